@@ -1,0 +1,44 @@
+# Helpers shared by every area's CMakeLists.txt.
+
+# sorvel_area_library(NAME SOURCES ... [LIBS ...])
+# A static library of one area; it joins the sorvel_core aggregate.
+function(sorvel_area_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+  target_link_libraries(sorvel_core INTERFACE ${name})
+endfunction()
+
+# sorvel_add_subdirectories(): adds every direct subfolder that has a CMakeLists.txt,
+# so a new area needs no edit of its parent.
+function(sorvel_add_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# sorvel_add_test(NAME LABEL unit|oracle|e2e SOURCES ... [LIBS ...])
+# One GoogleTest executable; each test case is its own CTest test with the label.
+function(sorvel_add_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    SORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${T_LABEL}
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -20,5 +20,11 @@ test: build
 run: build
 	$(BUILD)/src/sorvel
 
+# Benchmarks are built in their own optimised tree and never run by `make test`.
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVEL_TESTS=OFF -DSORVEL_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	for b in build-bench/bench/bench_*; do $$b; done
+
 clean:
 	rm -rf $(BUILD)

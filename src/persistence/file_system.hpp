@@ -1,0 +1,56 @@
+// Small POSIX helpers shared by the storage code: error texts, link-level metadata,
+// whole-file reads, folder flushes, and the crash-test hook.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/result.hpp"
+
+namespace sorvel::persistence {
+
+namespace fs = std::filesystem;
+
+// The system's sentence for an errno value, followed by " (os error N)".
+std::string os_error_text(int error_number);
+
+// Link-level metadata (lstat): none when the entry does not exist (ENOENT), else the
+// metadata, else the system's error text.
+Result<std::optional<struct stat>> link_metadata(const fs::path& path);
+
+// Metadata following links (stat), with the same three answers.
+Result<std::optional<struct stat>> followed_metadata(const fs::path& path);
+
+// The path without trailing separators ("a/b/" -> "a/b"); the root stays "/".
+fs::path without_trailing_separators(const fs::path& path);
+
+// The parent as a path operation sees it: none for the empty path and for the root;
+// a bare name has the empty parent (the current folder).
+std::optional<fs::path> parent_of(const fs::path& path);
+
+// The last component, ignoring trailing separators; empty for the root and the empty path.
+std::string last_component(const fs::path& path);
+
+// Reads a whole file into memory.
+Result<std::string> read_whole_file(const fs::path& path);
+
+// Writes every byte to an open descriptor, retrying interrupted writes.
+Result<void> write_all(int fd, std::string_view bytes);
+
+// Flushes a folder's entries to the device, so that a rename in it survives a power cut.
+Result<void> sync_folder(const fs::path& folder);
+
+// Canonical form (realpath), or the system's error text.
+Result<fs::path> canonical_path(const fs::path& path);
+
+// Crash tests install a hook that is called at every step that changes the disk; the hook
+// may end the process there. In the program the hook is empty and costs one load.
+using StorageStepHook = void (*)(const char* step);
+void set_storage_step_hook(StorageStepHook hook);
+void storage_step(const char* step);
+
+}  // namespace sorvel::persistence

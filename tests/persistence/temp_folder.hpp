@@ -1,0 +1,59 @@
+// A fresh folder per test, removed afterwards, with HOME pointed inside it so that the
+// per-user markers the gates look for belong to the test alone.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "src/persistence/file_system.hpp"
+
+namespace sorvel::persistence::testing {
+
+inline std::filesystem::path make_temp_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-test-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+  return std::filesystem::canonical(made);
+}
+
+inline void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+inline std::string read_text(const std::filesystem::path& path) {
+  auto content = read_whole_file(path);
+  return content ? *content : std::string("<unreadable>");
+}
+
+// Names in a folder, sorted, for checks that nothing stray is left behind.
+inline std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = make_temp_folder();
+    std::filesystem::create_directories(root_ / "home");
+    ::setenv("HOME", (root_ / "home").c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace sorvel::persistence::testing

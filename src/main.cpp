@@ -1,15 +1,52 @@
-// Sorvel's entry point. The desktop window is not built yet: for now the program
-// says what it can do and exits.
+// Sorvel's entry point.
+//   sorvel                     opens the main window (when this build has one)
+//   sorvel invoke NAME [JSON]  runs one command without a window
+//   sorvel --version
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "src/invoke.hpp"
+
+#ifdef SORVEL_HAVE_WINDOW
+#include "src/app/startup.hpp"
+#include "src/commands/all_commands.hpp"
+#include "src/shell/main_window.hpp"
+#endif
+
+namespace {
+
+int print_usage(std::FILE* out) {
+  std::fprintf(out,
+               "Sorvel " SORVEL_VERSION "\n"
+               "usage: sorvel                      open the main window\n"
+               "       sorvel invoke NAME [JSON]   run one command without a window; the answer is\n"
+               "                                   printed as JSON, events as JSON lines on stderr\n"
+               "       sorvel --version\n");
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("Sorvel 0.1.0");
+    std::puts("Sorvel " SORVEL_VERSION);
     return 0;
   }
-  std::puts("Sorvel 0.1.0\n"
-            "The desktop window is not built yet. So far this build holds the JSON record core;\n"
-            "run 'make test' to see it at work.");
-  return 0;
+  if (argc > 1 && std::strcmp(argv[1], "invoke") == 0) return sorvel::app::run_invoke(argc - 2, argv + 2);
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    return print_usage(stdout);
+  }
+#ifdef SORVEL_HAVE_WINDOW
+  sorvel::app::AppContext app;
+  auto options = sorvel::app::startup_options_from_environment();
+  options.register_commands = sorvel::commands::register_all_commands;
+  sorvel::app::start_application(app, options);
+  return sorvel::shell::run_main_window(argc, argv, app);
+#else
+  std::puts("Sorvel " SORVEL_VERSION "\n"
+            "This build has no desktop window. Commands run without one:");
+  return print_usage(stdout);
+#endif
 }

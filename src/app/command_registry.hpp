@@ -1,0 +1,108 @@
+// How a feature answers its commands. Copy this pattern:
+//
+//   // src/commands/my_feature.hpp
+//   namespace sorvel::commands { void register_my_feature_commands(app::AppContext& app); }
+//
+//   // src/commands/my_feature.cpp
+//   #include "src/app/arguments.hpp"          // call.arg<T>, call.optional_arg<T>
+//   #include "src/app/command_registry.hpp"
+//   namespace sorvel::commands {
+//   namespace {
+//   // Parameters are read by their camelCase keys, in declaration order. A missing or
+//   // malformed one rejects the call with "invalid args `key` for command `name`: ..."
+//   // and the rest of the handler does not run.
+//   app::Answer rename_thing(app::Call& call) {
+//     auto project_path = call.arg<std::string>("projectPath");
+//     auto label = call.optional_arg<std::string>("label");   // missing or null: nullopt
+//     auto& state = call.state<app::DesktopState>("state");   // an injected managed state
+//     if (project_path.empty()) return make_error("Choose a project.");  // an error text
+//     return app::json_answer(some_json_value);                // or app::null_answer()
+//   }
+//   }  // namespace
+//   void register_my_feature_commands(app::AppContext& app) {
+//     app::register_command(app, "rename_thing", rename_thing);
+//   }
+//   }  // namespace sorvel::commands
+//
+// and add register_my_feature_commands to register_all_commands in
+// src/commands/all_commands.cpp. The command's kind (asynchronous, synchronous, inline)
+// comes from the command table: an asynchronous handler already runs on a task-pool
+// thread, so it may block briefly; long blocking work goes to
+// call.app().runtime().run_blocking(...).
+//
+// Whatever a handler does, the call gets exactly one answer: an exception that escapes
+// a handler is caught by the dispatcher and answered as an error.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "src/app/app_context.hpp"
+#include "src/app/dispatcher.hpp"
+
+namespace sorvel::app {
+
+// Attaches `handler` to `name`. The name must be in the command table; registering a
+// name that is not is a programming error and aborts start-up with a message.
+void register_command(AppContext& app, std::string_view name, Handler handler);
+
+// Thrown by argument readers; the dispatcher answers the call with text() and nothing
+// else of the handler runs.
+class ArgumentError : public std::exception {
+ public:
+  explicit ArgumentError(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// "invalid args `{key}` for command `{command}`: {message}"
+std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view message);
+// "command {command} missing required key {key}": the message of a missing argument.
+std::string missing_key_message(std::string_view command, std::string_view key);
+
+// One call of a command, handed to its handler.
+class Call {
+ public:
+  Call(AppContext& app, const CommandInfo& info, CommandRequest request);
+
+  std::string_view command() const { return info_.name; }
+  AppContext& app() { return app_; }
+  const CommandRequest& request() const { return request_; }
+
+  // The injected calling window; a call without one is rejected.
+  CallingWindow& window();
+
+  // The injected managed state of type T under the parameter name `key`.
+  template <class T>
+  T& state(std::string_view key) {
+    if (T* found = app_.states().find<T>()) return *found;
+    throw ArgumentError(invalid_args_text(key, command(), std::string("state ") + typeid(T).name() +
+                                                              " is not managed"));
+  }
+
+  // Parsed payload (kept here so the JSON core stays out of this header). Used by
+  // src/app/arguments.hpp.
+  struct Parsed;
+  Parsed& parsed();
+
+  ~Call();
+
+ private:
+  AppContext& app_;
+  const CommandInfo& info_;
+  CommandRequest request_;
+  std::unique_ptr<Parsed> parsed_;
+};
+
+// Answers of commands, written as compact JSON.
+inline Answer null_answer() { return std::string("null"); }
+inline Answer bool_answer(bool value) { return std::string(value ? "true" : "false"); }
+Answer string_answer(std::string_view text);
+
+}  // namespace sorvel::app

@@ -1,0 +1,27 @@
+#include "src/app/exit_guard.hpp"
+
+#include "src/app/managed_states.hpp"
+
+namespace sorvel::app {
+
+bool on_exit_requested(AppContext& app, std::optional<int> code) {
+  if (code && *code == restart_exit_code) return false;
+  if (auto* exit = app.states().find<ExitState>(); exit && exit->exit_allowed.load()) return false;
+  (void)app.emit("app-exit-requested", "null");  // the exit stays prevented even if the page is gone
+  return true;
+}
+
+void on_exit(AppContext& app) {
+  if (auto* transport = app.states().find<AmbientTransport>()) stop_ambient_transport(*transport);
+}
+
+void stop_ambient_transport(AmbientTransport& transport) {
+  std::optional<AmbientTransport::RunningServer> server;
+  {
+    std::lock_guard lock(transport.mutex);
+    server.swap(transport.server);
+  }
+  if (server && server->abort) server->abort();
+}
+
+}  // namespace sorvel::app

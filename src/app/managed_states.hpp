@@ -1,0 +1,66 @@
+// The managed states the shell registers at start-up, in this order:
+//   ExitState, DesktopState, AmbientTransport, ManuscriptImports, WorldCompanions,
+//   CollabState, (single-instance guard), UpdateState.
+// The shell touches only the parts declared here; the features that own the other
+// states grow them in place.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace sorvel::app {
+
+// The exit guard: the application stays open until the front end confirms the exit.
+struct ExitState {
+  std::atomic<bool> exit_allowed{false};  // never goes back to false
+};
+
+// The desktop bridge: open requests queued for the front end and the number of the
+// last accepted document state (the window title follows the last one).
+struct DesktopState {
+  std::mutex open_requests_mutex;
+  std::deque<std::string> open_requests;
+  std::atomic<std::uint64_t> document_generation{0};
+};
+
+// The ambient sound server, as far as exit touches it: stopping aborts its task.
+struct AmbientTransport {
+  struct RunningServer {
+    std::function<void()> abort;  // stops the server's task
+    std::string address;
+  };
+  std::mutex mutex;
+  std::optional<RunningServer> server;
+};
+
+// Prepared manuscript imports, by preparation id. The import feature owns the contents.
+struct ManuscriptImports {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<void>> prepared;
+};
+
+// Prepared World companion books, by id. The companion feature owns the contents.
+struct WorldCompanions {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<void>> entries;
+};
+
+// Live collaboration, as far as the shell's guards use it: the session lock and
+// whether a live editing session is open.
+struct CollabState {
+  std::mutex mutex;
+  bool unusable = false;  // set when a holder failed half-way; the guards then refuse
+  bool live_session_open = false;
+};
+
+// Stops the ambient sound server if one runs; called once when the application exits.
+void stop_ambient_transport(AmbientTransport& transport);
+
+}  // namespace sorvel::app

@@ -1,0 +1,21 @@
+// The arguments of one call, parsed once on first use inside the command's own task.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "src/app/command_registry.hpp"
+
+namespace sorvel::app {
+
+struct Call::Parsed {
+  bool bytes = false;  // the call carried a raw byte body
+  std::string error;   // the JSON reader's message when the text does not parse
+};
+
+Call::Parsed parse_payload(const CommandRequest& request);
+
+// A JSON string literal holding `text`.
+std::string write_json_string(std::string_view text);
+
+}  // namespace sorvel::app

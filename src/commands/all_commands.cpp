@@ -1,0 +1,12 @@
+#include "src/commands/all_commands.hpp"
+
+#include "src/commands/shell_commands.hpp"
+
+namespace sorvel::commands {
+
+void register_all_commands(app::AppContext& app) {
+  // One line per feature module (see src/app/command_registry.hpp).
+  register_shell_commands(app);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,12 @@
+// The one list of every feature's command registration, called by start-up.
+#pragma once
+
+#include "src/app/app_context.hpp"
+
+namespace sorvel::commands {
+
+// Attaches every built feature's handlers; a command left out answers
+// "`NAME` is not available in this build.".
+void register_all_commands(app::AppContext& app);
+
+}  // namespace sorvel::commands

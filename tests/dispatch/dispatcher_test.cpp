@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "src/app/command_registry.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/app/startup.hpp"
+#include "src/commands/all_commands.hpp"
+
+namespace sorvel::app {
+namespace {
+
+// Collects answers and counts how often each call was answered.
+class Answers {
+ public:
+  Respond respond_for(std::string name) {
+    return [this, name](Answer answer) {
+      std::lock_guard lock(mutex_);
+      ++count_[name];
+      answers_.emplace(name, std::move(answer));
+      changed_.notify_all();
+    };
+  }
+  void wait_for(std::size_t total) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return answers_.size() >= total; });
+  }
+  std::map<std::string, int> counts() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+  Answer get(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return answers_.find(name)->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, int> count_;
+  std::multimap<std::string, Answer> answers_;
+};
+
+TEST(Dispatcher, EveryNameIsAnsweredExactlyOnce) {
+  AppContext app(4, 2);
+  StartupOptions options;
+  options.register_commands = commands::register_all_commands;
+  start_application(app, options);
+  Answers answers;
+  for (const auto& entry : command_table()) {
+    EXPECT_TRUE(dispatch_command(app, CommandRequest{std::string(entry.name), "{}", false, nullptr},
+                                 answers.respond_for(std::string(entry.name))));
+  }
+  answers.wait_for(command_count);
+  app.runtime().shutdown();  // no late second answer can arrive after this
+  auto counts = answers.counts();
+  EXPECT_EQ(counts.size(), command_count);
+  for (const auto& [name, count] : counts) EXPECT_EQ(count, 1) << name;
+  EXPECT_EQ(answers.get("export_pdf").error(), "`export_pdf` is not available in this build.");
+}
+
+TEST(Dispatcher, UnknownNameIsHandedBackUnanswered) {
+  AppContext app(1, 1);
+  bool answered = false;
+  EXPECT_FALSE(dispatch_command(app, CommandRequest{"Export_pdf", "{}", false, nullptr},
+                                [&](Answer) { answered = true; }));
+  app.runtime().shutdown();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(invoke_and_wait(app, CommandRequest{"export_pdf ", "", false, nullptr}).error(),
+            "Command export_pdf  not found");
+}
+
+Answer throws_runtime_error(Call&) { throw std::runtime_error("disk on fire"); }
+Answer throws_anything(Call&) { throw 42; }
+Answer answers_null(Call&) { return null_answer(); }
+
+TEST(Dispatcher, AFailingHandlerStillAnswersOnce) {
+  AppContext app(2, 1);
+  register_command(app, "export_pdf", throws_runtime_error);      // asynchronous
+  register_command(app, "snapshot_policy", throws_anything);      // synchronous
+  register_command(app, "native_export_event", answers_null);     // inline
+  EXPECT_EQ(invoke_and_wait(app, {"export_pdf", "", false, nullptr}).error(),
+            "command export_pdf failed: disk on fire");
+  EXPECT_EQ(invoke_and_wait(app, {"snapshot_policy", "", false, nullptr}).error(), "command snapshot_policy failed");
+  EXPECT_EQ(invoke_and_wait(app, {"native_export_event", "", false, nullptr}).value(), "null");
+}
+
+TEST(Dispatcher, SynchronousCommandsAnswerBeforeReturning) {
+  AppContext app(1, 1);
+  StartupOptions options;
+  options.register_commands = commands::register_all_commands;
+  start_application(app, options);
+  std::optional<Answer> answer;
+  ASSERT_TRUE(dispatch_command(app, {"project_delete_mode", "", false, nullptr}, [&](Answer a) { answer = a; }));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->value(), "\"trash\"");
+}
+
+TEST(Dispatcher, AfterShutdownAsynchronousCallsAreStillAnswered) {
+  AppContext app(1, 1);
+  app.runtime().shutdown();
+  EXPECT_EQ(invoke_and_wait(app, {"export_pdf", "", false, nullptr}).error(), "The application is shutting down.");
+}
+
+}  // namespace
+}  // namespace sorvel::app

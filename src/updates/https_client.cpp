@@ -1,0 +1,205 @@
+#include "src/updates/https_client.hpp"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace sorvel::updates {
+namespace {
+
+void ensure_curl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  CURL* curl = nullptr;
+  const HttpsCallbacks* callbacks = nullptr;
+  HttpsResponseHead head;
+  bool head_delivered = false;
+  std::optional<std::string> stop_reason;
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim_ows(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return std::string(s);
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->head.headers.clear();  // a new response (after a redirect or an interim answer)
+  } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+    t->head.headers[lower(std::string(line.substr(0, colon)))] = trim_ows(line.substr(colon + 1));
+  }
+  return size * count;
+}
+
+bool deliver_head(Transfer* t) {
+  if (t->head_delivered) return true;
+  t->head_delivered = true;
+  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->head.status);
+  if (t->callbacks->on_head) {
+    if (auto stop = t->callbacks->on_head(t->head)) {
+      t->stop_reason = std::move(stop);
+      return false;
+    }
+  }
+  return true;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!deliver_head(t)) return 0;
+  if (t->callbacks->on_chunk)
+    t->callbacks->on_chunk({reinterpret_cast<const std::uint8_t*>(data), size * count});
+  if (t->stop_reason) return 0;
+  return size * count;
+}
+
+}  // namespace
+
+Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks) {
+  ensure_curl();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return make_error("The update request could not be prepared.");
+  Transfer t;
+  t.curl = curl.get();
+  t.callbacks = &callbacks;
+  char error_text[CURL_ERROR_SIZE] = {0};
+
+  curl_slist* header_list = nullptr;
+  for (const auto& [name, value] : request.headers)
+    header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_guard(header_list, curl_slist_free_all);
+
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
+  if (!request.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout.count()));
+  if (request.total_timeout.count() > 0)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(request.total_timeout.count()));
+  if (request.stall_timeout.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout.count()));
+  }
+  if (!request.proxy.empty()) curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str());
+  if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+
+  const CURLcode code = curl_easy_perform(c);
+  if (t.stop_reason) return make_error(*t.stop_reason);
+  if (code != CURLE_OK) {
+    const std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
+    return make_error("The request to " + request.url + " failed: " + detail);
+  }
+  if (!deliver_head(&t)) return make_error(*t.stop_reason);
+  return t.head;
+}
+
+Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_t limit) {
+  HttpsDocument doc;
+  bool too_large = false;
+  HttpsCallbacks callbacks;
+  callbacks.on_chunk = [&](std::span<const std::uint8_t> chunk) {
+    if (too_large || doc.body.size() + chunk.size() > limit) {
+      too_large = true;
+      return;
+    }
+    doc.body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+  };
+  auto head = https_get(request, callbacks);
+  if (!head) return std::move(head).take_error();
+  if (too_large) return make_error("The answer of " + request.url + " is larger than expected.");
+  doc.status = head->status;
+  return doc;
+}
+
+std::string_view http_reason_phrase(long status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+  }
+}
+
+}  // namespace sorvel::updates

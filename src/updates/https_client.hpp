@@ -1,0 +1,59 @@
+// A small HTTPS client on libcurl for the updater: one GET at a time, body delivered
+// chunk by chunk as it arrives. Only https is spoken, redirects included, so a manifest
+// cannot send the updater to a local file or a plain-text host.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "json/result.hpp"
+
+namespace sorvel::updates {
+
+struct HttpsRequest {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string user_agent;
+  // Whole-request limit; zero means none (long downloads use the stall limit instead).
+  std::chrono::seconds total_timeout{30};
+  std::chrono::seconds connect_timeout{30};
+  // A transfer that moves no byte for this long is given up.
+  std::chrono::seconds stall_timeout{30};
+  std::string proxy;    // empty: libcurl's usual environment-driven choice
+  std::string ca_file;  // empty: the system's trust store
+};
+
+struct HttpsResponseHead {
+  long status = 0;
+  // Header values by lower-case name, of the final response only.
+  std::map<std::string, std::string> headers;
+};
+
+struct HttpsCallbacks {
+  // Called once, before the first body chunk (or at the end when there is no body).
+  // Returning an error text stops the transfer with that text.
+  std::function<std::optional<std::string>(const HttpsResponseHead&)> on_head;
+  std::function<void(std::span<const std::uint8_t>)> on_chunk;
+};
+
+// Runs the request; answers the final response's head, or the failure's text.
+Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks);
+
+// Convenience for small documents: the body is gathered up to `limit` bytes.
+struct HttpsDocument {
+  long status = 0;
+  std::string body;
+};
+Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_t limit);
+
+// Standard reason phrase of an HTTP status code, or "<unknown status code>".
+std::string_view http_reason_phrase(long status);
+
+}  // namespace sorvel::updates

@@ -1,0 +1,78 @@
+// The first page: shows who we are and proves the bridge both ways. Each check writes its
+// result into the page; when all have settled, body[data-state] says "ready" or "failed".
+const sorvel = window.__SORVEL__;
+
+function show(id, text, ok) {
+  const el = document.getElementById(id);
+  el.textContent = text;
+  el.className = ok ? "ok" : "bad";
+  return ok;
+}
+
+async function identity() {
+  const [name, version] = await Promise.all([
+    sorvel.invoke("plugin:app|name"),
+    sorvel.invoke("plugin:app|version"),
+  ]);
+  document.getElementById("name").textContent = name;
+  document.getElementById("version").textContent = version;
+  document.title = name;
+  return true;
+}
+
+async function command() {
+  try {
+    const answer = await sorvel.invoke("interface_zoom_supported", {});
+    return show("command-answer", `answered ${JSON.stringify(answer)}`, answer === true);
+  } catch (error) {
+    return show("command-answer", `failed: ${error}`, false);
+  }
+}
+
+async function event() {
+  const arrived = new Promise((resolve) => {
+    sorvel.listen("front-end-hello", (e) => resolve(e.payload));
+  });
+  await sorvel.emit("front-end-hello", { greeting: "hello from the page", at: Date.now() });
+  const payload = await Promise.race([
+    arrived,
+    new Promise((resolve) => setTimeout(() => resolve(null), 5000)),
+  ]);
+  if (payload === null) return show("event-payload", "no event within 5 s", false);
+  return show("event-payload", `arrived: ${payload.greeting}`, payload.greeting === "hello from the page");
+}
+
+async function refusal() {
+  try {
+    await sorvel.invoke("plugin:updater|check", {});
+    return show("acl-refusal", "was allowed", false);
+  } catch (error) {
+    const text = String(error);
+    return show("acl-refusal", text, text === "Command plugin:updater|check not allowed by ACL");
+  }
+}
+
+// An inline script must not run under the page's policy.
+function policy() {
+  return new Promise((resolve) => {
+    let violated = false;
+    document.addEventListener("securitypolicyviolation", () => { violated = true; }, { once: true });
+    window.__inlineRan = false;
+    const script = document.createElement("script");
+    script.textContent = "window.__inlineRan = true;";
+    document.head.appendChild(script);
+    setTimeout(() => {
+      const enforced = !window.__inlineRan;
+      resolve(show("csp-state", enforced ? `enforced${violated ? " (violation reported)" : ""}` : "not enforced", enforced));
+    }, 50);
+  });
+}
+
+sorvel.listen("deep-link-received", (e) => {
+  const el = document.getElementById("deep-links");
+  el.hidden = false;
+  el.textContent = `Opened with ${e.payload.join(", ")}`;
+});
+
+const results = await Promise.all([identity(), command(), event(), refusal(), policy()]);
+document.body.dataset.state = results.every(Boolean) ? "ready" : "failed";

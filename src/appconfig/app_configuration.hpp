@@ -1,0 +1,106 @@
+// The fixed application configuration and package details the desktop shell starts from.
+// Every value is compiled in: building them reads no file and no environment variable.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "src/appconfig/csp.hpp"
+
+namespace sorvel::appconfig {
+
+struct WindowConfig {
+  std::string label;
+  bool create = true;
+  std::string url;  // a page of the embedded front end
+  std::string title;
+  double width = 800.0;
+  double height = 600.0;
+  std::optional<double> x, y, min_width, min_height, max_width, max_height;
+  bool center = false;
+  bool resizable = true, maximizable = true, minimizable = true, closable = true;
+  bool fullscreen = false, maximized = false;
+  bool visible = true, focus = true, focusable = true;
+  bool decorations = true, shadow = true, transparent = false;
+  bool always_on_top = false, always_on_bottom = false, visible_on_all_workspaces = false;
+  bool skip_taskbar = false, content_protected = false;
+  bool drag_drop_enabled = true;
+  bool zoom_hotkeys_enabled = false;
+  bool incognito = false;
+  bool use_https_scheme = false;
+  bool javascript_disabled = false;
+  bool general_autofill_enabled = true;
+  bool browser_extensions_enabled = false;
+  std::optional<bool> devtools;
+};
+
+struct SecuritySettings {
+  std::string csp;      // the release policy
+  std::string dev_csp;  // the development policy
+  PolicyModification modification;
+  bool freeze_prototype = false;
+  bool asset_protocol_enabled = false;
+  std::vector<std::string> asset_protocol_scope;  // empty: only paths added at run time
+  std::string pattern = "brownfield";
+};
+
+struct BuildSettings {
+  std::string dev_url;
+  std::string frontend_dist;
+};
+
+struct PackagingSettings {
+  std::vector<std::string> icons;
+};
+
+struct AppConfiguration {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::vector<WindowConfig> windows;
+  SecuritySettings security;
+  BuildSettings build;
+  PackagingSettings packaging;
+  // Plug-in key -> its settings as compact JSON text; keys inside each object in ascending order.
+  std::map<std::string, std::string> plugins;
+};
+
+struct SemanticVersion {
+  std::uint64_t major = 0, minor = 0, patch = 0;
+  std::string pre, build;
+  auto operator<=>(const SemanticVersion&) const = default;
+};
+
+Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+struct PackageDetails {
+  std::string name;
+  SemanticVersion version;
+  std::string authors;
+  std::string description;
+  std::string package_name;
+};
+
+struct RgbaImage {
+  std::span<const std::uint8_t> pixels;  // straight alpha, rows top to bottom
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+AppConfiguration build_configuration();
+// The 32-by-32 window icon, in constant data.
+RgbaImage default_window_icon();
+
+// The updater's settings that self-update reads (defaults of its settings).
+inline constexpr std::string_view kUpdateEndpoint = "https://updates.sorvel.app/updates/stable.json";
+inline constexpr std::string_view kUpdatePublicKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODA5OTFBMkM5MzQzNTQwOQpSV1FKVkVPVExCcVpnSUxVV1YvVGVjdld1SUhvTUJzQTFTWDZzZzZ3aVpVQjZTOWI5eDRxY09JLwo=";
+
+}  // namespace sorvel::appconfig

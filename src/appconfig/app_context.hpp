@@ -1,0 +1,40 @@
+// The context the desktop shell starts from, built once at start-up and read-only after.
+#pragma once
+
+#include <memory>
+
+#include "json/result.hpp"
+#include "src/appconfig/app_configuration.hpp"
+#include "src/appconfig/front_end_assets.hpp"
+#include "src/appconfig/permissions.hpp"
+
+namespace sorvel::appconfig {
+
+#ifdef SORVEL_DEVELOPMENT_BUILD
+inline constexpr BuildKind kThisBuild = BuildKind::development;
+#else
+inline constexpr BuildKind kThisBuild = BuildKind::release;
+#endif
+
+struct CommandAuthority {
+  CatalogueMap catalogues;
+  AccessTable access;
+};
+
+struct AppContext {
+  AppConfiguration configuration;
+  PackageDetails package;
+  RgbaImage default_window_icon;
+  CommandAuthority authority;
+  const FrontEndAssets* assets = nullptr;  // constant data of the program
+
+  // The policy pages are served with: development builds use the development policy.
+  std::string_view served_policy() const {
+    return kThisBuild == BuildKind::development ? configuration.security.dev_csp : configuration.security.csp;
+  }
+};
+
+// Fails only when a fixed value does not validate (the version, the development address).
+Result<AppContext> build_app_context(const FrontEndAssets& assets, BuildKind kind = kThisBuild);
+
+}  // namespace sorvel::appconfig

@@ -1,0 +1,83 @@
+#include "src/appconfig/asset_scope.hpp"
+
+#include <climits>
+#include <cstdlib>
+
+namespace sorvel::appconfig {
+namespace {
+
+std::string canonical(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return {};
+  char buffer[PATH_MAX];
+  if (!realpath(std::string(path).c_str(), buffer)) return {};
+  return buffer;
+}
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool AssetScope::allow_file(std::string_view path) {
+  std::string resolved = canonical(path);
+  if (resolved.empty()) return false;
+  std::lock_guard lock(mutex_);
+  files_.insert(std::move(resolved));
+  return true;
+}
+
+bool AssetScope::allow_directory(std::string_view path) {
+  std::string resolved = canonical(path);
+  if (resolved.empty()) return false;
+  std::lock_guard lock(mutex_);
+  directories_.insert(std::move(resolved));
+  return true;
+}
+
+std::string AssetScope::resolve_allowed(std::string_view path) const {
+  const std::string resolved = canonical(path);
+  if (resolved.empty()) return {};
+  std::lock_guard lock(mutex_);
+  if (files_.count(resolved)) return resolved;
+  for (const std::string& dir : directories_) {
+    if (resolved == dir) return resolved;
+    const std::string prefix = dir == "/" ? dir : dir + "/";
+    if (resolved.compare(0, prefix.size(), prefix) == 0) return resolved;
+  }
+  return {};
+}
+
+bool AssetScope::empty() const {
+  std::lock_guard lock(mutex_);
+  return files_.empty() && directories_.empty();
+}
+
+AssetScope& AssetScope::process() {
+  static AssetScope scope;
+  return scope;
+}
+
+std::string asset_url_path(std::string_view url) {
+  for (std::string_view prefix : {"asset://localhost", "http://asset.localhost"}) {
+    if (url.substr(0, prefix.size()) != prefix) continue;
+    url.remove_prefix(prefix.size());
+    url = url.substr(0, url.find_first_of("?#"));
+    std::string out;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+      if (url[i] == '%' && i + 2 < url.size() && hex(url[i + 1]) >= 0 && hex(url[i + 2]) >= 0) {
+        out += static_cast<char>(hex(url[i + 1]) * 16 + hex(url[i + 2]));
+        i += 2;
+      } else {
+        out += url[i];
+      }
+    }
+    return out;
+  }
+  return {};
+}
+
+}  // namespace sorvel::appconfig

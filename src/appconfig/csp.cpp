@@ -1,0 +1,155 @@
+#include "src/appconfig/csp.hpp"
+
+#include <sys/random.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace sorvel::appconfig {
+namespace {
+
+// The maker's web site in its three https forms, and the public web-font service.
+#define SORVEL_SITE "https://sorvel.app https://www.sorvel.app https://*.sorvel.app"
+
+// Hashes of fixed inline scripts that pages we show in inline frames carry (the World
+// reader documents). None of those documents is built yet, so the list is empty for now.
+#define SORVEL_FIXED_SCRIPT_HASHES ""
+
+constexpr std::string_view kReleasePolicy =
+    "default-src 'self'; "
+    "base-uri " SORVEL_SITE "; "
+    "object-src 'none'; "
+    "worker-src 'self' blob:; "
+    "frame-ancestors 'self'; "
+    "form-action 'none'; "
+    "connect-src 'self' " SORVEL_SITE "; "
+    "img-src 'self' asset: http://asset.localhost blob: data: https:; "
+    "script-src 'self'" SORVEL_FIXED_SCRIPT_HASHES "; "
+    "style-src 'self' 'unsafe-inline' " SORVEL_SITE " https://fonts.googleapis.com; "
+    "font-src 'self' blob: data: " SORVEL_SITE " https://fonts.gstatic.com; "
+    "media-src 'self' http://127.0.0.1:* asset: http://asset.localhost blob: https:";
+
+using PolicyMap = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+std::string_view trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+PolicyMap parse_policy(std::string_view text) {
+  PolicyMap map;
+  while (true) {
+    const std::size_t semi = text.find(';');
+    std::string_view piece = trim(text.substr(0, semi));
+    if (!piece.empty()) {
+      std::vector<std::string> parts;
+      std::size_t start = 0;
+      while (start <= piece.size()) {
+        const std::size_t blank = piece.find(' ', start);
+        const std::string_view part = piece.substr(start, blank == std::string_view::npos ? blank : blank - start);
+        if (!part.empty()) parts.emplace_back(part);
+        if (blank == std::string_view::npos) break;
+        start = blank + 1;
+      }
+      std::string name = std::move(parts.front());
+      parts.erase(parts.begin());
+      map.emplace_back(std::move(name), std::move(parts));
+    }
+    if (semi == std::string_view::npos) break;
+    text.remove_prefix(semi + 1);
+  }
+  return map;
+}
+
+std::vector<std::string>& directive(PolicyMap& map, std::string_view name) {
+  for (auto& [key, sources] : map)
+    if (key == name) return sources;
+  map.emplace_back(std::string(name), std::vector<std::string>{});
+  return map.back().second;
+}
+
+std::uint64_t random_nonce() {
+  std::uint64_t value = 0;
+  // getrandom on a small buffer does not return short once the pool is initialised.
+  while (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+  }
+  return value;
+}
+
+std::vector<std::string> replace_nonces(std::string& page, std::string_view placeholder) {
+  std::vector<std::string> nonces;
+  std::size_t at = 0;
+  while ((at = page.find(placeholder, at)) != std::string::npos) {
+    std::string nonce = std::to_string(random_nonce());
+    page.replace(at, placeholder.size(), nonce);
+    at += nonce.size();
+    nonces.push_back(std::move(nonce));
+  }
+  return nonces;
+}
+
+void extend(PolicyMap& map, std::string_view name, const std::vector<std::string>& nonces,
+            const std::vector<std::string_view>& digests) {
+  if (nonces.empty() && digests.empty()) return;
+  std::vector<std::string>& sources = directive(map, name);
+  bool has_self = false;
+  for (const auto& s : sources) has_self = has_self || s == "'self'";
+  if (!has_self) sources.emplace_back("'self'");
+  for (const auto& n : nonces) sources.push_back("'nonce-" + n + "'");
+  for (auto d : digests) sources.emplace_back(d);
+}
+
+void insert_after(std::vector<std::string>& sources, std::string_view after,
+                  std::initializer_list<std::string_view> added) {
+  auto at = sources.end();
+  for (auto it = sources.begin(); it != sources.end(); ++it)
+    if (*it == after) at = it + 1;
+  sources.insert(at, added.begin(), added.end());
+}
+
+std::string write_policy(const PolicyMap& map) {
+  std::string out;
+  for (const auto& [name, sources] : map) {
+    if (!out.empty()) out += "; ";
+    out += name;
+    for (const auto& s : sources) (out += ' ') += s;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view release_policy() { return kReleasePolicy; }
+
+std::string development_policy() {
+  PolicyMap map = parse_policy(kReleasePolicy);
+  const std::initializer_list<std::string_view> loopback = {"http://localhost:8000", "http://127.0.0.1:8000"};
+  insert_after(directive(map, "base-uri"), "https://*.sorvel.app", loopback);
+  insert_after(directive(map, "connect-src"), "'self'",
+               {"http://localhost:8000", "http://127.0.0.1:8000", "ws://localhost:1420", "ws://127.0.0.1:1420"});
+  insert_after(directive(map, "img-src"), "https:", loopback);
+  insert_after(directive(map, "style-src"), "https://*.sorvel.app", loopback);
+  insert_after(directive(map, "font-src"), "https://*.sorvel.app", loopback);
+  return write_policy(map);
+}
+
+std::optional<std::string> page_policy_header(std::string_view final_key, std::string& page_text,
+                                              std::optional<std::string_view> policy,
+                                              PolicyModification modification,
+                                              const FrontEndAssets& assets) {
+  if (!policy) return std::nullopt;
+  PolicyMap map = parse_policy(*policy);
+  std::vector<std::string_view> scripts, styles;
+  for (const CspDigest& d : assets.digests_for_page(final_key))
+    (d.kind == CspDigest::Kind::script ? scripts : styles).push_back(d.source);
+  if (modification.script_src)
+    extend(map, "script-src", replace_nonces(page_text, kScriptNoncePlaceholder), scripts);
+  if (modification.style_src)
+    extend(map, "style-src", replace_nonces(page_text, kStyleNoncePlaceholder), styles);
+  return write_policy(map);
+}
+
+}  // namespace sorvel::appconfig

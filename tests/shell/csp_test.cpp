@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "src/appconfig/csp.hpp"
+#include "tests/shell/fixture.hpp"
+
+using namespace sorvel::appconfig;
+
+namespace {
+
+using Directives = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+Directives parse(std::string_view policy) {
+  Directives out;
+  std::stringstream in{std::string(policy)};
+  std::string piece;
+  while (std::getline(in, piece, ';')) {
+    std::stringstream words(piece);
+    std::string name, source;
+    words >> name;
+    std::vector<std::string> sources;
+    while (words >> source) sources.push_back(source);
+    out.emplace_back(name, sources);
+  }
+  return out;
+}
+
+std::vector<std::string> sources_of(const Directives& d, std::string_view name) {
+  for (const auto& [k, v] : d)
+    if (k == name) return v;
+  return {"<missing>"};
+}
+
+}  // namespace
+
+TEST(ContentSecurityPolicy, ReleasePolicyHasTwelveDirectivesAndNoDevelopmentServer) {
+  const std::string_view policy = release_policy();
+  EXPECT_EQ(policy.find(";;"), std::string_view::npos);
+  EXPECT_NE(policy.back(), ';');
+  const Directives d = parse(policy);
+  std::vector<std::string> names;
+  for (const auto& [k, v] : d) names.push_back(k);
+  EXPECT_EQ(sources_of(d, "style-src")[1], "'unsafe-inline'");
+  EXPECT_EQ(names, (std::vector<std::string>{"default-src", "base-uri", "object-src", "worker-src", "frame-ancestors",
+                                             "form-action", "connect-src", "img-src", "script-src", "style-src",
+                                             "font-src", "media-src"}));
+  for (const auto& [name, sources] : d)
+    for (const auto& s : sources) {
+      if (name != "style-src") {
+        EXPECT_NE(s, "'unsafe-inline'") << name;
+      }
+      EXPECT_NE(s, "'unsafe-eval'") << name;
+      EXPECT_EQ(s.find("localhost:"), std::string::npos) << name << " " << s;
+      if (name != "media-src") {
+        EXPECT_EQ(s.find("127.0.0.1"), std::string::npos) << name;
+      }
+    }
+}
+
+TEST(ContentSecurityPolicy, DevelopmentPolicyOnlyAddsTheLoopbackServers) {
+  const Directives release = parse(release_policy());
+  const Directives dev = parse(development_policy());
+  ASSERT_EQ(release.size(), dev.size());
+  const std::set<std::string> loopback = {"http://localhost:8000", "http://127.0.0.1:8000", "ws://localhost:1420",
+                                          "ws://127.0.0.1:1420"};
+  std::map<std::string, int> added;
+  for (std::size_t i = 0; i < dev.size(); ++i) {
+    ASSERT_EQ(dev[i].first, release[i].first);
+    std::vector<std::string> kept;
+    for (const auto& s : dev[i].second) {
+      if (loopback.count(s)) ++added[dev[i].first];
+      else kept.push_back(s);
+    }
+    EXPECT_EQ(kept, release[i].second) << dev[i].first;
+  }
+  EXPECT_EQ(added, (std::map<std::string, int>{{"base-uri", 2}, {"connect-src", 4}, {"font-src", 2}, {"img-src", 2}, {"style-src", 2}}));
+  EXPECT_EQ(sources_of(dev, "connect-src")[1], "http://localhost:8000");
+}
+
+TEST(ContentSecurityPolicy, NoncesAreDrawnPerPlaceholderAndPlacedBeforeTheDigests) {
+  const FrontEndAssets& assets = fixture_front_end();
+  const std::string placeholder(kScriptNoncePlaceholder);
+  std::string page = "<script nonce=\"" + placeholder + "\"></script><script nonce=\"" + placeholder + "\"></script>";
+  const auto header = page_policy_header("/index.html", page, release_policy(), {}, assets);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(page.find(placeholder), std::string::npos);
+  const auto script = sources_of(parse(*header), "script-src");
+  ASSERT_EQ(script.size(), 5u);  // 'self', two nonces, two digests
+  EXPECT_EQ(script[0], "'self'");
+  EXPECT_EQ(script[1].rfind("'nonce-", 0), 0u);
+  EXPECT_EQ(script[2].rfind("'nonce-", 0), 0u);
+  EXPECT_NE(script[1], script[2]);
+  EXPECT_EQ(script[3].rfind("'sha256-", 0), 0u);
+  const std::string n1 = script[1].substr(7, script[1].size() - 8);
+  EXPECT_NE(page.find("nonce=\"" + n1 + "\""), std::string::npos);
+  EXPECT_EQ(sources_of(parse(*header), "style-src"), sources_of(parse(release_policy()), "style-src"));
+
+  std::string untouched = page;
+  const auto fixed = page_policy_header("/index.html", untouched, release_policy(), {false, false}, assets);
+  EXPECT_EQ(*fixed, release_policy());
+  EXPECT_FALSE(page_policy_header("/index.html", untouched, std::nullopt, {}, assets));
+}

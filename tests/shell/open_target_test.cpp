@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "src/appconfig/open_target.hpp"
+
+using namespace sorvel::appconfig;
+
+TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensOnlyLinksAndExistingPaths) {
+  char dir_template[] = "/tmp/sorvel-open-XXXXXX";
+  const std::string existing = mkdtemp(dir_template);
+  struct Case {
+    std::string target;
+    bool matches;  // the whole pattern
+    bool opens;    // what the open command allows on Linux
+  };
+  const Case cases[] = {
+      {"tel:0123456789", true, true},
+      {"https://sorvel.app/help?x=1", true, true},
+      {"http://example.com", true, true},
+      {"mailto:author@example.com", true, true},
+      {existing, true, true},
+      {existing + "/no-such-file", true, false},
+      {"C:\\Users\\author\\book.pdf", true, false},  // drive paths are Windows-only
+      {"C:/Users/author", true, false},
+      {"mailto:", false, false},
+      {"tel: 123", false, false},
+      {"https://a b", false, false},   // white space after the link
+      {"https://x\n", false, false},
+      {"HTTPS://example.com", false, false},
+      {"relative/path/with/slash", false, false},  // the unanchored pattern let any "/" through
+      {"file:///etc/passwd", false, false},
+      {"javascript:alert(1)//", false, false},
+      {"smb://server/share", false, false},
+      {"folder\\file.txt", false, false},
+      {"plain words", false, false},
+      {"", false, false},
+      {std::string("C:\\x\0y", 6), false, false},
+      {std::string("/tmp\0/x", 7), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matches_open_pattern(c.target), c.matches) << c.target;
+    const auto checked = check_open_target(c.target);
+    EXPECT_EQ(checked.ok(), c.opens) << c.target;
+    if (!checked.ok()) {
+      EXPECT_NE(checked.error().find("Not allowed to open"), std::string::npos);
+    }
+  }
+  rmdir(existing.c_str());
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "src/appconfig/permissions.hpp"
+
+using namespace sorvel::appconfig;
+
+namespace {
+
+std::size_t grant_count(const AccessTable& t) {
+  std::size_t n = 0;
+  for (const auto& [k, v] : t.allowed) n += v.size();
+  return n;
+}
+
+const AccessTable& table(BuildKind kind) {
+  static const CatalogueMap catalogues = build_catalogues();
+  static const AccessTable release = resolve_capability(catalogues, BuildKind::release).value();
+  static const AccessTable dev = resolve_capability(catalogues, BuildKind::development).value();
+  return kind == BuildKind::release ? release : dev;
+}
+
+const CallOrigin kMain{"main", "main", true, ""};
+
+}  // namespace
+
+TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
+  const CatalogueMap c = build_catalogues();
+  EXPECT_EQ(c.size(), 19u);
+  std::size_t core = 0, plugins = 0, members = 0;
+  for (const auto& [name, cat] : c) {
+    (name.rfind("core", 0) == 0 ? core : plugins) += cat.permissions.size();
+    if (name.rfind("core:", 0) == 0) members += cat.default_set->members.size();
+  }
+  EXPECT_EQ(core, 326u);
+  EXPECT_EQ(plugins, 79u);
+  EXPECT_EQ(members, 92u);
+  EXPECT_TRUE(c.at("core").permissions.empty());
+
+  EXPECT_EQ(c.at("dialog").permissions.at("allow-ask").allow, std::vector<std::string>{"message"});
+  EXPECT_EQ(c.at("core:app").permissions.at("allow-fetch-data-store-identifiers").allow,
+            std::vector<std::string>{"fetch_data_store_identifiers"});
+  EXPECT_EQ(c.at("return-loop").permissions.at("allow-open-notification-settings").allow,
+            std::vector<std::string>{"open_notification_settings"});
+  EXPECT_EQ(c.at("shell").permissions.at("deny-stdin-write").deny, std::vector<std::string>{"stdin_write"});
+  EXPECT_FALSE(c.at("document-export").default_set);
+  EXPECT_FALSE(c.at("web-auth").default_set);
+  EXPECT_EQ(c.at("updater").default_set->members,
+            (std::vector<std::string>{"allow-check", "allow-download", "allow-install", "allow-download-and-install"}));
+  const Permission& urls = c.at("opener").permissions.at("allow-default-urls");
+  EXPECT_TRUE(urls.allow.empty());
+  EXPECT_EQ(urls.scope->allow, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+}
+
+TEST(AccessTable, ReleaseKeepsTheDevelopmentServerAndDevtoolsOut) {
+  const AccessTable& dev = table(BuildKind::development);
+  const AccessTable& release = table(BuildKind::release);
+  EXPECT_EQ(dev.allowed.size(), 103u);
+  EXPECT_EQ(grant_count(dev), 109u);
+  EXPECT_EQ(release.allowed.size(), 102u);
+  EXPECT_EQ(grant_count(release), 108u);
+  EXPECT_TRUE(release.denied.empty());
+  ASSERT_EQ(release.scopes.size(), 6u);
+  for (const auto& [number, scope] : release.scopes) {
+    EXPECT_EQ(scope.allow.size(), 3u) << number;
+    for (const auto& url : scope.allow) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+    EXPECT_EQ(dev.scopes.at(number).allow.size(), 5u);
+  }
+  EXPECT_EQ(release.scopes.at(1).allow[0], "https://sorvel.app/auth/desktop/*");
+
+  EXPECT_FALSE(check_access(release, "plugin:webview|internal_toggle_devtools", kMain).ok());
+  EXPECT_TRUE(check_access(dev, "plugin:webview|internal_toggle_devtools", kMain).ok());
+  const ScopeValues fetch_scope = scope_for(release, "http", check_access(release, "plugin:http|fetch", kMain).value());
+  EXPECT_FALSE(check_fetch_url(fetch_scope, "http://127.0.0.1:8000/api").ok());
+  const ScopeValues dev_fetch = scope_for(dev, "http", check_access(dev, "plugin:http|fetch", kMain).value());
+  EXPECT_TRUE(check_fetch_url(dev_fetch, "http://127.0.0.1:8000/api?x=1").ok());
+}
+
+TEST(AccessTable, OnlyTheMainWindowsOwnPagesMayCallPlugins) {
+  const AccessTable& t = table(BuildKind::release);
+  struct Case {
+    std::string command;
+    CallOrigin origin;
+    int grants;  // -1: refused
+  };
+  const CallOrigin other{"world-reference-1", "world-reference-1", true, ""};
+  const CallOrigin remote{"main", "main", false, "https://example.com/"};
+  const Case cases[] = {
+      {"plugin:window|title", kMain, 1},
+      {"plugin:window|title", other, -1},
+      {"plugin:window|title", CallOrigin{"Main", "Main", true, ""}, -1},
+      {"plugin:event|listen", other, -1},
+      {"plugin:window|title", remote, -1},
+      {"plugin:window|set_title", kMain, -1},
+      {"plugin:window|close", kMain, -1},
+      {"plugin:updater|check", kMain, -1},
+      {"plugin:web-auth|authenticate", kMain, -1},
+      {"plugin:return-loop|replace_reminders", kMain, -1},
+      {"plugin:document-export|pick_images", kMain, -1},
+      {"plugin:opener|open_path", kMain, -1},
+      {"plugin:shell|execute", kMain, -1},
+      {"plugin:dialog|message", kMain, 4},
+      {"plugin:dialog|open", kMain, 2},
+      {"plugin:deep-link|get_current", kMain, 2},
+      {"plugin:shell|open", kMain, 1},
+      {"plugin:app|version", kMain, 1},
+      {"interface_zoom_supported", other, 0},  // the program's own commands are not in the table
+      {"interface_zoom_supported", remote, 0},
+  };
+  for (const Case& c : cases) {
+    const auto r = check_access(t, c.command, c.origin);
+    if (c.grants < 0) {
+      ASSERT_FALSE(r.ok()) << c.command;
+      EXPECT_EQ(r.error(), "Command " + c.command + " not allowed by ACL");
+    } else {
+      ASSERT_TRUE(r.ok()) << c.command << " from " << c.origin.window_label;
+      EXPECT_EQ(static_cast<int>(r.value().size()), c.grants) << c.command;
+    }
+  }
+  const auto title = check_access(t, "plugin:window|title", kMain).value();
+  EXPECT_FALSE(title[0]->scope);
+  int scope = 2;
+  for (const char* cmd : {"fetch", "fetch_cancel", "fetch_send", "fetch_read_body", "fetch_cancel_body"}) {
+    const auto grants = check_access(t, std::string("plugin:http|") + cmd, kMain).value();
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(grants[0]->scope, static_cast<std::uint64_t>(scope++)) << cmd;
+  }
+}
+
+TEST(AccessTable, UrlScopesOfFetchAndOpener) {
+  const AccessTable& t = table(BuildKind::development);
+  const ScopeValues fetch = scope_for(t, "http", check_access(t, "plugin:http|fetch", kMain).value());
+  const ScopeValues open = scope_for(t, "opener", check_access(t, "plugin:opener|open_url", kMain).value());
+  struct Case {
+    const ScopeValues& scope;
+    bool fetch;
+    std::string url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {fetch, true, "https://api.sorvel.app/v1/books?page=2#x", true},
+      {fetch, true, "https://API.sorvel.app:443/", true},
+      {fetch, true, "http://127.0.0.1:8000/", true},
+      {fetch, true, "http://127.0.0.1:8001/", false},
+      {fetch, true, "http://sorvel.app/", false},
+      {fetch, true, "https://evil.example/?https://sorvel.app/", false},
+      {fetch, true, "https://sorvel.app@evil.example/", false},
+      {open, false, "https://sorvel.app/auth/desktop/start?state=1", true},
+      {open, false, "https://www.sorvel.app/auth/desktop/x", true},
+      {open, false, "https://api.sorvel.app/auth/desktop/x", true},
+      {open, false, "http://localhost:8000/auth/desktop/x", true},
+      {open, false, "https://sorvel.app/auth/desktop", false},
+      {open, false, "https://sorvel.app/pricing", false},
+  };
+  for (const Case& c : cases) {
+    const bool ok = c.fetch ? check_fetch_url(c.scope, c.url).ok() : check_open_url(c.scope, c.url, false).ok();
+    EXPECT_EQ(ok, c.allowed) << c.url;
+  }
+  EXPECT_EQ(check_fetch_url(fetch, "http://sorvel.app/").error(),
+            "url not allowed on the configured scope: http://sorvel.app/");
+  EXPECT_EQ(check_open_url(open, "https://sorvel.app/auth/desktop/x", true).error(),
+            "Not allowed to open url https://sorvel.app/auth/desktop/x");
+}

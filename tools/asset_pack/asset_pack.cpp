@@ -1,0 +1,274 @@
+// sorvel_asset_pack --input DIR --output TABLE.cpp --blob DATA.bin --name FUNCTION
+//
+// Packs every file below DIR into one blob of Brotli streams (window 22) and writes a C++
+// source that embeds the blob (.incbin) and defines the constant FrontEndAssets record:
+// the CHD perfect-hash map of files, the SHA-256 digests of the scripts, and the map of
+// pages to the digests of their own inline code (none: our pages carry no inline code).
+// The output depends only on the input files, so builds are reproducible.
+#include <brotli/encode.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/appconfig/siphash.hpp"
+
+namespace fs = std::filesystem;
+using sorvel::appconfig::siphash13_128;
+
+namespace {
+
+struct Entry {
+  std::string key;
+  std::string stored;
+  std::size_t offset = 0;
+};
+
+struct PerfectHash {
+  std::uint64_t hash_key = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  std::vector<std::size_t> slot_of;  // key index -> slot
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (!in && !in.eof()) throw std::runtime_error("cannot read " + path.string());
+  return out.str();
+}
+
+std::string compress(const std::string& data) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
+  if (size == 0) size = data.size() + 1024;
+  std::string out(size, '\0');
+  // Quality 9 keeps the build fast; incompressible stretches become uncompressed meta-blocks.
+  if (!BrotliEncoderCompress(9, 22, BROTLI_MODE_GENERIC, data.size(),
+                             reinterpret_cast<const uint8_t*>(data.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data())))
+    throw std::runtime_error("Brotli compression failed");
+  out.resize(size);
+  return out;
+}
+
+std::string sha256_source(const std::string& data) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+  unsigned char b64[64] = {};
+  EVP_EncodeBlock(b64, digest, sizeof digest);
+  return "'sha256-" + std::string(reinterpret_cast<char*>(b64)) + "'";
+}
+
+// Hash, displace and compress: buckets of about five keys; each bucket gets the first
+// displacement pair that sends all its keys to free slots.
+std::optional<PerfectHash> try_build(const std::vector<std::string>& keys, std::uint64_t hash_key) {
+  PerfectHash ph;
+  ph.hash_key = hash_key;
+  const std::size_t n = keys.size();
+  const std::size_t buckets = (n + 4) / 5;
+  if (n == 0) return ph;
+  ph.pairs.resize(buckets);
+  ph.slot_of.resize(n);
+  struct H { std::uint32_t g, f1, f2; };
+  std::vector<H> hashes(n);
+  std::vector<std::vector<std::size_t>> members(buckets);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto h = siphash13_128(0, hash_key, keys[i]);
+    hashes[i] = {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1),
+                 static_cast<std::uint32_t>(h.h2)};
+    members[hashes[i].g % buckets].push_back(i);
+  }
+  std::vector<std::size_t> order(buckets);
+  for (std::size_t b = 0; b < buckets; ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return members[a].size() > members[b].size(); });
+  std::vector<bool> taken(n, false);
+  std::vector<std::size_t> trial;
+  for (std::size_t b : order) {
+    bool placed = members[b].empty();
+    for (std::uint32_t d1 = 0; d1 < n && !placed; ++d1) {
+      for (std::uint32_t d2 = 0; d2 < n && !placed; ++d2) {
+        trial.clear();
+        bool ok = true;
+        for (std::size_t i : members[b]) {
+          const std::uint32_t mixed = d2 + hashes[i].f1 * d1 + hashes[i].f2;
+          const std::size_t slot = mixed % n;
+          if (taken[slot] || std::find(trial.begin(), trial.end(), slot) != trial.end()) {
+            ok = false;
+            break;
+          }
+          trial.push_back(slot);
+        }
+        if (!ok) continue;
+        for (std::size_t k = 0; k < members[b].size(); ++k) {
+          taken[trial[k]] = true;
+          ph.slot_of[members[b][k]] = trial[k];
+        }
+        ph.pairs[b] = {d1, d2};
+        placed = true;
+      }
+    }
+    if (!placed) return std::nullopt;
+  }
+  return ph;
+}
+
+PerfectHash build_hash(const std::vector<std::string>& keys, std::uint64_t seed) {
+  for (std::uint64_t k = seed;; ++k)
+    if (auto ph = try_build(keys, k)) return *ph;
+}
+
+std::string literal(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f && c != '?') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool ends_with(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string pairs_array(const char* name, const PerfectHash& ph) {
+  std::ostringstream out;
+  if (ph.pairs.empty()) return "";
+  out << "constexpr Displacement " << name << "[] = {";
+  for (auto [d1, d2] : ph.pairs) out << "{" << d1 << "u, " << d2 << "u}, ";
+  out << "};\n";
+  return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, output, blob, name;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--input") input = argv[i + 1];
+    else if (flag == "--output") output = argv[i + 1];
+    else if (flag == "--blob") blob = argv[i + 1];
+    else if (flag == "--name") name = argv[i + 1];
+  }
+  if (input.empty() || output.empty() || blob.empty() || name.empty()) {
+    std::cerr << "usage: sorvel_asset_pack --input DIR --output TABLE.cpp --blob DATA.bin --name FUNCTION\n";
+    return 2;
+  }
+  try {
+    std::vector<Entry> entries;
+    std::vector<std::pair<std::string, std::string>> script_digests;  // key, source
+    std::vector<std::string> pages;
+    for (const auto& item : fs::recursive_directory_iterator(input)) {
+      if (!item.is_regular_file()) continue;
+      const std::string key = "/" + fs::relative(item.path(), input).generic_string();
+      const std::string data = read_file(item.path());
+      if (ends_with(key, ".js") || ends_with(key, ".mjs")) script_digests.emplace_back(key, sha256_source(data));
+      if (ends_with(key, ".html")) pages.push_back(key);
+      entries.push_back({key, compress(data), 0});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(pages.begin(), pages.end());
+    std::stable_sort(script_digests.begin(), script_digests.end(), [](const auto& a, const auto& b) {
+      const auto la = lower(a.first), lb = lower(b.first);
+      return la != lb ? la < lb : a.first < b.first;
+    });
+
+    std::vector<std::string> keys;
+    for (const Entry& e : entries) keys.push_back(e.key);
+    const PerfectHash files = build_hash(keys, 0x536f7276656c0001ULL);
+    const PerfectHash page_map = build_hash(pages, 0x536f7276656c0002ULL);
+
+    // Blob in slot order, each stream 16-byte aligned.
+    std::vector<std::size_t> by_slot(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) by_slot[files.slot_of[i]] = i;
+    std::string data;
+    for (std::size_t i : by_slot) {
+      while (data.size() % 16) data += '\0';
+      entries[i].offset = data.size();
+      data += entries[i].stored;
+    }
+    if (data.empty()) data.push_back('\0');
+    {
+      std::ofstream out(blob, std::ios::binary);
+      out.write(data.data(), static_cast<std::streamsize>(data.size()));
+      if (!out) throw std::runtime_error("cannot write " + blob);
+    }
+
+    const std::string symbol = "sorvel_front_end_blob_" + name;
+    std::ostringstream cpp;
+    cpp << "// Generated by sorvel_asset_pack from the front-end build folder. Do not edit.\n"
+        << "#include \"src/appconfig/front_end_assets.hpp\"\n\n"
+        << "__asm__(\".section .rodata." << symbol << ",\\\"a\\\",@progbits\\n\"\n"
+        << "        \".balign 16\\n.globl " << symbol << "\\n.type " << symbol << ", @object\\n\"\n"
+        << "        \"" << symbol << ":\\n.incbin \\\"" << fs::absolute(blob).string() << "\\\"\\n\"\n"
+        << "        \".size " << symbol << ", " << data.size() << "\\n.previous\\n\"\n"
+        << "        \"# blob digest " << sha256_source(data) << "\\n\");\n"
+        << "extern \"C\" const unsigned char " << symbol << "[" << data.size() << "];\n\n"
+        << "namespace {\nusing namespace sorvel::appconfig;\n"
+        << pairs_array("kFilePairs", files);
+    if (!entries.empty()) {
+      cpp << "const AssetSlot kFileSlots[] = {\n";
+      for (std::size_t i : by_slot)
+        cpp << "    {" << literal(entries[i].key) << ", " << symbol << " + " << entries[i].offset << ", "
+            << entries[i].stored.size() << "},\n";
+      cpp << "};\n";
+    }
+    if (!script_digests.empty()) {
+      cpp << "constexpr CspDigest kGlobalDigests[] = {\n";
+      for (const auto& [key, source] : script_digests)
+        cpp << "    {CspDigest::Kind::script, " << literal(source) << "},  // " << key << "\n";
+      cpp << "};\n";
+    }
+    cpp << pairs_array("kPagePairs", page_map);
+    if (!pages.empty()) {
+      std::vector<std::string> page_by_slot(pages.size());
+      for (std::size_t i = 0; i < pages.size(); ++i) page_by_slot[page_map.slot_of[i]] = pages[i];
+      cpp << "const PageDigestsSlot kPageSlots[] = {\n";
+      for (const auto& page : page_by_slot) cpp << "    {" << literal(page) << ", {}},\n";
+      cpp << "};\n";
+    }
+    cpp << "const FrontEndAssets kAssets{\n"
+        << "    {" << files.hash_key << "ull, " << (files.pairs.empty() ? "{}" : "kFilePairs") << ", "
+        << (entries.empty() ? "{}" : "kFileSlots") << "},\n"
+        << "    " << (script_digests.empty() ? "{}" : "kGlobalDigests") << ",\n"
+        << "    {" << page_map.hash_key << "ull, " << (page_map.pairs.empty() ? "{}" : "kPagePairs") << ", "
+        << (pages.empty() ? "{}" : "kPageSlots") << "},\n"
+        << "};\n}  // namespace\n\n"
+        << "const sorvel::appconfig::FrontEndAssets& " << name << "() { return kAssets; }\n";
+    const std::string text = cpp.str();
+    {
+      std::ofstream out(output, std::ios::binary);
+      out << cpp.str();
+      if (!out) throw std::runtime_error("cannot write " + output);
+    }
+    std::cout << "sorvel_asset_pack: " << entries.size() << " files, " << script_digests.size()
+              << " scripts, " << pages.size() << " pages, " << data.size() << " stored bytes\n";
+  } catch (const std::exception& e) {
+    std::cerr << "sorvel_asset_pack: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 // The system's sentence for an errno value, followed by " (os error N)".
 std::string os_error_text(int error_number);
 
+// A path as text for messages; bytes that are not UTF-8 become U+FFFD.
+std::string path_display_text(const fs::path& path);
+
 // Link-level metadata (lstat): none when the entry does not exist (ENOENT), else the
 // metadata, else the system's error text.
 Result<std::optional<struct stat>> link_metadata(const fs::path& path);

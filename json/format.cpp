@@ -1,0 +1,447 @@
+// Message texts and number/string layouts of the JSON core.
+#include <algorithm>
+#include <cstdio>
+
+#include "json/internal.hpp"
+#include "json/text.hpp"
+
+namespace sorvel::json {
+namespace internal {
+
+std::string names_list(const std::string_view* names, std::size_t count) {
+  std::string out;
+  if (count == 1) {
+    out.append("`").append(names[0]).append("`");
+  } else if (count == 2) {
+    out.append("`").append(names[0]).append("` or `").append(names[1]).append("`");
+  } else {
+    out = "one of ";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i) out += ", ";
+      out.append("`").append(names[i]).append("`");
+    }
+  }
+  return out;
+}
+
+std::string describe_uint(std::uint64_t v) { return "integer `" + std::to_string(v) + "`"; }
+std::string describe_int(std::int64_t v) { return "integer `" + std::to_string(v) + "`"; }
+
+std::string describe(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::UInt: return describe_uint(v.as_uint());
+    case Kind::Int: return describe_int(v.as_int());
+    case Kind::Float: return "floating point `" + describe_f64(v.as_double()) + "`";
+    case Kind::String: return describe_string(v.as_string());
+    case Kind::Array: return "sequence";
+    case Kind::Object: return "map";
+  }
+  return "null";
+}
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  std::string s = "invalid type: ";
+  s.append(found).append(", expected ").append(expected);
+  return s;
+}
+std::string invalid_value(std::string_view found, std::string_view expected) {
+  std::string s = "invalid value: ";
+  s.append(found).append(", expected ").append(expected);
+  return s;
+}
+std::string invalid_length(std::size_t n, std::string_view expected) {
+  std::string s = "invalid length " + std::to_string(n) + ", expected ";
+  s.append(expected);
+  return s;
+}
+std::string missing_field(std::string_view key) {
+  std::string s = "missing field `";
+  s.append(key).append("`");
+  return s;
+}
+std::string duplicate_field(std::string_view key) {
+  std::string s = "duplicate field `";
+  s.append(key).append("`");
+  return s;
+}
+
+std::string unknown_field(std::string_view key, const RecordInfo& record) {
+  std::string s = "unknown field `";
+  lossy_utf8(s, key);
+  if (record.count == 0) return s + "`, there are no fields";
+  std::vector<std::string_view> names;
+  for (std::uint32_t i = 0; i < record.count; ++i) {
+    const Field& f = record.fields[i];
+    if (f.presence == Presence::Flatten) {
+      const auto* inner = static_cast<const RecordInfo*>(f.type->info);
+      for (std::uint32_t j = 0; j < inner->count; ++j) names.push_back(inner->fields[j].key);
+    } else {
+      names.push_back(f.key);
+    }
+  }
+  return s + "`, expected " + names_list(names.data(), names.size());
+}
+
+std::string unknown_variant(std::string_view word, const std::string_view* words, std::size_t count) {
+  std::string s = "unknown variant `";
+  lossy_utf8(s, word);
+  if (count == 0) return s + "`, there are no variants";
+  return s + "`, expected " + names_list(words, count);
+}
+
+std::string record_expected(const RecordInfo& r) {
+  std::string s = r.options.variant ? "struct variant " : "struct ";
+  s.append(r.name);
+  return s;
+}
+
+std::string positional_expected(const RecordInfo& r) {
+  return record_expected(r) + " with " + std::to_string(r.count) + (r.count == 1 ? " element" : " elements");
+}
+
+std::string elements_in_sequence(std::size_t n) {
+  return n == 1 ? std::string("1 element in sequence") : std::to_string(n) + " elements in sequence";
+}
+
+std::string expected_of(const TypeOps& t) {
+  switch (t.tag) {
+    case TypeTag::Bool: return "a boolean";
+    case TypeTag::U8: return "u8";
+    case TypeTag::U16: return "u16";
+    case TypeTag::U32: return "u32";
+    case TypeTag::U64: return "u64";
+    case TypeTag::Usize: return "usize";
+    case TypeTag::I8: return "i8";
+    case TypeTag::I16: return "i16";
+    case TypeTag::I32: return "i32";
+    case TypeTag::I64: return "i64";
+    case TypeTag::F32: return "f32";
+    case TypeTag::F64: return "f64";
+    case TypeTag::String: return "a string";
+    case TypeTag::PathString: return "path string";
+    case TypeTag::Any: return "any valid JSON value";
+    case TypeTag::Optional: return expected_of(*t.elem);
+    case TypeTag::List: return "a sequence";
+    case TypeTag::Map: return "a map";
+    case TypeTag::Array: return "an array of length " + std::to_string(t.fixed);
+    case TypeTag::Record: return record_expected(*static_cast<const RecordInfo*>(t.info));
+    case TypeTag::Enum: return "string or map";
+    case TypeTag::Tagged:
+      return "internally tagged enum " + std::string(static_cast<const TaggedInfo*>(t.info)->name);
+    case TypeTag::Untagged:
+      return "untagged enum " + std::string(static_cast<const UntaggedInfo*>(t.info)->name);
+    case TypeTag::Custom: return std::string(static_cast<const CustomInfo*>(t.info)->name);
+  }
+  return "a value";
+}
+
+std::string with_position(std::string_view message, std::string_view text, std::size_t index) {
+  if (index > text.size()) index = text.size();
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  std::string s(message);
+  s += " at line " + std::to_string(line) + " column " + std::to_string(index - line_start);
+  return s;
+}
+
+namespace {
+
+// Not printable in a quoted description (Rust's Debug escaping, abridged): controls, format
+// characters, separators, private use, non-characters and combining marks.
+bool escape_in_description(std::uint32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  if (c == 0xAD || c == 0x34F || c == 0x61C || c == 0x180E) return true;
+  if (c >= 0x300 && c <= 0x36F) return true;
+  if (c >= 0x483 && c <= 0x489) return true;
+  if (c >= 0x1AB0 && c <= 0x1AFF) return true;
+  if (c >= 0x1DC0 && c <= 0x1DFF) return true;
+  if (c >= 0x200B && c <= 0x200F) return true;
+  if (c >= 0x2028 && c <= 0x202E) return true;
+  if (c >= 0x2060 && c <= 0x206F) return true;
+  if (c >= 0x20D0 && c <= 0x20FF) return true;
+  if (c >= 0xE000 && c <= 0xF8FF) return true;
+  if (c >= 0xFE00 && c <= 0xFE0F) return true;
+  if (c >= 0xFE20 && c <= 0xFE2F) return true;
+  if (c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || c == 0xFFFE || c == 0xFFFF) return true;
+  if (c >= 0xE0000 && c <= 0xE0FFF) return true;
+  if (c >= 0xF0000) return true;
+  if ((c & 0xFFFE) == 0xFFFE) return true;
+  return false;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+void lossy_utf8(std::string& out, std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::uint32_t cp;
+    std::size_t len = utf8_sequence(p + i, n - i, cp);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    out.append(s.substr(i, len));
+    i += len;
+  }
+}
+
+Digits shortest_digits(double v) {
+  Digits d{};
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const char* p = buf;
+  d.negative = (*p == '-');
+  if (d.negative) ++p;
+  int len = 0;
+  while (p < r.ptr && *p != 'e') {
+    if (*p != '.') d.buf[len++] = *p;
+    ++p;
+  }
+  int e = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, e);
+  d.len = len;
+  d.exp10 = e + 1;
+  return d;
+}
+
+Digits shortest_digits_f32(float v) {
+  Digits d{};
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const char* p = buf;
+  d.negative = (*p == '-');
+  if (d.negative) ++p;
+  int len = 0;
+  while (p < r.ptr && *p != 'e') {
+    if (*p != '.') d.buf[len++] = *p;
+    ++p;
+  }
+  int e = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, e);
+  d.len = len;
+  d.exp10 = e + 1;
+  return d;
+}
+
+void append_layout(std::string& out, const Digits& d, int lo, int hi, bool plus_sign) {
+  if (d.negative) out += '-';
+  const int kk = d.exp10;
+  const int n = d.len;
+  if (lo < kk && kk <= hi) {
+    if (kk >= n) {
+      out.append(d.buf, static_cast<std::size_t>(n));
+      out.append(static_cast<std::size_t>(kk - n), '0');
+      out += ".0";
+    } else if (kk > 0) {
+      out.append(d.buf, static_cast<std::size_t>(kk));
+      out += '.';
+      out.append(d.buf + kk, static_cast<std::size_t>(n - kk));
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-kk), '0');
+      out.append(d.buf, static_cast<std::size_t>(n));
+    }
+    return;
+  }
+  out += d.buf[0];
+  if (n > 1) {
+    out += '.';
+    out.append(d.buf + 1, static_cast<std::size_t>(n - 1));
+  }
+  out += 'e';
+  int e = kk - 1;
+  if (e < 0) {
+    out += '-';
+    e = -e;
+  } else if (plus_sign) {
+    out += '+';
+  }
+  char eb[8];
+  auto r = std::to_chars(eb, eb + sizeof eb, e);
+  out.append(eb, r.ptr);
+}
+
+Value normalize(const Value& content) {
+  switch (content.kind()) {
+    case Kind::Array: {
+      Array out;
+      out.reserve(content.as_array().size());
+      for (const Value& v : content.as_array()) out.push_back(normalize(v));
+      return Value(std::move(out));
+    }
+    case Kind::Object: {
+      std::vector<Member> members;
+      members.reserve(content.as_object().size());
+      for (const Member& m : content.as_object().raw_members()) members.emplace_back(m.first, normalize(m.second));
+      return Value(Object::from_members(std::move(members)));
+    }
+    case Kind::Int:
+      return Value::from_int(content.as_int());
+    default:
+      return content;
+  }
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+void append_quoted(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  const char* p = text.data();
+  const char* end = p + text.size();
+  const char* run = p;
+  while (p != end) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++p;
+      continue;
+    }
+    out.append(run, p);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    run = ++p;
+  }
+  out.append(run, p);
+  out += '"';
+}
+
+void append_f64(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  if (v == 0) {
+    out += std::signbit(v) ? "-0.0" : "0.0";
+    return;
+  }
+  append_layout(out, shortest_digits(v), -5, 16, true);
+}
+
+void append_f32(std::string& out, float v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  if (v == 0) {
+    out += std::signbit(v) ? "-0.0" : "0.0";
+    return;
+  }
+  append_layout(out, shortest_digits_f32(v), -6, 13, true);
+}
+
+std::string describe_f64(double v) {
+  std::string out;
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
+  append_layout(out, shortest_digits(v), -5, 16, false);
+  return out;
+}
+
+std::string describe_string(std::string_view s) {
+  std::string out = "string \"";
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::uint32_t cp;
+    std::size_t len = utf8_sequence(p + i, n - i, cp);
+    if (len == 0) {
+      cp = 0xFFFD;
+      len = 1;
+    }
+    i += len;
+    switch (cp) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\n': out += "\\n"; continue;
+      case 0: out += "\\0"; continue;
+      default: break;
+    }
+    if (escape_in_description(cp)) {
+      char buf[16];
+      int k = std::snprintf(buf, sizeof buf, "\\u{%x}", cp);
+      out.append(buf, static_cast<std::size_t>(k));
+    } else {
+      append_utf8(out, cp);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::uint32_t cp;
+    std::size_t len = utf8_sequence(p + i, n - i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string format_path(std::span<const PathSegment> path) {
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i) out += '/';
+    if (path[i].is_index) {
+      out += std::to_string(path[i].index);
+    } else {
+      out.append(path[i].key);
+    }
+  }
+  return out;
+}
+
+}  // namespace sorvel::json

@@ -1,0 +1,361 @@
+// Inside the JSON core only: the text reader, errors and message builders shared by the parser,
+// the record engine and the writers. Not for use outside json/.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::json::internal {
+
+// Errors travel as exceptions inside the core and leave it as Result.
+struct TextError {  // complete message, position included
+  std::string message;
+};
+struct TreeError {  // message without position
+  std::string message;
+};
+
+[[noreturn]] inline void tree_fail(std::string message) { throw TreeError{std::move(message)}; }
+
+// --- messages (format.cpp)
+std::string names_list(const std::string_view* names, std::size_t count);
+std::string describe(const Value& v);  // "null", "boolean `true`", "integer `5`", ...
+std::string describe_uint(std::uint64_t v);
+std::string describe_int(std::int64_t v);
+std::string invalid_type(std::string_view found, std::string_view expected);
+std::string invalid_value(std::string_view found, std::string_view expected);
+std::string invalid_length(std::size_t n, std::string_view expected);
+std::string missing_field(std::string_view key);
+std::string duplicate_field(std::string_view key);
+std::string unknown_field(std::string_view key, const RecordInfo& record);
+std::string unknown_variant(std::string_view word, const std::string_view* words, std::size_t count);
+std::string expected_of(const TypeOps& t);  // "a string", "u32", "struct X", ...
+std::string record_expected(const RecordInfo& r);  // "struct X" / "struct variant X"
+std::string positional_expected(const RecordInfo& r);  // "struct X with N elements"
+std::string elements_in_sequence(std::size_t n);  // "N elements in sequence"
+std::string with_position(std::string_view message, std::string_view text, std::size_t index);
+void lossy_utf8(std::string& out, std::string_view s);  // invalid sequences as U+FFFD
+
+// Syntax messages.
+inline constexpr std::string_view kEofList = "EOF while parsing a list";
+inline constexpr std::string_view kEofObject = "EOF while parsing an object";
+inline constexpr std::string_view kEofString = "EOF while parsing a string";
+inline constexpr std::string_view kEofValue = "EOF while parsing a value";
+inline constexpr std::string_view kExpectedColon = "expected `:`";
+inline constexpr std::string_view kExpectedListCommaOrEnd = "expected `,` or `]`";
+inline constexpr std::string_view kExpectedObjectCommaOrEnd = "expected `,` or `}`";
+inline constexpr std::string_view kExpectedIdent = "expected ident";
+inline constexpr std::string_view kExpectedValue = "expected value";
+inline constexpr std::string_view kInvalidEscape = "invalid escape";
+inline constexpr std::string_view kInvalidNumber = "invalid number";
+inline constexpr std::string_view kNumberOutOfRange = "number out of range";
+inline constexpr std::string_view kInvalidUnicode = "invalid unicode code point";
+inline constexpr std::string_view kControlChar =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+inline constexpr std::string_view kKeyMustBeString = "key must be a string";
+inline constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
+inline constexpr std::string_view kUnexpectedEndOfHex = "unexpected end of hex escape";
+inline constexpr std::string_view kTrailingComma = "trailing comma";
+inline constexpr std::string_view kTrailingCharacters = "trailing characters";
+inline constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
+
+// A number as written.
+struct Number {
+  Kind kind;  // UInt, Int or Float
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0.0;
+  const char* begin = nullptr;  // the token, for reading it again at 32 bits
+  const char* end = nullptr;
+};
+
+// Byte cursor over JSON text with the positions and messages of Part 4.101.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::string_view text() const { return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)); }
+  std::size_t index() const { return static_cast<std::size_t>(p_ - begin_); }
+  const char* ptr() const { return p_; }
+  void set_ptr(const char* p) { p_ = p; }
+  bool at_end() const { return p_ == end_; }
+
+  // The next byte after whitespace (not consumed), or -1 at the end.
+  int peek_ws() {
+    while (p_ != end_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        ++p_;
+        continue;
+      }
+      return c;
+    }
+    return -1;
+  }
+  void eat() { ++p_; }
+
+  // Error at the current position (bytes consumed so far) / at the next byte.
+  [[noreturn]] void fail(std::string_view message) const {
+    throw TextError{with_position(message, text(), index())};
+  }
+  [[noreturn]] void fail_peek(std::string_view message) const {
+    std::size_t i = index();
+    if (p_ != end_) ++i;
+    throw TextError{with_position(message, text(), i)};
+  }
+
+  // Nesting budget: 127 arrays/objects may be open at once.
+  void enter() {
+    if (--remaining_depth_ == 0) fail_peek(kRecursionLimit);
+  }
+  void leave() { ++remaining_depth_; }
+  int remaining_depth() const { return remaining_depth_; }
+  void set_remaining_depth(int d) { remaining_depth_ = d; }
+
+  // After the opening quote was consumed: the decoded string (a view into the text when it has
+  // no escapes, else into `scratch`); stands after the closing quote.
+  std::string_view parse_string(std::string& scratch);
+  // Skips a string (opening quote consumed) checking escapes and control characters only.
+  void skip_string();
+  void parse_ident(const char* rest);  // after the first letter: "ull", "rue", "alse"
+  Number parse_number();               // at '-' or a digit
+  // Skips one value. Unbounded nesting unless `limit_depth` (buffered-content rules).
+  void skip_value(bool limit_depth);
+  // Parses one value. `content`: objects keep document order and repeated keys.
+  void parse_value(Value& out, bool content);
+  // Expects ':' after a key.
+  void parse_colon() {
+    int c = peek_ws();
+    if (c == ':') {
+      eat();
+      return;
+    }
+    if (c < 0) fail_peek(kEofObject);
+    fail_peek(kExpectedColon);
+  }
+  // The array's end after its last wanted element (the record/array positional forms).
+  void end_seq() {
+    int c = peek_ws();
+    if (c == ']') {
+      eat();
+      return;
+    }
+    if (c == ',') {
+      eat();
+      if (peek_ws() == ']') fail_peek(kTrailingComma);
+      fail_peek(kTrailingCharacters);
+    }
+    if (c < 0) fail_peek(kEofList);
+    fail_peek(kTrailingCharacters);
+  }
+  // Before an element: true when one follows (its first byte is next), false at ']' (not eaten).
+  bool next_element(bool& first) {
+    int c = peek_ws();
+    if (c == ']') return false;
+    if (c == ',' && !first) {
+      eat();
+      c = peek_ws();
+      if (c == ']') fail_peek(kTrailingComma);
+      if (c < 0) fail_peek(kEofValue);
+      return true;
+    }
+    if (c < 0) fail_peek(kEofList);
+    if (!first) fail_peek(kExpectedListCommaOrEnd);
+    first = false;
+    return true;
+  }
+  // Before an entry: true when a key string follows (its quote eaten), false at '}' (not eaten).
+  bool next_key(bool& first) {
+    int c = peek_ws();
+    if (c == '}') return false;
+    if (c == ',' && !first) {
+      eat();
+      c = peek_ws();
+    } else if (c < 0) {
+      fail_peek(kEofObject);
+    } else if (!first) {
+      fail_peek(kExpectedObjectCommaOrEnd);
+    } else {
+      first = false;
+    }
+    if (c == '"') {
+      eat();
+      return true;
+    }
+    if (c == '}') fail_peek(kTrailingComma);
+    if (c < 0) fail_peek(kEofValue);
+    fail_peek(kKeyMustBeString);
+  }
+  // The value at the cursor is of the wrong kind for `expected`: describe it (reading a scalar
+  // through; an array or object is not entered) and fail.
+  [[noreturn]] void fail_invalid_type(std::string_view expected);
+
+  // Buffered-content rules while reading a tagged body straight from text (see record_text.cpp).
+  bool content_mode = false;
+
+ private:
+  [[noreturn]] void fail_at(std::string_view message, const char* at) const {
+    throw TextError{with_position(message, text(), static_cast<std::size_t>(at - begin_))};
+  }
+  void parse_escape(std::string& out);
+  std::uint16_t hex4();
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  int remaining_depth_ = 128;
+};
+
+// Decodes one UTF-8 sequence; returns its length, or 0 when invalid.
+inline std::size_t utf8_sequence(const unsigned char* p, std::size_t n, std::uint32_t& cp) {
+  unsigned char c = p[0];
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  std::size_t len;
+  std::uint32_t min;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2;
+    cp = c & 0x1F;
+    min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3;
+    cp = c & 0x0F;
+    min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4;
+    cp = c & 0x07;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (n < len) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+// Shortest round-trip digits and decimal exponent of a finite non-zero value.
+struct Digits {
+  char buf[32];
+  int len;
+  int exp10;  // value = 0.d1d2... * 10^exp10 (so exp10 = position of the decimal point)
+  bool negative;
+};
+Digits shortest_digits(double v);
+Digits shortest_digits_f32(float v);
+// Layout (ryu style): plain when lo < exp10 <= hi; exponent with '+' for writers.
+void append_layout(std::string& out, const Digits& d, int lo, int hi, bool plus_sign);
+
+// Writes a Value as text at the given depth (text.cpp).
+void write_value_text(const Value& v, std::string& out, bool pretty, int depth);
+
+// Normalises buffered content into a Value: objects sorted, last of repeated keys kept.
+Value normalize(const Value& content);
+
+// --- shared by the record readers and writers
+
+// Seen-field marks of one record read; up to 256 fields without allocation.
+class FieldMarks {
+ public:
+  explicit FieldMarks(std::uint32_t n) : n_(n) {
+    if (n > 256) heap_.assign((n + 63) / 64, 0);
+  }
+  bool test(std::uint32_t i) const {
+    const std::uint64_t* w = heap_.empty() ? small_ : heap_.data();
+    return (w[i >> 6] >> (i & 63)) & 1;
+  }
+  void set(std::uint32_t i) {
+    std::uint64_t* w = heap_.empty() ? small_ : heap_.data();
+    w[i >> 6] |= std::uint64_t(1) << (i & 63);
+  }
+
+ private:
+  std::uint32_t n_;
+  std::uint64_t small_[4] = {0, 0, 0, 0};
+  std::vector<std::uint64_t> heap_;
+};
+
+// The field of `key`, searching from `hint` (fields usually come in declaration order).
+inline int find_field(const RecordInfo& rec, std::string_view key, std::uint32_t& hint) {
+  const std::uint32_t n = rec.count;
+  std::uint32_t i = hint < n ? hint : 0;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const Field& f = rec.fields[i];
+    if (f.key.size() == key.size() && f.presence != Presence::Flatten &&
+        std::memcmp(f.key.data(), key.data(), key.size()) == 0) {
+      hint = i + 1;
+      return static_cast<int>(i);
+    }
+    if (++i == n) i = 0;
+  }
+  return -1;
+}
+
+inline int flatten_index(const RecordInfo& rec) {
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    if (rec.fields[i].presence == Presence::Flatten) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+inline bool positional_allowed(const RecordInfo& rec) {
+  return !rec.options.no_positional && flatten_index(rec) < 0;
+}
+
+inline bool may_be_missing_at_end(Presence p) {
+  return p == Presence::Defaulted || p == Presence::OptionalDefaulted;
+}
+
+inline int lookup_word(const std::string_view* words, std::uint32_t count, std::string_view w) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (words[i].size() == w.size() && std::memcmp(words[i].data(), w.data(), w.size()) == 0) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+inline void store_enum(const TypeOps& t, void* out, std::uint32_t index) {
+  switch (t.fixed) {
+    case 1: { std::uint8_t v = static_cast<std::uint8_t>(index); std::memcpy(out, &v, 1); break; }
+    case 2: { std::uint16_t v = static_cast<std::uint16_t>(index); std::memcpy(out, &v, 2); break; }
+    case 8: { std::uint64_t v = index; std::memcpy(out, &v, 8); break; }
+    default: { std::uint32_t v = index; std::memcpy(out, &v, 4); break; }
+  }
+}
+
+inline std::uint32_t load_enum(const TypeOps& t, const void* in) {
+  switch (t.fixed) {
+    case 1: { std::uint8_t v; std::memcpy(&v, in, 1); return v; }
+    case 2: { std::uint16_t v; std::memcpy(&v, in, 2); return v; }
+    case 8: { std::uint64_t v; std::memcpy(&v, in, 8); return static_cast<std::uint32_t>(v); }
+    default: { std::uint32_t v; std::memcpy(&v, in, 4); return v; }
+  }
+}
+
+// Stores a number into an integer or float field; returns the refusal message, or empty.
+std::string store_number(const TypeOps& t, void* out, Kind kind, std::uint64_t u, std::int64_t i, double f);
+
+// Reads a value of any declared type from a parsed value or buffered content (record_value.cpp).
+struct TreeContext {
+  bool content = false;  // buffered-content rules
+  UnknownKeySink* sink = nullptr;
+  std::vector<PathSegment> path;
+};
+void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
+
+}  // namespace sorvel::json::internal

@@ -1,0 +1,609 @@
+// Records declared once; every read path and every write form comes from one constexpr table.
+//
+// HOW TO DECLARE (copy this):
+//
+//   // model/book/metadata.hpp ------------------------------------------------------------
+//   #include "json/record.hpp"
+//   namespace sorvel::model {
+//   enum class TextAlignment { Left, Center, Right, Justify };
+//   SORVEL_JSON_ENUM(TextAlignment);
+//
+//   struct BookMetadata {
+//     std::string title;
+//     std::optional<std::string> subtitle;
+//     std::vector<std::string> tags;
+//     std::uint32_t edition = 1;                       // a defaulted field's default is its
+//     TextAlignment alignment = TextAlignment::Left;   // member initializer
+//   };
+//   SORVEL_JSON_RECORD(BookMetadata);
+//
+//   // A `kind`-tagged choice: each alternative is a record (declared as above).
+//   struct Section : std::variant<FrontMatterBlock, Chapter, Part> { using variant::variant; };
+//   SORVEL_JSON_TAGGED(Section);
+//   // An untagged choice: alternatives tried in order.
+//   struct ReviewFactValue : std::variant<ReviewPoint, std::optional<double>> { using variant::variant; };
+//   SORVEL_JSON_UNTAGGED(ReviewFactValue);
+//   }  // namespace sorvel::model
+//
+//   // model/book/metadata.cpp (the family's .cpp) -------------------------------------------
+//   #include "model/book/metadata.hpp"
+//   namespace sorvel::model {
+//   namespace j = sorvel::json;
+//   SORVEL_JSON_ENUM_WORDS(TextAlignment, "left", "center", "right", "justify");
+//   SORVEL_JSON_RECORD_TABLE(BookMetadata, "BookMetadata", j::RecordOptions{},
+//     j::field<&BookMetadata::title>("title"),                      // required
+//     j::field<&BookMetadata::subtitle>("subtitle"),                // optional (std::optional)
+//     j::field<&BookMetadata::tags>("tags", j::defaulted, j::omit_empty),
+//     j::field<&BookMetadata::edition>("edition", j::defaulted, j::omit_when_equal(1)),
+//     j::field<&BookMetadata::alignment>("alignment", j::defaulted));
+//   SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "front_matter", "chapter", "Part");
+//   SORVEL_JSON_UNTAGGED_TABLE(ReviewFactValue, "ReviewFactValue");
+//   }
+//
+//   // use, anywhere:
+//   Result<BookMetadata> m = json::read_record<BookMetadata>(text);     // text path, positions
+//   Result<BookMetadata> n = json::read_record<BookMetadata>(value);    // parsed-value path
+//   std::string stored = json::write_pretty(m.value());                 // also write_compact, to_value
+//   Result<std::uint32_t> a = json::read_value<std::uint32_t>(args["count"]);  // any field type
+//
+// Field kinds (12.101): required (absent -> "missing field"), optional (std::optional; absent or
+// null -> none), defaulted (absent -> member initializer; null refused), optional_defaulted
+// (std::optional with an initializer; absent -> initializer, null -> none; may be missing at the
+// end of a positional array). Field order = positional order = written order.
+// Record options: refuse_unknown, variant_of ("struct variant Geometry::Polygon"), check hook
+// (j::check<&fn> with `Result<void> fn(T&)`), and a field marked j::flatten takes the keys of an
+// embedded record (the holder then has no positional form).
+// Custom field types with their own messages: SORVEL_JSON_CUSTOM(T) + SORVEL_JSON_CUSTOM_TABLE.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::json {
+
+// ---------------------------------------------------------------------------------------------
+// Type descriptions (constexpr; the engine in json/*.cpp works on these only).
+
+enum class TypeTag : std::uint8_t {
+  Bool, U8, U16, U32, U64, Usize, I8, I16, I32, I64, F32, F64,
+  String, PathString, Any, Optional, List, Map, Array, Record, Enum, Tagged, Untagged, Custom
+};
+
+struct TypeOps;
+struct RecordInfo;
+
+struct EnumInfo {
+  std::string_view name;
+  const std::string_view* words;
+  std::uint32_t count;
+};
+
+struct TaggedInfo {
+  std::string_view name;  // "Section": "internally tagged enum Section"
+  std::string_view tag;   // "kind"
+  const std::string_view* words;
+  std::uint32_t count;
+};
+
+struct UntaggedInfo {
+  std::string_view name;  // "data did not match any variant of untagged enum {name}"
+};
+
+// A field type with its own reading rule and messages: read from a parsed value (the text path
+// parses the value first, under the nesting budget), written through a value.
+struct CustomInfo {
+  std::string_view name;
+  Result<void> (*read)(const Value& in, void* out);
+  Value (*to_value)(const void* in);
+};
+
+struct TypeOps {
+  TypeTag tag;
+  std::uint32_t fixed = 0;  // Array: N; Enum: sizeof the enumeration
+  const TypeOps* elem = nullptr;
+  const void* info = nullptr;  // RecordInfo / EnumInfo / TaggedInfo / UntaggedInfo / CustomInfo
+  // Optional: emplace/reset/size(0|1)/at(0). List: emplace(back)/reset(clear)/size/at/reserve.
+  // Array: at/at_mut. Map: map_insert/map_each/reset/size.
+  void* (*emplace)(void*) = nullptr;
+  void (*reset)(void*) = nullptr;
+  std::size_t (*size)(const void*) = nullptr;
+  const void* (*at)(const void*, std::size_t) = nullptr;
+  void* (*at_mut)(void*, std::size_t) = nullptr;
+  void (*reserve)(void*, std::size_t) = nullptr;
+  void* (*map_insert)(void*, std::string&&) = nullptr;
+  void (*map_each)(const void*, void*, void (*)(void*, const std::string&, const void*)) = nullptr;
+  // Tagged / untagged: the held alternative.
+  std::size_t (*index)(const void*) = nullptr;
+  void* (*emplace_index)(void*, std::size_t) = nullptr;
+  const TypeOps* const* alternatives = nullptr;
+  std::uint32_t alternative_count = 0;
+};
+
+enum class Presence : std::uint8_t { Auto, Required, Optional, Defaulted, OptionalDefaulted, Flatten };
+inline constexpr Presence required = Presence::Required;
+inline constexpr Presence optional = Presence::Optional;
+inline constexpr Presence defaulted = Presence::Defaulted;
+inline constexpr Presence optional_defaulted = Presence::OptionalDefaulted;
+inline constexpr Presence flatten = Presence::Flatten;
+
+enum class OmitKind : std::uint8_t {
+  Auto,          // optional: left out when absent; everything else: always written
+  Never,         // always written (an absent optional as null)
+  Absent,        // absent optional left out
+  AbsentAsNull,  // absent optional written as null
+  Empty,         // empty text / list / map left out (for an optional: absent or empty)
+  False,         // boolean written only when true
+  EqualInt,      // whole number left out when equal to `int_value`
+  EqualFloat,    // float left out when equal to `float_value`
+  EnumWord,      // enumeration left out when it is word number `int_value`
+  Predicate,     // left out when pred(field) is true
+};
+
+struct Omit {
+  OmitKind kind = OmitKind::Auto;
+  std::int64_t int_value = 0;
+  double float_value = 0.0;
+  bool (*pred)(const void*) = nullptr;
+};
+inline constexpr Omit omit_never{OmitKind::Never};
+inline constexpr Omit omit_absent{OmitKind::Absent};
+inline constexpr Omit null_when_absent{OmitKind::AbsentAsNull};
+inline constexpr Omit omit_empty{OmitKind::Empty};
+inline constexpr Omit omit_false{OmitKind::False};
+constexpr Omit omit_when_equal(std::int64_t v) { return Omit{OmitKind::EqualInt, v}; }
+constexpr Omit omit_when_equal_float(double v) { return Omit{OmitKind::EqualFloat, 0, v}; }
+template <class E>
+constexpr Omit omit_when_word(E word) {
+  return Omit{OmitKind::EnumWord, static_cast<std::int64_t>(word)};
+}
+template <class T, bool (*F)(const T&)>
+constexpr Omit omit_if() {
+  return Omit{OmitKind::Predicate, 0, 0.0, [](const void* p) { return F(*static_cast<const T*>(p)); }};
+}
+
+struct Field {
+  std::string_view key;
+  Presence presence;
+  Omit omit;
+  const TypeOps* type;
+  void* (*access)(void*);
+};
+
+using CheckFn = Result<void> (*)(void*);
+
+struct RecordOptions {
+  bool refuse_unknown = false;   // "unknown field `k`, expected ..."
+  bool variant = false;          // named "struct variant {name}" (name "Geometry::Polygon")
+  bool no_positional = false;    // refuses arrays (implied by a flatten field)
+  CheckFn check = nullptr;       // after a successful read; its message ends the read
+};
+
+struct RecordInfo {
+  std::string_view name;
+  const Field* fields;
+  std::uint32_t count;
+  RecordOptions options;
+};
+
+namespace detail {
+template <class F>
+struct fn_arg;
+template <class R, class A>
+struct fn_arg<R (*)(A)> {
+  using type = std::remove_cv_t<std::remove_reference_t<A>>;
+};
+}  // namespace detail
+
+// A record's own check after reading: `Result<void> fn(T&)`; its message ends the read.
+template <auto Fn>
+constexpr CheckFn check() {
+  return [](void* p) -> Result<void> {
+    using A = typename detail::fn_arg<decltype(Fn)>::type;
+    return Fn(*static_cast<A*>(p));
+  };
+}
+
+constexpr RecordOptions refuse_unknown_keys() {
+  RecordOptions o;
+  o.refuse_unknown = true;
+  return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Built-in types and the mapping from C++ types to their descriptions.
+
+inline constexpr TypeOps bool_ops{TypeTag::Bool};
+inline constexpr TypeOps u8_ops{TypeTag::U8};
+inline constexpr TypeOps u16_ops{TypeTag::U16};
+inline constexpr TypeOps u32_ops{TypeTag::U32};
+inline constexpr TypeOps u64_ops{TypeTag::U64};
+inline constexpr TypeOps usize_ops{TypeTag::Usize};  // a count: "usize" in messages
+inline constexpr TypeOps i8_ops{TypeTag::I8};
+inline constexpr TypeOps i16_ops{TypeTag::I16};
+inline constexpr TypeOps i32_ops{TypeTag::I32};
+inline constexpr TypeOps i64_ops{TypeTag::I64};
+inline constexpr TypeOps f32_ops{TypeTag::F32};
+inline constexpr TypeOps f64_ops{TypeTag::F64};
+inline constexpr TypeOps string_ops{TypeTag::String};
+inline constexpr TypeOps path_ops{TypeTag::PathString};  // std::string, "path string" in messages
+inline constexpr TypeOps any_ops{TypeTag::Any};
+
+namespace detail {
+
+template <class T>
+struct optional_of {};
+template <class T>
+struct optional_of<std::optional<T>> {
+  using type = T;
+};
+template <class T>
+struct vector_of {};
+template <class T, class A>
+struct vector_of<std::vector<T, A>> {
+  using type = T;
+};
+template <class T>
+struct map_of {};
+template <class T, class C, class A>
+struct map_of<std::map<std::string, T, C, A>> {
+  using type = T;
+};
+template <class T>
+struct array_of {};
+template <class T, std::size_t N>
+struct array_of<std::array<T, N>> {
+  using type = T;
+  static constexpr std::size_t size = N;
+};
+
+template <class... A>
+std::variant<A...> variant_base(const std::variant<A...>*);
+
+template <class T>
+concept is_optional = requires { typename optional_of<T>::type; };
+template <class T>
+concept is_vector = requires { typename vector_of<T>::type; };
+template <class T>
+concept is_map = requires { typename map_of<T>::type; };
+template <class T>
+concept is_array = requires { typename array_of<T>::type; };
+template <class T>
+concept has_record = requires { sorvel_json_record(static_cast<const T*>(nullptr)); };
+template <class T>
+concept has_enum = requires { sorvel_json_enum(static_cast<const T*>(nullptr)); };
+template <class T>
+concept has_tagged = requires { sorvel_json_tagged(static_cast<const T*>(nullptr)); };
+template <class T>
+concept has_untagged = requires { sorvel_json_untagged(static_cast<const T*>(nullptr)); };
+template <class T>
+concept has_custom = requires { sorvel_json_custom(static_cast<const T*>(nullptr)); };
+
+template <class T>
+constexpr TypeOps make_ops();
+
+}  // namespace detail
+
+template <class T>
+inline constexpr TypeOps type_ops_v = detail::make_ops<T>();
+
+namespace detail {
+
+template <class V>
+struct variant_ops;
+template <class... A>
+struct variant_ops<std::variant<A...>> {
+  static constexpr const TypeOps* alternatives[] = {&type_ops_v<A>...};
+  template <std::size_t... I>
+  static void* emplace_at(std::variant<A...>& v, std::size_t i, std::index_sequence<I...>) {
+    void* out = nullptr;
+    ((i == I ? (out = &v.template emplace<I>(), 0) : 0), ...);
+    return out;
+  }
+  template <std::size_t... I>
+  static const void* get_at(const std::variant<A...>& v, std::index_sequence<I...>) {
+    const void* out = nullptr;
+    ((v.index() == I ? (out = &std::get<I>(v), 0) : 0), ...);
+    return out;
+  }
+};
+
+template <class T>
+constexpr TypeOps make_ops() {
+  using U = std::remove_cv_t<T>;
+  if constexpr (std::is_same_v<U, bool>) {
+    return bool_ops;
+  } else if constexpr (std::is_same_v<U, std::uint8_t>) {
+    return u8_ops;
+  } else if constexpr (std::is_same_v<U, std::uint16_t>) {
+    return u16_ops;
+  } else if constexpr (std::is_same_v<U, std::uint32_t>) {
+    return u32_ops;
+  } else if constexpr (std::is_same_v<U, std::uint64_t>) {
+    return u64_ops;
+  } else if constexpr (std::is_same_v<U, std::int8_t>) {
+    return i8_ops;
+  } else if constexpr (std::is_same_v<U, std::int16_t>) {
+    return i16_ops;
+  } else if constexpr (std::is_same_v<U, std::int32_t>) {
+    return i32_ops;
+  } else if constexpr (std::is_same_v<U, std::int64_t>) {
+    return i64_ops;
+  } else if constexpr (std::is_same_v<U, float>) {
+    return f32_ops;
+  } else if constexpr (std::is_same_v<U, double>) {
+    return f64_ops;
+  } else if constexpr (std::is_same_v<U, std::string>) {
+    return string_ops;
+  } else if constexpr (std::is_same_v<U, Value>) {
+    return any_ops;
+  } else if constexpr (is_optional<U>) {
+    using E = typename optional_of<U>::type;
+    TypeOps t{TypeTag::Optional};
+    t.elem = &type_ops_v<E>;
+    t.emplace = [](void* p) -> void* { return &static_cast<U*>(p)->emplace(); };
+    t.reset = [](void* p) { static_cast<U*>(p)->reset(); };
+    t.size = [](const void* p) -> std::size_t { return static_cast<const U*>(p)->has_value() ? 1 : 0; };
+    t.at = [](const void* p, std::size_t) -> const void* { return &**static_cast<const U*>(p); };
+    return t;
+  } else if constexpr (is_vector<U>) {
+    using E = typename vector_of<U>::type;
+    TypeOps t{TypeTag::List};
+    t.elem = &type_ops_v<E>;
+    t.emplace = [](void* p) -> void* { return &static_cast<U*>(p)->emplace_back(); };
+    t.reset = [](void* p) { static_cast<U*>(p)->clear(); };
+    t.size = [](const void* p) -> std::size_t { return static_cast<const U*>(p)->size(); };
+    t.at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const U*>(p))[i]; };
+    t.reserve = [](void* p, std::size_t n) { static_cast<U*>(p)->reserve(n); };
+    return t;
+  } else if constexpr (is_map<U>) {
+    using E = typename map_of<U>::type;
+    TypeOps t{TypeTag::Map};
+    t.elem = &type_ops_v<E>;
+    t.reset = [](void* p) { static_cast<U*>(p)->clear(); };
+    t.size = [](const void* p) -> std::size_t { return static_cast<const U*>(p)->size(); };
+    t.map_insert = [](void* p, std::string&& k) -> void* {
+      // A repeated key replaces the earlier value.
+      return &(static_cast<U*>(p)->insert_or_assign(std::move(k), E{}).first->second);
+    };
+    t.map_each = [](const void* p, void* ctx, void (*fn)(void*, const std::string&, const void*)) {
+      for (const auto& [k, v] : *static_cast<const U*>(p)) fn(ctx, k, &v);
+    };
+    return t;
+  } else if constexpr (is_array<U>) {
+    using E = typename array_of<U>::type;
+    TypeOps t{TypeTag::Array};
+    t.fixed = static_cast<std::uint32_t>(array_of<U>::size);
+    t.elem = &type_ops_v<E>;
+    t.at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const U*>(p))[i]; };
+    t.at_mut = [](void* p, std::size_t i) -> void* { return &(*static_cast<U*>(p))[i]; };
+    return t;
+  } else if constexpr (has_record<U>) {
+    TypeOps t{TypeTag::Record};
+    t.info = sorvel_json_record(static_cast<const U*>(nullptr));
+    return t;
+  } else if constexpr (has_enum<U>) {
+    static_assert(std::is_enum_v<U>);
+    TypeOps t{TypeTag::Enum};
+    t.fixed = sizeof(U);
+    t.info = sorvel_json_enum(static_cast<const U*>(nullptr));
+    return t;
+  } else if constexpr (has_tagged<U> || has_untagged<U>) {
+    using V = decltype(variant_base(static_cast<const U*>(nullptr)));
+    TypeOps t{has_tagged<U> ? TypeTag::Tagged : TypeTag::Untagged};
+    if constexpr (has_tagged<U>) {
+      t.info = sorvel_json_tagged(static_cast<const U*>(nullptr));
+    } else {
+      t.info = sorvel_json_untagged(static_cast<const U*>(nullptr));
+    }
+    t.alternatives = variant_ops<V>::alternatives;
+    t.alternative_count = static_cast<std::uint32_t>(std::variant_size_v<V>);
+    t.index = [](const void* p) -> std::size_t { return static_cast<const V*>(static_cast<const U*>(p))->index(); };
+    t.emplace_index = [](void* p, std::size_t i) -> void* {
+      return variant_ops<V>::emplace_at(*static_cast<V*>(static_cast<U*>(p)), i,
+                                        std::make_index_sequence<std::variant_size_v<V>>{});
+    };
+    t.at = [](const void* p, std::size_t) -> const void* {
+      return variant_ops<V>::get_at(*static_cast<const V*>(static_cast<const U*>(p)),
+                                    std::make_index_sequence<std::variant_size_v<V>>{});
+    };
+    return t;
+  } else if constexpr (has_custom<U>) {
+    TypeOps t{TypeTag::Custom};
+    t.info = sorvel_json_custom(static_cast<const U*>(nullptr));
+    return t;
+  } else {
+    static_assert(sizeof(U) == 0, "type has no JSON description: declare it with a SORVEL_JSON_ macro");
+    return TypeOps{TypeTag::Any};
+  }
+}
+
+template <class M>
+struct member_traits;
+template <class C, class T>
+struct member_traits<T C::*> {
+  using record = C;
+  using type = T;
+};
+
+}  // namespace detail
+
+// One field of a record table. Presence defaults to optional for std::optional members and
+// required otherwise; `type` overrides the description (&usize_ops, &path_ops, ...).
+template <auto M>
+constexpr Field field(std::string_view key, Presence presence = Presence::Auto, Omit omit = {},
+                      const TypeOps* type = nullptr) {
+  using C = typename detail::member_traits<decltype(M)>::record;
+  using T = typename detail::member_traits<decltype(M)>::type;
+  if (presence == Presence::Auto) {
+    presence = detail::is_optional<T> ? Presence::Optional : Presence::Required;
+  }
+  return Field{key, presence, omit, type ? type : &type_ops_v<T>,
+               [](void* r) -> void* { return &(static_cast<C*>(r)->*M); }};
+}
+template <auto M>
+constexpr Field field(std::string_view key, Omit omit, const TypeOps* type = nullptr) {
+  return field<M>(key, Presence::Auto, omit, type);
+}
+
+template <class T, Result<void> (*Read)(const Value&, T&), Value (*Write)(const T&)>
+constexpr CustomInfo make_custom(std::string_view name) {
+  return CustomInfo{name,
+                    [](const Value& in, void* out) -> Result<void> { return Read(in, *static_cast<T*>(out)); },
+                    [](const void* in) -> Value { return Write(*static_cast<const T*>(in)); }};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Declaration macros. In the header, in the record's namespace:
+#define SORVEL_JSON_RECORD(Type)                                                          \
+  extern const ::sorvel::json::RecordInfo sorvel_json_record_info_##Type;               \
+  constexpr const ::sorvel::json::RecordInfo* sorvel_json_record(const Type*) {          \
+    return &sorvel_json_record_info_##Type;                                                \
+  }
+#define SORVEL_JSON_ENUM(Type)                                                            \
+  extern const ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type;                   \
+  constexpr const ::sorvel::json::EnumInfo* sorvel_json_enum(const Type*) {              \
+    return &sorvel_json_enum_info_##Type;                                                  \
+  }
+#define SORVEL_JSON_TAGGED(Type)                                                          \
+  extern const ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type;               \
+  constexpr const ::sorvel::json::TaggedInfo* sorvel_json_tagged(const Type*) {          \
+    return &sorvel_json_tagged_info_##Type;                                                \
+  }
+#define SORVEL_JSON_UNTAGGED(Type)                                                        \
+  extern const ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type;           \
+  constexpr const ::sorvel::json::UntaggedInfo* sorvel_json_untagged(const Type*) {      \
+    return &sorvel_json_untagged_info_##Type;                                              \
+  }
+#define SORVEL_JSON_CUSTOM(Type)                                                          \
+  extern const ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type;               \
+  constexpr const ::sorvel::json::CustomInfo* sorvel_json_custom(const Type*) {          \
+    return &sorvel_json_custom_info_##Type;                                                \
+  }
+
+// In the family's .cpp, same namespace:
+#define SORVEL_JSON_RECORD_TABLE(Type, Name, Options, ...)                                \
+  constexpr ::sorvel::json::Field sorvel_json_fields_##Type[] = {__VA_ARGS__};           \
+  constexpr ::sorvel::json::RecordInfo sorvel_json_record_info_##Type{                   \
+      Name, sorvel_json_fields_##Type,                                                     \
+      static_cast<std::uint32_t>(std::size(sorvel_json_fields_##Type)), Options}
+#define SORVEL_JSON_EMPTY_RECORD_TABLE(Type, Name, Options) \
+  constexpr ::sorvel::json::RecordInfo sorvel_json_record_info_##Type{Name, nullptr, 0, Options}
+#define SORVEL_JSON_ENUM_WORDS(Type, ...)                                                 \
+  constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};            \
+  constexpr ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type{                       \
+      #Type, sorvel_json_enum_words_##Type,                                                \
+      static_cast<std::uint32_t>(std::size(sorvel_json_enum_words_##Type))}
+#define SORVEL_JSON_TAGGED_TABLE(Type, Name, TagKey, ...)                                 \
+  constexpr std::string_view sorvel_json_tag_words_##Type[] = {__VA_ARGS__};             \
+  static_assert(std::size(sorvel_json_tag_words_##Type) ==                                 \
+                    std::variant_size_v<decltype(::sorvel::json::detail::variant_base(    \
+                        static_cast<const Type*>(nullptr)))>,                              \
+                "one tag word per alternative");                                           \
+  constexpr ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type{                   \
+      Name, TagKey, sorvel_json_tag_words_##Type,                                          \
+      static_cast<std::uint32_t>(std::size(sorvel_json_tag_words_##Type))}
+#define SORVEL_JSON_UNTAGGED_TABLE(Type, Name) \
+  constexpr ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type{Name}
+// Read: `Result<void> read(const Value&, Type&)`; Write: `Value write(const Type&)`.
+#define SORVEL_JSON_CUSTOM_TABLE(Type, Name, Read, Write) \
+  constexpr ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type =  \
+      ::sorvel::json::make_custom<Type, Read, Write>(Name)
+
+// ---------------------------------------------------------------------------------------------
+// Entry points. The engine (json/*.cpp) is compiled once; these templates only pick the table.
+
+// Unknown-key reporting on the value path: every key that a record does not know is reported
+// with its path (holder path, then the key or the element's position from 0).
+struct PathSegment {
+  std::string_view key;
+  std::size_t index = 0;
+  bool is_index = false;
+};
+class UnknownKeySink {
+ public:
+  virtual ~UnknownKeySink() = default;
+  virtual void unknown_key(std::span<const PathSegment> path) = 0;
+};
+// "entities/2/colour": keys and positions joined by "/" (callers may spell paths their own way).
+std::string format_path(std::span<const PathSegment> path);
+
+struct ReadOptions {
+  UnknownKeySink* unknown_keys = nullptr;
+};
+
+namespace engine {
+Result<void> read_text(const TypeOps& type, void* out, std::string_view text);
+Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options);
+void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty);
+Value to_value(const TypeOps& type, const void* in);
+}  // namespace engine
+
+// Any declared type (record, enumeration, choice, list, map, optional, scalar, Value) from JSON
+// text: the whole text is the one value; errors end with " at line L column C".
+template <class T>
+Result<T> read_text(std::string_view text) {
+  T out{};
+  Result<void> r = engine::read_text(type_ops_v<T>, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+// The same from a parsed value (no position in errors). Used for command arguments.
+template <class T>
+Result<T> read_value(const Value& in, const ReadOptions& options = {}) {
+  T out{};
+  Result<void> r = engine::read_value(type_ops_v<T>, &out, in, options);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+template <class T>
+Result<T> read_record(std::string_view text) {
+  return read_text<T>(text);
+}
+template <class T>
+Result<T> read_record(const char* text) {
+  return read_text<T>(std::string_view(text));
+}
+template <class T>
+Result<T> read_record(const std::string& text) {
+  return read_text<T>(std::string_view(text));
+}
+template <class T>
+Result<T> read_record(const Value& in, const ReadOptions& options = {}) {
+  return read_value<T>(in, options);
+}
+
+// Stored files: pretty, two spaces, no final newline.
+template <class T>
+std::string write_pretty(const T& in) {
+  std::string out;
+  engine::write_text(type_ops_v<T>, &in, out, true);
+  return out;
+}
+template <class T>
+std::string write_compact(const T& in) {
+  std::string out;
+  engine::write_text(type_ops_v<T>, &in, out, false);
+  return out;
+}
+// Value form: keys in byte order, f32 widened, non-finite as null.
+template <class T>
+Value to_value(const T& in) {
+  return engine::to_value(type_ops_v<T>, &in);
+}
+
+}  // namespace sorvel::json

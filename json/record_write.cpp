@@ -1,0 +1,345 @@
+// The three written forms of every declared type (Parts 7.101, 33.108, 33.109 and the
+// Conventions of piece-06 and piece-31): pretty text, compact text and the Value form, with the
+// same keys, order and omissions.
+#include "json/internal.hpp"
+#include "json/text.hpp"
+
+namespace sorvel::json {
+namespace internal {
+
+namespace {
+
+struct TextOut {
+  std::string& out;
+  bool pretty;
+  int depth = 0;
+
+  void open(char c) {
+    out += c;
+    ++depth;
+  }
+  // Before a member or element.
+  void separator(bool& first) {
+    if (pretty) {
+      out += first ? "\n" : ",\n";
+      out.append(static_cast<std::size_t>(2 * depth), ' ');
+    } else if (!first) {
+      out += ',';
+    }
+    first = false;
+  }
+  void close(char c, bool empty) {
+    --depth;
+    if (pretty && !empty) {
+      out += '\n';
+      out.append(static_cast<std::size_t>(2 * depth), ' ');
+    }
+    out += c;
+  }
+  void key(std::string_view k) {
+    append_quoted(out, k);
+    out += pretty ? ": " : ":";
+  }
+};
+
+std::int64_t integer_of(const TypeOps& t, const void* p) {
+  switch (t.tag) {
+    case TypeTag::U8: return *static_cast<const std::uint8_t*>(p);
+    case TypeTag::U16: return *static_cast<const std::uint16_t*>(p);
+    case TypeTag::U32: return *static_cast<const std::uint32_t*>(p);
+    case TypeTag::U64:
+    case TypeTag::Usize: return static_cast<std::int64_t>(*static_cast<const std::uint64_t*>(p));
+    case TypeTag::I8: return *static_cast<const std::int8_t*>(p);
+    case TypeTag::I16: return *static_cast<const std::int16_t*>(p);
+    case TypeTag::I32: return *static_cast<const std::int32_t*>(p);
+    case TypeTag::I64: return *static_cast<const std::int64_t*>(p);
+    case TypeTag::Bool: return *static_cast<const bool*>(p) ? 1 : 0;
+    case TypeTag::Enum: return load_enum(t, p);
+    default: return 0;
+  }
+}
+
+double float_of(const TypeOps& t, const void* p) {
+  if (t.tag == TypeTag::F32) return *static_cast<const float*>(p);
+  if (t.tag == TypeTag::F64) return *static_cast<const double*>(p);
+  return static_cast<double>(integer_of(t, p));
+}
+
+bool is_empty(const TypeOps& t, const void* p) {
+  switch (t.tag) {
+    case TypeTag::String:
+    case TypeTag::PathString: return static_cast<const std::string*>(p)->empty();
+    case TypeTag::List:
+    case TypeTag::Map:
+    case TypeTag::Optional: return t.size(p) == 0;
+    case TypeTag::Any: {
+      const auto& v = *static_cast<const Value*>(p);
+      return v.is_null() || ((v.is_array() || v.is_object() || v.is_string()) &&
+                             (v.is_string() ? v.as_string().empty() : v.size() == 0));
+    }
+    default: return false;
+  }
+}
+
+// Whether the field is written at all.
+bool is_written(const Field& f, const void* p) {
+  const TypeOps* t = f.type;
+  const bool opt = t->tag == TypeTag::Optional;
+  switch (f.omit.kind) {
+    case OmitKind::Auto:
+    case OmitKind::Absent: return !opt || t->size(p) != 0;
+    case OmitKind::Never:
+    case OmitKind::AbsentAsNull: return true;
+    case OmitKind::Empty:
+      if (opt) {
+        if (t->size(p) == 0) return false;
+        return !is_empty(*t->elem, t->at(p, 0));
+      }
+      return !is_empty(*t, p);
+    case OmitKind::False:
+      if (opt) return t->size(p) != 0 && *static_cast<const bool*>(t->at(p, 0));
+      return *static_cast<const bool*>(p);
+    case OmitKind::EqualInt:
+      if (opt) return t->size(p) != 0 && integer_of(*t->elem, t->at(p, 0)) != f.omit.int_value;
+      return integer_of(*t, p) != f.omit.int_value;
+    case OmitKind::EqualFloat:
+      if (opt) return t->size(p) != 0 && float_of(*t->elem, t->at(p, 0)) != f.omit.float_value;
+      return float_of(*t, p) != f.omit.float_value;
+    case OmitKind::EnumWord:
+      if (opt) return t->size(p) != 0 && load_enum(*t->elem, t->at(p, 0)) != f.omit.int_value;
+      return load_enum(*t, p) != static_cast<std::uint32_t>(f.omit.int_value);
+    case OmitKind::Predicate: return !f.omit.pred(p);
+  }
+  return true;
+}
+
+void write_text(const TypeOps& t, const void* in, TextOut& w);
+
+void write_fields(const RecordInfo& rec, const void* in, TextOut& w, bool& first) {
+  void* rec_ptr = const_cast<void*>(in);
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    const Field& f = rec.fields[i];
+    const void* p = f.access(rec_ptr);
+    if (f.presence == Presence::Flatten) {
+      write_fields(*static_cast<const RecordInfo*>(f.type->info), p, w, first);
+      continue;
+    }
+    if (!is_written(f, p)) continue;
+    w.separator(first);
+    w.key(f.key);
+    write_text(*f.type, p, w);
+  }
+}
+
+void write_integer(std::string& out, std::int64_t v) {
+  char b[24];
+  auto r = std::to_chars(b, b + sizeof b, v);
+  out.append(b, r.ptr);
+}
+void write_unsigned(std::string& out, std::uint64_t v) {
+  char b[24];
+  auto r = std::to_chars(b, b + sizeof b, v);
+  out.append(b, r.ptr);
+}
+
+struct MapWriteCtx {
+  TextOut* w;
+  const TypeOps* elem;
+  bool first;
+};
+
+void write_text(const TypeOps& t, const void* in, TextOut& w) {
+  switch (t.tag) {
+    case TypeTag::Bool: w.out += *static_cast<const bool*>(in) ? "true" : "false"; return;
+    case TypeTag::U8: write_unsigned(w.out, *static_cast<const std::uint8_t*>(in)); return;
+    case TypeTag::U16: write_unsigned(w.out, *static_cast<const std::uint16_t*>(in)); return;
+    case TypeTag::U32: write_unsigned(w.out, *static_cast<const std::uint32_t*>(in)); return;
+    case TypeTag::U64:
+    case TypeTag::Usize: write_unsigned(w.out, *static_cast<const std::uint64_t*>(in)); return;
+    case TypeTag::I8: write_integer(w.out, *static_cast<const std::int8_t*>(in)); return;
+    case TypeTag::I16: write_integer(w.out, *static_cast<const std::int16_t*>(in)); return;
+    case TypeTag::I32: write_integer(w.out, *static_cast<const std::int32_t*>(in)); return;
+    case TypeTag::I64: write_integer(w.out, *static_cast<const std::int64_t*>(in)); return;
+    case TypeTag::F32: append_f32(w.out, *static_cast<const float*>(in)); return;
+    case TypeTag::F64: append_f64(w.out, *static_cast<const double*>(in)); return;
+    case TypeTag::String:
+    case TypeTag::PathString: append_quoted(w.out, *static_cast<const std::string*>(in)); return;
+    case TypeTag::Any: write_value_text(*static_cast<const Value*>(in), w.out, w.pretty, w.depth); return;
+    case TypeTag::Optional:
+      if (t.size(in) == 0) {
+        w.out += "null";
+      } else {
+        write_text(*t.elem, t.at(in, 0), w);
+      }
+      return;
+    case TypeTag::List: {
+      std::size_t n = t.size(in);
+      if (n == 0) {
+        w.out += "[]";
+        return;
+      }
+      w.open('[');
+      bool first = true;
+      for (std::size_t i = 0; i < n; ++i) {
+        w.separator(first);
+        write_text(*t.elem, t.at(in, i), w);
+      }
+      w.close(']', false);
+      return;
+    }
+    case TypeTag::Array: {
+      w.open('[');
+      bool first = true;
+      for (std::size_t i = 0; i < t.fixed; ++i) {
+        w.separator(first);
+        write_text(*t.elem, t.at(in, i), w);
+      }
+      w.close(']', t.fixed == 0);
+      return;
+    }
+    case TypeTag::Map: {
+      if (t.size(in) == 0) {
+        w.out += "{}";
+        return;
+      }
+      w.open('{');
+      MapWriteCtx ctx{&w, t.elem, true};
+      t.map_each(in, &ctx, [](void* c, const std::string& k, const void* v) {
+        auto* m = static_cast<MapWriteCtx*>(c);
+        m->w->separator(m->first);
+        m->w->key(k);
+        write_text(*m->elem, v, *m->w);
+      });
+      w.close('}', false);
+      return;
+    }
+    case TypeTag::Record: {
+      const auto& rec = *static_cast<const RecordInfo*>(t.info);
+      w.open('{');
+      bool first = true;
+      write_fields(rec, in, w, first);
+      w.close('}', first);
+      return;
+    }
+    case TypeTag::Enum: {
+      const auto& e = *static_cast<const EnumInfo*>(t.info);
+      std::uint32_t i = load_enum(t, in);
+      append_quoted(w.out, i < e.count ? e.words[i] : std::string_view());
+      return;
+    }
+    case TypeTag::Tagged: {
+      const auto& ti = *static_cast<const TaggedInfo*>(t.info);
+      std::size_t i = t.index(in);
+      w.open('{');
+      bool first = true;
+      w.separator(first);
+      w.key(ti.tag);
+      append_quoted(w.out, ti.words[i]);
+      const TypeOps& alt = *t.alternatives[i];
+      if (alt.tag == TypeTag::Record) write_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), w, first);
+      w.close('}', false);
+      return;
+    }
+    case TypeTag::Untagged:
+      write_text(*t.alternatives[t.index(in)], t.at(in, 0), w);
+      return;
+    case TypeTag::Custom:
+      write_value_text(static_cast<const CustomInfo*>(t.info)->to_value(in), w.out, w.pretty, w.depth);
+      return;
+  }
+}
+
+Value value_of(const TypeOps& t, const void* in);
+
+void value_fields(const RecordInfo& rec, const void* in, std::vector<Member>& members) {
+  void* rec_ptr = const_cast<void*>(in);
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    const Field& f = rec.fields[i];
+    const void* p = f.access(rec_ptr);
+    if (f.presence == Presence::Flatten) {
+      value_fields(*static_cast<const RecordInfo*>(f.type->info), p, members);
+      continue;
+    }
+    if (!is_written(f, p)) continue;
+    members.emplace_back(std::string(f.key), value_of(*f.type, p));
+  }
+}
+
+Value float_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
+
+Value value_of(const TypeOps& t, const void* in) {
+  switch (t.tag) {
+    case TypeTag::Bool: return Value(*static_cast<const bool*>(in));
+    case TypeTag::U8: case TypeTag::U16: case TypeTag::U32: case TypeTag::I8: case TypeTag::I16:
+    case TypeTag::I32: case TypeTag::I64: return Value::from_int(integer_of(t, in));
+    case TypeTag::U64:
+    case TypeTag::Usize: return Value::from_uint(*static_cast<const std::uint64_t*>(in));
+    case TypeTag::F32: return float_value(static_cast<double>(*static_cast<const float*>(in)));
+    case TypeTag::F64: return float_value(*static_cast<const double*>(in));
+    case TypeTag::String:
+    case TypeTag::PathString: return Value(*static_cast<const std::string*>(in));
+    case TypeTag::Any: return *static_cast<const Value*>(in);
+    case TypeTag::Optional: return t.size(in) == 0 ? Value() : value_of(*t.elem, t.at(in, 0));
+    case TypeTag::List: {
+      Array a;
+      std::size_t n = t.size(in);
+      a.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) a.push_back(value_of(*t.elem, t.at(in, i)));
+      return Value(std::move(a));
+    }
+    case TypeTag::Array: {
+      Array a;
+      for (std::size_t i = 0; i < t.fixed; ++i) a.push_back(value_of(*t.elem, t.at(in, i)));
+      return Value(std::move(a));
+    }
+    case TypeTag::Map: {
+      std::vector<Member> members;
+      struct Ctx {
+        std::vector<Member>* members;
+        const TypeOps* elem;
+      } ctx{&members, t.elem};
+      t.map_each(in, &ctx, [](void* c, const std::string& k, const void* v) {
+        auto* m = static_cast<Ctx*>(c);
+        m->members->emplace_back(k, value_of(*m->elem, v));
+      });
+      return Value(Object::from_members(std::move(members)));
+    }
+    case TypeTag::Record: {
+      std::vector<Member> members;
+      value_fields(*static_cast<const RecordInfo*>(t.info), in, members);
+      return Value(Object::from_members(std::move(members)));
+    }
+    case TypeTag::Enum: {
+      const auto& e = *static_cast<const EnumInfo*>(t.info);
+      std::uint32_t i = load_enum(t, in);
+      return Value(std::string(i < e.count ? e.words[i] : std::string_view()));
+    }
+    case TypeTag::Tagged: {
+      const auto& ti = *static_cast<const TaggedInfo*>(t.info);
+      std::size_t i = t.index(in);
+      std::vector<Member> members;
+      members.emplace_back(std::string(ti.tag), Value(std::string(ti.words[i])));
+      const TypeOps& alt = *t.alternatives[i];
+      if (alt.tag == TypeTag::Record) value_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), members);
+      return Value(Object::from_members(std::move(members)));
+    }
+    case TypeTag::Untagged: return value_of(*t.alternatives[t.index(in)], t.at(in, 0));
+    case TypeTag::Custom: return static_cast<const CustomInfo*>(t.info)->to_value(in);
+  }
+  return Value();
+}
+
+}  // namespace
+}  // namespace internal
+
+namespace engine {
+
+void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty) {
+  internal::TextOut w{out, pretty};
+  internal::write_text(type, in, w);
+}
+
+Value to_value(const TypeOps& type, const void* in) { return internal::value_of(type, in); }
+
+}  // namespace engine
+}  // namespace sorvel::json

@@ -1,0 +1,41 @@
+// JSON text: parsing to a Value, the strict reader, the writers, and the text forms of stored
+// files (write_json_file / read_json_file / parse_json_file of Part 2.101 use these).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::json {
+
+// One JSON value; only whitespace may follow. Repeated keys keep the last value; nesting budget
+// 128 (127 open arrays/objects). Errors: "{message} at line L column C".
+Result<Value> parse(std::string_view text);
+
+// Part 17.124: refuses repeated keys ("Duplicate JSON object key at \"/a/0/k\". The portable
+// operation was refused; repair a copy of the source.") and non-finite numbers ("JSON number must
+// be finite"), each with its position.
+Result<Value> parse_strict(std::string_view text);
+
+// The stored-file reading of Part 2.101: the bytes must be UTF-8 first.
+inline constexpr std::string_view kInvalidUtf8Stream = "stream did not contain valid UTF-8";
+bool is_valid_utf8(std::string_view bytes);
+
+// Writers. Pretty: two spaces, "{}"/"[]" when empty, no final newline. Compact: no whitespace.
+std::string write_pretty(const Value& value);
+std::string write_compact(const Value& value);
+void write_pretty(const Value& value, std::string& out);
+void write_compact(const Value& value, std::string& out);
+
+// Pieces of the written form, for writers outside the record tables.
+void append_quoted(std::string& out, std::string_view text);  // minimal escaping
+void append_f64(std::string& out, double v);  // shortest; "2.0"; plain for exponent -5..15; "1e+16"; null if not finite
+void append_f32(std::string& out, float v);   // the same at 32 bits, plain for exponent -6..12
+
+// The descriptions used inside messages.
+std::string describe_f64(double v);            // "1000.0", "1e20", "-0.0" (exponent without '+')
+std::string describe_string(std::string_view);  // "string \"a\\tb\""
+
+}  // namespace sorvel::json

@@ -22,8 +22,9 @@ async function identity() {
 
 async function command() {
   try {
-    const answer = await sorvel.invoke("interface_zoom_supported", {});
-    return show("command-answer", `answered ${JSON.stringify(answer)}`, answer === true);
+    const answer = await sorvel.invoke("snapshot_policy", {});
+    const ok = answer !== null && typeof answer === "object" && typeof answer.keepEverythingHours === "number";
+    return show("command-answer", `answered ${JSON.stringify(answer)}`, ok);
   } catch (error) {
     return show("command-answer", `failed: ${error}`, false);
   }
@@ -74,5 +75,5 @@ sorvel.listen("deep-link-received", (e) => {
   el.textContent = `Opened with ${e.payload.join(", ")}`;
 });
 
-const results = await Promise.all([identity(), command(), event(), refusal(), policy()]);
+const results = await Promise.all([identity().catch(() => false), command(), event(), refusal(), policy()]);
 document.body.dataset.state = results.every(Boolean) ? "ready" : "failed";

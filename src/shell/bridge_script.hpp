@@ -1,0 +1,65 @@
+// The script the window injects at the start of every page of the main frame: the page's
+// `invoke(name, args)`, `listen(event, handler)` and `emit(event, payload)`. Calls carry the
+// invocation key of this run; answers and events come back through window.__SORVEL_IPC__.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvel::shell {
+
+inline std::string bridge_script(std::string_view invocation_key) {
+  std::string script = R"JS((() => {
+  const key = "@KEY@";
+  const channel = window.webkit.messageHandlers.sorvel;
+  const pending = new Map();
+  const listeners = new Map();
+  let nextCall = 1;
+  let nextListener = 1;
+  function invoke(cmd, args) {
+    return new Promise((resolve, reject) => {
+      const id = nextCall++;
+      pending.set(id, { resolve, reject });
+      channel.postMessage({ key, id, cmd: String(cmd), args: args === undefined ? {} : args });
+    });
+  }
+  async function listen(event, handler) {
+    const id = await invoke("plugin:event|listen", { event });
+    if (!listeners.has(event)) listeners.set(event, new Map());
+    listeners.get(event).set(id, handler);
+    return () => {
+      const forEvent = listeners.get(event);
+      if (forEvent) forEvent.delete(id);
+      return invoke("plugin:event|unlisten", { event, eventId: id });
+    };
+  }
+  function emit(event, payload) {
+    return invoke("plugin:event|emit", { event, payload: payload === undefined ? null : payload });
+  }
+  const ipc = {
+    settle(id, ok, value) {
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      if (ok) call.resolve(value); else call.reject(value);
+    },
+    event(name, payload) {
+      const forEvent = listeners.get(name);
+      if (!forEvent) return;
+      for (const [id, handler] of [...forEvent]) {
+        try { handler({ event: name, id, payload }); } catch (error) { console.error(error); }
+      }
+    },
+  };
+  Object.defineProperty(window, "__SORVEL_IPC__", { value: Object.freeze(ipc) });
+  Object.defineProperty(window, "__SORVEL__", { value: Object.freeze({ invoke, listen, emit }) });
+  const painted = () => requestAnimationFrame(() => requestAnimationFrame(() => channel.postMessage({ key, painted: true })));
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", painted, { once: true });
+  else painted();
+})();
+)JS";
+  script.replace(script.find("@KEY@"), 5, invocation_key);
+  return script;
+}
+
+}  // namespace sorvel::shell

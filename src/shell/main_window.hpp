@@ -1,0 +1,19 @@
+// The desktop window: GTK 3 and WebKitGTK 4.1. The only code of Sorvel that includes GTK.
+#pragma once
+
+#include "src/app/app_context.hpp"
+
+namespace sorvel::shell {
+
+// Opens the main window on the embedded front end and runs the event loop on the calling
+// (main) thread until the application exits; returns the exit code. Without a display it
+// says so on standard error and returns 1.
+//
+// Environment, for tests and benchmarks only:
+//   SORVEL_E2E_REPORT=DIR     when the first page has settled, write DIR/report.json and a
+//                             snapshot DIR/window.png, then end (exit code 0).
+//   SORVEL_STARTUP_TIMING=1   print the time from process start to the first painted page.
+//   SORVEL_EXIT_AFTER_PAINT=1 end right after the first page has painted.
+int run_main_window(int argc, char** argv, app::AppContext& app);
+
+}  // namespace sorvel::shell

@@ -1,0 +1,118 @@
+// The real program under a virtual display, used as a person would: it opens its main
+// window, the page comes from the embedded table, a command answers through the bridge,
+// an event arrives. The program's test hook (SORVEL_E2E_REPORT) writes what the page shows
+// and a snapshot of the window; this test judges both.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = std::string(SORVEL_BINARY_DIR) + "/src/sorvel";
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+Outcome run(const std::string& command) {
+  Outcome r;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+  const int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sorvel-e2e-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+    else std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
+  }
+  // Every run gets its own home and XDG folders, and never joins a running instance.
+  std::string environment() const {
+    const std::string home = (dir_ / "home").string();
+    return "env HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
+           "/data XDG_CACHE_HOME=" + home + "/cache XDG_RUNTIME_DIR=" + home + " SORVEL_INSTANCE=1 ";
+  }
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
+  const Outcome r = run("timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x800x24' " + environment() +
+                    "SORVEL_E2E_REPORT=" + dir_.string() + " " + kProgram);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string report = read(dir_ / "report.json");
+  ASSERT_FALSE(report.empty()) << r.output;
+
+  // What the page shows, as its own script wrote it.
+  for (const char* expected : {"\"state\":\"ready\"", "\"name\":\"Sorvel\"", "\"version\":\"1.45.2\"",
+                               "\"command\":\"answered {\\\"keepEverythingHours\\\":", "\"event\":\"arrived: hello from the page\"",
+                               "\"acl\":\"Command plugin:updater|check not allowed by ACL\"",
+                               "\"csp\":\"enforced", "\"url\":\"sorvel-app://localhost/index.html\"",
+                               "\"window_title\":\"Sorvel\""})
+    EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+  // The page and its files came from the embedded table.
+  for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",
+                             "200 sorvel-app://localhost/assets/app.js -> /assets/app.js",
+                             "200 sorvel-app://localhost/assets/app.css -> /assets/app.css"})
+    EXPECT_NE(report.find(served), std::string::npos) << served << "\n" << report;
+
+  // The snapshot: the full 1280 x 800 page on paper, the name in ink, and the header rule
+  // in the colour the page gives it only when every check passed.
+  GError* error = nullptr;
+  GdkPixbuf* shot = gdk_pixbuf_new_from_file((dir_ / "window.png").c_str(), &error);
+  ASSERT_NE(shot, nullptr) << (error ? error->message : "");
+  EXPECT_EQ(gdk_pixbuf_get_width(shot), 1280);
+  EXPECT_EQ(gdk_pixbuf_get_height(shot), 800);
+  const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* px = gdk_pixbuf_read_pixels(shot);
+  long paper = 0, ink = 0, ready_rule = 0, failed_rule = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const guchar* p = px + y * stride + x * channels;
+      const auto is = [&](int r, int g, int b) { return std::abs(p[0] - r) < 6 && std::abs(p[1] - g) < 6 && std::abs(p[2] - b) < 6; };
+      paper += is(0xf6, 0xf0, 0xe1);
+      ink += is(0x1f, 0x3a, 0x5f);
+      ready_rule += is(0x1d, 0x6b, 0x3a);
+      failed_rule += is(0x9a, 0x2b, 0x1f);
+    }
+  g_object_unref(shot);
+  EXPECT_GT(paper, 1280L * 800 / 2);
+  EXPECT_GT(ink, 2000);            // the mark and the heading
+  EXPECT_GT(ready_rule, 600 * 3);  // the header rule, 4 px high and about 650 wide
+  EXPECT_LT(failed_rule, 100);
+}
+
+TEST_F(WindowTest, SaysPlainlyWhenThereIsNoDisplay) {
+  const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + environment() + "timeout -k 5 60 " + kProgram);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Sorvel cannot open its window: no display was found"), std::string::npos) << r.output;
+}

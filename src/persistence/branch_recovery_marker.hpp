@@ -1,14 +1,37 @@
-// Reading the branch acceptance marker `.branch-recovery.json` of a book or World folder.
+// The branch acceptance marker `.branch-recovery.json`: while an acceptance of an experimental
+// branch is unfinished, this record lies in each owner folder (the book and the World).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 
 namespace sorvel::persistence {
 
-// False when the folder has no marker, true when it holds a valid record; otherwise the
-// refusal or failure sentence.
-Result<bool> read_branch_recovery(const std::filesystem::path& folder);
+// The folders and identities an acceptance changes.
+struct Owners {
+  std::string book_root;   // canonical book folder
+  std::string world_file;  // world.json inside its canonical World folder
+  std::string book_file;
+  std::string book_id;
+  std::string world_id;
+  std::optional<std::string> series_id;
+};
+SORVEL_JSON_RECORD(Owners);
+
+struct BranchRecoveryRecord {
+  std::uint32_t version = 1;
+  std::string id;  // a UUID; the journal folder is ".branch-accept-" + id in the book folder
+  Owners owners;
+};
+SORVEL_JSON_RECORD(BranchRecoveryRecord);
+
+// None when the folder has no marker, the record when it holds a valid one; otherwise the
+// refusal or failure sentence. The marker is never repaired here.
+Result<std::optional<BranchRecoveryRecord>> read_branch_recovery(const std::filesystem::path& folder);
 
 }  // namespace sorvel::persistence

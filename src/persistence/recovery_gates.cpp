@@ -167,7 +167,7 @@ Result<void> check_branch_discarded(const fs::path& folder) {
 Result<void> check_branch_recovery_pending(const fs::path& folder) {
   auto record = read_branch_recovery(folder);
   if (!record) return std::move(record).take_error();
-  if (*record) return refuse("Finish pending branch recovery before editing this book or World");
+  if (record->has_value()) return refuse("Finish pending branch recovery before editing this book or World");
   return {};
 }
 

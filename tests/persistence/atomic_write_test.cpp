@@ -33,8 +33,11 @@ TEST_F(AtomicWrite, CreatesReplacesAndWritesEmptyContent) {
 }
 
 TEST_F(AtomicWrite, BareFileNameIsWrittenInTheCurrentFolder) {
+  const fs::path previous = fs::current_path();
   ASSERT_EQ(::chdir(root().c_str()), 0);
-  ASSERT_TRUE(write_file_atomically("bare.txt", "here"));
+  auto written = write_file_atomically("bare.txt", "here");
+  fs::current_path(previous);
+  ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(read_text(root() / "bare.txt"), "here");
   EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"bare.txt", "home"}));
 }

@@ -24,6 +24,10 @@ class RecoveryGates : public testing::TempFolderTest {
   int count_ = 0;
 };
 
+const std::string kRecoveryRecord =
+    R"({"version":1,"id":"67e55044-10b1-426f-9247-bb680e5fe0c8","owners":{"bookRoot":"/b/Book.bookproj",)"
+    R"("worldFile":"/w/World/world.json","bookFile":"book.json","bookId":"b1","worldId":"w1","seriesId":null}})";
+
 struct MarkerCase {
   const char* name;
   const char* folder_name;
@@ -86,6 +90,29 @@ TEST_F(RecoveryGates, EachMarkerRefusesItsFolderAndWritesBelowIt) {
       {"branch recovery marker is a folder", "Book.bookproj",
        [](const fs::path& f, const fs::path&) { fs::create_directory(f / ".branch-recovery.json"); },
        "Branch recovery marker is not a regular file"},
+      {"valid branch recovery record", "Book.bookproj",
+       [](const fs::path& f, const fs::path&) { write_text(f / ".branch-recovery.json", kRecoveryRecord); },
+       "Finish pending branch recovery before editing this book or World"},
+      {"branch recovery record of version 2", "Book.bookproj",
+       [](const fs::path& f, const fs::path&) {
+         std::string record = kRecoveryRecord;
+         record.replace(record.find("\"version\":1"), 11, "\"version\":2");
+         write_text(f / ".branch-recovery.json", record);
+       },
+       "Invalid branch recovery record"},
+      {"branch recovery record whose id is no UUID", "Book.bookproj",
+       [](const fs::path& f, const fs::path&) {
+         std::string record = kRecoveryRecord;
+         record.replace(record.find("67e55044"), 8, "notauuid");
+         write_text(f / ".branch-recovery.json", record);
+       },
+       "Invalid branch recovery record"},
+      {"branch recovery marker that is a link", "Book.bookproj",
+       [](const fs::path& f, const fs::path&) {
+         write_text(f / "record.json", kRecoveryRecord);
+         fs::create_symlink(f / "record.json", f / ".branch-recovery.json");
+       },
+       "Branch recovery marker is not a regular file"},
       {"two markers: the first test in order answers", "Book.bookproj",
        [](const fs::path& f, const fs::path&) {
          fs::create_directory(f / ".world-import-transaction");
@@ -109,6 +136,14 @@ TEST_F(RecoveryGates, EachMarkerRefusesItsFolderAndWritesBelowIt) {
       EXPECT_EQ(output.ok() ? "(passed)" : output.error(), c.refusal);
     }
   }
+}
+
+TEST_F(RecoveryGates, UnreadableBranchRecoveryRecordKeepsTheFolderClosed) {
+  const fs::path book = make_book("Book.bookproj");
+  write_text(book / ".branch-recovery.json", R"({"version":1,"id":)");
+  const std::string message = ensure_no_pending_recovery(book).error();
+  EXPECT_EQ(message.rfind("Cannot read pending branch recovery: EOF while parsing", 0), 0u) << message;
+  EXPECT_EQ(testing::read_text(book / ".branch-recovery.json"), R"({"version":1,"id":)");
 }
 
 TEST_F(RecoveryGates, SuggestionMarkersRefuseOutputsOnly) {

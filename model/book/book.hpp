@@ -1,0 +1,349 @@
+// The book-level records of a project folder: `manifest.json` (`ProjectManifest`),
+// `book.json` (`Book` with its metadata, images, goals, box-set books, identities and
+// settings) and `styles.json` (`StylesFile`).
+//
+// Fields are declared in the order of each record's positional form, which is also the order
+// in which its keys are written. The field tables live in book.cpp.
+//
+// Records that belong to the style-profile family (style profiles, chapter designs, the print
+// and EPUB settings) and to the series family (the companion generation record) are held as
+// the JSON values they are until those families declare them; they read and write back
+// unchanged.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "model/book/enums.hpp"
+#include "model/story/story.hpp"
+
+namespace sorvel::model {
+
+struct ProjectManifest {
+  std::string version;
+  std::string project_id;
+  std::string name;
+  bool title_from_import = false;
+  std::string created_at;
+  std::string updated_at;
+  std::string book_file;
+  std::string styles_file;
+  std::string assets_dir;
+  std::string exports_dir;
+  bool operator==(const ProjectManifest&) const = default;
+};
+SORVEL_JSON_RECORD(ProjectManifest);
+
+struct StoreLink {
+  std::string platform;
+  std::string url;
+  bool operator==(const StoreLink&) const = default;
+};
+SORVEL_JSON_RECORD(StoreLink);
+
+struct SeriesMetadata {
+  std::string name;
+  std::uint32_t position = 0;
+  std::optional<std::uint32_t> total_books;
+  bool operator==(const SeriesMetadata&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesMetadata);
+
+struct EditionIsbns {
+  std::optional<std::string> ebook;
+  std::optional<std::string> paperback;
+  std::optional<std::string> hardcover;
+  std::optional<std::string> large_print;
+  bool operator==(const EditionIsbns&) const = default;
+};
+SORVEL_JSON_RECORD(EditionIsbns);
+
+struct SprayedEdges {
+  std::optional<std::string> color;
+  std::optional<std::string> asset_id;
+  std::optional<std::string> sides;
+  bool operator==(const SprayedEdges&) const = default;
+};
+SORVEL_JSON_RECORD(SprayedEdges);
+
+// The identity of an experimental branch; its key table refuses unknown keys.
+struct ExperimentalBranch {
+  std::string id;
+  std::string name;
+  std::string base_book_id;
+  std::string base_world_id;
+  bool operator==(const ExperimentalBranch&) const = default;
+};
+SORVEL_JSON_RECORD(ExperimentalBranch);
+
+struct BookMetadata {
+  std::optional<std::string> quotation_style;
+  std::optional<std::string> writing_direction;
+  // The companion generation record (series family), kept as its JSON value.
+  std::optional<json::Value> world_companion;
+  std::optional<ExperimentalBranch> experimental_branch;
+  std::string title;
+  std::optional<std::string> subtitle;
+  std::string author_name;
+  std::optional<std::vector<std::string>> contributors;
+  std::string language;
+  std::optional<std::string> description;
+  std::optional<std::string> isbn;
+  std::optional<EditionIsbns> edition_isbns;
+  std::optional<bool> print_isbn_on_copyright_page;
+  std::optional<std::vector<std::string>> keywords;
+  std::optional<std::string> publisher;
+  std::optional<std::uint32_t> publication_year;
+  std::optional<std::string> edition;
+  std::optional<SeriesMetadata> series;
+  std::optional<std::vector<StoreLink>> store_links;
+  std::optional<std::string> cover_image_asset_id;
+  std::optional<std::string> back_cover_image_asset_id;
+  std::optional<std::string> spine_image_asset_id;
+  std::optional<std::string> spine_color;
+  std::optional<SprayedEdges> sprayed_edges;
+  bool operator==(const BookMetadata&) const = default;
+};
+SORVEL_JSON_RECORD(BookMetadata);
+
+struct ImageAsset {
+  std::string id;
+  std::string filename;
+  std::string mime_type;
+  std::optional<std::string> alt_text;
+  std::optional<std::uint32_t> width_px;
+  std::optional<std::uint32_t> height_px;
+  bool operator==(const ImageAsset&) const = default;
+};
+SORVEL_JSON_RECORD(ImageAsset);
+
+// An asset of a companion book: the picture and the digest of its file.
+struct CompanionAsset {
+  ImageAsset asset;
+  std::string sha256;
+  bool operator==(const CompanionAsset&) const = default;
+};
+SORVEL_JSON_RECORD(CompanionAsset);
+
+struct BoxSetBook {
+  std::string id;
+  std::string title;
+  std::optional<std::string> author_name;
+  std::optional<std::string> source_project_path;
+  std::vector<Section> sections;
+  bool operator==(const BoxSetBook&) const = default;
+};
+SORVEL_JSON_RECORD(BoxSetBook);
+
+struct BookGoal {
+  std::string id;
+  std::string name;
+  std::string start;
+  std::string end;
+  std::uint32_t target_words = 0;
+  std::optional<std::string> offered_at;
+  bool operator==(const BookGoal&) const = default;
+};
+SORVEL_JSON_RECORD(BookGoal);
+
+struct BookBlockIdentity {
+  std::string id;
+  std::string name;
+  std::optional<std::string> world_entity_id;
+  std::optional<std::string> handle;
+  std::optional<std::string> avatar_asset_id;
+  std::optional<std::string> signature_asset_id;
+  std::optional<StoryBlockPresentation> presentation;
+  bool operator==(const BookBlockIdentity&) const = default;
+};
+SORVEL_JSON_RECORD(BookBlockIdentity);
+
+struct AlsoByEntry {
+  std::string title;
+  std::optional<std::string> series;
+  std::optional<std::vector<StoreLink>> store_links;
+  bool operator==(const AlsoByEntry&) const = default;
+};
+SORVEL_JSON_RECORD(AlsoByEntry);
+
+// The book's words for its divisions; an absent key takes the English word.
+struct TerminologySettings {
+  std::string chapter_label = "Chapter";
+  std::string part_label = "Part";
+  std::string volume_label = "Volume";
+  std::string prologue_label = "Prologue";
+  std::string epilogue_label = "Epilogue";
+  std::string foreword_label = "Foreword";
+  std::string afterword_label = "Afterword";
+  bool operator==(const TerminologySettings&) const = default;
+};
+SORVEL_JSON_RECORD(TerminologySettings);
+
+struct TocSettings {
+  bool include_subheadings = false;
+  std::uint8_t subheading_levels = 0;
+  bool show_part_subtitles = false;
+  bool show_chapter_subtitles = false;
+  std::vector<std::string> excluded_section_ids;
+  bool roman_numerals_front_matter = false;
+  std::optional<std::string> page_template;
+  std::optional<bool> number_contents_pages;
+  bool operator==(const TocSettings&) const = default;
+};
+SORVEL_JSON_RECORD(TocSettings);
+
+struct ChapterDesignPov {
+  std::string id;
+  std::string name;
+  std::optional<std::string> design_id;
+  bool operator==(const ChapterDesignPov&) const = default;
+};
+SORVEL_JSON_RECORD(ChapterDesignPov);
+
+struct CompanionPickup {
+  CompanionCharacter character = CompanionCharacter::goose;
+  std::string chapter_id;
+  std::string node_id;
+  std::optional<std::uint64_t> item;
+  std::uint64_t offset = 0;
+  std::string before;
+  std::string after;
+  std::vector<TextRun> runs;
+  double width_em = 0;
+  bool operator==(const CompanionPickup&) const = default;
+};
+SORVEL_JSON_RECORD(CompanionPickup);
+
+struct WritingCompanionPreferences {
+  CompanionCharacter character = CompanionCharacter::goose;
+  std::optional<std::string> dragon_colour;
+  std::optional<std::string> unicorn_colour;
+  std::optional<std::string> bookworm_colour;
+  std::optional<std::string> penguin_colour;
+  std::optional<std::string> cat_colour;
+  bool enabled = false;
+  std::vector<std::string> words;
+  std::uint32_t allowed = 0;
+  std::string mode;
+  std::string scarf;
+  bool sound = false;
+  std::vector<CompanionPickup> pickups;
+  bool operator==(const WritingCompanionPreferences&) const = default;
+};
+SORVEL_JSON_RECORD(WritingCompanionPreferences);
+
+struct ExportSettings {
+  std::optional<bool> include_listening_cues_in_print;
+  std::optional<bool> include_listening_cues_in_ebook;
+  std::optional<std::string> emoji_appearance;
+  // `EpubExportSettings` and `PrintExportSettings` (style family), kept as JSON values.
+  json::Value epub;
+  json::Value print;
+  bool operator==(const ExportSettings&) const = default;
+};
+SORVEL_JSON_RECORD(ExportSettings);
+
+struct PrintFlipbookAnimation {
+  std::string preset;
+  std::string placement;
+  std::optional<bool> hide_on_chapter_openers;
+  std::optional<bool> hide_on_front_and_back_matter;
+  bool operator==(const PrintFlipbookAnimation&) const = default;
+};
+SORVEL_JSON_RECORD(PrintFlipbookAnimation);
+
+struct BlockStyleRules {
+  std::optional<std::uint32_t> version;
+  std::optional<std::string> quote;
+  std::optional<std::string> epigraph;
+  std::optional<std::string> verse;
+  std::optional<std::string> letter;
+  std::optional<std::string> table;
+  bool operator==(const BlockStyleRules&) const = default;
+};
+SORVEL_JSON_RECORD(BlockStyleRules);
+
+// The root record of `book.json`: 23 fields.
+struct Book {
+  std::optional<std::string> outline_layout_id;
+  std::map<std::string, ProTypeRule> pro_styles;
+  std::optional<WritingCompanionPreferences> writing_companion;
+  // `ChapterDesign` records (style family), each a JSON object kept as it is.
+  std::vector<json::Value> chapter_designs;
+  std::vector<ChapterDesignPov> chapter_design_povs;
+  std::vector<BookBlockIdentity> block_identities;
+  std::string id;
+  BookMetadata metadata;
+  std::vector<BookGoal> goals;
+  std::vector<std::string> hyphenation_exceptions;
+  std::vector<Section> sections;
+  std::string active_style_profile_id;
+  // `StyleProfile` records (style family), kept as JSON values.
+  std::vector<json::Value> style_profiles;
+  ExportSettings export_settings;
+  std::vector<ImageAsset> assets;
+  std::optional<TerminologySettings> terminology;
+  std::optional<std::vector<BoxSetBook>> box_set_books;
+  std::optional<std::vector<AlsoByEntry>> also_by;
+  std::optional<TocSettings> toc_settings;
+  std::optional<bool> restart_chapter_numbers_each_part;
+  std::optional<BoxSetNumbering> box_set_numbering;
+  std::string created_at;
+  std::string updated_at;
+  bool operator==(const Book&) const = default;
+};
+SORVEL_JSON_RECORD(Book);
+
+// `styles.json`: the project's style profiles and the one in use.
+struct StylesFile {
+  std::vector<json::Value> profiles;
+  std::string active_profile_id;
+  bool operator==(const StylesFile&) const = default;
+};
+SORVEL_JSON_RECORD(StylesFile);
+
+// ---- the reduced view of a stored `book.json` that the save guard reads ----
+
+struct StoredMusicNode {
+  std::string kind;
+  std::optional<std::uint8_t> schema_revision;
+  bool operator==(const StoredMusicNode&) const = default;
+};
+SORVEL_JSON_RECORD(StoredMusicNode);
+
+struct StoredMusicSection {
+  std::vector<StoredMusicSection> sections;
+  std::vector<StoredMusicNode> nodes;
+  bool operator==(const StoredMusicSection&) const = default;
+};
+SORVEL_JSON_RECORD(StoredMusicSection);
+
+struct StoredMusicBook {
+  std::vector<StoredMusicSection> sections;
+  bool operator==(const StoredMusicBook&) const = default;
+};
+SORVEL_JSON_RECORD(StoredMusicBook);
+
+// The `metadata` view: only what the save guard compares.
+struct StoredMetadata {
+  std::optional<ExperimentalBranch> experimental_branch;
+  std::optional<json::Value> world_companion;
+  bool operator==(const StoredMetadata&) const = default;
+};
+SORVEL_JSON_RECORD(StoredMetadata);
+
+struct StoredBook {
+  std::string id;
+  StoredMetadata metadata;
+  std::vector<StoredMusicSection> sections;
+  std::optional<std::vector<StoredMusicBook>> box_set_books;
+  bool operator==(const StoredBook&) const = default;
+};
+SORVEL_JSON_RECORD(StoredBook);
+
+}  // namespace sorvel::model

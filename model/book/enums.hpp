@@ -1,0 +1,63 @@
+// The enumerations of the book, its side files and the commands, each stored as one word per
+// value. Enumerators stand in declared order; that order is the order in which an error for an
+// unknown word lists the words. The words themselves are in enums.cpp, one table each.
+#pragma once
+
+#include <cstdint>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+// `TextAlignment`, `ListeningCueMode` and `PlaylistLayout` belong to the story blocks and are
+// declared in model/story/story.hpp.
+enum class BoxSetNumbering : std::uint8_t { per_book, continuous };
+SORVEL_JSON_ENUM(BoxSetNumbering);
+enum class EpubTarget : std::uint8_t { kindle, apple, kobo, generic };
+SORVEL_JSON_ENUM(EpubTarget);
+enum class WorldBoardPort : std::uint8_t { top, right, bottom, left };
+SORVEL_JSON_ENUM(WorldBoardPort);
+enum class StyleSheetSource : std::uint8_t { ai, author };
+SORVEL_JSON_ENUM(StyleSheetSource);
+enum class PaperType : std::uint8_t { white, cream, groundwood, premium_color };
+SORVEL_JSON_ENUM(PaperType);
+enum class PrintChannel : std::uint8_t { kdp, ingramspark };
+SORVEL_JSON_ENUM(PrintChannel);
+enum class ReimportFormat : std::uint8_t { docx, markdown, rtf, odt, txt };
+SORVEL_JSON_ENUM(ReimportFormat);
+enum class ReleaseFormat : std::uint8_t {
+  kindle_epub,
+  apple_epub,
+  kobo_epub,
+  generic_epub,
+  print_pdf,
+  large_print_pdf,
+  arc_epub,
+};
+SORVEL_JSON_ENUM(ReleaseFormat);
+enum class PrintBinding : std::uint8_t { paperback, hardback };
+SORVEL_JSON_ENUM(PrintBinding);
+enum class ReimportChapterStatus : std::uint8_t { matched, new_ };
+SORVEL_JSON_ENUM(ReimportChapterStatus);
+enum class PrintRiskVerdict : std::uint8_t { clear, findings };
+SORVEL_JSON_ENUM(PrintRiskVerdict);
+enum class CheckNotRunReason : std::uint8_t { no_published_figure };
+SORVEL_JSON_ENUM(CheckNotRunReason);
+enum class FindingSeverity : std::uint8_t { error, warning };
+SORVEL_JSON_ENUM(FindingSeverity);
+enum class ShelfState : std::uint8_t { current, stale, draft, unreadable };
+SORVEL_JSON_ENUM(ShelfState);
+enum class CompanionCharacter : std::uint8_t { goose, dragon, unicorn, bookworm, penguin, cat };
+SORVEL_JSON_ENUM(CompanionCharacter);
+
+// Two enumerations whose own names are too general for this namespace.
+namespace suggestion {
+enum class Status : std::uint8_t { pending, accepted, rejected };
+SORVEL_JSON_ENUM(Status);
+}
+namespace portable {
+enum class Format : std::uint8_t { markdown, rtf };
+SORVEL_JSON_ENUM(Format);
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,19 @@
+// Text renderings of one story block for the text-based exporters.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/story/story.hpp"
+
+namespace sorvel::model {
+
+// The block as plain-text lines: its words and a few fixed English labels, marks dropped.
+std::vector<std::string> story_block_plain_text(const ContentNode& node);
+
+// The block as Markdown, ending with its own blank line (most kinds). Characters that Markdown
+// would read as syntax are escaped, so that a CommonMark reader gives back the author's text.
+std::string story_block_markdown(const ContentNode& node, std::string_view language);
+
+}  // namespace sorvel::model

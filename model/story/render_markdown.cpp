@@ -1,0 +1,398 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/story/render.hpp"
+#include "model/story/story_text.hpp"
+
+namespace sorvel::model {
+namespace {
+
+constexpr std::string_view kDash = "\xE2\x80\x94 ";  // U+2014 and a blank
+
+// Where an inserted text stands decides which of its characters Markdown would read as syntax.
+struct Spot {
+  bool line_start = true;  // the text begins a line (also inside "> " or a list item)
+  bool table_cell = false;
+  bool heading = false;
+};
+
+bool is_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Backslash-escapes what CommonMark (with the table and strikethrough extensions) would take as
+// syntax, and nothing else, so ordinary prose keeps its look.
+std::string escape(std::string_view text, Spot spot) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  bool at_line_start = spot.line_start;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (at_line_start) {
+      // Block syntax at the start of a line: headings, quotes, list markers, thematic breaks
+      // and setext underlines.
+      std::size_t j = i;
+      while (j < text.size() && j - i < 3 && text[j] == ' ') ++j;
+      if (j > i) {
+        out.append(text, i, j - i);
+        i = j;
+        if (i >= text.size()) break;
+      }
+      const char d = text[i];
+      if (d == '#' || d == '>' || d == '-' || d == '+' || d == '=') {
+        out += '\\';
+        out += d;
+        at_line_start = false;
+        continue;
+      }
+      std::size_t k = i;
+      while (k < text.size() && k - i < 9 && text[k] >= '0' && text[k] <= '9') ++k;
+      if (k > i && k < text.size() && (text[k] == '.' || text[k] == ')')) {
+        out.append(text, i, k - i);
+        out += '\\';
+        out += text[k];
+        i = k;
+        at_line_start = false;
+        continue;
+      }
+      at_line_start = false;
+      --i;  // the character itself still goes through the inline rules
+      continue;
+    }
+    switch (c) {
+      case '\n':
+        out += c;
+        at_line_start = true;
+        continue;
+      case '\\':
+      case '`':
+      case '*':
+      case '[':
+      case '<':
+      case '~':
+        out += '\\';
+        break;
+      case '_': {
+        const bool inside_word = i > 0 && i + 1 < text.size() && is_alnum(text[i - 1]) &&
+                                 is_alnum(text[i + 1]);
+        if (!inside_word) out += '\\';
+        break;
+      }
+      case '&': {
+        // Only "&name;" or "&#123;" would be read as a character reference.
+        std::size_t k = i + 1;
+        if (k < text.size() && text[k] == '#') ++k;
+        const std::size_t name_start = k;
+        while (k < text.size() && is_alnum(text[k])) ++k;
+        if (k > name_start && k < text.size() && text[k] == ';') out += '\\';
+        break;
+      }
+      case '|':
+        if (spot.table_cell) out += '\\';
+        break;
+      case '#':
+        if (spot.heading) out += '\\';
+        break;
+      default:
+        break;
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string esc(std::string_view text) { return escape(text, Spot{}); }
+std::string escape_text(std::string_view text) { return esc(text); }
+std::string esc_inline(std::string_view text) { return escape(text, Spot{false, false, false}); }
+
+// A code span whose fence is longer than any run of backticks inside it.
+std::string code_span(std::string_view text) {
+  std::size_t longest = 0, run = 0;
+  for (char c : text) {
+    run = c == '`' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  const std::string fence(longest + 1, '`');
+  const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`' ||
+                                     (text.front() == ' ' && text.back() == ' ' &&
+                                      text.find_first_not_of(' ') != std::string_view::npos));
+  const std::string space = pad ? " " : "";
+  return fence + space + std::string(text) + space + fence;
+}
+
+// Wraps the core of a text between delimiters, leaving its outer blanks outside: "** a**" is
+// not emphasis in CommonMark.
+std::string wrap(const std::string& text, std::string_view delimiter) {
+  const auto first = text.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return text;
+  const auto last = text.find_last_not_of(" \t\n");
+  return text.substr(0, first) + std::string(delimiter) + text.substr(first, last - first + 1) +
+         std::string(delimiter) + text.substr(last + 1);
+}
+
+bool on(const std::optional<bool>& mark) { return mark.value_or(false); }
+
+// Marks become emphasis; a code span is innermost, because Markdown shows anything inside a
+// code span literally.
+std::string markdown_of_runs(const std::vector<TextRun>& runs, bool line_start) {
+  std::string out;
+  for (const auto& run : runs) {
+    const bool at_start = line_start && out.empty();
+    std::string piece;
+    if (on(run.code) && !run.text.empty()) {
+      piece = code_span(run.text);
+    } else {
+      piece = escape(run.text, Spot{at_start, false, false});
+    }
+    if (!run.text.empty()) {
+      if (on(run.bold)) piece = wrap(piece, "**");
+      if (on(run.italic)) piece = wrap(piece, "*");
+      if (on(run.strikethrough)) piece = wrap(piece, "~~");
+    }
+    out += piece;
+  }
+  return out;
+}
+
+std::string plain_runs(const std::vector<TextRun>& runs) { return esc(plain_text_of_runs(runs)); }
+
+bool not_empty(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+std::string table_line(const std::vector<std::string>& cells) {
+  std::string out = "| ";
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out += " | ";
+    out += escape(cells[i], Spot{false, true, false});
+  }
+  return out + " |\n";
+}
+
+struct Markdown {
+  std::string_view language;
+  std::string& out;
+
+  void operator()(const PlaylistBlock& b) {
+    out += collect_block_optional_texts(b, &escape_text) + "\n\n";
+  }
+  void operator()(const ListeningCueBlock& b) {
+    if (b.caption) out += esc(*b.caption) + "\n\n";
+  }
+  void operator()(const StoryDocumentBlock&) {}  // always on the styled route
+  void operator()(const Paragraph& b) { out += markdown_of_runs(b.runs, true) + "\n\n"; }
+  void operator()(const Heading& b) {
+    out += std::string(std::min<std::size_t>(b.level, 6), '#') + " " +
+           escape(b.text, Spot{false, false, true}) + "\n\n";
+  }
+  void operator()(const SceneBreak& b) {
+    out += b.style_variant && *b.style_variant == "page" ? "\f\n\n" : "* * *\n\n";
+  }
+  void operator()(const BlockQuote& b) {
+    out += "> " + plain_runs(b.runs) + "\n";
+    if (b.attribution) out += "> " + std::string(kDash) + esc_inline(*b.attribution) + "\n";
+    out += "\n";
+  }
+  void operator()(const ImageNode& b) { picture("Image", b.alt_text, b.caption); }
+  void operator()(const MapNode& b) { picture("Map", b.alt_text, b.caption); }
+  void operator()(const VerseBlock& b) {
+    line_block(b.lines);
+    if (b.attribution) out += std::string(kDash) + esc_inline(*b.attribution) + "\n";
+    out += "\n";
+  }
+  void operator()(const TextConversation& b) {
+    for (const auto& m : b.messages) {
+      out += "**" + esc_inline(m.sender) + ":** " + esc_inline(m.text) + "\n";
+    }
+    out += "\n";
+  }
+  void operator()(const WrittenNote& b) {
+    out += "> " + plain_runs(b.runs) + "\n";
+    if (b.author) out += "> " + std::string(kDash) + esc_inline(*b.author) + "\n";
+    out += "\n";
+  }
+  void operator()(const SocialPostBlock& b) {
+    joined_lines(collect_story_block_texts(b, language));
+  }
+  void operator()(const ListBlock& b) {
+    const bool numbered = b.list_type == "numbered" || b.list_type == "ordered";
+    std::size_t n = 0;
+    for (const auto& item : b.items) {
+      ++n;
+      out += (numbered ? std::to_string(n) + ". " : std::string("- ")) + plain_runs(item.runs) +
+             "\n";
+    }
+    out += "\n";
+  }
+  void operator()(const TableBlock& b) {
+    std::vector<std::string> header = b.headers;
+    if (header.empty() && !b.rows.empty()) header.assign(b.rows.front().size(), std::string());
+    if (!header.empty()) {
+      out += table_line(header);
+      out += "|";
+      for (std::size_t i = 0; i < header.size(); ++i) out += " --- |";
+      out += "\n";
+      for (const auto& row : b.rows) out += table_line(row);
+    }
+    if (b.caption) out += "*" + esc_inline(*b.caption) + "*\n";
+    out += "\n";
+  }
+  void operator()(const FootnoteNode& b) {
+    out += "[^" + note_label(b.marker) + "]: " + esc_inline(plain_text_of_runs(b.content)) +
+           "\n\n";
+  }
+  void operator()(const EndnoteNode& b) {
+    out += "[^" + note_label(b.marker) + "]: " + esc_inline(b.content) + "\n\n";
+  }
+  void operator()(const EpigraphBlock& b) {
+    out += "> " + plain_runs(b.runs) + "\n";
+    attribution(b.source, false, b.work, true);
+    out += "\n";
+  }
+  void operator()(const LetterBlock& b) {
+    bool header = false;
+    auto head = [&](const char* label, const std::optional<std::string>& v) {
+      if (!v) return;
+      out += std::string("> **") + label + ":** " + esc_inline(*v) + "\n";
+      header = true;
+    };
+    head("From", b.from);
+    head("To", b.to);
+    head("Date", b.date);
+    head("Re", b.subject);
+    if (header) out += ">\n";
+    if (b.salutation) out += "> " + esc(*b.salutation) + "\n";
+    out += "> " + plain_runs(b.runs) + "\n";
+    if (b.sign_off) out += "> " + esc(*b.sign_off) + "\n";
+    out += "\n";
+  }
+  void operator()(const DiaryEntryBlock& b) {
+    if (b.date) out += "**" + esc_inline(*b.date) + "**\n\n";
+    out += markdown_of_runs(b.runs, true) + "\n";
+    if (b.mood) out += "*Mood: " + esc_inline(*b.mood) + "*\n";
+    out += "\n";
+  }
+  void operator()(const FlashbackBlock& b) { banner(b.label, "FLASHBACK", b.runs); }
+  void operator()(const DreamSequenceBlock& b) { banner(b.label, "DREAM", b.runs); }
+  void operator()(const ExcerptBlock& b) {
+    out += "> " + plain_runs(b.runs) + "\n";
+    attribution(b.source_title, true, b.source_author, false);
+    out += "\n";
+  }
+  void operator()(const SongBlock& b) {
+    if (b.title) out += "*" + esc_inline(*b.title) + "*\n\n";
+    line_block(b.lines);
+    if (b.attribution) out += std::string(kDash) + esc_inline(*b.attribution) + "\n";
+    out += "\n";
+  }
+  void operator()(const SignBlock& b) { out += "**" + esc_inline(b.text) + "**\n\n"; }
+  void operator()(const TimelineBlock& b) {
+    for (const auto& e : b.entries) {
+      out += "- **" + esc_inline(e.date) + "** " + std::string(kDash) + esc_inline(e.text) + "\n";
+    }
+    out += "\n";
+  }
+  void operator()(const RedactedBlock& b) { out += esc(join_text_parts(b)) + "\n\n"; }
+  void operator()(const CodeBlockNode& b) {
+    // A fence longer than any backtick run of the code, so the code cannot close it.
+    std::size_t longest = 0, run = 0;
+    for (char c : b.code) {
+      run = c == '`' ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
+    out += fence + b.language.value_or("") + "\n" + b.code + "\n" + fence + "\n\n";
+  }
+  void operator()(const StatBlockNode& b) {
+    if (b.title) out += "**" + esc_inline(*b.title) + "**\n\n";
+    for (const auto& e : b.entries) {
+      out += "- **" + esc_inline(e.label) + ":** " + esc_inline(e.value) + "\n";
+    }
+    out += "\n";
+  }
+  void operator()(const RecipeBlock& b) {
+    if (b.title) out += "**" + esc_inline(*b.title) + "**\n\n";
+    if (!b.ingredients.empty()) {
+      out += "**Ingredients:**\n\n";
+      for (const auto& i : b.ingredients) out += "- " + esc(i.text) + "\n";
+      out += "\n";
+    }
+    if (!b.steps.empty()) {
+      out += "**Steps:**\n\n";
+      std::size_t n = 0;
+      for (const auto& s : b.steps) out += std::to_string(++n) + ". " + esc(s) + "\n";
+      out += "\n";
+    }
+  }
+  void operator()(const NewsArticleBlock& b) {
+    out += "### " + escape(b.headline, Spot{false, false, true}) + "\n\n";
+    if (b.byline) out += "*By " + esc_inline(*b.byline) + "*\n\n";
+    if (b.dateline) out += "*" + esc_inline(*b.dateline) + "*\n\n";
+    out += markdown_of_runs(b.runs, true) + "\n\n";
+  }
+
+  void picture(const char* what, const std::optional<std::string>& alt,
+               const std::optional<std::string>& caption) {
+    out += not_empty(alt) ? std::string("*[") + what + ": " + esc_inline(*alt) + "]*\n"
+                          : std::string("*[") + what + "]*\n";
+    if (not_empty(caption)) out += "*" + esc_inline(*caption) + "*\n";
+    out += "\n";
+  }
+  void line_block(const std::vector<std::string>& lines) {
+    for (const auto& line : lines) out += "| " + esc_inline(line) + "\n";
+  }
+  void attribution(const std::optional<std::string>& a, bool a_italic,
+                   const std::optional<std::string>& b, bool b_italic) {
+    if (!a && !b) return;
+    out += "> " + std::string(kDash);
+    if (a) out += a_italic ? "*" + esc_inline(*a) + "*" : esc_inline(*a);
+    if (a && b) out += ", ";
+    if (b) out += b_italic ? "*" + esc_inline(*b) + "*" : esc_inline(*b);
+    out += "\n";
+  }
+  void banner(const std::optional<std::string>& label, const char* fallback,
+              const std::vector<TextRun>& runs) {
+    out += "*[" + esc_inline(label ? *label : std::string(fallback)) + "]*\n\n" +
+           markdown_of_runs(runs, true) + "\n\n";
+  }
+  void joined_lines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) joined += "\n\n";
+      joined += esc(lines[i]);
+    }
+    out += joined + "\n\n";
+  }
+  // A footnote label ends at "]"; it cannot hold one, nor blanks.
+  static std::string note_label(const std::string& marker) {
+    std::string out;
+    for (char c : marker) {
+      if (c == ']' || c == '[' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+std::string story_block_markdown(const ContentNode& node, std::string_view language) {
+  std::string out;
+  if (block_uses_styled_presentation(node)) {
+    std::vector<std::string> lines;
+    for (const auto& part : story_block_text_parts(node, language)) {
+      if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
+        lines.push_back(plain_text_of_runs(t->runs));
+      } else if (const auto* f = std::get_if<StoryFigure>(&part.value)) {
+        for (const auto* s : {&f->caption, &f->date, &f->annotation}) {
+          if (*s) lines.push_back(**s);
+        }
+      }
+    }
+    Markdown{language, out}.joined_lines(lines);
+    return out;
+  }
+  std::visit(Markdown{language, out}, static_cast<const ContentNodeVariant&>(node));
+  return out;
+}
+
+}  // namespace sorvel::model

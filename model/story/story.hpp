@@ -1,0 +1,833 @@
+// The manuscript content of a book: text runs, the small parts of story blocks, the 31 kinds
+// of story block (`ContentNode`) and the outline sections (`Section`).
+//
+// Fields are declared in the order of each record's positional form, which is also the order
+// in which its keys are written. An optional field is a std::optional; a defaulted list is a
+// plain container that reads empty when its key is absent. The field tables live in
+// story.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::model {
+
+enum class TextAlignment : std::uint8_t { left, center, right, justify };
+SORVEL_JSON_ENUM(TextAlignment);
+// `inline` is a keyword, hence the underscore; the stored word is "inline".
+enum class ListeningCueMode : std::uint8_t { inline_, margin, reference, hidden };
+SORVEL_JSON_ENUM(ListeningCueMode);
+enum class PlaylistLayout : std::uint8_t {
+  liner_notes,
+  classic_list,
+  two_columns,
+  mixtape,
+  chapter_score,
+  character_duet,
+  annotated,
+  track_cards,
+  sleeve_gallery,
+  cinematic,
+  listening_invitation,
+  act_movements,
+};
+SORVEL_JSON_ENUM(PlaylistLayout);
+
+// A stretch of text with one set of marks.
+struct TextRun {
+  std::optional<std::string> pro_style;
+  std::optional<std::string> font_family;
+  std::string text;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::optional<bool> underline;
+  std::optional<bool> strikethrough;
+  std::optional<bool> small_caps;
+  std::optional<bool> superscript;
+  std::optional<bool> subscript;
+  std::optional<bool> code;
+  std::optional<std::string> href;
+  std::optional<std::string> footnote_ref;
+  std::optional<std::string> internal_link_target;
+  std::optional<std::string> endnote_ref;
+  std::optional<std::string> citation_ref;
+  std::optional<std::string> index_ref;
+  std::optional<std::string> world_ref;
+  std::optional<bool> world_link_suppressed;
+  std::optional<float> size_em;
+  std::optional<float> size_pt;
+  std::optional<std::string> color;
+  bool operator==(const TextRun&) const = default;
+};
+SORVEL_JSON_RECORD(TextRun);
+
+// A named paragraph style; every field is optional.
+struct ProTypeRule {
+  std::optional<std::string> name;
+  std::optional<std::string> font_family;
+  std::optional<float> size_pt;
+  std::optional<float> first_line_indent_em;
+  std::optional<float> space_before_em;
+  std::optional<float> space_after_em;
+  std::optional<float> line_height_multiplier;
+  std::optional<bool> keep_together;
+  std::optional<bool> keep_with_next;
+  bool operator==(const ProTypeRule&) const = default;
+};
+SORVEL_JSON_RECORD(ProTypeRule);
+
+struct ProTypeBinding {
+  std::optional<std::string> style;
+  std::optional<ProTypeRule> overrides;
+  bool operator==(const ProTypeBinding&) const = default;
+};
+SORVEL_JSON_RECORD(ProTypeBinding);
+
+struct ParagraphLayout {
+  std::optional<ProTypeBinding> type;
+  std::optional<std::uint8_t> drop_cap_lines;
+  std::optional<float> first_line_indent_em;
+  std::optional<std::string> style_name;
+  bool operator==(const ParagraphLayout&) const = default;
+};
+SORVEL_JSON_RECORD(ParagraphLayout);
+
+struct StoryBlockPresentation {
+  std::optional<std::string> collection;
+  std::optional<std::string> ink;
+  std::optional<std::string> paper;
+  std::optional<std::string> accent;
+  std::optional<std::string> typeface;
+  bool operator==(const StoryBlockPresentation&) const = default;
+};
+SORVEL_JSON_RECORD(StoryBlockPresentation);
+
+struct StoryFigure {
+  std::string id;
+  std::string asset_id;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> caption;
+  std::optional<std::string> date;
+  std::optional<std::string> annotation;
+  bool operator==(const StoryFigure&) const = default;
+};
+SORVEL_JSON_RECORD(StoryFigure);
+
+struct StoryDocumentEntry {
+  std::string id;
+  std::optional<std::string> speaker;
+  std::optional<std::string> timestamp;
+  std::string text;
+  std::optional<bool> direction;
+  bool operator==(const StoryDocumentEntry&) const = default;
+};
+SORVEL_JSON_RECORD(StoryDocumentEntry);
+
+struct StoryDocumentField {
+  std::string label;
+  std::string value;
+  bool operator==(const StoryDocumentField&) const = default;
+};
+SORVEL_JSON_RECORD(StoryDocumentField);
+
+// Characters [start, end) of the joined text of a block's runs, counted in code points.
+struct RedactedRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const RedactedRange&) const = default;
+};
+SORVEL_JSON_RECORD(RedactedRange);
+
+struct StatEntry {
+  std::string label;
+  std::string value;
+  bool operator==(const StatEntry&) const = default;
+};
+SORVEL_JSON_RECORD(StatEntry);
+
+struct RecipeIngredient {
+  std::string text;
+  bool operator==(const RecipeIngredient&) const = default;
+};
+SORVEL_JSON_RECORD(RecipeIngredient);
+
+struct ListItem {
+  std::vector<TextRun> runs;
+  std::optional<std::uint32_t> depth;
+  bool operator==(const ListItem&) const = default;
+};
+SORVEL_JSON_RECORD(ListItem);
+
+struct TextMessage {
+  std::map<std::string, ProTypeBinding> pro_type_parts;
+  std::optional<std::string> timestamp;
+  std::optional<std::string> date_label;
+  std::optional<std::string> status;
+  std::optional<std::string> reply_to;
+  std::optional<std::string> reactions;
+  std::optional<std::string> image_asset_id;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> identity_id;
+  std::optional<std::string> avatar_asset_id;
+  std::string sender;
+  std::string text;
+  bool is_protagonist = false;
+  bool operator==(const TextMessage&) const = default;
+};
+SORVEL_JSON_RECORD(TextMessage);
+
+struct SocialPostComment {
+  std::optional<std::string> parent_id;
+  std::optional<std::uint64_t> like_count;
+  std::optional<bool> pinned;
+  std::optional<bool> is_author;
+  std::optional<std::string> avatar_asset_id;
+  std::string id;
+  std::optional<std::string> display_name;
+  std::optional<std::string> handle;
+  std::optional<std::string> timestamp;
+  std::string text;
+  bool operator==(const SocialPostComment&) const = default;
+};
+SORVEL_JSON_RECORD(SocialPostComment);
+
+struct TimelineEntry {
+  std::optional<std::string> title;
+  std::optional<std::string> lane;
+  std::optional<std::string> image_asset_id;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> caption;
+  std::string date;
+  std::string text;
+  bool operator==(const TimelineEntry&) const = default;
+};
+SORVEL_JSON_RECORD(TimelineEntry);
+
+struct LetterThreadEntry {
+  std::string id;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::optional<std::string> date;
+  std::optional<std::string> subject;
+  std::string text;
+  bool operator==(const LetterThreadEntry&) const = default;
+};
+SORVEL_JSON_RECORD(LetterThreadEntry);
+
+struct MusicDestination {
+  std::string id;
+  std::string url;
+  std::optional<std::string> label;
+  std::optional<std::string> provider;
+  bool operator==(const MusicDestination&) const = default;
+};
+SORVEL_JSON_RECORD(MusicDestination);
+
+struct PlaylistTrack {
+  std::string id;
+  std::string title;
+  std::string artist;
+  std::optional<std::string> version;
+  std::optional<std::string> note;
+  std::optional<std::string> group_id;
+  std::optional<std::string> chapter_id;
+  std::vector<MusicDestination> destinations;
+  std::optional<std::string> artwork_asset_id;
+  bool operator==(const PlaylistTrack&) const = default;
+};
+SORVEL_JSON_RECORD(PlaylistTrack);
+
+struct PlaylistGroup {
+  std::string id;
+  std::string title;
+  std::optional<std::string> note;
+  bool operator==(const PlaylistGroup&) const = default;
+};
+SORVEL_JSON_RECORD(PlaylistGroup);
+
+struct PlaylistPresentation {
+  bool visible = true;
+  bool show_notes = true;
+  bool show_artwork = false;
+  std::vector<std::string> qr_destination_ids;
+  bool operator==(const PlaylistPresentation&) const = default;
+};
+SORVEL_JSON_RECORD(PlaylistPresentation);
+
+struct ListeningCuePresentation {
+  ListeningCueMode mode = ListeningCueMode::inline_;
+  bool show_qr = false;
+  std::optional<std::string> destination_id;
+  bool operator==(const ListeningCuePresentation&) const = default;
+};
+SORVEL_JSON_RECORD(ListeningCuePresentation);
+
+// The World map a map page shows; checked while it is read.
+struct MapWorldSource {
+  std::uint8_t version = 1;
+  std::string world_id;
+  std::string map_id;
+  bool operator==(const MapWorldSource&) const = default;
+};
+SORVEL_JSON_RECORD(MapWorldSource);
+
+// ---- story blocks (`ContentNode` variants), in the tag's declaration order ----
+
+struct PlaylistBlock {
+  std::string id;
+  std::uint8_t schema_revision = 1;
+  std::optional<std::string> title;
+  std::optional<std::string> intro;
+  PlaylistLayout layout = PlaylistLayout::liner_notes;
+  std::vector<PlaylistTrack> tracks;
+  std::vector<PlaylistGroup> groups;
+  std::vector<MusicDestination> destinations;
+  PlaylistPresentation print;
+  PlaylistPresentation ebook;
+  bool operator==(const PlaylistBlock&) const = default;
+};
+SORVEL_JSON_RECORD(PlaylistBlock);
+
+struct ListeningCueBlock {
+  std::string id;
+  std::uint8_t schema_revision = 1;
+  std::string playlist_id;
+  std::optional<std::string> track_id;
+  std::optional<std::string> caption;
+  ListeningCuePresentation print;
+  ListeningCuePresentation ebook;
+  bool operator==(const ListeningCueBlock&) const = default;
+};
+SORVEL_JSON_RECORD(ListeningCueBlock);
+
+struct StoryDocumentBlock {
+  std::string id;
+  std::string variant;
+  std::vector<TextRun> runs;
+  std::optional<std::string> title;
+  std::optional<std::string> subtitle;
+  std::optional<std::string> agency;
+  std::optional<std::string> reference;
+  std::optional<std::string> classification;
+  std::optional<std::string> artifact_type;
+  std::optional<std::string> callout_type;
+  std::vector<StoryDocumentField> fields;
+  std::vector<StoryFigure> figures;
+  std::vector<StoryDocumentEntry> entries;
+  std::vector<std::string> prompts;
+  std::optional<std::uint8_t> answer_lines;
+  std::vector<RedactedRange> redacted_ranges;
+  std::optional<std::string> identity_id;
+  std::optional<StoryBlockPresentation> presentation;
+  std::optional<float> space_before_em;
+  std::optional<float> space_after_em;
+  bool operator==(const StoryDocumentBlock&) const = default;
+};
+SORVEL_JSON_RECORD(StoryDocumentBlock);
+
+struct Paragraph {
+  std::optional<ParagraphLayout> pro_layout;
+  std::optional<std::string> text_direction;
+  std::string id;
+  std::vector<TextRun> runs;
+  std::optional<TextAlignment> alignment;
+  std::optional<float> space_before_em;
+  std::optional<float> space_after_em;
+  std::optional<float> line_height_multiplier;
+  bool operator==(const Paragraph&) const = default;
+};
+SORVEL_JSON_RECORD(Paragraph);
+
+struct Heading {
+  std::string id;
+  std::uint8_t level = 1;
+  std::string text;
+  std::optional<std::vector<TextRun>> runs;
+  std::optional<float> space_before_em;
+  std::optional<float> space_after_em;
+  std::optional<std::string> text_align;
+  bool operator==(const Heading&) const = default;
+};
+SORVEL_JSON_RECORD(Heading);
+
+struct SceneBreak {
+  std::string id;
+  std::optional<std::string> style_variant;
+  std::optional<std::string> ornament_asset_id;
+  std::optional<float> space_before_em;
+  std::optional<float> space_after_em;
+  bool operator==(const SceneBreak&) const = default;
+};
+SORVEL_JSON_RECORD(SceneBreak);
+
+struct BlockQuote {
+  std::string id;
+  std::optional<std::string> attribution;
+  std::vector<TextRun> runs;
+  bool operator==(const BlockQuote&) const = default;
+};
+SORVEL_JSON_RECORD(BlockQuote);
+
+struct ImageNode {
+  std::string id;
+  std::string asset_id;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> placement_hint;
+  std::optional<std::string> caption;
+  std::optional<std::string> caption_style;
+  std::optional<std::string> display_style;
+  std::optional<std::string> border_style;
+  std::optional<float> width_pct;
+  std::optional<std::string> align;
+  std::optional<std::string> wrap;
+  std::optional<float> wrap_x_percent;
+  std::optional<float> wrap_gap_em;
+  std::optional<float> wrap_depth_lines;
+  std::optional<float> space_before_em;
+  std::optional<float> space_after_em;
+  bool operator==(const ImageNode&) const = default;
+};
+SORVEL_JSON_RECORD(ImageNode);
+
+struct MapNode {
+  std::optional<MapWorldSource> world_map_source;
+  std::optional<std::string> purpose;
+  std::string id;
+  std::string asset_id;
+  std::optional<std::string> layout;
+  std::optional<std::string> fit;
+  std::optional<double> scale;
+  std::optional<double> offset_x_pct;
+  std::optional<double> offset_y_pct;
+  std::optional<std::int64_t> rotation;
+  std::optional<bool> full_bleed;
+  std::optional<double> split_pct;
+  std::optional<std::string> begin_on;
+  std::optional<std::string> background_color;
+  std::optional<std::string> caption;
+  std::optional<std::string> caption_style;
+  std::optional<std::string> alt_text;
+  std::optional<bool> blank_reverse;
+  std::optional<bool> show_gutter_guide;
+  bool operator==(const MapNode&) const = default;
+};
+SORVEL_JSON_RECORD(MapNode);
+
+struct VerseBlock {
+  std::string id;
+  std::vector<std::string> lines;
+  std::optional<std::string> attribution;
+  TextAlignment alignment = TextAlignment::left;
+  std::optional<float> line_height_multiplier;
+  bool operator==(const VerseBlock&) const = default;
+};
+SORVEL_JSON_RECORD(VerseBlock);
+
+struct TextConversation {
+  std::optional<std::string> identity_id;
+  std::optional<StoryBlockPresentation> presentation;
+  std::string id;
+  std::vector<TextMessage> messages;
+  std::optional<std::string> style;
+  std::optional<std::string> protagonist_bubble_color;
+  std::optional<std::string> other_bubble_color;
+  std::optional<std::string> edge;
+  std::optional<std::string> bubble_fill;
+  bool operator==(const TextConversation&) const = default;
+};
+SORVEL_JSON_RECORD(TextConversation);
+
+struct WrittenNote {
+  std::optional<std::string> date;
+  std::optional<std::string> location;
+  std::optional<std::string> journal_title;
+  std::vector<StoryFigure> figures;
+  std::vector<std::string> annotations;
+  std::optional<std::string> identity_id;
+  std::optional<StoryBlockPresentation> presentation;
+  std::string id;
+  std::vector<TextRun> runs;
+  std::optional<std::string> author;
+  std::string note_style;
+  bool operator==(const WrittenNote&) const = default;
+};
+SORVEL_JSON_RECORD(WrittenNote);
+
+struct SocialPostBlock {
+  std::optional<std::string> avatar_asset_id;
+  std::vector<StoryFigure> figures;
+  std::optional<std::string> identity_id;
+  std::optional<StoryBlockPresentation> presentation;
+  std::string id;
+  std::optional<std::string> variant;
+  std::optional<std::string> display_name;
+  std::optional<std::string> handle;
+  std::optional<std::string> timestamp;
+  std::optional<std::string> location;
+  std::optional<std::string> image_asset_id;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> engagement;
+  std::optional<std::uint64_t> like_count;
+  std::optional<std::uint64_t> comment_count;
+  std::optional<bool> show_comments;
+  std::vector<SocialPostComment> comments;
+  std::vector<TextRun> runs;
+  std::optional<float> space_before_em;
+  std::optional<float> space_after_em;
+  bool operator==(const SocialPostBlock&) const = default;
+};
+SORVEL_JSON_RECORD(SocialPostBlock);
+
+struct ListBlock {
+  std::string id;
+  std::string list_type;
+  std::vector<ListItem> items;
+  bool operator==(const ListBlock&) const = default;
+};
+SORVEL_JSON_RECORD(ListBlock);
+
+struct TableBlock {
+  std::string id;
+  std::vector<std::string> headers;
+  std::vector<std::vector<std::string>> rows;
+  std::optional<std::string> caption;
+  bool operator==(const TableBlock&) const = default;
+};
+SORVEL_JSON_RECORD(TableBlock);
+
+struct FootnoteNode {
+  std::string id;
+  std::string marker;
+  std::vector<TextRun> content;
+  bool operator==(const FootnoteNode&) const = default;
+};
+SORVEL_JSON_RECORD(FootnoteNode);
+
+struct EndnoteNode {
+  std::string id;
+  std::string marker;
+  std::string content;
+  std::optional<std::vector<TextRun>> runs;
+  std::optional<std::string> placement;
+  bool operator==(const EndnoteNode&) const = default;
+};
+SORVEL_JSON_RECORD(EndnoteNode);
+
+struct EpigraphBlock {
+  std::string id;
+  std::vector<TextRun> runs;
+  std::optional<std::string> source;
+  std::optional<std::string> work;
+  bool operator==(const EpigraphBlock&) const = default;
+};
+SORVEL_JSON_RECORD(EpigraphBlock);
+
+struct LetterBlock {
+  std::optional<std::string> salutation;
+  std::map<std::string, ProTypeBinding> pro_type_parts;
+  std::optional<std::string> letterhead;
+  std::optional<std::string> postmark;
+  std::optional<std::string> signature_asset_id;
+  std::optional<bool> envelope;
+  std::optional<std::string> cc;
+  std::vector<std::string> attachments;
+  std::vector<LetterThreadEntry> thread;
+  std::optional<std::string> identity_id;
+  std::optional<StoryBlockPresentation> presentation;
+  std::string id;
+  std::string letter_type;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::optional<std::string> date;
+  std::optional<std::string> subject;
+  std::vector<TextRun> runs;
+  std::optional<std::string> sign_off;
+  bool operator==(const LetterBlock&) const = default;
+};
+SORVEL_JSON_RECORD(LetterBlock);
+
+struct DiaryEntryBlock {
+  std::optional<std::string> author;
+  std::optional<std::string> location;
+  std::optional<std::string> journal_title;
+  std::optional<std::string> paper_style;
+  std::vector<StoryFigure> figures;
+  std::vector<std::string> annotations;
+  std::optional<std::string> identity_id;
+  std::optional<StoryBlockPresentation> presentation;
+  std::string id;
+  std::optional<std::string> date;
+  std::vector<TextRun> runs;
+  std::optional<std::string> mood;
+  bool operator==(const DiaryEntryBlock&) const = default;
+};
+SORVEL_JSON_RECORD(DiaryEntryBlock);
+
+struct FlashbackBlock {
+  std::string id;
+  std::vector<TextRun> runs;
+  std::optional<std::string> label;
+  bool operator==(const FlashbackBlock&) const = default;
+};
+SORVEL_JSON_RECORD(FlashbackBlock);
+
+struct DreamSequenceBlock {
+  std::string id;
+  std::vector<TextRun> runs;
+  std::optional<std::string> label;
+  bool operator==(const DreamSequenceBlock&) const = default;
+};
+SORVEL_JSON_RECORD(DreamSequenceBlock);
+
+struct ExcerptBlock {
+  std::string id;
+  std::vector<TextRun> runs;
+  std::optional<std::string> source_title;
+  std::optional<std::string> source_author;
+  bool operator==(const ExcerptBlock&) const = default;
+};
+SORVEL_JSON_RECORD(ExcerptBlock);
+
+struct SongBlock {
+  std::string id;
+  std::optional<std::string> title;
+  std::vector<std::string> lines;
+  std::optional<std::string> attribution;
+  std::optional<float> line_height_multiplier;
+  std::optional<bool> compact;
+  bool operator==(const SongBlock&) const = default;
+};
+SORVEL_JSON_RECORD(SongBlock);
+
+struct SignBlock {
+  std::string id;
+  std::string text;
+  std::string sign_style;
+  std::optional<bool> compact;
+  bool operator==(const SignBlock&) const = default;
+};
+SORVEL_JSON_RECORD(SignBlock);
+
+struct TimelineBlock {
+  std::optional<std::string> title;
+  std::optional<std::string> layout;
+  std::optional<std::string> identity_id;
+  std::optional<StoryBlockPresentation> presentation;
+  std::string id;
+  std::vector<TimelineEntry> entries;
+  bool operator==(const TimelineBlock&) const = default;
+};
+SORVEL_JSON_RECORD(TimelineBlock);
+
+struct RedactedBlock {
+  std::string id;
+  std::vector<TextRun> runs;
+  std::vector<RedactedRange> redacted_ranges;
+  bool operator==(const RedactedBlock&) const = default;
+};
+SORVEL_JSON_RECORD(RedactedBlock);
+
+struct CodeBlockNode {
+  std::string id;
+  std::string code;
+  std::optional<std::string> language;
+  bool operator==(const CodeBlockNode&) const = default;
+};
+SORVEL_JSON_RECORD(CodeBlockNode);
+
+struct StatBlockNode {
+  std::string id;
+  std::optional<std::string> title;
+  std::vector<StatEntry> entries;
+  bool operator==(const StatBlockNode&) const = default;
+};
+SORVEL_JSON_RECORD(StatBlockNode);
+
+struct RecipeBlock {
+  std::string id;
+  std::optional<std::string> title;
+  std::vector<RecipeIngredient> ingredients;
+  std::vector<std::string> steps;
+  bool operator==(const RecipeBlock&) const = default;
+};
+SORVEL_JSON_RECORD(RecipeBlock);
+
+struct NewsArticleBlock {
+  std::optional<std::string> publication;
+  std::optional<std::string> issue;
+  std::optional<std::string> edition_style;
+  std::optional<std::string> image_asset_id;
+  std::optional<std::string> image_caption;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> identity_id;
+  std::optional<StoryBlockPresentation> presentation;
+  std::string id;
+  std::string headline;
+  std::optional<std::string> byline;
+  std::optional<std::string> dateline;
+  std::vector<TextRun> runs;
+  bool operator==(const NewsArticleBlock&) const = default;
+};
+SORVEL_JSON_RECORD(NewsArticleBlock);
+
+// One manuscript block, tagged by `kind`. The alternatives stand in the tag's declaration
+// order, so index() is the tag's position.
+using ContentNodeVariant =
+    std::variant<PlaylistBlock, ListeningCueBlock, StoryDocumentBlock, Paragraph, Heading,
+                 SceneBreak, BlockQuote, ImageNode, MapNode, VerseBlock, TextConversation,
+                 WrittenNote, SocialPostBlock, ListBlock, TableBlock, FootnoteNode, EndnoteNode,
+                 EpigraphBlock, LetterBlock, DiaryEntryBlock, FlashbackBlock, DreamSequenceBlock,
+                 ExcerptBlock, SongBlock, SignBlock, TimelineBlock, RedactedBlock, CodeBlockNode,
+                 StatBlockNode, RecipeBlock, NewsArticleBlock>;
+
+struct ContentNode : ContentNodeVariant {
+  using variant::variant;
+  bool operator==(const ContentNode&) const = default;
+};
+SORVEL_JSON_TAGGED(ContentNode);
+
+// The `kind` word of a block.
+const char* content_node_kind(const ContentNode& node);
+
+// ---- outline ----
+
+struct ScenePlan {
+  std::optional<float> tension;
+  std::optional<std::string> thread;
+  std::optional<std::string> purpose;
+  std::optional<std::string> title;
+  std::optional<std::string> synopsis;
+  std::optional<std::string> pov;
+  std::optional<std::string> status;
+  bool operator==(const ScenePlan&) const = default;
+};
+SORVEL_JSON_RECORD(ScenePlan);
+
+struct OpenerBackgroundPlacement {
+  std::optional<float> offset_x_pct;
+  std::optional<float> offset_y_pct;
+  std::optional<float> scale_pct;
+  bool operator==(const OpenerBackgroundPlacement&) const = default;
+};
+SORVEL_JSON_RECORD(OpenerBackgroundPlacement);
+
+// A chapter's overrides of its design. Both parts belong to the chapter-design records of the
+// style family and are kept here as the JSON values they are.
+struct ChapterDesignOverrides {
+  std::optional<json::Value> style;
+  std::optional<json::Value> chapter;
+  bool operator==(const ChapterDesignOverrides&) const = default;
+};
+SORVEL_JSON_RECORD(ChapterDesignOverrides);
+
+struct FrontMatterBlock {
+  std::string id;
+  std::string role;
+  std::optional<std::string> title;
+  std::optional<bool> show_heading;
+  std::optional<std::string> display_name;
+  std::optional<std::string> layout;
+  std::optional<std::vector<std::string>> included_in_platforms;
+  std::optional<bool> show_page_number;
+  std::optional<bool> first_line_indent_disabled;
+  std::optional<std::string> begin_on;
+  std::vector<ContentNode> nodes;
+  bool operator==(const FrontMatterBlock&) const = default;
+};
+SORVEL_JSON_RECORD(FrontMatterBlock);
+
+struct Chapter {
+  std::optional<std::string> pov_id;
+  std::optional<std::string> chapter_design_id;
+  std::optional<ChapterDesignOverrides> chapter_design_overrides;
+  std::string id;
+  std::string title;
+  std::optional<std::string> display_name;
+  std::optional<std::string> subtitle;
+  std::optional<std::vector<std::string>> chapter_page_node_ids;
+  std::optional<std::uint32_t> chapter_number;
+  std::optional<bool> numbered;
+  std::optional<std::string> header_image_asset_id;
+  std::optional<std::string> header_image_placement;
+  std::optional<float> header_image_width_pct;
+  std::optional<std::string> layout;
+  std::optional<std::string> begin_on;
+  std::optional<std::string> opener_background_asset_id;
+  std::optional<float> opener_background_opacity;
+  std::optional<bool> opener_background_disabled;
+  std::optional<OpenerBackgroundPlacement> opener_background_placement;
+  std::optional<bool> drop_cap_disabled;
+  std::optional<bool> first_line_indent_disabled;
+  std::optional<std::string> ornament_override_id;
+  std::optional<std::string> ornament_override_asset_id;
+  std::optional<bool> ornament_disabled;
+  std::optional<std::vector<std::string>> included_in_platforms;
+  std::optional<bool> show_page_number;
+  std::optional<std::string> synopsis;
+  std::optional<std::string> card_status;
+  std::optional<std::map<std::string, ScenePlan>> scene_plans;
+  std::optional<std::string> pov;
+  std::vector<std::string> labels;
+  std::vector<ContentNode> nodes;
+  bool operator==(const Chapter&) const = default;
+};
+SORVEL_JSON_RECORD(Chapter);
+
+struct BackMatterBlock {
+  std::string id;
+  std::string role;
+  std::optional<std::string> title;
+  std::optional<bool> show_heading;
+  std::optional<std::string> display_name;
+  std::optional<std::string> layout;
+  std::optional<std::vector<std::string>> included_in_platforms;
+  std::optional<bool> show_page_number;
+  std::optional<bool> first_line_indent_disabled;
+  std::optional<std::string> begin_on;
+  std::optional<std::string> shared_block_id;
+  std::vector<ContentNode> nodes;
+  bool operator==(const BackMatterBlock&) const = default;
+};
+SORVEL_JSON_RECORD(BackMatterBlock);
+
+struct Part {
+  std::string id;
+  std::string title;
+  std::optional<std::string> display_name;
+  std::optional<std::string> subtitle;
+  std::optional<std::uint32_t> part_number;
+  bool operator==(const Part&) const = default;
+};
+SORVEL_JSON_RECORD(Part);
+
+struct Section;
+
+struct Volume {
+  std::string id;
+  std::string title;
+  std::optional<std::string> display_name;
+  std::optional<std::string> subtitle;
+  std::optional<std::string> author_name;
+  std::vector<Section> sections;
+  bool operator==(const Volume&) const;
+};
+SORVEL_JSON_RECORD(Volume);
+
+// One entry of a book's outline, tagged by `kind` ("front_matter", "chapter", "back_matter",
+// "Part", "Volume", in this order).
+struct Section : std::variant<FrontMatterBlock, Chapter, BackMatterBlock, Part, Volume> {
+  using variant::variant;
+  bool operator==(const Section&) const = default;
+};
+SORVEL_JSON_TAGGED(Section);
+
+inline bool Volume::operator==(const Volume&) const = default;
+
+}  // namespace sorvel::model

@@ -1,0 +1,69 @@
+// The words of story blocks without their styling: the route choice between the styled and the
+// plain rendering, the text parts of the eight styled kinds, and the small texts of playlists,
+// social posts and redacted passages. Pure functions of the block; none fails.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "model/story/story.hpp"
+
+namespace sorvel::model {
+
+// One part of a styled block's text.
+struct StoryTextPart {
+  struct Text {
+    std::string role;
+    std::vector<TextRun> runs;
+    std::uint32_t depth = 0;
+  };
+  struct Break {};
+  struct AnswerLines {
+    std::uint32_t count = 0;
+  };
+  std::variant<Text, StoryFigure, Break, AnswerLines> value;
+};
+
+// Whether the block is drawn with its styled presentation (no style profile given): only the
+// eight styled kinds can be, a story document always is.
+bool block_uses_styled_presentation(const ContentNode& node);
+
+std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node,
+                                                  std::string_view language);
+
+// The text of runs joined without separator; marks are dropped.
+std::string plain_text_of_runs(const std::vector<TextRun>& runs);
+
+// A redacted passage with every redacted character (counted in code points) replaced by U+2588.
+std::string join_text_parts(const RedactedBlock& block);
+
+// A playlist's title, intro and numbered tracks, one per line. `escape`, when given, is applied
+// to the playlist's own texts (not to the track numbers).
+std::string collect_block_optional_texts(const PlaylistBlock& block,
+                                         std::string (*escape)(std::string_view) = nullptr);
+
+// A social post's lines: names, text, counts, engagement and comments.
+std::vector<std::string> collect_story_block_texts(const SocialPostBlock& post,
+                                                   std::string_view language);
+
+// The short localized word for `key` ("sent", "delivered", "read", "pinned", "author",
+// "reply"); the key itself when the language's row lacks it.
+std::string story_label(std::string_view language, std::string_view key);
+
+// The social post's comments in thread order, each with its depth (0 to 2).
+std::vector<std::pair<const SocialPostComment*, std::uint32_t>> social_comment_thread(
+    const SocialPostBlock& post);
+std::string comment_author_line(const SocialPostComment& comment);
+std::string like_count_text(std::uint64_t count, std::string_view language);
+// The like and comment counts of a post joined with " · ", empty when neither applies.
+std::string social_counts_line(const SocialPostBlock& post, std::string_view language);
+std::string social_comments_heading(std::string_view language);
+
+// Lower case, cut at the first '-' or '_', trimmed: "pt-BR" gives "pt".
+std::string language_primary_subtag(std::string_view language);
+
+}  // namespace sorvel::model

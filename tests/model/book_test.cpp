@@ -1,0 +1,273 @@
+// The book-level records: readers (required, defaulted and optional keys, enumeration words,
+// positional forms) and the written form of a whole book.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+
+namespace sorvel::model {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string fixture(const char* name) {
+  return slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/" + name);
+}
+
+// "" when the text reads, else the reader's message.
+template <class T>
+std::string read_error(std::string_view text) {
+  auto r = json::read_text<T>(text);
+  return r ? std::string() : r.error();
+}
+
+// The nine required keys of a book, as object members.
+const std::string kBookRequired =
+    R"("id":"b","metadata":{"title":"T","authorName":"A","language":"en"},"sections":[],)"
+    R"("activeStyleProfileId":"s","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},)"
+    R"("assets":[],"createdAt":"c","updatedAt":"u")";
+
+std::string book_with(const std::string& members) {
+  return "{" + members + (members.empty() ? "" : ",") + kBookRequired + "}";
+}
+
+// A positional book of n elements: the 23 values in order, cut after n.
+std::string book_array(std::size_t n) {
+  const char* values[23] = {"null", "{}", "null", "[]", "[]", "[]", R"("b")",
+                            R"({"title":"T","authorName":"A","language":"en"})", "[]", "[]", "[]",
+                            R"("s")", "[]", R"({"epub":{},"print":{}})", "[]", "null", "null",
+                            "null", "null", "null", "null", R"("c")", R"("u")"};
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out += ",";
+    out += i < 23 ? values[i] : "null";
+  }
+  return out + "]";
+}
+
+std::string array_of(std::size_t n, const char* element) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + std::string(element);
+  return out + "]";
+}
+
+struct Case {
+  std::string name;
+  std::string (*read)(std::string_view);
+  std::string input;
+  std::string error;  // "" reads
+};
+
+TEST(BookReaders, FollowTheirKeyTables) {
+  const std::vector<Case> cases = {
+      // Book: required, defaulted and optional keys.
+      {"book with the required keys only", read_error<Book>, book_with(""), ""},
+      {"empty book names id", read_error<Book>, "{}", "missing field `id` at line 1 column 2"},
+      {"defaulted list refuses null", read_error<Book>, book_with(R"("goals":null)"),
+       "invalid type: null, expected a sequence at line 1 column 13"},
+      {"optional record takes null", read_error<Book>,
+       book_with(R"("writingCompanion":null,"tocSettings":null,"boxSetNumbering":null)"), ""},
+      {"numbering word", read_error<Book>, book_with(R"("boxSetNumbering":{"continuous":null})"),
+       ""},
+      {"numbering word in other case", read_error<Book>,
+       book_with(R"("boxSetNumbering":"perbook")"),
+       "unknown variant `perbook`, expected `perBook` or `continuous` at line 1 column 28"},
+      {"flag given as text", read_error<Book>,
+       book_with(R"("restartChapterNumbersEachPart":"true")"),
+       "invalid type: string \"true\", expected a boolean at line 1 column 39"},
+      {"null then text is a duplicate", read_error<Book>,
+       book_with(R"("outlineLayoutId":null,"outlineLayoutId":"x")"),
+       "duplicate field `outlineLayoutId` at line 1 column 41"},
+      {"chapter designs are objects", read_error<Book>, book_with(R"("chapterDesigns":[[]])"),
+       "invalid type: sequence, expected struct ChapterDesign at line 1 column 234"},
+      {"export settings need their records", read_error<Book>,
+       "{" + std::string(kBookRequired).replace(kBookRequired.find(R"("epub":{})"), 9,
+                                                R"("epub":null)") +
+           "}",
+       "invalid type: null, expected struct EpubExportSettings at line 1 column 169"},
+      {"positional book", read_error<Book>, book_array(23), ""},
+      {"positional book of 22", read_error<Book>, book_array(22),
+       "invalid length 22, expected struct Book with 23 elements at line 1 column 150"},
+      {"positional book of 20", read_error<Book>, book_array(20),
+       "invalid length 21, expected struct Book with 23 elements at line 1 column 141"},
+      {"positional book of 9", read_error<Book>, book_array(9),
+       "invalid length 10, expected struct Book with 23 elements at line 1 column 77"},
+      {"empty positional book", read_error<Book>, "[]",
+       "invalid length 6, expected struct Book with 23 elements at line 1 column 2"},
+      {"positional book of 24", read_error<Book>, book_array(24),
+       "trailing characters at line 1 column 155"},
+      {"byte-order mark", read_error<Book>, "\xEF\xBB\xBF" + book_with(""),
+       "expected value at line 1 column 1"},
+      {"a string is no book", read_error<Book>, R"("book")",
+       "invalid type: string \"book\", expected struct Book at line 1 column 6"},
+
+      // Metadata.
+      {"metadata short arrays report 4", read_error<BookMetadata>, "[null,null]",
+       "invalid length 4, expected struct BookMetadata with 24 elements at line 1 column 11"},
+      {"metadata of 23", read_error<BookMetadata>,
+       R"([null,null,null,null,"T",null,"A",null,"en",null,null,null,null,null,null,null,null,null,null,null,null,null,null])",
+       "invalid length 23, expected struct BookMetadata with 24 elements at line 1 column 114"},
+      {"year at the top of u32", read_error<BookMetadata>,
+       R"({"title":"T","authorName":"A","language":"en","publicationYear":4294967295})", ""},
+      {"year beyond u32", read_error<BookMetadata>,
+       R"({"title":"T","authorName":"A","language":"en","publicationYear":4294967296})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 74"},
+      {"year with a fraction", read_error<BookMetadata>,
+       R"({"title":"T","authorName":"A","language":"en","publicationYear":2024.0})",
+       "invalid type: floating point `2024.0`, expected u32 at line 1 column 70"},
+      {"title then language missing", read_error<BookMetadata>, R"({"authorName":"A"})",
+       "missing field `title` at line 1 column 18"},
+      {"branch refuses unknown keys", read_error<BookMetadata>,
+       R"({"title":"T","authorName":"A","language":"en","experimentalBranch":{"id":"i","name":"n","baseBookId":"b","baseWorldId":"w","createdAt":"x"}})",
+       "unknown field `createdAt`, expected one of `id`, `name`, `baseBookId`, `baseWorldId` at "
+       "line 1 column 134"},
+
+      // Manifest and styles file.
+      {"manifest missing project id", read_error<ProjectManifest>, R"({"version":"2"})",
+       "missing field `projectId` at line 1 column 15"},
+      {"manifest flag refuses null", read_error<ProjectManifest>,
+       R"({"titleFromImport":null})",
+       "invalid type: null, expected a boolean at line 1 column 23"},
+      {"manifest of three values", read_error<ProjectManifest>, R"(["1","p","n"])",
+       "invalid length 4, expected struct ProjectManifest with 10 elements at line 1 column 13"},
+      {"styles file needs profiles first", read_error<StylesFile>, "{}",
+       "missing field `profiles` at line 1 column 2"},
+      {"styles file positional", read_error<StylesFile>, R"([[],""])", ""},
+      {"styles file of one value", read_error<StylesFile>, "[[]]",
+       "invalid length 1, expected struct StylesFile with 2 elements at line 1 column 4"},
+
+      // Images, box-set books, goals, identities.
+      {"image of three values", read_error<ImageAsset>, R"(["i","f","m"])",
+       "invalid length 3, expected struct ImageAsset with 6 elements at line 1 column 13"},
+      {"image width as text", read_error<ImageAsset>,
+       R"({"id":"i","filename":"f","mimeType":"m","widthPx":"640"})",
+       "invalid type: string \"640\", expected u32 at line 1 column 55"},
+      {"box-set book needs sections", read_error<BoxSetBook>, R"({"id":"i","title":"t"})",
+       "missing field `sections` at line 1 column 22"},
+      {"goal of five values", read_error<BookGoal>, R"(["i","n","s","e",0])", ""},
+      {"goal of four values", read_error<BookGoal>, R"(["i","n","s","e"])",
+       "invalid length 4, expected struct BookGoal with 6 elements at line 1 column 17"},
+      {"identity of two values", read_error<BookBlockIdentity>, R"(["i","n"])", ""},
+      {"identity presentation as text", read_error<BookBlockIdentity>,
+       R"({"id":"i","name":"n","presentation":"x"})",
+       "invalid type: string \"x\", expected struct StoryBlockPresentation at line 1 column 39"},
+      {"also-by of two values", read_error<AlsoByEntry>, R"(["t",null])",
+       "invalid length 2, expected struct AlsoByEntry with 3 elements at line 1 column 10"},
+
+      // Writing companion.
+      {"companion of twelve values", read_error<WritingCompanionPreferences>,
+       R"(["dragon",null,null,null,null,null,true,[],3,"m","s",false])", ""},
+      {"empty companion array", read_error<WritingCompanionPreferences>, "[]",
+       "invalid length 6, expected struct WritingCompanionPreferences with 13 elements at line 1 "
+       "column 2"},
+      {"companion of nine values", read_error<WritingCompanionPreferences>,
+       R"(["cat",null,null,null,null,null,true,[],3])",
+       "invalid length 9, expected struct WritingCompanionPreferences with 13 elements at line 1 "
+       "column 42"},
+      {"companion character word", read_error<WritingCompanionPreferences>,
+       R"({"character":"fox","enabled":true,"words":[],"allowed":1,"mode":"","scarf":"","sound":true})",
+       "unknown variant `fox`, expected one of `goose`, `dragon`, `unicorn`, `bookworm`, "
+       "`penguin`, `cat` at line 1 column 18"},
+      {"companion pickups refuse null", read_error<WritingCompanionPreferences>,
+       R"({"pickups":null})", "invalid type: null, expected a sequence at line 1 column 15"},
+      {"pickup offset is a count", read_error<CompanionPickup>,
+       R"({"chapterId":"c","nodeId":"n","offset":3.0,"before":"","after":"","runs":[],"widthEm":2})",
+       "invalid type: floating point `3.0`, expected usize at line 1 column 42"},
+      {"pickup of eight values", read_error<CompanionPickup>,
+       R"(["goose","c","n",null,1,"b","a",[]])",
+       "invalid length 8, expected struct CompanionPickup with 9 elements at line 1 column 35"},
+
+      // Design records carried by the book.
+      {"flip-book of two values", read_error<PrintFlipbookAnimation>, R"(["p","q"])",
+       "invalid length 2, expected struct PrintFlipbookAnimation with 4 elements at line 1 "
+       "column 9"},
+      {"block styles of no values", read_error<BlockStyleRules>, "[]", ""},
+      {"block styles of seven values", read_error<BlockStyleRules>,
+       "[1,null,null,null,null,null,null]", "trailing characters at line 1 column 29"},
+      {"export settings of four values", read_error<ExportSettings>, "[null,null,null,{}]",
+       "invalid length 4, expected struct ExportSettings with 5 elements at line 1 column 19"},
+      {"terminology takes its default words", read_error<TerminologySettings>,
+       R"({"partLabel":"Book"})", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read(c.input), c.error) << c.name << "\n  input: " << c.input;
+  }
+}
+
+TEST(BookReaders, DefaultsAndOmissionsRoundTrip) {
+  auto book = json::read_text<Book>(book_with(""));
+  ASSERT_TRUE(book) << book.error();
+  EXPECT_FALSE(book->writing_companion);
+  EXPECT_FALSE(book->box_set_books);
+  EXPECT_TRUE(book->goals.empty());
+  // The nine required keys come back, in declaration order, and nothing else.
+  EXPECT_EQ(json::write_compact(*book),
+            R"({"id":"b","metadata":{"title":"T","authorName":"A","language":"en"},"sections":[],)"
+            R"("activeStyleProfileId":"s","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},)"
+            R"("assets":[],"createdAt":"c","updatedAt":"u"})");
+
+  auto companion = json::read_text<WritingCompanionPreferences>(
+      R"({"sound":false,"scarf":"s","mode":"m","allowed":0,"words":[],"enabled":true,"pickups":[],"dragonColour":null})");
+  ASSERT_TRUE(companion) << companion.error();
+  EXPECT_EQ(json::write_compact(*companion),
+            R"({"enabled":true,"words":[],"allowed":0,"mode":"m","scarf":"s","sound":false})");
+
+  auto terms = json::read_text<TerminologySettings>(R"({"partLabel":"Book"})");
+  ASSERT_TRUE(terms);
+  EXPECT_EQ(terms->part_label, "Book");
+  EXPECT_EQ(terms->chapter_label, "Chapter");
+
+  auto manifest = json::read_text<ProjectManifest>(
+      R"(["1","p","n",false,"c","u","book.json","styles.json","assets/","exports/"])");
+  ASSERT_TRUE(manifest) << manifest.error();
+  EXPECT_EQ(json::write_compact(*manifest),
+            R"({"version":"1","projectId":"p","name":"n","titleFromImport":false,"createdAt":"c",)"
+            R"("updatedAt":"u","bookFile":"book.json","stylesFile":"styles.json",)"
+            R"("assetsDir":"assets/","exportsDir":"exports/"})");
+
+  auto keywords = json::read_text<BookMetadata>(
+      R"({"title":"T","authorName":"A","language":"en","keywords":[],"subtitle":null})");
+  ASSERT_TRUE(keywords);
+  EXPECT_EQ(json::write_compact(*keywords),
+            R"({"title":"T","authorName":"A","language":"en","keywords":[]})");
+}
+
+// The fixture book holds every kind of story block, metadata, images, goals, a box set and
+// nested parts and volumes, written as a stored `book.json` is.
+TEST(BookFixture, ReadsAndWritesBackByteIdentical) {
+  for (const char* name : {"book.json", "manifest.json", "styles.json"}) {
+    const std::string text = fixture(name);
+    ASSERT_FALSE(text.empty()) << name;
+    std::string written;
+    if (std::string(name) == "book.json") {
+      auto book = json::read_text<Book>(text);
+      ASSERT_TRUE(book) << book.error();
+      written = json::write_pretty(*book);
+      auto again = json::read_text<Book>(written);
+      ASSERT_TRUE(again);
+      EXPECT_TRUE(*again == *book);
+    } else if (std::string(name) == "manifest.json") {
+      auto manifest = json::read_text<ProjectManifest>(text);
+      ASSERT_TRUE(manifest) << manifest.error();
+      written = json::write_pretty(*manifest);
+    } else {
+      auto styles = json::read_text<StylesFile>(text);
+      ASSERT_TRUE(styles) << styles.error();
+      written = json::write_pretty(*styles);
+    }
+    EXPECT_EQ(written, text) << name;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -1,0 +1,179 @@
+// The fixture book judged by outside tools: Python's json module for the value form, and the
+// CommonMark reader cmark-gfm for the Markdown rendering.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "model/story/render.hpp"
+
+namespace sorvel::model {
+namespace {
+
+const std::string kFixture = std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/book.json";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string run_command(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  if (pclose(pipe) != 0) return "command failed: " + command;
+  return out;
+}
+
+Book read_fixture() {
+  auto book = json::read_text<Book>(slurp(kFixture));
+  EXPECT_TRUE(book) << book.error();
+  return book ? std::move(book).value() : Book{};
+}
+
+TEST(BookFixtureOracle, ValueFormMatchesPythonsParse) {
+  const std::string outside = run_command(
+      "python3 -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
+      "encoding='utf-8')), sort_keys=True, separators=(',', ':'), ensure_ascii=False))\" '" +
+      kFixture + "'");
+  EXPECT_EQ(json::write_compact(json::to_value(read_fixture())), outside);
+}
+
+void collect_nodes(const std::vector<Section>& sections, std::vector<const ContentNode*>& out) {
+  for (const auto& s : sections) {
+    std::visit(
+        [&](const auto& record) {
+          using T = std::decay_t<decltype(record)>;
+          if constexpr (std::is_same_v<T, Volume>) {
+            collect_nodes(record.sections, out);
+          } else if constexpr (!std::is_same_v<T, Part>) {
+            for (const auto& n : record.nodes) out.push_back(&n);
+          }
+        },
+        static_cast<const std::variant<FrontMatterBlock, Chapter, BackMatterBlock, Part, Volume>&>(
+            s));
+  }
+}
+
+// The text of an HTML document: tags dropped, the five entities decoded, blanks collapsed.
+std::string html_text(const std::string& html) {
+  std::string text;
+  bool in_tag = false;
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    const char c = html[i];
+    if (c == '<') {
+      in_tag = true;
+      // Inline elements join their text to the words around them; blocks separate.
+      std::size_t k = i + 1;
+      if (k < html.size() && html[k] == '/') ++k;
+      std::size_t end = k;
+      while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end]))) ++end;
+      const std::string name = html.substr(k, end - k);
+      static const char* inline_names[] = {"em", "strong", "code", "del", "a", "sup", "span"};
+      bool is_inline = false;
+      for (const char* n : inline_names) is_inline = is_inline || name == n;
+      if (!is_inline) text += ' ';
+    } else if (c == '>') {
+      in_tag = false;
+    } else if (!in_tag) {
+      if (c == '&') {
+        static const std::pair<const char*, char> entities[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+        bool decoded = false;
+        for (const auto& [name, ch] : entities) {
+          if (html.compare(i, std::char_traits<char>::length(name), name) == 0) {
+            text += ch;
+            i += std::char_traits<char>::length(name) - 1;
+            decoded = true;
+            break;
+          }
+        }
+        if (!decoded) text += c;
+      } else {
+        text += c;
+      }
+    }
+  }
+  return text;
+}
+
+std::string collapse(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
+    if (blank) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// A plain line without the list numbers, bullets and note markers that Markdown turns into
+// structure.
+std::string without_prefix(std::string line, const ContentNode& node) {
+  auto strip = [&](std::string_view prefix) {
+    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+  };
+  std::size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (digits > 0 && line.compare(digits, 2, ". ") == 0) line.erase(0, digits + 2);
+  strip("\xE2\x80\xA2 ");
+  strip("- ");
+  if (std::holds_alternative<FootnoteNode>(node) || std::holds_alternative<EndnoteNode>(node)) {
+    const auto close = line.find("] ");
+    if (line.rfind("[", 0) == 0 && close != std::string::npos) line.erase(0, close + 2);
+  }
+  return line;
+}
+
+// Every line of the plain-text rendering (cells of tables one by one) is found, special
+// characters included, in the text that a CommonMark reader gets from the Markdown.
+TEST(BookFixtureOracle, MarkdownReadsBackToTheAuthorsText) {
+  const Book book = read_fixture();
+  std::vector<const ContentNode*> nodes;
+  collect_nodes(book.sections, nodes);
+  ASSERT_GE(nodes.size(), 31u);
+
+  const std::string path = ::testing::TempDir() + "/sorvel_fixture.md";
+  for (const ContentNode* node : nodes) {
+    const std::string markdown = story_block_markdown(*node, "en");
+    std::ofstream(path, std::ios::binary) << markdown;
+    const std::string html = run_command("cmark-gfm --extension table --extension strikethrough "
+                                         "--to html '" + path + "'");
+    const std::string text = collapse(html_text(html));
+    std::vector<std::string> expected;
+    if (const auto* t = std::get_if<TableBlock>(node)) {
+      expected = t->headers;
+      for (const auto& row : t->rows) expected.insert(expected.end(), row.begin(), row.end());
+      if (t->caption) expected.push_back(*t->caption);
+    } else {
+      for (const auto& line : story_block_plain_text(*node)) {
+        if (line == "* * *" || line == "\f") continue;
+        expected.push_back(without_prefix(line, *node));
+      }
+    }
+    for (const auto& want : expected) {
+      EXPECT_NE(text.find(collapse(want)), std::string::npos)
+          << content_node_kind(*node) << ": \"" << want << "\" not in \"" << text
+          << "\"\nMarkdown:\n"
+          << markdown;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::model

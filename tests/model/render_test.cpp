@@ -1,0 +1,331 @@
+// Plain-text and Markdown renderings of story blocks, and the text parts they share.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/story/render.hpp"
+#include "model/story/story_text.hpp"
+
+namespace sorvel::model {
+namespace {
+
+TextRun run(std::string text) {
+  TextRun r;
+  r.text = std::move(text);
+  return r;
+}
+
+TextRun marked(std::string text, bool bold, bool italic, bool code) {
+  TextRun r = run(std::move(text));
+  if (bold) r.bold = true;
+  if (italic) r.italic = true;
+  if (code) r.code = true;
+  return r;
+}
+
+ListBlock list(std::string type) {
+  ListBlock b;
+  b.list_type = std::move(type);
+  for (const char* t : {"a", "b", "c"}) b.items.push_back(ListItem{{run(t)}, std::nullopt});
+  return b;
+}
+
+SceneBreak scene_break(std::optional<std::string> variant) {
+  SceneBreak b;
+  b.style_variant = std::move(variant);
+  return b;
+}
+
+ImageNode image(std::optional<std::string> alt, std::optional<std::string> caption) {
+  ImageNode b;
+  b.alt_text = std::move(alt);
+  b.caption = std::move(caption);
+  return b;
+}
+
+CodeBlockNode code(std::string text, std::optional<std::string> language = std::nullopt) {
+  CodeBlockNode b;
+  b.code = std::move(text);
+  b.language = std::move(language);
+  return b;
+}
+
+TableBlock table(std::vector<std::string> headers, std::vector<std::vector<std::string>> rows,
+                 std::optional<std::string> caption) {
+  TableBlock b;
+  b.headers = std::move(headers);
+  b.rows = std::move(rows);
+  b.caption = std::move(caption);
+  return b;
+}
+
+RedactedBlock redacted() {
+  RedactedBlock b;
+  b.runs = {run("Caf"), run("\xC3\xA9 au")};  // "Caf" + "é au"
+  b.redacted_ranges = {{2, 4}};
+  return b;
+}
+
+PlaylistBlock playlist() {
+  PlaylistBlock b;
+  b.title = "Mix";
+  PlaylistTrack a;
+  a.title = "Song A";
+  a.version = "Live";
+  a.artist = "Band";
+  PlaylistTrack c;
+  c.title = "Song B";
+  b.tracks = {a, c};
+  return b;
+}
+
+TextConversation conversation(bool with_avatar) {
+  TextConversation b;
+  TextMessage m;
+  m.sender = "Ann";
+  m.text = "hi";
+  if (with_avatar) m.avatar_asset_id = "face";
+  b.messages = {m};
+  return b;
+}
+
+struct PlainCase {
+  const char* name;
+  ContentNode node;
+  std::vector<std::string> lines;
+};
+
+TEST(StoryBlockPlainText, MatchesTheCasesOfEachKind) {
+  EpigraphBlock epigraph;
+  epigraph.runs = {run("Words")};
+  epigraph.work = "Work";
+  FlashbackBlock flashback;
+  flashback.label = "";
+  flashback.runs = {run("Then")};
+  RecipeBlock recipe;
+  recipe.title = "Soup";
+  recipe.steps = {"Boil", "Serve"};
+  LetterBlock letter;
+  letter.runs = {run("Dear all")};
+  SignBlock sign;
+  TableBlock empty_caption = table({}, {}, std::string());
+  Paragraph marked_paragraph;
+  marked_paragraph.runs = {marked("bold", true, false, false), run(" and "),
+                           marked("it", false, true, false)};
+
+  const std::vector<PlainCase> cases = {
+      {"paragraph without runs", Paragraph{}, {""}},
+      {"sign with empty text", sign, {""}},
+      {"listening cue without caption", ListeningCueBlock{}, {}},
+      {"page break", scene_break("page"), {"\f"}},
+      {"break of another case", scene_break("Page"), {"* * *"}},
+      {"break with trailing blank", scene_break("page "), {"* * *"}},
+      {"plain break", scene_break(std::nullopt), {"* * *"}},
+      {"image with empty alt and caption", image("", ""), {"[Image]"}},
+      {"image with alt and caption", image("A cat", "Tom"), {"[Image: A cat]", "Tom"}},
+      {"table with empty caption only", empty_caption, {""}},
+      {"table", table({"a", "b"}, {{"1", "2"}, {}}, std::nullopt), {"a | b", "1 | 2", ""}},
+      {"ordered list", list("ordered"), {"1. a", "2. b", "3. c"}},
+      {"list of another case", list("Ordered"),
+       {"\xE2\x80\xA2 a", "\xE2\x80\xA2 b", "\xE2\x80\xA2 c"}},
+      {"epigraph with work only", epigraph, {"Words", "\xE2\x80\x94 Work"}},
+      {"flashback with empty label", flashback, {"[]", "Then"}},
+      {"code with CR LF", code("a\r\nb\r\n"), {"a", "b"}},
+      {"code with blank line", code("a\n\nb"), {"a", "", "b"}},
+      {"code of one line feed", code("\n"), {""}},
+      {"empty code", code(""), {}},
+      {"recipe with steps only", recipe, {"Soup", "Steps:", "1. Boil", "2. Serve"}},
+      {"letter without optional fields", letter, {"Dear all"}},
+      {"plain conversation", conversation(false), {"Ann: hi"}},
+      {"conversation with avatar takes the styled route", conversation(true), {"Ann", "hi"}},
+      {"marks are dropped", marked_paragraph, {"bold and it"}},
+      {"redaction counts characters", redacted(),
+       {"Ca\xE2\x96\x88\xE2\x96\x88 au"}},
+      {"playlist", playlist(),
+       {"Mix", "1. Song A (Live) \xE2\x80\x94 Band", "2. Song B"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(story_block_plain_text(c.node), c.lines) << c.name;
+  }
+}
+
+struct MarkdownCase {
+  const char* name;
+  ContentNode node;
+  std::string markdown;
+};
+
+TEST(StoryBlockMarkdown, MatchesTheCasesOfEachKind) {
+  Heading deep;
+  deep.level = 9;
+  deep.text = "Deep";
+  Heading flat;
+  flat.level = 0;
+  flat.text = "Flat";
+  ListeningCueBlock cue;
+  cue.caption = "Listen";
+  Paragraph bold_code;
+  bold_code.runs = {marked("x", true, false, true)};
+  Paragraph spaced;
+  spaced.runs = {run("a"), marked(" b ", true, false, false), run("c")};
+  EpigraphBlock epigraph;
+  epigraph.runs = {run("Words")};
+  epigraph.source = "Ann";
+  epigraph.work = "Book";
+  ExcerptBlock excerpt;
+  excerpt.runs = {run("Words")};
+  excerpt.source_title = "Book";
+  excerpt.source_author = "Ann";
+  LetterBlock letter;
+  letter.salutation = "Dear Bo,";
+  letter.runs = {run("Hello")};
+  RecipeBlock recipe;
+  recipe.steps = {"Boil"};
+  DiaryEntryBlock diary;
+  diary.date = "Monday";
+  diary.runs = {marked("Rain", false, true, false)};
+  diary.mood = "grey";
+
+  const std::vector<MarkdownCase> cases = {
+      {"heading deeper than six", deep, "###### Deep\n\n"},
+      {"heading of level zero", flat, " Flat\n\n"},
+      {"cue with caption", cue, "Listen\n\n"},
+      {"cue without caption", ListeningCueBlock{}, ""},
+      {"paragraph without runs", Paragraph{}, "\n\n"},
+      {"empty list", ListBlock{}, "\n"},
+      {"empty conversation", TextConversation{}, "\n"},
+      {"empty timeline", TimelineBlock{}, "\n"},
+      {"empty verse", VerseBlock{}, "\n"},
+      {"empty stat block", StatBlockNode{}, "\n"},
+      // A code span is innermost: inside one, asterisks would be shown as text.
+      {"bold code run", bold_code, "**`x`**\n\n"},
+      {"emphasis keeps outer blanks outside", spaced, "a **b** c\n\n"},
+      {"table without headers", table({}, {{"a", "b"}}, std::nullopt),
+       "|  |  |\n| --- | --- |\n| a | b |\n\n"},
+      {"table whose first row is empty", table({}, {{}, {"a"}}, std::nullopt), "\n"},
+      {"table with empty caption", table({"h"}, {}, std::string()), "| h |\n| --- |\n**\n\n"},
+      {"epigraph attribution", epigraph, "> Words\n> \xE2\x80\x94 Ann, *Book*\n\n"},
+      {"excerpt attribution", excerpt, "> Words\n> \xE2\x80\x94 *Book*, Ann\n\n"},
+      {"letter without header", letter, "> Dear Bo,\n> Hello\n\n"},
+      {"code without language", code("x = 1"), "```\nx = 1\n```\n\n"},
+      {"recipe with steps only", recipe, "**Steps:**\n\n1. Boil\n\n"},
+      {"diary", diary, "**Monday**\n\n*Rain*\n*Mood: grey*\n\n"},
+      {"image", image("A cat", "Tom"), "*[Image: A cat]*\n*Tom*\n\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(story_block_markdown(c.node, "en"), c.markdown) << c.name;
+  }
+}
+
+TEST(StoryBlockMarkdown, EscapesWhatWouldBecomeFormatting) {
+  auto paragraph = [](std::string text) {
+    Paragraph p;
+    p.runs = {run(std::move(text))};
+    return ContentNode(p);
+  };
+  struct Case {
+    std::string text;
+    std::string markdown;
+  } cases[] = {
+      {"Plain words, even snake_case and C# stay as they are.",
+       "Plain words, even snake_case and C# stay as they are.\n\n"},
+      {"a * b", "a \\* b\n\n"},
+      {"# not a heading", "\\# not a heading\n\n"},
+      {"2. not a list", "2\\. not a list\n\n"},
+      {"- nor this", "\\- nor this\n\n"},
+      {"> nor a quote", "\\> nor a quote\n\n"},
+      {"_under_ and [link](x) and <b>", "\\_under\\_ and \\[link](x) and \\<b>\n\n"},
+      {"line\n# two", "line\n\\# two\n\n"},
+      {"AT&T &amp;", "AT&T \\&amp;\n\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(story_block_markdown(paragraph(c.text), "en"), c.markdown) << c.text;
+  }
+
+  EXPECT_EQ(story_block_markdown(table({"a|b"}, {{"c|d"}}, std::nullopt), "en"),
+            "| a\\|b |\n| --- |\n| c\\|d |\n\n");
+
+  Paragraph code_run;
+  code_run.runs = {marked("a`b", false, false, true), run(" "), marked("`x", false, false, true)};
+  EXPECT_EQ(story_block_markdown(code_run, "en"), "``a`b`` `` `x ``\n\n");
+
+  EXPECT_EQ(story_block_markdown(code("```inner```"), "en"), "````\n```inner```\n````\n\n");
+}
+
+TEST(StoryText, ThreadsSocialCommentsPinnedFirst) {
+  SocialPostBlock post;
+  auto comment = [](std::string id, std::optional<std::string> parent, bool pinned) {
+    SocialPostComment c;
+    c.id = std::move(id);
+    c.parent_id = std::move(parent);
+    if (pinned) c.pinned = true;
+    return c;
+  };
+  post.comments = {comment("A", std::nullopt, false), comment("B", "A", false),
+                   comment("C", "A", true), comment("D", std::nullopt, true),
+                   comment("E", "E", false)};
+  std::vector<std::pair<std::string, std::uint32_t>> got;
+  for (const auto& [c, depth] : social_comment_thread(post)) got.emplace_back(c->id, depth);
+  const std::vector<std::pair<std::string, std::uint32_t>> want = {
+      {"D", 0}, {"A", 0}, {"C", 1}, {"B", 1}, {"E", 0}};
+  EXPECT_EQ(got, want);
+
+  post.show_comments = false;
+  EXPECT_TRUE(social_comment_thread(post).empty());
+}
+
+TEST(StoryText, CountsAndLabelsFollowTheLanguage) {
+  EXPECT_EQ(like_count_text(1, "en"), "1 like");
+  EXPECT_EQ(like_count_text(0, "en"), "0 likes");
+  EXPECT_EQ(like_count_text(12345, "en"), "12,345 likes");
+  EXPECT_EQ(like_count_text(22, "pl"), "22 polubienia");
+  EXPECT_EQ(like_count_text(12, "pl"), "12 polubie\xC5\x84");
+  EXPECT_EQ(like_count_text(5, "pt-BR"), "5 gostos");
+  EXPECT_EQ(like_count_text(2, "zh"), "2 likes");
+  EXPECT_EQ(story_label("no_NO", "read"), "Lest");
+  EXPECT_EQ(story_label("xx", "read"), "Read");
+  EXPECT_EQ(story_label("en", "seen"), "seen");
+
+  SocialPostBlock post;
+  post.like_count = 0;
+  EXPECT_EQ(social_counts_line(post, "en"), "0 likes");
+  post.like_count.reset();
+  post.comments.resize(3);
+  EXPECT_EQ(social_counts_line(post, "en"), "3 comments");
+
+  SocialPostComment c;
+  c.display_name = "Eve";
+  c.handle = "eve";
+  c.pinned = true;
+  c.is_author = true;
+  SocialPostBlock styled;
+  styled.comments = {c};
+  std::vector<std::string> roles;
+  std::string author_line;
+  for (const auto& part : story_block_text_parts(styled, "en")) {
+    if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
+      if (t->role == "comment-author") author_line = plain_text_of_runs(t->runs);
+    }
+  }
+  EXPECT_EQ(author_line, "Pinned \xC2\xB7 Eve eve \xC2\xB7 Author");
+}
+
+TEST(StoryText, StyledRouteOnlyForStyledBlocks) {
+  WrittenNote note;
+  EXPECT_FALSE(block_uses_styled_presentation(note));
+  note.location = "Paris";
+  EXPECT_TRUE(block_uses_styled_presentation(note));
+  EXPECT_TRUE(block_uses_styled_presentation(StoryDocumentBlock{}));
+  Paragraph p;
+  EXPECT_FALSE(block_uses_styled_presentation(p));
+  TextConversation plain;
+  plain.presentation = StoryBlockPresentation{};
+  plain.presentation->ink = "#12AB3z";
+  EXPECT_FALSE(block_uses_styled_presentation(plain));
+  plain.presentation->ink = "#12AB3f";
+  EXPECT_TRUE(block_uses_styled_presentation(plain));
+}
+
+}  // namespace
+}  // namespace sorvel::model

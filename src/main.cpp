@@ -40,9 +40,7 @@ int main(int argc, char** argv) {
   }
 #ifdef SORVEL_HAVE_WINDOW
   sorvel::app::AppContext app;
-  auto options = sorvel::app::startup_options_from_environment();
-  options.register_commands = sorvel::commands::register_all_commands;
-  sorvel::app::start_application(app, options);
+  sorvel::app::start_application(app, sorvel::commands::program_startup_options());
   return sorvel::shell::run_main_window(argc, argv, app);
 #else
   std::puts("Sorvel " SORVEL_VERSION "\n"

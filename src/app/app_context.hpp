@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,12 @@ class AppContext {
 
   Shell* shell = nullptr;
   DialogService* dialogs = nullptr;
+
+  // Whether self-update is configured; set by the update module at start-up.
+  std::function<bool()> update_supported;
+  // Shows a file or folder selected in the system file manager; the error text on
+  // failure. Empty: the desktop's own (the file manager over D-Bus, else xdg-open).
+  std::function<Result<void>(const std::filesystem::path&)> reveal_in_file_manager;
 
   // Handlers by command-table index; an empty slot answers the not-available text.
   void set_handler(std::size_t index, Handler handler) { handlers_[index] = handler; }

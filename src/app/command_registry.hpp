@@ -36,6 +36,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -86,8 +87,15 @@ class Call {
                                                               " is not managed"));
   }
 
-  // Parsed payload (kept here so the JSON core stays out of this header). Used by
-  // src/app/arguments.hpp.
+  // Payload arguments by camelCase key (defined in src/app/arguments.hpp, which
+  // handlers include). arg: a missing key, or a value that does not read as T, rejects
+  // the call. optional_arg: a missing key or null reads as nullopt.
+  template <class T>
+  T arg(std::string_view key);
+  template <class T>
+  std::optional<T> optional_arg(std::string_view key);
+
+  // The parsed payload, parsed on first use inside the command's own task.
   struct Parsed;
   Parsed& parsed();
 

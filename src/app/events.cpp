@@ -1,5 +1,7 @@
 #include "src/app/events.hpp"
 
+#include "src/app/parsed_payload.hpp"
+
 namespace sorvel::app {
 
 Result<void> check_event_name(std::string_view name) {
@@ -32,6 +34,15 @@ std::size_t RecordingEventSink::count(std::string_view name) const {
   std::size_t n = 0;
   for (const auto& e : events_) n += e.name == name;
   return n;
+}
+
+Result<void> JsonLinesEventSink::emit(std::string_view name, std::string_view payload_json) {
+  if (auto checked = check_event_name(name); !checked) return checked;
+  std::string line = "{\"event\":" + write_json_string(name) + ",\"payload\":";
+  line.append(payload_json.empty() ? "null" : payload_json).append("}\n");
+  std::lock_guard lock(mutex_);
+  if (std::fputs(line.c_str(), out_) < 0 || std::fflush(out_) != 0) return make_error("the event could not be written");
+  return {};
 }
 
 }  // namespace sorvel::app

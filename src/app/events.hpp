@@ -3,6 +3,7 @@
 // lines on standard error, tests record them.
 #pragma once
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,6 +45,18 @@ class RecordingEventSink final : public EventSink {
  private:
   mutable std::mutex mutex_;
   std::vector<Event> events_;
+};
+
+// Writes each event as one JSON line {"event":NAME,"payload":PAYLOAD} to a stream, as it
+// happens (`sorvel invoke` uses standard error).
+class JsonLinesEventSink final : public EventSink {
+ public:
+  explicit JsonLinesEventSink(std::FILE* out) : out_(out) {}
+  Result<void> emit(std::string_view name, std::string_view payload_json) override;
+
+ private:
+  std::mutex mutex_;
+  std::FILE* out_;
 };
 
 }  // namespace sorvel::app

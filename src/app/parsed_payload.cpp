@@ -1,38 +1,38 @@
 #include "src/app/parsed_payload.hpp"
 
+#include "json/text.hpp"
+#include "src/app/arguments.hpp"
+
 namespace sorvel::app {
 
 Call::Parsed parse_payload(const CommandRequest& request) {
   Call::Parsed parsed;
   parsed.bytes = request.args_are_bytes;
+  if (parsed.bytes || request.args_json.empty()) return parsed;
+  auto value = json::parse(request.args_json);
+  if (value) {
+    parsed.value = std::move(value).value();
+  } else {
+    parsed.error = value.error();
+  }
   return parsed;
 }
 
-std::string write_json_string(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(hex[c >> 4]);
-          out.push_back(hex[c & 15]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
+const json::Value* find_argument(Call& call, std::string_view key) {
+  auto& parsed = call.parsed();
+  if (parsed.bytes) {
+    throw ArgumentError(invalid_args_text(key, call.command(),
+                                          "command " + std::string(call.command()) + " expected a JSON value for key " +
+                                              std::string(key) + " but the call carried bytes"));
   }
-  out.push_back('"');
+  if (parsed.error) throw ArgumentError(invalid_args_text(key, call.command(), *parsed.error));
+  if (!parsed.value.is_object()) return nullptr;
+  return parsed.value.as_object().find(key);
+}
+
+std::string write_json_string(std::string_view text) {
+  std::string out;
+  json::append_quoted(out, text);
   return out;
 }
 

@@ -9,4 +9,10 @@ void register_all_commands(app::AppContext& app) {
   register_shell_commands(app);
 }
 
+app::StartupOptions program_startup_options() {
+  auto options = app::startup_options_from_environment();
+  options.register_commands = register_all_commands;
+  return options;
+}
+
 }  // namespace sorvel::commands

@@ -1,12 +1,26 @@
-// The shell's own commands: exit guard, the commands answered inside the dispatcher,
-// the synchronous arms, native desktop state and dialogs, the mobile commands' desktop
-// answers, the book folder, typewriter and print-bridge commands.
+// The shell's own commands, one registration per module.
 #pragma once
 
 #include "src/app/app_context.hpp"
 
 namespace sorvel::commands {
 
-void register_shell_commands(app::AppContext& app);
+void register_exit_guard_commands(app::AppContext& app);
+void register_inline_commands(app::AppContext& app);
+void register_synchronous_arms(app::AppContext& app);
+void register_native_desktop_commands(app::AppContext& app);
+void register_mobile_commands(app::AppContext& app);
+void register_book_folder_commands(app::AppContext& app);
+void register_print_bridge_commands(app::AppContext& app);
+
+inline void register_shell_commands(app::AppContext& app) {
+  register_exit_guard_commands(app);
+  register_inline_commands(app);
+  register_synchronous_arms(app);
+  register_native_desktop_commands(app);
+  register_mobile_commands(app);
+  register_book_folder_commands(app);
+  register_print_bridge_commands(app);
+}
 
 }  // namespace sorvel::commands

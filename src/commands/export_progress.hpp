@@ -1,0 +1,24 @@
+// The export progress relay: the multi-file export commands report each finished
+// artefact to the front end through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "json/record.hpp"
+#include "src/app/app_context.hpp"
+
+namespace sorvel::commands {
+
+struct ExportProgress {
+  std::string artifact;
+  std::uint64_t index = 0;
+  std::uint64_t total = 0;
+  bool ok = false;
+};
+SORVEL_JSON_RECORD(ExportProgress);
+
+// Emits "export-progress" with the record; a failure to reach the front end is ignored.
+void emit_export_progress(app::AppContext& app, const ExportProgress& progress);
+
+}  // namespace sorvel::commands

@@ -1,0 +1,68 @@
+#include "src/commands/path_text.hpp"
+
+namespace sorvel::commands {
+
+namespace {
+
+
+// Decodes the scalar starting at text[i] (text is valid UTF-8) and its length.
+char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
+  auto c = static_cast<unsigned char>(text[i]);
+  length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+  if (i + length > text.size()) length = 1;
+  char32_t cp = length == 1 ? c : c & (0x7f >> length);
+  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+  return cp;
+}
+
+bool is_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0d) || cp == 0x20 || cp == 0x85 || cp == 0xa0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200a) || cp == 0x2028 || cp == 0x2029 || cp == 0x202f || cp == 0x205f ||
+         cp == 0x3000;
+}
+
+}  // namespace
+
+std::optional<std::string> last_path_component(std::string_view path, bool backslash_separates) {
+  auto is_separator = [&](char c) { return c == '/' || (backslash_separates && c == '\\'); };
+  std::size_t end = path.size();
+  while (true) {
+    while (end > 0 && is_separator(path[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && !is_separator(path[start - 1])) --start;
+    std::string_view component = path.substr(start, end - start);
+    if (component.empty() || component == "..") return std::nullopt;
+    if (component == "." && start > 0) {
+      end = start;
+      continue;
+    }
+    if (component == ".") return std::nullopt;
+    return std::string(component);
+  }
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t length = 0;
+    if (!is_white_space(decode_at(text, begin, length))) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;
+    std::size_t length = 0;
+    if (!is_white_space(decode_at(text, start, length))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return count;
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,28 @@
+// Pieces of the synchronous arms that other features reuse.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "json/result.hpp"
+#include "src/app/managed_states.hpp"
+
+namespace sorvel::commands {
+
+// The user's Documents folder (XDG), else the home folder; "Could not determine
+// documents directory" when there is neither.
+Result<std::filesystem::path> documents_folder();
+
+// Runs `operation` under the collaboration lock, refusing while a live editing session
+// is open, so no session can start while it runs. Guards the World Markdown commands.
+template <class T>
+Result<T> with_live_session_guard(app::CollabState& state, const std::function<Result<T>()>& operation) {
+  std::lock_guard lock(state.mutex);
+  if (state.unusable) return make_error("The editing session state is unavailable");
+  if (state.live_session_open) {
+    return make_error("Finish the editing session before reviewing or replacing saved project data");
+  }
+  return operation();
+}
+
+}  // namespace sorvel::commands

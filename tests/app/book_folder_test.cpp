@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "shell_fixture.hpp"
+#include "src/commands/sync_arms.hpp"
+
+namespace sorvel::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BookFolderTest : ShellTest {
+  BookFolderTest() {
+    root = fs::path(::testing::TempDir()) / ("book-folder-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    app.reveal_in_file_manager = [this](const fs::path& path) -> Result<void> {
+      revealed.push_back(path);
+      return {};
+    };
+  }
+  ~BookFolderTest() override { fs::remove_all(root); }
+  fs::path root;
+  std::vector<fs::path> revealed;
+};
+
+TEST_F(BookFolderTest, RevealsABookFolderOnlyByAbsolutePath) {
+  fs::create_directories(root / "Novel.BOOKPROJ");
+  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "Novel.BOOKPROJ").string() + "\"}").value(),
+            "null");
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_EQ(revealed[0], root / "Novel.BOOKPROJ");
+
+  fs::current_path(root);
+  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":"Novel.BOOKPROJ"})").error(),
+            "Project folder not found: Novel.BOOKPROJ");
+  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "gone.bookproj").string() + "\"}").error(),
+            "Project folder not found: " + (root / "gone.bookproj").string());
+  std::ofstream(root / "file.bookproj") << "x";
+  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "file.bookproj").string() + "\"}").error(),
+            "Project folder not found: " + (root / "file.bookproj").string());
+  EXPECT_EQ(revealed.size(), 1u);
+}
+
+TEST_F(BookFolderTest, DocumentsFolderFollowsTheUserDirs) {
+  fs::create_directories(root / "config");
+  std::ofstream(root / "config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                   "XDG_DOCUMENTS_DIR=\"$HOME/Schriften\"\n";
+  std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  std::string saved_config = old_config ? old_config : "";
+  ::setenv("HOME", root.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  EXPECT_EQ(call("get_documents_dir").value(), "\"" + (root / "Schriften").string() + "\"");
+  fs::remove(root / "config/user-dirs.dirs");
+  EXPECT_EQ(commands::documents_folder().value(), root);  // no Documents folder configured: home
+  ::setenv("HOME", old_home.c_str(), 1);
+  if (old_config) ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace sorvel::app::testing

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "shell_fixture.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/app/managed_states.hpp"
+
+namespace sorvel::app::testing {
+namespace {
+
+auto main_window() { return std::make_shared<FakeWindow>("main"); }
+
+TEST_F(ShellTest, InterfaceZoomOnlyForTheMainWindowAndOnlyFiveScales) {
+  auto main = main_window();
+  EXPECT_EQ(call("interface_zoom_supported", "", main).value(), "true");
+  for (const char* label : {"Main", "main ", "mainx", "world-reference-1"}) {
+    auto other = std::make_shared<FakeWindow>(label);
+    EXPECT_EQ(call("interface_zoom_supported", "", other).value(), "false") << label;
+    EXPECT_EQ(call("set_interface_zoom", R"({"scale":1.25})", other).error(), "INTERFACE_ZOOM_WINDOW") << label;
+  }
+  for (const char* scale : {"1", "1.25", "1.5", "1.75", "2", "2.0"}) {
+    EXPECT_EQ(call("set_interface_zoom", std::string(R"({"scale":)") + scale + "}", main).value(), "null") << scale;
+  }
+  EXPECT_EQ(main->zoom, 2);
+  for (const char* scale : {"1.3", "1.2", "3", "0", "-1"}) {
+    EXPECT_EQ(call("set_interface_zoom", std::string(R"({"scale":)") + scale + "}", main).error(),
+              "INTERFACE_ZOOM_INVALID")
+        << scale;
+  }
+  main->refuse_zoom = true;
+  EXPECT_EQ(call("set_interface_zoom", R"({"scale":1})", main).error(), "INTERFACE_ZOOM_FAILED");
+  // No calling window: the shell's own argument error, naming `window`.
+  EXPECT_EQ(call("interface_zoom_supported").error(),
+            "invalid args `window` for command `interface_zoom_supported`: the calling web view is not the web view "
+            "of a window");
+}
+
+TEST_F(ShellTest, FixedAnswers) {
+  EXPECT_EQ(call("snapshot_policy").value(),
+            R"({"keepEverythingHours":48,"oneADayForDays":30,"thenOneAWeek":true,"maxSnapshots":200})");
+  EXPECT_EQ(call("project_delete_mode").value(), "\"trash\"");
+  EXPECT_EQ(call("book_folder_on_chromeos").value(), "false");
+  EXPECT_EQ(call("typewriter_carriage_haptic").value(), "null");
+  EXPECT_EQ(call("desktop_update_supported").value(), "false");
+  app.update_supported = [] { return true; };
+  EXPECT_EQ(call("desktop_update_supported").value(), "true");
+  EXPECT_EQ(call("native_take_open_requests").value(), "[]");
+  EXPECT_EQ(call("native_spelling_action", R"({"action":"learn"})", main_window()).error(),
+            "Use the system spelling menu on this platform.");
+}
+
+TEST_F(ShellTest, ExportEventIsReadAndDropped) {
+  EXPECT_EQ(call("native_export_event",
+                 R"({"event":{"id":"e","phase":"done","label":"PDF","notify":true,"readyTitle":"Ready"}})")
+                .value(),
+            "null");
+  EXPECT_EQ(call("native_export_event", R"({"event":["e","done","PDF",null,null,null,false,"Ready"]})").value(),
+            "null");
+  EXPECT_EQ(call("native_export_event", "{}").error(),
+            "invalid args `event` for command `native_export_event`: command native_export_event missing required "
+            "key event");
+  auto no_notify = call("native_export_event", R"({"event":{"id":"e","phase":"p","label":"l","readyTitle":"r"}})");
+  EXPECT_EQ(no_notify.error().rfind("invalid args `event` for command `native_export_event`: ", 0), 0u);
+  EXPECT_NE(no_notify.error().find("notify"), std::string::npos) << no_notify.error();
+  EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(ShellTest, DocumentTitleFollowsTheLastAcceptedState) {
+  auto document = [](const std::string& title) {
+    return R"({"document":{"title":")" + title + R"(","dirty":false,"path":null,"recent":[{"name":"A","path":"/a"}],)" +
+           R"("recentLabel":"Recent","emptyLabel":"None"}})";
+  };
+  EXPECT_EQ(call("native_document_state", document("First")).value(), "null");
+  EXPECT_EQ(call("native_document_state", document("Second")).value(), "null");
+  shell.run_main_loop();
+  EXPECT_EQ(shell.titles, std::vector<std::string>{"Second"});  // the first is never shown
+
+  std::string long_title;
+  for (int i = 0; i < 600; ++i) long_title += "\xf0\x9f\x93\x96";  // an astral character (open book)
+  EXPECT_EQ(call("native_document_state", document(long_title)).value(), "null");
+  shell.run_main_loop();
+  EXPECT_EQ(shell.titles.back(), long_title.substr(0, 512 * 4));
+
+  EXPECT_EQ(app.states().find<DesktopState>()->document_generation.load(), 3u);
+  shell.refuse_work = true;
+  EXPECT_EQ(call("native_document_state", document("Late")).error(), "the event loop has ended");
+}
+
+TEST_F(ShellTest, DocumentStateMustReadWhole) {
+  for (const char* args : {R"({"document":{"title":"T","path":"/p","recent":[],"recentLabel":"r","emptyLabel":"e"}})",
+                           R"({"document":{"title":"T","dirty":true,"recentLabel":"r","emptyLabel":"e"}})",
+                           R"({"document":{"title":"T","dirty":true,"recent":[{"name":"A"}],"recentLabel":"r","emptyLabel":"e"}})",
+                           R"({"document":["T",true,null,[],"r"]})", R"({"document":"T"})"}) {
+    auto answer = call("native_document_state", args);
+    ASSERT_FALSE(answer.ok()) << args;
+    EXPECT_EQ(answer.error().rfind("invalid args `document` for command `native_document_state`: ", 0), 0u)
+        << answer.error();
+  }
+  EXPECT_EQ(call("native_document_state", R"({"document":["T",true,null,[["A","/a"]],"r","e"]})").value(), "null");
+  EXPECT_EQ(call("native_document_state", R"({"document":{"title":"T","dirty":true,"recent":[],"recentLabel":"r","emptyLabel":"e"}})").value(),
+            "null");
+  EXPECT_EQ(app.states().find<DesktopState>()->document_generation.load(), 2u);
+}
+
+TEST_F(ShellTest, RemindersAreReadAndNotScheduled) {
+  std::string fifty = R"({"reminders":[)";
+  for (int i = 0; i < 50; ++i) {
+    fifty += (i ? "," : "") + std::string(R"({"id":"r","title":"Write","fireAt":1700000000000,"body":"b"})");
+  }
+  fifty += "]}";
+  EXPECT_EQ(call("native_reminders_replace", fifty).value(), "null");
+  EXPECT_EQ(call("native_reminders_replace", R"({"reminders":[]})").value(), "null");
+  for (const char* fire_at : {"1.5", "9223372036854775808", "\"soon\""}) {
+    auto answer = call("native_reminders_replace",
+                       std::string(R"({"reminders":[{"id":"r","title":"t","body":"b","fireAt":)") + fire_at + "}]}");
+    EXPECT_EQ(answer.error().rfind("invalid args `reminders` for command `native_reminders_replace`: ", 0), 0u)
+        << fire_at;
+  }
+}
+
+TEST_F(ShellTest, DialogsWithoutAWindowAnswerUnavailable) {
+  EXPECT_EQ(call("native_open_files", R"({"options":null})").error(),
+            "The native file panel is available on macOS only");
+  EXPECT_EQ(call("native_save_export", R"({"options":{"name":"a.pdf"}})").error(),
+            "The native export panel is available on macOS only");
+  EXPECT_EQ(call("native_pick_book_project", R"({"title":"Open"})").error(),
+            "The package picker is available on macOS only");
+  EXPECT_EQ(call("native_notification_permission", R"({"request":true})").value(), "\"unavailable\"");
+  EXPECT_EQ(call("native_notification_permission", R"({"request":false})").value(), "\"unavailable\"");
+  EXPECT_EQ(call("native_notification_permission", "{}").error(),
+            "invalid args `request` for command `native_notification_permission`: command "
+            "native_notification_permission missing required key request");
+}
+
+class FakeDialogs final : public DialogService {
+ public:
+  Answer pick_book_project(const std::string& title) override { return "\"/books/" + title + ".bookproj\""; }
+  Answer open_files(const std::string& options_json) override { return "[" + options_json + "]"; }
+  Answer save_export(const std::string&) override { return null_answer(); }
+};
+
+TEST_F(ShellTest, DialogsGoToTheWindowsService) {
+  FakeDialogs dialogs;
+  app.dialogs = &dialogs;
+  EXPECT_EQ(call("native_pick_book_project", R"({"title":"Novel"})").value(), "\"/books/Novel.bookproj\"");
+  EXPECT_EQ(call("native_open_files", R"({"options":{"multiple":true}})").value(), R"([{"multiple":true}])");
+  EXPECT_EQ(call("native_save_export", R"({"options":{}})").value(), "null");
+}
+
+TEST_F(ShellTest, MobileCommandsKeepTheirContractAndRefuse) {
+  const std::string refusal = "Android document access is only available in the Android app.";
+  EXPECT_EQ(call("android_import_document", R"({"uri":"content://x"})").error(), refusal);
+  EXPECT_EQ(call("android_open_notification_settings").error(), refusal);
+  for (const char* source : {"", R"(,"sourcePath":null)", R"(,"sourcePath":"/s")"}) {
+    EXPECT_EQ(call("android_finish_export", std::string(R"({"uri":"u","path":"/p")") + source + "}").error(), refusal);
+  }
+  EXPECT_EQ(call("android_finish_export", R"({"uri":"u","path":"/p","sourcePath":3})").error().rfind(
+                "invalid args `sourcePath` for command `android_finish_export`: ", 0),
+            0u);
+  EXPECT_EQ(call("android_notification_permission", R"({"request":false})").error(), refusal);
+
+  auto text_of = [](std::size_t bytes, const std::string& unit) {
+    std::string text;
+    while (text.size() + unit.size() <= bytes) text += unit;
+    text.append(bytes - text.size(), 'a');
+    return text;
+  };
+  auto reminders = [&](std::size_t bytes) {
+    return call("android_reminders_replace", R"({"reminders":")" + text_of(bytes, "\xc3\xa9") + "\"}");
+  };
+  EXPECT_EQ(reminders(16384).error(), refusal);
+  EXPECT_EQ(reminders(16385).error(), "Too many reminders.");  // fewer characters than bytes
+  auto snapshot = [&](std::size_t bytes) {
+    return call("android_widget_snapshot", R"({"snapshot":")" + text_of(bytes, "x") + "\"}");
+  };
+  EXPECT_EQ(snapshot(8192).error(), refusal);
+  EXPECT_EQ(snapshot(8193).error(), "The widget snapshot is too large.");
+}
+
+TEST_F(ShellTest, ExitGuardReadyNeedsABoolean) {
+  EXPECT_EQ(call("set_app_exit_guard_ready", R"({"ready":true})").value(), "null");
+  EXPECT_EQ(call("set_app_exit_guard_ready", R"({"ready":false})").value(), "null");
+  EXPECT_EQ(call("set_app_exit_guard_ready", R"({"ready":"yes"})").error().rfind(
+                "invalid args `ready` for command `set_app_exit_guard_ready`: ", 0),
+            0u);
+  EXPECT_FALSE(app.states().find<ExitState>()->exit_allowed);
+}
+
+TEST_F(ShellTest, DiscardingPreparedImports) {
+  auto& imports = *app.states().find<ManuscriptImports>();
+  imports.prepared["a"] = nullptr;
+  imports.prepared["b"] = nullptr;
+  EXPECT_EQ(call("discard_manuscript_import", R"({"preparationIds":[]})").value(), "null");
+  EXPECT_EQ(call("discard_manuscript_import", R"({"preparationIds":["zzz","a"]})").value(), "null");
+  EXPECT_EQ(imports.prepared.size(), 1u);
+  EXPECT_TRUE(imports.prepared.count("b"));
+}
+
+}  // namespace
+}  // namespace sorvel::app::testing

@@ -41,9 +41,13 @@ Result<std::filesystem::path> running_program_file() {
   if (const char* appimage = std::getenv("APPIMAGE"); appimage != nullptr && appimage[0] == '/')
     return std::filesystem::path(appimage);
   std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::string path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   if (ec) return make_error("The running program file could not be found: " + ec.message() + ".");
-  return path;
+  // Once an update has replaced the file, the kernel names the old one as deleted.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() && path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    path.resize(path.size() - kDeleted.size());
+  return std::filesystem::path(path);
 }
 
 Result<void> replace_program_file(const std::filesystem::path& program, std::span<const std::uint8_t> bytes) {

@@ -1,0 +1,51 @@
+// A loopback HTTPS server for the update tests (Boost.Beast over OpenSSL), with a
+// self-signed certificate made by the openssl tool. Listens on 127.0.0.1 only.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace sorvel::updates::test {
+
+class HttpsTestServer {
+ public:
+  struct Route {
+    int status = 200;
+    std::string body;
+    bool content_length = true;  // false: no Content-Length, the body ends with the connection
+    std::size_t chunk_size = 16384;  // written in pieces of this size
+  };
+  struct Request {
+    std::string target;
+    std::map<std::string, std::string> headers;  // lower-case names
+  };
+
+  explicit HttpsTestServer(const std::filesystem::path& folder);
+  ~HttpsTestServer();
+
+  void route(const std::string& target, Route route);
+  std::string url(const std::string& target) const;
+  const std::filesystem::path& certificate_file() const { return certificate_; }
+  std::vector<Request> requests() const;
+
+ private:
+  struct Impl;
+  void serve();
+  std::filesystem::path certificate_, key_;
+  std::unique_ptr<Impl> impl_;
+  unsigned short port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, Route> routes_;
+  std::vector<Request> requests_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace sorvel::updates::test

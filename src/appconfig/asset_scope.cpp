@@ -24,7 +24,16 @@ int hex(char c) {
 
 bool AssetScope::allow_file(std::string_view path) {
   std::string resolved = canonical(path);
-  if (resolved.empty()) return false;
+  if (resolved.empty()) {
+    // A file a save dialog names may not exist yet: resolve its folder instead.
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == path.size()) return false;
+    const std::string_view name = path.substr(slash + 1);
+    if (name == "." || name == "..") return false;
+    const std::string folder = canonical(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+    if (folder.empty()) return false;
+    resolved = (folder == "/" ? folder : folder + "/") + std::string(name);
+  }
   std::lock_guard lock(mutex_);
   files_.insert(std::move(resolved));
   return true;

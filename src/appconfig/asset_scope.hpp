@@ -13,7 +13,8 @@ namespace sorvel::appconfig {
 
 class AssetScope {
  public:
-  // Adds a file, or a folder with everything below it. False when the path does not exist.
+  // Adds a file (one that a save dialog names may not exist yet, its folder must), or a
+  // folder with everything below it. False when the path cannot be resolved.
   bool allow_file(std::string_view path);
   bool allow_directory(std::string_view path);
   // The resolved path when it lies inside the scope; empty otherwise.

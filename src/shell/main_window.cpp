@@ -23,6 +23,7 @@
 #include "src/appconfig/asset_scope.hpp"
 #include "src/appconfig/open_target.hpp"
 #include "src/shell/bridge_script.hpp"
+#include "src/shell/dialogs.hpp"
 #include "src/shell/embedded_front_end.hpp"
 
 // The 4.1 API hands script messages over as WebKitJavascriptResult, whose accessor is
@@ -35,33 +36,6 @@ namespace {
 namespace cfg = sorvel::appconfig;
 
 constexpr int kE2eSettleTimeoutMs = 20000;
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";  // line ends to script
-          i += 2;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string random_key() {
   unsigned char bytes[16];
@@ -348,6 +322,11 @@ void MainWindow::handle_plugin(double id, const std::string& command, JSCValue* 
   } else if (plugin == "window") {
     if (name == "title") return answer(json_string(gtk_window_get_title(GTK_WINDOW(window_)) ?: ""));
     if (name == "is_maximized") return answer(gtk_window_is_maximized(GTK_WINDOW(window_)) ? "true" : "false");
+  } else if (plugin == "dialog") {
+    const DialogDone done = [this, id](app::Answer a) { settle(id, a); };
+    if (name == "open") return show_open_dialog(GTK_WINDOW(window_), args, done);
+    if (name == "save") return show_save_dialog(GTK_WINDOW(window_), args, done);
+    if (name == "message") return show_message_dialog(GTK_WINDOW(window_), args, done);
   } else if (plugin == "shell" && name == "open") {
     const std::string target = property_string(args, "path");
     if (property_json(args, "with", "null") != "null")

@@ -61,6 +61,10 @@ TEST(AssetScope, ServesNothingUntilAPathEntersAndNeverLeavesIt) {
   EXPECT_EQ(scope.resolve_allowed(root + "/bookish"), "");
   ASSERT_TRUE(scope.allow_file(root + "/secret.txt"));
   EXPECT_EQ(scope.resolve_allowed(root + "/book/link.txt"), root + "/secret.txt");
+  ASSERT_TRUE(scope.allow_file(root + "/export.pdf"));  // named by a save dialog, written later
+  std::ofstream(root + "/export.pdf") << "%PDF";
+  EXPECT_EQ(scope.resolve_allowed(root + "/export.pdf"), root + "/export.pdf");
+  EXPECT_FALSE(scope.allow_file(root + "/missing/x.pdf"));
 
   EXPECT_EQ(asset_url_path("asset://localhost/tmp/a%20b.png?x"), "/tmp/a b.png");
   EXPECT_EQ(asset_url_path("http://asset.localhost/tmp/c.png"), "/tmp/c.png");

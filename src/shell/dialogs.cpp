@@ -1,0 +1,207 @@
+#include "src/shell/dialogs.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "src/appconfig/asset_scope.hpp"
+
+namespace sorvel::shell {
+namespace {
+
+JSCValue* property(JSCValue* object, const char* name) {
+  if (!object || !jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return nullptr;
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  if (jsc_value_is_undefined(v) || jsc_value_is_null(v)) {
+    g_object_unref(v);
+    return nullptr;
+  }
+  return v;
+}
+
+std::string text_of(JSCValue* object, const char* name, std::string fallback = {}) {
+  JSCValue* v = property(object, name);
+  if (!v) return fallback;
+  if (jsc_value_is_string(v)) {
+    char* s = jsc_value_to_string(v);
+    fallback = s;
+    g_free(s);
+  }
+  g_object_unref(v);
+  return fallback;
+}
+
+bool flag_of(JSCValue* object, const char* name) {
+  JSCValue* v = property(object, name);
+  if (!v) return false;
+  const bool on = jsc_value_to_boolean(v);
+  g_object_unref(v);
+  return on;
+}
+
+// The options object, or the arguments themselves when the call passed them flat.
+JSCValue* options_of(JSCValue* args) {
+  if (JSCValue* o = property(args, "options")) return o;
+  return args ? JSC_VALUE(g_object_ref(args)) : nullptr;
+}
+
+std::vector<JSCValue*> elements(JSCValue* array) {
+  std::vector<JSCValue*> out;
+  if (!array || !jsc_value_is_array(array)) return out;
+  JSCValue* length = jsc_value_object_get_property(array, "length");
+  const int n = jsc_value_to_int32(length);
+  g_object_unref(length);
+  for (int i = 0; i < n; ++i) out.push_back(jsc_value_object_get_property_at_index(array, static_cast<guint>(i)));
+  return out;
+}
+
+void add_filters(GtkFileChooser* chooser, JSCValue* options) {
+  JSCValue* filters = property(options, "filters");
+  for (JSCValue* f : elements(filters)) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, text_of(f, "name", "Files").c_str());
+    JSCValue* extensions = property(f, "extensions");
+    for (JSCValue* e : elements(extensions)) {
+      if (jsc_value_is_string(e)) {
+        char* ext = jsc_value_to_string(e);
+        const std::string pattern = std::string(ext) == "*" ? "*" : std::string("*.") + ext;
+        gtk_file_filter_add_pattern(filter, pattern.c_str());
+        g_free(ext);
+      }
+      g_object_unref(e);
+    }
+    if (extensions) g_object_unref(extensions);
+    gtk_file_chooser_add_filter(chooser, filter);
+    g_object_unref(f);
+  }
+  if (filters) g_object_unref(filters);
+}
+
+struct Pending {
+  DialogDone done;
+  bool multiple = false;
+  bool directory = false;
+  bool save = false;
+};
+
+void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  std::string answer = "null";
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    std::vector<std::string> paths;
+    for (GSList* f = files; f; f = f->next) {
+      paths.emplace_back(static_cast<char*>(f->data));
+      g_free(f->data);
+    }
+    g_slist_free(files);
+    auto& scope = appconfig::AssetScope::process();
+    for (const auto& p : paths) (void)(pending->directory ? scope.allow_directory(p) : scope.allow_file(p));
+    if (pending->multiple) {
+      answer = "[";
+      for (const auto& p : paths) answer += (answer.size() > 1 ? "," : "") + json_string(p);
+      answer += "]";
+    } else if (!paths.empty()) {
+      answer = json_string(paths.front());
+    }
+  }
+  pending->done(app::Answer(std::move(answer)));
+  delete pending;
+  g_object_unref(dialog);
+}
+
+void show_file_dialog(GtkWindow* parent, JSCValue* args, DialogDone done, bool save) {
+  JSCValue* options = options_of(args);
+  auto* pending = new Pending{std::move(done), !save && flag_of(options, "multiple"), !save && flag_of(options, "directory"), save};
+  const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : pending->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const std::string title = text_of(options, "title", save ? "Save" : "Open");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title.c_str(), parent, action, save ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, pending->multiple);
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  const std::string default_path = text_of(options, "defaultPath");
+  if (!default_path.empty()) {
+    if (g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
+    } else if (save) {
+      char* dir = g_path_get_dirname(default_path.c_str());
+      char* base = g_path_get_basename(default_path.c_str());
+      if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+      gtk_file_chooser_set_current_name(chooser, base);
+      g_free(dir);
+      g_free(base);
+    } else {
+      gtk_file_chooser_set_filename(chooser, default_path.c_str());
+    }
+  }
+  add_filters(chooser, options);
+  if (options) g_object_unref(options);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+      // U+2028 and U+2029 end lines in older script parsers.
+      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+void show_open_dialog(GtkWindow* parent, JSCValue* args, DialogDone done) {
+  show_file_dialog(parent, args, std::move(done), false);
+}
+
+void show_save_dialog(GtkWindow* parent, JSCValue* args, DialogDone done) {
+  show_file_dialog(parent, args, std::move(done), true);
+}
+
+void show_message_dialog(GtkWindow* parent, JSCValue* args, DialogDone done) {
+  JSCValue* options = options_of(args);
+  const std::string kind = text_of(options, "kind", "info");
+  const std::string message = text_of(args, "message", text_of(options, "message"));
+  const std::string cancel = text_of(options, "cancelLabel");
+  const GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                                             GTK_BUTTONS_NONE, "%s", message.c_str());
+  const std::string title = text_of(options, "title");
+  if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  if (!cancel.empty()) gtk_dialog_add_button(GTK_DIALOG(dialog), cancel.c_str(), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), text_of(options, "okLabel", "OK").c_str(), GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  if (options) g_object_unref(options);
+  auto* pending = new DialogDone(std::move(done));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                     auto* finish = static_cast<DialogDone*>(data);
+                     (*finish)(app::Answer(std::string(response == GTK_RESPONSE_OK ? "true" : "false")));
+                     delete finish;
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   pending);
+  gtk_widget_show(dialog);
+}
+
+}  // namespace sorvel::shell

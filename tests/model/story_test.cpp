@@ -1,0 +1,223 @@
+// The story family: outline sections and story blocks read by their `kind` tags, their parts,
+// the enumeration words, and the written forms with their omissions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/story/story.hpp"
+
+namespace sorvel::model {
+namespace {
+
+template <class T>
+std::string read_error(std::string_view text) {
+  auto r = json::read_text<T>(text);
+  return r ? std::string() : r.error();
+}
+
+// Reads and writes back compactly; the reader's message when it fails.
+template <class T>
+std::string round_trip(std::string_view text) {
+  auto r = json::read_text<T>(text);
+  return r ? json::write_compact(*r) : "error: " + r.error();
+}
+
+std::string array_of(std::size_t n, const char* element) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + std::string(element);
+  return out + "]";
+}
+
+std::string nulls(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += "null,";
+  return out;
+}
+
+// A positional run of n values: text at position 2, null elsewhere.
+std::string run_array(std::size_t n) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + std::string(i == 2 ? "\"t\"" : "null");
+  return out + "]";
+}
+
+struct Case {
+  std::string name;
+  std::string (*read)(std::string_view);
+  std::string input;
+  std::string expected;  // "" reads
+};
+
+TEST(StoryReaders, FollowTheirKeyTables) {
+  const std::string chapter32 =
+      R"(["chapter",null,null,null,"c","T",)" + nulls(25) + "[],[]]";
+  const std::vector<Case> cases = {
+      // Text runs and their positional form.
+      {"run of 22 values", read_error<TextRun>, run_array(22), ""},
+      {"run of 21 values", read_error<TextRun>, run_array(21),
+       "invalid length 21, expected struct TextRun with 22 elements at line 1 column 105"},
+      {"run of 15 values passes two defaulted positions", read_error<TextRun>, run_array(15),
+       "invalid length 17, expected struct TextRun with 22 elements at line 1 column 75"},
+      {"empty run array", read_error<TextRun>, "[]",
+       "invalid length 2, expected struct TextRun with 22 elements at line 1 column 2"},
+      {"run without text", read_error<TextRun>, R"({"bold":true})",
+       "missing field `text` at line 1 column 13"},
+      {"size given as text", read_error<TextRun>, R"({"text":"a","sizeEm":"1"})",
+       "invalid type: string \"1\", expected f32 at line 1 column 24"},
+      {"a string is no run", read_error<TextRun>, R"("a")",
+       "invalid type: string \"a\", expected struct TextRun at line 1 column 3"},
+
+      // Section and block tags.
+      {"chapter tag in other case", read_error<Section>,
+       R"({"kind":"Chapter","id":"c","title":"T","nodes":[]})",
+       "unknown variant `Chapter`, expected one of `front_matter`, `chapter`, `back_matter`, "
+       "`Part`, `Volume` at line 1 column 17"},
+      {"chapter without nodes", read_error<Section>, R"({"kind":"chapter","id":"c","title":"T"})",
+       "missing field `nodes` at line 1 column 39"},
+      {"labels refuse null", read_error<Section>,
+       R"({"kind":"chapter","id":"c","title":"T","labels":null,"nodes":[]})",
+       "invalid type: null, expected a sequence at line 1 column 64"},
+      {"chapter number beyond u32", read_error<Section>,
+       R"({"kind":"chapter","id":"c","title":"T","chapterNumber":4294967296,"nodes":[]})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 77"},
+      {"positional chapter", read_error<Section>, chapter32, ""},
+      {"front matter needs a role", read_error<Section>,
+       R"({"kind":"front_matter","id":"f","nodes":[]})",
+       "missing field `role` at line 1 column 43"},
+      {"volumes nest", read_error<Section>,
+       R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"Volume","id":"w","title":"W","sections":[{"kind":"Part","id":"p","title":"P"}]}]})",
+       ""},
+      {"paragraph tag in other case", read_error<ContentNode>,
+       R"({"kind":"Paragraph","id":"p","runs":[]})",
+       "unknown variant `Paragraph`, expected one of `Playlist`, `ListeningCue`, `StoryDocument`, "
+       "`paragraph`, `heading`, `scene_break`, `block_quote`, `image`, `Map`, `Verse`, "
+       "`TextConversation`, `WrittenNote`, `SocialPost`, `List`, `Table`, `Footnote`, `Endnote`, "
+       "`Epigraph`, `Letter`, `DiaryEntry`, `Flashback`, `DreamSequence`, `Excerpt`, `Song`, "
+       "`Sign`, `Timeline`, `Redacted`, `CodeBlock`, `StatBlock`, `Recipe`, `NewsArticle` at line "
+       "1 column 19"},
+      {"block without kind", read_error<ContentNode>, R"({"id":"p","runs":[]})",
+       "missing field `kind` at line 1 column 20"},
+
+      // Parts of blocks and enumeration words.
+      {"alignment word in other case", read_error<ContentNode>,
+       R"({"kind":"paragraph","id":"p","runs":[],"alignment":"Left"})",
+       "unknown variant `Left`, expected one of `left`, `center`, `right`, `justify` at line 1 "
+       "column 58"},
+      {"alignment as a one-key object", read_error<ContentNode>,
+       R"({"kind":"Verse","id":"v","lines":[],"alignment":{"justify":null}})", ""},
+      {"verse needs its alignment", read_error<ContentNode>,
+       R"({"kind":"Verse","id":"v","lines":[]})", "missing field `alignment` at line 1 column 36"},
+      {"heading level beyond u8", read_error<ContentNode>,
+       R"({"kind":"heading","id":"h","level":256,"text":"t"})",
+       "invalid value: integer `256`, expected u8 at line 1 column 50"},
+      {"heading of six values", read_error<ContentNode>,
+       R"(["heading","h",1,"t",null,null,null])",
+       "invalid length 6, expected struct Heading with 7 elements at line 1 column 36"},
+      {"list item as one empty list", read_error<ListItem>, "[[]]", ""},
+      {"stat value must be text", read_error<StatEntry>, R"({"label":"HP","value":18})",
+       "invalid type: integer `18`, expected a string at line 1 column 24"},
+      {"redaction start below zero", read_error<RedactedRange>, R"({"start":-1,"end":2})",
+       "invalid value: integer `-1`, expected u64 at line 1 column 11"},
+      {"message flag as number", read_error<TextMessage>,
+       R"({"sender":"a","text":"b","isProtagonist":1})",
+       "invalid type: integer `1`, expected a boolean at line 1 column 42"},
+      {"message of twelve values", read_error<TextMessage>,
+       R"([{},null,null,null,null,null,null,null,null,null,"s","t"])",
+       "invalid length 12, expected struct TextMessage with 13 elements at line 1 column 57"},
+      {"social count with zero fraction", read_error<SocialPostComment>,
+       R"({"id":"c","text":"t","likeCount":12.0})", ""},
+      {"social count with a fraction", read_error<SocialPostComment>,
+       R"({"id":"c","text":"t","likeCount":1.5})",
+       "Social counts must be nonnegative safe integers at line 1 column 36"},
+      {"social count beyond 2^53", read_error<SocialPostComment>,
+       R"({"id":"c","text":"t","likeCount":9007199254740992})",
+       "Social counts must be nonnegative safe integers at line 1 column 49"},
+      {"presentation of six values", read_error<StoryBlockPresentation>, array_of(6, "null"),
+       "trailing characters at line 1 column 27"},
+      {"cue mode word", read_error<ListeningCuePresentation>, R"({"mode":"Margin"})",
+       "unknown variant `Margin`, expected one of `inline`, `margin`, `reference`, `hidden` at "
+       "line 1 column 16"},
+
+      // The World source of a map page: its own keys only, then its checks.
+      {"world source with a fourth key", read_error<MapWorldSource>,
+       R"({"version":1,"worldId":"w","mapId":"m","x":1})",
+       "unknown field `x`, expected one of `version`, `worldId`, `mapId` at line 1 column 42"},
+      {"world source of version 2", read_error<MapWorldSource>,
+       R"({"version":2,"worldId":"","mapId":""})",
+       "This map page uses an unsupported World source version. at line 1 column 37"},
+      {"world source id of blanks", read_error<MapWorldSource>,
+       R"({"version":1,"worldId":"   ","mapId":"m"})",
+       "A map page World source ID is empty, oversized or invalid. at line 1 column 41"},
+      {"world source id with a tab", read_error<MapWorldSource>,
+       R"({"version":1,"worldId":"w","mapId":"a\tb"})",
+       "A map page World source ID is empty, oversized or invalid. at line 1 column 42"},
+      {"world source id with outer blanks", read_error<MapWorldSource>,
+       R"({"version":1,"worldId":" w ","mapId":"m"})", ""},
+      {"world source id of 257 bytes", read_error<MapWorldSource>,
+       R"({"version":1,"worldId":")" + std::string(257, 'a') + R"(","mapId":"m"})",
+       "A map page World source ID is empty, oversized or invalid. at line 1 column 295"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read(c.input), c.expected) << c.name << "\n  input: " << c.input;
+  }
+}
+
+TEST(StoryWriters, LeaveOutWhatTheirRecordsOmit) {
+  const std::vector<Case> cases = {
+      {"minimal chapter", round_trip<Section>,
+       R"({"nodes":[],"labels":[],"title":"T","id":"c","kind":"chapter","subtitle":null})",
+       R"({"kind":"chapter","id":"c","title":"T","nodes":[]})"},
+      {"heading keeps its four keys", round_trip<ContentNode>,
+       R"({"kind":"heading","id":"h","level":2,"text":"t"})",
+       R"({"kind":"heading","id":"h","level":2,"text":"t"})"},
+      {"run keeps false and drops null", round_trip<TextRun>,
+       R"({"text":"a","bold":false,"italic":null,"sizePt":12})",
+       R"({"text":"a","bold":false,"sizePt":12.0})"},
+      {"layout writes absent values as null", round_trip<ParagraphLayout>, "{}",
+       R"({"firstLineIndentEm":null,"styleName":null})"},
+      {"binding with neither key", round_trip<ProTypeBinding>, "[]", "{}"},
+      {"message parts in key order", round_trip<TextMessage>,
+       R"({"proTypeParts":{"speaker":{"style":"b"},"message":{"style":"a"}},"sender":"s","text":"t","isProtagonist":false})",
+       R"({"proTypeParts":{"message":{"style":"a"},"speaker":{"style":"b"}},"sender":"s","text":"t","isProtagonist":false})"},
+      {"empty message parts are left out", round_trip<TextMessage>,
+       R"({"proTypeParts":{},"sender":"s","text":"t","isProtagonist":true})",
+       R"({"sender":"s","text":"t","isProtagonist":true})"},
+      {"letter leaves out empty lists", round_trip<ContentNode>,
+       R"({"kind":"Letter","attachments":[],"thread":[],"id":"l","letterType":"x","runs":[]})",
+       R"({"kind":"Letter","id":"l","letterType":"x","runs":[]})"},
+      {"playlist writes its defaults", round_trip<ContentNode>, R"({"kind":"Playlist","id":"p"})",
+       R"({"kind":"Playlist","id":"p","schemaRevision":1,"layout":"liner_notes","tracks":[],)"
+       R"("groups":[],"destinations":[],"print":{"visible":true,"showNotes":true,)"
+       R"("showArtwork":false,"qrDestinationIds":[]},"ebook":{"visible":true,"showNotes":true,)"
+       R"("showArtwork":false,"qrDestinationIds":[]}})"},
+      {"cue presentation defaults to inline", round_trip<ContentNode>,
+       R"({"kind":"ListeningCue","id":"c","playlistId":"p","print":{},"ebook":{"mode":"hidden"}})",
+       R"({"kind":"ListeningCue","id":"c","schemaRevision":1,"playlistId":"p",)"
+       R"("print":{"mode":"inline","showQr":false},"ebook":{"mode":"hidden","showQr":false}})"},
+      {"document writes runs and drops empty lists", round_trip<ContentNode>,
+       R"({"kind":"StoryDocument","id":"d","variant":"v","fields":[],"title":null})",
+       R"({"kind":"StoryDocument","id":"d","variant":"v","runs":[]})"},
+      {"positional section with tag first", round_trip<Section>, R"(["Part","p","P",null,null,7])",
+       R"({"kind":"Part","id":"p","title":"P","partNumber":7})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read(c.input), c.expected) << c.name;
+  }
+}
+
+TEST(StoryReaders, TextAndValuePathsAgree) {
+  const char* text =
+      R"({"kind":"chapter","id":"c","title":"T","nodes":[{"kind":"TextConversation","id":"t",)"
+      R"("messages":[{"sender":"a","text":"b","isProtagonist":true,"status":"read"}]},)"
+      R"({"kind":"SocialPost","id":"s","likeCount":3,"comments":[{"id":"x","text":"y"}]}]})";
+  auto from_text = json::read_text<Section>(text);
+  ASSERT_TRUE(from_text) << from_text.error();
+  auto from_value = json::read_value<Section>(json::to_value(*from_text));
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_TRUE(*from_value == *from_text);
+}
+
+}  // namespace
+}  // namespace sorvel::model

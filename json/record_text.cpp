@@ -284,8 +284,8 @@ void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
         std::string_view key = r.parse_string(scratch);
         if (key == ti.tag) {
           r.parse_colon();
-          r.content_mode = true;
           std::size_t variant = read_tag_text(ti, r);
+          r.content_mode = true;
           const TypeOps& alt = *t.alternatives[variant];
           if (alt.tag == TypeTag::Record) {
             read_keyed_body(*static_cast<const RecordInfo*>(alt.info), t.emplace_index(out, variant), r, false,

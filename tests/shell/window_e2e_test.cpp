@@ -74,7 +74,7 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
 
   // What the page shows, as its own script wrote it.
   for (const char* expected : {"\"state\":\"ready\"", "\"name\":\"Sorvel\"", "\"version\":\"1.45.2\"",
-                               "\"command\":\"answered {\\\"keepEverythingHours\\\":", "\"event\":\"arrived: hello from the page\"",
+                               "\"command\":\"answered true\"", "\"event\":\"arrived: hello from the page\"",
                                "\"acl\":\"Command plugin:updater|check not allowed by ACL\"",
                                "\"csp\":\"enforced", "\"url\":\"sorvel-app://localhost/index.html\"",
                                "\"window_title\":\"Sorvel\""})

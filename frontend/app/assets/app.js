@@ -22,9 +22,9 @@ async function identity() {
 
 async function command() {
   try {
-    const answer = await sorvel.invoke("snapshot_policy", {});
-    const ok = answer !== null && typeof answer === "object" && typeof answer.keepEverythingHours === "number";
-    return show("command-answer", `answered ${JSON.stringify(answer)}`, ok);
+    // Answered by the dispatcher from the calling window: true only in the main window.
+    const answer = await sorvel.invoke("interface_zoom_supported", {});
+    return show("command-answer", `answered ${JSON.stringify(answer)}`, answer === true);
   } catch (error) {
     return show("command-answer", `failed: ${error}`, false);
   }

@@ -7,17 +7,16 @@ namespace sorvel::persistence {
 
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(AppSettings, "AppSettings", j::RecordOptions{},
-                         j::field<&AppSettings::theme>("theme"),
-                         j::field<&AppSettings::recent_project_paths>("recentProjectPaths"),
-                         j::field<&AppSettings::max_recent_projects>("maxRecentProjects"),
-                         j::field<&AppSettings::ai_enabled>("aiEnabled", j::defaulted),
-                         j::field<&AppSettings::ai_mode>("aiMode", j::optional_defaulted, j::null_when_absent),
-                         j::field<&AppSettings::book_render_quality>("bookRenderQuality", j::optional_defaulted,
-                                                                     j::null_when_absent),
-                         j::field<&AppSettings::ui_language>("uiLanguage", j::defaulted),
-                         j::field<&AppSettings::default_writing_direction>("defaultWritingDirection",
-                                                                           j::defaulted));
+SORVEL_JSON_RECORD_TABLE(
+    AppSettings, "AppSettings", j::RecordOptions{}, j::field<&AppSettings::theme>("theme"),
+    j::field<&AppSettings::recent_project_paths>("recentProjectPaths"),
+    j::field<&AppSettings::max_recent_projects>("maxRecentProjects"),
+    j::field<&AppSettings::ai_enabled>("aiEnabled", j::defaulted),
+    j::field<&AppSettings::ai_mode>("aiMode", j::optional_defaulted, j::null_when_absent),
+    j::field<&AppSettings::book_render_quality>("bookRenderQuality", j::optional_defaulted,
+                                                j::null_when_absent),
+    j::field<&AppSettings::ui_language>("uiLanguage", j::defaulted),
+    j::field<&AppSettings::default_writing_direction>("defaultWritingDirection", j::defaulted));
 
 AppSettings default_app_settings() { return AppSettings{}; }
 

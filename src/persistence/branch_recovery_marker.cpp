@@ -10,8 +10,7 @@ namespace j = sorvel::json;
 SORVEL_JSON_RECORD_TABLE(Owners, "Owners", j::RecordOptions{},
                          j::field<&Owners::book_root>("bookRoot", j::required, {}, &j::path_ops),
                          j::field<&Owners::world_file>("worldFile", j::required, {}, &j::path_ops),
-                         j::field<&Owners::book_file>("bookFile"),
-                         j::field<&Owners::book_id>("bookId"),
+                         j::field<&Owners::book_file>("bookFile"), j::field<&Owners::book_id>("bookId"),
                          j::field<&Owners::world_id>("worldId"),
                          j::field<&Owners::series_id>("seriesId", j::null_when_absent));
 

@@ -10,20 +10,22 @@
 #include "src/persistence/transaction_files.hpp"
 #include "src/persistence/uuid.hpp"
 
+// Returns the error of a step that yields a Result, else goes on.
+#define STORAGE_TRY(expr)                                \
+  do {                                                   \
+    auto storage_try_result = (expr);                    \
+    if (!storage_try_result) {                           \
+      return std::move(storage_try_result).take_error(); \
+    }                                                    \
+  } while (false)
+
 namespace sorvel::persistence {
 namespace {
 
-#define SORVEL_TRY(expr)                         \
-  do {                                           \
-    auto sorvel_try_result = (expr);             \
-    if (!sorvel_try_result) {                    \
-      return std::move(sorvel_try_result).take_error(); \
-    }                                            \
-  } while (false)
-
 // Stage 2: everything needed to undo the transaction, written into the preparation folder.
 Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path& transaction,
-                                         const TransactionOwners& owners, const std::vector<FileChange>& files,
+                                         const TransactionOwners& owners,
+                                         const std::vector<FileChange>& files,
                                          const std::vector<DirectoryChange>& directories) {
   std::set<fs::path> claimed;
   Journal journal;
@@ -32,8 +34,10 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   auto store_blob = [&](const std::string& bytes) -> Result<std::string> {
     std::string hash = content_hash_hex(bytes);
     auto existing = link_metadata(prepare / hash);
-    if (existing && !existing->has_value()) {
-      if (auto written = write_new_file_synced(prepare / hash, bytes); !written) return std::move(written).take_error();
+    if (!existing) return std::move(existing).take_error();
+    if (!existing->has_value()) {
+      if (auto written = write_new_file_synced(prepare / hash, bytes); !written)
+        return std::move(written).take_error();
       storage_step("prepare:blob");
     }
     return hash;
@@ -68,13 +72,14 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   for (const DirectoryChange& change : directories) {
     auto folder = resolve_transaction_path(owners, change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
-    if (change.expected == change.present || path_within(*folder, transaction) || path_within(transaction, *folder) ||
-        !claimed.insert(*folder).second) {
+    if (change.expected == change.present || path_within(*folder, transaction) ||
+        path_within(transaction, *folder) || !claimed.insert(*folder).second) {
       return make_error("Directory changed since review or has an invalid destination");
     }
     auto state = regular_directory_state(*folder);
     if (!state) return std::move(state).take_error();
-    if (*state != change.expected) return make_error("Directory changed since review or has an invalid destination");
+    if (*state != change.expected)
+      return make_error("Directory changed since review or has an invalid destination");
     journal.directories.push_back(change);
   }
 
@@ -88,8 +93,8 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
     }
   }
 
-  SORVEL_TRY(check_removed_directories(journal, owners, RemovalMode::Commit));
-  SORVEL_TRY(write_new_file_synced(prepare / "journal.json", write_journal(journal)));
+  STORAGE_TRY(check_removed_directories(journal, owners, RemovalMode::Commit));
+  STORAGE_TRY(write_new_file_synced(prepare / "journal.json", write_journal(journal)));
   storage_step("prepare:journal");
   return journal;
 }
@@ -113,14 +118,14 @@ Result<void> apply_published(const fs::path& transaction, const TransactionOwner
     if (!state) return std::move(state).take_error();
     if (*state != change.expected) return make_error("Directory changed while preparing acceptance");
   }
-  SORVEL_TRY(check_removed_directories(*journal, owners, RemovalMode::Commit));
+  STORAGE_TRY(check_removed_directories(*journal, owners, RemovalMode::Commit));
 
   const std::vector<DirectoryChange> by_depth = directories_by_depth(journal->directories);
   for (const DirectoryChange& change : by_depth) {
     if (!change.present) continue;
     auto folder = resolve_transaction_path(owners, change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
-    SORVEL_TRY(set_directory_presence(*folder, true));
+    STORAGE_TRY(set_directory_presence(*folder, true));
   }
   for (const Entry& entry : journal->entries) {
     auto destination = resolve_transaction_path(owners, entry.owner, entry.path);
@@ -128,16 +133,16 @@ Result<void> apply_published(const fs::path& transaction, const TransactionOwner
     auto hash = hash_file_if_present(*destination);
     if (!hash) return std::move(hash).take_error();
     if (*hash != entry.before) return make_error("Canon changed during acceptance");
-    SORVEL_TRY(apply_journal_entry(transaction, owners, entry, entry.after, *destination));
+    STORAGE_TRY(apply_journal_entry(transaction, owners, entry, entry.after, *destination));
   }
   for (auto it = by_depth.rbegin(); it != by_depth.rend(); ++it) {
     if (it->present) continue;
     auto folder = resolve_transaction_path(owners, it->owner, it->path);
     if (!folder) return std::move(folder).take_error();
-    SORVEL_TRY(set_directory_presence(*folder, false));
+    STORAGE_TRY(set_directory_presence(*folder, false));
   }
 
-  SORVEL_TRY(write_new_file_synced(transaction / "committing", "1"));
+  STORAGE_TRY(write_new_file_synced(transaction / "committing", "1"));
   storage_step("commit:committing");
   const fs::path committing = transaction / "committing";
   const fs::path committed = transaction / "committed";
@@ -148,16 +153,16 @@ Result<void> apply_published(const fs::path& transaction, const TransactionOwner
 }
 
 bool is_prefix_of(const std::string& part, const std::optional<std::string>& whole) {
-  return whole && whole->compare(0, part.size(), part) == 0 && part.size() <= whole->size();
+  return whole && whole->starts_with(part);
 }
 
 Result<void> roll_back(const fs::path& transaction, const TransactionOwners& owners, const Journal& journal) {
   for (const DirectoryChange& change : journal.directories) {
     auto folder = resolve_transaction_path(owners, change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
-    SORVEL_TRY(regular_directory_state(*folder));
+    STORAGE_TRY(regular_directory_state(*folder));
   }
-  SORVEL_TRY(check_removed_directories(journal, owners, RemovalMode::Rollback));
+  STORAGE_TRY(check_removed_directories(journal, owners, RemovalMode::Rollback));
   for (const Entry& entry : journal.entries) {
     if (!entry.temp) continue;
     auto slot = resolve_transaction_path(owners, entry.owner, *entry.temp);
@@ -178,8 +183,8 @@ Result<void> roll_back(const fs::path& transaction, const TransactionOwners& own
     if (!destination) return std::move(destination).take_error();
     auto hash = hash_file_if_present(*destination);
     if (!hash) return std::move(hash).take_error();
-    const bool known = hash->has_value() ? (*hash == entry.before || *hash == entry.after)
-                                         : (!entry.before || !entry.after);
+    const bool known =
+        hash->has_value() ? (*hash == entry.before || *hash == entry.after) : (!entry.before || !entry.after);
     if (!known) return make_error("Recovery found an independent edit; backups retained");
   }
 
@@ -194,14 +199,14 @@ Result<void> roll_back(const fs::path& transaction, const TransactionOwners& own
     storage_step("rollback:slot-removed");
     auto parent = parent_of(*slot);
     if (!parent) return make_error("Missing write parent");
-    SORVEL_TRY(sync_folder(*parent));
+    STORAGE_TRY(sync_folder(*parent));
   }
   const std::vector<DirectoryChange> by_depth = directories_by_depth(journal.directories);
   for (const DirectoryChange& change : by_depth) {
     if (!change.expected) continue;
     auto folder = resolve_transaction_path(owners, change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
-    SORVEL_TRY(set_directory_presence(*folder, true));
+    STORAGE_TRY(set_directory_presence(*folder, true));
   }
   for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
     auto destination = resolve_transaction_path(owners, it->owner, it->path);
@@ -209,19 +214,20 @@ Result<void> roll_back(const fs::path& transaction, const TransactionOwners& own
     auto hash = hash_file_if_present(*destination);
     if (!hash) return std::move(hash).take_error();
     if (*hash == it->before) continue;
-    SORVEL_TRY(apply_journal_entry(transaction, owners, *it, it->before, *destination));
+    STORAGE_TRY(apply_journal_entry(transaction, owners, *it, it->before, *destination));
   }
   for (auto it = by_depth.rbegin(); it != by_depth.rend(); ++it) {
     if (it->expected) continue;
     auto folder = resolve_transaction_path(owners, it->owner, it->path);
     if (!folder) return std::move(folder).take_error();
-    SORVEL_TRY(set_directory_presence(*folder, false));
+    STORAGE_TRY(set_directory_presence(*folder, false));
   }
   return retire_transaction_folder(transaction);
 }
 
 // Reads the journal of a pending transaction for a store gate: none when nothing is pending.
-Result<std::optional<Journal>> journal_for_gate(const fs::path& transaction, const TransactionOwners& owners) {
+Result<std::optional<Journal>> journal_for_gate(const fs::path& transaction,
+                                                const TransactionOwners& owners) {
   auto info = link_metadata(transaction);
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return std::optional<Journal>();
@@ -296,7 +302,7 @@ Result<void> recover_file_transaction_companion(const fs::path& transaction, con
   auto info = link_metadata(transaction);
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return {};
-  SORVEL_TRY(resolve_transaction_path(owners, owner, folder));
+  STORAGE_TRY(resolve_transaction_path(owners, owner, folder));
   auto journal = load_transaction_journal(transaction, owners);
   if (!journal) return std::move(journal).take_error();
   auto inside = [&](const std::string& key, const std::string& path) {
@@ -320,7 +326,8 @@ Result<void> recover_file_transaction_companion(const fs::path& transaction, con
 }
 
 namespace {
-constexpr const char* kUnrelated = "The recovery journal contains an unrelated destination; backups retained.";
+constexpr const char* kUnrelated =
+    "The recovery journal contains an unrelated destination; backups retained.";
 }
 
 Result<void> recover_file_transaction_promotion_restore(
@@ -338,7 +345,8 @@ Result<void> recover_file_transaction_promotion_restore(
   return recover_file_transaction(transaction, owners);
 }
 
-Result<void> recover_file_transaction_suggestions(const fs::path& transaction, const TransactionOwners& owners,
+Result<void> recover_file_transaction_suggestions(const fs::path& transaction,
+                                                  const TransactionOwners& owners,
                                                   const std::string& allowed_path) {
   auto journal = journal_for_gate(transaction, owners);
   if (!journal) return std::move(journal).take_error();
@@ -352,10 +360,9 @@ Result<void> recover_file_transaction_suggestions(const fs::path& transaction, c
   return recover_file_transaction(transaction, owners);
 }
 
-Result<void> recover_file_transaction_series_transfer(const fs::path& transaction, const TransactionOwners& owners,
-                                                      const std::string& destination_folder,
-                                                      const std::string& destination_prefix,
-                                                      const std::string& registry_path, bool source_world_allowed) {
+Result<void> recover_file_transaction_series_transfer(
+    const fs::path& transaction, const TransactionOwners& owners, const std::string& destination_folder,
+    const std::string& destination_prefix, const std::string& registry_path, bool source_world_allowed) {
   auto journal = journal_for_gate(transaction, owners);
   if (!journal) return std::move(journal).take_error();
   if (!journal->has_value()) return {};
@@ -364,9 +371,12 @@ Result<void> recover_file_transaction_series_transfer(const fs::path& transactio
   };
   for (const Entry& entry : (*journal)->entries) {
     bool allowed = false;
-    if (entry.owner == "source") allowed = source_world_allowed && entry.path == "world.json";
-    else if (entry.owner == "registry") allowed = entry.path == registry_path;
-    else if (entry.owner == "destination") allowed = in_destination(entry.path);
+    if (entry.owner == "source")
+      allowed = source_world_allowed && entry.path == "world.json";
+    else if (entry.owner == "registry")
+      allowed = entry.path == registry_path;
+    else if (entry.owner == "destination")
+      allowed = in_destination(entry.path);
     if (!allowed) return make_error(kUnrelated);
   }
   for (const DirectoryChange& change : (*journal)->directories) {
@@ -376,3 +386,5 @@ Result<void> recover_file_transaction_series_transfer(const fs::path& transactio
 }
 
 }  // namespace sorvel::persistence
+
+#undef STORAGE_TRY

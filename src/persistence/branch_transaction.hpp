@@ -27,13 +27,14 @@ struct FileChange {
 // Publishes a journal with every before and after content, applies the changes through write
 // slots, and commits with the "committed" marker. A failure after publication is followed by
 // recovery, and the message says how recovery went.
-Result<void> commit_file_transaction(const std::filesystem::path& transaction, const TransactionOwners& owners,
-                                     const std::vector<FileChange>& files,
+Result<void> commit_file_transaction(const std::filesystem::path& transaction,
+                                     const TransactionOwners& owners, const std::vector<FileChange>& files,
                                      const std::vector<DirectoryChange>& directories);
 
 // Settles a pending transaction folder: retires a committed one, rolls an uncommitted one back.
 // Changes nothing unless every destination and slot holds a state the journal accounts for.
-Result<void> recover_file_transaction(const std::filesystem::path& transaction, const TransactionOwners& owners);
+Result<void> recover_file_transaction(const std::filesystem::path& transaction,
+                                      const TransactionOwners& owners);
 
 // Store gates: refuse journals that name anything outside the store's own files, then recover.
 Result<void> recover_file_transaction_companion(const std::filesystem::path& transaction,
@@ -41,15 +42,18 @@ Result<void> recover_file_transaction_companion(const std::filesystem::path& tra
                                                 const std::string& folder);
 // `is_destination(path, as_folder)` is the promotion store's own test of its destinations.
 Result<void> recover_file_transaction_promotion_restore(
-    const std::filesystem::path& transaction, const TransactionOwners& owners, const std::string& restore_folder,
+    const std::filesystem::path& transaction, const TransactionOwners& owners,
+    const std::string& restore_folder,
     const std::function<bool(const std::string& restore_folder, const std::string& path, bool as_folder)>&
         is_destination);
 Result<void> recover_file_transaction_suggestions(const std::filesystem::path& transaction,
-                                                  const TransactionOwners& owners, const std::string& allowed_path);
+                                                  const TransactionOwners& owners,
+                                                  const std::string& allowed_path);
 Result<void> recover_file_transaction_series_transfer(const std::filesystem::path& transaction,
                                                       const TransactionOwners& owners,
                                                       const std::string& destination_folder,
                                                       const std::string& destination_prefix,
-                                                      const std::string& registry_path, bool source_world_allowed);
+                                                      const std::string& registry_path,
+                                                      bool source_world_allowed);
 
 }  // namespace sorvel::persistence

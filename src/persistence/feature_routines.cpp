@@ -16,8 +16,8 @@ BoardRect rotated_node_box(double x, double y, double w, double h, double rotati
 }
 
 Result<BibleSourceKind> bible_source_kind_from_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 7> kNames = {"entry",    "system", "chronology", "relation",
-                                                             "map",      "board",  "scene"};
+  static constexpr std::array<std::string_view, 7> kNames = {"entry", "system", "chronology", "relation",
+                                                             "map",   "board",  "scene"};
   for (size_t i = 0; i < kNames.size(); ++i) {
     if (kNames[i] == name) return static_cast<BibleSourceKind>(i);
   }

@@ -27,9 +27,11 @@ BoardRect rotated_node_box(double x, double y, double w, double h, double rotati
 // Appends one box per node, in node order, then every group frame in identifier order. `Node`
 // needs the members x, y, w, h and rotation (a laid-out board node).
 template <class Node>
-void collect_board_item_bounds(std::span<const Node> nodes, const std::map<std::string, BoardRect>& group_frames,
+void collect_board_item_bounds(std::span<const Node> nodes,
+                               const std::map<std::string, BoardRect>& group_frames,
                                std::vector<BoardRect>& out) {
-  for (const Node& node : nodes) out.push_back(rotated_node_box(node.x, node.y, node.w, node.h, node.rotation));
+  for (const Node& node : nodes)
+    out.push_back(rotated_node_box(node.x, node.y, node.w, node.h, node.rotation));
   for (const auto& [id, frame] : group_frames) out.push_back(frame);
 }
 

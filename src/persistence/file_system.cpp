@@ -26,7 +26,8 @@ std::string path_display_text(const fs::path& path) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
     bool valid = length > 0 && i + length <= bytes.size();
-    for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 0x2;
+    for (size_t k = 1; valid && k < length; ++k)
+      valid = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 0x2;
     if (valid) {
       out.append(bytes, i, length);
       i += length;
@@ -37,7 +38,6 @@ std::string path_display_text(const fs::path& path) {
   }
   return out;
 }
-
 
 Result<std::optional<struct stat>> link_metadata(const fs::path& path) {
   struct stat info {};

@@ -24,12 +24,14 @@ Result<fs::path> resolve_transaction_path(const TransactionOwners& owners, const
   if (!canonical) return std::move(canonical).take_error();
   if (*canonical != root) return make_error("Transaction owner root is not canonical");
 
-  if (relative.empty() || relative.find('\\') != std::string::npos) return make_error("Invalid transaction path");
+  if (relative.empty() || relative.find('\\') != std::string::npos)
+    return make_error("Invalid transaction path");
   std::vector<std::string> segments;
   size_t start = 0;
   for (;;) {
     size_t slash = relative.find('/', start);
-    std::string segment = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    std::string segment =
+        relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (segment.empty() || segment == "." || segment == "..") return make_error("Invalid transaction path");
     segments.push_back(std::move(segment));
     if (slash == std::string::npos) break;

@@ -16,8 +16,8 @@ using TransactionOwners = std::map<std::string, std::filesystem::path>;
 // Refuses unknown owners, roots not in canonical form, empty, absolute, "\"-holding paths and
 // empty, "." or ".." segments, and any existing component that is a symbolic link. Components
 // that do not exist yet are allowed.
-Result<std::filesystem::path> resolve_transaction_path(const TransactionOwners& owners, const std::string& owner,
-                                                       const std::string& relative);
+Result<std::filesystem::path> resolve_transaction_path(const TransactionOwners& owners,
+                                                       const std::string& owner, const std::string& relative);
 
 // Whether `path` is `folder` or lies inside it, component by component.
 bool path_within(const std::filesystem::path& path, const std::filesystem::path& folder);

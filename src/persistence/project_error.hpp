@@ -25,7 +25,9 @@ struct ProjectError {
   static ProjectError invalid_manifest(std::string text) {
     return {ProjectErrorKind::InvalidManifest, std::move(text), {}};
   }
-  static ProjectError not_found(std::string text) { return {ProjectErrorKind::NotFound, std::move(text), {}}; }
+  static ProjectError not_found(std::string text) {
+    return {ProjectErrorKind::NotFound, std::move(text), {}};
+  }
   static ProjectError already_exists(std::string folder_name) {
     return {ProjectErrorKind::AlreadyExists, std::move(folder_name), {}};
   }

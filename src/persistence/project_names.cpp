@@ -54,13 +54,15 @@ std::string project_folder_name(const std::string& name) {
   }
   // Only spaces can be white space at the ends now; everything else became "_".
   const size_t first = mapped.find_first_not_of(U' ');
-  mapped = first == std::u32string::npos ? std::u32string() : mapped.substr(first, mapped.find_last_not_of(U' ') - first + 1);
+  mapped = first == std::u32string::npos ? std::u32string()
+                                         : mapped.substr(first, mapped.find_last_not_of(U' ') - first + 1);
   std::replace(mapped.begin(), mapped.end(), U' ', U'-');
   if (mapped.size() > 120) mapped.resize(120);
 
   if (mapped.find_first_not_of(U"-_") == std::u32string::npos) return "Untitled";
   std::string result;
-  icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(mapped.data()), static_cast<int32_t>(mapped.size()))
+  icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(mapped.data()),
+                                static_cast<int32_t>(mapped.size()))
       .toUTF8String(result);
   if (is_reserved_device_name(result)) result += "_";
   return result;

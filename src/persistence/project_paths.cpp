@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "src/persistence/file_system.hpp"
+#include "src/persistence/owner_paths.hpp"
 #include "src/persistence/recovery_gates.hpp"
 #include "src/persistence/storage_lock.hpp"
-#include "src/persistence/owner_paths.hpp"
 #include "src/persistence/uuid.hpp"
 
 namespace sorvel::persistence {
@@ -29,8 +29,8 @@ ProjectResult<fs::path> resolve_project_child_path(const fs::path& folder, const
   if (!root) return ProjectError::io(root.error());
   auto resolved = resolve_transaction_path(TransactionOwners{{"project", *root}}, "project", relative);
   if (!resolved) {
-    return ProjectError::invalid_manifest("Project path '" + relative +
-                                          "' must stay inside its folder without aliases: " + resolved.error());
+    return ProjectError::invalid_manifest(
+        "Project path '" + relative + "' must stay inside its folder without aliases: " + resolved.error());
   }
   auto info = link_metadata(*resolved);
   if (!info) return ProjectError::io(info.error());

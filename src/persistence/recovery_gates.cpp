@@ -96,7 +96,8 @@ Result<void> check_cloud_update_pending(const fs::path& folder) {
 Result<void> check_independent_copy_pending(const fs::path& folder) {
   auto info = link_metadata(folder / ".world-independent-copy");
   if (info && info->has_value()) {
-    return refuse("An interrupted independent copy needs recovery. Reopen its destination World before editing.");
+    return refuse(
+        "An interrupted independent copy needs recovery. Reopen its destination World before editing.");
   }
   return {};
 }
@@ -111,8 +112,9 @@ Result<void> check_series_transfer_pending(const fs::path& registry_path) {
 Result<void> check_promotion_restore_pending(const fs::path& registry_path) {
   auto folder = parent_of(registry_path);
   if (!folder) return refuse("Missing series registry folder.");
-  return refuse_if_marker(*folder / ".world-promotion-restore.json",
-                          "Reopen this series to finish its pending original World restoration before editing.");
+  return refuse_if_marker(
+      *folder / ".world-promotion-restore.json",
+      "Reopen this series to finish its pending original World restoration before editing.");
 }
 
 Result<void> check_entry_merge_pending(const fs::path& folder) {

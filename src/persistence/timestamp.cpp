@@ -39,7 +39,8 @@ std::string format_timestamp(std::chrono::sys_time<std::chrono::nanoseconds> tim
 }
 
 std::string current_timestamp() {
-  return format_timestamp(std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
+  return format_timestamp(
+      std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
 }
 
 }  // namespace sorvel::persistence

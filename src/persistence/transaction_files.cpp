@@ -84,7 +84,8 @@ Result<Journal> load_transaction_journal(const fs::path& transaction, const Tran
   auto parsed = read_journal(**text);
   if (!parsed) return parsed;
   Journal& journal = *parsed;
-  if (journal.version < 1 || journal.version > 3 || (journal.entries.empty() && journal.directories.empty()) ||
+  if (journal.version < 1 || journal.version > 3 ||
+      (journal.entries.empty() && journal.directories.empty()) ||
       (journal.version == 1 && !journal.directories.empty())) {
     return make_error("Unsupported transaction journal");
   }
@@ -110,8 +111,8 @@ Result<Journal> load_transaction_journal(const fs::path& transaction, const Tran
     if (name.empty()) return make_error("Invalid write slot");
     const bool named_as_slot = name.size() >= kWriteSlotPrefix.size() && name.starts_with(kWriteSlotPrefix) &&
                                is_uuid(std::string_view(name).substr(kWriteSlotPrefix.size()));
-    if (slot->parent_path() != destination->parent_path() || !named_as_slot || path_within(*slot, transaction) ||
-        !claimed.insert(*slot).second) {
+    if (slot->parent_path() != destination->parent_path() || !named_as_slot ||
+        path_within(*slot, transaction) || !claimed.insert(*slot).second) {
       return make_error("Invalid transaction write slot");
     }
   }
@@ -126,8 +127,9 @@ Result<Journal> load_transaction_journal(const fs::path& transaction, const Tran
   return parsed;
 }
 
-Result<void> apply_journal_entry(const fs::path& transaction, const TransactionOwners& owners, const Entry& entry,
-                                 const std::optional<std::string>& target_hash, const fs::path& destination) {
+Result<void> apply_journal_entry(const fs::path& transaction, const TransactionOwners& owners,
+                                 const Entry& entry, const std::optional<std::string>& target_hash,
+                                 const fs::path& destination) {
   auto content = load_transaction_backup(transaction, target_hash);
   if (!content) return std::move(content).take_error();
   fs::path slot;
@@ -239,7 +241,8 @@ Result<void> check_directory_holds_only(const fs::path& folder, const std::set<f
 
 }  // namespace
 
-Result<void> check_removed_directories(const Journal& journal, const TransactionOwners& owners, RemovalMode mode) {
+Result<void> check_removed_directories(const Journal& journal, const TransactionOwners& owners,
+                                       RemovalMode mode) {
   std::set<fs::path> files;
   std::set<fs::path> folders;
   for (const Entry& entry : journal.entries) {

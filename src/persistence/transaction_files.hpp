@@ -31,7 +31,8 @@ Result<void> write_new_file_synced(const std::filesystem::path& path, std::strin
 Result<std::optional<std::string>> load_transaction_backup(const std::filesystem::path& transaction,
                                                            const std::optional<std::string>& hash);
 
-Result<Journal> load_transaction_journal(const std::filesystem::path& transaction, const TransactionOwners& owners);
+Result<Journal> load_transaction_journal(const std::filesystem::path& transaction,
+                                         const TransactionOwners& owners);
 
 Result<void> apply_journal_entry(const std::filesystem::path& transaction, const TransactionOwners& owners,
                                  const Entry& entry, const std::optional<std::string>& target_hash,
@@ -47,7 +48,8 @@ Result<void> set_directory_presence(const std::filesystem::path& path, bool pres
 std::vector<DirectoryChange> directories_by_depth(const std::vector<DirectoryChange>& directories);
 
 enum class RemovalMode { Commit, Rollback };
-Result<void> check_removed_directories(const Journal& journal, const TransactionOwners& owners, RemovalMode mode);
+Result<void> check_removed_directories(const Journal& journal, const TransactionOwners& owners,
+                                       RemovalMode mode);
 
 Result<void> retire_transaction_folder(const std::filesystem::path& transaction);
 

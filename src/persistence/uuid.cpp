@@ -17,8 +17,10 @@ void random_bytes(unsigned char* out, size_t size) {
   size_t filled = 0;
   while (filled < size) {
     ssize_t got = getrandom(out + filled, size - filled, 0);
-    if (got > 0) filled += static_cast<size_t>(got);
-    else if (got < 0 && errno != EINTR) std::abort();
+    if (got > 0)
+      filled += static_cast<size_t>(got);
+    else if (got < 0 && errno != EINTR)
+      std::abort();
   }
 }
 

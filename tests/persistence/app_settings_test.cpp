@@ -40,8 +40,9 @@ TEST_F(AppSettingsFile, DefaultsAreWrittenInTableOrder) {
   custom.default_writing_direction = "RTL";
   ASSERT_TRUE(write_app_settings(folder, custom));
   EXPECT_EQ(read_app_settings(folder), custom);
-  EXPECT_NE(read_text(folder / kAppSettingsFile).find("\"recentProjectPaths\": [\n    \"/a\",\n    \"/b\"\n  ],"),
-            std::string::npos);
+  EXPECT_NE(
+      read_text(folder / kAppSettingsFile).find("\"recentProjectPaths\": [\n    \"/a\",\n    \"/b\"\n  ],"),
+      std::string::npos);
 }
 
 TEST_F(AppSettingsFile, UnusableFilesGiveTheWholeDefaults) {
@@ -62,7 +63,8 @@ TEST_F(AppSettingsFile, UnusableFilesGiveTheWholeDefaults) {
 }
 
 TEST_F(AppSettingsFile, AbsentKeysTakeTheirReadingDefaults) {
-  AppSettings minimal = read_from(R"({"theme":"dark","recentProjectPaths":["/x"],"maxRecentProjects":3,"k":{}})");
+  AppSettings minimal =
+      read_from(R"({"theme":"dark","recentProjectPaths":["/x"],"maxRecentProjects":3,"k":{}})");
   EXPECT_EQ(minimal.theme, "dark");
   EXPECT_EQ(minimal.max_recent_projects, 3u);
   EXPECT_FALSE(minimal.ai_enabled);
@@ -73,9 +75,11 @@ TEST_F(AppSettingsFile, AbsentKeysTakeTheirReadingDefaults) {
   EXPECT_EQ(positional.theme, "light");
   EXPECT_EQ(positional.max_recent_projects, 25u);
   EXPECT_EQ(positional.ui_language, "en");
-  EXPECT_EQ(read_from(R"({"theme":"t","recentProjectPaths":[],"maxRecentProjects":18446744073709551615,"aiMode":null})")
-                .max_recent_projects,
-            18446744073709551615u);
+  EXPECT_EQ(
+      read_from(
+          R"({"theme":"t","recentProjectPaths":[],"maxRecentProjects":18446744073709551615,"aiMode":null})")
+          .max_recent_projects,
+      18446744073709551615u);
 }
 
 }  // namespace

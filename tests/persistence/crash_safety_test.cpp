@@ -35,7 +35,8 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string relative = fs::relative(it->path(), root).string();
-    files[it->is_directory() ? relative + "/" : relative] = it->is_directory() ? "" : short_hash(read_text(it->path()));
+    files[it->is_directory() ? relative + "/" : relative] =
+        it->is_directory() ? "" : short_hash(read_text(it->path()));
   }
   return files;
 }
@@ -44,7 +45,8 @@ class CrashSafety : public ::testing::Test {
  protected:
   void SetUp() override {
     // Process crashes do not depend on the device, so a memory file system keeps this fast.
-    base_ = fs::exists("/dev/shm") && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+    base_ = fs::exists("/dev/shm") && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                      : fs::temp_directory_path();
     std::string pattern = (base_ / "sorvel-crash-XXXXXX").string();
     root_ = fs::canonical(::mkdtemp(pattern.data()));
     fs::create_directories(root_ / "home");
@@ -90,7 +92,8 @@ class CrashSafety : public ::testing::Test {
   // Each target right after a crash: its old or new whole content (or absent where one is absent).
   void expect_each_target_whole() {
     const std::string settings = read_text(root_ / "settings" / "settings.json");
-    EXPECT_TRUE(settings == kSettingsOld || settings == kSettingsNew) << "settings hold neither whole content";
+    EXPECT_TRUE(settings == kSettingsOld || settings == kSettingsNew)
+        << "settings hold neither whole content";
     auto one_of = [](const fs::path& path, std::optional<std::string> old_content,
                      std::optional<std::string> new_content) {
       std::optional<std::string> now;
@@ -151,7 +154,8 @@ TEST_F(CrashSafety, KilledAtEveryStepThenRecovered) {
       for (int m = 1;; ++m) {
         SCOPED_TRACE("recovery killed at step " + std::to_string(m));
         restore();
-        auto recovery = testing::run_killed_at(m, nullptr, [&] { return recover_file_transaction(txn_, owners_).ok(); });
+        auto recovery =
+            testing::run_killed_at(m, nullptr, [&] { return recover_file_transaction(txn_, owners_).ok(); });
         if (!recovery.killed) {
           EXPECT_EQ(recovery.exit_code, 0);
           break;
@@ -173,7 +177,8 @@ TEST_F(CrashSafety, KilledAtEveryStepThenRecovered) {
   reset();
   ASSERT_TRUE(run());
   expect_settled(true);
-  std::printf("crash points: %d in the writer and the commit, %d in recovery\n", kill_points, recovery_kill_points);
+  std::printf("crash points: %d in the writer and the commit, %d in recovery\n", kill_points,
+              recovery_kill_points);
   EXPECT_GE(kill_points + recovery_kill_points, 200);
 }
 

@@ -19,7 +19,10 @@ void expect_box(const BoardRect& box, double x, double y, double w, double h) {
 }
 
 TEST(BoardItemBounds, RotatedNodesThenGroupFramesInIdentifierOrder) {
-  const Node nodes[] = {{3, 4, 100, 50, 0}, {0, 0, 100, 50, 90}, {0, 0, 100, 50, -90}, {0, 0, 100, 50, 270},
+  const Node nodes[] = {{3, 4, 100, 50, 0},
+                        {0, 0, 100, 50, 90},
+                        {0, 0, 100, 50, -90},
+                        {0, 0, 100, 50, 270},
                         {0, 0, 10, 10, 45}};
   std::map<std::string, BoardRect> groups{{"b", {1, 2, 3, 4}}, {"a", {5, 6, 7, 8}}};
   std::vector<BoardRect> out;
@@ -48,7 +51,8 @@ TEST(BibleSourceKindName, ExactNamesOnly) {
   EXPECT_EQ(*bible_source_kind_from_name("entry"), BibleSourceKind::Entry);
   EXPECT_EQ(*bible_source_kind_from_name("scene"), BibleSourceKind::Scene);
   const std::string expected =
-      "unknown variant `Board`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, `board`, `scene`";
+      "unknown variant `Board`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, `board`, "
+      "`scene`";
   EXPECT_EQ(bible_source_kind_from_name("Board").error(), expected);
   EXPECT_EQ(bible_source_kind_from_name("").error().substr(0, 20), "unknown variant ``, ");
 }

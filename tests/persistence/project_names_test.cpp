@@ -22,8 +22,8 @@ TEST(ProjectFolderName, Cases) {
       {"con", "con_"},
       {"LPT9", "LPT9_"},
       {"COM10", "COM10"},
-      {"Caf\u00e9", "Cafe_"},             // composed é decomposes; its mark becomes "_"
-      {"Cafe\u0301", "Cafe_"},            // already decomposed: the same folder
+      {"Caf\u00e9", "Cafe_"},   // composed é decomposes; its mark becomes "_"
+      {"Cafe\u0301", "Cafe_"},  // already decomposed: the same folder
       {"\u00c9va", "E_va"},
       {"Story: Part", "Story_-Part"},
       {"a/b\\c", "a_b_c"},

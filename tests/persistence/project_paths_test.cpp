@@ -29,11 +29,13 @@ TEST_F(ProjectPaths, ChildPathsStayInsideWithoutAliases) {
   fs::create_directory_symlink(root() / "outside", project_ / "linked");
   fs::create_symlink(project_ / "book.json", project_ / "book-link.json");
   EXPECT_EQ(*resolve_project_child_path(project_, "book.json", ChildKind::File), project_ / "book.json");
-  EXPECT_EQ(*resolve_project_child_path(project_, "exports", ChildKind::Folder), project_ / "exports");  // missing
+  EXPECT_EQ(*resolve_project_child_path(project_, "exports", ChildKind::Folder),
+            project_ / "exports");  // missing
   EXPECT_EQ(*resolve_project_child_path(project_, "assets", ChildKind::Folder), project_ / "assets");
   // The project folder itself may be reached through a link: it is made canonical first.
   fs::create_directory_symlink(project_, root() / "shortcut");
-  EXPECT_EQ(*resolve_project_child_path(root() / "shortcut", "book.json", ChildKind::File), project_ / "book.json");
+  EXPECT_EQ(*resolve_project_child_path(root() / "shortcut", "book.json", ChildKind::File),
+            project_ / "book.json");
 
   struct Case {
     std::string name;
@@ -41,16 +43,19 @@ TEST_F(ProjectPaths, ChildPathsStayInsideWithoutAliases) {
     std::string text;
   } cases[] = {
       {"../outside/x.json", ChildKind::File,
-       "Invalid manifest: Project path '../outside/x.json' must stay inside its folder without aliases: Invalid "
+       "Invalid manifest: Project path '../outside/x.json' must stay inside its folder without aliases: "
+       "Invalid "
        "transaction path"},
       {"/etc/passwd", ChildKind::File,
        "Invalid manifest: Project path '/etc/passwd' must stay inside its folder without aliases: Invalid "
        "transaction path"},
       {"linked/x.json", ChildKind::File,
-       "Invalid manifest: Project path 'linked/x.json' must stay inside its folder without aliases: Transaction "
+       "Invalid manifest: Project path 'linked/x.json' must stay inside its folder without aliases: "
+       "Transaction "
        "paths cannot contain symlinks"},
       {"book-link.json", ChildKind::File,
-       "Invalid manifest: Project path 'book-link.json' must stay inside its folder without aliases: Transaction "
+       "Invalid manifest: Project path 'book-link.json' must stay inside its folder without aliases: "
+       "Transaction "
        "paths cannot contain symlinks"},
       {"assets", ChildKind::File, "Invalid manifest: Project path 'assets' has the wrong file type"},
       {"book.json", ChildKind::Folder, "Invalid manifest: Project path 'book.json' has the wrong file type"},
@@ -72,11 +77,13 @@ TEST_F(ProjectPaths, AssetsAreImportedUnderFreshNamesAndDeleted) {
 
   ASSERT_TRUE(delete_project_asset(project_, *stored));
   EXPECT_TRUE(folder_names(project_ / "assets").empty());
-  EXPECT_EQ(delete_project_asset(project_, *stored).error_text(), "Project not found: Asset not found: " + *stored);
+  EXPECT_EQ(delete_project_asset(project_, *stored).error_text(),
+            "Project not found: Asset not found: " + *stored);
 
   fs::create_directory(project_ / ".manuscript-import-transaction");
-  EXPECT_EQ(import_project_asset(project_, root() / "outside" / "cover.png").error_text(),
-            "Invalid manifest: Reopen this book to finish its pending manuscript image recovery before editing.");
+  EXPECT_EQ(
+      import_project_asset(project_, root() / "outside" / "cover.png").error_text(),
+      "Invalid manifest: Reopen this book to finish its pending manuscript image recovery before editing.");
   EXPECT_TRUE(folder_names(project_ / "assets").empty());
 }
 

@@ -85,7 +85,9 @@ TEST_F(RecoveryGates, EachMarkerRefusesItsFolderAndWritesBelowIt) {
        [](const fs::path& f, const fs::path&) { write_text(f / ".branch-discarded.json", "{}"); },
        "This branch is discarded. Restore it from the original book before opening or editing it"},
       {"branch discard record is a dangling link", "Working.bookproj",
-       [](const fs::path& f, const fs::path&) { fs::create_symlink("missing.json", f / ".branch-discarded.json"); },
+       [](const fs::path& f, const fs::path&) {
+         fs::create_symlink("missing.json", f / ".branch-discarded.json");
+       },
        "The branch discard record needs inspection before editing"},
       {"branch recovery marker is a folder", "Book.bookproj",
        [](const fs::path& f, const fs::path&) { fs::create_directory(f / ".branch-recovery.json"); },

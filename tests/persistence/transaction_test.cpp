@@ -53,11 +53,12 @@ TEST(TransactionJournal, RoundTripAndReadingRules) {
   journal.entries.push_back({"world", "w.json", std::nullopt, std::nullopt, std::nullopt});
   journal.directories.push_back({"book", "a", false, true});
   const std::string text = write_journal(journal);
-  EXPECT_EQ(text, R"({"version":3,"entries":[{"owner":"book","path":"a/b.json","before":")" + h("old") +
-                      R"(","after":")" + h("new") +
-                      R"(","temp":"a/.branch-write-1"},{"owner":"world","path":"w.json","before":null,)"
-                      R"("after":null,"temp":null}],"directories":[{"owner":"book","path":"a","expected":false,)"
-                      R"("present":true}]})");
+  EXPECT_EQ(text,
+            R"({"version":3,"entries":[{"owner":"book","path":"a/b.json","before":")" + h("old") +
+                R"(","after":")" + h("new") +
+                R"(","temp":"a/.branch-write-1"},{"owner":"world","path":"w.json","before":null,)"
+                R"("after":null,"temp":null}],"directories":[{"owner":"book","path":"a","expected":false,)"
+                R"("present":true}]})");
   auto back = read_journal(text);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(write_journal(*back), text);
@@ -66,8 +67,8 @@ TEST(TransactionJournal, RoundTripAndReadingRules) {
     const char* text;
     bool ok;
   } cases[] = {
-      {R"({"version":2,"entries":[{"owner":"b","path":"p"}]})", true},  // absent lists and hashes
-      {R"([3,[["b","p",null,null,"x"]],[["b","d",true,false]]])", true},    // positional forms
+      {R"({"version":2,"entries":[{"owner":"b","path":"p"}]})", true},    // absent lists and hashes
+      {R"([3,[["b","p",null,null,"x"]],[["b","d",true,false]]])", true},  // positional forms
       {R"({"version":2,"entries":[],"extra":1})", false},
       {R"({"version":2,"entries":[{"owner":"b","path":"p","size":1}]})", false},
       {R"({"version":2,"version":2,"entries":[]})", false},
@@ -107,15 +108,18 @@ TEST_F(Transaction, OwnerPathsStayInsideTheirOwner) {
   TransactionOwners loose{{"book", root() / "." / "book"}};
   EXPECT_EQ(resolve_transaction_path(loose, "book", "a").error(), "Transaction owner root is not canonical");
   TransactionOwners through_link{{"book", book_ / "alias"}};
-  EXPECT_EQ(resolve_transaction_path(through_link, "book", "a").error(), "Transaction owner root is not canonical");
+  EXPECT_EQ(resolve_transaction_path(through_link, "book", "a").error(),
+            "Transaction owner root is not canonical");
 }
 
 TEST_F(Transaction, FileOperationsAndTheirRefusals) {
-  EXPECT_EQ(directories_by_depth({{"b", "x/y/z", false, true}, {"b", "x", false, true}, {"w", "x/y", false, true}})
-                .front()
-                .path,
-            "x");
-  auto ordered = directories_by_depth({{"b", "a/b/c", false, true}, {"b", "a", false, true}, {"b", "a/b", false, true}});
+  EXPECT_EQ(
+      directories_by_depth({{"b", "x/y/z", false, true}, {"b", "x", false, true}, {"w", "x/y", false, true}})
+          .front()
+          .path,
+      "x");
+  auto ordered =
+      directories_by_depth({{"b", "a/b/c", false, true}, {"b", "a", false, true}, {"b", "a/b", false, true}});
   EXPECT_EQ(ordered[0].path + "," + ordered[1].path + "," + ordered[2].path, "a,a/b,a/b/c");
 
   fs::create_directory(txn_);
@@ -134,14 +138,16 @@ TEST_F(Transaction, FileOperationsAndTheirRefusals) {
   write_text(book_ / ".branch-write-x", "occupied");
   EXPECT_FALSE(replace_file_through_slot(book_ / "d.json", std::string("new"), book_ / ".branch-write-x"));
   EXPECT_EQ(read_text(book_ / "d.json"), "old");
-  EXPECT_EQ(replace_file_through_slot(root() / "nope" / "d.json", std::string("x"), root() / "nope" / "s").error(),
-            "Transaction destination directory is missing");
+  EXPECT_EQ(
+      replace_file_through_slot(root() / "nope" / "d.json", std::string("x"), root() / "nope" / "s").error(),
+      "Transaction destination directory is missing");
 
   fs::create_directory(book_ / "full");
   write_text(book_ / "full" / "f", "");
   EXPECT_EQ(set_directory_presence(book_ / "full", false).error(), "Directory not empty (os error 39)");
   EXPECT_EQ(regular_directory_state(book_ / "d.json").error(), "Expected a regular directory");
-  EXPECT_EQ(read_regular_file_if_present(book_ / "full").error(), "Expected a regular file: " + (book_ / "full").string());
+  EXPECT_EQ(read_regular_file_if_present(book_ / "full").error(),
+            "Expected a regular file: " + (book_ / "full").string());
 
   Journal journal;
   journal.entries.push_back({"book", "full/f", h(""), std::nullopt, "full/.branch-write-1"});
@@ -159,14 +165,17 @@ TEST_F(Transaction, JournalChecksWhenReadBack) {
     std::string journal;
     std::string error;
   } cases[] = {
-      {R"({"version":4,"entries":[{"owner":"book","path":"x","temp":)" + slot + "}]}", "Unsupported transaction journal"},
+      {R"({"version":4,"entries":[{"owner":"book","path":"x","temp":)" + slot + "}]}",
+       "Unsupported transaction journal"},
       {R"({"version":3,"entries":[]})", "Unsupported transaction journal"},
       {R"({"version":1,"entries":[{"owner":"book","path":"x"}],"directories":[{"owner":"book","path":"d","expected":false,"present":true}]})",
        "Unsupported transaction journal"},
       {R"({"version":3,"entries":[{"owner":"book","path":"x"}]})", "Transaction write slot is missing"},
-      {R"({"version":3,"entries":[{"owner":"book","path":"x","temp":)" + slot + R"(},{"owner":"book","path":"x","temp":)" + slot + "}]}",
+      {R"({"version":3,"entries":[{"owner":"book","path":"x","temp":)" + slot +
+           R"(},{"owner":"book","path":"x","temp":)" + slot + "}]}",
        "Duplicate or recursive transaction destination"},
-      {R"({"version":3,"entries":[{"owner":"book","path":"x","after":")" + h("missing") + R"(","temp":)" + slot + "}]}",
+      {R"({"version":3,"entries":[{"owner":"book","path":"x","after":")" + h("missing") + R"(","temp":)" +
+           slot + "}]}",
        "Transaction backup is missing"},
       {R"({"version":3,"entries":[{"owner":"book","path":"x","temp":"sub/.branch-write-67e55044-10b1-426f-9247-bb680e5fe0c8"}]})",
        "Invalid transaction write slot"},
@@ -186,14 +195,18 @@ TEST_F(Transaction, JournalChecksWhenReadBack) {
     EXPECT_EQ(loaded.ok() ? "" : loaded.error(), c.error) << c.journal;
   }
   fs::remove_all(txn_);
-  write_pending(R"({"version":2,"entries":[],"directories":[{"owner":"root","path":"book","expected":true,"present":false},{"owner":"book","path":"x","expected":true,"present":false}]})", {});
+  write_pending(
+      R"({"version":2,"entries":[],"directories":[{"owner":"root","path":"book","expected":true,"present":false},{"owner":"book","path":"x","expected":true,"present":false}]})",
+      {});
   EXPECT_TRUE(load_transaction_journal(txn_, with_root));
   // A directory change for a folder that holds the transaction folder.
   const fs::path inner_txn = book_ / ".txn";
   fs::create_directory(inner_txn);
-  write_text(inner_txn / "journal.json",
-             R"({"version":2,"entries":[],"directories":[{"owner":"root","path":"book","expected":true,"present":false}]})");
-  EXPECT_EQ(load_transaction_journal(inner_txn, with_root).error(), "Invalid or duplicate directory destination");
+  write_text(
+      inner_txn / "journal.json",
+      R"({"version":2,"entries":[],"directories":[{"owner":"root","path":"book","expected":true,"present":false}]})");
+  EXPECT_EQ(load_transaction_journal(inner_txn, with_root).error(),
+            "Invalid or duplicate directory destination");
 }
 
 TEST_F(Transaction, CommitAppliesEveryKindOfChange) {
@@ -224,8 +237,9 @@ TEST_F(Transaction, CommitAppliesEveryKindOfChange) {
 }
 
 TEST_F(Transaction, EqualContentsShareOneBlob) {
-  commit_killed_at("prepare:journal", 1,
-                   {{"book", "a", std::nullopt, std::string("same")}, {"book", "b", std::nullopt, std::string("same")}});
+  commit_killed_at(
+      "prepare:journal", 1,
+      {{"book", "a", std::nullopt, std::string("same")}, {"book", "b", std::nullopt, std::string("same")}});
   // Killed before publication: the preparation folder holds one blob and the journal.
   std::vector<std::string> names = folder_names(root());
   ASSERT_EQ(names.size(), 4u);
@@ -246,12 +260,26 @@ TEST_F(Transaction, RefusalsBeforePublicationLeaveNoTrace) {
     const char* error;
   } cases[] = {
       {"nothing", {}, {}, "No selected changes"},
-      {"canon changed", {{"book", "a.json", h("reviewed"), std::string("x")}}, {}, "Canon changed since review; compare again"},
-      {"twice", {{"book", "n", std::nullopt, std::string("1")}, {"book", "n", std::nullopt, std::string("2")}}, {},
+      {"canon changed",
+       {{"book", "a.json", h("reviewed"), std::string("x")}},
+       {},
+       "Canon changed since review; compare again"},
+      {"twice",
+       {{"book", "n", std::nullopt, std::string("1")}, {"book", "n", std::nullopt, std::string("2")}},
+       {},
        "Duplicate or recursive transaction destination"},
-      {"folder no-op", {}, {{"book", "dir", true, true}}, "Directory changed since review or has an invalid destination"},
-      {"folder state", {}, {{"book", "dir", false, true}}, "Directory changed since review or has an invalid destination"},
-      {"independent entry", {}, {{"book", "dir", true, false}}, "Directory contains an independent entry; backups retained"},
+      {"folder no-op",
+       {},
+       {{"book", "dir", true, true}},
+       "Directory changed since review or has an invalid destination"},
+      {"folder state",
+       {},
+       {{"book", "dir", false, true}},
+       "Directory changed since review or has an invalid destination"},
+      {"independent entry",
+       {},
+       {{"book", "dir", true, false}},
+       "Directory contains an independent entry; backups retained"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(commit(c.files, c.dirs).error(), c.error) << c.name;
@@ -259,9 +287,11 @@ TEST_F(Transaction, RefusalsBeforePublicationLeaveNoTrace) {
     EXPECT_EQ(read_text(book_ / "a.json"), "edited by someone");
   }
   TransactionOwners with_root{{"root", root()}};
-  EXPECT_EQ(commit_file_transaction(txn_, with_root, {{"root", "txn/x", std::nullopt, std::string("x")}}, {}).error(),
+  EXPECT_EQ(commit_file_transaction(txn_, with_root, {{"root", "txn/x", std::nullopt, std::string("x")}}, {})
+                .error(),
             "Duplicate or recursive transaction destination");
-  EXPECT_EQ(commit_file_transaction(root() / "." / "t2", owners_, {{"book", "n", std::nullopt, std::string("1")}}, {})
+  EXPECT_EQ(commit_file_transaction(root() / "." / "t2", owners_,
+                                    {{"book", "n", std::nullopt, std::string("1")}}, {})
                 .error(),
             "Journal parent must be canonical");
 }
@@ -278,7 +308,8 @@ TEST_F(Transaction, EditBetweenPreparationAndPublicationIsNotOverwritten) {
     });
     auto result = commit({{"book", "a.json", h("old"), std::string("new")}});
     ::_exit(result.error() ==
-                    "Canon changed while preparing acceptance; recovery required: Recovery found an independent edit; "
+                    "Canon changed while preparing acceptance; recovery required: Recovery found an "
+                    "independent edit; "
                     "backups retained"
                 ? 0
                 : 1);
@@ -288,7 +319,8 @@ TEST_F(Transaction, EditBetweenPreparationAndPublicationIsNotOverwritten) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_text(book_ / "a.json"), "someone else's");
   EXPECT_TRUE(fs::exists(txn_ / "journal.json"));  // retained for the author
-  EXPECT_EQ(commit({{"book", "b", std::nullopt, std::string("x")}}).error(), "Recover the pending transaction first");
+  EXPECT_EQ(commit({{"book", "b", std::nullopt, std::string("x")}}).error(),
+            "Recover the pending transaction first");
 }
 
 TEST_F(Transaction, RecoveryBeforeAndAfterTheCommitMarker) {
@@ -316,8 +348,9 @@ TEST_F(Transaction, RecoveryBeforeAndAfterTheCommitMarker) {
       EXPECT_EQ(read_text(book_ / "a.json"), "A1");
       EXPECT_EQ(read_text(book_ / "new" / "b.json"), "B1");
       // Back to the start for the next case.
-      ASSERT_TRUE(commit({{"book", "a.json", h("A1"), std::string("A0")}, {"book", "new/b.json", h("B1"), std::nullopt}},
-                         {{"book", "new", true, false}}));
+      ASSERT_TRUE(commit(
+          {{"book", "a.json", h("A1"), std::string("A0")}, {"book", "new/b.json", h("B1"), std::nullopt}},
+          {{"book", "new", true, false}}));
     }
     EXPECT_EQ(read_text(book_ / "a.json"), "A0");
     EXPECT_EQ(folder_names(book_), std::vector<std::string>{"a.json"});
@@ -337,8 +370,7 @@ TEST_F(Transaction, RecoveryRefusesWhatItCannotAccountFor) {
     const char* error;  // nullptr: recovery succeeds and rolls back
   } cases[] = {
       {"untouched", [] {}, nullptr},
-      {"slot holds the start of the after content",
-       [&] { write_text(book_ / "SLOT", "A1 lon"); }, nullptr},
+      {"slot holds the start of the after content", [&] { write_text(book_ / "SLOT", "A1 lon"); }, nullptr},
       {"empty slot", [&] { write_text(book_ / "SLOT", ""); }, nullptr},
       {"slot holds other text", [&] { write_text(book_ / "SLOT", "A1 lox"); },
        "Write slot contains an independent edit; backups retained"},
@@ -386,14 +418,16 @@ TEST_F(Transaction, RecoveryRefusesWhatItCannotAccountFor) {
 TEST_F(Transaction, RecoveryOfDeletionsAndOfFilesTheUserRemoved) {
   write_text(book_ / "old.txt", "to delete");
   commit_killed_at("slot:deleted", 1,
-                   {{"book", "old.txt", h("to delete"), std::nullopt}, {"book", "made.txt", std::nullopt, std::string("m")}});
+                   {{"book", "old.txt", h("to delete"), std::nullopt},
+                    {"book", "made.txt", std::nullopt, std::string("m")}});
   EXPECT_FALSE(fs::exists(book_ / "old.txt"));
   ASSERT_TRUE(recover_file_transaction(txn_, owners_));
   EXPECT_EQ(read_text(book_ / "old.txt"), "to delete");
 
   // A file the transaction created and the user has since deleted stays deleted.
-  commit_killed_at("slot:renamed", 1, {{"book", "made.txt", std::nullopt, std::string("m")},
-                                       {"book", "other.txt", std::nullopt, std::string("o")}});
+  commit_killed_at("slot:renamed", 1,
+                   {{"book", "made.txt", std::nullopt, std::string("m")},
+                    {"book", "other.txt", std::nullopt, std::string("o")}});
   ASSERT_EQ(read_text(book_ / "made.txt"), "m");
   fs::remove(book_ / "made.txt");
   ASSERT_TRUE(recover_file_transaction(txn_, owners_));
@@ -402,7 +436,8 @@ TEST_F(Transaction, RecoveryOfDeletionsAndOfFilesTheUserRemoved) {
 
 TEST_F(Transaction, StoreGatesRefuseJournalsOutsideTheirScope) {
   write_text(book_ / "a.json", "A0");
-  auto pending_with = [&](const std::string& owner, const std::string& path, const std::vector<DirectoryChange>& dirs) {
+  auto pending_with = [&](const std::string& owner, const std::string& path,
+                          const std::vector<DirectoryChange>& dirs) {
     fs::remove_all(txn_);
     owners_["project"] = book_;
     fs::create_directories(book_ / "Companion");
@@ -419,15 +454,17 @@ TEST_F(Transaction, StoreGatesRefuseJournalsOutsideTheirScope) {
   EXPECT_FALSE(fs::exists(book_ / "suggestions.json"));
 
   const char* other_project =
-      "The recovery journal contains a different project. No files were changed; retain the journal for inspection.";
+      "The recovery journal contains a different project. No files were changed; retain the journal for "
+      "inspection.";
   pending_with("book", "CompanionOther/x.json", {});
   EXPECT_EQ(recover_file_transaction_companion(txn_, owners_, "book", "Companion").error(), other_project);
   pending_with("book", "Companion/x.json", {});
   EXPECT_TRUE(recover_file_transaction_companion(txn_, owners_, "book", "Companion"));
 
   pending_with("world", "w1.json", {});
-  EXPECT_EQ(recover_file_transaction_series_transfer(txn_, owners_, "Dest", "Dest/", "series.json", true).error(),
-            unrelated);
+  EXPECT_EQ(
+      recover_file_transaction_series_transfer(txn_, owners_, "Dest", "Dest/", "series.json", true).error(),
+      unrelated);
   owners_["destination"] = world_;
   fs::create_directories(world_ / "Dest");
   pending_with("destination", "Dest/w2.json", {});

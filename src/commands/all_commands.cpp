@@ -1,16 +1,21 @@
 #include "src/commands/all_commands.hpp"
 
+#include "src/commands/desktop_updates.hpp"
 #include "src/commands/shell_commands.hpp"
+#include "src/commands/world_reference.hpp"
 
 namespace sorvel::commands {
 
 void register_all_commands(app::AppContext& app) {
   // One line per feature module (see src/app/command_registry.hpp).
   register_shell_commands(app);
+  register_desktop_update_commands(app);
+  register_world_reference_commands(app);
 }
 
 app::StartupOptions program_startup_options() {
   auto options = app::startup_options_from_environment();
+  options.register_update_state = register_desktop_update_state;
   options.register_commands = register_all_commands;
   return options;
 }

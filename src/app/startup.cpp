@@ -81,6 +81,9 @@ void start_application(AppContext& app, const StartupOptions& options) {
   }
 
   if (options.register_commands) options.register_commands(app);
+
+  // The set-up step's share that needs no window: the typesetter's ornament folder.
+  resolve_ornament_folder();
 }
 
 bool set_ornament_folder(std::filesystem::path folder) {

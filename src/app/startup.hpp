@@ -31,7 +31,7 @@ StartupOptions startup_options_from_environment();
 // valid UTF-8, empty or only white space.
 bool single_instance_guard_wanted(const std::optional<std::string>& instance_variable);
 
-// States 1-6, the guard, UpdateState, the plug-ins, then the handlers.
+// States 1-6, the guard, UpdateState, the plug-ins, the handlers, then the ornament folder.
 void start_application(AppContext& app, const StartupOptions& options);
 
 // The set-once folder of ornaments: the first successful set wins.

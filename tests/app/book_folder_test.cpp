@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,9 +35,11 @@ TEST_F(BookFolderTest, RevealsABookFolderOnlyByAbsolutePath) {
   ASSERT_EQ(revealed.size(), 1u);
   EXPECT_EQ(revealed[0], root / "Novel.BOOKPROJ");
 
+  auto old_cwd = fs::current_path();
   fs::current_path(root);
   EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":"Novel.BOOKPROJ"})").error(),
             "Project folder not found: Novel.BOOKPROJ");
+  fs::current_path(old_cwd);
   EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "gone.bookproj").string() + "\"}").error(),
             "Project folder not found: " + (root / "gone.bookproj").string());
   std::ofstream(root / "file.bookproj") << "x";

@@ -1,6 +1,7 @@
 // Runs the real program the way scripts do and checks what it prints and returns.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -33,8 +34,9 @@ std::string quote(const std::string& arg) {
 }
 
 Run invoke(const std::vector<std::string>& args) {
-  std::string dir = ::testing::TempDir();
-  std::string out = dir + "/invoke.out", err = dir + "/invoke.err";
+  // Each test is its own process under ctest -j: the files carry the process id.
+  std::string base = ::testing::TempDir() + "/invoke-" + std::to_string(::getpid());
+  std::string out = base + ".out", err = base + ".err";
   std::string command = quote(SORVEL_PROGRAM) + " invoke";
   for (const auto& a : args) command += " " + quote(a);
   command += " >" + quote(out) + " 2>" + quote(err);
@@ -43,6 +45,8 @@ Run invoke(const std::vector<std::string>& args) {
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   run.out = slurp(out);
   run.err = slurp(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
   return run;
 }
 

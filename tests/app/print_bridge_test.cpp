@@ -1,5 +1,6 @@
 // The print bridge's files, with the QR code read back by zbarimg.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>

@@ -33,12 +33,12 @@ class Object {
   // Takes members in any order; a repeated key keeps its last value.
   static Object from_members(std::vector<Member> members);
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  const_iterator begin() const { return members_.begin(); }
-  const_iterator end() const { return members_.end(); }
-  iterator begin() { return members_.begin(); }
-  iterator end() { return members_.end(); }
+  std::size_t size() const;
+  bool empty() const;
+  const_iterator begin() const;
+  const_iterator end() const;
+  iterator begin();
+  iterator end();
 
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
@@ -141,5 +141,13 @@ class Value {
 };
 
 const Value& null_value();
+
+// Defined here, where Value is complete (clang instantiates eagerly).
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline Object::const_iterator Object::begin() const { return members_.begin(); }
+inline Object::const_iterator Object::end() const { return members_.end(); }
+inline Object::iterator Object::begin() { return members_.begin(); }
+inline Object::iterator Object::end() { return members_.end(); }
 
 }  // namespace sorvel::json

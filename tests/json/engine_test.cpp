@@ -1,0 +1,142 @@
+// The mechanisms around the case tables: struct variants, fixed arrays, unknown-key reporting,
+// record checks, the Value API, and the agreement of the tagged fast path with the buffered one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "tests/json/test_records.hpp"
+
+namespace sorvel::json::internal {
+extern bool g_force_buffered_tags;
+}
+
+namespace sorvel::testrec {
+namespace {
+
+using json::Value;
+
+template <class T>
+std::string text(std::string_view in) {
+  auto r = json::read_text<T>(in);
+  return r.ok() ? "ok: " + json::write_compact(r.value()) : r.error();
+}
+template <class T>
+std::string value(std::string_view in) {
+  auto r = json::read_value<T>(json::parse(in).value());
+  return r.ok() ? "ok: " + json::write_compact(r.value()) : r.error();
+}
+
+TEST(Geometry, TypeTagAndStructVariants) {
+  EXPECT_EQ(value<Geometry>(R"({"points":[]})"), "missing field `type`");
+  EXPECT_EQ(value<Geometry>(R"(["point",[1,2]])"), "ok: {\"type\":\"point\",\"point\":[1.0,2.0]}");
+  EXPECT_EQ(value<Geometry>(R"(["polygon"])"), "invalid length 0, expected struct variant Geometry::Polygon with 1 element");
+  EXPECT_EQ(value<Geometry>(R"({"type":"Point"})"), "unknown variant `Point`, expected one of `polygon`, `line`, `point`");
+  EXPECT_EQ(value<Geometry>(R"({"type":2})"), "invalid type: integer `2`, expected variant identifier");
+  EXPECT_EQ(value<Geometry>(R"({"type":"line","points":5})"), "invalid type: integer `5`, expected a sequence");
+  EXPECT_EQ(text<Geometry>(R"({"points":[[0,0],[1,1]],"type":"line"})"),
+            "ok: {\"type\":\"line\",\"points\":[[0.0,0.0],[1.0,1.0]]}");
+}
+
+TEST(FixedArrays, PairsOfNumbers) {
+  EXPECT_EQ(value<Points>(R"({"point":[1]})"), "invalid length 1, expected an array of length 2");
+  EXPECT_EQ(value<Points>(R"({"point":[1,2,3]})"), "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(value<Points>(R"({"point":"x"})"), "invalid type: string \"x\", expected an array of length 2");
+  EXPECT_EQ(value<Points>(R"({"point":[1,"a"]})"), "invalid type: string \"a\", expected f64");
+  EXPECT_EQ(text<Points>(R"({"point":[1,2,3]})"), "trailing characters at line 1 column 15");
+  EXPECT_EQ(text<Points>(R"({"point":[1]})"), "invalid length 1, expected an array of length 2 at line 1 column 12");
+  EXPECT_EQ(value<Points>(R"({"point":[1,2],"layout":{"b":[3,4],"a":[5,6]}})"),
+            "ok: {\"point\":[1.0,2.0],\"layout\":{\"a\":[5.0,6.0],\"b\":[3.0,4.0]}}");
+}
+
+TEST(UnknownKeys, ReportedWithTheirPaths) {
+  struct Sink : json::UnknownKeySink {
+    std::vector<std::string> paths;
+    void unknown_key(std::span<const json::PathSegment> path) override { paths.push_back(json::format_path(path)); }
+  } sink;
+  auto in = json::parse(R"([{"id":"a","kind":"k","name":"n"},{"id":"b","kind":"k","name":"n"},)"
+                        R"({"id":"c","kind":"k","name":"n","colour":1,"seriesPresence":{}}])")
+                .value();
+  json::ReadOptions options;
+  options.unknown_keys = &sink;
+  auto list = json::read_value<std::vector<WorldEntity>>(in, options);
+  ASSERT_TRUE(list.ok()) << list.error();
+  EXPECT_EQ(sink.paths, (std::vector<std::string>{"2/colour", "2/seriesPresence"}));
+  // A record that refuses unknown keys still fails.
+  auto blocks = json::read_value<std::vector<WikiPageBlock>>(json::parse(R"([{"id":"a","kind":"k","colour":1}])").value(),
+                                                             options);
+  EXPECT_EQ(blocks.error().substr(0, 24), "unknown field `colour`, ");
+}
+
+TEST(Checks, RunAfterTheRead) {
+  EXPECT_EQ(value<Versioned>(R"({"id":"w","schemaVersion":38})"),
+            "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
+            "been changed.");
+  EXPECT_EQ(value<Versioned>(R"([null,"w"])"), "ok: {\"id\":\"w\"}");
+  EXPECT_EQ(value<Versioned>(R"([37,"w"])"), "ok: {\"schemaVersion\":37,\"id\":\"w\"}");
+  EXPECT_EQ(value<Versioned>(R"([0,"w"])").substr(0, 33), "Unsupported World schema version.");
+  EXPECT_EQ(value<Versioned>(R"([-1,"w"])"), "invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(value<Versioned>(R"([37.0,"w"])"), "invalid type: floating point `37.0`, expected u32");
+  EXPECT_EQ(text<Versioned>(R"({"id":"w","schemaVersion":38})"),
+            "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
+            "been changed. at line 1 column 29");
+}
+
+TEST(ValueTree, KeysInByteOrderAndLastWins) {
+  auto v = json::parse(R"({"b":1,"a":{"z":null,"Z":true},"alsoBy":[],"b":-2,"c":1.0,"d":-0,"e":18446744073709551615})");
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(json::write_compact(*v),
+            R"({"a":{"Z":true,"z":null},"alsoBy":[],"b":-2,"c":1.0,"d":-0.0,"e":18446744073709551615})");
+  EXPECT_EQ((*v)["b"].kind(), json::Kind::Int);
+  EXPECT_EQ((*v)["e"].kind(), json::Kind::UInt);
+  EXPECT_EQ((*v)["c"].kind(), json::Kind::Float);
+  EXPECT_EQ((*v)["d"].kind(), json::Kind::Float);
+  EXPECT_TRUE((*v)["missing"].is_null());
+  EXPECT_EQ((*v)["a"]["Z"], Value(true));
+  json::Object o;
+  o.insert_or_assign("b", Value(1));
+  o.insert_or_assign("a", Value(std::string("x")));
+  o["c"] = Value(2.5);
+  EXPECT_EQ(json::write_compact(Value(o)), R"({"a":"x","b":1,"c":2.5})");
+  EXPECT_EQ(json::write_pretty(Value(json::Array{Value(1), Value(json::Object{})})), "[\n  1,\n  {}\n]");
+  EXPECT_EQ(Value(5), Value(5u));
+  EXPECT_EQ(Value(-5).kind(), json::Kind::Int);
+}
+
+TEST(Utf8, StoredFilesAreCheckedFirst) {
+  EXPECT_TRUE(json::is_valid_utf8("abc \xC3\xA9 \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(json::is_valid_utf8("\xC3"));
+  EXPECT_FALSE(json::is_valid_utf8("\xED\xA0\x80"));  // a surrogate
+  EXPECT_FALSE(json::is_valid_utf8("\xC0\x80"));      // overlong
+  EXPECT_EQ(json::kInvalidUtf8Stream, "stream did not contain valid UTF-8");
+  EXPECT_EQ(json::describe_string("a\xffz"), "string \"a\xEF\xBF\xBDz\"");
+  EXPECT_EQ(json::describe_string("e\xCC\x81\x1b"), "string \"e\\u{301}\\u{1b}\"");
+}
+
+TEST(FastPath, AgreesWithTheBufferedPath) {
+  const std::vector<std::string> inputs = {
+      R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"paragraph","id":"p","runs":[["s",true,"x",false,false,false,false,false,false,"f","c","l","n","e","a",1,"c",1,2,3,4,"center"]]}]}])",
+      R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":3}]}])",
+      R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":2,"z":1e400}]}])",
+      R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"heading","id":"h","level":1.5,"text":"x"}]}])",
+      R"([{"kind":"chapter","id":"c","title":"t","kind":"Part"}])",
+      R"([{"kind":"Part","id":"p","title":"t","z":"\ud800"}])",
+      R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"paragraph","id":"p","alignment":{"left":{}}}]}])",
+      R"([{"kind":"Volume","id":"v","title":"t","sections":[{"kind":4,"id":"w","title":"u","sections":[]}]}])",
+      R"([{"kind":"Part","id":"p","title":"t","displayName":null},{"id":"q","kind":"Part","title":"u"}])",
+      R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"heading","id":"h","level":1,"text":"x","level":2}]}])",
+  };
+  for (const std::string& in : inputs) {
+    json::internal::g_force_buffered_tags = false;
+    std::string fast = text<std::vector<Section>>(in);
+    json::internal::g_force_buffered_tags = true;
+    std::string slow = text<std::vector<Section>>(in);
+    json::internal::g_force_buffered_tags = false;
+    EXPECT_EQ(fast, slow) << in;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::testrec

@@ -1,0 +1,38 @@
+// The program's launch as the desktop sees it: one running Sorvel per user, and the
+// sorvel:// links it was started with. The window's start (main) wires these in:
+//
+//   auto options = commands::program_startup_options();
+//   options.register_single_instance_guard =
+//       commands::single_instance_guard(argc, argv, [] { /* show, unminimize, focus "main" */ });
+//   app::start_application(app, options);
+//   ... once the main window exists:
+//   commands::deliver_startup_deep_links(app, argc, argv);
+//   ... when the window's loop has ended, before `app` goes:
+//   commands::release_single_instance_guard();
+//
+// `sorvel invoke` uses neither: one command never hands itself to a running window.
+#pragma once
+
+#include <functional>
+
+#include "src/app/app_context.hpp"
+
+namespace sorvel::commands {
+
+// For StartupOptions::register_single_instance_guard. Takes the guard; when another
+// Sorvel of this user already runs, hands it this launch's arguments and working folder
+// and ends this process with status 0. The running one then reports the links among
+// them as "deep-link-received" and calls `bring_main_window_forward` (from the guard's
+// thread). When the guard cannot be taken (no private folder, say), says why on
+// standard error and runs without it.
+std::function<void(app::AppContext&)> single_instance_guard(int argc, char** argv,
+                                                            std::function<void()> bring_main_window_forward);
+
+// Stops answering later launches and frees the lock (their handler uses `app`).
+void release_single_instance_guard();
+
+// The links among this launch's arguments reach the page as one "deep-link-received",
+// 500 ms from now, from a thread of their own. No links, no event.
+void deliver_startup_deep_links(app::AppContext& app, int argc, char** argv);
+
+}  // namespace sorvel::commands

@@ -12,8 +12,11 @@ void register_native_desktop_commands(app::AppContext& app);
 void register_mobile_commands(app::AppContext& app);
 void register_book_folder_commands(app::AppContext& app);
 void register_print_bridge_commands(app::AppContext& app);
+// Arms of features not built yet: their argument contract and own limits.
+void register_feature_arms(app::AppContext& app);
 
 inline void register_shell_commands(app::AppContext& app) {
+  register_feature_arms(app);  // first: a built feature's own registration replaces these
   register_exit_guard_commands(app);
   register_inline_commands(app);
   register_synchronous_arms(app);

@@ -1,0 +1,76 @@
+// The synchronous arms of features not built yet: argument contract, own limits, guard.
+#include <gtest/gtest.h>
+
+#include "shell_fixture.hpp"
+#include "src/app/managed_states.hpp"
+
+namespace sorvel::app::testing {
+namespace {
+
+TEST_F(ShellTest, HyphenationTakesOneWord) {
+  auto hyphenate = [&](const std::string& word, const std::string& language = "en-US") {
+    return call("hyphenation_word", R"({"language":")" + language + R"(","word":")" + word + "\"}");
+  };
+  for (const std::string& word : {std::string("two words"), std::string("tab\\tbed"), std::string("no\xc2\xa0" "break"),
+                                  std::string(129, 'a'), std::string("em\xe2\x80\x83space")}) {
+    EXPECT_EQ(hyphenate(word).error(), "Choose one word.") << word;
+  }
+  EXPECT_EQ(hyphenate("word", std::string(65, 'x')).error(), "Choose one word.");
+  EXPECT_EQ(hyphenate(std::string(128, 'a')).error(), "`hyphenation_word` is not available in this build.");
+  std::string accented;
+  for (int i = 0; i < 128; ++i) accented += "\xc3\xa9";  // 128 characters, 256 bytes
+  EXPECT_EQ(hyphenate(accented).error(), "`hyphenation_word` is not available in this build.");
+}
+
+TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
+  auto window = std::make_shared<FakeWindow>("main");
+  EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":true})", window).value(), "[]");
+  EXPECT_EQ(call("spelling_suggestions", R"({"word":")" + std::string(401, 'a') + R"(","language":"en"})", window).error(),
+            "Word is too long");
+  EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
+            "`spelling_suggestions` is not available in this build.");
+  std::string many = R"({"language":"en","texts":[)";
+  for (int i = 0; i < 101; ++i) many += (i ? ",\"a\"" : "\"a\"");
+  EXPECT_EQ(call("check_live_spelling", many + "]}", window).error(), "Spelling batch is too large");
+  EXPECT_EQ(call("check_live_spelling", R"({"language":"en","texts":[")" + std::string(200001, 'a') + "\"]}", window)
+                .error(),
+            "Spelling batch is too large");
+  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).error(),
+            "`set_spelling_dictionary` is not available in this build.");
+}
+
+TEST_F(ShellTest, NothingRunningToCancelOrRelease) {
+  EXPECT_EQ(call("cancel_writing_page", R"({"requestId":"unknown"})").value(), "null");
+  EXPECT_EQ(call("ambient_source_release", R"({"request":"k"})").value(), "null");
+  EXPECT_EQ(call("world_speech_job_state", R"({"id":"job-1"})").error(), "This speech task is no longer active.");
+  EXPECT_EQ(call("world_speech_job_cancel", R"({"id":"job-1"})").error(), "This speech task is no longer active.");
+  EXPECT_EQ(call("world_speech_job_cancel", "{}").error(),
+            "invalid args `id` for command `world_speech_job_cancel`: command world_speech_job_cancel missing "
+            "required key id");
+}
+
+TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
+  const std::string apply =
+      R"({"worldFile":"/w/world.json","expected":{"entries":[]},"sources":["/a.md"],"choices":[],"revision":"r1"})";
+  auto& collab = *app.states().find<CollabState>();
+  collab.live_session_open = true;
+  EXPECT_EQ(call("world_markdown_apply", apply).error(),
+            "Finish the editing session before reviewing or replacing saved project data");
+  EXPECT_EQ(call("world_markdown_history", R"({"worldFile":"/w","expected":{}})").error(),
+            "Finish the editing session before reviewing or replacing saved project data");
+  collab.unusable = true;
+  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{},"batchId":"b"})").error(),
+            "The editing session state is unavailable");
+  collab.unusable = false;
+  collab.live_session_open = false;
+  EXPECT_EQ(call("world_markdown_apply", apply).error(), "`world_markdown_apply` is not available in this build.");
+  // Arguments are read before the guard: the first missing one is named.
+  EXPECT_EQ(call("world_markdown_export", R"({"worldFile":"/w","expected":{}})").error(),
+            "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing required "
+            "key path");
+  EXPECT_EQ(call("world_markdown_templates", R"({"path":"/t","fields":{"character":{"name":"Name"}}})").error(),
+            "`world_markdown_templates` is not available in this build.");
+}
+
+}  // namespace
+}  // namespace sorvel::app::testing

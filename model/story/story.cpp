@@ -665,4 +665,57 @@ const char* content_node_kind(const ContentNode& node) {
   return sorvel_json_tag_words_ContentNode[node.index()].data();
 }
 
+// ---- print page objects ----
+
+namespace {
+constexpr j::RecordOptions variant_named() {
+  j::RecordOptions o;
+  o.variant = true;
+  return o;
+}
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(PlacementAnchor, "PlacementAnchor", j::RecordOptions{},
+    j::field<&PlacementAnchor::target>("target"),
+    j::field<&PlacementAnchor::offset>("offset"));
+
+SORVEL_JSON_RECORD_TABLE(PrintPageText, "PrintPageObject::Text", variant_named(),
+    j::field<&PrintPageText::id>("id"),
+    j::field<&PrintPageText::page>("page"),
+    j::field<&PrintPageText::anchor>("anchor"),
+    j::field<&PrintPageText::reading_section>("readingSection"),
+    j::field<&PrintPageText::reading_after>("readingAfter", j::null_when_absent),
+    j::field<&PrintPageText::runs>("runs"),
+    j::field<&PrintPageText::size_pt>("sizePt"),
+    j::field<&PrintPageText::padding_pt>("paddingPt"),
+    j::field<&PrintPageText::wrap>("wrap"),
+    j::field<&PrintPageText::locked>("locked", j::defaulted),
+    j::field<&PrintPageText::x>("x"),
+    j::field<&PrintPageText::y>("y"),
+    j::field<&PrintPageText::width>("width"),
+    j::field<&PrintPageText::height>("height"));
+
+SORVEL_JSON_RECORD_TABLE(PrintPageImage, "PrintPageObject::Image", variant_named(),
+    j::field<&PrintPageImage::id>("id"),
+    j::field<&PrintPageImage::page>("page"),
+    j::field<&PrintPageImage::anchor>("anchor"),
+    j::field<&PrintPageImage::asset_id>("assetId"),
+    j::field<&PrintPageImage::x>("x"),
+    j::field<&PrintPageImage::y>("y"),
+    j::field<&PrintPageImage::width>("width"),
+    j::field<&PrintPageImage::height>("height"),
+    j::field<&PrintPageImage::behind>("behind"));
+
+SORVEL_JSON_RECORD_TABLE(PrintPageSource, "PrintPageObject::Source", variant_named(),
+    j::field<&PrintPageSource::id>("id"),
+    j::field<&PrintPageSource::page>("page"),
+    j::field<&PrintPageSource::anchor>("anchor"),
+    j::field<&PrintPageSource::x>("x"),
+    j::field<&PrintPageSource::y>("y"),
+    j::field<&PrintPageSource::scale_x>("scaleX"),
+    j::field<&PrintPageSource::scale_y>("scaleY"),
+    j::field<&PrintPageSource::layer>("layer"));
+
+SORVEL_JSON_TAGGED_TABLE(PrintPageObject, "PrintPageObject", "kind", "text", "image", "source");
+
 }  // namespace sorvel::model

@@ -830,4 +830,70 @@ SORVEL_JSON_TAGGED(Section);
 
 inline bool Volume::operator==(const Volume&) const = default;
 
+// ---- objects placed by hand on print pages (held by the print export settings) ----
+
+// The place in the manuscript that decides an object's page: `offset` pages after the first
+// page of `target`.
+struct PlacementAnchor {
+  std::string target;
+  std::uint32_t offset = 0;
+  bool operator==(const PlacementAnchor&) const = default;
+};
+SORVEL_JSON_RECORD(PlacementAnchor);
+
+// Positions and sizes are fractions of the page, from its top-left corner.
+struct PrintPageText {
+  std::string id;
+  std::uint32_t page = 0;
+  std::optional<PlacementAnchor> anchor;
+  std::string reading_section;
+  std::optional<std::string> reading_after;
+  std::vector<TextRun> runs;
+  float size_pt = 0;
+  float padding_pt = 0;
+  std::string wrap;
+  bool locked = false;
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+  bool operator==(const PrintPageText&) const = default;
+};
+SORVEL_JSON_RECORD(PrintPageText);
+
+struct PrintPageImage {
+  std::string id;
+  std::uint32_t page = 0;
+  std::optional<PlacementAnchor> anchor;
+  std::string asset_id;
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+  bool behind = false;
+  bool operator==(const PrintPageImage&) const = default;
+};
+SORVEL_JSON_RECORD(PrintPageImage);
+
+// An adjustment of one typeset item of a page: shift, scale and optional layer.
+struct PrintPageSource {
+  std::string id;
+  std::uint32_t page = 0;
+  std::optional<PlacementAnchor> anchor;
+  float x = 0;
+  float y = 0;
+  float scale_x = 1;
+  float scale_y = 1;
+  std::optional<std::string> layer;
+  bool operator==(const PrintPageSource&) const = default;
+};
+SORVEL_JSON_RECORD(PrintPageSource);
+
+// Tagged by `kind`: "text", "image", "source".
+struct PrintPageObject : std::variant<PrintPageText, PrintPageImage, PrintPageSource> {
+  using variant::variant;
+  bool operator==(const PrintPageObject&) const = default;
+};
+SORVEL_JSON_TAGGED(PrintPageObject);
+
 }  // namespace sorvel::model

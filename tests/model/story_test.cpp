@@ -155,6 +155,20 @@ TEST(StoryReaders, FollowTheirKeyTables) {
        "A map page World source ID is empty, oversized or invalid. at line 1 column 42"},
       {"world source id with outer blanks", read_error<MapWorldSource>,
        R"({"version":1,"worldId":" w ","mapId":"m"})", ""},
+      // Objects placed on print pages.
+      {"page object tag in other case", read_error<PrintPageObject>,
+       R"({"kind":"Text","id":"t"})",
+       "unknown variant `Text`, expected one of `text`, `image`, `source` at line 1 column 14"},
+      {"page with a fraction", read_error<PrintPageObject>,
+       R"({"kind":"source","id":"@folio","page":2.5,"x":0,"y":0,"scaleX":1,"scaleY":1})",
+       "invalid type: floating point `2.5`, expected u32 at line 1 column 76"},
+      {"image flag as number", read_error<PrintPageObject>,
+       R"({"kind":"image","id":"i","page":1,"assetId":"a","x":0,"y":0,"width":1,"height":1,"behind":1})",
+       "invalid type: integer `1`, expected a boolean at line 1 column 92"},
+      {"positional text frame of 13", read_error<PrintPageObject>,
+       R"(["text","t",1,null,"ch1",null,[],10,2,"over",false,0,0,1])",
+       "invalid length 13, expected struct variant PrintPageObject::Text with 14 elements at "
+       "line 1 column 57"},
       {"world source id of 257 bytes", read_error<MapWorldSource>,
        R"({"version":1,"worldId":")" + std::string(257, 'a') + R"(","mapId":"m"})",
        "A map page World source ID is empty, oversized or invalid. at line 1 column 295"},
@@ -199,6 +213,14 @@ TEST(StoryWriters, LeaveOutWhatTheirRecordsOmit) {
       {"document writes runs and drops empty lists", round_trip<ContentNode>,
        R"({"kind":"StoryDocument","id":"d","variant":"v","fields":[],"title":null})",
        R"({"kind":"StoryDocument","id":"d","variant":"v","runs":[]})"},
+      {"text frame writes its absent reading point as null", round_trip<PrintPageObject>,
+       R"({"kind":"text","id":"t","page":3,"readingSection":"ch1","runs":[],"sizePt":10,"paddingPt":2,"wrap":"inline","x":0.25,"y":0.5,"width":0.5,"height":0.25})",
+       R"({"kind":"text","id":"t","page":3,"readingSection":"ch1","readingAfter":null,"runs":[],)"
+       R"("sizePt":10.0,"paddingPt":2.0,"wrap":"inline","locked":false,"x":0.25,"y":0.5,)"
+       R"("width":0.5,"height":0.25})"},
+      {"item adjustment leaves out absent anchor and layer", round_trip<PrintPageObject>,
+       R"({"kind":"source","id":"@header","page":1,"anchor":null,"x":0,"y":0.5,"scaleX":1,"scaleY":2,"layer":null})",
+       R"({"kind":"source","id":"@header","page":1,"x":0.0,"y":0.5,"scaleX":1.0,"scaleY":2.0})"},
       {"positional section with tag first", round_trip<Section>, R"(["Part","p","P",null,null,7])",
        R"({"kind":"Part","id":"p","title":"P","partNumber":7})"},
   };

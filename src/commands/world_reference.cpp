@@ -23,6 +23,7 @@ SORVEL_JSON_RECORD_TABLE(ReferenceBounds, "ReferenceBounds", j::RecordOptions{},
 namespace {
 
 std::atomic<ReferenceWindowHost*> g_host{nullptr};
+std::atomic<std::uint64_t> g_reference_counter{1};
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,6 +62,12 @@ bool replace_file(const std::filesystem::path& path, const std::string& content)
 bool is_reference_label(std::string_view label) {
   return label.size() > 15 && label.substr(0, kReferenceLabelPrefix.size()) == kReferenceLabelPrefix;
 }
+
+std::string next_reference_window_label() {
+  return std::string(kReferenceLabelPrefix) + std::to_string(g_reference_counter.fetch_add(1));
+}
+
+bool allow_reference_navigation(std::string_view url) { return url == kReferenceWindowUrl; }
 
 std::string write_reference_bounds_json(const ReferenceBounds& bounds) { return j::write_compact(bounds); }
 

@@ -34,6 +34,14 @@ inline constexpr std::uint32_t kReferenceMinHeight = 320;
 // More than 15 bytes, the first 16 being "world-reference-".
 bool is_reference_label(std::string_view label);
 
+// What the main window's new-window handler needs to build one.
+inline constexpr std::string_view kReferenceWindowTitle = "World — Sorvel";
+inline constexpr std::string_view kReferenceWindowUrl = "about:blank";
+// "world-reference-" and the next number of this run (1, 2, ...); never reused, from any thread.
+std::string next_reference_window_label();
+// A reference window's navigation filter: only "about:blank" (its new windows are all refused).
+bool allow_reference_navigation(std::string_view url);
+
 // Saved bounds in physical pixels: outer position, inner size.
 struct ReferenceBounds {
   std::int32_t x = 0;

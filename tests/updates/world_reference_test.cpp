@@ -211,3 +211,22 @@ TEST(WorldReferenceCommand, DestroyAllTakesOnlyReferenceWindows) {
 
 }  // namespace
 }  // namespace sorvel::commands
+
+namespace sorvel::commands {
+namespace {
+
+TEST(WorldReferenceWindow, LabelsAreNumberedOnceAndOnlyBlankPagesLoad) {
+  const std::string first = next_reference_window_label();
+  ASSERT_TRUE(is_reference_label(first));
+  const unsigned long n = std::stoul(first.substr(kReferenceLabelPrefix.size()));
+  EXPECT_EQ(next_reference_window_label(), "world-reference-" + std::to_string(n + 1));
+  EXPECT_EQ(next_reference_window_label(), "world-reference-" + std::to_string(n + 2));
+
+  EXPECT_TRUE(allow_reference_navigation("about:blank"));
+  for (const char* url : {"about:blank#x", "ABOUT:BLANK", "https://example.org", "sorvel://localhost/index.html", ""})
+    EXPECT_FALSE(allow_reference_navigation(url)) << url;
+  EXPECT_EQ(kReferenceWindowTitle, "World \xE2\x80\x94 Sorvel");
+}
+
+}  // namespace
+}  // namespace sorvel::commands

@@ -60,18 +60,22 @@ class PartList {
  public:
   void text(std::string role, const std::string& text, std::uint32_t depth = 0) {
     if (is_blank(text)) return;
-    parts_.push_back({StoryTextPart::Text{std::move(role), {plain_run(text)}, depth}});
+    parts_.emplace_back().value.emplace<StoryTextPart::Text>(
+        StoryTextPart::Text{std::move(role), {plain_run(text)}, depth});
   }
   void text(std::string role, const std::optional<std::string>& text) {
     if (text) this->text(std::move(role), *text);
   }
   void runs(std::string role, std::vector<TextRun> runs) {
-    parts_.push_back({StoryTextPart::Text{std::move(role), std::move(runs), 0}});
+    parts_.emplace_back().value.emplace<StoryTextPart::Text>(
+        StoryTextPart::Text{std::move(role), std::move(runs), 0});
   }
   void body(const std::vector<TextRun>& runs) {
     if (!runs.empty()) this->runs("body", runs);
   }
-  void figure(StoryFigure figure) { parts_.push_back({std::move(figure)}); }
+  void figure(StoryFigure figure) {
+    parts_.emplace_back().value.emplace<StoryFigure>(std::move(figure));
+  }
   void figures(const std::vector<StoryFigure>& figures) {
     for (const auto& f : figures) figure(f);
   }
@@ -86,8 +90,10 @@ class PartList {
     f.caption = caption;
     figure(std::move(f));
   }
-  void brk() { parts_.push_back({StoryTextPart::Break{}}); }
-  void answer_lines(std::uint32_t n) { parts_.push_back({StoryTextPart::AnswerLines{n}}); }
+  void brk() { parts_.emplace_back().value.emplace<StoryTextPart::Break>(); }
+  void answer_lines(std::uint32_t n) {
+    parts_.emplace_back().value.emplace<StoryTextPart::AnswerLines>().count = n;
+  }
   std::vector<StoryTextPart> take() { return std::move(parts_); }
 
  private:
@@ -336,7 +342,78 @@ bool any_of(const std::vector<T>& items, auto pred) {
   return std::any_of(items.begin(), items.end(), pred);
 }
 
+// Trims Unicode white space at both ends.
+std::string trim(std::string_view s) {
+  std::size_t begin = 0, i = 0;
+  while (i < s.size()) {
+    const std::size_t at = i;
+    if (!is_white_space(next_code_point(s, i))) break;
+    begin = i;
+    (void)at;
+  }
+  if (begin == s.size()) return {};
+  std::size_t end = begin;
+  i = begin;
+  while (i < s.size()) {
+    if (!is_white_space(next_code_point(s, i))) end = i;
+  }
+  return std::string(s.substr(begin, end - begin));
+}
+
 }  // namespace
+
+ImageNode story_block_portable_value(const ContentNode& block, const StoryFigure& figure) {
+  ImageNode image;
+  const std::string block_id =
+      std::visit([](const auto& b) { return b.id; }, static_cast<const ContentNodeVariant&>(block));
+  image.id = block_id + "--" + figure.id;
+  image.asset_id = figure.asset_id;
+  image.alt_text = figure.alt_text;
+  std::string caption;
+  for (const auto* part : {&figure.caption, &figure.date, &figure.annotation}) {
+    if (!*part) continue;
+    const std::string t = trim(**part);
+    if (t.empty()) continue;
+    if (!caption.empty()) caption += kSeparator;
+    caption += t;
+  }
+  image.caption = caption;
+  const auto starts = [&](std::string_view prefix) { return figure.id.rfind(prefix, 0) == 0; };
+  image.width_pct = starts("__avatar") ? 15.0f : starts("__signature") ? 40.0f : 100.0f;
+  return image;
+}
+
+std::vector<ContentNode> story_block_figure_images(const std::vector<const ContentNode*>& blocks,
+                                                   std::string_view language) {
+  std::vector<ContentNode> out;
+  for (const ContentNode* block : blocks) {
+    for (const auto& part : story_block_text_parts(*block, language)) {
+      if (const auto* f = std::get_if<StoryFigure>(&part.value)) {
+        out.emplace_back(story_block_portable_value(*block, *f));
+      }
+    }
+  }
+  return out;
+}
+
+std::unordered_map<std::string_view, std::size_t> comment_positions_by_id(
+    const std::vector<SocialPostComment>& comments) {
+  std::unordered_map<std::string_view, std::size_t> out;
+  out.reserve(comments.size());
+  for (std::size_t i = 0; i < comments.size(); ++i) out[comments[i].id] = i;
+  return out;
+}
+
+std::unordered_map<std::string_view, const json::Value*> json_values_by_id(
+    const std::vector<json::Value>& values) {
+  std::unordered_map<std::string_view, const json::Value*> out;
+  out.reserve(values.size());
+  for (const auto& v : values) {
+    const json::Value* id = v.is_object() ? v.find("id") : nullptr;
+    if (id && id->is_string()) out[id->as_string()] = &v;
+  }
+  return out;
+}
 
 std::string language_primary_subtag(std::string_view language) {
   std::string out;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,17 +15,23 @@
 
 namespace sorvel::model {
 
+// The shapes of a styled block's text parts: text with its role, a figure, a break between
+// entries, a count of answer lines (0 to 12).
+struct StoryTextRunsPart {
+  std::string role;
+  std::vector<TextRun> runs;
+  std::uint32_t depth = 0;
+};
+struct StoryBreakPart {};
+struct StoryAnswerLinesPart {
+  std::uint32_t count = 0;
+};
+
 // One part of a styled block's text.
 struct StoryTextPart {
-  struct Text {
-    std::string role;
-    std::vector<TextRun> runs;
-    std::uint32_t depth = 0;
-  };
-  struct Break {};
-  struct AnswerLines {
-    std::uint32_t count = 0;
-  };
+  using Text = StoryTextRunsPart;
+  using Break = StoryBreakPart;
+  using AnswerLines = StoryAnswerLinesPart;
   std::variant<Text, StoryFigure, Break, AnswerLines> value;
 };
 
@@ -62,6 +69,23 @@ std::string like_count_text(std::uint64_t count, std::string_view language);
 // The like and comment counts of a post joined with " · ", empty when neither applies.
 std::string social_counts_line(const SocialPostBlock& post, std::string_view language);
 std::string social_comments_heading(std::string_view language);
+
+// An image block made from one figure of a story block: id "{block}--{figure}", the figure's
+// picture and alt text, its caption, date and annotation trimmed and joined with " · ", and a
+// width of 15 (avatars), 40 (signatures) or 100 per cent.
+ImageNode story_block_portable_value(const ContentNode& block, const StoryFigure& figure);
+
+// One image block per figure of the given blocks, in block order and then part order.
+std::vector<ContentNode> story_block_figure_images(const std::vector<const ContentNode*>& blocks,
+                                                   std::string_view language);
+
+// Lookups by identifier; a repeated identifier keeps the later element. The maps refer into
+// their list and must not outlive it.
+std::unordered_map<std::string_view, std::size_t> comment_positions_by_id(
+    const std::vector<SocialPostComment>& comments);
+// Every value must be an object whose "id" is a text; others are passed over.
+std::unordered_map<std::string_view, const json::Value*> json_values_by_id(
+    const std::vector<json::Value>& values);
 
 // Lower case, cut at the first '-' or '_', trimmed: "pt-BR" gives "pt".
 std::string language_primary_subtag(std::string_view language);

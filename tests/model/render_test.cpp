@@ -327,5 +327,49 @@ TEST(StoryText, StyledRouteOnlyForStyledBlocks) {
   EXPECT_TRUE(block_uses_styled_presentation(plain));
 }
 
+TEST(StoryText, FiguresBecomeImageBlocksInOrder) {
+  auto figure = [](std::string id, std::optional<std::string> caption,
+                   std::optional<std::string> date) {
+    StoryFigure f;
+    f.id = std::move(id);
+    f.asset_id = "asset-" + f.id;
+    f.caption = std::move(caption);
+    f.date = std::move(date);
+    return f;
+  };
+  DiaryEntryBlock diary;
+  diary.id = "d";
+  diary.figures = {figure("f1", "  Harbour ", " May"), figure("f2", "", std::nullopt)};
+  WrittenNote note;
+  note.id = "n";
+  note.figures = {figure("f3", std::nullopt, std::nullopt)};
+  TextConversation chat = conversation(true);
+  chat.id = "c";
+  Paragraph plain;
+  const ContentNode a(diary), b(plain), c(note), d(chat);
+  const auto images = story_block_figure_images({&a, &b, &c, &d}, "en");
+  ASSERT_EQ(images.size(), 4u);
+  const auto& first = std::get<ImageNode>(images[0]);
+  EXPECT_EQ(first.id, "d--f1");
+  EXPECT_EQ(first.asset_id, "asset-f1");
+  EXPECT_EQ(first.caption, "Harbour \xC2\xB7 May");
+  EXPECT_EQ(first.width_pct, 100.0f);
+  EXPECT_EQ(std::get<ImageNode>(images[1]).caption, "");
+  EXPECT_EQ(std::get<ImageNode>(images[2]).id, "n--f3");
+  const auto& avatar = std::get<ImageNode>(images[3]);
+  EXPECT_EQ(avatar.id, "c--__avatar:face");
+  EXPECT_EQ(avatar.width_pct, 15.0f);
+  EXPECT_EQ(avatar.alt_text, "Ann");
+
+  std::vector<SocialPostComment> comments(3);
+  comments[0].id = "a";
+  comments[1].id = "b";
+  comments[2].id = "a";
+  const auto positions = comment_positions_by_id(comments);
+  EXPECT_EQ(positions.at("a"), 2u);
+  EXPECT_EQ(positions.at("b"), 1u);
+  EXPECT_FALSE(positions.contains("A"));
+}
+
 }  // namespace
 }  // namespace sorvel::model

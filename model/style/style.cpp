@@ -1,0 +1,389 @@
+// Field tables of the style family: style profiles with their parts, chapter designs, and the
+// print and EPUB export settings.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "json/text.hpp"
+#include "model/style/export_settings.hpp"
+#include "model/style/style_profile.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+// ---- style profile parts ---------------------------------------------------------------------
+
+SORVEL_JSON_RECORD_TABLE(PageSettings, "PageSettings", j::RecordOptions{},
+    j::field<&PageSettings::trim_width_in>("trimWidthIn"),
+    j::field<&PageSettings::trim_height_in>("trimHeightIn"),
+    j::field<&PageSettings::margin_top_in>("marginTopIn"),
+    j::field<&PageSettings::margin_bottom_in>("marginBottomIn"),
+    j::field<&PageSettings::margin_inside_in>("marginInsideIn"),
+    j::field<&PageSettings::margin_outside_in>("marginOutsideIn"));
+
+SORVEL_JSON_RECORD_TABLE(TypographySettings, "TypographySettings", j::RecordOptions{},
+    j::field<&TypographySettings::body_font_family>("bodyFontFamily"),
+    j::field<&TypographySettings::heading_font_family>("headingFontFamily"),
+    j::field<&TypographySettings::base_font_size_pt>("baseFontSizePt"),
+    j::field<&TypographySettings::line_height_multiplier>("lineHeightMultiplier"),
+    j::field<&TypographySettings::paragraph_spacing_em>("paragraphSpacingEm"),
+    j::field<&TypographySettings::first_line_indent_em>("firstLineIndentEm"),
+    j::field<&TypographySettings::drop_first_line_indent_after_heading>(
+        "dropFirstLineIndentAfterHeading"),
+    j::field<&TypographySettings::body_alignment>("bodyAlignment", j::optional_defaulted),
+    j::field<&TypographySettings::small_caps_tracking_em>("smallCapsTrackingEm", j::optional_defaulted),
+    j::field<&TypographySettings::figure_style>("figureStyle", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(EbookTypographyOverride, "EbookTypographyOverride", j::RecordOptions{},
+    j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
+    j::field<&EbookTypographyOverride::heading_font_family>("headingFontFamily"),
+    j::field<&EbookTypographyOverride::base_font_size_pt>("baseFontSizePt"),
+    j::field<&EbookTypographyOverride::line_height_multiplier>("lineHeightMultiplier"),
+    j::field<&EbookTypographyOverride::paragraph_spacing_em>("paragraphSpacingEm"),
+    j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm"),
+    j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
+        "dropFirstLineIndentAfterHeading"));
+
+SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{},
+    j::field<&HeadingStyleRule::level>("level"),
+    j::field<&HeadingStyleRule::font_size_pt>("fontSizePt"),
+    j::field<&HeadingStyleRule::font_weight>("fontWeight"),
+    j::field<&HeadingStyleRule::spacing_before_em>("spacingBeforeEm"),
+    j::field<&HeadingStyleRule::spacing_after_em>("spacingAfterEm"),
+    j::field<&HeadingStyleRule::uppercase>("uppercase"),
+    j::field<&HeadingStyleRule::small_caps>("smallCaps"),
+    j::field<&HeadingStyleRule::text_align>("textAlign"),
+    j::field<&HeadingStyleRule::font_family>("fontFamily"),
+    j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(DropCapSettings, "DropCapSettings", j::RecordOptions{},
+    j::field<&DropCapSettings::enabled>("enabled"),
+    j::field<&DropCapSettings::lines>("lines"),
+    j::field<&DropCapSettings::font_family>("fontFamily"),
+    j::field<&DropCapSettings::font_color>("fontColor"),
+    j::field<&DropCapSettings::style>("style"),
+    j::field<&DropCapSettings::auto_fit_lines>("autoFitLines"),
+    j::field<&DropCapSettings::gap_pt>("gapPt"));
+
+SORVEL_JSON_RECORD_TABLE(FirstParagraphStyle, "FirstParagraphStyle", j::RecordOptions{},
+    j::field<&FirstParagraphStyle::no_indent>("noIndent"),
+    j::field<&FirstParagraphStyle::small_caps>("smallCaps"),
+    j::field<&FirstParagraphStyle::all_caps_first_line>("allCapsFirstLine"));
+
+SORVEL_JSON_RECORD_TABLE(PageFurnitureStyle, "PageFurnitureStyle", j::RecordOptions{},
+    j::field<&PageFurnitureStyle::show_page_numbers>("showPageNumbers"),
+    j::field<&PageFurnitureStyle::page_number_position>("pageNumberPosition"),
+    j::field<&PageFurnitureStyle::page_number_font_family>("pageNumberFontFamily", j::optional_defaulted),
+    j::field<&PageFurnitureStyle::page_number_numeral_system>("pageNumberNumeralSystem",
+                                                              j::optional_defaulted),
+    j::field<&PageFurnitureStyle::footer_rule>("footerRule"),
+    j::field<&PageFurnitureStyle::show_running_headers>("showRunningHeaders"),
+    j::field<&PageFurnitureStyle::header_rule>("headerRule"));
+
+SORVEL_JSON_RECORD_TABLE(CustomFont, "CustomFont", j::RecordOptions{},
+    j::field<&CustomFont::name>("name"),
+    j::field<&CustomFont::asset_id>("assetId"),
+    j::field<&CustomFont::weight>("weight"),
+    j::field<&CustomFont::style>("style"));
+
+SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
+    j::field<&BlockStyleRules::version>("version", j::optional_defaulted),
+    j::field<&BlockStyleRules::quote>("quote", j::optional_defaulted),
+    j::field<&BlockStyleRules::epigraph>("epigraph", j::optional_defaulted),
+    j::field<&BlockStyleRules::verse>("verse", j::optional_defaulted),
+    j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
+    j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(StoryBlocksPreset, "StoryBlocksPreset", j::RecordOptions{},
+    j::field<&StoryBlocksPreset::id>("id"),
+    j::field<&StoryBlocksPreset::name>("name"),
+    j::field<&StoryBlocksPreset::presentation>("presentation"));
+
+SORVEL_JSON_RECORD_TABLE(StoryBlocksStyle, "StoryBlocksStyle", j::RecordOptions{},
+    j::field<&StoryBlocksStyle::collection>("collection", j::optional_defaulted),
+    j::field<&StoryBlocksStyle::by_kind>("byKind", j::optional_defaulted),
+    j::field<&StoryBlocksStyle::presets>("presets", j::defaulted, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
+    j::field<&PageDecoration::background_asset_id>("backgroundAssetId"),
+    j::field<&PageDecoration::background_opacity>("backgroundOpacity"),
+    j::field<&PageDecoration::background_fit>("backgroundFit"),
+    j::field<&PageDecoration::background_scope>("backgroundScope"),
+    j::field<&PageDecoration::background_color>("backgroundColor"),
+    j::field<&PageDecoration::background_ink>("backgroundInk"),
+    j::field<&PageDecoration::border_style>("borderStyle"),
+    j::field<&PageDecoration::border_asset_id>("borderAssetId"));
+
+// ---- chapter heading layout --------------------------------------------------------------------
+
+namespace {
+
+struct ElementDefaults {
+  const char* name;
+  float x, y, width, height_em;
+  std::optional<float> font_size_pt;
+};
+
+// In reading order; the position is the default layer.
+constexpr ElementDefaults kHeadingElements[] = {
+    {"image", 25, 0, 50, 4, std::nullopt},   {"number", 0, 5, 100, 1.5f, 10.2f},
+    {"pov", 0, 6.5f, 100, 2, 16.0f},          {"title", 0, 8.5f, 100, 2.5f, 22.0f},
+    {"subtitle", 0, 11, 100, 2, 16.0f},       {"ornament", 35, 13.5f, 30, 2, std::nullopt},
+};
+
+// A finite JSON number, else none.
+std::optional<float> number_of(const j::Value* v) {
+  if (v == nullptr || !v->is_number()) return std::nullopt;
+  double d = v->as_double();
+  if (!std::isfinite(d)) return std::nullopt;
+  return static_cast<float>(d);
+}
+
+// min(max(v, lo), hi): the upper bound wins when the two cross.
+float bound(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+// Shortest decimal form of the 32-bit value, so the written layout shows 10.2 and not the
+// widened 10.199999809265137; it reads back to the same 32-bit value.
+j::Value f32_value(float f) {
+  if (!std::isfinite(f)) return j::Value();
+  std::string text;
+  j::append_f32(text, f);
+  return j::Value(std::strtod(text.c_str(), nullptr));
+}
+
+Result<void> read_heading_layout(const j::Value& in, ChapterHeadingLayout& out) {
+  if (!in.is_object()) return make_error("chapterHeadingLayout must be an object");
+  out = chapter_heading_layout_from_object(in.as_object());
+  return {};
+}
+
+j::Value write_heading_layout(const ChapterHeadingLayout& in) {
+  j::Object elements;
+  for (const auto& [name, e] : in.elements) {
+    j::Object o;
+    o.insert_or_assign("x", f32_value(e.x));
+    o.insert_or_assign("y", f32_value(e.y));
+    o.insert_or_assign("width", f32_value(e.width));
+    o.insert_or_assign("heightEm", f32_value(e.height_em));
+    if (e.font_size_pt) o.insert_or_assign("fontSizePt", f32_value(*e.font_size_pt));
+    o.insert_or_assign("align", j::Value(e.align));
+    o.insert_or_assign("hidden", j::Value(e.hidden));
+    o.insert_or_assign("layer", f32_value(e.layer));
+    elements.insert_or_assign(name, j::Value(std::move(o)));
+  }
+  j::Object root;
+  root.insert_or_assign("heightEm", f32_value(in.height_em));
+  root.insert_or_assign("elements", j::Value(std::move(elements)));
+  return j::Value(std::move(root));
+}
+
+}  // namespace
+
+ChapterHeadingLayout chapter_heading_layout_from_object(const j::Object& layout) {
+  ChapterHeadingLayout out;
+  const float h = bound(number_of(layout.find("heightEm")).value_or(16.0f), 2.0f, 48.0f);
+  out.height_em = h;
+  const j::Value* all = layout.find("elements");
+  float index = 0;
+  for (const ElementDefaults& d : kHeadingElements) {
+    const j::Value* e = (all != nullptr && all->is_object()) ? all->find(d.name) : nullptr;
+    if (e != nullptr && !e->is_object()) e = nullptr;
+    auto member = [&](const char* key) { return number_of(e ? e->find(key) : nullptr); };
+    HeadingElementLayout l;
+    auto x = member("x");
+    l.x = x ? bound(*x, 0, 99) : d.x;
+    auto y = member("y");
+    l.y = y ? bound(*y, 0, h - 0.25f) : std::min(d.y, h - 0.25f);
+    const j::Value* align = e ? e->find("align") : nullptr;
+    l.align = (align && align->is_string() && (align->as_string() == "left" || align->as_string() == "right"))
+                  ? align->as_string()
+                  : "center";
+    auto width = member("width");
+    l.width = width ? bound(*width, 1, 100 - l.x) : std::min(d.width, 100 - l.x);
+    auto height = member("heightEm");
+    l.height_em = height ? bound(*height, 0.25f, h - l.y) : std::min(d.height_em, h - l.y);
+    if (d.font_size_pt) {
+      auto size = member("fontSizePt");
+      l.font_size_pt = size ? bound(*size, 6, 144) : *d.font_size_pt;
+    }
+    const j::Value* hidden = e ? e->find("hidden") : nullptr;
+    l.hidden = hidden && hidden->is_bool() && hidden->as_bool();
+    auto layer = member("layer");
+    l.layer = layer ? bound(*layer, 0, 20) : index;
+    out.elements.insert_or_assign(d.name, std::move(l));
+    index += 1;
+  }
+  return out;
+}
+
+SORVEL_JSON_CUSTOM_TABLE(ChapterHeadingLayout, "ChapterHeadingLayout", read_heading_layout,
+                         write_heading_layout);
+
+// ---- style profile and chapter design --------------------------------------------------------
+
+SORVEL_JSON_RECORD_TABLE(StyleProfile, "StyleProfile", j::RecordOptions{},
+    j::field<&StyleProfile::story_blocks>("storyBlocks", j::optional_defaulted),
+    j::field<&StyleProfile::id>("id"),
+    j::field<&StyleProfile::name>("name"),
+    j::field<&StyleProfile::category>("category"),
+    j::field<&StyleProfile::typography>("typography"),
+    j::field<&StyleProfile::ebook_typography>("ebookTypography"),
+    j::field<&StyleProfile::page_settings>("pageSettings"),
+    j::field<&StyleProfile::heading_rules>("headingRules"),
+    j::field<&StyleProfile::scene_break_glyph>("sceneBreakGlyph"),
+    j::field<&StyleProfile::chapter_start_new_page>("chapterStartNewPage"),
+    j::field<&StyleProfile::chapter_header_own_page>("chapterHeaderOwnPage"),
+    j::field<&StyleProfile::chapter_opener_sink_lines>("chapterOpenerSinkLines"),
+    j::field<&StyleProfile::chapter_opener_sink_body_only>("chapterOpenerSinkBodyOnly"),
+    j::field<&StyleProfile::drop_cap>("dropCap"),
+    j::field<&StyleProfile::chapter_number_format>("chapterNumberFormat"),
+    j::field<&StyleProfile::chapter_title_font_family>("chapterTitleFontFamily", j::optional_defaulted),
+    j::field<&StyleProfile::chapter_number_font_family>("chapterNumberFontFamily", j::optional_defaulted),
+    j::field<&StyleProfile::chapter_title_color>("chapterTitleColor", j::optional_defaulted),
+    j::field<&StyleProfile::chapter_number_color>("chapterNumberColor", j::optional_defaulted),
+    j::field<&StyleProfile::chapter_heading_layout>("chapterHeadingLayout", j::optional_defaulted),
+    j::field<&StyleProfile::chapter_number_align>("chapterNumberAlign"),
+    j::field<&StyleProfile::chapter_ornament_id>("chapterOrnamentId"),
+    j::field<&StyleProfile::chapter_ornament_asset_id>("chapterOrnamentAssetId"),
+    j::field<&StyleProfile::chapter_ornament_color>("chapterOrnamentColor"),
+    j::field<&StyleProfile::chapter_ornament_scale>("chapterOrnamentScale"),
+    j::field<&StyleProfile::chapter_opener_gap_em>("chapterOpenerGapEm", j::optional_defaulted),
+    j::field<&StyleProfile::header_image_gap_em>("headerImageGapEm", j::optional_defaulted),
+    j::field<&StyleProfile::show_chapter_pov>("showChapterPov", j::optional_defaulted),
+    j::field<&StyleProfile::scene_break_ornament_id>("sceneBreakOrnamentId"),
+    j::field<&StyleProfile::scene_break_ornament_asset_id>("sceneBreakOrnamentAssetId"),
+    j::field<&StyleProfile::scene_break_ornament_color>("sceneBreakOrnamentColor"),
+    j::field<&StyleProfile::scene_break_ornament_scale>("sceneBreakOrnamentScale"),
+    j::field<&StyleProfile::first_paragraph_style>("firstParagraphStyle"),
+    j::field<&StyleProfile::page_decoration>("pageDecoration"),
+    j::field<&StyleProfile::page_furniture>("pageFurniture"),
+    j::field<&StyleProfile::custom_fonts>("customFonts"),
+    j::field<&StyleProfile::block_styles>("blockStyles", j::optional_defaulted),
+    j::field<&StyleProfile::note_numbering>("noteNumbering", j::optional_defaulted),
+    j::field<&StyleProfile::built_in_key>("builtInKey"),
+    j::field<&StyleProfile::is_custom>("isCustom"));
+
+SORVEL_JSON_RECORD_TABLE(ChapterDesign, "ChapterDesign", j::RecordOptions{},
+    j::field<&ChapterDesign::id>("id"),
+    j::field<&ChapterDesign::name>("name"),
+    j::field<&ChapterDesign::overrides>("", j::flatten));
+
+// ---- export settings -------------------------------------------------------------------------
+
+SORVEL_JSON_ENUM_WORDS(EpubTarget, "kindle", "apple", "kobo", "generic");
+
+SORVEL_JSON_RECORD_TABLE(BleedSettings, "BleedSettings", j::RecordOptions{},
+    j::field<&BleedSettings::enabled>("enabled"),
+    j::field<&BleedSettings::size_mm>("sizeMm"));
+
+SORVEL_JSON_RECORD_TABLE(PrintArtworkRect, "PrintArtworkRect", j::RecordOptions{},
+    j::field<&PrintArtworkRect::x>("x"),
+    j::field<&PrintArtworkRect::y>("y"),
+    j::field<&PrintArtworkRect::width>("width"),
+    j::field<&PrintArtworkRect::height>("height"));
+
+SORVEL_JSON_RECORD_TABLE(PrintArtworkScope, "PrintArtworkScope", j::RecordOptions{},
+    j::field<&PrintArtworkScope::mode>("mode"),
+    j::field<&PrintArtworkScope::chapter_ids>("chapterIds"),
+    j::field<&PrintArtworkScope::section_ids>("sectionIds"),
+    j::field<&PrintArtworkScope::excluded_section_ids>("excludedSectionIds"),
+    j::field<&PrintArtworkScope::excluded_page_roles>("excludedPageRoles"));
+
+SORVEL_JSON_RECORD_TABLE(PrintArtworkOverlay, "PrintArtworkOverlay", j::RecordOptions{},
+    j::field<&PrintArtworkOverlay::colour>("colour"),
+    j::field<&PrintArtworkOverlay::opacity>("opacity"),
+    j::field<&PrintArtworkOverlay::fade_type>("fadeType"),
+    j::field<&PrintArtworkOverlay::feather>("feather"));
+
+SORVEL_JSON_RECORD_TABLE(PrintArtworkAdjustments, "PrintArtworkAdjustments", j::RecordOptions{},
+    j::field<&PrintArtworkAdjustments::brightness>("brightness"),
+    j::field<&PrintArtworkAdjustments::contrast>("contrast"),
+    j::field<&PrintArtworkAdjustments::saturation>("saturation"),
+    j::field<&PrintArtworkAdjustments::blur>("blur"));
+
+SORVEL_JSON_RECORD_TABLE(PrintArtworkLayer, "PrintArtworkLayer", j::RecordOptions{},
+    j::field<&PrintArtworkLayer::id>("id"),
+    j::field<&PrintArtworkLayer::name>("name"),
+    j::field<&PrintArtworkLayer::layer_type>("layerType"),
+    j::field<&PrintArtworkLayer::layout_type>("layoutType"),
+    j::field<&PrintArtworkLayer::image_asset_id>("imageAssetId"),
+    j::field<&PrintArtworkLayer::anchor>("anchor"),
+    j::field<&PrintArtworkLayer::fit>("fit"),
+    j::field<&PrintArtworkLayer::position_x>("positionX"),
+    j::field<&PrintArtworkLayer::position_y>("positionY"),
+    j::field<&PrintArtworkLayer::scale>("scale"),
+    j::field<&PrintArtworkLayer::rotation>("rotation"),
+    j::field<&PrintArtworkLayer::opacity>("opacity"),
+    j::field<&PrintArtworkLayer::flip_horizontal>("flipHorizontal"),
+    j::field<&PrintArtworkLayer::flip_vertical>("flipVertical"),
+    j::field<&PrintArtworkLayer::custom_frame>("customFrame"),
+    j::field<&PrintArtworkLayer::adjustments>("adjustments"),
+    j::field<&PrintArtworkLayer::overlay>("overlay"),
+    j::field<&PrintArtworkLayer::border_preset>("borderPreset"),
+    j::field<&PrintArtworkLayer::border_size>("borderSize"),
+    j::field<&PrintArtworkLayer::text_safe_frame>("textSafeFrame"),
+    j::field<&PrintArtworkLayer::scope>("scope"),
+    j::field<&PrintArtworkLayer::mirror_on_facing_pages>("mirrorOnFacingPages"),
+    j::field<&PrintArtworkLayer::apply_to_blank_pages>("applyToBlankPages"));
+
+SORVEL_JSON_RECORD_TABLE(PrintFlipbookAnimation, "PrintFlipbookAnimation", j::RecordOptions{},
+    j::field<&PrintFlipbookAnimation::preset>("preset"),
+    j::field<&PrintFlipbookAnimation::placement>("placement"),
+    j::field<&PrintFlipbookAnimation::hide_on_chapter_openers>("hideOnChapterOpeners"),
+    j::field<&PrintFlipbookAnimation::hide_on_front_and_back_matter>("hideOnFrontAndBackMatter"));
+
+SORVEL_JSON_RECORD_TABLE(PrintExportSettings, "PrintExportSettings", j::RecordOptions{},
+    j::field<&PrintExportSettings::page_settings>("pageSettings"),
+    j::field<&PrintExportSettings::include_page_numbers>("includePageNumbers"),
+    j::field<&PrintExportSettings::page_number_position>("pageNumberPosition"),
+    j::field<&PrintExportSettings::include_running_headers>("includeRunningHeaders"),
+    j::field<&PrintExportSettings::include_table_of_contents>("includeTableOfContents", j::defaulted),
+    j::field<&PrintExportSettings::running_header_content>("runningHeaderContent"),
+    j::field<&PrintExportSettings::running_header_left>("runningHeaderLeft"),
+    j::field<&PrintExportSettings::running_header_right>("runningHeaderRight"),
+    j::field<&PrintExportSettings::running_header_left_text>("runningHeaderLeftText", j::optional_defaulted),
+    j::field<&PrintExportSettings::running_header_right_text>("runningHeaderRightText", j::optional_defaulted),
+    j::field<&PrintExportSettings::running_header_left_align>("runningHeaderLeftAlign", j::optional_defaulted),
+    j::field<&PrintExportSettings::running_header_right_align>("runningHeaderRightAlign", j::optional_defaulted),
+    j::field<&PrintExportSettings::recto_chapter_start>("rectoChapterStart"),
+    j::field<&PrintExportSettings::bleed>("bleed"),
+    j::field<&PrintExportSettings::trim_size_name>("trimSizeName"),
+    j::field<&PrintExportSettings::paper>("paper"),
+    j::field<&PrintExportSettings::channel>("channel"),
+    j::field<&PrintExportSettings::binding>("binding"),
+    j::field<&PrintExportSettings::chapter_ornament_disabled>("chapterOrnamentDisabled",
+                                                              j::optional_defaulted),
+    j::field<&PrintExportSettings::artwork_layers>("artworkLayers", j::optional_defaulted),
+    j::field<&PrintExportSettings::flipbook_animation>("flipbookAnimation", j::optional_defaulted),
+    j::field<&PrintExportSettings::page_objects>("pageObjects", j::defaulted, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(EpubExportSettings, "EpubExportSettings", j::RecordOptions{},
+    j::field<&EpubExportSettings::include_table_of_contents>("includeTableOfContents"),
+    j::field<&EpubExportSettings::cover_image_asset_id>("coverImageAssetId"),
+    j::field<&EpubExportSettings::chapter_ornament_disabled>("chapterOrnamentDisabled",
+                                                             j::optional_defaulted),
+    j::field<&EpubExportSettings::series_name>("seriesName"),
+    j::field<&EpubExportSettings::series_index>("seriesIndex"),
+    j::field<&EpubExportSettings::targets>("targets"),
+    j::field<&EpubExportSettings::arc>("arc"));
+
+SORVEL_JSON_RECORD_TABLE(ExportSettings, "ExportSettings", j::RecordOptions{},
+    j::field<&ExportSettings::include_listening_cues_in_print>("includeListeningCuesInPrint",
+                                                               j::optional_defaulted),
+    j::field<&ExportSettings::include_listening_cues_in_ebook>("includeListeningCuesInEbook",
+                                                               j::optional_defaulted),
+    j::field<&ExportSettings::emoji_appearance>("emojiAppearance", j::optional_defaulted),
+    j::field<&ExportSettings::epub>("epub"),
+    j::field<&ExportSettings::print>("print"));
+
+PrintExportSettings default_print_export_settings() {
+  PrintExportSettings s;
+  s.page_settings = PageSettings{5.5f, 8.5f, 0.875f, 0.875f, 0.875f, 0.625f};
+  s.include_page_numbers = true;
+  s.page_number_position = "bottom_center";
+  s.include_running_headers = false;
+  s.include_table_of_contents = true;
+  return s;
+}
+
+}  // namespace sorvel::model

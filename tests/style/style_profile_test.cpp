@@ -1,0 +1,238 @@
+// Style profiles and their parts: required keys, null and absent optional fields, the positional
+// form's lengths, the heading layout value, chapter designs, and the three read paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/style/style_profile.hpp"
+#include "tests/style/style_test_util.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::positional;
+using testing::read_error;
+using testing::without_position;
+
+const std::string kTypography =
+    R"({"bodyFontFamily":"B","headingFontFamily":"H","baseFontSizePt":11.0,"lineHeightMultiplier":1.4,)"
+    R"("paragraphSpacingEm":0.0,"firstLineIndentEm":1.5,"dropFirstLineIndentAfterHeading":true})";
+const std::string kPage =
+    R"({"trimWidthIn":6.0,"trimHeightIn":9.0,"marginTopIn":0.75,"marginBottomIn":0.75,"marginInsideIn":0.875,"marginOutsideIn":0.5})";
+
+// The eight required keys, in field order, as object members.
+const std::string kRequired = R"("id":"p","name":"N","category":"c","typography":)" + kTypography +
+                              R"(,"pageSettings":)" + kPage +
+                              R"(,"headingRules":[],"sceneBreakGlyph":"*","chapterStartNewPage":true)";
+
+std::string profile_with(const std::string& members) {
+  return "{" + kRequired + (members.empty() ? "" : "," + members) + "}";
+}
+
+TEST(StyleProfile, RequiredKeysOnlyReadAndWriteBackThoseKeysInFieldOrder) {
+  auto p = json::read_text<StyleProfile>(profile_with(""));
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_FALSE(p->drop_cap);
+  EXPECT_FALSE(p->custom_fonts);
+  EXPECT_FALSE(p->story_blocks);
+  EXPECT_EQ(json::write_compact(p.value()), profile_with(""));
+  // Keys in another order read the same; null optional fields are absent.
+  auto q = json::read_text<StyleProfile>(
+      R"({"chapterStartNewPage":true,"dropCap":null,"sceneBreakGlyph":"*","headingRules":[],"pageSettings":)" + kPage +
+      R"(,"typography":)" + kTypography + R"(,"category":"c","name":"N","id":"p","Name":{"deep":[1,{"x":[]}]}})");
+  ASSERT_TRUE(q) << q.error();
+  EXPECT_EQ(q.value(), p.value());
+}
+
+TEST(StyleProfile, ReadingMessages) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::string no_name_no_typography =
+      R"({"id":"p","Name":"N","category":"c","pageSettings":)" + kPage +
+      R"(,"headingRules":[],"sceneBreakGlyph":"*","chapterStartNewPage":true})";
+  const std::vector<Case> cases = {
+      {no_name_no_typography, "missing field `name`"},
+      {profile_with(R"("dropCap":null,"dropCap":{"enabled":true,"lines":3,"style":"dropped"})"),
+       "duplicate field `dropCap`"},
+      {R"({"chapterStartNewPage":null})", "invalid type: null, expected a boolean"},
+      {R"({"id":null})", "invalid type: null, expected a string"},
+      {profile_with(R"("chapterOpenerSinkLines":"2")"), "invalid type: string \"2\", expected f32"},
+      {"[]", "invalid length 1, expected struct StyleProfile with 40 elements"},
+      {"\"classic\"", "invalid type: string \"classic\", expected struct StyleProfile"},
+      {"7", "invalid type: integer `7`, expected struct StyleProfile"},
+      {profile_with(R"("pageDecoration":3)"), "invalid type: integer `3`, expected struct PageDecoration"},
+      {profile_with(R"("pageFurniture":5)"), "invalid type: integer `5`, expected struct PageFurnitureStyle"},
+      {profile_with(R"("pageFurniture":{"headerRule":"yes"})"), "invalid type: string \"yes\", expected a boolean"},
+      {profile_with(R"("headingRules":null)").replace(profile_with("").find("\"headingRules\":[]"), 18, ""),
+       "invalid type: null, expected a sequence"},
+      {profile_with(R"("pageDecoration":{"backgroundFit":"a","backgroundFit":"a","borderStyle":""})"),
+       "duplicate field `backgroundFit`"},
+      {profile_with(R"("pageDecoration":{"borderstyle":"x"})"), "missing field `borderStyle`"},
+      {profile_with(R"("pageDecoration":[null,null,null,null,null,null])"),
+       "invalid length 6, expected struct PageDecoration with 8 elements"},
+      {profile_with(R"("pageDecoration":[null,null,null,null,null,null,null,null])"),
+       "invalid type: null, expected a string"},
+      {profile_with(R"("pageDecoration":{"backgroundOpacity":"0.5","borderStyle":""})"),
+       "invalid type: string \"0.5\", expected f32"},
+      {profile_with(R"("dropCap":{"enabled":true,"lines":256,"style":"x"})"),
+       "invalid value: integer `256`, expected u8"},
+      {profile_with(R"("dropCap":{"enabled":true,"lines":2.5,"style":"x"})"),
+       "invalid type: floating point `2.5`, expected u8"},
+      {profile_with(R"("headingRules":[{"level":1,"fontSizePt":20,"fontWeight":"b","spacingBeforeEm":1,"spacingAfterEm":1,"level":2}])")
+           .replace(profile_with("").find("\"headingRules\":[]"), 18, ""),
+       "duplicate field `level`"},
+      {profile_with(R"("customFonts":[["a","b","c"]])"), "invalid length 3, expected struct CustomFont with 4 elements"},
+      {profile_with(R"("customFonts":[{"name":"a","assetId":"b","weight":700,"style":"normal"}])"),
+       "invalid type: integer `700`, expected a string"},
+      {profile_with(R"("storyBlocks":{"presets":null})"), "invalid type: null, expected a sequence"},
+      {profile_with(R"("blockStyles":[1,"a","b","c","d","e","f"])"), "trailing characters"},
+      {profile_with(R"("blockStyles":{"version":-1})"), "invalid value: integer `-1`, expected u32"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(without_position(read_error<StyleProfile>(c.text)), c.message) << c.text;
+  }
+}
+
+TEST(StyleProfile, NumbersAreThirtyTwoBitAndWrittenShortest) {
+  for (const char* two : {"2", "2.0", "2e0"}) {
+    auto p = json::read_text<StyleProfile>(profile_with(std::string(R"("chapterOpenerSinkLines":)") + two));
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(*p->chapter_opener_sink_lines, 2.0f);
+  }
+  auto p = json::read_text<StyleProfile>(profile_with(R"("chapterOrnamentScale":1.1,"pageDecoration":{"backgroundOpacity":0.3,"borderStyle":""})"));
+  ASSERT_TRUE(p) << p.error();
+  const std::string text = json::write_compact(p.value());
+  EXPECT_NE(text.find(R"("chapterOrnamentScale":1.1)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("backgroundOpacity":0.3)"), std::string::npos) << text;
+  // A value that is not finite is written as null and reads back as absent.
+  StyleProfile q = p.value();
+  q.chapter_ornament_scale = std::numeric_limits<float>::infinity();
+  auto back = json::read_text<StyleProfile>(json::write_compact(q));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_FALSE(back->chapter_ornament_scale);
+}
+
+TEST(StyleProfile, PositionalLengths) {
+  auto keyed = json::parse(profile_with(""));
+  ASSERT_TRUE(keyed);
+  json::Value full = positional<StyleProfile>(keyed.value());
+  ASSERT_EQ(full.size(), 40u);
+  auto from_array = json::read_text<StyleProfile>(json::write_compact(full));
+  ASSERT_TRUE(from_array) << from_array.error();
+  EXPECT_EQ(from_array.value(), json::read_text<StyleProfile>(profile_with("")).value());
+
+  struct Case {
+    std::size_t length;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{{15, "invalid length 20, expected struct StyleProfile with 40 elements"},
+                                        {36, "invalid length 38, expected struct StyleProfile with 40 elements"},
+                                        {39, "invalid length 39, expected struct StyleProfile with 40 elements"},
+                                        {41, "trailing characters"}}) {
+    json::Array a = full.as_array();
+    a.resize(c.length);
+    EXPECT_EQ(without_position(read_error<StyleProfile>(json::write_compact(json::Value(a)))), c.message)
+        << c.length;
+  }
+}
+
+TEST(ChapterHeadingLayout, OnlyObjectsAreTurnedIntoALayout) {
+  for (const char* bad : {"[]", "\"x\"", "0", "true"}) {
+    EXPECT_EQ(without_position(read_error<StyleProfile>(profile_with(std::string("\"chapterHeadingLayout\":") + bad))),
+              "chapterHeadingLayout must be an object")
+        << bad;
+  }
+  EXPECT_EQ(without_position(read_error<StyleProfile>(profile_with("\"chapterHeadingLayout\":nope"))), "expected ident");
+  EXPECT_EQ(without_position(read_error<StyleProfile>(profile_with("\"chapterHeadingLayout\":{\"a\":1,}"))),
+            "trailing comma");
+
+  auto empty = json::read_text<StyleProfile>(profile_with("\"chapterHeadingLayout\":{}"));
+  ASSERT_TRUE(empty) << empty.error();
+  const ChapterHeadingLayout& l = *empty->chapter_heading_layout;
+  EXPECT_EQ(l.height_em, 16.0f);
+  ASSERT_EQ(l.elements.size(), 6u);
+  EXPECT_EQ(l.elements.at("number").font_size_pt, 10.2f);
+  EXPECT_FALSE(l.elements.at("image").font_size_pt);
+  EXPECT_EQ(l.elements.at("ornament").layer, 5.0f);
+
+  struct Case {
+    const char* height;
+    float expected;
+  };
+  for (const Case& c : std::vector<Case>{{"100", 48}, {"1", 2}, {"\"20\"", 16}}) {
+    auto r = json::read_text<StyleProfile>(profile_with(std::string("\"chapterHeadingLayout\":{\"heightEm\":") + c.height + "}"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->chapter_heading_layout->height_em, c.expected) << c.height;
+  }
+}
+
+TEST(ChapterHeadingLayout, ClampsAndDefaultsOfElements) {
+  json::Object o = json::parse(R"({"heightEm":2,"elements":{"title":{"x":120,"align":"justify","fontSizePt":3,"layer":25.5,"hidden":"yes"},"image":{"fontSizePt":30,"y":4}}})")
+                       .value()
+                       .as_object();
+  ChapterHeadingLayout l = chapter_heading_layout_from_object(o);
+  const HeadingElementLayout& title = l.elements.at("title");
+  EXPECT_EQ(title.x, 99.0f);
+  EXPECT_EQ(title.width, 1.0f);
+  EXPECT_EQ(title.align, "center");
+  EXPECT_EQ(title.font_size_pt, 6.0f);
+  EXPECT_EQ(title.layer, 20.0f);
+  EXPECT_FALSE(title.hidden);
+  EXPECT_EQ(title.y, 1.75f);
+  EXPECT_EQ(title.height_em, 0.25f);
+  EXPECT_FALSE(l.elements.at("image").font_size_pt);
+  EXPECT_EQ(l.elements.at("image").y, 1.75f);
+}
+
+TEST(ChapterHeadingLayout, SavedLayoutReadsBackUnchanged) {
+  auto p = json::read_text<StyleProfile>(
+      profile_with(R"("chapterHeadingLayout":{"heightEm":14.5,"elements":{"number":{"x":12.3,"fontSizePt":10.2}}})"));
+  ASSERT_TRUE(p) << p.error();
+  const std::string once = json::write_pretty(p.value());
+  EXPECT_NE(once.find("10.2"), std::string::npos);
+  EXPECT_EQ(once.find("10.19999"), std::string::npos);
+  auto again = json::read_text<StyleProfile>(once);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again.value(), p.value());
+  EXPECT_EQ(json::write_pretty(again.value()), once);
+  auto from_value = json::read_value<StyleProfile>(json::to_value(p.value()));
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_EQ(from_value.value(), p.value());
+}
+
+TEST(ChapterDesign, IdAndNameBesideTheOverrides) {
+  auto d = json::read_text<ChapterDesign>(R"({"id":"d1","name":"Letters","style":{"chapterTitleColor":"#333"},"chapter":7,"extra":[1,{"a":2}]})");
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_EQ(d->id, "d1");
+  ASSERT_TRUE(d->overrides.style);
+  EXPECT_EQ((*d->overrides.style)["chapterTitleColor"].as_string(), "#333");
+  EXPECT_EQ(d->overrides.chapter->as_uint(), 7u);
+  auto bare = json::read_text<ChapterDesign>(R"({"id":"d1","name":"N","style":null,"chapter":null})");
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_EQ(bare.value(), json::read_text<ChapterDesign>(R"({"name":"N","id":"d1"})").value());
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"{}", "missing field `id`"},
+           {R"({"id":"d"})", "missing field `name`"},
+           {R"({"id":"d","id":"e","name":"n"})", "duplicate field `id`"},
+           {R"({"id":"d","name":"n","style":{},"style":null})", "duplicate field `style`"},
+           {R"({"style":{},"style":null})", "missing field `id`"},
+           {"[]", "invalid type: sequence, expected struct ChapterDesign"},
+           {R"({"id":5,"name":"n"})", "invalid type: integer `5`, expected a string"},
+           {R"({"id":"d","name":"n","x":[1,{"a":2,}]})", "trailing comma"},
+       }) {
+    EXPECT_EQ(without_position(read_error<ChapterDesign>(c.text)), c.message) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -1,0 +1,52 @@
+// Helpers shared by the style tests.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+
+namespace sorvel::model::testing {
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string style_fixture(const char* name) {
+  return slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/style/" + name);
+}
+
+// "" when the text reads, else the reader's message.
+template <class T>
+std::string read_error(std::string_view text) {
+  auto r = json::read_text<T>(text);
+  return r ? std::string() : r.error();
+}
+
+// The message without its " at line L column C" suffix.
+inline std::string without_position(const std::string& message) {
+  auto at = message.rfind(" at line ");
+  return at == std::string::npos ? message : message.substr(0, at);
+}
+
+// The positional form of a keyed value, built from the record's own key table.
+template <class T>
+json::Value positional(const json::Value& keyed) {
+  const json::RecordInfo* info = json::type_ops_v<T>.tag == json::TypeTag::Record
+                                     ? static_cast<const json::RecordInfo*>(json::type_ops_v<T>.info)
+                                     : nullptr;
+  json::Array out;
+  for (std::uint32_t i = 0; info && i < info->count; ++i) {
+    const json::Value* v = keyed.find(info->fields[i].key);
+    out.push_back(v ? *v : json::Value());
+  }
+  return json::Value(std::move(out));
+}
+
+}  // namespace sorvel::model::testing

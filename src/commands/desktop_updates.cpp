@@ -13,17 +13,22 @@ namespace {
 
 bool supported() { return updates::configured_update_supported(); }
 
-Result<std::unique_ptr<updates::UpdateService>> build_updater() { return updates::build_configured_updater(); }
+Result<std::unique_ptr<updates::UpdateService>> build_updater() {
+  return updates::build_configured_updater();
+}
 
 // The front end's progress channel arrives as its reference: "__CHANNEL__:ID" or the
 // number ID. Messages on it go out as the event "channel:ID".
 std::string channel_event_name(app::Call& call, std::string_view key) {
   const json::Value* value = app::find_argument(call, key);
   if (value == nullptr)
-    throw app::ArgumentError(app::invalid_args_text(key, call.command(), app::missing_key_message(call.command(), key)));
+    throw app::ArgumentError(
+        app::invalid_args_text(key, call.command(), app::missing_key_message(call.command(), key)));
   std::string id;
-  if (value->is_string() && value->as_string().rfind("__CHANNEL__:", 0) == 0) id = value->as_string().substr(12);
-  else if (value->kind() == json::Kind::UInt) id = std::to_string(value->as_uint());
+  if (value->is_string() && value->as_string().rfind("__CHANNEL__:", 0) == 0)
+    id = value->as_string().substr(12);
+  else if (value->kind() == json::Kind::UInt)
+    id = std::to_string(value->as_uint());
   bool digits = !id.empty();
   for (char c : id) digits = digits && c >= '0' && c <= '9';
   if (!digits)

@@ -18,7 +18,8 @@ namespace j = sorvel::json;
 
 SORVEL_JSON_RECORD_TABLE(ReferenceBounds, "ReferenceBounds", j::RecordOptions{},
                          j::field<&ReferenceBounds::x>("x"), j::field<&ReferenceBounds::y>("y"),
-                         j::field<&ReferenceBounds::width>("width"), j::field<&ReferenceBounds::height>("height"));
+                         j::field<&ReferenceBounds::width>("width"),
+                         j::field<&ReferenceBounds::height>("height"));
 
 namespace {
 
@@ -47,8 +48,10 @@ bool replace_file(const std::filesystem::path& path, const std::string& content)
   while (ok && written < content.size()) {
     const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else written += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      written += static_cast<size_t>(n);
   }
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
@@ -71,7 +74,9 @@ bool allow_reference_navigation(std::string_view url) { return url == kReference
 
 std::string write_reference_bounds_json(const ReferenceBounds& bounds) { return j::write_compact(bounds); }
 
-Result<ReferenceBounds> read_reference_bounds(std::string_view text) { return j::read_record<ReferenceBounds>(text); }
+Result<ReferenceBounds> read_reference_bounds(std::string_view text) {
+  return j::read_record<ReferenceBounds>(text);
+}
 
 std::optional<RestoredBounds> restored_reference_bounds(const ReferenceBounds& saved,
                                                         const std::vector<WorkArea>& work_areas) {
@@ -128,9 +133,9 @@ void ReferenceWindowEvents::save_bounds() {
   replace_file(file_, write_reference_bounds_json(bounds));
 }
 
-std::unique_ptr<ReferenceWindowEvents> prepare_reference_window(ReferenceWindow& window,
-                                                                const Result<std::filesystem::path>& local_data_folder,
-                                                                EmitToMain emit_to_main) {
+std::unique_ptr<ReferenceWindowEvents> prepare_reference_window(
+    ReferenceWindow& window, const Result<std::filesystem::path>& local_data_folder,
+    EmitToMain emit_to_main) {
   if (!local_data_folder) return nullptr;
   const std::filesystem::path& folder = local_data_folder.value();
   if (const auto text = read_whole_file(folder / kReferenceBoundsFileName)) {
@@ -166,9 +171,12 @@ Result<std::optional<std::string>> world_reference_window_command(ReferenceWindo
   if (!label || !is_reference_label(*label) || std::find(open.begin(), open.end(), *label) == open.end())
     return std::optional<std::string>();
   Result<void> done;
-  if (action == "close") done = host->post_destroy(*label);
-  else if (action == "focus") done = host->focus(*label);
-  else return make_error("Unknown reference window action.");
+  if (action == "close")
+    done = host->post_destroy(*label);
+  else if (action == "focus")
+    done = host->focus(*label);
+  else
+    return make_error("Unknown reference window action.");
   if (!done) return std::move(done).take_error();
   return std::optional<std::string>();
 }

@@ -111,9 +111,8 @@ class ReferenceWindowEvents {
 // to install on it. `local_data_folder` is the application local data folder; when it
 // cannot be resolved nothing is restored and no handler is answered (so nothing is saved
 // and the window's end is not reported).
-std::unique_ptr<ReferenceWindowEvents> prepare_reference_window(ReferenceWindow& window,
-                                                                const Result<std::filesystem::path>& local_data_folder,
-                                                                EmitToMain emit_to_main);
+std::unique_ptr<ReferenceWindowEvents> prepare_reference_window(
+    ReferenceWindow& window, const Result<std::filesystem::path>& local_data_folder, EmitToMain emit_to_main);
 
 // Listing and asking the shell's windows, from any thread.
 class ReferenceWindowHost {

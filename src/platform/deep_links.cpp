@@ -12,7 +12,8 @@ namespace {
 bool has_scheme(std::string_view argument, std::string_view scheme) {
   if (argument.size() <= scheme.size() || argument[scheme.size()] != ':') return false;
   for (size_t i = 0; i < scheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(argument[i])) != std::tolower(static_cast<unsigned char>(scheme[i])))
+    if (std::tolower(static_cast<unsigned char>(argument[i])) !=
+        std::tolower(static_cast<unsigned char>(scheme[i])))
       return false;
   return true;
 }
@@ -50,7 +51,8 @@ std::string deep_link_payload(const std::vector<std::string>& links) {
   return json::write_compact(json::Value(std::move(array)));
 }
 
-void deliver_startup_deep_links(EmitEvent emit, std::vector<std::string> links, std::chrono::milliseconds delay) {
+void deliver_startup_deep_links(EmitEvent emit, std::vector<std::string> links,
+                                std::chrono::milliseconds delay) {
   if (links.empty() || !emit) return;
   std::thread([emit = std::move(emit), payload = deep_link_payload(links), delay] {
     std::this_thread::sleep_for(delay);
@@ -62,8 +64,8 @@ void deliver_startup_deep_links(EmitEvent emit, std::vector<std::string> links, 
   }).detach();
 }
 
-void handle_second_launch(const SecondLaunch& launch, const std::vector<std::string>& schemes, const EmitEvent& emit,
-                          const std::function<void()>& bring_main_window_forward) {
+void handle_second_launch(const SecondLaunch& launch, const std::vector<std::string>& schemes,
+                          const EmitEvent& emit, const std::function<void()>& bring_main_window_forward) {
   std::vector<std::string> arguments = launch.arguments;
   if (!arguments.empty()) arguments.erase(arguments.begin());  // the program name
   const auto links = deep_links_in(arguments, schemes);

@@ -4,7 +4,8 @@
 
 namespace sorvel::platform {
 
-DesktopNotifier::DesktopNotifier(std::string application_name) : application_name_(std::move(application_name)) {}
+DesktopNotifier::DesktopNotifier(std::string application_name)
+    : application_name_(std::move(application_name)) {}
 
 Result<void> DesktopNotifier::show(const Notification& notification) {
   GError* error = nullptr;
@@ -16,11 +17,12 @@ Result<void> DesktopNotifier::show(const Notification& notification) {
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", application_name_.c_str(), 0u, "", notification.title.c_str(),
-                                       notification.body.c_str(), nullptr, &hints, -1);
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                "org.freedesktop.Notifications", "Notify", parameters,
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  GVariant* parameters =
+      g_variant_new("(susssasa{sv}i)", application_name_.c_str(), 0u, "", notification.title.c_str(),
+                    notification.body.c_str(), nullptr, &hints, -1);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+      "Notify", parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   g_object_unref(bus);
   if (reply == nullptr) {
     std::string reason = error ? error->message : "unknown error";

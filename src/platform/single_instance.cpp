@@ -26,11 +26,20 @@ bool next_scalar(std::string_view s, size_t& i, char32_t& out) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   int len;
   char32_t cp;
-  if (b0 < 0x80) { cp = b0; len = 1; }
-  else if ((b0 & 0xE0) == 0xC0) { cp = b0 & 0x1F; len = 2; }
-  else if ((b0 & 0xF0) == 0xE0) { cp = b0 & 0x0F; len = 3; }
-  else if ((b0 & 0xF8) == 0xF0) { cp = b0 & 0x07; len = 4; }
-  else return false;
+  if (b0 < 0x80) {
+    cp = b0;
+    len = 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    cp = b0 & 0x1F;
+    len = 2;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    cp = b0 & 0x0F;
+    len = 3;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    cp = b0 & 0x07;
+    len = 4;
+  } else
+    return false;
   if (i + len > s.size()) return false;
   for (int k = 1; k < len; ++k) {
     const auto b = static_cast<unsigned char>(s[i + k]);
@@ -46,7 +55,8 @@ bool next_scalar(std::string_view s, size_t& i, char32_t& out) {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string errno_text() { return std::strerror(errno); }
@@ -120,14 +130,20 @@ bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
 
 class Listener final : public SingleInstanceGuard {
  public:
-  Listener(int lock_fd, int listen_fd, std::filesystem::path socket_path, std::function<void(SecondLaunch)> handler)
-      : lock_fd_(lock_fd), listen_fd_(listen_fd), socket_path_(std::move(socket_path)), handler_(std::move(handler)) {
+  Listener(int lock_fd, int listen_fd, std::filesystem::path socket_path,
+           std::function<void(SecondLaunch)> handler)
+      : lock_fd_(lock_fd),
+        listen_fd_(listen_fd),
+        socket_path_(std::move(socket_path)),
+        handler_(std::move(handler)) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
     thread_ = std::thread([this] { serve(); });
   }
   ~Listener() override {
-    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
-    else ::shutdown(listen_fd_, SHUT_RDWR);
+    if (wake_[1] >= 0)
+      (void)!::write(wake_[1], "x", 1);
+    else
+      ::shutdown(listen_fd_, SHUT_RDWR);
     thread_.join();
     ::unlink(socket_path_.c_str());
     ::close(listen_fd_);
@@ -190,12 +206,13 @@ Result<bool> hand_over(const std::filesystem::path& socket_path, const SecondLau
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (true) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return make_error("Sorvel is already running, but it could not be reached: " + errno_text() + ".");
+    if (fd < 0)
+      return make_error("Sorvel is already running, but it could not be reached: " + errno_text() + ".");
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       set_timeouts(fd, std::chrono::seconds(5));
       std::string ack;
-      const bool ok = write_all(fd, encode(launch)) && ::shutdown(fd, SHUT_WR) == 0 && read_all(fd, ack, 16) &&
-                      ack == kAck;
+      const bool ok = write_all(fd, encode(launch)) && ::shutdown(fd, SHUT_WR) == 0 &&
+                      read_all(fd, ack, 16) && ack == kAck;
       ::close(fd);
       if (ok) return true;
       return make_error("Sorvel is already running, but it did not answer.");
@@ -203,8 +220,8 @@ Result<bool> hand_over(const std::filesystem::path& socket_path, const SecondLau
     const int error = errno;
     ::close(fd);
     if ((error != ENOENT && error != ECONNREFUSED) || std::chrono::steady_clock::now() >= deadline)
-      return make_error("Sorvel is already running, but it could not be reached: " + std::string(std::strerror(error)) +
-                        ".");
+      return make_error("Sorvel is already running, but it could not be reached: " +
+                        std::string(std::strerror(error)) + ".");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
@@ -241,12 +258,15 @@ Result<std::filesystem::path> single_instance_folder() {
   return folder;
 }
 
-Result<SingleInstanceStart> start_single_instance(const std::filesystem::path& folder, const SecondLaunch& launch,
+Result<SingleInstanceStart> start_single_instance(const std::filesystem::path& folder,
+                                                  const SecondLaunch& launch,
                                                   std::function<void(SecondLaunch)> on_second_launch) {
   const std::filesystem::path lock_path = folder / "instance.lock";
   const std::filesystem::path socket_path = folder / "instance.sock";
   const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd < 0) return make_error("The instance lock " + lock_path.string() + " could not be opened: " + errno_text() + ".");
+  if (lock_fd < 0)
+    return make_error("The instance lock " + lock_path.string() + " could not be opened: " + errno_text() +
+                      ".");
   if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(lock_fd);
@@ -267,7 +287,8 @@ Result<SingleInstanceStart> start_single_instance(const std::filesystem::path& f
   ::unlink(socket_path.c_str());  // a socket left by an instance that ended without cleaning up
   const int listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   // The folder is private, so the socket needs no mode of its own.
-  const bool bound = listen_fd >= 0 && ::bind(listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+  const bool bound = listen_fd >= 0 &&
+                     ::bind(listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                      ::listen(listen_fd, 8) == 0;
   if (!bound) {
     const std::string reason = errno_text();

@@ -46,7 +46,8 @@ struct SingleInstanceStart {
 // runs on the guard's own thread for each later launch, from processes of the same user
 // only. Fails with a sentence when the folder is unusable or the running instance does
 // not answer.
-Result<SingleInstanceStart> start_single_instance(const std::filesystem::path& folder, const SecondLaunch& launch,
+Result<SingleInstanceStart> start_single_instance(const std::filesystem::path& folder,
+                                                  const SecondLaunch& launch,
                                                   std::function<void(SecondLaunch)> on_second_launch);
 
 }  // namespace sorvel::platform

@@ -29,7 +29,8 @@ DesktopUpdateStatus offer_status(const UpdateState& state) {
 
 }  // namespace
 
-Result<DesktopUpdateStatus> check_for_update(UpdateState& state, bool supported, const UpdateServiceBuilder& build) {
+Result<DesktopUpdateStatus> check_for_update(UpdateState& state, bool supported,
+                                             const UpdateServiceBuilder& build) {
   if (!supported) return DesktopUpdateStatus{};
   PermitGuard guard(state.permit);
   auto service = build();
@@ -55,12 +56,14 @@ Result<DesktopUpdateStatus> check_for_update(UpdateState& state, bool supported,
     return status;
   }
   OfferedUpdate& offer = std::get<OfferedUpdate>(*outcome);
-  if (!state.pending_update || state.pending_update->version != offer.version) state.downloaded_package.reset();
+  if (!state.pending_update || state.pending_update->version != offer.version)
+    state.downloaded_package.reset();
   state.pending_update = std::move(offer);
   return offer_status(state);
 }
 
-Result<void> download_update(UpdateState& state, const UpdateServiceBuilder& build, const ProgressSink& progress) {
+Result<void> download_update(UpdateState& state, const UpdateServiceBuilder& build,
+                             const ProgressSink& progress) {
   PermitGuard guard(state.permit);
   if (state.downloaded_package) return {};
   if (!state.pending_update) return make_error("Check for an update before downloading.");
@@ -72,7 +75,8 @@ Result<void> download_update(UpdateState& state, const UpdateServiceBuilder& bui
   return {};
 }
 
-Result<void> install_update(UpdateState& state, const UpdateServiceBuilder& build, const std::function<void()>& restart) {
+Result<void> install_update(UpdateState& state, const UpdateServiceBuilder& build,
+                            const std::function<void()>& restart) {
   PermitGuard guard(state.permit);
   if (!state.pending_update) return make_error("Check for an update first.");
   if (!state.downloaded_package) return make_error("Download the update before installing.");

@@ -27,12 +27,15 @@ struct UpdateState {
 using UpdateServiceBuilder = std::function<Result<std::unique_ptr<UpdateService>>()>;
 
 // `supported` is the support test's answer; when false the permit is not taken.
-Result<DesktopUpdateStatus> check_for_update(UpdateState& state, bool supported, const UpdateServiceBuilder& build);
+Result<DesktopUpdateStatus> check_for_update(UpdateState& state, bool supported,
+                                             const UpdateServiceBuilder& build);
 
-Result<void> download_update(UpdateState& state, const UpdateServiceBuilder& build, const ProgressSink& progress);
+Result<void> download_update(UpdateState& state, const UpdateServiceBuilder& build,
+                             const ProgressSink& progress);
 
 // On success calls `restart` and keeps the permit: the process is ending. `restart`
 // may return (a host without a window); the install then answers success.
-Result<void> install_update(UpdateState& state, const UpdateServiceBuilder& build, const std::function<void()>& restart);
+Result<void> install_update(UpdateState& state, const UpdateServiceBuilder& build,
+                            const std::function<void()>& restart);
 
 }  // namespace sorvel::updates

@@ -26,9 +26,11 @@ Result<CheckOutcome> read_release_manifest(std::string_view json_text, const Upd
   }
 
   const auto remote = parse_semantic_version(offer.version);
-  if (!remote) return make_error("The release manifest's version " + offer.version + " is not a semantic version.");
+  if (!remote)
+    return make_error("The release manifest's version " + offer.version + " is not a semantic version.");
   const auto current = parse_semantic_version(settings.current_version);
-  if (!current) return make_error("The running version " + settings.current_version + " is not a semantic version.");
+  if (!current)
+    return make_error("The running version " + settings.current_version + " is not a semantic version.");
   const int order = compare_versions(*remote, *current);
   const bool newer = settings.allow_downgrades ? order != 0 : order > 0;
   if (!newer) return CheckOutcome{NoUpdate{}};

@@ -142,8 +142,8 @@ Result<std::string> verify_minisign(const MinisignPublicKey& key, const Minisign
   if (signature.prehashed) {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
     crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    verified = crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
-                                           key.key.data());
+    verified =
+        crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data());
   } else {
     verified = crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
                                            key.key.data());

@@ -25,8 +25,9 @@ std::string random_uuid() {
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   char text[37];
-  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
-                b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                b[15]);
   return text;
 }
 
@@ -45,7 +46,8 @@ Result<std::filesystem::path> running_program_file() {
   if (ec) return make_error("The running program file could not be found: " + ec.message() + ".");
   // Once an update has replaced the file, the kernel names the old one as deleted.
   constexpr std::string_view kDeleted = " (deleted)";
-  if (path.size() > kDeleted.size() && path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+  if (path.size() > kDeleted.size() &&
+      path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
     path.resize(path.size() - kDeleted.size());
   return std::filesystem::path(path);
 }
@@ -84,8 +86,8 @@ Result<void> replace_program_file(const std::filesystem::path& program, std::spa
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
-    return make_error("The update could not be installed: closing the new program failed (" + errno_text(error) +
-                      "). The program file " + program.string() + " is unchanged.");
+    return make_error("The update could not be installed: closing the new program failed (" +
+                      errno_text(error) + "). The program file " + program.string() + " is unchanged.");
   }
   if (::rename(temp.c_str(), program.c_str()) != 0) {
     const int error = errno;

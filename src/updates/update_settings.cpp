@@ -15,16 +15,25 @@ bool is_blank_text(std::string_view s) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     char32_t c;
     int len;
-    if (b0 < 0x80) { c = b0; len = 1; }
-    else if ((b0 & 0xE0) == 0xC0) { c = b0 & 0x1F; len = 2; }
-    else if ((b0 & 0xF0) == 0xE0) { c = b0 & 0x0F; len = 3; }
-    else if ((b0 & 0xF8) == 0xF0) { c = b0 & 0x07; len = 4; }
-    else return false;
+    if (b0 < 0x80) {
+      c = b0;
+      len = 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      c = b0 & 0x1F;
+      len = 2;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      c = b0 & 0x0F;
+      len = 3;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      c = b0 & 0x07;
+      len = 4;
+    } else
+      return false;
     if (i + len > s.size()) return false;
     for (int k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     const bool space = (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-                       c == 0x3000;
+                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+                       c == 0x205F || c == 0x3000;
     if (!space) return false;
     i += len;
   }

@@ -83,7 +83,8 @@ Result<CheckOutcome> Updater::check() const {
       continue;
     }
     if (document->status < 200 || document->status > 299) {
-      last_error = "The update endpoint " + endpoint + " answered with status: " + status_text(document->status);
+      last_error =
+          "The update endpoint " + endpoint + " answered with status: " + status_text(document->status);
       continue;
     }
     auto outcome = read_release_manifest(document->body, settings_);
@@ -101,12 +102,14 @@ Result<CheckOutcome> Updater::check() const {
   return make_error(last_error);
 }
 
-Result<std::vector<std::uint8_t>> Updater::download(const OfferedUpdate& update, const ProgressSink& progress) const {
+Result<std::vector<std::uint8_t>> Updater::download(const OfferedUpdate& update,
+                                                    const ProgressSink& progress) const {
   HttpsRequest request;
   request.url = update.download_url;
   request.headers = update.headers;
   bool has_accept = false;
-  for (const auto& header : request.headers) has_accept = has_accept || equals_ignoring_case(header.first, "Accept");
+  for (const auto& header : request.headers)
+    has_accept = has_accept || equals_ignoring_case(header.first, "Accept");
   if (!has_accept) request.headers.emplace_back("Accept", "application/octet-stream");
   request.user_agent = user_agent();
   // A package may take long; only a stalled transfer is given up.

@@ -30,8 +30,8 @@ struct UpdaterSettings {
   std::string current_version;  // the running program's version
   std::string target;           // the manifest's platform key; empty: this machine's ("linux-x86_64", ...)
   std::chrono::seconds timeout{30};
-  std::string proxy;     // empty: libcurl's usual choice
-  std::string ca_file;   // extra trust anchor file; empty: the system's trust store
+  std::string proxy;                   // empty: libcurl's usual choice
+  std::string ca_file;                 // extra trust anchor file; empty: the system's trust store
   std::filesystem::path program_file;  // what install replaces; empty: the running program
 };
 
@@ -63,7 +63,8 @@ class UpdateService {
   virtual Result<CheckOutcome> check() const = 0;
   virtual Result<std::vector<std::uint8_t>> download(const OfferedUpdate& update,
                                                      const ProgressSink& progress) const = 0;
-  virtual Result<void> install(const OfferedUpdate& update, const std::vector<std::uint8_t>& package) const = 0;
+  virtual Result<void> install(const OfferedUpdate& update,
+                               const std::vector<std::uint8_t>& package) const = 0;
 };
 
 class Updater final : public UpdateService {
@@ -74,7 +75,8 @@ class Updater final : public UpdateService {
   Result<CheckOutcome> check() const override;
   // Downloads the package, reporting each chunk, then checks its signature and the
   // version it was signed for. Answers the verified bytes.
-  Result<std::vector<std::uint8_t>> download(const OfferedUpdate& update, const ProgressSink& progress) const override;
+  Result<std::vector<std::uint8_t>> download(const OfferedUpdate& update,
+                                             const ProgressSink& progress) const override;
   // Checks `package` once more against the offer and replaces the program file.
   Result<void> install(const OfferedUpdate& update, const std::vector<std::uint8_t>& package) const override;
 

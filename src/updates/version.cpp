@@ -120,7 +120,8 @@ Result<void> check_signed_version(std::string_view trusted_comment, std::string_
   }
   if (!require_signed_version) return {};
   return make_error(
-      "The update signature does not specify the version it was signed for, which `requireSignedVersion` requires. "
+      "The update signature does not specify the version it was signed for, which `requireSignedVersion` "
+      "requires. "
       "Re-sign and re-publish this release, or disable `requireSignedVersion`.");
 }
 

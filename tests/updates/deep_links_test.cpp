@@ -11,10 +11,13 @@ namespace {
 TEST(DeepLinks, SchemesAndLinksFromArguments) {
   EXPECT_EQ(deep_link_schemes(R"({"desktop":{"schemes":["sorvel"]}})"), std::vector<std::string>{"sorvel"});
   EXPECT_EQ(deep_link_schemes("not json"), std::vector<std::string>{"sorvel"});
-  const std::vector<std::string> arguments = {"--flag", "sorvel://open?book=x", "/home/a/book.bookproj",
-                                              "SORVEL:share/1", "sorvelx://no", "sorvel", "https://example.org"};
-  EXPECT_EQ(deep_links_in(arguments, {"sorvel"}), (std::vector<std::string>{"sorvel://open?book=x", "SORVEL:share/1"}));
-  EXPECT_EQ(deep_link_payload({"sorvel://a", "sorvel://b?q=\"x\""}), R"(["sorvel://a","sorvel://b?q=\"x\""])");
+  const std::vector<std::string> arguments = {
+      "--flag", "sorvel://open?book=x", "/home/a/book.bookproj", "SORVEL:share/1", "sorvelx://no",
+      "sorvel", "https://example.org"};
+  EXPECT_EQ(deep_links_in(arguments, {"sorvel"}),
+            (std::vector<std::string>{"sorvel://open?book=x", "SORVEL:share/1"}));
+  EXPECT_EQ(deep_link_payload({"sorvel://a", "sorvel://b?q=\"x\""}),
+            R"(["sorvel://a","sorvel://b?q=\"x\""])");
 }
 
 struct Recorder {
@@ -33,9 +36,11 @@ struct Recorder {
 TEST(DeepLinks, StartupLinksArriveOnceAfterTheDelay) {
   Recorder recorder;
   const auto started = std::chrono::steady_clock::now();
-  deliver_startup_deep_links(recorder.emit(), {"sorvel://one", "sorvel://two"}, std::chrono::milliseconds(500));
+  deliver_startup_deep_links(recorder.emit(), {"sorvel://one", "sorvel://two"},
+                             std::chrono::milliseconds(500));
   std::unique_lock lock(recorder.mutex);
-  ASSERT_TRUE(recorder.arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !recorder.events.empty(); }));
+  ASSERT_TRUE(
+      recorder.arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !recorder.events.empty(); }));
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
   ASSERT_EQ(recorder.events.size(), 1u);
   EXPECT_EQ(recorder.events[0].first, "deep-link-received");

@@ -12,10 +12,14 @@ namespace sorvel::updates {
 namespace {
 
 struct FakeService final : UpdateService {
-  std::function<Result<CheckOutcome>()> on_check = [] { return Result<CheckOutcome>(CheckOutcome{NoUpdate{}}); };
-  std::function<Result<std::vector<std::uint8_t>>(const OfferedUpdate&)> on_download = [](const OfferedUpdate& u) {
-    return Result<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(u.version.begin(), u.version.end()));
+  std::function<Result<CheckOutcome>()> on_check = [] {
+    return Result<CheckOutcome>(CheckOutcome{NoUpdate{}});
   };
+  std::function<Result<std::vector<std::uint8_t>>(const OfferedUpdate&)> on_download =
+      [](const OfferedUpdate& u) {
+        return Result<std::vector<std::uint8_t>>(
+            std::vector<std::uint8_t>(u.version.begin(), u.version.end()));
+      };
   std::function<Result<void>()> on_install = [] { return Result<void>(); };
   mutable int downloads = 0;
 
@@ -24,7 +28,9 @@ struct FakeService final : UpdateService {
     ++downloads;
     return on_download(u);
   }
-  Result<void> install(const OfferedUpdate&, const std::vector<std::uint8_t>&) const override { return on_install(); }
+  Result<void> install(const OfferedUpdate&, const std::vector<std::uint8_t>&) const override {
+    return on_install();
+  }
 };
 
 CheckOutcome offer(const std::string& version) {
@@ -39,7 +45,8 @@ struct Fixture {
     struct Forward final : UpdateService {
       std::shared_ptr<FakeService> s;
       Result<CheckOutcome> check() const override { return s->check(); }
-      Result<std::vector<std::uint8_t>> download(const OfferedUpdate& u, const ProgressSink& p) const override {
+      Result<std::vector<std::uint8_t>> download(const OfferedUpdate& u,
+                                                 const ProgressSink& p) const override {
         return s->download(u, p);
       }
       Result<void> install(const OfferedUpdate& u, const std::vector<std::uint8_t>& b) const override {

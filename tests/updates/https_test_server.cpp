@@ -5,7 +5,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
 #include <cctype>
 #include <stdexcept>
 
@@ -25,10 +24,13 @@ struct HttpsTestServer::Impl {
 };
 
 HttpsTestServer::HttpsTestServer(const std::filesystem::path& folder)
-    : certificate_(folder / "server-cert.pem"), key_(folder / "server-key.pem"), impl_(std::make_unique<Impl>()) {
-  const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                              "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                              quote(key_) + " -out " + quote(certificate_) + " >/dev/null 2>&1";
+    : certificate_(folder / "server-cert.pem"),
+      key_(folder / "server-key.pem"),
+      impl_(std::make_unique<Impl>()) {
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+      quote(key_) + " -out " + quote(certificate_) + " >/dev/null 2>&1";
   if (run(command) != 0) throw std::runtime_error("openssl could not make a certificate");
   impl_->tls.use_certificate_chain_file(certificate_.string());
   impl_->tls.use_private_key_file(key_.string(), asio::ssl::context::pem);

@@ -19,7 +19,7 @@ class HttpsTestServer {
   struct Route {
     int status = 200;
     std::string body;
-    bool content_length = true;  // false: no Content-Length, the body ends with the connection
+    bool content_length = true;      // false: no Content-Length, the body ends with the connection
     std::size_t chunk_size = 16384;  // written in pieces of this size
   };
   struct Request {

@@ -33,9 +33,10 @@ TEST(UpdateInvoke, CheckAgainstTheConfiguredHost) {
   test::TempFolder folder;
   const auto keys = test::make_minisign_keys(folder.path(), "release");
   test::HttpsTestServer server(folder.path());
-  const std::string environment = "SORVEL_UPDATE_ENDPOINT=" + test::quote(server.url("/updates/stable.json")) +
-                                  " SORVEL_UPDATE_PUBKEY=" + test::quote(keys.public_base64()) +
-                                  " SORVEL_UPDATE_CA_FILE=" + test::quote(server.certificate_file().string());
+  const std::string environment =
+      "SORVEL_UPDATE_ENDPOINT=" + test::quote(server.url("/updates/stable.json")) +
+      " SORVEL_UPDATE_PUBKEY=" + test::quote(keys.public_base64()) +
+      " SORVEL_UPDATE_CA_FILE=" + test::quote(server.certificate_file().string());
 
   auto run = invoke(environment, "desktop_update_supported");
   EXPECT_EQ(run.status, 0);
@@ -50,7 +51,8 @@ TEST(UpdateInvoke, CheckAgainstTheConfiguredHost) {
   server.route("/updates/stable.json", {200, manifest});
   run = invoke(environment, "desktop_update_check");
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out, "{\"supported\":true,\"version\":\"99.0.0\",\"downloaded\":false,\"installerOnly\":false}\n");
+  EXPECT_EQ(run.out,
+            "{\"supported\":true,\"version\":\"99.0.0\",\"downloaded\":false,\"installerOnly\":false}\n");
 
   // Each invoke is a new process: nothing is on offer for a download.
   run = invoke(environment, "desktop_update_download '{\"onProgress\":\"__CHANNEL__:3\"}'");
@@ -62,7 +64,8 @@ TEST(UpdateInvoke, CheckAgainstTheConfiguredHost) {
                    " SORVEL_UPDATE_PUBKEY=" + test::quote(keys.public_base64()),
                "desktop_update_check");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out.rfind("The request to " + server.url("/updates/stable.json") + " failed: ", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("The request to " + server.url("/updates/stable.json") + " failed: ", 0), 0u)
+      << run.out;
 }
 
 TEST(WorldReferenceInvoke, WithoutAWindowTheCallIsNotFromTheDesk) {

@@ -19,11 +19,13 @@ int main(int argc, char** argv) {
     sorvel::commands::single_instance_guard(argc, argv, [&] { forward = true; })(app);
     std::printf("ready\n");
     std::fflush(stdout);
-    for (int i = 0; i < 200 && events.events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && events.events().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     sorvel::commands::release_single_instance_guard();
   }
-  for (const auto& event : events.events()) std::printf("%s %s\n", event.name.c_str(), event.payload_json.c_str());
+  for (const auto& event : events.events())
+    std::printf("%s %s\n", event.name.c_str(), event.payload_json.c_str());
   if (forward) std::printf("forward\n");
   return 0;
 }

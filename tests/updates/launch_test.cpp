@@ -10,7 +10,8 @@ namespace {
 TEST(DesktopLaunch, SecondLaunchHandsItsLinkToTheFirst) {
   sorvel::updates::test::TempFolder folder;
   const std::string probe = SORVEL_BINARY_DIR "/tests/updates/launch_probe";
-  const std::string environment = "env -u SORVEL_INSTANCE XDG_RUNTIME_DIR=" + sorvel::updates::test::quote(folder.path());
+  const std::string environment =
+      "env -u SORVEL_INSTANCE XDG_RUNTIME_DIR=" + sorvel::updates::test::quote(folder.path());
   FILE* first = ::popen((environment + " " + probe).c_str(), "r");
   ASSERT_NE(first, nullptr);
   char line[512];

@@ -46,8 +46,8 @@ TEST_F(MinisignTest, PublicKeyReadsInEveryForm) {
   // The comment line names the key identifier as minisign prints it.
   EXPECT_NE(file_text.find(format_key_id(from_base64->key_id)), std::string::npos);
 
-  for (const std::string& bad : std::vector<std::string>{"", "   ", "not base64!", test::base64("untrusted comment: x\nAAAA\n"),
-                                key_line.substr(0, 40)}) {
+  for (const std::string& bad : std::vector<std::string>{
+           "", "   ", "not base64!", test::base64("untrusted comment: x\nAAAA\n"), key_line.substr(0, 40)}) {
     const auto key = parse_minisign_public_key(bad);
     ASSERT_FALSE(key.ok()) << bad;
     EXPECT_EQ(key.error(), "The update public key is not a valid minisign public key.");
@@ -58,7 +58,8 @@ TEST_F(MinisignTest, PrehashedAndLegacySignaturesVerify) {
   const auto key = parse_minisign_public_key(keys.public_base64());
   ASSERT_TRUE(key.ok());
   for (const bool legacy : {false, true}) {
-    const std::string sig_text = test::minisign_sign(keys, package_path, "version:2.0.0\tfile:package.bin", legacy);
+    const std::string sig_text =
+        test::minisign_sign(keys, package_path, "version:2.0.0\tfile:package.bin", legacy);
     for (const std::string& form : std::vector<std::string>{sig_text, test::base64(sig_text)}) {
       const auto signature = parse_minisign_signature(form);
       ASSERT_TRUE(signature.ok()) << signature.error();
@@ -89,7 +90,8 @@ TEST_F(MinisignTest, TamperedPackageCommentOrKeyIsRefused) {
     relabelled.trusted_comment = "version:9.9.9";
     refused = verify_minisign(*key, relabelled, bytes_of(package));
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "The trusted comment of the update signature was not signed by the configured key.");
+    EXPECT_EQ(refused.error(),
+              "The trusted comment of the update signature was not signed by the configured key.");
 
     // Another key pair: refused by its identifier, and by the signature itself when the
     // identifier is forged to match.
@@ -98,7 +100,8 @@ TEST_F(MinisignTest, TamperedPackageCommentOrKeyIsRefused) {
     ASSERT_TRUE(other_key.ok());
     refused = verify_minisign(*other_key, *signature, bytes_of(package));
     ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.error().find("not with the configured key " + format_key_id(other_key->key_id)), std::string::npos);
+    EXPECT_NE(refused.error().find("not with the configured key " + format_key_id(other_key->key_id)),
+              std::string::npos);
     MinisignPublicKey forged = *other_key;
     forged.key_id = key->key_id;
     refused = verify_minisign(forged, *signature, bytes_of(package));
@@ -119,10 +122,11 @@ TEST_F(MinisignTest, MalformedSignaturesAreRefused) {
   const std::vector<std::string> bad = {
       "",
       "plain words",
-      lines[0] + "\n" + lines[1] + "\n",                                        // no trusted comment
-      lines[0] + "\n" + lines[1] + "\n" + "comment: x\n" + lines[3] + "\n",     // wrong prefix
+      lines[0] + "\n" + lines[1] + "\n",                                     // no trusted comment
+      lines[0] + "\n" + lines[1] + "\n" + "comment: x\n" + lines[3] + "\n",  // wrong prefix
       lines[0] + "\n" + lines[1].substr(0, 20) + "\n" + lines[2] + "\n" + lines[3] + "\n",  // short signature
-      lines[0] + "\n" + "RX" + lines[1].substr(2) + "\n" + lines[2] + "\n" + lines[3] + "\n",  // unknown algorithm
+      lines[0] + "\n" + "RX" + lines[1].substr(2) + "\n" + lines[2] + "\n" + lines[3] +
+          "\n",  // unknown algorithm
   };
   for (const std::string& text : bad) {
     const auto signature = parse_minisign_signature(text);
@@ -154,12 +158,14 @@ TEST(SignedVersion, TrustedCommentNamesTheVersion) {
     const auto result = check_signed_version(c.comment, c.announced, c.require);
     EXPECT_EQ(result.ok(), c.ok) << c.comment << " / " << c.announced;
   }
-  EXPECT_EQ(check_signed_version("version:1.0.0", "1.0.1", true).error(),
-            "The update was signed for version 1.0.0 but the update endpoint announced version 1.0.1. The endpoint "
-            "response may have been tampered with to force installing a different release.");
-  EXPECT_EQ(check_signed_version("file:x", "1.0.1", true).error(),
-            "The update signature does not specify the version it was signed for, which `requireSignedVersion` "
-            "requires. Re-sign and re-publish this release, or disable `requireSignedVersion`.");
+  EXPECT_EQ(
+      check_signed_version("version:1.0.0", "1.0.1", true).error(),
+      "The update was signed for version 1.0.0 but the update endpoint announced version 1.0.1. The endpoint "
+      "response may have been tampered with to force installing a different release.");
+  EXPECT_EQ(
+      check_signed_version("file:x", "1.0.1", true).error(),
+      "The update signature does not specify the version it was signed for, which `requireSignedVersion` "
+      "requires. Re-sign and re-publish this release, or disable `requireSignedVersion`.");
 }
 
 }  // namespace

@@ -15,9 +15,12 @@ TEST(Notifications, WithoutSessionBusTheFailureIsReported) {
   DesktopNotifier notifier;
   const auto shown = notifier.show({"Backup finished", "All books are safe."});
   ASSERT_FALSE(shown.ok());
-  EXPECT_EQ(shown.error().rfind("Notifications are not available: no desktop session bus (", 0), 0u) << shown.error();
-  if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_value.c_str(), 1);
-  else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(shown.error().rfind("Notifications are not available: no desktop session bus (", 0), 0u)
+      << shown.error();
+  if (saved)
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_value.c_str(), 1);
+  else
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <algorithm>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "tests/updates/test_support.hpp"
 
@@ -19,7 +20,8 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
 
 std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -87,7 +89,8 @@ TEST(ProgramFile, UnwritableProgramIsRefusedAndLeftAlone) {
   ::chmod(install.c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << "the replacement was not refused";
-  EXPECT_EQ(message.rfind("The update cannot replace the program file " + program.string() + ": ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("The update cannot replace the program file " + program.string() + ": ", 0), 0u)
+      << message;
   EXPECT_NE(message.find("Nothing was changed"), std::string::npos);
   EXPECT_EQ(test::read_text(program), "old program");
   EXPECT_EQ(folder_entries(install), std::vector<std::string>{"sorvel"});

@@ -102,13 +102,16 @@ TEST(SingleInstance, FolderIsPrivate) {
   auto made = single_instance_folder();
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ(*made, folder.path() / "sorvel");
-  EXPECT_EQ(std::filesystem::status(*made).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(*made).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
   // A folder others may write is not used.
   std::filesystem::permissions(*made, std::filesystem::perms::all);
   auto refused = single_instance_folder();
   EXPECT_FALSE(refused.ok());
-  if (saved) ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (saved)
+    ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -43,16 +43,18 @@ int run(const std::string& command) {
 std::string quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
 
 std::string base64(const std::string& bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }
@@ -61,18 +63,18 @@ std::string MinisignKeys::public_base64() const { return base64(public_file_text
 
 MinisignKeys make_minisign_keys(const std::filesystem::path& folder, const std::string& name) {
   MinisignKeys keys{folder / (name + ".pub"), folder / (name + ".key")};
-  const std::string command = "minisign -G -W -f -p " + quote(keys.public_file) + " -s " + quote(keys.secret_file) +
-                              " >/dev/null 2>&1";
+  const std::string command = "minisign -G -W -f -p " + quote(keys.public_file) + " -s " +
+                              quote(keys.secret_file) + " >/dev/null 2>&1";
   if (run(command) != 0) throw std::runtime_error("minisign could not make a key pair");
   return keys;
 }
 
-std::string minisign_sign(const MinisignKeys& keys, const std::filesystem::path& file, const std::string& trusted_comment,
-                          bool legacy) {
+std::string minisign_sign(const MinisignKeys& keys, const std::filesystem::path& file,
+                          const std::string& trusted_comment, bool legacy) {
   const std::filesystem::path signature = file.string() + ".minisig";
-  const std::string command = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quote(keys.secret_file) +
-                              " -m " + quote(file) + " -x " + quote(signature) + " -t " + quote(trusted_comment) +
-                              " >/dev/null 2>&1 </dev/null";
+  const std::string command = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " +
+                              quote(keys.secret_file) + " -m " + quote(file) + " -x " + quote(signature) +
+                              " -t " + quote(trusted_comment) + " >/dev/null 2>&1 </dev/null";
   if (run(command) != 0) throw std::runtime_error("minisign could not sign");
   return read_text(signature);
 }

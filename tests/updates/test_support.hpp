@@ -35,8 +35,8 @@ MinisignKeys make_minisign_keys(const std::filesystem::path& folder, const std::
 
 // Signs `file` with minisign; `legacy` asks for the non-prehashed "Ed" form. Answers
 // the .minisig file's text.
-std::string minisign_sign(const MinisignKeys& keys, const std::filesystem::path& file, const std::string& trusted_comment,
-                          bool legacy = false);
+std::string minisign_sign(const MinisignKeys& keys, const std::filesystem::path& file,
+                          const std::string& trusted_comment, bool legacy = false);
 
 std::string base64(const std::string& bytes);
 

@@ -43,8 +43,9 @@ TEST(UpdateSettings, SupportTest) {
 }
 
 TEST(UpdateSettings, EnvironmentOverridesTheConfiguredDefaults) {
-  const char* configured = R"({"allowDowngrades":false,"endpoints":["https://updates.example/updates/stable.json"],)"
-                           R"("pubkey":"configured-key","requireSignedVersion":true})";
+  const char* configured =
+      R"({"allowDowngrades":false,"endpoints":["https://updates.example/updates/stable.json"],)"
+      R"("pubkey":"configured-key","requireSignedVersion":true})";
   auto entry = effective_updater_entry(configured, environment({{"SORVEL_UPDATE_ENDPOINT", "  "}}));
   ASSERT_TRUE(entry);
   auto settings = updater_settings(*entry, "1.45.2", environment({}));

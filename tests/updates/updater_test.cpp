@@ -1,12 +1,13 @@
 // Self-update end to end against a loopback HTTPS update host: real minisign keys and
 // signatures, a real TLS handshake, and the program file replaced only after the
 // package's signature holds.
+#include "src/updates/updater.hpp"
+
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
 #include "json/value.hpp"
 #include "src/updates/desktop_updates.hpp"
-#include "src/updates/updater.hpp"
 #include "tests/updates/https_test_server.hpp"
 #include "tests/updates/test_support.hpp"
 
@@ -44,7 +45,8 @@ class UpdaterTest : public ::testing::Test {
     const auto file = folder.path() / "package.bin";
     test::write_bytes(file, bytes);
     const std::string signature = test::base64(test::minisign_sign(keys, file, comment));
-    server->route("/updates/stable.json", {200, manifest_json(version, server->url("/pkg/sorvel"), signature)});
+    server->route("/updates/stable.json",
+                  {200, manifest_json(version, server->url("/pkg/sorvel"), signature)});
     HttpsTestServer::Route package_route{200, served.empty() ? bytes : served, content_length, 8192};
     server->route("/pkg/sorvel", package_route);
   }
@@ -82,10 +84,12 @@ TEST_F(UpdaterTest, CheckDownloadInstallReplacesTheProgram) {
 
   const auto status = check_for_update(state, true, build);
   ASSERT_TRUE(status.ok()) << status.error();
-  EXPECT_EQ(json::write_compact(*status), R"({"supported":true,"version":"1.46.0","downloaded":false,"installerOnly":false})");
+  EXPECT_EQ(json::write_compact(*status),
+            R"({"supported":true,"version":"1.46.0","downloaded":false,"installerOnly":false})");
 
   std::vector<DownloadProgress> progress;
-  const auto downloaded = download_update(state, build, [&](const DownloadProgress& p) { progress.push_back(p); });
+  const auto downloaded =
+      download_update(state, build, [&](const DownloadProgress& p) { progress.push_back(p); });
   ASSERT_TRUE(downloaded.ok()) << downloaded.error();
   ASSERT_GE(progress.size(), 2u);  // one message per chunk as it arrives
   for (size_t i = 0; i < progress.size(); ++i) {
@@ -154,16 +158,18 @@ TEST_F(UpdaterTest, SignedVersionMustMatchTheAnnouncedOne) {
   auto downloaded = download_update(state, build, nullptr);
   ASSERT_FALSE(downloaded.ok());
   EXPECT_EQ(downloaded.error(),
-            "The update was signed for version 1.45.9 but the update endpoint announced version 1.46.0. The endpoint "
+            "The update was signed for version 1.45.9 but the update endpoint announced version 1.46.0. The "
+            "endpoint "
             "response may have been tampered with to force installing a different release.");
 
   publish("1.46.0", package, "timestamp:1\tfile:sorvel");
   ASSERT_TRUE(check_for_update(state, true, build).ok());  // the offer carries the new signature
   downloaded = download_update(state, build, nullptr);
   ASSERT_FALSE(downloaded.ok());
-  EXPECT_EQ(downloaded.error(),
-            "The update signature does not specify the version it was signed for, which `requireSignedVersion` "
-            "requires. Re-sign and re-publish this release, or disable `requireSignedVersion`.");
+  EXPECT_EQ(
+      downloaded.error(),
+      "The update signature does not specify the version it was signed for, which `requireSignedVersion` "
+      "requires. Re-sign and re-publish this release, or disable `requireSignedVersion`.");
   EXPECT_FALSE(state.downloaded_package);
 }
 
@@ -187,7 +193,8 @@ TEST_F(UpdaterTest, FailedStatusesAndMissingFeed) {
   // Every endpoint 404: only a new installer reaches this installation.
   auto status = check_for_update(state, true, build);
   ASSERT_TRUE(status.ok()) << status.error();
-  EXPECT_EQ(json::write_compact(*status), R"({"supported":true,"version":null,"downloaded":false,"installerOnly":true})");
+  EXPECT_EQ(json::write_compact(*status),
+            R"({"supported":true,"version":null,"downloaded":false,"installerOnly":true})");
   auto downloaded = download_update(state, build, nullptr);
   ASSERT_FALSE(downloaded.ok());
   EXPECT_EQ(downloaded.error(), "Check for an update before downloading.");
@@ -206,7 +213,8 @@ TEST_F(UpdaterTest, FailedStatusesAndMissingFeed) {
   server->route("/updates/stable.json", {404, ""});
   status = check_for_update(state, true, build);
   ASSERT_TRUE(status.ok());
-  EXPECT_EQ(json::write_compact(*status), R"({"supported":true,"version":"1.46.0","downloaded":true,"installerOnly":false})");
+  EXPECT_EQ(json::write_compact(*status),
+            R"({"supported":true,"version":"1.46.0","downloaded":true,"installerOnly":false})");
 
   // An endpoint failing otherwise passes its text on and changes nothing.
   server->route("/updates/stable.json", {500, "oops"});
@@ -227,7 +235,8 @@ TEST_F(UpdaterTest, ReleasesThatAreNotNewerOfferNothing) {
     EXPECT_FALSE(status->installer_only);
   }
   // A manifest without this platform's package is a failure, not "no update".
-  server->route("/updates/stable.json", {200, manifest_json("1.46.0", server->url("/pkg/sorvel"), "x", "windows-x86_64")});
+  server->route("/updates/stable.json",
+                {200, manifest_json("1.46.0", server->url("/pkg/sorvel"), "x", "windows-x86_64")});
   const auto status = check_for_update(state, true, build);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "The release manifest has no package for " + current_target() + ".");
@@ -241,7 +250,8 @@ TEST_F(UpdaterTest, UntrustedOrPlainTransportIsRefused) {
   UpdateState state;
   auto status = check_for_update(state, true, builder(untrusted));
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().rfind("The request to " + server->url("/updates/stable.json") + " failed: ", 0), 0u);
+  EXPECT_EQ(status.error().rfind("The request to " + server->url("/updates/stable.json") + " failed: ", 0),
+            0u);
 
   UpdaterSettings plain = settings();
   plain.endpoints = {"http://127.0.0.1:9/updates/stable.json"};

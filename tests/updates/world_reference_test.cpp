@@ -46,15 +46,16 @@ TEST(ReferenceBounds, RestoredOnlyWhereTheWindowStaysReachable) {
     std::optional<RestoredBounds> expected;
   };
   const Case cases[] = {
-      {{3000, 100, 800, 600}, one_screen, std::nullopt},                 // off the screen
+      {{3000, 100, 800, 600}, one_screen, std::nullopt},                       // off the screen
       {{100, 100, 200, 150}, one_screen, RestoredBounds{360, 320, 100, 100}},  // grown to the minimum
-      {{0, 0, 5000, 600}, one_screen, RestoredBounds{1920, 600, 0, 0}},  // shrunk to the work area
-      {{1820, 10, 800, 600}, one_screen, std::nullopt},                  // exactly 100 px left: refused
+      {{0, 0, 5000, 600}, one_screen, RestoredBounds{1920, 600, 0, 0}},        // shrunk to the work area
+      {{1820, 10, 800, 600}, one_screen, std::nullopt},                        // exactly 100 px left: refused
       {{1819, 10, 800, 600}, one_screen, RestoredBounds{800, 600, 1819, 10}},
-      {{10, 1032, 800, 600}, one_screen, std::nullopt},                  // exactly 48 px below: refused
+      {{10, 1032, 800, 600}, one_screen, std::nullopt},  // exactly 48 px below: refused
       {{2000, 50, 800, 600}, {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, RestoredBounds{800, 600, 2000, 50}},
       {{-5, 10, 800, 600}, one_screen, std::nullopt},
-      {{2147483647, 2147483647, 800, 600}, {{2147483600, 2147483600, 4294967295u, 4294967295u}},
+      {{2147483647, 2147483647, 800, 600},
+       {{2147483600, 2147483600, 4294967295u, 4294967295u}},
        RestoredBounds{800, 600, 2147483647, 2147483647}},  // no overflow in the sums
       {{10, 10, 800, 600}, {}, std::nullopt},
   };
@@ -170,10 +171,10 @@ TEST(WorldReferenceCommand, ActionsByTheRules) {
   ASSERT_TRUE(answer.ok());
   EXPECT_EQ(*answer, Label("world-reference-3"));
 
-  EXPECT_FALSE(*run("main", "focus", Label("main")));                 // not a reference label
-  EXPECT_FALSE(*run("main", "close", Label("world-reference-2")));    // already gone
-  EXPECT_FALSE(*run("main", "minimize", std::nullopt));               // no label: nothing happens
-  EXPECT_FALSE(*run("main", "close", Label("world-reference-")));     // the prefix alone is no label
+  EXPECT_FALSE(*run("main", "focus", Label("main")));               // not a reference label
+  EXPECT_FALSE(*run("main", "close", Label("world-reference-2")));  // already gone
+  EXPECT_FALSE(*run("main", "minimize", std::nullopt));             // no label: nothing happens
+  EXPECT_FALSE(*run("main", "close", Label("world-reference-")));   // the prefix alone is no label
   EXPECT_TRUE(host.requests.empty());
 
   for (const char* unknown : {"minimize", "Close", " close", "focus "}) {
@@ -183,7 +184,8 @@ TEST(WorldReferenceCommand, ActionsByTheRules) {
   }
   EXPECT_TRUE(run("main", "focus", Label("world-reference-3")).ok());
   EXPECT_TRUE(run("main", "close", Label("world-reference-3")).ok());
-  EXPECT_EQ(host.requests, (std::vector<std::string>{"focus world-reference-3", "destroy world-reference-3"}));
+  EXPECT_EQ(host.requests,
+            (std::vector<std::string>{"focus world-reference-3", "destroy world-reference-3"}));
 
   host.refuse = "The window is gone.";
   answer = run("main", "focus", Label("world-reference-3"));
@@ -206,7 +208,8 @@ TEST(WorldReferenceCommand, DestroyAllTakesOnlyReferenceWindows) {
   FakeHost host;
   host.open = {"main", "world-reference-1", "world-reference-7", "world-referenc", "settings"};
   destroy_reference_windows(host);
-  EXPECT_EQ(host.requests, (std::vector<std::string>{"destroy world-reference-1", "destroy world-reference-7"}));
+  EXPECT_EQ(host.requests,
+            (std::vector<std::string>{"destroy world-reference-1", "destroy world-reference-7"}));
 }
 
 }  // namespace
@@ -223,7 +226,8 @@ TEST(WorldReferenceWindow, LabelsAreNumberedOnceAndOnlyBlankPagesLoad) {
   EXPECT_EQ(next_reference_window_label(), "world-reference-" + std::to_string(n + 2));
 
   EXPECT_TRUE(allow_reference_navigation("about:blank"));
-  for (const char* url : {"about:blank#x", "ABOUT:BLANK", "https://example.org", "sorvel://localhost/index.html", ""})
+  for (const char* url :
+       {"about:blank#x", "ABOUT:BLANK", "https://example.org", "sorvel://localhost/index.html", ""})
     EXPECT_FALSE(allow_reference_navigation(url)) << url;
   EXPECT_EQ(kReferenceWindowTitle, "World \xE2\x80\x94 Sorvel");
 }

@@ -2,9 +2,6 @@
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
-#include <sys/random.h>
-#include <time.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -12,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,13 @@
 #include "src/shell/bridge_script.hpp"
 #include "src/shell/dialogs.hpp"
 #include "src/shell/embedded_front_end.hpp"
+#include "src/shell/support.hpp"
+
+#if __has_include("src/commands/world_reference.hpp")
+#include "src/commands/world_reference.hpp"
+#include "src/platform/app_folders.hpp"
+#define SORVEL_REFERENCE_RULES 1
+#endif
 
 // The 4.1 API hands script messages over as WebKitJavascriptResult, whose accessor is
 // marked deprecated in favour of the 6.0 signal; there is no other way on 4.1.
@@ -36,84 +40,88 @@ namespace {
 namespace cfg = sorvel::appconfig;
 
 constexpr int kE2eSettleTimeoutMs = 20000;
-
-std::string random_key() {
-  unsigned char bytes[16];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string key;
-  for (unsigned char b : bytes) (key += hex[b >> 4]) += hex[b & 15];
-  return key;
-}
-
-// Milliseconds since the process started, from the kernel's start time (10 ms ticks).
-double ms_since_process_start() {
-  std::ifstream stat("/proc/self/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long start_ticks = 0;
-  for (int i = 3; i <= 22 && fields >> field; ++i)
-    if (i == 22) start_ticks = std::stoull(field);
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  const double now_ms = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-  return now_ms - start_ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-bool env_set(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
-
-std::string property_string(JSCValue* object, const char* name) {
-  JSCValue* v = jsc_value_object_get_property(object, name);
-  std::string out;
-  if (v && jsc_value_is_string(v)) {
-    char* s = jsc_value_to_string(v);
-    out = s;
-    g_free(s);
-  }
-  if (v) g_object_unref(v);
-  return out;
-}
-
-std::string property_json(JSCValue* object, const char* name, const char* fallback) {
-  JSCValue* v = jsc_value_object_get_property(object, name);
-  std::string out = fallback;
-  if (v && !jsc_value_is_undefined(v)) {
-    if (char* json = jsc_value_to_json(v, 0)) {
-      out = json;
-      g_free(json);
-    }
-  }
-  if (v) g_object_unref(v);
-  return out;
-}
+constexpr std::string_view kReferencePrefix = "world-reference-";
 
 class MainWindow;
+class ViewCallingWindow;
 
-class MainCallingWindow final : public app::CallingWindow {
+// One web view with a bridge of its own, so every call knows the window it came from.
+// Views are never freed while the program runs: an asynchronous answer may still be on
+// its way to a view whose window has gone, and finds `view` null.
+struct View {
+  MainWindow* owner = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::shared_ptr<ViewCallingWindow> calling;
+#ifdef SORVEL_REFERENCE_RULES
+  std::unique_ptr<commands::ReferenceWindow> reference;
+  std::unique_ptr<commands::ReferenceWindowEvents> events;
+#endif
+};
+
+class ViewCallingWindow final : public app::CallingWindow {
  public:
-  explicit MainCallingWindow(MainWindow& window) : window_(window) {}
-  std::string label() const override { return "main"; }
+  explicit ViewCallingWindow(View& view) : view_(view) {}
+  std::string label() const override { return view_.label; }
   Result<void> set_zoom(double factor) override;
 
  private:
-  MainWindow& window_;
+  View& view_;
 };
 
-class MainWindow final : public app::Shell, public app::EventSink {
+#ifdef SORVEL_REFERENCE_RULES
+// A reference window as the World reference rules see it, in physical pixels.
+class GtkReferenceWindow final : public commands::ReferenceWindow {
  public:
-  MainWindow(app::AppContext& app, const cfg::AppContext& context)
-      : app_(app), context_(context), key_(random_key()),
-        calling_window_(std::make_shared<MainCallingWindow>(*this)) {}
+  explicit GtkReferenceWindow(View& view) : view_(view) {}
+  std::string label() const override { return view_.label; }
+  std::optional<std::pair<std::int32_t, std::int32_t>> outer_position() const override {
+    if (!view_.window) return std::nullopt;
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(view_.window), &x, &y);
+    return std::make_pair(x * scale(), y * scale());
+  }
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> inner_size() const override {
+    if (!view_.window) return std::nullopt;
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(view_.window), &w, &h);
+    return std::make_pair(static_cast<std::uint32_t>(w * scale()), static_cast<std::uint32_t>(h * scale()));
+  }
+  void set_inner_size(std::uint32_t width, std::uint32_t height) override {
+    if (view_.window) gtk_window_resize(GTK_WINDOW(view_.window), static_cast<int>(width) / scale(), static_cast<int>(height) / scale());
+  }
+  void set_outer_position(std::int32_t x, std::int32_t y) override {
+    if (view_.window) gtk_window_move(GTK_WINDOW(view_.window), x / scale(), y / scale());
+  }
+  std::vector<commands::WorkArea> monitor_work_areas() const override {
+    std::vector<commands::WorkArea> out;
+    GdkDisplay* display = gdk_display_get_default();
+    for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle area{};
+      gdk_monitor_get_workarea(monitor, &area);
+      const int s = gdk_monitor_get_scale_factor(monitor);
+      out.push_back({area.x * s, area.y * s, static_cast<std::uint32_t>(area.width * s), static_cast<std::uint32_t>(area.height * s)});
+    }
+    return out;
+  }
+
+ private:
+  int scale() const { return view_.window ? std::max(1, gtk_widget_get_scale_factor(view_.window)) : 1; }
+  View& view_;
+};
+#endif
+
+class MainWindow final : public app::Shell,
+                         public app::EventSink
+#ifdef SORVEL_REFERENCE_RULES
+    ,
+                         public commands::ReferenceWindowHost
+#endif
+{
+ public:
+  MainWindow(app::AppContext& app, const cfg::AppContext& context) : app_(app), context_(context), key_(random_key()) {}
 
   bool open();
   int exit_code() const { return exit_code_; }
@@ -127,20 +135,37 @@ class MainWindow final : public app::Shell, public app::EventSink {
   }
   Result<void> run_on_main_thread(std::function<void()> work) override { return post(std::move(work)); }
   bool set_window_title(std::string_view label, std::string_view title) override {
-    if (label != "main" || !window_) return false;
-    gtk_window_set_title(GTK_WINDOW(window_), std::string(title).c_str());
+    View* v = find_view(label);
+    if (!v || !v->window) return false;
+    gtk_window_set_title(GTK_WINDOW(v->window), std::string(title).c_str());
     return true;
   }
 
-  // app::EventSink: events reach the page's listeners by name.
+  // app::EventSink: events reach the main page's listeners by name.
   Result<void> emit(std::string_view name, std::string_view payload_json) override {
     if (auto checked = app::check_event_name(name); !checked) return checked;
     std::string script = "window.__SORVEL_IPC__.event(" + json_string(name) + "," +
                          std::string(payload_json.empty() ? "null" : payload_json) + ")";
-    return post([this, script = std::move(script)] { run_script(script); });
+    return post([this, script = std::move(script)] { run_script(*main_, script); });
   }
 
-  void set_zoom_now(double factor) { webkit_web_view_set_zoom_level(view_, factor); }
+#ifdef SORVEL_REFERENCE_RULES
+  // commands::ReferenceWindowHost
+  std::vector<std::string> web_view_window_labels() const override {
+    std::lock_guard lock(labels_mutex_);
+    return open_labels_;
+  }
+  Result<void> post_destroy(std::string_view label) override {
+    return post([this, label = std::string(label)] {
+      if (View* v = find_view(label); v && v->window) gtk_widget_destroy(v->window);
+    });
+  }
+  Result<void> focus(std::string_view label) override {
+    return post([this, label = std::string(label)] {
+      if (View* v = find_view(label); v && v->window) gtk_window_present(GTK_WINDOW(v->window));
+    });
+  }
+#endif
 
   Result<void> post(std::function<void()> work) {
     if (!accepting_.load()) return make_error("The window is closed.");
@@ -156,45 +181,65 @@ class MainWindow final : public app::Shell, public app::EventSink {
   }
 
  private:
+  View* make_view(std::string label, WebKitWebView* related);
+  View* find_view(std::string_view label) const {
+    for (const auto& v : views_)
+      if (v->label == label && v->view) return v.get();
+    return nullptr;
+  }
+  void set_open_labels();
+
   static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
-  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer view);
+  static void on_reference_ready(WebKitWebView* web_view, gpointer view);
+  static gboolean on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer);
 
-  void handle_call(double id, const std::string& command, JSCValue* args);
-  void handle_plugin(double id, const std::string& command, JSCValue* args);
-  void settle(double id, const app::Answer& answer);
-  void run_script(const std::string& script);
-  bool page_is_local() const;
+  void handle_call(View& from, double id, const std::string& command, JSCValue* args);
+  void handle_plugin(View& from, double id, const std::string& command, JSCValue* args);
+  void settle(View& to, double id, const app::Answer& answer);
+  void run_script(View& in, const std::string& script);
+  void destroy_reference_windows();
   void on_painted();
   void finish(int code);
 
   // The end-to-end hook: waits for the page to settle, then reports and snapshots.
   void e2e_poll();
+  void e2e_open_windows(std::string page_json);
   void e2e_report(const std::string& page_json);
 
   app::AppContext& app_;
   const cfg::AppContext& context_;
   const std::string key_;
-  std::shared_ptr<MainCallingWindow> calling_window_;
-  GtkWidget* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<View>> views_;
+  View* main_ = nullptr;
+  mutable std::mutex labels_mutex_;
+  std::vector<std::string> open_labels_;
+  std::atomic<std::uint64_t> reference_counter_{1};
   std::atomic<bool> accepting_{true};
   int exit_code_ = 0;
   bool painted_ = false;
   std::uint64_t next_listener_ = 1;
   std::vector<std::string> served_;  // app-scheme requests, for the end-to-end report
   std::string e2e_dir_;
+  std::string e2e_page_;
   gint64 e2e_started_ = 0;
 };
 
-Result<void> MainCallingWindow::set_zoom(double factor) {
+Result<void> ViewCallingWindow::set_zoom(double factor) {
+  View& v = view_;
+  auto apply = [&v, factor] {
+    if (v.view) webkit_web_view_set_zoom_level(v.view, factor);
+  };
   if (g_main_context_is_owner(g_main_context_default())) {
-    window_.set_zoom_now(factor);
+    apply();
     return {};
   }
-  return window_.post([this, factor] { window_.set_zoom_now(factor); });
+  return v.owner->post(apply);
 }
 
 void MainWindow::on_app_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
@@ -204,7 +249,7 @@ void MainWindow::on_app_request(WebKitURISchemeRequest* request, gpointer self_p
   options.modification = self->context_.configuration.security.modification;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   cfg::AppResponse r = cfg::serve_app_request(*self->context_.assets, uri, options);
-  self->served_.push_back(std::to_string(r.status) + " " + uri + " -> " + r.final_key);
+  if (!self->e2e_dir_.empty()) self->served_.push_back(std::to_string(r.status) + " " + uri + " -> " + r.final_key);
 
   const gsize size = r.body.size();
   GBytes* bytes = g_bytes_new_take(g_memdup2(r.body.data(), size), size);
@@ -234,54 +279,55 @@ void MainWindow::on_asset_request(WebKitURISchemeRequest* request, gpointer) {
   GFile* file = g_file_new_for_path(allowed.c_str());
   GError* error = nullptr;
   GFileInputStream* stream = g_file_read(file, nullptr, &error);
-  GFileInfo* info = stream ? g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                               G_FILE_QUERY_INFO_NONE, nullptr, nullptr)
-                           : nullptr;
   if (!stream) {
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
   } else {
+    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     const gint64 size = info ? g_file_info_get_size(info) : -1;
     char* mime = info ? g_content_type_get_mime_type(g_file_info_get_content_type(info)) : nullptr;
     webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), size, mime);
     g_free(mime);
+    if (info) g_object_unref(info);
     g_object_unref(stream);
   }
-  if (info) g_object_unref(info);
   g_object_unref(file);
 }
 
-bool MainWindow::page_is_local() const {
-  const char* uri = webkit_web_view_get_uri(view_);
+bool is_local_page(WebKitWebView* view) {
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   if (!uri) return false;
   const std::string_view u(uri), origin(cfg::kAppOrigin);
   return u.substr(0, origin.size()) == origin && (u.size() == origin.size() || u[origin.size()] == '/');
 }
 
-void MainWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self_ptr) {
-  auto* self = static_cast<MainWindow*>(self_ptr);
+void MainWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view_ptr) {
+  View& from = *static_cast<View*>(view_ptr);
+  MainWindow* self = from.owner;
   JSCValue* message = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_object(message) || property_string(message, "key") != self->key_) {
-    std::fprintf(stderr, "sorvel: dropped a call from the page that lacks this run's invocation key\n");
+  if (!from.view || !jsc_value_is_object(message) || property_string(message, "key") != self->key_) {
+    std::fprintf(stderr, "sorvel: dropped a call from a page that lacks this run's invocation key\n");
     return;
   }
   if (property_json(message, "painted", "false") == "true") {
-    self->on_painted();
+    if (&from == self->main_) self->on_painted();
     return;
   }
   JSCValue* id_value = jsc_value_object_get_property(message, "id");
   const double id = jsc_value_to_double(id_value);
   g_object_unref(id_value);
   JSCValue* args = jsc_value_object_get_property(message, "args");
-  self->handle_call(id, property_string(message, "cmd"), args);
+  self->handle_call(from, id, property_string(message, "cmd"), args);
   g_object_unref(args);
 }
 
-void MainWindow::handle_call(double id, const std::string& command, JSCValue* args) {
-  const cfg::CallOrigin origin{"main", "main", page_is_local(), webkit_web_view_get_uri(view_) ?: ""};
+void MainWindow::handle_call(View& from, double id, const std::string& command, JSCValue* args) {
+  const char* uri = webkit_web_view_get_uri(from.view);
+  const cfg::CallOrigin origin{from.label, from.label, is_local_page(from.view), uri ? uri : ""};
   auto access = cfg::check_access(context_.authority.access, command, origin);
-  if (!access) return settle(id, std::move(access).take_error());
-  if (command.rfind("plugin:", 0) == 0) return handle_plugin(id, command, args);
+  if (!access) return settle(from, id, std::move(access).take_error());
+  if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args);
 
   std::string args_json = "{}";
   if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args))
@@ -289,19 +335,22 @@ void MainWindow::handle_call(double id, const std::string& command, JSCValue* ar
       args_json = json;
       g_free(json);
     }
-  app::CommandRequest request{command, std::move(args_json), false, calling_window_};
-  const bool known = app::dispatch_command(app_, std::move(request), [this, id](app::Answer answer) {
-    // Asynchronous answers arrive on runtime threads; the page is touched on the main thread only.
-    (void)post([this, id, answer = std::move(answer)] { settle(id, answer); });
+  app::CommandRequest request{command, std::move(args_json), false, from.calling};
+  View* to = &from;
+  const bool known = app::dispatch_command(app_, std::move(request), [this, to, id](app::Answer answer) {
+    // Asynchronous answers arrive on runtime threads; pages are touched on the main thread only.
+    (void)post([this, to, id, answer = std::move(answer)] { settle(*to, id, answer); });
   });
-  if (!known) settle(id, make_error(app::unknown_command_text(command)));
+  if (!known) settle(from, id, make_error(app::unknown_command_text(command)));
 }
 
-void MainWindow::handle_plugin(double id, const std::string& command, JSCValue* args) {
-  const std::string plugin = command.substr(7, command.find('|') - 7);
-  const std::string name = command.find('|') == std::string::npos ? command : command.substr(command.find('|') + 1);
-  const auto answer = [&](std::string json) { settle(id, app::Answer(std::move(json))); };
-  const auto fail = [&](std::string text) { settle(id, make_error(std::move(text))); };
+void MainWindow::handle_plugin(View& from, double id, const std::string& command, JSCValue* args) {
+  const std::size_t bar = command.find('|');
+  const std::string plugin = command.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
+  const std::string name = bar == std::string::npos ? command : command.substr(bar + 1);
+  const auto answer = [&](std::string json) { settle(from, id, app::Answer(std::move(json))); };
+  const auto fail = [&](std::string text) { settle(from, id, make_error(std::move(text))); };
+  GtkWindow* window = GTK_WINDOW(from.window);
 
   if (plugin == "app") {
     if (name == "name") return answer(json_string(context_.package.name));
@@ -320,13 +369,14 @@ void MainWindow::handle_plugin(double id, const std::string& command, JSCValue* 
       return answer("null");
     }
   } else if (plugin == "window") {
-    if (name == "title") return answer(json_string(gtk_window_get_title(GTK_WINDOW(window_)) ?: ""));
-    if (name == "is_maximized") return answer(gtk_window_is_maximized(GTK_WINDOW(window_)) ? "true" : "false");
+    if (name == "title") return answer(json_string(gtk_window_get_title(window) ?: ""));
+    if (name == "is_maximized") return answer(gtk_window_is_maximized(window) ? "true" : "false");
   } else if (plugin == "dialog") {
-    const DialogDone done = [this, id](app::Answer a) { settle(id, a); };
-    if (name == "open") return show_open_dialog(GTK_WINDOW(window_), args, done);
-    if (name == "save") return show_save_dialog(GTK_WINDOW(window_), args, done);
-    if (name == "message") return show_message_dialog(GTK_WINDOW(window_), args, done);
+    View* to = &from;
+    const DialogDone done = [this, to, id](app::Answer a) { settle(*to, id, a); };
+    if (name == "open") return show_open_dialog(window, args, done);
+    if (name == "save") return show_save_dialog(window, args, done);
+    if (name == "message") return show_message_dialog(window, args, done);
   } else if (plugin == "shell" && name == "open") {
     const std::string target = property_string(args, "path");
     if (property_json(args, "with", "null") != "null")
@@ -346,7 +396,7 @@ void MainWindow::handle_plugin(double id, const std::string& command, JSCValue* 
     }
     return answer("null");
   } else if (plugin == "webview" && name == "internal_toggle_devtools") {
-    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(from.view);
     if (webkit_web_inspector_is_attached(inspector)) webkit_web_inspector_close(inspector);
     else webkit_web_inspector_show(inspector);
     return answer("null");
@@ -354,18 +404,18 @@ void MainWindow::handle_plugin(double id, const std::string& command, JSCValue* 
   fail("Command " + name + " not found");
 }
 
-void MainWindow::settle(double id, const app::Answer& answer) {
+void MainWindow::settle(View& to, double id, const app::Answer& answer) {
   char id_text[32];
   std::snprintf(id_text, sizeof id_text, "%.0f", id);
   std::string script = std::string("window.__SORVEL_IPC__.settle(") + id_text + ",";
   if (answer.ok()) script += "true," + (answer.value().empty() ? std::string("null") : answer.value()) + ")";
   else script += "false," + json_string(answer.error()) + ")";
-  run_script(script);
+  run_script(to, script);
 }
 
-void MainWindow::run_script(const std::string& script) {
-  if (!view_) return;
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+void MainWindow::run_script(View& in, const std::string& script) {
+  if (!in.view) return;
+  webkit_web_view_evaluate_javascript(in.view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
 
@@ -384,11 +434,129 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
   return TRUE;
 }
 
+void MainWindow::destroy_reference_windows() {
+  for (const auto& v : views_)
+    if (v.get() != main_ && v->window) gtk_widget_destroy(v->window);
+}
+
 void MainWindow::finish(int code) {
   if (!accepting_.exchange(false)) return;
   exit_code_ = code;
+  destroy_reference_windows();
   app::on_exit(app_);
   gtk_main_quit();
+}
+
+void MainWindow::set_open_labels() {
+  std::vector<std::string> labels;
+  for (const auto& v : views_)
+    if (v->window) labels.push_back(v->label);
+  std::lock_guard lock(labels_mutex_);
+  open_labels_ = std::move(labels);
+}
+
+// A request of the main page for a new window: "about:blank" opens a World reference
+// window (replacing the one open), anything else is refused. Reference windows open nothing.
+GtkWidget* MainWindow::on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer view_ptr) {
+  View& from = *static_cast<View*>(view_ptr);
+  MainWindow* self = from.owner;
+  if (&from != self->main_) return nullptr;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri || std::string_view(uri) != "about:blank") return nullptr;
+  self->destroy_reference_windows();
+  const std::uint64_t n = self->reference_counter_.fetch_add(1);
+  View* reference = self->make_view(std::string(kReferencePrefix) + std::to_string(n), web_view);
+  g_signal_connect(reference->view, "ready-to-show", G_CALLBACK(on_reference_ready), reference);
+  g_signal_connect(reference->view, "decide-policy", G_CALLBACK(on_reference_policy), nullptr);
+  return GTK_WIDGET(reference->view);
+}
+
+gboolean MainWindow::on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                         gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && std::string_view(uri) == "about:blank") return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void MainWindow::on_reference_ready(WebKitWebView* web_view, gpointer view_ptr) {
+  View& v = *static_cast<View*>(view_ptr);
+  MainWindow* self = v.owner;
+  v.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(v.window), "World — Sorvel");
+  gtk_widget_set_size_request(GTK_WIDGET(web_view), 360, 320);
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view), &geometry);
+  if (geometry.width > 0 && geometry.height > 0) gtk_window_set_default_size(GTK_WINDOW(v.window), geometry.width, geometry.height);
+  if (geometry.x != 0 || geometry.y != 0) gtk_window_move(GTK_WINDOW(v.window), geometry.x, geometry.y);
+  gtk_container_add(GTK_CONTAINER(v.window), GTK_WIDGET(web_view));
+  g_signal_connect(web_view, "notify::title", G_CALLBACK(+[](WebKitWebView* w, GParamSpec*, gpointer data) {
+                     const char* title = webkit_web_view_get_title(w);
+                     auto* window = static_cast<View*>(data)->window;
+                     if (window && title && *title) gtk_window_set_title(GTK_WINDOW(window), title);
+                   }),
+                   &v);
+  g_signal_connect(v.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     View& gone = *static_cast<View*>(data);
+#ifdef SORVEL_REFERENCE_RULES
+                     if (gone.events) gone.events->handle(commands::ReferenceWindowEvent::Destroyed);
+#endif
+                     gone.window = nullptr;
+                     gone.view = nullptr;
+                     gone.owner->set_open_labels();
+                   }),
+                   &v);
+#ifdef SORVEL_REFERENCE_RULES
+  v.reference = std::make_unique<GtkReferenceWindow>(v);
+  v.events = commands::prepare_reference_window(*v.reference, platform::application_local_data_folder(),
+                                                [self](std::string_view name, std::string_view payload) {
+                                                  (void)self->emit(name, payload);
+                                                });
+  g_signal_connect(v.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto& r = *static_cast<View*>(data);
+                     if (r.events) r.events->handle(commands::ReferenceWindowEvent::CloseRequested);
+                     return FALSE;
+                   }),
+                   &v);
+  g_signal_connect(v.window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto& r = *static_cast<View*>(data);
+                     if (r.events) r.events->handle(commands::ReferenceWindowEvent::FocusLost);
+                     return FALSE;
+                   }),
+                   &v);
+#endif
+  gtk_widget_show_all(v.window);
+  self->set_open_labels();
+}
+
+View* MainWindow::make_view(std::string label, WebKitWebView* related) {
+  auto owned = std::make_unique<View>();
+  View* v = owned.get();
+  v->owner = this;
+  v->label = std::move(label);
+  v->calling = std::make_shared<ViewCallingWindow>(*v);
+  views_.push_back(std::move(owned));
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-received::sorvel", G_CALLBACK(on_message), v);
+  webkit_user_content_manager_register_script_message_handler(content, "sorvel");
+  const std::string script = bridge_script(key_);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+
+  if (related)
+    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content,
+                                           "settings", webkit_web_view_get_settings(related), nullptr));
+  else
+    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                           content, nullptr));
+  g_object_unref(content);
+  g_signal_connect(v->view, "create", G_CALLBACK(on_create), v);
+  return v;
 }
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
@@ -409,7 +577,7 @@ void MainWindow::e2e_poll() {
       " csp: document.getElementById('csp-state').textContent,"
       " url: location.href})";
   webkit_web_view_evaluate_javascript(
-      view_, kProbe, -1, nullptr, nullptr, nullptr,
+      main_->view, kProbe, -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<MainWindow*>(self_ptr);
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
@@ -423,23 +591,47 @@ void MainWindow::e2e_poll() {
         const bool settled = json.find("\"state\":\"ready\"") != std::string::npos ||
                              json.find("\"state\":\"failed\"") != std::string::npos;
         const bool timed_out = g_get_monotonic_time() - self->e2e_started_ > kE2eSettleTimeoutMs * 1000LL;
-        if (settled || timed_out) return self->e2e_report(json);
+        if (settled || timed_out) return self->e2e_open_windows(json);
         g_timeout_add(100, [](gpointer p) { static_cast<MainWindow*>(p)->e2e_poll(); return G_SOURCE_REMOVE; }, self);
       },
       this);
 }
 
+// Asks for new windows as the page would: "about:blank" three times (each replaces the
+// reference window before it), then another address (refused).
+void MainWindow::e2e_open_windows(std::string page_json) {
+  static const char* kOpen =
+      "for (let i = 0; i < 3; ++i) window.open('about:blank');"
+      " window.open('https://example.com/'); true";
+  e2e_page_ = std::move(page_json);
+  webkit_web_view_evaluate_javascript(
+      main_->view, kOpen, -1, nullptr, nullptr, nullptr,
+      [](GObject*, GAsyncResult*, gpointer self_ptr) {
+        g_timeout_add(800, [](gpointer p) {
+          auto* self = static_cast<MainWindow*>(p);
+          self->e2e_report(self->e2e_page_);
+          return G_SOURCE_REMOVE;
+        }, self_ptr);
+      },
+      this);
+}
+
 void MainWindow::e2e_report(const std::string& page_json) {
+  std::string windows = "[";
+  for (const auto& v : views_)
+    if (v->window) windows += (windows.size() > 1 ? "," : "") + json_string(v->label);
+  windows += "]";
   std::string served = "[";
   for (const auto& s : served_) served += (served.size() > 1 ? "," : "") + json_string(s);
   served += "]";
   {
     std::ofstream out(e2e_dir_ + "/report.json");
-    out << "{\"page\":" << page_json << ",\"served\":" << served << ",\"painted\":" << (painted_ ? "true" : "false")
-        << ",\"window_title\":" << json_string(gtk_window_get_title(GTK_WINDOW(window_)) ?: "") << "}\n";
+    out << "{\"page\":" << page_json << ",\"served\":" << served << ",\"windows\":" << windows
+        << ",\"views_made\":" << views_.size() << ",\"window_title\":"
+        << json_string(gtk_window_get_title(GTK_WINDOW(main_->window)) ?: "") << "}\n";
   }
   webkit_web_view_get_snapshot(
-      view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      main_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<MainWindow*>(self_ptr);
         GError* error = nullptr;
@@ -466,51 +658,44 @@ bool MainWindow::open() {
   if (!main) return false;
   if (const char* dir = std::getenv("SORVEL_E2E_REPORT"); dir && *dir) e2e_dir_ = dir;
 
-  WebKitWebContext* web_context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(web_context, std::string(cfg::kAppScheme).c_str(), on_app_request, this, nullptr);
-  webkit_web_context_register_uri_scheme(web_context, "asset", on_asset_request, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  web_context_ = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(web_context_, std::string(cfg::kAppScheme).c_str(), on_app_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(web_context_, "asset", on_asset_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   for (const char* scheme : {"sorvel-app", "asset"}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-received::sorvel", G_CALLBACK(on_message), this);
-  webkit_user_content_manager_register_script_message_handler(content, "sorvel");
-  const std::string script = bridge_script(key_);
-  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, user_script);
-  webkit_user_script_unref(user_script);
-
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                       content, nullptr));
-  g_object_unref(web_context);
-  g_object_unref(content);
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  main_ = make_view("main", nullptr);
+  WebKitSettings* settings = webkit_web_view_get_settings(main_->view);
   webkit_settings_set_enable_developer_extras(settings, cfg::kThisBuild == cfg::BuildKind::development);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   if (!e2e_dir_.empty()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_load_changed), this);
+  // Start the page before the window is built: the web process starts meanwhile.
+  const std::string url = std::string(cfg::kAppOrigin) + "/" + main->url;
+  webkit_web_view_load_uri(main_->view, url.c_str());
 
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window_), main->title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(main->width), static_cast<int>(main->height));
-  if (main->center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-  gtk_window_set_resizable(GTK_WINDOW(window_), main->resizable);
-  gtk_window_set_decorated(GTK_WINDOW(window_), main->decorations);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  main_->window = window;
+  gtk_window_set_title(GTK_WINDOW(window), main->title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(main->width), static_cast<int>(main->height));
+  if (main->center) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(GTK_WINDOW(window), main->resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window), main->decorations);
   const cfg::RgbaImage& icon = context_.default_window_icon;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
-  gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+  gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
   g_object_unref(pixbuf);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-
-  const std::string url = std::string(cfg::kAppOrigin) + "/" + main->url;
-  webkit_web_view_load_uri(view_, url.c_str());
-  gtk_widget_show_all(window_);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main_->view));
+  gtk_widget_show_all(window);
+  set_open_labels();
+#ifdef SORVEL_REFERENCE_RULES
+  commands::install_reference_window_host(this);
+#endif
   return true;
 }
 
@@ -529,16 +714,16 @@ int run_main_window(int argc, char** argv, app::AppContext& app) {
     std::fprintf(stderr, "sorvel: the application context failed during creation: %s\n", context.error().c_str());
     return 101;
   }
-  // Lives until the process ends: runtime threads may still post answers and events while
-  // the program shuts down, and both check `accepting_` before touching the window.
+  // Both live until the process ends: runtime threads may still post answers and events
+  // while the program shuts down, and posting checks `accepting_` first.
   auto* shared_context = new cfg::AppContext(std::move(*context));
   auto* window = new MainWindow(app, *shared_context);
-  app.shell = window;
-  app.set_event_sink(window);
   if (!window->open()) {
     std::fprintf(stderr, "sorvel: the configuration has no main window to open\n");
     return 1;
   }
+  app.shell = window;
+  app.set_event_sink(window);
   gtk_main();
   return window->exit_code();
 }

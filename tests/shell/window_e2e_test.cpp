@@ -1,6 +1,7 @@
 // The real program under a virtual display, used as a person would: it opens its main
 // window, the page comes from the embedded table, a command answers through the bridge,
-// an event arrives. The program's test hook (SORVEL_E2E_REPORT) writes what the page shows
+// an event arrives, and the page's requests for new windows open World reference windows
+// one at a time. The program's test hook (SORVEL_E2E_REPORT) writes what the page shows
 // and a snapshot of the window; this test judges both.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -77,7 +78,10 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
                                "\"command\":\"answered true\"", "\"event\":\"arrived: hello from the page\"",
                                "\"acl\":\"Command plugin:updater|check not allowed by ACL\"",
                                "\"csp\":\"enforced", "\"url\":\"sorvel-app://localhost/index.html\"",
-                               "\"window_title\":\"Sorvel\""})
+                               "\"window_title\":\"Sorvel\"",
+                               // about:blank three times: labels 1, 2, 3, each replacing the one
+                               // before; another address opens nothing.
+                               "\"windows\":[\"main\",\"world-reference-3\"]", "\"views_made\":4"})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   // The page and its files came from the embedded table.
   for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",

@@ -329,4 +329,21 @@ SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{},
     j::field<&StoredBook::sections>("sections", j::defaulted),
     j::field<&StoredBook::box_set_books>("boxSetBooks"));
 
+Result<Book> deserialize_book(std::string_view text) { return j::read_text<Book>(text); }
+Result<Book> deserialize_book_value(const j::Value& value) { return j::read_value<Book>(value); }
+Result<ProjectManifest> parse_project_manifest(std::string_view text) {
+  return j::read_text<ProjectManifest>(text);
+}
+Result<ProjectManifest> deserialize_project_manifest_value(const j::Value& value) {
+  return j::read_value<ProjectManifest>(value);
+}
+Result<StylesFile> parse_styles_file(std::string_view text) {
+  return j::read_text<StylesFile>(text);
+}
+std::string write_book(const Book& book) { return j::write_pretty(book); }
+std::string write_project_manifest(const ProjectManifest& manifest) {
+  return j::write_pretty(manifest);
+}
+std::string write_styles_file(const StylesFile& styles) { return j::write_pretty(styles); }
+
 }  // namespace sorvel::model

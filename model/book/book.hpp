@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -345,5 +346,18 @@ struct StoredBook {
   bool operator==(const StoredBook&) const = default;
 };
 SORVEL_JSON_RECORD(StoredBook);
+
+// Entry points of the stored files. Text is read whole (only whitespace may follow) and every
+// string is checked for UTF-8; errors end with " at line L column C". The value forms read a
+// parsed value, as commands receive a book.
+Result<Book> deserialize_book(std::string_view text);
+Result<Book> deserialize_book_value(const json::Value& value);
+Result<ProjectManifest> parse_project_manifest(std::string_view text);
+Result<ProjectManifest> deserialize_project_manifest_value(const json::Value& value);
+Result<StylesFile> parse_styles_file(std::string_view text);
+// The stored (pretty) forms: two-space indentation, no final newline.
+std::string write_book(const Book& book);
+std::string write_project_manifest(const ProjectManifest& manifest);
+std::string write_styles_file(const StylesFile& styles);
 
 }  // namespace sorvel::model

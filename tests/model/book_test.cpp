@@ -55,12 +55,6 @@ std::string book_array(std::size_t n) {
   return out + "]";
 }
 
-std::string array_of(std::size_t n, const char* element) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + std::string(element);
-  return out + "]";
-}
-
 struct Case {
   std::string name;
   std::string (*read)(std::string_view);
@@ -250,12 +244,18 @@ TEST(BookFixture, ReadsAndWritesBackByteIdentical) {
     ASSERT_FALSE(text.empty()) << name;
     std::string written;
     if (std::string(name) == "book.json") {
-      auto book = json::read_text<Book>(text);
+      auto book = deserialize_book(text);
       ASSERT_TRUE(book) << book.error();
-      written = json::write_pretty(*book);
-      auto again = json::read_text<Book>(written);
-      ASSERT_TRUE(again);
-      EXPECT_TRUE(*again == *book);
+      written = write_book(*book);
+      // The value path gives the same book as the text path.
+      auto from_value = deserialize_book_value(json::to_value(*book));
+      ASSERT_TRUE(from_value) << from_value.error();
+      EXPECT_TRUE(*from_value == *book);
+      // A string that is not UTF-8 fails the whole book.
+      std::string damaged = text;
+      damaged.replace(damaged.find("Harbour"), 1, "\xC3");
+      EXPECT_NE(deserialize_book(damaged).error().find("invalid unicode code point"),
+                std::string::npos);
     } else if (std::string(name) == "manifest.json") {
       auto manifest = json::read_text<ProjectManifest>(text);
       ASSERT_TRUE(manifest) << manifest.error();

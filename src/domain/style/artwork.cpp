@@ -1,0 +1,216 @@
+#include "src/domain/style/artwork.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel::domain {
+
+namespace {
+
+double bound(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
+
+bool finite(const std::optional<double>& v) { return v && std::isfinite(*v); }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool contains(const std::optional<std::vector<std::string>>& list, const std::optional<std::string>& id) {
+  return list && id && std::find(list->begin(), list->end(), *id) != list->end();
+}
+
+bool listed(const model::PrintArtworkScope& s, const ArtworkPage& p) {
+  return contains(s.chapter_ids, p.chapter_id) || contains(s.chapter_ids, p.section_id) ||
+         contains(s.section_ids, p.chapter_id) || contains(s.section_ids, p.section_id);
+}
+
+bool any_listed(const model::PrintArtworkScope& s) {
+  return (s.chapter_ids && !s.chapter_ids->empty()) || (s.section_ids && !s.section_ids->empty());
+}
+
+}  // namespace
+
+std::optional<Rgb> read_colour_text(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  std::string digits;
+  if (text.size() == 3) {
+    for (char c : text) digits.append(2, c);
+  } else if (text.size() == 6) {
+    digits = std::string(text);
+  } else {
+    return std::nullopt;
+  }
+  std::uint8_t channels[3];
+  for (int i = 0; i < 3; ++i) {
+    int hi = hex_digit(digits[2 * i]);
+    int lo = hex_digit(digits[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    channels[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return Rgb{channels[0], channels[1], channels[2]};
+}
+
+bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkPage& page) {
+  if (page.blank && !layer.apply_to_blank_pages.value_or(false)) return false;
+  const model::PrintArtworkScope& s = layer.scope;
+  if (s.excluded_page_roles && page.role && contains(s.excluded_page_roles, page.role)) return false;
+  if (s.excluded_section_ids && !s.excluded_section_ids->empty() &&
+      (contains(s.excluded_section_ids, page.chapter_id) || contains(s.excluded_section_ids, page.section_id))) {
+    return false;
+  }
+  const std::string& m = s.mode;
+  if (m == "entire-print-edition") return true;
+  if (m == "front-matter") return page.section_kind == PageSectionKind::front_matter;
+  if (m == "back-matter") return page.section_kind == PageSectionKind::back_matter;
+  if (m == "body-pages") return page.section_kind == PageSectionKind::body;
+  if (m == "right-pages") return page.right_hand;
+  if (m == "left-pages") return !page.right_hand;
+  if (m == "chapter-opening") {
+    if (!page.opening || !page.chapter_id) return false;
+    return !any_listed(s) || listed(s, page);
+  }
+  if (m == "current-page" || m == "current-spread") return page.opening && listed(s, page);
+  if (m == "selected-chapters" || m == "chapter") return listed(s, page);
+  return false;
+}
+
+double artwork_position(const std::optional<double>& v) { return finite(v) ? bound(*v, 0, 1) : 0.5; }
+double artwork_scale(const std::optional<double>& v) { return finite(v) ? bound(*v, 0.05, 8) : 1; }
+double artwork_opacity(const std::optional<double>& v) { return finite(v) ? bound(*v, 0, 1) : 1; }
+
+int artwork_quarter_turns(const std::optional<std::int64_t>& rotation) {
+  return rotation ? static_cast<int>(static_cast<std::uint64_t>(*rotation) & 3u) : 0;
+}
+
+double artwork_border_size(const std::optional<double>& v) {
+  if (!v) return 0.08;
+  if (!std::isfinite(*v)) return 0;
+  return bound(*v, 0, 0.5);
+}
+
+Rect artwork_box(const model::PrintArtworkLayer& layer, const PageFrame& frame, bool across_spread) {
+  const std::string anchor = layer.anchor.value_or("");
+  if (anchor == "trim-box") return frame.trim;
+  if (anchor == "margin-box") return frame.margin;
+  if (anchor == "custom-box" && !across_spread && layer.custom_frame) {
+    const model::PrintArtworkRect& c = *layer.custom_frame;
+    if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.width) && std::isfinite(c.height) &&
+        c.width > 0 && c.height > 0) {
+      const Rect& p = frame.page;
+      return Rect{p.x + c.x * p.width, p.y + c.y * p.height, c.width * p.width, c.height * p.height};
+    }
+  }
+  return frame.page;
+}
+
+ArtworkFit artwork_fit(const model::PrintArtworkLayer& layer, bool page_has_bleed) {
+  const std::string fit = layer.fit.value_or("");
+  if (fit == "stretch") return ArtworkFit::stretch;
+  if (fit == "custom") return ArtworkFit::custom;
+  if (fit == "contain") {
+    const std::string anchor = layer.anchor.value_or("");
+    const bool boxed = anchor == "trim-box" || anchor == "margin-box" || anchor == "custom-box";
+    // Containing into the bleed would leave white slivers at the trim; fill it instead.
+    return (page_has_bleed && !boxed) ? ArtworkFit::cover : ArtworkFit::contain;
+  }
+  return ArtworkFit::cover;
+}
+
+Rect place_artwork_image(const model::PrintArtworkLayer& layer, const Rect& box, double image_width,
+                         double image_height, bool page_has_bleed) {
+  double iw = image_width;
+  double ih = image_height;
+  if (artwork_quarter_turns(layer.rotation) % 2 == 1) std::swap(iw, ih);
+  const ArtworkFit fit = artwork_fit(layer, page_has_bleed);
+  double w = box.width;
+  double h = box.height;
+  if (fit != ArtworkFit::stretch && iw > 0 && ih > 0) {
+    const double sx = box.width / iw;
+    const double sy = box.height / ih;
+    double s = fit == ArtworkFit::cover ? std::max(sx, sy) : std::min(sx, sy);
+    if (fit == ArtworkFit::custom) s *= artwork_scale(layer.scale);
+    w = iw * s;
+    h = ih * s;
+  }
+  return Rect{box.x + (box.width - w) * artwork_position(layer.position_x),
+              box.y + (box.height - h) * artwork_position(layer.position_y), w, h};
+}
+
+std::vector<Rect> artwork_border_strips(const model::PrintArtworkLayer& layer, const Rect& box,
+                                        bool right_hand) {
+  const double t = artwork_border_size(layer.border_size) * std::min(box.width, box.height);
+  if (!(t > 0)) return {};
+  const Rect top{box.x, box.y, box.width, t};
+  const Rect bottom{box.x, box.y + box.height - t, box.width, t};
+  const Rect left{box.x, box.y, t, box.height};
+  const Rect right{box.x + box.width - t, box.y, t, box.height};
+  const std::string preset = layer.border_preset.value_or("");
+  if (preset == "top") return {top};
+  if (preset == "bottom") return {bottom};
+  if (preset == "outer-edge") return {right_hand ? right : left};
+  if (preset == "inner-edge") return {right_hand ? left : right};
+  if (preset == "top-and-bottom") return {top, bottom};
+  if (preset == "separate-left-right") return {left, right};
+  if (preset == "corners") {
+    const double s = std::min({t, box.width / 2, box.height / 2});
+    return {Rect{box.x, box.y, s, s}, Rect{box.x + box.width - s, box.y, s, s},
+            Rect{box.x, box.y + box.height - s, s, s}, Rect{box.x + box.width - s, box.y + box.height - s, s, s}};
+  }
+  return {top, bottom, left, right};
+}
+
+bool artwork_mirrored(const model::PrintArtworkLayer& layer, bool right_hand) {
+  const bool facing = !right_hand && (layer.mirror_on_facing_pages.value_or(false) ||
+                                      (layer.layer_type == "border" && layer.border_preset == "mirrored-facing"));
+  return layer.flip_horizontal.value_or(false) != facing;
+}
+
+double overlay_strength(const model::PrintArtworkOverlay& overlay, double u, double v, const Rect& box,
+                        const Rect& text_area) {
+  const std::string fade = overlay.fade_type.value_or("");
+  const double m = std::max(std::abs(u - 0.5), std::abs(v - 0.5));
+  double t;
+  if (fade == "top") {
+    t = 1 - v;
+  } else if (fade == "bottom") {
+    t = v;
+  } else if (fade == "edges") {
+    t = 2 * m;
+  } else if (fade == "center" || fade == "centre") {
+    t = 1 - 2 * m;
+  } else if (fade == "text-area") {
+    if (!(text_area.width > 0 && text_area.height > 0)) return 1;
+    const double px = box.x + u * box.width;
+    const double py = box.y + v * box.height;
+    const double dx = std::max({text_area.x - px, px - (text_area.x + text_area.width), 0.0});
+    const double dy = std::max({text_area.y - py, py - (text_area.y + text_area.height), 0.0});
+    const double half = std::max(std::max(box.width, box.height) / 2, 0.000001);
+    t = bound(1 - std::max(dx, dy) / half, 0, 1);
+  } else {
+    return 1;
+  }
+  const double f = bound(overlay.feather.value_or(0), 0.000001, 1);
+  return bound((t - 0.5) / f + 0.5, 0, 1);
+}
+
+std::optional<double> overlay_alpha(const model::PrintArtworkOverlay& overlay, double strength,
+                                    double layer_opacity) {
+  if (!overlay.colour || !read_colour_text(*overlay.colour)) return std::nullopt;
+  const double opacity = finite(overlay.opacity) ? bound(*overlay.opacity, 0, 1) : 1;
+  return strength * opacity * layer_opacity;
+}
+
+Rgb blend_overlay(Rgb point, Rgb colour, double alpha) {
+  auto mix = [alpha](std::uint8_t p, std::uint8_t c) {
+    return static_cast<std::uint8_t>(bound(std::round(p * (1 - alpha) + c * alpha), 0, 255));
+  };
+  return Rgb{mix(point.r, colour.r), mix(point.g, colour.g), mix(point.b, colour.b)};
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,100 @@
+// How the print composition applies an artwork layer: which pages it is drawn on, its box, the
+// placement of the image in the box, the border strips and the tint of its overlay. Lengths are
+// in any one unit; y runs downwards from the top of the page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/style/export_settings.hpp"
+
+namespace sorvel::domain {
+
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// Hexadecimal colour text: blanks around it and any leading "#" ignored, 3 or 6 digits.
+std::optional<Rgb> read_colour_text(std::string_view text);
+
+// ---- which pages ---------------------------------------------------------------------------
+
+enum class PageSectionKind : std::uint8_t { front_matter, back_matter, body };
+
+struct ArtworkPage {
+  bool blank = false;
+  bool right_hand = false;
+  bool opening = false;  // a chapter or section begins on it
+  PageSectionKind section_kind = PageSectionKind::body;
+  std::optional<std::string> role;          // "chapter", "part", "blank", a matter role, ...
+  std::optional<std::string> chapter_id;    // the chapter the page belongs to
+  std::optional<std::string> section_id;    // the section it belongs to
+};
+
+bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkPage& page);
+
+// ---- effective numbers ----------------------------------------------------------------------
+
+double artwork_position(const std::optional<double>& v);  // 0..1, else 0.5
+double artwork_scale(const std::optional<double>& v);     // 0.05..8, else 1
+double artwork_opacity(const std::optional<double>& v);   // 0..1, else 1
+int artwork_quarter_turns(const std::optional<std::int64_t>& rotation);  // 0..3
+double artwork_border_size(const std::optional<double>& v);  // 0..0.5; none 0.08; not finite 0
+
+// ---- box and placement ----------------------------------------------------------------------
+
+struct PageFrame {
+  Rect page;    // the page with its bleed
+  Rect trim;    // the trimmed page
+  Rect margin;  // inside the page margins
+};
+
+// The layer's box on the page; `across_spread` is true when the composition draws the layer
+// across both pages of a spread and `page` is then the spread.
+Rect artwork_box(const model::PrintArtworkLayer& layer, const PageFrame& frame, bool across_spread);
+
+enum class ArtworkFit : std::uint8_t { cover, contain, stretch, custom };
+ArtworkFit artwork_fit(const model::PrintArtworkLayer& layer, bool page_has_bleed);
+
+// Where the image (its pixel width and height, before rotation) is drawn: the rectangle may run
+// beyond the box, which clips it.
+Rect place_artwork_image(const model::PrintArtworkLayer& layer, const Rect& box, double image_width,
+                         double image_height, bool page_has_bleed);
+
+// The strips of a "border" layer inside its box.
+std::vector<Rect> artwork_border_strips(const model::PrintArtworkLayer& layer, const Rect& box,
+                                        bool right_hand);
+
+// Mirrored left to right on this page (flip, facing-page mirror and the mirrored-facing preset).
+bool artwork_mirrored(const model::PrintArtworkLayer& layer, bool right_hand);
+
+// ---- overlay ---------------------------------------------------------------------------------
+
+// The tint's strength 0..1 at (u, v), fractions of the box from its top left corner, before the
+// opacity. `text_area` (the layer's text-safe frame or the margin box, in the units of `box`)
+// is used by the "text-area" fade only.
+double overlay_strength(const model::PrintArtworkOverlay& overlay, double u, double v,
+                        const Rect& box, const Rect& text_area);
+
+// The alpha of the tint at a point: strength × overlay opacity × layer opacity; none when the
+// overlay has no valid colour.
+std::optional<double> overlay_alpha(const model::PrintArtworkOverlay& overlay, double strength,
+                                    double layer_opacity);
+
+// point × (1 − a) + colour × a per channel, to the nearest whole value.
+Rgb blend_overlay(Rgb point, Rgb colour, double alpha);
+
+}  // namespace sorvel::domain

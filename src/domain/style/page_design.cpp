@@ -1,0 +1,181 @@
+#include "src/domain/style/page_design.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel::domain {
+
+namespace {
+
+bool blank_text(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  });
+}
+
+std::string_view trim(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string head_words(std::string_view word, const std::optional<std::string>& own_text,
+                       const RunningHeadContext& c) {
+  if (word == "none") return {};
+  if (word == "chapter_title") return c.chapter_title;
+  if (word == "section_title") return c.section_title.empty() ? c.chapter_title : c.section_title;
+  if (word == "author_name") return c.author_name.empty() ? c.book_title : c.author_name;
+  if (word == "custom") return own_text ? std::string(trim(*own_text)) : std::string();
+  return c.book_title;
+}
+
+double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+bool hex_colour7(const std::optional<std::string>& s) {
+  if (!s || s->size() != 7 || (*s)[0] != '#') return false;
+  return std::all_of(s->begin() + 1, s->end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  });
+}
+
+}  // namespace
+
+std::string running_head_text(const model::PrintExportSettings& print, bool right_hand,
+                              const RunningHeadContext& context) {
+  if (right_hand) {
+    return head_words(print.running_header_right.value_or("chapter_title"), print.running_header_right_text,
+                      context);
+  }
+  const std::optional<std::string>& word =
+      print.running_header_left ? print.running_header_left : print.running_header_content;
+  if (!word) return context.book_title;
+  return head_words(*word, print.running_header_left_text, context);
+}
+
+HeadAlignment running_head_alignment(const model::PrintExportSettings& print, bool right_hand,
+                                     std::string_view page_number_position) {
+  const std::optional<std::string>& a = right_hand ? print.running_header_right_align : print.running_header_left_align;
+  if (a == "left") return HeadAlignment::left;
+  if (a == "center") return HeadAlignment::center;
+  if (a == "right") return HeadAlignment::right;
+  return page_number_position == "bottom_center" ? HeadAlignment::center : HeadAlignment::outer_edge;
+}
+
+bool page_numbers_shown(const model::PrintExportSettings& print,
+                        const std::optional<model::PageFurnitureStyle>& furniture) {
+  if (furniture && furniture->show_page_numbers) return *furniture->show_page_numbers;
+  return print.include_page_numbers;
+}
+
+bool running_heads_shown(const model::PrintExportSettings& print,
+                         const std::optional<model::PageFurnitureStyle>& furniture) {
+  if (furniture && furniture->show_running_headers) return *furniture->show_running_headers;
+  return print.include_running_headers;
+}
+
+std::string page_number_position(const model::PrintExportSettings& print,
+                                 const std::optional<model::PageFurnitureStyle>& furniture) {
+  if (furniture && furniture->page_number_position) return *furniture->page_number_position;
+  return print.page_number_position;
+}
+
+bool footer_rule_drawn(const std::optional<model::PageFurnitureStyle>& furniture) {
+  return !furniture || furniture->footer_rule.value_or(true);
+}
+
+bool header_rule_drawn(const std::optional<model::PageFurnitureStyle>& furniture) {
+  return !furniture || furniture->header_rule.value_or(true);
+}
+
+std::string page_number_digits(std::string_view decimal, const std::optional<std::string>& numeral_system) {
+  if (numeral_system != "bengali") return std::string(decimal);
+  std::string out;
+  for (char c : decimal) {
+    if (c >= '0' && c <= '9') {
+      // U+09E6 + digit, in UTF-8: E0 A7 A6..AF.
+      out += "\xE0\xA7";
+      out += static_cast<char>(0xA6 + (c - '0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<Rgb> page_background_colour(const std::optional<model::PageDecoration>& decoration,
+                                          bool chapter_page) {
+  if (!decoration || !decoration->background_scope || !decoration->background_color) return std::nullopt;
+  const std::string& scope = *decoration->background_scope;
+  if (scope != "book" && !(scope == "chapter" && chapter_page)) return std::nullopt;
+  return read_colour_text(*decoration->background_color);
+}
+
+std::optional<std::string> page_background_ink(const model::PageDecoration& decoration, Rgb background) {
+  if (decoration.background_ink && !blank_text(*decoration.background_ink)) return decoration.background_ink;
+  const double l = 0.2126 * linear(background.r / 255.0) + 0.7152 * linear(background.g / 255.0) +
+                   0.0722 * linear(background.b / 255.0);
+  if (l < 0.35) return std::string("#F5EFE3");
+  return std::nullopt;
+}
+
+std::optional<OpenerBackground> opener_background(const std::optional<model::PageDecoration>& decoration,
+                                                  bool chapter_disabled,
+                                                  const std::optional<std::string>& chapter_asset_id,
+                                                  const std::optional<float>& chapter_opacity) {
+  if (chapter_disabled) return std::nullopt;
+  OpenerBackground out;
+  if (chapter_asset_id) {
+    out.asset_id = *chapter_asset_id;
+  } else if (decoration && decoration->background_asset_id) {
+    out.asset_id = *decoration->background_asset_id;
+  } else {
+    return std::nullopt;
+  }
+  std::optional<float> opacity = chapter_opacity;
+  if (!opacity && decoration) opacity = decoration->background_opacity;
+  double o = opacity ? static_cast<double>(*opacity) : 0.14;
+  o = std::isfinite(o) ? std::min(std::max(o, 0.0), 1.0) : 0.14;
+  out.opacity = o;
+  out.contain = decoration && decoration->background_fit == "contain";
+  return out;
+}
+
+std::optional<BlockLook> story_block_palette(std::string_view collection) {
+  if (collection == "editorial") return BlockLook{"#25221e", "#ffffff", "#8a4f36", "serif"};
+  if (collection == "modern") return BlockLook{"#20313e", "#ffffff", "#356b7c", "sans"};
+  if (collection == "archive") return BlockLook{"#332d25", "#f6f0e3", "#85583e", "serif"};
+  if (collection == "botanical") return BlockLook{"#28382e", "#f5f7ef", "#55704a", "serif"};
+  return std::nullopt;
+}
+
+void apply_story_block_presentation(BlockLook& look, const model::StoryBlockPresentation& p) {
+  if (p.collection) {
+    if (auto palette = story_block_palette(*p.collection)) look = *palette;
+  }
+  if (hex_colour7(p.ink)) look.ink = *p.ink;
+  if (hex_colour7(p.paper)) look.paper = *p.paper;
+  if (hex_colour7(p.accent)) look.accent = *p.accent;
+  if (p.typeface && (*p.typeface == "serif" || *p.typeface == "sans" || *p.typeface == "mono")) {
+    look.typeface = *p.typeface;
+  }
+}
+
+BlockLook resolve_story_block_look(const BlockLook& built_in, const std::optional<model::StoryBlocksStyle>& style,
+                                   std::string_view kind,
+                                   const std::optional<model::StoryBlockPresentation>& own) {
+  BlockLook look = built_in;
+  if (style) {
+    if (style->collection) {
+      if (auto palette = story_block_palette(*style->collection)) look = *palette;
+    }
+    if (style->by_kind) {
+      auto it = style->by_kind->find(std::string(kind));
+      if (it != style->by_kind->end()) apply_story_block_presentation(look, it->second);
+    }
+  }
+  if (own) apply_story_block_presentation(look, *own);
+  return look;
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,92 @@
+// How the exporters read a style profile's page design together with the print settings:
+// running heads, page numbers and their rules, page background colour and ink, the chapter
+// opener background, and the story-block palettes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/style/export_settings.hpp"
+#include "model/style/style_profile.hpp"
+#include "src/domain/style/artwork.hpp"
+
+namespace sorvel::domain {
+
+// ---- running heads ---------------------------------------------------------------------------
+
+struct RunningHeadContext {
+  std::string book_title;
+  std::string chapter_title;
+  std::string section_title;
+  std::string author_name;
+};
+
+// The text of the running head of a right-hand or left-hand page.
+std::string running_head_text(const model::PrintExportSettings& print, bool right_hand,
+                              const RunningHeadContext& context);
+
+enum class HeadAlignment : std::uint8_t { left, center, right, outer_edge };
+HeadAlignment running_head_alignment(const model::PrintExportSettings& print, bool right_hand,
+                                     std::string_view page_number_position);
+
+// ---- page furniture over the print settings --------------------------------------------------
+
+bool page_numbers_shown(const model::PrintExportSettings& print,
+                        const std::optional<model::PageFurnitureStyle>& furniture);
+bool running_heads_shown(const model::PrintExportSettings& print,
+                         const std::optional<model::PageFurnitureStyle>& furniture);
+std::string page_number_position(const model::PrintExportSettings& print,
+                                 const std::optional<model::PageFurnitureStyle>& furniture);
+bool footer_rule_drawn(const std::optional<model::PageFurnitureStyle>& furniture);
+bool header_rule_drawn(const std::optional<model::PageFurnitureStyle>& furniture);
+
+// A page number in decimal digits, in the furniture's numeral system ("bengali" or ASCII).
+std::string page_number_digits(std::string_view decimal, const std::optional<std::string>& numeral_system);
+
+// ---- page decoration -------------------------------------------------------------------------
+
+// The flat background colour of a page, when the decoration gives one for it.
+std::optional<Rgb> page_background_colour(const std::optional<model::PageDecoration>& decoration,
+                                          bool chapter_page);
+
+// The text colour on a page with that background: the decoration's own ink, the light ink
+// "#F5EFE3" on a dark background, or none (the normal text colour).
+std::optional<std::string> page_background_ink(const model::PageDecoration& decoration, Rgb background);
+
+struct OpenerBackground {
+  std::string asset_id;
+  double opacity = 0.14;
+  bool contain = false;  // "contain"; anything else covers the page
+};
+
+// The background image of a chapter opener page: the chapter's own choices over the profile's.
+std::optional<OpenerBackground> opener_background(const std::optional<model::PageDecoration>& decoration,
+                                                  bool chapter_disabled,
+                                                  const std::optional<std::string>& chapter_asset_id,
+                                                  const std::optional<float>& chapter_opacity);
+
+// ---- story blocks ----------------------------------------------------------------------------
+
+struct BlockLook {
+  std::string ink;
+  std::string paper;
+  std::string accent;
+  std::string typeface;
+  bool operator==(const BlockLook&) const = default;
+};
+
+// The palette of one of the four collections ("editorial", "modern", "archive", "botanical").
+std::optional<BlockLook> story_block_palette(std::string_view collection);
+
+// One presentation over a look: a known collection replaces all four parts, then each colour
+// that is "#" and six hexadecimal digits, then a known typeface.
+void apply_story_block_presentation(BlockLook& look, const model::StoryBlockPresentation& p);
+
+// The look of one story block: the kind's built-in palette, the profile's collection, the
+// profile's entry for the kind, the block's own presentation, each over the one before.
+BlockLook resolve_story_block_look(const BlockLook& built_in, const std::optional<model::StoryBlocksStyle>& style,
+                                   std::string_view kind,
+                                   const std::optional<model::StoryBlockPresentation>& own);
+
+}  // namespace sorvel::domain

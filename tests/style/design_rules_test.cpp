@@ -1,0 +1,283 @@
+// The exporters' rules beside the design records: artwork scope, box, fit and strips, overlay
+// fades, running heads and page furniture, page background and ink, story-block looks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/domain/style/artwork.hpp"
+#include "src/domain/style/page_design.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+using model::PrintArtworkLayer;
+
+PrintArtworkLayer layer_with_mode(std::string mode) {
+  PrintArtworkLayer l;
+  l.id = "l";
+  l.name = "L";
+  l.layer_type = "background";
+  l.scope.mode = std::move(mode);
+  return l;
+}
+
+TEST(Artwork, ColourText) {
+  for (const char* white : {"#fff", "fff", "##FFFFFF", "  #ffffff \t"}) {
+    EXPECT_EQ(read_colour_text(white), (Rgb{255, 255, 255})) << white;
+  }
+  for (const char* none : {"#ffff", "#fffffff", "", "#ggg", "#"}) EXPECT_FALSE(read_colour_text(none)) << none;
+  EXPECT_EQ(read_colour_text("#333"), read_colour_text("333333"));
+}
+
+TEST(Artwork, ScopeDecidesThePages) {
+  ArtworkPage chapter_open{false, true, true, PageSectionKind::body, "chapter", "c1", "c1"};
+  ArtworkPage chapter_inner{false, false, false, PageSectionKind::body, "chapter", "c1", "c1"};
+  ArtworkPage part_page{false, true, true, PageSectionKind::body, "part", std::nullopt, "p1"};
+  ArtworkPage front{false, true, false, PageSectionKind::front_matter, "dedication", std::nullopt, "f1"};
+  ArtworkPage blank{true, false, false, PageSectionKind::body, "blank", std::nullopt, std::nullopt};
+
+  auto layer = layer_with_mode("entire-print-edition");
+  EXPECT_TRUE(artwork_layer_applies(layer, chapter_inner));
+  EXPECT_FALSE(artwork_layer_applies(layer, blank));
+  layer.apply_to_blank_pages = true;
+  EXPECT_TRUE(artwork_layer_applies(layer, blank));
+
+  auto body = layer_with_mode("body-pages");
+  body.scope.excluded_page_roles = std::vector<std::string>{"chapter"};
+  EXPECT_TRUE(artwork_layer_applies(body, part_page));
+  EXPECT_FALSE(artwork_layer_applies(body, chapter_open));
+  EXPECT_FALSE(artwork_layer_applies(body, front));
+
+  auto opening = layer_with_mode("chapter-opening");
+  EXPECT_TRUE(artwork_layer_applies(opening, chapter_open));
+  EXPECT_FALSE(artwork_layer_applies(opening, chapter_inner));
+  EXPECT_FALSE(artwork_layer_applies(opening, part_page));  // belongs to no chapter
+  opening.scope.section_ids = std::vector<std::string>{"c2"};
+  EXPECT_FALSE(artwork_layer_applies(opening, chapter_open));
+
+  auto selected = layer_with_mode("selected-chapters");
+  selected.scope.chapter_ids = std::vector<std::string>{};
+  EXPECT_FALSE(artwork_layer_applies(selected, chapter_inner));
+  selected.scope.section_ids = std::vector<std::string>{"c1"};
+  EXPECT_TRUE(artwork_layer_applies(selected, chapter_inner));
+  selected.scope.excluded_section_ids = std::vector<std::string>{"c1"};
+  EXPECT_FALSE(artwork_layer_applies(selected, chapter_inner));
+
+  EXPECT_FALSE(artwork_layer_applies(layer_with_mode("Front-matter"), front));
+  EXPECT_TRUE(artwork_layer_applies(layer_with_mode("front-matter"), front));
+  EXPECT_TRUE(artwork_layer_applies(layer_with_mode("left-pages"), chapter_inner));
+}
+
+TEST(Artwork, EffectiveNumbers) {
+  EXPECT_EQ(artwork_position(std::nullopt), 0.5);
+  EXPECT_EQ(artwork_position(1.7), 1.0);
+  EXPECT_EQ(artwork_position(std::numeric_limits<double>::infinity()), 0.5);
+  EXPECT_EQ(artwork_scale(100.0), 8.0);
+  EXPECT_EQ(artwork_scale(0.0), 0.05);
+  EXPECT_EQ(artwork_opacity(-1.0), 0.0);
+  EXPECT_EQ(artwork_quarter_turns(std::int64_t{-1}), 3);
+  EXPECT_EQ(artwork_quarter_turns(std::int64_t{6}), 2);
+  EXPECT_EQ(artwork_border_size(std::nullopt), 0.08);
+  EXPECT_EQ(artwork_border_size(std::numeric_limits<double>::quiet_NaN()), 0.0);
+  EXPECT_EQ(artwork_border_size(0.9), 0.5);
+}
+
+TEST(Artwork, BoxAndFitPresets) {
+  const PageFrame frame{{0, 0, 10, 12}, {0.5, 0.5, 9, 11}, {1.5, 1.5, 7, 9}};
+  auto layer = layer_with_mode("entire-print-edition");
+  EXPECT_EQ(artwork_box(layer, frame, false), frame.page);
+  layer.anchor = "trim-box";
+  EXPECT_EQ(artwork_box(layer, frame, false), frame.trim);
+  layer.anchor = "custom-box";
+  layer.custom_frame = model::PrintArtworkRect{0.1, 0.5, 0.5, 0.25};
+  EXPECT_EQ(artwork_box(layer, frame, false), (Rect{1, 6, 5, 3}));
+  EXPECT_EQ(artwork_box(layer, frame, true), frame.page);
+  layer.custom_frame = model::PrintArtworkRect{0.1, 0.5, 0, 0.25};
+  EXPECT_EQ(artwork_box(layer, frame, false), frame.page);
+
+  // A 2:1 image into a 10 x 10 box.
+  const Rect box{0, 0, 10, 10};
+  auto fit = layer_with_mode("x");
+  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, false), (Rect{-5, 0, 20, 10}));  // cover, centred
+  fit.fit = "contain";
+  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, false), (Rect{0, 2.5, 10, 5}));
+  EXPECT_EQ(artwork_fit(fit, true), ArtworkFit::cover);  // into the bleed it covers
+  fit.anchor = "margin-box";
+  EXPECT_EQ(artwork_fit(fit, true), ArtworkFit::contain);
+  fit.position_y = 1.0;
+  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, true), (Rect{0, 5, 10, 5}));
+  fit.rotation = 1;  // a quarter turn makes it 1:2
+  fit.position_y.reset();
+  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, true), (Rect{2.5, 0, 5, 10}));
+  fit.rotation.reset();
+  fit.fit = "custom";
+  fit.scale = 0.5;
+  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, false), (Rect{2.5, 3.75, 5, 2.5}));
+  fit.fit = "stretch";
+  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, false), box);
+}
+
+TEST(Artwork, BorderStripsAndMirroring) {
+  auto border = layer_with_mode("x");
+  border.layer_type = "border";
+  border.border_size = 0.1;
+  const Rect box{0, 0, 20, 10};  // t = 1
+  EXPECT_EQ(artwork_border_strips(border, box, true).size(), 4u);
+  border.border_preset = "outer-edge";
+  EXPECT_EQ(artwork_border_strips(border, box, true), (std::vector<Rect>{{19, 0, 1, 10}}));
+  EXPECT_EQ(artwork_border_strips(border, box, false), (std::vector<Rect>{{0, 0, 1, 10}}));
+  border.border_preset = "corners";
+  border.border_size = 0.5;  // t = 5, squares limited by half the height
+  auto corners = artwork_border_strips(border, box, true);
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_EQ(corners[3], (Rect{15, 5, 5, 5}));
+  border.border_size = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(artwork_border_strips(border, box, true).empty());
+
+  border.border_preset = "mirrored-facing";
+  EXPECT_TRUE(artwork_mirrored(border, false));
+  EXPECT_FALSE(artwork_mirrored(border, true));
+  auto both = layer_with_mode("x");
+  both.flip_horizontal = true;
+  both.mirror_on_facing_pages = true;
+  EXPECT_FALSE(artwork_mirrored(both, false));  // mirrored twice
+  EXPECT_TRUE(artwork_mirrored(both, true));
+}
+
+TEST(Artwork, OverlayFades) {
+  const Rect box{0, 0, 10, 10};
+  const Rect none{};
+  model::PrintArtworkOverlay o;
+  o.colour = "#000000";
+  o.feather = 1;
+  struct Case {
+    const char* fade;
+    double u, v, expected;
+  };
+  for (const Case& c : std::vector<Case>{{"top", 0.5, 0, 1},     {"top", 0.5, 1, 0},     {"bottom", 0.5, 0.75, 0.75},
+                                        {"edges", 0.5, 0.5, 0},  {"edges", 0, 0.5, 1},   {"centre", 0.5, 0.5, 1},
+                                        {"center", 0.25, 0.5, 0.5}, {"Top", 0.5, 1, 1}, {"", 0.3, 0.3, 1}}) {
+    o.fade_type = std::string(c.fade);
+    EXPECT_NEAR(overlay_strength(o, c.u, c.v, box, none), c.expected, 1e-12) << c.fade << " " << c.u << "," << c.v;
+  }
+  // No feather turns the fade into a step where t passes 0.5.
+  o.fade_type = std::string("bottom");
+  o.feather.reset();
+  EXPECT_EQ(overlay_strength(o, 0.5, 0.49, box, none), 0.0);
+  EXPECT_EQ(overlay_strength(o, 0.5, 0.51, box, none), 1.0);
+  // Text area: full inside, falling off with the distance outside it.
+  o.fade_type = std::string("text-area");
+  o.feather = 1;
+  const Rect text{2, 2, 6, 6};
+  EXPECT_EQ(overlay_strength(o, 0.5, 0.5, box, text), 1.0);
+  EXPECT_NEAR(overlay_strength(o, 0.5, 0.0, box, text), 0.6, 1e-12);  // 2 out, half side 5
+  EXPECT_EQ(overlay_strength(o, 0.5, 0.0, box, none), 1.0);
+
+  EXPECT_EQ(overlay_alpha(o, 0.5, 0.5), 0.25);
+  o.opacity = 2;
+  EXPECT_EQ(overlay_alpha(o, 1, 1), 1.0);
+  o.colour = "#12345";
+  EXPECT_FALSE(overlay_alpha(o, 1, 1));
+  EXPECT_EQ(blend_overlay(Rgb{255, 255, 255}, Rgb{0, 0, 0}, 0.5), (Rgb{128, 128, 128}));
+}
+
+TEST(PageDesign, RunningHeadWords) {
+  model::PrintExportSettings print;
+  const RunningHeadContext c{"The Book", "Chapter One", "", ""};
+  EXPECT_EQ(running_head_text(print, false, c), "The Book");
+  EXPECT_EQ(running_head_text(print, true, c), "Chapter One");
+  print.running_header_content = "author_name";
+  EXPECT_EQ(running_head_text(print, false, c), "The Book");  // empty author name
+  print.running_header_left = "section_title";
+  EXPECT_EQ(running_head_text(print, false, c), "Chapter One");
+  print.running_header_right = "custom";
+  EXPECT_EQ(running_head_text(print, true, c), "");
+  print.running_header_right_text = "  Mine \n";
+  EXPECT_EQ(running_head_text(print, true, c), "Mine");
+  print.running_header_right = "none";
+  EXPECT_EQ(running_head_text(print, true, c), "");
+  print.running_header_right = "anything";
+  EXPECT_EQ(running_head_text(print, true, c), "The Book");
+
+  EXPECT_EQ(running_head_alignment(print, true, "bottom_center"), HeadAlignment::center);
+  EXPECT_EQ(running_head_alignment(print, true, "top_outside"), HeadAlignment::outer_edge);
+  print.running_header_right_align = "left";
+  EXPECT_EQ(running_head_alignment(print, true, "top_outside"), HeadAlignment::left);
+}
+
+TEST(PageDesign, FurnitureOverThePrintSettings) {
+  model::PrintExportSettings print = model::default_print_export_settings();
+  std::optional<model::PageFurnitureStyle> none;
+  EXPECT_TRUE(page_numbers_shown(print, none));
+  EXPECT_FALSE(running_heads_shown(print, none));
+  EXPECT_EQ(page_number_position(print, none), "bottom_center");
+  EXPECT_TRUE(footer_rule_drawn(none));
+  model::PageFurnitureStyle f;
+  f.show_page_numbers = false;
+  f.show_running_headers = true;
+  f.page_number_position = "top_outside";
+  f.header_rule = false;
+  EXPECT_FALSE(page_numbers_shown(print, f));
+  EXPECT_TRUE(running_heads_shown(print, f));
+  EXPECT_EQ(page_number_position(print, f), "top_outside");
+  EXPECT_FALSE(header_rule_drawn(f));
+  EXPECT_TRUE(footer_rule_drawn(f));
+  EXPECT_EQ(page_number_digits("109", std::string("bengali")), "\u09e7\u09e6\u09ef");
+  EXPECT_EQ(page_number_digits("109", std::string("Bengali")), "109");
+}
+
+TEST(PageDesign, BackgroundColourInkAndOpenerImage) {
+  model::PageDecoration d;
+  d.background_scope = "chapter";
+  d.background_color = "1a1a1a";
+  EXPECT_EQ(page_background_colour(d, true), (Rgb{0x1a, 0x1a, 0x1a}));
+  EXPECT_FALSE(page_background_colour(d, false));
+  EXPECT_EQ(page_background_ink(d, Rgb{0x1a, 0x1a, 0x1a}), "#F5EFE3");
+  EXPECT_FALSE(page_background_ink(d, Rgb{255, 255, 255}));
+  d.background_ink = " ";
+  EXPECT_EQ(page_background_ink(d, Rgb{0x1a, 0x1a, 0x1a}), "#F5EFE3");
+  d.background_ink = "#000";
+  EXPECT_EQ(page_background_ink(d, Rgb{0x1a, 0x1a, 0x1a}), "#000");
+  d.background_scope = "Chapter";
+  EXPECT_FALSE(page_background_colour(d, true));
+  d.background_scope = "book";
+  EXPECT_TRUE(page_background_colour(d, false));
+
+  EXPECT_FALSE(opener_background(d, false, std::nullopt, std::nullopt));
+  d.background_asset_id = "bg";
+  d.background_opacity = 7;
+  auto o = opener_background(d, false, std::nullopt, std::nullopt);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->asset_id, "bg");
+  EXPECT_EQ(o->opacity, 1.0);
+  EXPECT_FALSE(o->contain);
+  auto own = opener_background(d, false, std::string("mine"), 0.5f);
+  EXPECT_EQ(own->asset_id, "mine");
+  EXPECT_EQ(own->opacity, 0.5);
+  EXPECT_FALSE(opener_background(d, true, std::string("mine"), 0.5f));
+  auto fallback = opener_background(std::nullopt, false, std::string("mine"), std::nullopt);
+  EXPECT_NEAR(fallback->opacity, 0.14, 1e-12);
+}
+
+TEST(PageDesign, StoryBlockLooks) {
+  const BlockLook editorial = *story_block_palette("editorial");
+  model::StoryBlocksStyle style;
+  style.collection = "modern";
+  model::StoryBlockPresentation letter;
+  letter.collection = "archive";
+  letter.ink = "#ABCDEF";
+  letter.paper = "#12345";  // not a colour: kept from the palette
+  letter.typeface = "Mono";
+  style.by_kind = std::map<std::string, model::StoryBlockPresentation>{{"letter", letter}};
+  EXPECT_EQ(resolve_story_block_look(editorial, style, "diary", std::nullopt), *story_block_palette("modern"));
+  BlockLook l = resolve_story_block_look(editorial, style, "letter", std::nullopt);
+  EXPECT_EQ(l, (BlockLook{"#ABCDEF", "#f6f0e3", "#85583e", "serif"}));
+  model::StoryBlockPresentation own;
+  own.typeface = "mono";
+  own.collection = "Botanical";  // unknown: changes nothing
+  EXPECT_EQ(resolve_story_block_look(editorial, style, "letter", own).typeface, "mono");
+  EXPECT_EQ(resolve_story_block_look(editorial, std::nullopt, "letter", std::nullopt), editorial);
+}
+
+}  // namespace
+}  // namespace sorvel::domain

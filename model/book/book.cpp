@@ -66,6 +66,23 @@ Result<void> check_styles_file(StylesFile& s) {
   return {};
 }
 
+Result<void> read_shelf_style_profiles(const j::Value& in, ShelfStyleProfiles& out) {
+  out.items.clear();
+  if (!in.is_array()) return {};
+  for (const auto& element : in.as_array()) {
+    auto profile = j::read_value<ShelfStyleProfile>(element);
+    if (profile) out.items.push_back(std::move(profile).value());
+  }
+  return {};
+}
+
+j::Value write_shelf_style_profiles(const ShelfStyleProfiles& in) {
+  j::Array out;
+  out.reserve(in.items.size());
+  for (const auto& p : in.items) out.push_back(j::to_value(p));
+  return out;
+}
+
 constexpr j::RecordOptions with_check(j::CheckFn fn) {
   j::RecordOptions o;
   o.check = fn;
@@ -328,6 +345,41 @@ SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{},
     j::field<&StoredBook::metadata>("metadata"),
     j::field<&StoredBook::sections>("sections", j::defaulted),
     j::field<&StoredBook::box_set_books>("boxSetBooks"));
+
+SORVEL_JSON_RECORD_TABLE(ShelfPageSettings, "ShelfPageSettings", j::RecordOptions{},
+    j::field<&ShelfPageSettings::trim_width_in>("trimWidthIn"),
+    j::field<&ShelfPageSettings::trim_height_in>("trimHeightIn"));
+
+SORVEL_JSON_RECORD_TABLE(ShelfPrintSettings, "ShelfPrintSettings", j::RecordOptions{},
+    j::field<&ShelfPrintSettings::page_settings>("pageSettings", j::optional_defaulted,
+                                                 j::null_when_absent),
+    j::field<&ShelfPrintSettings::binding>("binding", j::optional_defaulted, j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(ShelfExportSettings, "ShelfExportSettings", j::RecordOptions{},
+    j::field<&ShelfExportSettings::print>("print", j::optional_defaulted, j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(ShelfTypography, "ShelfTypography", j::RecordOptions{},
+    j::field<&ShelfTypography::heading_font_family>("headingFontFamily"));
+
+SORVEL_JSON_RECORD_TABLE(ShelfStyleProfile, "ShelfStyleProfile", j::RecordOptions{},
+    j::field<&ShelfStyleProfile::id>("id"),
+    j::field<&ShelfStyleProfile::typography>("typography"));
+
+SORVEL_JSON_CUSTOM_TABLE(ShelfStyleProfiles, "ShelfStyleProfiles", read_shelf_style_profiles,
+                         write_shelf_style_profiles);
+
+SORVEL_JSON_RECORD_TABLE(ShelfBookMeta, "ShelfBookMeta", j::RecordOptions{},
+    j::field<&ShelfBookMeta::metadata>("metadata"),
+    j::field<&ShelfBookMeta::assets>("assets"),
+    j::field<&ShelfBookMeta::active_style_profile_id>("activeStyleProfileId",
+                                                      j::optional_defaulted, j::null_when_absent),
+    j::field<&ShelfBookMeta::style_profiles>("styleProfiles", j::defaulted),
+    j::field<&ShelfBookMeta::export_settings>("exportSettings", j::optional_defaulted,
+                                              j::null_when_absent));
+
+Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text) {
+  return j::read_text<ShelfBookMeta>(text);
+}
 
 Result<Book> deserialize_book(std::string_view text) { return j::read_text<Book>(text); }
 Result<Book> deserialize_book_value(const j::Value& value) { return j::read_value<Book>(value); }

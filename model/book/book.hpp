@@ -347,6 +347,58 @@ struct StoredBook {
 };
 SORVEL_JSON_RECORD(StoredBook);
 
+// ---- the shelf's view of a `book.json`: only what the shelf card shows ----
+
+struct ShelfPageSettings {
+  double trim_width_in = 0;
+  double trim_height_in = 0;
+  bool operator==(const ShelfPageSettings&) const = default;
+};
+SORVEL_JSON_RECORD(ShelfPageSettings);
+
+struct ShelfPrintSettings {
+  std::optional<ShelfPageSettings> page_settings;
+  std::optional<std::string> binding;
+  bool operator==(const ShelfPrintSettings&) const = default;
+};
+SORVEL_JSON_RECORD(ShelfPrintSettings);
+
+struct ShelfExportSettings {
+  std::optional<ShelfPrintSettings> print;
+  bool operator==(const ShelfExportSettings&) const = default;
+};
+SORVEL_JSON_RECORD(ShelfExportSettings);
+
+struct ShelfTypography {
+  std::string heading_font_family;
+  bool operator==(const ShelfTypography&) const = default;
+};
+SORVEL_JSON_RECORD(ShelfTypography);
+
+struct ShelfStyleProfile {
+  std::string id;
+  ShelfTypography typography;
+  bool operator==(const ShelfStyleProfile&) const = default;
+};
+SORVEL_JSON_RECORD(ShelfStyleProfile);
+
+// The shelf keeps the profiles that read and drops the others; anything but a list is none.
+struct ShelfStyleProfiles {
+  std::vector<ShelfStyleProfile> items;
+  bool operator==(const ShelfStyleProfiles&) const = default;
+};
+SORVEL_JSON_CUSTOM(ShelfStyleProfiles);
+
+struct ShelfBookMeta {
+  BookMetadata metadata;
+  std::vector<ImageAsset> assets;
+  std::optional<std::string> active_style_profile_id;
+  ShelfStyleProfiles style_profiles;
+  std::optional<ShelfExportSettings> export_settings;
+  bool operator==(const ShelfBookMeta&) const = default;
+};
+SORVEL_JSON_RECORD(ShelfBookMeta);
+
 // Entry points of the stored files. Text is read whole (only whitespace may follow) and every
 // string is checked for UTF-8; errors end with " at line L column C". The value forms read a
 // parsed value, as commands receive a book.
@@ -355,6 +407,7 @@ Result<Book> deserialize_book_value(const json::Value& value);
 Result<ProjectManifest> parse_project_manifest(std::string_view text);
 Result<ProjectManifest> deserialize_project_manifest_value(const json::Value& value);
 Result<StylesFile> parse_styles_file(std::string_view text);
+Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text);
 // The stored (pretty) forms: two-space indentation, no final newline.
 std::string write_book(const Book& book);
 std::string write_project_manifest(const ProjectManifest& manifest);

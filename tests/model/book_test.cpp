@@ -236,6 +236,35 @@ TEST(BookReaders, DefaultsAndOmissionsRoundTrip) {
             R"({"title":"T","authorName":"A","language":"en","keywords":[]})");
 }
 
+TEST(ShelfBookMeta, ReadsOnlyWhatTheShelfShows) {
+  auto shelf = read_shelf_book_meta(fixture("book.json"));
+  ASSERT_TRUE(shelf) << shelf.error();
+  const std::string written = json::write_compact(*shelf);
+  EXPECT_NE(written.find(R"("activeStyleProfileId":"sp-classic","styleProfiles":[{"id":"sp-classic",)"
+                         R"("typography":{"headingFontFamily":"Garamond"}}],"exportSettings":)"
+                         R"({"print":{"pageSettings":{"trimWidthIn":5.5,"trimHeightIn":8.5},)"
+                         R"("binding":null}}})"),
+            std::string::npos)
+      << written;
+
+  // Profiles that do not read are dropped; a value that is no list is no profiles; absent
+  // values are written as null.
+  auto lenient = read_shelf_book_meta(
+      R"({"metadata":{"title":"T","authorName":"A","language":"en"},"assets":[],)"
+      R"("styleProfiles":[{"id":"a","typography":{"headingFontFamily":"F"}},{"id":"b"},7]})");
+  ASSERT_TRUE(lenient) << lenient.error();
+  EXPECT_EQ(json::write_compact(*lenient),
+            R"({"metadata":{"title":"T","authorName":"A","language":"en"},"assets":[],)"
+            R"("activeStyleProfileId":null,"styleProfiles":[{"id":"a","typography":)"
+            R"({"headingFontFamily":"F"}}],"exportSettings":null})");
+  auto none = read_shelf_book_meta(
+      R"({"metadata":{"title":"T","authorName":"A","language":"en"},"assets":[],"styleProfiles":null})");
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_TRUE(none->style_profiles.items.empty());
+  EXPECT_EQ(read_shelf_book_meta(R"({"assets":[]})").error(),
+            "missing field `metadata` at line 1 column 13");
+}
+
 // The fixture book holds every kind of story block, metadata, images, goals, a box set and
 // nested parts and volumes, written as a stored `book.json` is.
 TEST(BookFixture, ReadsAndWritesBackByteIdentical) {

@@ -61,10 +61,10 @@ class DialogService {
   virtual Answer save_export(const std::string& options_json) = 0;
 };
 
-// A plug-in in the start-up order: a name and a set-up step.
+// A plug-in in the start-up order. On this desktop the services behind the names are
+// the window's and the platform layer's; the list keeps the order start-up promises.
 struct Plugin {
   std::string name;
-  std::function<Result<void>()> setup;  // may be empty: nothing to set up
 };
 
 class AppContext {

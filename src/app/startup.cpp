@@ -70,14 +70,14 @@ void start_application(AppContext& app, const StartupOptions& options) {
 
   if (single_instance_guard_wanted(options.instance_variable) && options.register_single_instance_guard) {
     options.register_single_instance_guard(app);
-    app.add_plugin({"single-instance", {}});
+    app.add_plugin({"single-instance"});
   }
   if (options.register_update_state) options.register_update_state(app);
 
   // The shell's services, then the program's own plug-ins registered by name only.
   for (const char* name : {"updater", "dialog", "deep-link", "shell", "opener", "http", "return-loop",
                            "document-export", "web-auth"}) {
-    app.add_plugin({name, {}});
+    app.add_plugin({name});
   }
 
   if (options.register_commands) options.register_commands(app);

@@ -21,44 +21,6 @@ constexpr std::string_view kMagic = "sorvel-launch-1\n";
 constexpr std::string_view kAck = "ok";
 constexpr std::size_t kMessageLimit = 1 << 20;
 
-// Decodes one UTF-8 scalar value; false on malformed input.
-bool next_scalar(std::string_view s, size_t& i, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  int len;
-  char32_t cp;
-  if (b0 < 0x80) {
-    cp = b0;
-    len = 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    cp = b0 & 0x1F;
-    len = 2;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    cp = b0 & 0x0F;
-    len = 3;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    cp = b0 & 0x07;
-    len = 4;
-  } else
-    return false;
-  if (i + len > s.size()) return false;
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += len;
-  out = cp;
-  return true;
-}
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 std::string errno_text() { return std::strerror(errno); }
 
 bool write_all(int fd, std::string_view data) {
@@ -227,19 +189,6 @@ Result<bool> hand_over(const std::filesystem::path& socket_path, const SecondLau
 }
 
 }  // namespace
-
-bool single_instance_disabled(const char* sorvel_instance) {
-  if (sorvel_instance == nullptr) return false;
-  const std::string_view value(sorvel_instance);
-  size_t i = 0;
-  bool has_content = false;
-  while (i < value.size()) {
-    char32_t c;
-    if (!next_scalar(value, i, c)) return false;  // not valid text: the guard stays
-    if (!is_unicode_space(c)) has_content = true;
-  }
-  return has_content;
-}
 
 Result<std::filesystem::path> single_instance_folder() {
   std::filesystem::path folder;

@@ -20,11 +20,6 @@ struct SecondLaunch {
   std::string working_folder;
 };
 
-// True when `SORVEL_INSTANCE` (given as its raw value, null when unset) asks for the
-// guard to be skipped: set, valid UTF-8, and not blank after Unicode white space is
-// trimmed from both ends.
-bool single_instance_disabled(const char* sorvel_instance);
-
 // $XDG_RUNTIME_DIR/sorvel when that variable names an absolute folder, else
 // /tmp/sorvel-<uid>. Created 0700 and checked to be ours and private.
 Result<std::filesystem::path> single_instance_folder();

@@ -1,5 +1,5 @@
 // The single-instance guard: the first start listens, a later one hands over its
-// arguments and working folder, and the guard is skipped by SORVEL_INSTANCE.
+// arguments and working folder.
 #include "src/platform/single_instance.hpp"
 
 #include <gtest/gtest.h>
@@ -81,17 +81,6 @@ TEST(SingleInstance, GarbageOnTheSocketIsIgnored) {
   std::lock_guard lock(inbox.mutex);
   ASSERT_EQ(inbox.launches.size(), 1u);
   EXPECT_EQ(inbox.launches[0].arguments, (std::vector<std::string>{"sorvel", "x"}));
-}
-
-TEST(SingleInstance, SorvelInstanceSkipsTheGuardOnlyWhenNotBlank) {
-  EXPECT_FALSE(single_instance_disabled(nullptr));
-  EXPECT_FALSE(single_instance_disabled(""));
-  EXPECT_FALSE(single_instance_disabled(" \t \n"));
-  EXPECT_FALSE(single_instance_disabled("\u00a0\u2003\u3000"));  // Unicode white space only
-  EXPECT_FALSE(single_instance_disabled("\xff\xfe"));            // not valid text
-  EXPECT_TRUE(single_instance_disabled(" 1 "));
-  EXPECT_TRUE(single_instance_disabled("second"));
-  EXPECT_TRUE(single_instance_disabled("\u00a0x\u00a0"));
 }
 
 TEST(SingleInstance, FolderIsPrivate) {

@@ -41,8 +41,7 @@ void BM_ReadBook(benchmark::State& state) {
     if (!book) state.SkipWithError(book.error().c_str());
     benchmark::DoNotOptimize(book);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadBook)->Unit(benchmark::kMillisecond);
 

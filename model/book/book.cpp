@@ -17,14 +17,22 @@ constexpr j::TypeOps kOptionalUsize = make_optional_usize();
 // How an unexpected value is named in an invalid-type message.
 std::string describe(const j::Value& v) {
   switch (v.kind()) {
-    case j::Kind::Null: return "null";
-    case j::Kind::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
-    case j::Kind::UInt: return "integer `" + std::to_string(v.as_uint()) + "`";
-    case j::Kind::Int: return "integer `" + std::to_string(v.as_int()) + "`";
-    case j::Kind::Float: return "floating point";
-    case j::Kind::String: return "string \"" + v.as_string() + "\"";
-    case j::Kind::Array: return "sequence";
-    case j::Kind::Object: return "map";
+    case j::Kind::Null:
+      return "null";
+    case j::Kind::Bool:
+      return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case j::Kind::UInt:
+      return "integer `" + std::to_string(v.as_uint()) + "`";
+    case j::Kind::Int:
+      return "integer `" + std::to_string(v.as_int()) + "`";
+    case j::Kind::Float:
+      return "floating point";
+    case j::Kind::String:
+      return "string \"" + v.as_string() + "\"";
+    case j::Kind::Array:
+      return "sequence";
+    case j::Kind::Object:
+      return "map";
   }
   return "value";
 }
@@ -36,8 +44,7 @@ Result<void> check_export_settings(ExportSettings& s) {
     return make_error("invalid type: " + describe(s.epub) + ", expected struct EpubExportSettings");
   }
   if (!s.print.is_object() && !s.print.is_array()) {
-    return make_error("invalid type: " + describe(s.print) +
-                      ", expected struct PrintExportSettings");
+    return make_error("invalid type: " + describe(s.print) + ", expected struct PrintExportSettings");
   }
   return {};
 }
@@ -98,16 +105,15 @@ SORVEL_JSON_ENUM_WORDS(StyleSheetSource, "ai", "author");
 SORVEL_JSON_ENUM_WORDS(PaperType, "white", "cream", "groundwood", "premium_color");
 SORVEL_JSON_ENUM_WORDS(PrintChannel, "kdp", "ingramspark");
 SORVEL_JSON_ENUM_WORDS(ReimportFormat, "docx", "markdown", "rtf", "odt", "txt");
-SORVEL_JSON_ENUM_WORDS(ReleaseFormat, "kindle_epub", "apple_epub", "kobo_epub", "generic_epub",
-                       "print_pdf", "large_print_pdf", "arc_epub");
+SORVEL_JSON_ENUM_WORDS(ReleaseFormat, "kindle_epub", "apple_epub", "kobo_epub", "generic_epub", "print_pdf",
+                       "large_print_pdf", "arc_epub");
 SORVEL_JSON_ENUM_WORDS(PrintBinding, "paperback", "hardback");
 SORVEL_JSON_ENUM_WORDS(ReimportChapterStatus, "matched", "new");
 SORVEL_JSON_ENUM_WORDS(PrintRiskVerdict, "clear", "findings");
 SORVEL_JSON_ENUM_WORDS(CheckNotRunReason, "no-published-figure");
 SORVEL_JSON_ENUM_WORDS(FindingSeverity, "error", "warning");
 SORVEL_JSON_ENUM_WORDS(ShelfState, "current", "stale", "draft", "unreadable");
-SORVEL_JSON_ENUM_WORDS(CompanionCharacter, "goose", "dragon", "unicorn", "bookworm", "penguin",
-                       "cat");
+SORVEL_JSON_ENUM_WORDS(CompanionCharacter, "goose", "dragon", "unicorn", "bookworm", "penguin", "cat");
 namespace suggestion {
 SORVEL_JSON_ENUM_WORDS(Status, "pending", "accepted", "rejected");
 }
@@ -115,99 +121,83 @@ namespace portable {
 SORVEL_JSON_ENUM_WORDS(Format, "markdown", "rtf");
 }
 
-SORVEL_JSON_RECORD_TABLE(ProjectManifest, "ProjectManifest", j::RecordOptions{},
-    j::field<&ProjectManifest::version>("version"),
-    j::field<&ProjectManifest::project_id>("projectId"),
-    j::field<&ProjectManifest::name>("name"),
+SORVEL_JSON_RECORD_TABLE(
+    ProjectManifest, "ProjectManifest", j::RecordOptions{}, j::field<&ProjectManifest::version>("version"),
+    j::field<&ProjectManifest::project_id>("projectId"), j::field<&ProjectManifest::name>("name"),
     j::field<&ProjectManifest::title_from_import>("titleFromImport", j::defaulted),
-    j::field<&ProjectManifest::created_at>("createdAt"),
-    j::field<&ProjectManifest::updated_at>("updatedAt"),
-    j::field<&ProjectManifest::book_file>("bookFile"),
-    j::field<&ProjectManifest::styles_file>("stylesFile"),
+    j::field<&ProjectManifest::created_at>("createdAt"), j::field<&ProjectManifest::updated_at>("updatedAt"),
+    j::field<&ProjectManifest::book_file>("bookFile"), j::field<&ProjectManifest::styles_file>("stylesFile"),
     j::field<&ProjectManifest::assets_dir>("assetsDir"),
     j::field<&ProjectManifest::exports_dir>("exportsDir"));
 
 SORVEL_JSON_RECORD_TABLE(StoreLink, "StoreLink", j::RecordOptions{},
-    j::field<&StoreLink::platform>("platform"),
-    j::field<&StoreLink::url>("url"));
+                         j::field<&StoreLink::platform>("platform"), j::field<&StoreLink::url>("url"));
 
 SORVEL_JSON_RECORD_TABLE(SeriesMetadata, "SeriesMetadata", j::RecordOptions{},
-    j::field<&SeriesMetadata::name>("name"),
-    j::field<&SeriesMetadata::position>("position"),
-    j::field<&SeriesMetadata::total_books>("totalBooks"));
+                         j::field<&SeriesMetadata::name>("name"),
+                         j::field<&SeriesMetadata::position>("position"),
+                         j::field<&SeriesMetadata::total_books>("totalBooks"));
 
 SORVEL_JSON_RECORD_TABLE(EditionIsbns, "EditionIsbns", j::RecordOptions{},
-    j::field<&EditionIsbns::ebook>("ebook"),
-    j::field<&EditionIsbns::paperback>("paperback"),
-    j::field<&EditionIsbns::hardcover>("hardcover"),
-    j::field<&EditionIsbns::large_print>("largePrint"));
+                         j::field<&EditionIsbns::ebook>("ebook"),
+                         j::field<&EditionIsbns::paperback>("paperback"),
+                         j::field<&EditionIsbns::hardcover>("hardcover"),
+                         j::field<&EditionIsbns::large_print>("largePrint"));
 
 SORVEL_JSON_RECORD_TABLE(SprayedEdges, "SprayedEdges", j::RecordOptions{},
-    j::field<&SprayedEdges::color>("color"),
-    j::field<&SprayedEdges::asset_id>("assetId"),
-    j::field<&SprayedEdges::sides>("sides"));
+                         j::field<&SprayedEdges::color>("color"),
+                         j::field<&SprayedEdges::asset_id>("assetId"),
+                         j::field<&SprayedEdges::sides>("sides"));
 
 SORVEL_JSON_RECORD_TABLE(ExperimentalBranch, "ExperimentalBranch", j::refuse_unknown_keys(),
-    j::field<&ExperimentalBranch::id>("id"),
-    j::field<&ExperimentalBranch::name>("name"),
-    j::field<&ExperimentalBranch::base_book_id>("baseBookId"),
-    j::field<&ExperimentalBranch::base_world_id>("baseWorldId"));
+                         j::field<&ExperimentalBranch::id>("id"), j::field<&ExperimentalBranch::name>("name"),
+                         j::field<&ExperimentalBranch::base_book_id>("baseBookId"),
+                         j::field<&ExperimentalBranch::base_world_id>("baseWorldId"));
 
-SORVEL_JSON_RECORD_TABLE(BookMetadata, "BookMetadata", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    BookMetadata, "BookMetadata", j::RecordOptions{},
     j::field<&BookMetadata::quotation_style>("quotationStyle", j::optional_defaulted),
     j::field<&BookMetadata::writing_direction>("writingDirection", j::optional_defaulted),
     j::field<&BookMetadata::world_companion>("worldCompanion", j::optional_defaulted),
     j::field<&BookMetadata::experimental_branch>("experimentalBranch", j::optional_defaulted),
-    j::field<&BookMetadata::title>("title"),
-    j::field<&BookMetadata::subtitle>("subtitle"),
-    j::field<&BookMetadata::author_name>("authorName"),
-    j::field<&BookMetadata::contributors>("contributors"),
-    j::field<&BookMetadata::language>("language"),
-    j::field<&BookMetadata::description>("description"),
-    j::field<&BookMetadata::isbn>("isbn"),
-    j::field<&BookMetadata::edition_isbns>("editionIsbns"),
+    j::field<&BookMetadata::title>("title"), j::field<&BookMetadata::subtitle>("subtitle"),
+    j::field<&BookMetadata::author_name>("authorName"), j::field<&BookMetadata::contributors>("contributors"),
+    j::field<&BookMetadata::language>("language"), j::field<&BookMetadata::description>("description"),
+    j::field<&BookMetadata::isbn>("isbn"), j::field<&BookMetadata::edition_isbns>("editionIsbns"),
     j::field<&BookMetadata::print_isbn_on_copyright_page>("printIsbnOnCopyrightPage"),
-    j::field<&BookMetadata::keywords>("keywords"),
-    j::field<&BookMetadata::publisher>("publisher"),
-    j::field<&BookMetadata::publication_year>("publicationYear"),
-    j::field<&BookMetadata::edition>("edition"),
-    j::field<&BookMetadata::series>("series"),
-    j::field<&BookMetadata::store_links>("storeLinks"),
+    j::field<&BookMetadata::keywords>("keywords"), j::field<&BookMetadata::publisher>("publisher"),
+    j::field<&BookMetadata::publication_year>("publicationYear"), j::field<&BookMetadata::edition>("edition"),
+    j::field<&BookMetadata::series>("series"), j::field<&BookMetadata::store_links>("storeLinks"),
     j::field<&BookMetadata::cover_image_asset_id>("coverImageAssetId"),
     j::field<&BookMetadata::back_cover_image_asset_id>("backCoverImageAssetId"),
     j::field<&BookMetadata::spine_image_asset_id>("spineImageAssetId"),
     j::field<&BookMetadata::spine_color>("spineColor"),
     j::field<&BookMetadata::sprayed_edges>("sprayedEdges"));
 
-SORVEL_JSON_RECORD_TABLE(ImageAsset, "ImageAsset", j::RecordOptions{},
-    j::field<&ImageAsset::id>("id"),
-    j::field<&ImageAsset::filename>("filename"),
-    j::field<&ImageAsset::mime_type>("mimeType"),
-    j::field<&ImageAsset::alt_text>("altText"),
-    j::field<&ImageAsset::width_px>("widthPx"),
-    j::field<&ImageAsset::height_px>("heightPx"));
+SORVEL_JSON_RECORD_TABLE(ImageAsset, "ImageAsset", j::RecordOptions{}, j::field<&ImageAsset::id>("id"),
+                         j::field<&ImageAsset::filename>("filename"),
+                         j::field<&ImageAsset::mime_type>("mimeType"),
+                         j::field<&ImageAsset::alt_text>("altText"),
+                         j::field<&ImageAsset::width_px>("widthPx"),
+                         j::field<&ImageAsset::height_px>("heightPx"));
 
 SORVEL_JSON_RECORD_TABLE(CompanionAsset, "CompanionAsset", j::RecordOptions{},
-    j::field<&CompanionAsset::asset>("asset"),
-    j::field<&CompanionAsset::sha256>("sha256"));
+                         j::field<&CompanionAsset::asset>("asset"),
+                         j::field<&CompanionAsset::sha256>("sha256"));
 
-SORVEL_JSON_RECORD_TABLE(BoxSetBook, "BoxSetBook", j::RecordOptions{},
-    j::field<&BoxSetBook::id>("id"),
-    j::field<&BoxSetBook::title>("title"),
-    j::field<&BoxSetBook::author_name>("authorName"),
-    j::field<&BoxSetBook::source_project_path>("sourceProjectPath"),
-    j::field<&BoxSetBook::sections>("sections"));
+SORVEL_JSON_RECORD_TABLE(BoxSetBook, "BoxSetBook", j::RecordOptions{}, j::field<&BoxSetBook::id>("id"),
+                         j::field<&BoxSetBook::title>("title"),
+                         j::field<&BoxSetBook::author_name>("authorName"),
+                         j::field<&BoxSetBook::source_project_path>("sourceProjectPath"),
+                         j::field<&BoxSetBook::sections>("sections"));
 
-SORVEL_JSON_RECORD_TABLE(BookGoal, "BookGoal", j::RecordOptions{},
-    j::field<&BookGoal::id>("id"),
-    j::field<&BookGoal::name>("name"),
-    j::field<&BookGoal::start>("start"),
-    j::field<&BookGoal::end>("end"),
-    j::field<&BookGoal::target_words>("targetWords"),
-    j::field<&BookGoal::offered_at>("offeredAt", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(BookGoal, "BookGoal", j::RecordOptions{}, j::field<&BookGoal::id>("id"),
+                         j::field<&BookGoal::name>("name"), j::field<&BookGoal::start>("start"),
+                         j::field<&BookGoal::end>("end"), j::field<&BookGoal::target_words>("targetWords"),
+                         j::field<&BookGoal::offered_at>("offeredAt", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(BookBlockIdentity, "BookBlockIdentity", j::RecordOptions{},
-    j::field<&BookBlockIdentity::id>("id"),
+SORVEL_JSON_RECORD_TABLE(
+    BookBlockIdentity, "BookBlockIdentity", j::RecordOptions{}, j::field<&BookBlockIdentity::id>("id"),
     j::field<&BookBlockIdentity::name>("name"),
     j::field<&BookBlockIdentity::world_entity_id>("worldEntityId", j::optional_defaulted),
     j::field<&BookBlockIdentity::handle>("handle", j::optional_defaulted),
@@ -216,54 +206,51 @@ SORVEL_JSON_RECORD_TABLE(BookBlockIdentity, "BookBlockIdentity", j::RecordOption
     j::field<&BookBlockIdentity::presentation>("presentation", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(AlsoByEntry, "AlsoByEntry", j::RecordOptions{},
-    j::field<&AlsoByEntry::title>("title"),
-    j::field<&AlsoByEntry::series>("series"),
-    j::field<&AlsoByEntry::store_links>("storeLinks"));
+                         j::field<&AlsoByEntry::title>("title"), j::field<&AlsoByEntry::series>("series"),
+                         j::field<&AlsoByEntry::store_links>("storeLinks"));
 
 SORVEL_JSON_RECORD_TABLE(TerminologySettings, "TerminologySettings", j::RecordOptions{},
-    j::field<&TerminologySettings::chapter_label>("chapterLabel", j::defaulted),
-    j::field<&TerminologySettings::part_label>("partLabel", j::defaulted),
-    j::field<&TerminologySettings::volume_label>("volumeLabel", j::defaulted),
-    j::field<&TerminologySettings::prologue_label>("prologueLabel", j::defaulted),
-    j::field<&TerminologySettings::epilogue_label>("epilogueLabel", j::defaulted),
-    j::field<&TerminologySettings::foreword_label>("forewordLabel", j::defaulted),
-    j::field<&TerminologySettings::afterword_label>("afterwordLabel", j::defaulted));
+                         j::field<&TerminologySettings::chapter_label>("chapterLabel", j::defaulted),
+                         j::field<&TerminologySettings::part_label>("partLabel", j::defaulted),
+                         j::field<&TerminologySettings::volume_label>("volumeLabel", j::defaulted),
+                         j::field<&TerminologySettings::prologue_label>("prologueLabel", j::defaulted),
+                         j::field<&TerminologySettings::epilogue_label>("epilogueLabel", j::defaulted),
+                         j::field<&TerminologySettings::foreword_label>("forewordLabel", j::defaulted),
+                         j::field<&TerminologySettings::afterword_label>("afterwordLabel", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(TocSettings, "TocSettings", j::RecordOptions{},
-    j::field<&TocSettings::include_subheadings>("includeSubheadings"),
-    j::field<&TocSettings::subheading_levels>("subheadingLevels"),
-    j::field<&TocSettings::show_part_subtitles>("showPartSubtitles"),
-    j::field<&TocSettings::show_chapter_subtitles>("showChapterSubtitles"),
-    j::field<&TocSettings::excluded_section_ids>("excludedSectionIds"),
-    j::field<&TocSettings::roman_numerals_front_matter>("romanNumeralsFrontMatter"),
-    j::field<&TocSettings::page_template>("pageTemplate", j::optional_defaulted),
-    j::field<&TocSettings::number_contents_pages>("numberContentsPages", j::optional_defaulted));
+                         j::field<&TocSettings::include_subheadings>("includeSubheadings"),
+                         j::field<&TocSettings::subheading_levels>("subheadingLevels"),
+                         j::field<&TocSettings::show_part_subtitles>("showPartSubtitles"),
+                         j::field<&TocSettings::show_chapter_subtitles>("showChapterSubtitles"),
+                         j::field<&TocSettings::excluded_section_ids>("excludedSectionIds"),
+                         j::field<&TocSettings::roman_numerals_front_matter>("romanNumeralsFrontMatter"),
+                         j::field<&TocSettings::page_template>("pageTemplate", j::optional_defaulted),
+                         j::field<&TocSettings::number_contents_pages>("numberContentsPages",
+                                                                       j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ChapterDesignPov, "ChapterDesignPov", j::RecordOptions{},
-    j::field<&ChapterDesignPov::id>("id"),
-    j::field<&ChapterDesignPov::name>("name"),
-    j::field<&ChapterDesignPov::design_id>("designId", j::optional_defaulted));
+                         j::field<&ChapterDesignPov::id>("id"), j::field<&ChapterDesignPov::name>("name"),
+                         j::field<&ChapterDesignPov::design_id>("designId", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(CompanionPickup, "CompanionPickup", j::RecordOptions{},
-    j::field<&CompanionPickup::character>("character", j::defaulted,
-                                          j::omit_when_word(CompanionCharacter::goose)),
-    j::field<&CompanionPickup::chapter_id>("chapterId"),
-    j::field<&CompanionPickup::node_id>("nodeId"),
-    j::field<&CompanionPickup::item>("item", j::optional_defaulted, {}, &kOptionalUsize),
-    j::field<&CompanionPickup::offset>("offset", j::required, {}, &j::usize_ops),
-    j::field<&CompanionPickup::before>("before"),
-    j::field<&CompanionPickup::after>("after"),
-    j::field<&CompanionPickup::runs>("runs"),
-    j::field<&CompanionPickup::width_em>("widthEm"));
+                         j::field<&CompanionPickup::character>("character", j::defaulted,
+                                                               j::omit_when_word(CompanionCharacter::goose)),
+                         j::field<&CompanionPickup::chapter_id>("chapterId"),
+                         j::field<&CompanionPickup::node_id>("nodeId"),
+                         j::field<&CompanionPickup::item>("item", j::optional_defaulted, {}, &kOptionalUsize),
+                         j::field<&CompanionPickup::offset>("offset", j::required, {}, &j::usize_ops),
+                         j::field<&CompanionPickup::before>("before"),
+                         j::field<&CompanionPickup::after>("after"), j::field<&CompanionPickup::runs>("runs"),
+                         j::field<&CompanionPickup::width_em>("widthEm"));
 
-SORVEL_JSON_RECORD_TABLE(WritingCompanionPreferences, "WritingCompanionPreferences",
-                         j::RecordOptions{},
-    j::field<&WritingCompanionPreferences::character>(
-        "character", j::defaulted, j::omit_when_word(CompanionCharacter::goose)),
+SORVEL_JSON_RECORD_TABLE(
+    WritingCompanionPreferences, "WritingCompanionPreferences", j::RecordOptions{},
+    j::field<&WritingCompanionPreferences::character>("character", j::defaulted,
+                                                      j::omit_when_word(CompanionCharacter::goose)),
     j::field<&WritingCompanionPreferences::dragon_colour>("dragonColour", j::optional_defaulted),
     j::field<&WritingCompanionPreferences::unicorn_colour>("unicornColour", j::optional_defaulted),
-    j::field<&WritingCompanionPreferences::bookworm_colour>("bookwormColour",
-                                                            j::optional_defaulted),
+    j::field<&WritingCompanionPreferences::bookworm_colour>("bookwormColour", j::optional_defaulted),
     j::field<&WritingCompanionPreferences::penguin_colour>("penguinColour", j::optional_defaulted),
     j::field<&WritingCompanionPreferences::cat_colour>("catColour", j::optional_defaulted),
     j::field<&WritingCompanionPreferences::enabled>("enabled"),
@@ -274,108 +261,106 @@ SORVEL_JSON_RECORD_TABLE(WritingCompanionPreferences, "WritingCompanionPreferenc
     j::field<&WritingCompanionPreferences::sound>("sound"),
     j::field<&WritingCompanionPreferences::pickups>("pickups", j::defaulted, j::omit_empty));
 
-SORVEL_JSON_RECORD_TABLE(ExportSettings, "ExportSettings", with_check(j::check<&check_export_settings>()),
+SORVEL_JSON_RECORD_TABLE(
+    ExportSettings, "ExportSettings", with_check(j::check<&check_export_settings>()),
     j::field<&ExportSettings::include_listening_cues_in_print>("includeListeningCuesInPrint"),
     j::field<&ExportSettings::include_listening_cues_in_ebook>("includeListeningCuesInEbook"),
-    j::field<&ExportSettings::emoji_appearance>("emojiAppearance"),
-    j::field<&ExportSettings::epub>("epub"),
+    j::field<&ExportSettings::emoji_appearance>("emojiAppearance"), j::field<&ExportSettings::epub>("epub"),
     j::field<&ExportSettings::print>("print"));
 
-SORVEL_JSON_RECORD_TABLE(PrintFlipbookAnimation, "PrintFlipbookAnimation", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    PrintFlipbookAnimation, "PrintFlipbookAnimation", j::RecordOptions{},
     j::field<&PrintFlipbookAnimation::preset>("preset"),
     j::field<&PrintFlipbookAnimation::placement>("placement"),
     j::field<&PrintFlipbookAnimation::hide_on_chapter_openers>("hideOnChapterOpeners"),
     j::field<&PrintFlipbookAnimation::hide_on_front_and_back_matter>("hideOnFrontAndBackMatter"));
 
 SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
-    j::field<&BlockStyleRules::version>("version", j::optional_defaulted),
-    j::field<&BlockStyleRules::quote>("quote", j::optional_defaulted),
-    j::field<&BlockStyleRules::epigraph>("epigraph", j::optional_defaulted),
-    j::field<&BlockStyleRules::verse>("verse", j::optional_defaulted),
-    j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
-    j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
+                         j::field<&BlockStyleRules::version>("version", j::optional_defaulted),
+                         j::field<&BlockStyleRules::quote>("quote", j::optional_defaulted),
+                         j::field<&BlockStyleRules::epigraph>("epigraph", j::optional_defaulted),
+                         j::field<&BlockStyleRules::verse>("verse", j::optional_defaulted),
+                         j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
+                         j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(Book, "Book", with_check(j::check<&check_book>()),
+SORVEL_JSON_RECORD_TABLE(
+    Book, "Book", with_check(j::check<&check_book>()),
     j::field<&Book::outline_layout_id>("outlineLayoutId", j::optional_defaulted),
     j::field<&Book::pro_styles>("proStyles", j::defaulted, j::omit_empty),
     j::field<&Book::writing_companion>("writingCompanion", j::optional_defaulted),
     j::field<&Book::chapter_designs>("chapterDesigns", j::defaulted, j::omit_empty),
     j::field<&Book::chapter_design_povs>("chapterDesignPovs", j::defaulted, j::omit_empty),
     j::field<&Book::block_identities>("blockIdentities", j::defaulted, j::omit_empty),
-    j::field<&Book::id>("id"),
-    j::field<&Book::metadata>("metadata"),
+    j::field<&Book::id>("id"), j::field<&Book::metadata>("metadata"),
     j::field<&Book::goals>("goals", j::defaulted, j::omit_empty),
     j::field<&Book::hyphenation_exceptions>("hyphenationExceptions", j::defaulted, j::omit_empty),
-    j::field<&Book::sections>("sections"),
-    j::field<&Book::active_style_profile_id>("activeStyleProfileId"),
-    j::field<&Book::style_profiles>("styleProfiles"),
-    j::field<&Book::export_settings>("exportSettings"),
-    j::field<&Book::assets>("assets"),
-    j::field<&Book::terminology>("terminology"),
-    j::field<&Book::box_set_books>("boxSetBooks"),
-    j::field<&Book::also_by>("alsoBy"),
+    j::field<&Book::sections>("sections"), j::field<&Book::active_style_profile_id>("activeStyleProfileId"),
+    j::field<&Book::style_profiles>("styleProfiles"), j::field<&Book::export_settings>("exportSettings"),
+    j::field<&Book::assets>("assets"), j::field<&Book::terminology>("terminology"),
+    j::field<&Book::box_set_books>("boxSetBooks"), j::field<&Book::also_by>("alsoBy"),
     j::field<&Book::toc_settings>("tocSettings"),
     j::field<&Book::restart_chapter_numbers_each_part>("restartChapterNumbersEachPart",
-                                                      j::optional_defaulted),
+                                                       j::optional_defaulted),
     j::field<&Book::box_set_numbering>("boxSetNumbering", j::optional_defaulted),
-    j::field<&Book::created_at>("createdAt"),
-    j::field<&Book::updated_at>("updatedAt"));
+    j::field<&Book::created_at>("createdAt"), j::field<&Book::updated_at>("updatedAt"));
 
 SORVEL_JSON_RECORD_TABLE(StylesFile, "StylesFile", with_check(j::check<&check_styles_file>()),
-    j::field<&StylesFile::profiles>("profiles"),
-    j::field<&StylesFile::active_profile_id>("activeProfileId"));
+                         j::field<&StylesFile::profiles>("profiles"),
+                         j::field<&StylesFile::active_profile_id>("activeProfileId"));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicNode, "StoredMusicNode", j::RecordOptions{},
-    j::field<&StoredMusicNode::kind>("kind"),
-    j::field<&StoredMusicNode::schema_revision>("schemaRevision", j::optional_defaulted));
+                         j::field<&StoredMusicNode::kind>("kind"),
+                         j::field<&StoredMusicNode::schema_revision>("schemaRevision",
+                                                                     j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOptions{},
-    j::field<&StoredMusicSection::sections>("sections", j::defaulted),
-    j::field<&StoredMusicSection::nodes>("nodes", j::defaulted));
+                         j::field<&StoredMusicSection::sections>("sections", j::defaulted),
+                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
-    j::field<&StoredMusicBook::sections>("sections", j::defaulted));
+                         j::field<&StoredMusicBook::sections>("sections", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
-    j::field<&StoredMetadata::experimental_branch>("experimentalBranch", j::optional_defaulted),
-    j::field<&StoredMetadata::world_companion>("worldCompanion", j::optional_defaulted));
+                         j::field<&StoredMetadata::experimental_branch>("experimentalBranch",
+                                                                        j::optional_defaulted),
+                         j::field<&StoredMetadata::world_companion>("worldCompanion", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{},
-    j::field<&StoredBook::id>("id"),
-    j::field<&StoredBook::metadata>("metadata"),
-    j::field<&StoredBook::sections>("sections", j::defaulted),
-    j::field<&StoredBook::box_set_books>("boxSetBooks"));
+SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{}, j::field<&StoredBook::id>("id"),
+                         j::field<&StoredBook::metadata>("metadata"),
+                         j::field<&StoredBook::sections>("sections", j::defaulted),
+                         j::field<&StoredBook::box_set_books>("boxSetBooks"));
 
 SORVEL_JSON_RECORD_TABLE(ShelfPageSettings, "ShelfPageSettings", j::RecordOptions{},
-    j::field<&ShelfPageSettings::trim_width_in>("trimWidthIn"),
-    j::field<&ShelfPageSettings::trim_height_in>("trimHeightIn"));
+                         j::field<&ShelfPageSettings::trim_width_in>("trimWidthIn"),
+                         j::field<&ShelfPageSettings::trim_height_in>("trimHeightIn"));
 
 SORVEL_JSON_RECORD_TABLE(ShelfPrintSettings, "ShelfPrintSettings", j::RecordOptions{},
-    j::field<&ShelfPrintSettings::page_settings>("pageSettings", j::optional_defaulted,
-                                                 j::null_when_absent),
-    j::field<&ShelfPrintSettings::binding>("binding", j::optional_defaulted, j::null_when_absent));
+                         j::field<&ShelfPrintSettings::page_settings>("pageSettings", j::optional_defaulted,
+                                                                      j::null_when_absent),
+                         j::field<&ShelfPrintSettings::binding>("binding", j::optional_defaulted,
+                                                                j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(ShelfExportSettings, "ShelfExportSettings", j::RecordOptions{},
-    j::field<&ShelfExportSettings::print>("print", j::optional_defaulted, j::null_when_absent));
+                         j::field<&ShelfExportSettings::print>("print", j::optional_defaulted,
+                                                               j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(ShelfTypography, "ShelfTypography", j::RecordOptions{},
-    j::field<&ShelfTypography::heading_font_family>("headingFontFamily"));
+                         j::field<&ShelfTypography::heading_font_family>("headingFontFamily"));
 
 SORVEL_JSON_RECORD_TABLE(ShelfStyleProfile, "ShelfStyleProfile", j::RecordOptions{},
-    j::field<&ShelfStyleProfile::id>("id"),
-    j::field<&ShelfStyleProfile::typography>("typography"));
+                         j::field<&ShelfStyleProfile::id>("id"),
+                         j::field<&ShelfStyleProfile::typography>("typography"));
 
 SORVEL_JSON_CUSTOM_TABLE(ShelfStyleProfiles, "ShelfStyleProfiles", read_shelf_style_profiles,
                          write_shelf_style_profiles);
 
-SORVEL_JSON_RECORD_TABLE(ShelfBookMeta, "ShelfBookMeta", j::RecordOptions{},
-    j::field<&ShelfBookMeta::metadata>("metadata"),
+SORVEL_JSON_RECORD_TABLE(
+    ShelfBookMeta, "ShelfBookMeta", j::RecordOptions{}, j::field<&ShelfBookMeta::metadata>("metadata"),
     j::field<&ShelfBookMeta::assets>("assets"),
-    j::field<&ShelfBookMeta::active_style_profile_id>("activeStyleProfileId",
-                                                      j::optional_defaulted, j::null_when_absent),
+    j::field<&ShelfBookMeta::active_style_profile_id>("activeStyleProfileId", j::optional_defaulted,
+                                                      j::null_when_absent),
     j::field<&ShelfBookMeta::style_profiles>("styleProfiles", j::defaulted),
-    j::field<&ShelfBookMeta::export_settings>("exportSettings", j::optional_defaulted,
-                                              j::null_when_absent));
+    j::field<&ShelfBookMeta::export_settings>("exportSettings", j::optional_defaulted, j::null_when_absent));
 
 Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text) {
   return j::read_text<ShelfBookMeta>(text);
@@ -389,13 +374,9 @@ Result<ProjectManifest> parse_project_manifest(std::string_view text) {
 Result<ProjectManifest> deserialize_project_manifest_value(const j::Value& value) {
   return j::read_value<ProjectManifest>(value);
 }
-Result<StylesFile> parse_styles_file(std::string_view text) {
-  return j::read_text<StylesFile>(text);
-}
+Result<StylesFile> parse_styles_file(std::string_view text) { return j::read_text<StylesFile>(text); }
 std::string write_book(const Book& book) { return j::write_pretty(book); }
-std::string write_project_manifest(const ProjectManifest& manifest) {
-  return j::write_pretty(manifest);
-}
+std::string write_project_manifest(const ProjectManifest& manifest) { return j::write_pretty(manifest); }
 std::string write_styles_file(const StylesFile& styles) { return j::write_pretty(styles); }
 
 }  // namespace sorvel::model

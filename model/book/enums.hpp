@@ -54,10 +54,10 @@ SORVEL_JSON_ENUM(CompanionCharacter);
 namespace suggestion {
 enum class Status : std::uint8_t { pending, accepted, rejected };
 SORVEL_JSON_ENUM(Status);
-}
+}  // namespace suggestion
 namespace portable {
 enum class Format : std::uint8_t { markdown, rtf };
 SORVEL_JSON_ENUM(Format);
-}
+}  // namespace portable
 
 }  // namespace sorvel::model

@@ -17,9 +17,7 @@ struct Spot {
   bool heading = false;
 };
 
-bool is_alnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Backslash-escapes what CommonMark (with the table and strikethrough extensions) would take as
 // syntax, and nothing else, so ordinary prose keeps its look.
@@ -74,8 +72,8 @@ std::string escape(std::string_view text, Spot spot) {
         out += '\\';
         break;
       case '_': {
-        const bool inside_word = i > 0 && i + 1 < text.size() && is_alnum(text[i - 1]) &&
-                                 is_alnum(text[i + 1]);
+        const bool inside_word =
+            i > 0 && i + 1 < text.size() && is_alnum(text[i - 1]) && is_alnum(text[i + 1]);
         if (!inside_word) out += '\\';
         break;
       }
@@ -114,9 +112,10 @@ std::string code_span(std::string_view text) {
     longest = std::max(longest, run);
   }
   const std::string fence(longest + 1, '`');
-  const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`' ||
-                                     (text.front() == ' ' && text.back() == ' ' &&
-                                      text.find_first_not_of(' ') != std::string_view::npos));
+  const bool pad =
+      !text.empty() &&
+      (text.front() == '`' || text.back() == '`' ||
+       (text.front() == ' ' && text.back() == ' ' && text.find_first_not_of(' ') != std::string_view::npos));
   const std::string space = pad ? " " : "";
   return fence + space + std::string(text) + space + fence;
 }
@@ -172,9 +171,7 @@ struct Markdown {
   std::string_view language;
   std::string& out;
 
-  void operator()(const PlaylistBlock& b) {
-    out += collect_block_optional_texts(b, &escape_text) + "\n\n";
-  }
+  void operator()(const PlaylistBlock& b) { out += collect_block_optional_texts(b, &escape_text) + "\n\n"; }
   void operator()(const ListeningCueBlock& b) {
     if (b.caption) out += esc(*b.caption) + "\n\n";
   }
@@ -210,16 +207,13 @@ struct Markdown {
     if (b.author) out += "> " + std::string(kDash) + esc_inline(*b.author) + "\n";
     out += "\n";
   }
-  void operator()(const SocialPostBlock& b) {
-    joined_lines(collect_story_block_texts(b, language));
-  }
+  void operator()(const SocialPostBlock& b) { joined_lines(collect_story_block_texts(b, language)); }
   void operator()(const ListBlock& b) {
     const bool numbered = b.list_type == "numbered" || b.list_type == "ordered";
     std::size_t n = 0;
     for (const auto& item : b.items) {
       ++n;
-      out += (numbered ? std::to_string(n) + ". " : std::string("- ")) + plain_runs(item.runs) +
-             "\n";
+      out += (numbered ? std::to_string(n) + ". " : std::string("- ")) + plain_runs(item.runs) + "\n";
     }
     out += "\n";
   }
@@ -237,8 +231,7 @@ struct Markdown {
     out += "\n";
   }
   void operator()(const FootnoteNode& b) {
-    out += "[^" + note_label(b.marker) + "]: " + esc_inline(plain_text_of_runs(b.content)) +
-           "\n\n";
+    out += "[^" + note_label(b.marker) + "]: " + esc_inline(plain_text_of_runs(b.content)) + "\n\n";
   }
   void operator()(const EndnoteNode& b) {
     out += "[^" + note_label(b.marker) + "]: " + esc_inline(b.content) + "\n\n";
@@ -340,8 +333,8 @@ struct Markdown {
   void line_block(const std::vector<std::string>& lines) {
     for (const auto& line : lines) out += "| " + esc_inline(line) + "\n";
   }
-  void attribution(const std::optional<std::string>& a, bool a_italic,
-                   const std::optional<std::string>& b, bool b_italic) {
+  void attribution(const std::optional<std::string>& a, bool a_italic, const std::optional<std::string>& b,
+                   bool b_italic) {
     if (!a && !b) return;
     out += "> " + std::string(kDash);
     if (a) out += a_italic ? "*" + esc_inline(*a) + "*" : esc_inline(*a);

@@ -29,8 +29,7 @@ void cut_into_lines(std::string_view text, Lines& out) {
   }
 }
 
-void attribution_line(const std::optional<std::string>& a, const std::optional<std::string>& b,
-                      Lines& out) {
+void attribution_line(const std::optional<std::string>& a, const std::optional<std::string>& b, Lines& out) {
   if (a && b) {
     out.push_back(std::string(kDash) + *a + ", " + *b);
   } else if (a || b) {

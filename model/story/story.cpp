@@ -13,8 +13,7 @@ namespace {
 Result<void> read_social_count(const j::Value& in, std::uint64_t& out) {
   constexpr double kMaxSafe = 9007199254740991.0;
   if (in.is_number()) {
-    const double d = in.kind() == j::Kind::UInt ? static_cast<double>(in.as_uint())
-                                                : in.as_double();
+    const double d = in.kind() == j::Kind::UInt ? static_cast<double>(in.as_uint()) : in.as_double();
     if (std::isfinite(d) && d >= 0.0 && d <= kMaxSafe && std::floor(d) == d) {
       out = in.kind() == j::Kind::UInt ? in.as_uint() : static_cast<std::uint64_t>(d);
       return {};
@@ -52,8 +51,8 @@ bool valid_world_source_id(const std::string& id) {
     i += len;
     if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
     const bool white = cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-                       (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-                       cp == 0x202F || cp == 0x205F || cp == 0x3000;
+                       (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+                       cp == 0x205F || cp == 0x3000;
     if (!white) has_content = true;
   }
   return has_content;
@@ -67,211 +66,190 @@ Result<void> check_map_world_source(MapWorldSource& s) {
   return {};
 }
 
-constexpr j::RecordOptions kMapWorldSourceOptions{true, false, false,
-                                                  j::check<&check_map_world_source>()};
+constexpr j::RecordOptions kMapWorldSourceOptions{true, false, false, j::check<&check_map_world_source>()};
 
 }  // namespace
 
 SORVEL_JSON_ENUM_WORDS(TextAlignment, "left", "center", "right", "justify");
 SORVEL_JSON_ENUM_WORDS(ListeningCueMode, "inline", "margin", "reference", "hidden");
 SORVEL_JSON_ENUM_WORDS(PlaylistLayout, "liner_notes", "classic_list", "two_columns", "mixtape",
-                       "chapter_score", "character_duet", "annotated", "track_cards",
-                       "sleeve_gallery", "cinematic", "listening_invitation", "act_movements");
+                       "chapter_score", "character_duet", "annotated", "track_cards", "sleeve_gallery",
+                       "cinematic", "listening_invitation", "act_movements");
 
-SORVEL_JSON_RECORD_TABLE(TextRun, "TextRun", j::RecordOptions{},
-    j::field<&TextRun::pro_style>("proStyle", j::optional_defaulted),
-    j::field<&TextRun::font_family>("fontFamily", j::optional_defaulted),
-    j::field<&TextRun::text>("text"),
-    j::field<&TextRun::bold>("bold"),
-    j::field<&TextRun::italic>("italic"),
-    j::field<&TextRun::underline>("underline"),
-    j::field<&TextRun::strikethrough>("strikethrough"),
-    j::field<&TextRun::small_caps>("smallCaps"),
-    j::field<&TextRun::superscript>("superscript"),
-    j::field<&TextRun::subscript>("subscript"),
-    j::field<&TextRun::code>("code"),
-    j::field<&TextRun::href>("href"),
-    j::field<&TextRun::footnote_ref>("footnoteRef"),
+SORVEL_JSON_RECORD_TABLE(
+    TextRun, "TextRun", j::RecordOptions{}, j::field<&TextRun::pro_style>("proStyle", j::optional_defaulted),
+    j::field<&TextRun::font_family>("fontFamily", j::optional_defaulted), j::field<&TextRun::text>("text"),
+    j::field<&TextRun::bold>("bold"), j::field<&TextRun::italic>("italic"),
+    j::field<&TextRun::underline>("underline"), j::field<&TextRun::strikethrough>("strikethrough"),
+    j::field<&TextRun::small_caps>("smallCaps"), j::field<&TextRun::superscript>("superscript"),
+    j::field<&TextRun::subscript>("subscript"), j::field<&TextRun::code>("code"),
+    j::field<&TextRun::href>("href"), j::field<&TextRun::footnote_ref>("footnoteRef"),
     j::field<&TextRun::internal_link_target>("internalLinkTarget"),
     j::field<&TextRun::endnote_ref>("endnoteRef"),
     j::field<&TextRun::citation_ref>("citationRef", j::optional_defaulted),
     j::field<&TextRun::index_ref>("indexRef", j::optional_defaulted),
     j::field<&TextRun::world_ref>("worldRef"),
     j::field<&TextRun::world_link_suppressed>("worldLinkSuppressed", j::optional_defaulted),
-    j::field<&TextRun::size_em>("sizeEm"),
-    j::field<&TextRun::size_pt>("sizePt", j::optional_defaulted),
+    j::field<&TextRun::size_em>("sizeEm"), j::field<&TextRun::size_pt>("sizePt", j::optional_defaulted),
     j::field<&TextRun::color>("color"));
 
 SORVEL_JSON_RECORD_TABLE(ProTypeRule, "ProTypeRule", j::RecordOptions{},
-    j::field<&ProTypeRule::name>("name", j::optional_defaulted),
-    j::field<&ProTypeRule::font_family>("fontFamily", j::optional_defaulted),
-    j::field<&ProTypeRule::size_pt>("sizePt", j::optional_defaulted),
-    j::field<&ProTypeRule::first_line_indent_em>("firstLineIndentEm", j::optional_defaulted),
-    j::field<&ProTypeRule::space_before_em>("spaceBeforeEm", j::optional_defaulted),
-    j::field<&ProTypeRule::space_after_em>("spaceAfterEm", j::optional_defaulted),
-    j::field<&ProTypeRule::line_height_multiplier>("lineHeightMultiplier", j::optional_defaulted),
-    j::field<&ProTypeRule::keep_together>("keepTogether", j::optional_defaulted),
-    j::field<&ProTypeRule::keep_with_next>("keepWithNext", j::optional_defaulted));
+                         j::field<&ProTypeRule::name>("name", j::optional_defaulted),
+                         j::field<&ProTypeRule::font_family>("fontFamily", j::optional_defaulted),
+                         j::field<&ProTypeRule::size_pt>("sizePt", j::optional_defaulted),
+                         j::field<&ProTypeRule::first_line_indent_em>("firstLineIndentEm",
+                                                                      j::optional_defaulted),
+                         j::field<&ProTypeRule::space_before_em>("spaceBeforeEm", j::optional_defaulted),
+                         j::field<&ProTypeRule::space_after_em>("spaceAfterEm", j::optional_defaulted),
+                         j::field<&ProTypeRule::line_height_multiplier>("lineHeightMultiplier",
+                                                                        j::optional_defaulted),
+                         j::field<&ProTypeRule::keep_together>("keepTogether", j::optional_defaulted),
+                         j::field<&ProTypeRule::keep_with_next>("keepWithNext", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ProTypeBinding, "ProTypeBinding", j::RecordOptions{},
-    j::field<&ProTypeBinding::style>("style", j::optional_defaulted),
-    j::field<&ProTypeBinding::overrides>("overrides", j::optional_defaulted));
+                         j::field<&ProTypeBinding::style>("style", j::optional_defaulted),
+                         j::field<&ProTypeBinding::overrides>("overrides", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ParagraphLayout, "ParagraphLayout", j::RecordOptions{},
-    j::field<&ParagraphLayout::type>("type", j::optional_defaulted),
-    j::field<&ParagraphLayout::drop_cap_lines>("dropCapLines", j::optional_defaulted),
-    j::field<&ParagraphLayout::first_line_indent_em>("firstLineIndentEm", j::null_when_absent),
-    j::field<&ParagraphLayout::style_name>("styleName", j::null_when_absent));
+                         j::field<&ParagraphLayout::type>("type", j::optional_defaulted),
+                         j::field<&ParagraphLayout::drop_cap_lines>("dropCapLines", j::optional_defaulted),
+                         j::field<&ParagraphLayout::first_line_indent_em>("firstLineIndentEm",
+                                                                          j::null_when_absent),
+                         j::field<&ParagraphLayout::style_name>("styleName", j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(StoryBlockPresentation, "StoryBlockPresentation", j::RecordOptions{},
-    j::field<&StoryBlockPresentation::collection>("collection", j::optional_defaulted),
-    j::field<&StoryBlockPresentation::ink>("ink", j::optional_defaulted),
-    j::field<&StoryBlockPresentation::paper>("paper", j::optional_defaulted),
-    j::field<&StoryBlockPresentation::accent>("accent", j::optional_defaulted),
-    j::field<&StoryBlockPresentation::typeface>("typeface", j::optional_defaulted));
+                         j::field<&StoryBlockPresentation::collection>("collection", j::optional_defaulted),
+                         j::field<&StoryBlockPresentation::ink>("ink", j::optional_defaulted),
+                         j::field<&StoryBlockPresentation::paper>("paper", j::optional_defaulted),
+                         j::field<&StoryBlockPresentation::accent>("accent", j::optional_defaulted),
+                         j::field<&StoryBlockPresentation::typeface>("typeface", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(StoryFigure, "StoryFigure", j::RecordOptions{},
-    j::field<&StoryFigure::id>("id"),
-    j::field<&StoryFigure::asset_id>("assetId"),
-    j::field<&StoryFigure::alt_text>("altText", j::optional_defaulted),
-    j::field<&StoryFigure::caption>("caption", j::optional_defaulted),
-    j::field<&StoryFigure::date>("date", j::optional_defaulted),
-    j::field<&StoryFigure::annotation>("annotation", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(StoryFigure, "StoryFigure", j::RecordOptions{}, j::field<&StoryFigure::id>("id"),
+                         j::field<&StoryFigure::asset_id>("assetId"),
+                         j::field<&StoryFigure::alt_text>("altText", j::optional_defaulted),
+                         j::field<&StoryFigure::caption>("caption", j::optional_defaulted),
+                         j::field<&StoryFigure::date>("date", j::optional_defaulted),
+                         j::field<&StoryFigure::annotation>("annotation", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoryDocumentEntry, "StoryDocumentEntry", j::RecordOptions{},
-    j::field<&StoryDocumentEntry::id>("id"),
-    j::field<&StoryDocumentEntry::speaker>("speaker", j::optional_defaulted),
-    j::field<&StoryDocumentEntry::timestamp>("timestamp", j::optional_defaulted),
-    j::field<&StoryDocumentEntry::text>("text"),
-    j::field<&StoryDocumentEntry::direction>("direction", j::optional_defaulted));
+                         j::field<&StoryDocumentEntry::id>("id"),
+                         j::field<&StoryDocumentEntry::speaker>("speaker", j::optional_defaulted),
+                         j::field<&StoryDocumentEntry::timestamp>("timestamp", j::optional_defaulted),
+                         j::field<&StoryDocumentEntry::text>("text"),
+                         j::field<&StoryDocumentEntry::direction>("direction", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoryDocumentField, "StoryDocumentField", j::RecordOptions{},
-    j::field<&StoryDocumentField::label>("label"),
-    j::field<&StoryDocumentField::value>("value"));
+                         j::field<&StoryDocumentField::label>("label"),
+                         j::field<&StoryDocumentField::value>("value"));
 
 SORVEL_JSON_RECORD_TABLE(RedactedRange, "RedactedRange", j::RecordOptions{},
-    j::field<&RedactedRange::start>("start"),
-    j::field<&RedactedRange::end>("end"));
+                         j::field<&RedactedRange::start>("start"), j::field<&RedactedRange::end>("end"));
 
-SORVEL_JSON_RECORD_TABLE(StatEntry, "StatEntry", j::RecordOptions{},
-    j::field<&StatEntry::label>("label"),
-    j::field<&StatEntry::value>("value"));
+SORVEL_JSON_RECORD_TABLE(StatEntry, "StatEntry", j::RecordOptions{}, j::field<&StatEntry::label>("label"),
+                         j::field<&StatEntry::value>("value"));
 
 SORVEL_JSON_RECORD_TABLE(RecipeIngredient, "RecipeIngredient", j::RecordOptions{},
-    j::field<&RecipeIngredient::text>("text"));
+                         j::field<&RecipeIngredient::text>("text"));
 
-SORVEL_JSON_RECORD_TABLE(ListItem, "ListItem", j::RecordOptions{},
-    j::field<&ListItem::runs>("runs"),
-    j::field<&ListItem::depth>("depth", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(ListItem, "ListItem", j::RecordOptions{}, j::field<&ListItem::runs>("runs"),
+                         j::field<&ListItem::depth>("depth", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(TextMessage, "TextMessage", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    TextMessage, "TextMessage", j::RecordOptions{},
     j::field<&TextMessage::pro_type_parts>("proTypeParts", j::defaulted, j::omit_empty),
-    j::field<&TextMessage::timestamp>("timestamp"),
-    j::field<&TextMessage::date_label>("dateLabel"),
-    j::field<&TextMessage::status>("status"),
-    j::field<&TextMessage::reply_to>("replyTo"),
-    j::field<&TextMessage::reactions>("reactions"),
-    j::field<&TextMessage::image_asset_id>("imageAssetId"),
-    j::field<&TextMessage::alt_text>("altText"),
-    j::field<&TextMessage::identity_id>("identityId"),
-    j::field<&TextMessage::avatar_asset_id>("avatarAssetId"),
-    j::field<&TextMessage::sender>("sender"),
-    j::field<&TextMessage::text>("text"),
-    j::field<&TextMessage::is_protagonist>("isProtagonist"));
+    j::field<&TextMessage::timestamp>("timestamp"), j::field<&TextMessage::date_label>("dateLabel"),
+    j::field<&TextMessage::status>("status"), j::field<&TextMessage::reply_to>("replyTo"),
+    j::field<&TextMessage::reactions>("reactions"), j::field<&TextMessage::image_asset_id>("imageAssetId"),
+    j::field<&TextMessage::alt_text>("altText"), j::field<&TextMessage::identity_id>("identityId"),
+    j::field<&TextMessage::avatar_asset_id>("avatarAssetId"), j::field<&TextMessage::sender>("sender"),
+    j::field<&TextMessage::text>("text"), j::field<&TextMessage::is_protagonist>("isProtagonist"));
 
-SORVEL_JSON_RECORD_TABLE(SocialPostComment, "SocialPostComment", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    SocialPostComment, "SocialPostComment", j::RecordOptions{},
     j::field<&SocialPostComment::parent_id>("parentId"),
     j::field<&SocialPostComment::like_count>("likeCount", j::optional, {}, &kOptionalSocialCount),
-    j::field<&SocialPostComment::pinned>("pinned"),
-    j::field<&SocialPostComment::is_author>("isAuthor"),
-    j::field<&SocialPostComment::avatar_asset_id>("avatarAssetId"),
-    j::field<&SocialPostComment::id>("id"),
-    j::field<&SocialPostComment::display_name>("displayName"),
-    j::field<&SocialPostComment::handle>("handle"),
-    j::field<&SocialPostComment::timestamp>("timestamp"),
-    j::field<&SocialPostComment::text>("text"));
+    j::field<&SocialPostComment::pinned>("pinned"), j::field<&SocialPostComment::is_author>("isAuthor"),
+    j::field<&SocialPostComment::avatar_asset_id>("avatarAssetId"), j::field<&SocialPostComment::id>("id"),
+    j::field<&SocialPostComment::display_name>("displayName"), j::field<&SocialPostComment::handle>("handle"),
+    j::field<&SocialPostComment::timestamp>("timestamp"), j::field<&SocialPostComment::text>("text"));
 
 SORVEL_JSON_RECORD_TABLE(TimelineEntry, "TimelineEntry", j::RecordOptions{},
-    j::field<&TimelineEntry::title>("title"),
-    j::field<&TimelineEntry::lane>("lane"),
-    j::field<&TimelineEntry::image_asset_id>("imageAssetId"),
-    j::field<&TimelineEntry::alt_text>("altText"),
-    j::field<&TimelineEntry::caption>("caption"),
-    j::field<&TimelineEntry::date>("date"),
-    j::field<&TimelineEntry::text>("text"));
+                         j::field<&TimelineEntry::title>("title"), j::field<&TimelineEntry::lane>("lane"),
+                         j::field<&TimelineEntry::image_asset_id>("imageAssetId"),
+                         j::field<&TimelineEntry::alt_text>("altText"),
+                         j::field<&TimelineEntry::caption>("caption"), j::field<&TimelineEntry::date>("date"),
+                         j::field<&TimelineEntry::text>("text"));
 
 SORVEL_JSON_RECORD_TABLE(LetterThreadEntry, "LetterThreadEntry", j::RecordOptions{},
-    j::field<&LetterThreadEntry::id>("id"),
-    j::field<&LetterThreadEntry::from>("from", j::optional_defaulted),
-    j::field<&LetterThreadEntry::to>("to", j::optional_defaulted),
-    j::field<&LetterThreadEntry::date>("date", j::optional_defaulted),
-    j::field<&LetterThreadEntry::subject>("subject", j::optional_defaulted),
-    j::field<&LetterThreadEntry::text>("text"));
+                         j::field<&LetterThreadEntry::id>("id"),
+                         j::field<&LetterThreadEntry::from>("from", j::optional_defaulted),
+                         j::field<&LetterThreadEntry::to>("to", j::optional_defaulted),
+                         j::field<&LetterThreadEntry::date>("date", j::optional_defaulted),
+                         j::field<&LetterThreadEntry::subject>("subject", j::optional_defaulted),
+                         j::field<&LetterThreadEntry::text>("text"));
 
 SORVEL_JSON_RECORD_TABLE(MusicDestination, "MusicDestination", j::RecordOptions{},
-    j::field<&MusicDestination::id>("id"),
-    j::field<&MusicDestination::url>("url"),
-    j::field<&MusicDestination::label>("label"),
-    j::field<&MusicDestination::provider>("provider"));
+                         j::field<&MusicDestination::id>("id"), j::field<&MusicDestination::url>("url"),
+                         j::field<&MusicDestination::label>("label"),
+                         j::field<&MusicDestination::provider>("provider"));
 
 SORVEL_JSON_RECORD_TABLE(PlaylistTrack, "PlaylistTrack", j::RecordOptions{},
-    j::field<&PlaylistTrack::id>("id"),
-    j::field<&PlaylistTrack::title>("title", j::defaulted),
-    j::field<&PlaylistTrack::artist>("artist", j::defaulted),
-    j::field<&PlaylistTrack::version>("version"),
-    j::field<&PlaylistTrack::note>("note"),
-    j::field<&PlaylistTrack::group_id>("groupId"),
-    j::field<&PlaylistTrack::chapter_id>("chapterId"),
-    j::field<&PlaylistTrack::destinations>("destinations", j::defaulted, j::omit_empty),
-    j::field<&PlaylistTrack::artwork_asset_id>("artworkAssetId"));
+                         j::field<&PlaylistTrack::id>("id"),
+                         j::field<&PlaylistTrack::title>("title", j::defaulted),
+                         j::field<&PlaylistTrack::artist>("artist", j::defaulted),
+                         j::field<&PlaylistTrack::version>("version"), j::field<&PlaylistTrack::note>("note"),
+                         j::field<&PlaylistTrack::group_id>("groupId"),
+                         j::field<&PlaylistTrack::chapter_id>("chapterId"),
+                         j::field<&PlaylistTrack::destinations>("destinations", j::defaulted, j::omit_empty),
+                         j::field<&PlaylistTrack::artwork_asset_id>("artworkAssetId"));
 
 SORVEL_JSON_RECORD_TABLE(PlaylistGroup, "PlaylistGroup", j::RecordOptions{},
-    j::field<&PlaylistGroup::id>("id"),
-    j::field<&PlaylistGroup::title>("title"),
-    j::field<&PlaylistGroup::note>("note"));
+                         j::field<&PlaylistGroup::id>("id"), j::field<&PlaylistGroup::title>("title"),
+                         j::field<&PlaylistGroup::note>("note"));
 
 SORVEL_JSON_RECORD_TABLE(PlaylistPresentation, "PlaylistPresentation", j::RecordOptions{},
-    j::field<&PlaylistPresentation::visible>("visible", j::defaulted),
-    j::field<&PlaylistPresentation::show_notes>("showNotes", j::defaulted),
-    j::field<&PlaylistPresentation::show_artwork>("showArtwork", j::defaulted),
-    j::field<&PlaylistPresentation::qr_destination_ids>("qrDestinationIds", j::defaulted));
+                         j::field<&PlaylistPresentation::visible>("visible", j::defaulted),
+                         j::field<&PlaylistPresentation::show_notes>("showNotes", j::defaulted),
+                         j::field<&PlaylistPresentation::show_artwork>("showArtwork", j::defaulted),
+                         j::field<&PlaylistPresentation::qr_destination_ids>("qrDestinationIds",
+                                                                             j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ListeningCuePresentation, "ListeningCuePresentation", j::RecordOptions{},
-    j::field<&ListeningCuePresentation::mode>("mode", j::defaulted),
-    j::field<&ListeningCuePresentation::show_qr>("showQr", j::defaulted),
-    j::field<&ListeningCuePresentation::destination_id>("destinationId", j::optional_defaulted));
+                         j::field<&ListeningCuePresentation::mode>("mode", j::defaulted),
+                         j::field<&ListeningCuePresentation::show_qr>("showQr", j::defaulted),
+                         j::field<&ListeningCuePresentation::destination_id>("destinationId",
+                                                                             j::optional_defaulted));
 
 // Read as the record `Input` with its three keys only, then checked.
 SORVEL_JSON_RECORD_TABLE(MapWorldSource, "Input", kMapWorldSourceOptions,
-    j::field<&MapWorldSource::version>("version"),
-    j::field<&MapWorldSource::world_id>("worldId"),
-    j::field<&MapWorldSource::map_id>("mapId"));
+                         j::field<&MapWorldSource::version>("version"),
+                         j::field<&MapWorldSource::world_id>("worldId"),
+                         j::field<&MapWorldSource::map_id>("mapId"));
 
 // ---- story blocks ----
 
 SORVEL_JSON_RECORD_TABLE(PlaylistBlock, "PlaylistBlock", j::RecordOptions{},
-    j::field<&PlaylistBlock::id>("id"),
-    j::field<&PlaylistBlock::schema_revision>("schemaRevision", j::defaulted),
-    j::field<&PlaylistBlock::title>("title"),
-    j::field<&PlaylistBlock::intro>("intro"),
-    j::field<&PlaylistBlock::layout>("layout", j::defaulted),
-    j::field<&PlaylistBlock::tracks>("tracks", j::defaulted),
-    j::field<&PlaylistBlock::groups>("groups", j::defaulted),
-    j::field<&PlaylistBlock::destinations>("destinations", j::defaulted),
-    j::field<&PlaylistBlock::print>("print", j::defaulted),
-    j::field<&PlaylistBlock::ebook>("ebook", j::defaulted));
+                         j::field<&PlaylistBlock::id>("id"),
+                         j::field<&PlaylistBlock::schema_revision>("schemaRevision", j::defaulted),
+                         j::field<&PlaylistBlock::title>("title"), j::field<&PlaylistBlock::intro>("intro"),
+                         j::field<&PlaylistBlock::layout>("layout", j::defaulted),
+                         j::field<&PlaylistBlock::tracks>("tracks", j::defaulted),
+                         j::field<&PlaylistBlock::groups>("groups", j::defaulted),
+                         j::field<&PlaylistBlock::destinations>("destinations", j::defaulted),
+                         j::field<&PlaylistBlock::print>("print", j::defaulted),
+                         j::field<&PlaylistBlock::ebook>("ebook", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ListeningCueBlock, "ListeningCueBlock", j::RecordOptions{},
-    j::field<&ListeningCueBlock::id>("id"),
-    j::field<&ListeningCueBlock::schema_revision>("schemaRevision", j::defaulted),
-    j::field<&ListeningCueBlock::playlist_id>("playlistId"),
-    j::field<&ListeningCueBlock::track_id>("trackId"),
-    j::field<&ListeningCueBlock::caption>("caption"),
-    j::field<&ListeningCueBlock::print>("print", j::defaulted),
-    j::field<&ListeningCueBlock::ebook>("ebook", j::defaulted));
+                         j::field<&ListeningCueBlock::id>("id"),
+                         j::field<&ListeningCueBlock::schema_revision>("schemaRevision", j::defaulted),
+                         j::field<&ListeningCueBlock::playlist_id>("playlistId"),
+                         j::field<&ListeningCueBlock::track_id>("trackId"),
+                         j::field<&ListeningCueBlock::caption>("caption"),
+                         j::field<&ListeningCueBlock::print>("print", j::defaulted),
+                         j::field<&ListeningCueBlock::ebook>("ebook", j::defaulted));
 
-SORVEL_JSON_RECORD_TABLE(StoryDocumentBlock, "StoryDocumentBlock", j::RecordOptions{},
-    j::field<&StoryDocumentBlock::id>("id"),
+SORVEL_JSON_RECORD_TABLE(
+    StoryDocumentBlock, "StoryDocumentBlock", j::RecordOptions{}, j::field<&StoryDocumentBlock::id>("id"),
     j::field<&StoryDocumentBlock::variant>("variant"),
     j::field<&StoryDocumentBlock::runs>("runs", j::defaulted),
     j::field<&StoryDocumentBlock::title>("title", j::optional_defaulted),
@@ -293,120 +271,95 @@ SORVEL_JSON_RECORD_TABLE(StoryDocumentBlock, "StoryDocumentBlock", j::RecordOpti
     j::field<&StoryDocumentBlock::space_after_em>("spaceAfterEm", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(Paragraph, "Paragraph", j::RecordOptions{},
-    j::field<&Paragraph::pro_layout>("proLayout", j::optional_defaulted),
-    j::field<&Paragraph::text_direction>("textDirection", j::optional_defaulted),
-    j::field<&Paragraph::id>("id"),
-    j::field<&Paragraph::runs>("runs"),
-    j::field<&Paragraph::alignment>("alignment"),
-    j::field<&Paragraph::space_before_em>("spaceBeforeEm"),
-    j::field<&Paragraph::space_after_em>("spaceAfterEm"),
-    j::field<&Paragraph::line_height_multiplier>("lineHeightMultiplier"));
+                         j::field<&Paragraph::pro_layout>("proLayout", j::optional_defaulted),
+                         j::field<&Paragraph::text_direction>("textDirection", j::optional_defaulted),
+                         j::field<&Paragraph::id>("id"), j::field<&Paragraph::runs>("runs"),
+                         j::field<&Paragraph::alignment>("alignment"),
+                         j::field<&Paragraph::space_before_em>("spaceBeforeEm"),
+                         j::field<&Paragraph::space_after_em>("spaceAfterEm"),
+                         j::field<&Paragraph::line_height_multiplier>("lineHeightMultiplier"));
 
-SORVEL_JSON_RECORD_TABLE(Heading, "Heading", j::RecordOptions{},
-    j::field<&Heading::id>("id"),
-    j::field<&Heading::level>("level"),
-    j::field<&Heading::text>("text"),
-    j::field<&Heading::runs>("runs"),
-    j::field<&Heading::space_before_em>("spaceBeforeEm"),
-    j::field<&Heading::space_after_em>("spaceAfterEm"),
-    j::field<&Heading::text_align>("textAlign"));
+SORVEL_JSON_RECORD_TABLE(Heading, "Heading", j::RecordOptions{}, j::field<&Heading::id>("id"),
+                         j::field<&Heading::level>("level"), j::field<&Heading::text>("text"),
+                         j::field<&Heading::runs>("runs"),
+                         j::field<&Heading::space_before_em>("spaceBeforeEm"),
+                         j::field<&Heading::space_after_em>("spaceAfterEm"),
+                         j::field<&Heading::text_align>("textAlign"));
 
-SORVEL_JSON_RECORD_TABLE(SceneBreak, "SceneBreak", j::RecordOptions{},
-    j::field<&SceneBreak::id>("id"),
-    j::field<&SceneBreak::style_variant>("styleVariant"),
-    j::field<&SceneBreak::ornament_asset_id>("ornamentAssetId"),
-    j::field<&SceneBreak::space_before_em>("spaceBeforeEm"),
-    j::field<&SceneBreak::space_after_em>("spaceAfterEm"));
+SORVEL_JSON_RECORD_TABLE(SceneBreak, "SceneBreak", j::RecordOptions{}, j::field<&SceneBreak::id>("id"),
+                         j::field<&SceneBreak::style_variant>("styleVariant"),
+                         j::field<&SceneBreak::ornament_asset_id>("ornamentAssetId"),
+                         j::field<&SceneBreak::space_before_em>("spaceBeforeEm"),
+                         j::field<&SceneBreak::space_after_em>("spaceAfterEm"));
 
-SORVEL_JSON_RECORD_TABLE(BlockQuote, "BlockQuote", j::RecordOptions{},
-    j::field<&BlockQuote::id>("id"),
-    j::field<&BlockQuote::attribution>("attribution"),
-    j::field<&BlockQuote::runs>("runs"));
+SORVEL_JSON_RECORD_TABLE(BlockQuote, "BlockQuote", j::RecordOptions{}, j::field<&BlockQuote::id>("id"),
+                         j::field<&BlockQuote::attribution>("attribution"),
+                         j::field<&BlockQuote::runs>("runs"));
 
-SORVEL_JSON_RECORD_TABLE(ImageNode, "ImageNode", j::RecordOptions{},
-    j::field<&ImageNode::id>("id"),
-    j::field<&ImageNode::asset_id>("assetId"),
-    j::field<&ImageNode::alt_text>("altText"),
-    j::field<&ImageNode::placement_hint>("placementHint"),
-    j::field<&ImageNode::caption>("caption"),
-    j::field<&ImageNode::caption_style>("captionStyle"),
-    j::field<&ImageNode::display_style>("displayStyle"),
-    j::field<&ImageNode::border_style>("borderStyle"),
-    j::field<&ImageNode::width_pct>("widthPct"),
-    j::field<&ImageNode::align>("align"),
-    j::field<&ImageNode::wrap>("wrap"),
-    j::field<&ImageNode::wrap_x_percent>("wrapXPercent"),
-    j::field<&ImageNode::wrap_gap_em>("wrapGapEm"),
+SORVEL_JSON_RECORD_TABLE(
+    ImageNode, "ImageNode", j::RecordOptions{}, j::field<&ImageNode::id>("id"),
+    j::field<&ImageNode::asset_id>("assetId"), j::field<&ImageNode::alt_text>("altText"),
+    j::field<&ImageNode::placement_hint>("placementHint"), j::field<&ImageNode::caption>("caption"),
+    j::field<&ImageNode::caption_style>("captionStyle"), j::field<&ImageNode::display_style>("displayStyle"),
+    j::field<&ImageNode::border_style>("borderStyle"), j::field<&ImageNode::width_pct>("widthPct"),
+    j::field<&ImageNode::align>("align"), j::field<&ImageNode::wrap>("wrap"),
+    j::field<&ImageNode::wrap_x_percent>("wrapXPercent"), j::field<&ImageNode::wrap_gap_em>("wrapGapEm"),
     j::field<&ImageNode::wrap_depth_lines>("wrapDepthLines"),
     j::field<&ImageNode::space_before_em>("spaceBeforeEm"),
     j::field<&ImageNode::space_after_em>("spaceAfterEm"));
 
-SORVEL_JSON_RECORD_TABLE(MapNode, "MapNode", j::RecordOptions{},
-    j::field<&MapNode::world_map_source>("worldMapSource"),
-    j::field<&MapNode::purpose>("purpose"),
-    j::field<&MapNode::id>("id"),
-    j::field<&MapNode::asset_id>("assetId"),
-    j::field<&MapNode::layout>("layout"),
-    j::field<&MapNode::fit>("fit"),
-    j::field<&MapNode::scale>("scale"),
-    j::field<&MapNode::offset_x_pct>("offsetXPct"),
-    j::field<&MapNode::offset_y_pct>("offsetYPct"),
-    j::field<&MapNode::rotation>("rotation"),
-    j::field<&MapNode::full_bleed>("fullBleed"),
-    j::field<&MapNode::split_pct>("splitPct"),
-    j::field<&MapNode::begin_on>("beginOn"),
-    j::field<&MapNode::background_color>("backgroundColor"),
-    j::field<&MapNode::caption>("caption"),
-    j::field<&MapNode::caption_style>("captionStyle"),
-    j::field<&MapNode::alt_text>("altText"),
+SORVEL_JSON_RECORD_TABLE(
+    MapNode, "MapNode", j::RecordOptions{}, j::field<&MapNode::world_map_source>("worldMapSource"),
+    j::field<&MapNode::purpose>("purpose"), j::field<&MapNode::id>("id"),
+    j::field<&MapNode::asset_id>("assetId"), j::field<&MapNode::layout>("layout"),
+    j::field<&MapNode::fit>("fit"), j::field<&MapNode::scale>("scale"),
+    j::field<&MapNode::offset_x_pct>("offsetXPct"), j::field<&MapNode::offset_y_pct>("offsetYPct"),
+    j::field<&MapNode::rotation>("rotation"), j::field<&MapNode::full_bleed>("fullBleed"),
+    j::field<&MapNode::split_pct>("splitPct"), j::field<&MapNode::begin_on>("beginOn"),
+    j::field<&MapNode::background_color>("backgroundColor"), j::field<&MapNode::caption>("caption"),
+    j::field<&MapNode::caption_style>("captionStyle"), j::field<&MapNode::alt_text>("altText"),
     j::field<&MapNode::blank_reverse>("blankReverse"),
     j::field<&MapNode::show_gutter_guide>("showGutterGuide"));
 
-SORVEL_JSON_RECORD_TABLE(VerseBlock, "VerseBlock", j::RecordOptions{},
-    j::field<&VerseBlock::id>("id"),
-    j::field<&VerseBlock::lines>("lines"),
-    j::field<&VerseBlock::attribution>("attribution"),
-    j::field<&VerseBlock::alignment>("alignment"),
-    j::field<&VerseBlock::line_height_multiplier>("lineHeightMultiplier"));
+SORVEL_JSON_RECORD_TABLE(VerseBlock, "VerseBlock", j::RecordOptions{}, j::field<&VerseBlock::id>("id"),
+                         j::field<&VerseBlock::lines>("lines"),
+                         j::field<&VerseBlock::attribution>("attribution"),
+                         j::field<&VerseBlock::alignment>("alignment"),
+                         j::field<&VerseBlock::line_height_multiplier>("lineHeightMultiplier"));
 
 SORVEL_JSON_RECORD_TABLE(TextConversation, "TextConversation", j::RecordOptions{},
-    j::field<&TextConversation::identity_id>("identityId", j::optional_defaulted),
-    j::field<&TextConversation::presentation>("presentation", j::optional_defaulted),
-    j::field<&TextConversation::id>("id"),
-    j::field<&TextConversation::messages>("messages"),
-    j::field<&TextConversation::style>("style"),
-    j::field<&TextConversation::protagonist_bubble_color>("protagonistBubbleColor"),
-    j::field<&TextConversation::other_bubble_color>("otherBubbleColor"),
-    j::field<&TextConversation::edge>("edge"),
-    j::field<&TextConversation::bubble_fill>("bubbleFill"));
+                         j::field<&TextConversation::identity_id>("identityId", j::optional_defaulted),
+                         j::field<&TextConversation::presentation>("presentation", j::optional_defaulted),
+                         j::field<&TextConversation::id>("id"),
+                         j::field<&TextConversation::messages>("messages"),
+                         j::field<&TextConversation::style>("style"),
+                         j::field<&TextConversation::protagonist_bubble_color>("protagonistBubbleColor"),
+                         j::field<&TextConversation::other_bubble_color>("otherBubbleColor"),
+                         j::field<&TextConversation::edge>("edge"),
+                         j::field<&TextConversation::bubble_fill>("bubbleFill"));
 
-SORVEL_JSON_RECORD_TABLE(WrittenNote, "WrittenNote", j::RecordOptions{},
-    j::field<&WrittenNote::date>("date"),
-    j::field<&WrittenNote::location>("location"),
-    j::field<&WrittenNote::journal_title>("journalTitle"),
-    j::field<&WrittenNote::figures>("figures", j::defaulted, j::omit_empty),
-    j::field<&WrittenNote::annotations>("annotations", j::defaulted, j::omit_empty),
-    j::field<&WrittenNote::identity_id>("identityId"),
-    j::field<&WrittenNote::presentation>("presentation"),
-    j::field<&WrittenNote::id>("id"),
-    j::field<&WrittenNote::runs>("runs"),
-    j::field<&WrittenNote::author>("author"),
-    j::field<&WrittenNote::note_style>("noteStyle"));
+SORVEL_JSON_RECORD_TABLE(WrittenNote, "WrittenNote", j::RecordOptions{}, j::field<&WrittenNote::date>("date"),
+                         j::field<&WrittenNote::location>("location"),
+                         j::field<&WrittenNote::journal_title>("journalTitle"),
+                         j::field<&WrittenNote::figures>("figures", j::defaulted, j::omit_empty),
+                         j::field<&WrittenNote::annotations>("annotations", j::defaulted, j::omit_empty),
+                         j::field<&WrittenNote::identity_id>("identityId"),
+                         j::field<&WrittenNote::presentation>("presentation"),
+                         j::field<&WrittenNote::id>("id"), j::field<&WrittenNote::runs>("runs"),
+                         j::field<&WrittenNote::author>("author"),
+                         j::field<&WrittenNote::note_style>("noteStyle"));
 
-SORVEL_JSON_RECORD_TABLE(SocialPostBlock, "SocialPostBlock", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    SocialPostBlock, "SocialPostBlock", j::RecordOptions{},
     j::field<&SocialPostBlock::avatar_asset_id>("avatarAssetId"),
     j::field<&SocialPostBlock::figures>("figures", j::defaulted, j::omit_empty),
     j::field<&SocialPostBlock::identity_id>("identityId"),
-    j::field<&SocialPostBlock::presentation>("presentation"),
-    j::field<&SocialPostBlock::id>("id"),
-    j::field<&SocialPostBlock::variant>("variant"),
-    j::field<&SocialPostBlock::display_name>("displayName"),
-    j::field<&SocialPostBlock::handle>("handle"),
-    j::field<&SocialPostBlock::timestamp>("timestamp"),
+    j::field<&SocialPostBlock::presentation>("presentation"), j::field<&SocialPostBlock::id>("id"),
+    j::field<&SocialPostBlock::variant>("variant"), j::field<&SocialPostBlock::display_name>("displayName"),
+    j::field<&SocialPostBlock::handle>("handle"), j::field<&SocialPostBlock::timestamp>("timestamp"),
     j::field<&SocialPostBlock::location>("location"),
     j::field<&SocialPostBlock::image_asset_id>("imageAssetId"),
-    j::field<&SocialPostBlock::alt_text>("altText"),
-    j::field<&SocialPostBlock::engagement>("engagement"),
+    j::field<&SocialPostBlock::alt_text>("altText"), j::field<&SocialPostBlock::engagement>("engagement"),
     j::field<&SocialPostBlock::like_count>("likeCount", j::optional, {}, &kOptionalSocialCount),
     j::field<&SocialPostBlock::comment_count>("commentCount", j::optional, {}, &kOptionalSocialCount),
     j::field<&SocialPostBlock::show_comments>("showComments"),
@@ -415,200 +368,160 @@ SORVEL_JSON_RECORD_TABLE(SocialPostBlock, "SocialPostBlock", j::RecordOptions{},
     j::field<&SocialPostBlock::space_before_em>("spaceBeforeEm"),
     j::field<&SocialPostBlock::space_after_em>("spaceAfterEm"));
 
-SORVEL_JSON_RECORD_TABLE(ListBlock, "ListBlock", j::RecordOptions{},
-    j::field<&ListBlock::id>("id"),
-    j::field<&ListBlock::list_type>("listType"),
-    j::field<&ListBlock::items>("items"));
+SORVEL_JSON_RECORD_TABLE(ListBlock, "ListBlock", j::RecordOptions{}, j::field<&ListBlock::id>("id"),
+                         j::field<&ListBlock::list_type>("listType"), j::field<&ListBlock::items>("items"));
 
-SORVEL_JSON_RECORD_TABLE(TableBlock, "TableBlock", j::RecordOptions{},
-    j::field<&TableBlock::id>("id"),
-    j::field<&TableBlock::headers>("headers"),
-    j::field<&TableBlock::rows>("rows"),
-    j::field<&TableBlock::caption>("caption"));
+SORVEL_JSON_RECORD_TABLE(TableBlock, "TableBlock", j::RecordOptions{}, j::field<&TableBlock::id>("id"),
+                         j::field<&TableBlock::headers>("headers"), j::field<&TableBlock::rows>("rows"),
+                         j::field<&TableBlock::caption>("caption"));
 
-SORVEL_JSON_RECORD_TABLE(FootnoteNode, "FootnoteNode", j::RecordOptions{},
-    j::field<&FootnoteNode::id>("id"),
-    j::field<&FootnoteNode::marker>("marker"),
-    j::field<&FootnoteNode::content>("content"));
+SORVEL_JSON_RECORD_TABLE(FootnoteNode, "FootnoteNode", j::RecordOptions{}, j::field<&FootnoteNode::id>("id"),
+                         j::field<&FootnoteNode::marker>("marker"),
+                         j::field<&FootnoteNode::content>("content"));
 
-SORVEL_JSON_RECORD_TABLE(EndnoteNode, "EndnoteNode", j::RecordOptions{},
-    j::field<&EndnoteNode::id>("id"),
-    j::field<&EndnoteNode::marker>("marker"),
-    j::field<&EndnoteNode::content>("content"),
-    j::field<&EndnoteNode::runs>("runs", j::optional_defaulted),
-    j::field<&EndnoteNode::placement>("placement"));
+SORVEL_JSON_RECORD_TABLE(EndnoteNode, "EndnoteNode", j::RecordOptions{}, j::field<&EndnoteNode::id>("id"),
+                         j::field<&EndnoteNode::marker>("marker"), j::field<&EndnoteNode::content>("content"),
+                         j::field<&EndnoteNode::runs>("runs", j::optional_defaulted),
+                         j::field<&EndnoteNode::placement>("placement"));
 
 SORVEL_JSON_RECORD_TABLE(EpigraphBlock, "EpigraphBlock", j::RecordOptions{},
-    j::field<&EpigraphBlock::id>("id"),
-    j::field<&EpigraphBlock::runs>("runs"),
-    j::field<&EpigraphBlock::source>("source"),
-    j::field<&EpigraphBlock::work>("work"));
+                         j::field<&EpigraphBlock::id>("id"), j::field<&EpigraphBlock::runs>("runs"),
+                         j::field<&EpigraphBlock::source>("source"), j::field<&EpigraphBlock::work>("work"));
 
 SORVEL_JSON_RECORD_TABLE(LetterBlock, "LetterBlock", j::RecordOptions{},
-    j::field<&LetterBlock::salutation>("salutation", j::optional_defaulted),
-    j::field<&LetterBlock::pro_type_parts>("proTypeParts", j::defaulted, j::omit_empty),
-    j::field<&LetterBlock::letterhead>("letterhead", j::optional_defaulted),
-    j::field<&LetterBlock::postmark>("postmark", j::optional_defaulted),
-    j::field<&LetterBlock::signature_asset_id>("signatureAssetId", j::optional_defaulted),
-    j::field<&LetterBlock::envelope>("envelope", j::optional_defaulted),
-    j::field<&LetterBlock::cc>("cc", j::optional_defaulted),
-    j::field<&LetterBlock::attachments>("attachments", j::defaulted, j::omit_empty),
-    j::field<&LetterBlock::thread>("thread", j::defaulted, j::omit_empty),
-    j::field<&LetterBlock::identity_id>("identityId", j::optional_defaulted),
-    j::field<&LetterBlock::presentation>("presentation", j::optional_defaulted),
-    j::field<&LetterBlock::id>("id"),
-    j::field<&LetterBlock::letter_type>("letterType"),
-    j::field<&LetterBlock::from>("from"),
-    j::field<&LetterBlock::to>("to"),
-    j::field<&LetterBlock::date>("date"),
-    j::field<&LetterBlock::subject>("subject"),
-    j::field<&LetterBlock::runs>("runs"),
-    j::field<&LetterBlock::sign_off>("signOff"));
+                         j::field<&LetterBlock::salutation>("salutation", j::optional_defaulted),
+                         j::field<&LetterBlock::pro_type_parts>("proTypeParts", j::defaulted, j::omit_empty),
+                         j::field<&LetterBlock::letterhead>("letterhead", j::optional_defaulted),
+                         j::field<&LetterBlock::postmark>("postmark", j::optional_defaulted),
+                         j::field<&LetterBlock::signature_asset_id>("signatureAssetId",
+                                                                    j::optional_defaulted),
+                         j::field<&LetterBlock::envelope>("envelope", j::optional_defaulted),
+                         j::field<&LetterBlock::cc>("cc", j::optional_defaulted),
+                         j::field<&LetterBlock::attachments>("attachments", j::defaulted, j::omit_empty),
+                         j::field<&LetterBlock::thread>("thread", j::defaulted, j::omit_empty),
+                         j::field<&LetterBlock::identity_id>("identityId", j::optional_defaulted),
+                         j::field<&LetterBlock::presentation>("presentation", j::optional_defaulted),
+                         j::field<&LetterBlock::id>("id"), j::field<&LetterBlock::letter_type>("letterType"),
+                         j::field<&LetterBlock::from>("from"), j::field<&LetterBlock::to>("to"),
+                         j::field<&LetterBlock::date>("date"), j::field<&LetterBlock::subject>("subject"),
+                         j::field<&LetterBlock::runs>("runs"), j::field<&LetterBlock::sign_off>("signOff"));
 
 SORVEL_JSON_RECORD_TABLE(DiaryEntryBlock, "DiaryEntryBlock", j::RecordOptions{},
-    j::field<&DiaryEntryBlock::author>("author"),
-    j::field<&DiaryEntryBlock::location>("location"),
-    j::field<&DiaryEntryBlock::journal_title>("journalTitle"),
-    j::field<&DiaryEntryBlock::paper_style>("paperStyle"),
-    j::field<&DiaryEntryBlock::figures>("figures", j::defaulted, j::omit_empty),
-    j::field<&DiaryEntryBlock::annotations>("annotations", j::defaulted, j::omit_empty),
-    j::field<&DiaryEntryBlock::identity_id>("identityId"),
-    j::field<&DiaryEntryBlock::presentation>("presentation"),
-    j::field<&DiaryEntryBlock::id>("id"),
-    j::field<&DiaryEntryBlock::date>("date"),
-    j::field<&DiaryEntryBlock::runs>("runs"),
-    j::field<&DiaryEntryBlock::mood>("mood"));
+                         j::field<&DiaryEntryBlock::author>("author"),
+                         j::field<&DiaryEntryBlock::location>("location"),
+                         j::field<&DiaryEntryBlock::journal_title>("journalTitle"),
+                         j::field<&DiaryEntryBlock::paper_style>("paperStyle"),
+                         j::field<&DiaryEntryBlock::figures>("figures", j::defaulted, j::omit_empty),
+                         j::field<&DiaryEntryBlock::annotations>("annotations", j::defaulted, j::omit_empty),
+                         j::field<&DiaryEntryBlock::identity_id>("identityId"),
+                         j::field<&DiaryEntryBlock::presentation>("presentation"),
+                         j::field<&DiaryEntryBlock::id>("id"), j::field<&DiaryEntryBlock::date>("date"),
+                         j::field<&DiaryEntryBlock::runs>("runs"), j::field<&DiaryEntryBlock::mood>("mood"));
 
 SORVEL_JSON_RECORD_TABLE(FlashbackBlock, "FlashbackBlock", j::RecordOptions{},
-    j::field<&FlashbackBlock::id>("id"),
-    j::field<&FlashbackBlock::runs>("runs"),
-    j::field<&FlashbackBlock::label>("label"));
+                         j::field<&FlashbackBlock::id>("id"), j::field<&FlashbackBlock::runs>("runs"),
+                         j::field<&FlashbackBlock::label>("label"));
 
 SORVEL_JSON_RECORD_TABLE(DreamSequenceBlock, "DreamSequenceBlock", j::RecordOptions{},
-    j::field<&DreamSequenceBlock::id>("id"),
-    j::field<&DreamSequenceBlock::runs>("runs"),
-    j::field<&DreamSequenceBlock::label>("label"));
+                         j::field<&DreamSequenceBlock::id>("id"), j::field<&DreamSequenceBlock::runs>("runs"),
+                         j::field<&DreamSequenceBlock::label>("label"));
 
-SORVEL_JSON_RECORD_TABLE(ExcerptBlock, "ExcerptBlock", j::RecordOptions{},
-    j::field<&ExcerptBlock::id>("id"),
-    j::field<&ExcerptBlock::runs>("runs"),
-    j::field<&ExcerptBlock::source_title>("sourceTitle"),
-    j::field<&ExcerptBlock::source_author>("sourceAuthor"));
+SORVEL_JSON_RECORD_TABLE(ExcerptBlock, "ExcerptBlock", j::RecordOptions{}, j::field<&ExcerptBlock::id>("id"),
+                         j::field<&ExcerptBlock::runs>("runs"),
+                         j::field<&ExcerptBlock::source_title>("sourceTitle"),
+                         j::field<&ExcerptBlock::source_author>("sourceAuthor"));
 
-SORVEL_JSON_RECORD_TABLE(SongBlock, "SongBlock", j::RecordOptions{},
-    j::field<&SongBlock::id>("id"),
-    j::field<&SongBlock::title>("title"),
-    j::field<&SongBlock::lines>("lines"),
-    j::field<&SongBlock::attribution>("attribution"),
-    j::field<&SongBlock::line_height_multiplier>("lineHeightMultiplier"),
-    j::field<&SongBlock::compact>("compact"));
+SORVEL_JSON_RECORD_TABLE(SongBlock, "SongBlock", j::RecordOptions{}, j::field<&SongBlock::id>("id"),
+                         j::field<&SongBlock::title>("title"), j::field<&SongBlock::lines>("lines"),
+                         j::field<&SongBlock::attribution>("attribution"),
+                         j::field<&SongBlock::line_height_multiplier>("lineHeightMultiplier"),
+                         j::field<&SongBlock::compact>("compact"));
 
-SORVEL_JSON_RECORD_TABLE(SignBlock, "SignBlock", j::RecordOptions{},
-    j::field<&SignBlock::id>("id"),
-    j::field<&SignBlock::text>("text"),
-    j::field<&SignBlock::sign_style>("signStyle"),
-    j::field<&SignBlock::compact>("compact"));
+SORVEL_JSON_RECORD_TABLE(SignBlock, "SignBlock", j::RecordOptions{}, j::field<&SignBlock::id>("id"),
+                         j::field<&SignBlock::text>("text"), j::field<&SignBlock::sign_style>("signStyle"),
+                         j::field<&SignBlock::compact>("compact"));
 
 SORVEL_JSON_RECORD_TABLE(TimelineBlock, "TimelineBlock", j::RecordOptions{},
-    j::field<&TimelineBlock::title>("title"),
-    j::field<&TimelineBlock::layout>("layout"),
-    j::field<&TimelineBlock::identity_id>("identityId"),
-    j::field<&TimelineBlock::presentation>("presentation"),
-    j::field<&TimelineBlock::id>("id"),
-    j::field<&TimelineBlock::entries>("entries"));
+                         j::field<&TimelineBlock::title>("title"), j::field<&TimelineBlock::layout>("layout"),
+                         j::field<&TimelineBlock::identity_id>("identityId"),
+                         j::field<&TimelineBlock::presentation>("presentation"),
+                         j::field<&TimelineBlock::id>("id"), j::field<&TimelineBlock::entries>("entries"));
 
 SORVEL_JSON_RECORD_TABLE(RedactedBlock, "RedactedBlock", j::RecordOptions{},
-    j::field<&RedactedBlock::id>("id"),
-    j::field<&RedactedBlock::runs>("runs"),
-    j::field<&RedactedBlock::redacted_ranges>("redactedRanges"));
+                         j::field<&RedactedBlock::id>("id"), j::field<&RedactedBlock::runs>("runs"),
+                         j::field<&RedactedBlock::redacted_ranges>("redactedRanges"));
 
 SORVEL_JSON_RECORD_TABLE(CodeBlockNode, "CodeBlockNode", j::RecordOptions{},
-    j::field<&CodeBlockNode::id>("id"),
-    j::field<&CodeBlockNode::code>("code"),
-    j::field<&CodeBlockNode::language>("language"));
+                         j::field<&CodeBlockNode::id>("id"), j::field<&CodeBlockNode::code>("code"),
+                         j::field<&CodeBlockNode::language>("language"));
 
 SORVEL_JSON_RECORD_TABLE(StatBlockNode, "StatBlockNode", j::RecordOptions{},
-    j::field<&StatBlockNode::id>("id"),
-    j::field<&StatBlockNode::title>("title"),
-    j::field<&StatBlockNode::entries>("entries"));
+                         j::field<&StatBlockNode::id>("id"), j::field<&StatBlockNode::title>("title"),
+                         j::field<&StatBlockNode::entries>("entries"));
 
-SORVEL_JSON_RECORD_TABLE(RecipeBlock, "RecipeBlock", j::RecordOptions{},
-    j::field<&RecipeBlock::id>("id"),
-    j::field<&RecipeBlock::title>("title"),
-    j::field<&RecipeBlock::ingredients>("ingredients"),
-    j::field<&RecipeBlock::steps>("steps"));
+SORVEL_JSON_RECORD_TABLE(RecipeBlock, "RecipeBlock", j::RecordOptions{}, j::field<&RecipeBlock::id>("id"),
+                         j::field<&RecipeBlock::title>("title"),
+                         j::field<&RecipeBlock::ingredients>("ingredients"),
+                         j::field<&RecipeBlock::steps>("steps"));
 
-SORVEL_JSON_RECORD_TABLE(NewsArticleBlock, "NewsArticleBlock", j::RecordOptions{},
-    j::field<&NewsArticleBlock::publication>("publication"),
-    j::field<&NewsArticleBlock::issue>("issue"),
+SORVEL_JSON_RECORD_TABLE(
+    NewsArticleBlock, "NewsArticleBlock", j::RecordOptions{},
+    j::field<&NewsArticleBlock::publication>("publication"), j::field<&NewsArticleBlock::issue>("issue"),
     j::field<&NewsArticleBlock::edition_style>("editionStyle"),
     j::field<&NewsArticleBlock::image_asset_id>("imageAssetId"),
     j::field<&NewsArticleBlock::image_caption>("imageCaption"),
-    j::field<&NewsArticleBlock::alt_text>("altText"),
-    j::field<&NewsArticleBlock::identity_id>("identityId"),
-    j::field<&NewsArticleBlock::presentation>("presentation"),
-    j::field<&NewsArticleBlock::id>("id"),
-    j::field<&NewsArticleBlock::headline>("headline"),
-    j::field<&NewsArticleBlock::byline>("byline"),
-    j::field<&NewsArticleBlock::dateline>("dateline"),
-    j::field<&NewsArticleBlock::runs>("runs"));
+    j::field<&NewsArticleBlock::alt_text>("altText"), j::field<&NewsArticleBlock::identity_id>("identityId"),
+    j::field<&NewsArticleBlock::presentation>("presentation"), j::field<&NewsArticleBlock::id>("id"),
+    j::field<&NewsArticleBlock::headline>("headline"), j::field<&NewsArticleBlock::byline>("byline"),
+    j::field<&NewsArticleBlock::dateline>("dateline"), j::field<&NewsArticleBlock::runs>("runs"));
 
-SORVEL_JSON_TAGGED_TABLE(ContentNode, "ContentNode", "kind", "Playlist", "ListeningCue",
-                         "StoryDocument", "paragraph", "heading", "scene_break", "block_quote",
-                         "image", "Map", "Verse", "TextConversation", "WrittenNote", "SocialPost",
-                         "List", "Table", "Footnote", "Endnote", "Epigraph", "Letter",
-                         "DiaryEntry", "Flashback", "DreamSequence", "Excerpt", "Song", "Sign",
-                         "Timeline", "Redacted", "CodeBlock", "StatBlock", "Recipe",
-                         "NewsArticle");
+SORVEL_JSON_TAGGED_TABLE(ContentNode, "ContentNode", "kind", "Playlist", "ListeningCue", "StoryDocument",
+                         "paragraph", "heading", "scene_break", "block_quote", "image", "Map", "Verse",
+                         "TextConversation", "WrittenNote", "SocialPost", "List", "Table", "Footnote",
+                         "Endnote", "Epigraph", "Letter", "DiaryEntry", "Flashback", "DreamSequence",
+                         "Excerpt", "Song", "Sign", "Timeline", "Redacted", "CodeBlock", "StatBlock",
+                         "Recipe", "NewsArticle");
 
 // ---- outline ----
 
-SORVEL_JSON_RECORD_TABLE(ScenePlan, "ScenePlan", j::RecordOptions{},
-    j::field<&ScenePlan::tension>("tension"),
-    j::field<&ScenePlan::thread>("thread"),
-    j::field<&ScenePlan::purpose>("purpose"),
-    j::field<&ScenePlan::title>("title"),
-    j::field<&ScenePlan::synopsis>("synopsis"),
-    j::field<&ScenePlan::pov>("pov"),
-    j::field<&ScenePlan::status>("status"));
+SORVEL_JSON_RECORD_TABLE(ScenePlan, "ScenePlan", j::RecordOptions{}, j::field<&ScenePlan::tension>("tension"),
+                         j::field<&ScenePlan::thread>("thread"), j::field<&ScenePlan::purpose>("purpose"),
+                         j::field<&ScenePlan::title>("title"), j::field<&ScenePlan::synopsis>("synopsis"),
+                         j::field<&ScenePlan::pov>("pov"), j::field<&ScenePlan::status>("status"));
 
 SORVEL_JSON_RECORD_TABLE(OpenerBackgroundPlacement, "OpenerBackgroundPlacement", j::RecordOptions{},
-    j::field<&OpenerBackgroundPlacement::offset_x_pct>("offsetXPct", j::optional_defaulted),
-    j::field<&OpenerBackgroundPlacement::offset_y_pct>("offsetYPct", j::optional_defaulted),
-    j::field<&OpenerBackgroundPlacement::scale_pct>("scalePct", j::optional_defaulted));
+                         j::field<&OpenerBackgroundPlacement::offset_x_pct>("offsetXPct",
+                                                                            j::optional_defaulted),
+                         j::field<&OpenerBackgroundPlacement::offset_y_pct>("offsetYPct",
+                                                                            j::optional_defaulted),
+                         j::field<&OpenerBackgroundPlacement::scale_pct>("scalePct", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ChapterDesignOverrides, "ChapterDesignOverrides", j::RecordOptions{},
-    j::field<&ChapterDesignOverrides::style>("style", j::optional_defaulted),
-    j::field<&ChapterDesignOverrides::chapter>("chapter", j::optional_defaulted));
+                         j::field<&ChapterDesignOverrides::style>("style", j::optional_defaulted),
+                         j::field<&ChapterDesignOverrides::chapter>("chapter", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(FrontMatterBlock, "FrontMatterBlock", j::RecordOptions{},
-    j::field<&FrontMatterBlock::id>("id"),
-    j::field<&FrontMatterBlock::role>("role"),
-    j::field<&FrontMatterBlock::title>("title"),
-    j::field<&FrontMatterBlock::show_heading>("showHeading"),
-    j::field<&FrontMatterBlock::display_name>("displayName"),
-    j::field<&FrontMatterBlock::layout>("layout"),
-    j::field<&FrontMatterBlock::included_in_platforms>("includedInPlatforms"),
-    j::field<&FrontMatterBlock::show_page_number>("showPageNumber"),
-    j::field<&FrontMatterBlock::first_line_indent_disabled>("firstLineIndentDisabled"),
-    j::field<&FrontMatterBlock::begin_on>("beginOn"),
-    j::field<&FrontMatterBlock::nodes>("nodes"));
+                         j::field<&FrontMatterBlock::id>("id"), j::field<&FrontMatterBlock::role>("role"),
+                         j::field<&FrontMatterBlock::title>("title"),
+                         j::field<&FrontMatterBlock::show_heading>("showHeading"),
+                         j::field<&FrontMatterBlock::display_name>("displayName"),
+                         j::field<&FrontMatterBlock::layout>("layout"),
+                         j::field<&FrontMatterBlock::included_in_platforms>("includedInPlatforms"),
+                         j::field<&FrontMatterBlock::show_page_number>("showPageNumber"),
+                         j::field<&FrontMatterBlock::first_line_indent_disabled>("firstLineIndentDisabled"),
+                         j::field<&FrontMatterBlock::begin_on>("beginOn"),
+                         j::field<&FrontMatterBlock::nodes>("nodes"));
 
-SORVEL_JSON_RECORD_TABLE(Chapter, "Chapter", j::RecordOptions{},
-    j::field<&Chapter::pov_id>("povId"),
+SORVEL_JSON_RECORD_TABLE(
+    Chapter, "Chapter", j::RecordOptions{}, j::field<&Chapter::pov_id>("povId"),
     j::field<&Chapter::chapter_design_id>("chapterDesignId"),
-    j::field<&Chapter::chapter_design_overrides>("chapterDesignOverrides"),
-    j::field<&Chapter::id>("id"),
-    j::field<&Chapter::title>("title"),
-    j::field<&Chapter::display_name>("displayName"),
-    j::field<&Chapter::subtitle>("subtitle"),
-    j::field<&Chapter::chapter_page_node_ids>("chapterPageNodeIds"),
-    j::field<&Chapter::chapter_number>("chapterNumber"),
-    j::field<&Chapter::numbered>("numbered"),
+    j::field<&Chapter::chapter_design_overrides>("chapterDesignOverrides"), j::field<&Chapter::id>("id"),
+    j::field<&Chapter::title>("title"), j::field<&Chapter::display_name>("displayName"),
+    j::field<&Chapter::subtitle>("subtitle"), j::field<&Chapter::chapter_page_node_ids>("chapterPageNodeIds"),
+    j::field<&Chapter::chapter_number>("chapterNumber"), j::field<&Chapter::numbered>("numbered"),
     j::field<&Chapter::header_image_asset_id>("headerImageAssetId"),
     j::field<&Chapter::header_image_placement>("headerImagePlacement"),
-    j::field<&Chapter::header_image_width_pct>("headerImageWidthPct"),
-    j::field<&Chapter::layout>("layout"),
+    j::field<&Chapter::header_image_width_pct>("headerImageWidthPct"), j::field<&Chapter::layout>("layout"),
     j::field<&Chapter::begin_on>("beginOn"),
     j::field<&Chapter::opener_background_asset_id>("openerBackgroundAssetId"),
     j::field<&Chapter::opener_background_opacity>("openerBackgroundOpacity"),
@@ -620,46 +533,36 @@ SORVEL_JSON_RECORD_TABLE(Chapter, "Chapter", j::RecordOptions{},
     j::field<&Chapter::ornament_override_asset_id>("ornamentOverrideAssetId"),
     j::field<&Chapter::ornament_disabled>("ornamentDisabled"),
     j::field<&Chapter::included_in_platforms>("includedInPlatforms"),
-    j::field<&Chapter::show_page_number>("showPageNumber"),
-    j::field<&Chapter::synopsis>("synopsis"),
-    j::field<&Chapter::card_status>("cardStatus"),
-    j::field<&Chapter::scene_plans>("scenePlans"),
-    j::field<&Chapter::pov>("pov"),
-    j::field<&Chapter::labels>("labels", j::defaulted, j::omit_empty),
+    j::field<&Chapter::show_page_number>("showPageNumber"), j::field<&Chapter::synopsis>("synopsis"),
+    j::field<&Chapter::card_status>("cardStatus"), j::field<&Chapter::scene_plans>("scenePlans"),
+    j::field<&Chapter::pov>("pov"), j::field<&Chapter::labels>("labels", j::defaulted, j::omit_empty),
     j::field<&Chapter::nodes>("nodes"));
 
-SORVEL_JSON_RECORD_TABLE(BackMatterBlock, "BackMatterBlock", j::RecordOptions{},
-    j::field<&BackMatterBlock::id>("id"),
-    j::field<&BackMatterBlock::role>("role"),
-    j::field<&BackMatterBlock::title>("title"),
+SORVEL_JSON_RECORD_TABLE(
+    BackMatterBlock, "BackMatterBlock", j::RecordOptions{}, j::field<&BackMatterBlock::id>("id"),
+    j::field<&BackMatterBlock::role>("role"), j::field<&BackMatterBlock::title>("title"),
     j::field<&BackMatterBlock::show_heading>("showHeading", j::optional_defaulted),
     j::field<&BackMatterBlock::display_name>("displayName", j::optional_defaulted),
     j::field<&BackMatterBlock::layout>("layout"),
     j::field<&BackMatterBlock::included_in_platforms>("includedInPlatforms"),
     j::field<&BackMatterBlock::show_page_number>("showPageNumber", j::optional_defaulted),
-    j::field<&BackMatterBlock::first_line_indent_disabled>("firstLineIndentDisabled",
-                                                             j::optional_defaulted),
+    j::field<&BackMatterBlock::first_line_indent_disabled>("firstLineIndentDisabled", j::optional_defaulted),
     j::field<&BackMatterBlock::begin_on>("beginOn", j::optional_defaulted),
-    j::field<&BackMatterBlock::shared_block_id>("sharedBlockId"),
-    j::field<&BackMatterBlock::nodes>("nodes"));
+    j::field<&BackMatterBlock::shared_block_id>("sharedBlockId"), j::field<&BackMatterBlock::nodes>("nodes"));
 
-SORVEL_JSON_RECORD_TABLE(Part, "Part", j::RecordOptions{},
-    j::field<&Part::id>("id"),
-    j::field<&Part::title>("title"),
-    j::field<&Part::display_name>("displayName", j::optional_defaulted),
-    j::field<&Part::subtitle>("subtitle"),
-    j::field<&Part::part_number>("partNumber"));
+SORVEL_JSON_RECORD_TABLE(Part, "Part", j::RecordOptions{}, j::field<&Part::id>("id"),
+                         j::field<&Part::title>("title"),
+                         j::field<&Part::display_name>("displayName", j::optional_defaulted),
+                         j::field<&Part::subtitle>("subtitle"), j::field<&Part::part_number>("partNumber"));
 
-SORVEL_JSON_RECORD_TABLE(Volume, "Volume", j::RecordOptions{},
-    j::field<&Volume::id>("id"),
-    j::field<&Volume::title>("title"),
-    j::field<&Volume::display_name>("displayName"),
-    j::field<&Volume::subtitle>("subtitle"),
-    j::field<&Volume::author_name>("authorName"),
-    j::field<&Volume::sections>("sections"));
+SORVEL_JSON_RECORD_TABLE(Volume, "Volume", j::RecordOptions{}, j::field<&Volume::id>("id"),
+                         j::field<&Volume::title>("title"), j::field<&Volume::display_name>("displayName"),
+                         j::field<&Volume::subtitle>("subtitle"),
+                         j::field<&Volume::author_name>("authorName"),
+                         j::field<&Volume::sections>("sections"));
 
-SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "front_matter", "chapter", "back_matter",
-                         "Part", "Volume");
+SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "front_matter", "chapter", "back_matter", "Part",
+                         "Volume");
 
 const char* content_node_kind(const ContentNode& node) {
   return sorvel_json_tag_words_ContentNode[node.index()].data();
@@ -676,45 +579,36 @@ constexpr j::RecordOptions variant_named() {
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(PlacementAnchor, "PlacementAnchor", j::RecordOptions{},
-    j::field<&PlacementAnchor::target>("target"),
-    j::field<&PlacementAnchor::offset>("offset"));
+                         j::field<&PlacementAnchor::target>("target"),
+                         j::field<&PlacementAnchor::offset>("offset"));
 
 SORVEL_JSON_RECORD_TABLE(PrintPageText, "PrintPageObject::Text", variant_named(),
-    j::field<&PrintPageText::id>("id"),
-    j::field<&PrintPageText::page>("page"),
-    j::field<&PrintPageText::anchor>("anchor"),
-    j::field<&PrintPageText::reading_section>("readingSection"),
-    j::field<&PrintPageText::reading_after>("readingAfter", j::null_when_absent),
-    j::field<&PrintPageText::runs>("runs"),
-    j::field<&PrintPageText::size_pt>("sizePt"),
-    j::field<&PrintPageText::padding_pt>("paddingPt"),
-    j::field<&PrintPageText::wrap>("wrap"),
-    j::field<&PrintPageText::locked>("locked", j::defaulted),
-    j::field<&PrintPageText::x>("x"),
-    j::field<&PrintPageText::y>("y"),
-    j::field<&PrintPageText::width>("width"),
-    j::field<&PrintPageText::height>("height"));
+                         j::field<&PrintPageText::id>("id"), j::field<&PrintPageText::page>("page"),
+                         j::field<&PrintPageText::anchor>("anchor"),
+                         j::field<&PrintPageText::reading_section>("readingSection"),
+                         j::field<&PrintPageText::reading_after>("readingAfter", j::null_when_absent),
+                         j::field<&PrintPageText::runs>("runs"), j::field<&PrintPageText::size_pt>("sizePt"),
+                         j::field<&PrintPageText::padding_pt>("paddingPt"),
+                         j::field<&PrintPageText::wrap>("wrap"),
+                         j::field<&PrintPageText::locked>("locked", j::defaulted),
+                         j::field<&PrintPageText::x>("x"), j::field<&PrintPageText::y>("y"),
+                         j::field<&PrintPageText::width>("width"),
+                         j::field<&PrintPageText::height>("height"));
 
 SORVEL_JSON_RECORD_TABLE(PrintPageImage, "PrintPageObject::Image", variant_named(),
-    j::field<&PrintPageImage::id>("id"),
-    j::field<&PrintPageImage::page>("page"),
-    j::field<&PrintPageImage::anchor>("anchor"),
-    j::field<&PrintPageImage::asset_id>("assetId"),
-    j::field<&PrintPageImage::x>("x"),
-    j::field<&PrintPageImage::y>("y"),
-    j::field<&PrintPageImage::width>("width"),
-    j::field<&PrintPageImage::height>("height"),
-    j::field<&PrintPageImage::behind>("behind"));
+                         j::field<&PrintPageImage::id>("id"), j::field<&PrintPageImage::page>("page"),
+                         j::field<&PrintPageImage::anchor>("anchor"),
+                         j::field<&PrintPageImage::asset_id>("assetId"), j::field<&PrintPageImage::x>("x"),
+                         j::field<&PrintPageImage::y>("y"), j::field<&PrintPageImage::width>("width"),
+                         j::field<&PrintPageImage::height>("height"),
+                         j::field<&PrintPageImage::behind>("behind"));
 
 SORVEL_JSON_RECORD_TABLE(PrintPageSource, "PrintPageObject::Source", variant_named(),
-    j::field<&PrintPageSource::id>("id"),
-    j::field<&PrintPageSource::page>("page"),
-    j::field<&PrintPageSource::anchor>("anchor"),
-    j::field<&PrintPageSource::x>("x"),
-    j::field<&PrintPageSource::y>("y"),
-    j::field<&PrintPageSource::scale_x>("scaleX"),
-    j::field<&PrintPageSource::scale_y>("scaleY"),
-    j::field<&PrintPageSource::layer>("layer"));
+                         j::field<&PrintPageSource::id>("id"), j::field<&PrintPageSource::page>("page"),
+                         j::field<&PrintPageSource::anchor>("anchor"), j::field<&PrintPageSource::x>("x"),
+                         j::field<&PrintPageSource::y>("y"), j::field<&PrintPageSource::scale_x>("scaleX"),
+                         j::field<&PrintPageSource::scale_y>("scaleY"),
+                         j::field<&PrintPageSource::layer>("layer"));
 
 SORVEL_JSON_TAGGED_TABLE(PrintPageObject, "PrintPageObject", "kind", "text", "image", "source");
 

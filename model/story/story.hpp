@@ -680,12 +680,11 @@ SORVEL_JSON_RECORD(NewsArticleBlock);
 // One manuscript block, tagged by `kind`. The alternatives stand in the tag's declaration
 // order, so index() is the tag's position.
 using ContentNodeVariant =
-    std::variant<PlaylistBlock, ListeningCueBlock, StoryDocumentBlock, Paragraph, Heading,
-                 SceneBreak, BlockQuote, ImageNode, MapNode, VerseBlock, TextConversation,
-                 WrittenNote, SocialPostBlock, ListBlock, TableBlock, FootnoteNode, EndnoteNode,
-                 EpigraphBlock, LetterBlock, DiaryEntryBlock, FlashbackBlock, DreamSequenceBlock,
-                 ExcerptBlock, SongBlock, SignBlock, TimelineBlock, RedactedBlock, CodeBlockNode,
-                 StatBlockNode, RecipeBlock, NewsArticleBlock>;
+    std::variant<PlaylistBlock, ListeningCueBlock, StoryDocumentBlock, Paragraph, Heading, SceneBreak,
+                 BlockQuote, ImageNode, MapNode, VerseBlock, TextConversation, WrittenNote, SocialPostBlock,
+                 ListBlock, TableBlock, FootnoteNode, EndnoteNode, EpigraphBlock, LetterBlock,
+                 DiaryEntryBlock, FlashbackBlock, DreamSequenceBlock, ExcerptBlock, SongBlock, SignBlock,
+                 TimelineBlock, RedactedBlock, CodeBlockNode, StatBlockNode, RecipeBlock, NewsArticleBlock>;
 
 struct ContentNode : ContentNodeVariant {
   using variant::variant;

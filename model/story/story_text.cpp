@@ -9,7 +9,7 @@
 namespace sorvel::model {
 namespace {
 
-constexpr std::string_view kSeparator = " \xC2\xB7 ";  // blank, U+00B7, blank
+constexpr std::string_view kSeparator = " \xC2\xB7 ";    // blank, U+00B7, blank
 constexpr std::string_view kFullBlock = "\xE2\x96\x88";  // U+2588
 
 // Decodes one code point at s[i]; advances i. Invalid bytes count as one code point each.
@@ -25,8 +25,8 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 bool is_blank(std::string_view s) {
@@ -73,9 +73,7 @@ class PartList {
   void body(const std::vector<TextRun>& runs) {
     if (!runs.empty()) this->runs("body", runs);
   }
-  void figure(StoryFigure figure) {
-    parts_.emplace_back().value.emplace<StoryFigure>(std::move(figure));
-  }
+  void figure(StoryFigure figure) { parts_.emplace_back().value.emplace<StoryFigure>(std::move(figure)); }
   void figures(const std::vector<StoryFigure>& figures) {
     for (const auto& f : figures) figure(f);
   }
@@ -569,8 +567,7 @@ std::string social_counts_line(const SocialPostBlock& post, std::string_view lan
   return out;
 }
 
-std::vector<std::string> collect_story_block_texts(const SocialPostBlock& post,
-                                                   std::string_view language) {
+std::vector<std::string> collect_story_block_texts(const SocialPostBlock& post, std::string_view language) {
   std::vector<std::string> out;
   for (const auto* s : {&post.display_name, &post.handle, &post.timestamp, &post.location}) {
     if (*s) out.push_back(**s);
@@ -595,36 +592,31 @@ bool block_uses_styled_presentation(const ContentNode& node) {
         if constexpr (std::is_same_v<T, StoryDocumentBlock>) {
           return true;
         } else if constexpr (std::is_same_v<T, TextConversation>) {
-          return presentation_is_styled(b.presentation) ||
-                 any_of(b.messages, [](const TextMessage& m) {
+          return presentation_is_styled(b.presentation) || any_of(b.messages, [](const TextMessage& m) {
                    return m.timestamp || m.date_label || m.status || m.reply_to || m.reactions ||
                           m.image_asset_id || m.avatar_asset_id;
                  });
         } else if constexpr (std::is_same_v<T, WrittenNote>) {
-          return presentation_is_styled(b.presentation) || !b.figures.empty() ||
-                 b.journal_title || !b.annotations.empty() || b.date || b.location;
+          return presentation_is_styled(b.presentation) || !b.figures.empty() || b.journal_title ||
+                 !b.annotations.empty() || b.date || b.location;
         } else if constexpr (std::is_same_v<T, DiaryEntryBlock>) {
-          return presentation_is_styled(b.presentation) || !b.figures.empty() ||
-                 b.journal_title || b.paper_style || !b.annotations.empty() || b.author ||
-                 b.location;
+          return presentation_is_styled(b.presentation) || !b.figures.empty() || b.journal_title ||
+                 b.paper_style || !b.annotations.empty() || b.author || b.location;
         } else if constexpr (std::is_same_v<T, SocialPostBlock>) {
-          return presentation_is_styled(b.presentation) || !b.figures.empty() ||
-                 b.avatar_asset_id || any_of(b.comments, [](const SocialPostComment& c) {
-                   return c.parent_id || c.like_count || c.pinned || c.is_author ||
-                          c.avatar_asset_id;
+          return presentation_is_styled(b.presentation) || !b.figures.empty() || b.avatar_asset_id ||
+                 any_of(b.comments, [](const SocialPostComment& c) {
+                   return c.parent_id || c.like_count || c.pinned || c.is_author || c.avatar_asset_id;
                  });
         } else if constexpr (std::is_same_v<T, LetterBlock>) {
           return presentation_is_styled(b.presentation) || b.letterhead || b.postmark ||
-                 b.signature_asset_id || b.envelope || b.cc || !b.attachments.empty() ||
-                 !b.thread.empty();
+                 b.signature_asset_id || b.envelope || b.cc || !b.attachments.empty() || !b.thread.empty();
         } else if constexpr (std::is_same_v<T, TimelineBlock>) {
           return presentation_is_styled(b.presentation) || b.layout || b.title ||
-                 any_of(b.entries, [](const TimelineEntry& e) {
-                   return e.title || e.lane || e.image_asset_id;
-                 });
+                 any_of(b.entries,
+                        [](const TimelineEntry& e) { return e.title || e.lane || e.image_asset_id; });
         } else if constexpr (std::is_same_v<T, NewsArticleBlock>) {
-          return presentation_is_styled(b.presentation) || b.publication || b.issue ||
-                 b.edition_style || b.image_caption || b.image_asset_id;
+          return presentation_is_styled(b.presentation) || b.publication || b.issue || b.edition_style ||
+                 b.image_caption || b.image_asset_id;
         } else {
           return false;
         }
@@ -632,8 +624,7 @@ bool block_uses_styled_presentation(const ContentNode& node) {
       static_cast<const ContentNodeVariant&>(node));
 }
 
-std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node,
-                                                  std::string_view language) {
+std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node, std::string_view language) {
   PartList p;
   std::visit(
       [&](const auto& b) {
@@ -641,8 +632,7 @@ std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node,
         if constexpr (std::is_same_v<T, StoryDocumentBlock> || std::is_same_v<T, LetterBlock> ||
                       std::is_same_v<T, TimelineBlock> || std::is_same_v<T, NewsArticleBlock>) {
           text_parts_of(b, p);
-        } else if constexpr (std::is_same_v<T, TextConversation> ||
-                             std::is_same_v<T, SocialPostBlock>) {
+        } else if constexpr (std::is_same_v<T, TextConversation> || std::is_same_v<T, SocialPostBlock>) {
           text_parts_of(b, language, p);
         } else if constexpr (std::is_same_v<T, WrittenNote>) {
           text_parts_of_note(b, nullptr, p);

@@ -39,8 +39,7 @@ struct StoryTextPart {
 // eight styled kinds can be, a story document always is.
 bool block_uses_styled_presentation(const ContentNode& node);
 
-std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node,
-                                                  std::string_view language);
+std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node, std::string_view language);
 
 // The text of runs joined without separator; marks are dropped.
 std::string plain_text_of_runs(const std::vector<TextRun>& runs);
@@ -54,8 +53,7 @@ std::string collect_block_optional_texts(const PlaylistBlock& block,
                                          std::string (*escape)(std::string_view) = nullptr);
 
 // A social post's lines: names, text, counts, engagement and comments.
-std::vector<std::string> collect_story_block_texts(const SocialPostBlock& post,
-                                                   std::string_view language);
+std::vector<std::string> collect_story_block_texts(const SocialPostBlock& post, std::string_view language);
 
 // The short localized word for `key` ("sent", "delivered", "read", "pinned", "author",
 // "reply"); the key itself when the language's row lacks it.

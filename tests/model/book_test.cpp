@@ -1,5 +1,7 @@
 // The book-level records: readers (required, defaulted and optional keys, enumeration words,
 // positional forms) and the written form of a whole book.
+#include "model/book/book.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/book/book.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -43,10 +44,18 @@ std::string book_with(const std::string& members) {
 
 // A positional book of n elements: the 23 values in order, cut after n.
 std::string book_array(std::size_t n) {
-  const char* values[23] = {"null", "{}", "null", "[]", "[]", "[]", R"("b")",
-                            R"({"title":"T","authorName":"A","language":"en"})", "[]", "[]", "[]",
-                            R"("s")", "[]", R"({"epub":{},"print":{}})", "[]", "null", "null",
-                            "null", "null", "null", "null", R"("c")", R"("u")"};
+  const char* values[23] = {"null",   "{}",
+                            "null",   "[]",
+                            "[]",     "[]",
+                            R"("b")", R"({"title":"T","authorName":"A","language":"en"})",
+                            "[]",     "[]",
+                            "[]",     R"("s")",
+                            "[]",     R"({"epub":{},"print":{}})",
+                            "[]",     "null",
+                            "null",   "null",
+                            "null",   "null",
+                            "null",   R"("c")",
+                            R"("u")"};
   std::string out = "[";
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) out += ",";
@@ -71,13 +80,10 @@ TEST(BookReaders, FollowTheirKeyTables) {
        "invalid type: null, expected a sequence at line 1 column 13"},
       {"optional record takes null", read_error<Book>,
        book_with(R"("writingCompanion":null,"tocSettings":null,"boxSetNumbering":null)"), ""},
-      {"numbering word", read_error<Book>, book_with(R"("boxSetNumbering":{"continuous":null})"),
-       ""},
-      {"numbering word in other case", read_error<Book>,
-       book_with(R"("boxSetNumbering":"perbook")"),
+      {"numbering word", read_error<Book>, book_with(R"("boxSetNumbering":{"continuous":null})"), ""},
+      {"numbering word in other case", read_error<Book>, book_with(R"("boxSetNumbering":"perbook")"),
        "unknown variant `perbook`, expected `perBook` or `continuous` at line 1 column 28"},
-      {"flag given as text", read_error<Book>,
-       book_with(R"("restartChapterNumbersEachPart":"true")"),
+      {"flag given as text", read_error<Book>, book_with(R"("restartChapterNumbersEachPart":"true")"),
        "invalid type: string \"true\", expected a boolean at line 1 column 39"},
       {"null then text is a duplicate", read_error<Book>,
        book_with(R"("outlineLayoutId":null,"outlineLayoutId":"x")"),
@@ -85,8 +91,7 @@ TEST(BookReaders, FollowTheirKeyTables) {
       {"chapter designs are objects", read_error<Book>, book_with(R"("chapterDesigns":[[]])"),
        "invalid type: sequence, expected struct ChapterDesign at line 1 column 234"},
       {"export settings need their records", read_error<Book>,
-       "{" + std::string(kBookRequired).replace(kBookRequired.find(R"("epub":{})"), 9,
-                                                R"("epub":null)") +
+       "{" + std::string(kBookRequired).replace(kBookRequired.find(R"("epub":{})"), 9, R"("epub":null)") +
            "}",
        "invalid type: null, expected struct EpubExportSettings at line 1 column 169"},
       {"positional book", read_error<Book>, book_array(23), ""},
@@ -98,8 +103,7 @@ TEST(BookReaders, FollowTheirKeyTables) {
        "invalid length 10, expected struct Book with 23 elements at line 1 column 77"},
       {"empty positional book", read_error<Book>, "[]",
        "invalid length 6, expected struct Book with 23 elements at line 1 column 2"},
-      {"positional book of 24", read_error<Book>, book_array(24),
-       "trailing characters at line 1 column 155"},
+      {"positional book of 24", read_error<Book>, book_array(24), "trailing characters at line 1 column 155"},
       {"byte-order mark", read_error<Book>, "\xEF\xBB\xBF" + book_with(""),
        "expected value at line 1 column 1"},
       {"a string is no book", read_error<Book>, R"("book")",
@@ -129,8 +133,7 @@ TEST(BookReaders, FollowTheirKeyTables) {
       // Manifest and styles file.
       {"manifest missing project id", read_error<ProjectManifest>, R"({"version":"2"})",
        "missing field `projectId` at line 1 column 15"},
-      {"manifest flag refuses null", read_error<ProjectManifest>,
-       R"({"titleFromImport":null})",
+      {"manifest flag refuses null", read_error<ProjectManifest>, R"({"titleFromImport":null})",
        "invalid type: null, expected a boolean at line 1 column 23"},
       {"manifest of three values", read_error<ProjectManifest>, R"(["1","p","n"])",
        "invalid length 4, expected struct ProjectManifest with 10 elements at line 1 column 13"},
@@ -172,13 +175,12 @@ TEST(BookReaders, FollowTheirKeyTables) {
        R"({"character":"fox","enabled":true,"words":[],"allowed":1,"mode":"","scarf":"","sound":true})",
        "unknown variant `fox`, expected one of `goose`, `dragon`, `unicorn`, `bookworm`, "
        "`penguin`, `cat` at line 1 column 18"},
-      {"companion pickups refuse null", read_error<WritingCompanionPreferences>,
-       R"({"pickups":null})", "invalid type: null, expected a sequence at line 1 column 15"},
+      {"companion pickups refuse null", read_error<WritingCompanionPreferences>, R"({"pickups":null})",
+       "invalid type: null, expected a sequence at line 1 column 15"},
       {"pickup offset is a count", read_error<CompanionPickup>,
        R"({"chapterId":"c","nodeId":"n","offset":3.0,"before":"","after":"","runs":[],"widthEm":2})",
        "invalid type: floating point `3.0`, expected usize at line 1 column 42"},
-      {"pickup of eight values", read_error<CompanionPickup>,
-       R"(["goose","c","n",null,1,"b","a",[]])",
+      {"pickup of eight values", read_error<CompanionPickup>, R"(["goose","c","n",null,1,"b","a",[]])",
        "invalid length 8, expected struct CompanionPickup with 9 elements at line 1 column 35"},
 
       // Design records carried by the book.
@@ -186,12 +188,11 @@ TEST(BookReaders, FollowTheirKeyTables) {
        "invalid length 2, expected struct PrintFlipbookAnimation with 4 elements at line 1 "
        "column 9"},
       {"block styles of no values", read_error<BlockStyleRules>, "[]", ""},
-      {"block styles of seven values", read_error<BlockStyleRules>,
-       "[1,null,null,null,null,null,null]", "trailing characters at line 1 column 29"},
+      {"block styles of seven values", read_error<BlockStyleRules>, "[1,null,null,null,null,null,null]",
+       "trailing characters at line 1 column 29"},
       {"export settings of four values", read_error<ExportSettings>, "[null,null,null,{}]",
        "invalid length 4, expected struct ExportSettings with 5 elements at line 1 column 19"},
-      {"terminology takes its default words", read_error<TerminologySettings>,
-       R"({"partLabel":"Book"})", ""},
+      {"terminology takes its default words", read_error<TerminologySettings>, R"({"partLabel":"Book"})", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.read(c.input), c.error) << c.name << "\n  input: " << c.input;
@@ -261,8 +262,7 @@ TEST(ShelfBookMeta, ReadsOnlyWhatTheShelfShows) {
       R"({"metadata":{"title":"T","authorName":"A","language":"en"},"assets":[],"styleProfiles":null})");
   ASSERT_TRUE(none) << none.error();
   EXPECT_TRUE(none->style_profiles.items.empty());
-  EXPECT_EQ(read_shelf_book_meta(R"({"assets":[]})").error(),
-            "missing field `metadata` at line 1 column 13");
+  EXPECT_EQ(read_shelf_book_meta(R"({"assets":[]})").error(), "missing field `metadata` at line 1 column 13");
 }
 
 // The fixture book holds every kind of story block, metadata, images, goals, a box set and
@@ -283,8 +283,7 @@ TEST(BookFixture, ReadsAndWritesBackByteIdentical) {
       // A string that is not UTF-8 fails the whole book.
       std::string damaged = text;
       damaged.replace(damaged.find("Harbour"), 1, "\xC3");
-      EXPECT_NE(deserialize_book(damaged).error().find("invalid unicode code point"),
-                std::string::npos);
+      EXPECT_NE(deserialize_book(damaged).error().find("invalid unicode code point"), std::string::npos);
     } else if (std::string(name) == "manifest.json") {
       auto manifest = json::read_text<ProjectManifest>(text);
       ASSERT_TRUE(manifest) << manifest.error();

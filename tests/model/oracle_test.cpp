@@ -61,8 +61,7 @@ void collect_nodes(const std::vector<Section>& sections, std::vector<const Conte
             for (const auto& n : record.nodes) out.push_back(&n);
           }
         },
-        static_cast<const std::variant<FrontMatterBlock, Chapter, BackMatterBlock, Part, Volume>&>(
-            s));
+        static_cast<const std::variant<FrontMatterBlock, Chapter, BackMatterBlock, Part, Volume>&>(s));
   }
 }
 
@@ -152,8 +151,10 @@ TEST(BookFixtureOracle, MarkdownReadsBackToTheAuthorsText) {
   for (const ContentNode* node : nodes) {
     const std::string markdown = story_block_markdown(*node, "en");
     std::ofstream(path, std::ios::binary) << markdown;
-    const std::string html = run_command("cmark-gfm --extension table --extension strikethrough "
-                                         "--to html '" + path + "'");
+    const std::string html = run_command(
+        "cmark-gfm --extension table --extension strikethrough "
+        "--to html '" +
+        path + "'");
     const std::string text = collapse(html_text(html));
     std::vector<std::string> expected;
     if (const auto* t = std::get_if<TableBlock>(node)) {
@@ -168,8 +169,7 @@ TEST(BookFixtureOracle, MarkdownReadsBackToTheAuthorsText) {
     }
     for (const auto& want : expected) {
       EXPECT_NE(text.find(collapse(want)), std::string::npos)
-          << content_node_kind(*node) << ": \"" << want << "\" not in \"" << text
-          << "\"\nMarkdown:\n"
+          << content_node_kind(*node) << ": \"" << want << "\" not in \"" << text << "\"\nMarkdown:\n"
           << markdown;
     }
   }

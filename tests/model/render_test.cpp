@@ -1,10 +1,11 @@
 // Plain-text and Markdown renderings of story blocks, and the text parts they share.
+#include "model/story/render.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
 
 namespace sorvel::model {
@@ -127,8 +128,7 @@ TEST(StoryBlockPlainText, MatchesTheCasesOfEachKind) {
       {"table with empty caption only", empty_caption, {""}},
       {"table", table({"a", "b"}, {{"1", "2"}, {}}, std::nullopt), {"a | b", "1 | 2", ""}},
       {"ordered list", list("ordered"), {"1. a", "2. b", "3. c"}},
-      {"list of another case", list("Ordered"),
-       {"\xE2\x80\xA2 a", "\xE2\x80\xA2 b", "\xE2\x80\xA2 c"}},
+      {"list of another case", list("Ordered"), {"\xE2\x80\xA2 a", "\xE2\x80\xA2 b", "\xE2\x80\xA2 c"}},
       {"epigraph with work only", epigraph, {"Words", "\xE2\x80\x94 Work"}},
       {"flashback with empty label", flashback, {"[]", "Then"}},
       {"code with CR LF", code("a\r\nb\r\n"), {"a", "b"}},
@@ -140,10 +140,8 @@ TEST(StoryBlockPlainText, MatchesTheCasesOfEachKind) {
       {"plain conversation", conversation(false), {"Ann: hi"}},
       {"conversation with avatar takes the styled route", conversation(true), {"Ann", "hi"}},
       {"marks are dropped", marked_paragraph, {"bold and it"}},
-      {"redaction counts characters", redacted(),
-       {"Ca\xE2\x96\x88\xE2\x96\x88 au"}},
-      {"playlist", playlist(),
-       {"Mix", "1. Song A (Live) \xE2\x80\x94 Band", "2. Song B"}},
+      {"redaction counts characters", redacted(), {"Ca\xE2\x96\x88\xE2\x96\x88 au"}},
+      {"playlist", playlist(), {"Mix", "1. Song A (Live) \xE2\x80\x94 Band", "2. Song B"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(story_block_plain_text(c.node), c.lines) << c.name;
@@ -262,9 +260,8 @@ TEST(StoryText, ThreadsSocialCommentsPinnedFirst) {
     if (pinned) c.pinned = true;
     return c;
   };
-  post.comments = {comment("A", std::nullopt, false), comment("B", "A", false),
-                   comment("C", "A", true), comment("D", std::nullopt, true),
-                   comment("E", "E", false)};
+  post.comments = {comment("A", std::nullopt, false), comment("B", "A", false), comment("C", "A", true),
+                   comment("D", std::nullopt, true), comment("E", "E", false)};
   std::vector<std::pair<std::string, std::uint32_t>> got;
   for (const auto& [c, depth] : social_comment_thread(post)) got.emplace_back(c->id, depth);
   const std::vector<std::pair<std::string, std::uint32_t>> want = {
@@ -328,8 +325,7 @@ TEST(StoryText, StyledRouteOnlyForStyledBlocks) {
 }
 
 TEST(StoryText, FiguresBecomeImageBlocksInOrder) {
-  auto figure = [](std::string id, std::optional<std::string> caption,
-                   std::optional<std::string> date) {
+  auto figure = [](std::string id, std::optional<std::string> caption, std::optional<std::string> date) {
     StoryFigure f;
     f.id = std::move(id);
     f.asset_id = "asset-" + f.id;

@@ -1,12 +1,13 @@
 // The story family: outline sections and story blocks read by their `kind` tags, their parts,
 // the enumeration words, and the written forms with their omissions.
+#include "model/story/story.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/story/story.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -51,8 +52,7 @@ struct Case {
 };
 
 TEST(StoryReaders, FollowTheirKeyTables) {
-  const std::string chapter32 =
-      R"(["chapter",null,null,null,"c","T",)" + nulls(25) + "[],[]]";
+  const std::string chapter32 = R"(["chapter",null,null,null,"c","T",)" + nulls(25) + "[],[]]";
   const std::vector<Case> cases = {
       // Text runs and their positional form.
       {"run of 22 values", read_error<TextRun>, run_array(22), ""},
@@ -83,14 +83,12 @@ TEST(StoryReaders, FollowTheirKeyTables) {
        R"({"kind":"chapter","id":"c","title":"T","chapterNumber":4294967296,"nodes":[]})",
        "invalid value: integer `4294967296`, expected u32 at line 1 column 77"},
       {"positional chapter", read_error<Section>, chapter32, ""},
-      {"front matter needs a role", read_error<Section>,
-       R"({"kind":"front_matter","id":"f","nodes":[]})",
+      {"front matter needs a role", read_error<Section>, R"({"kind":"front_matter","id":"f","nodes":[]})",
        "missing field `role` at line 1 column 43"},
       {"volumes nest", read_error<Section>,
        R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"Volume","id":"w","title":"W","sections":[{"kind":"Part","id":"p","title":"P"}]}]})",
        ""},
-      {"paragraph tag in other case", read_error<ContentNode>,
-       R"({"kind":"Paragraph","id":"p","runs":[]})",
+      {"paragraph tag in other case", read_error<ContentNode>, R"({"kind":"Paragraph","id":"p","runs":[]})",
        "unknown variant `Paragraph`, expected one of `Playlist`, `ListeningCue`, `StoryDocument`, "
        "`paragraph`, `heading`, `scene_break`, `block_quote`, `image`, `Map`, `Verse`, "
        "`TextConversation`, `WrittenNote`, `SocialPost`, `List`, `Table`, `Footnote`, `Endnote`, "
@@ -107,21 +105,19 @@ TEST(StoryReaders, FollowTheirKeyTables) {
        "column 58"},
       {"alignment as a one-key object", read_error<ContentNode>,
        R"({"kind":"Verse","id":"v","lines":[],"alignment":{"justify":null}})", ""},
-      {"verse needs its alignment", read_error<ContentNode>,
-       R"({"kind":"Verse","id":"v","lines":[]})", "missing field `alignment` at line 1 column 36"},
+      {"verse needs its alignment", read_error<ContentNode>, R"({"kind":"Verse","id":"v","lines":[]})",
+       "missing field `alignment` at line 1 column 36"},
       {"heading level beyond u8", read_error<ContentNode>,
        R"({"kind":"heading","id":"h","level":256,"text":"t"})",
        "invalid value: integer `256`, expected u8 at line 1 column 50"},
-      {"heading of six values", read_error<ContentNode>,
-       R"(["heading","h",1,"t",null,null,null])",
+      {"heading of six values", read_error<ContentNode>, R"(["heading","h",1,"t",null,null,null])",
        "invalid length 6, expected struct Heading with 7 elements at line 1 column 36"},
       {"list item as one empty list", read_error<ListItem>, "[[]]", ""},
       {"stat value must be text", read_error<StatEntry>, R"({"label":"HP","value":18})",
        "invalid type: integer `18`, expected a string at line 1 column 24"},
       {"redaction start below zero", read_error<RedactedRange>, R"({"start":-1,"end":2})",
        "invalid value: integer `-1`, expected u64 at line 1 column 11"},
-      {"message flag as number", read_error<TextMessage>,
-       R"({"sender":"a","text":"b","isProtagonist":1})",
+      {"message flag as number", read_error<TextMessage>, R"({"sender":"a","text":"b","isProtagonist":1})",
        "invalid type: integer `1`, expected a boolean at line 1 column 42"},
       {"message of twelve values", read_error<TextMessage>,
        R"([{},null,null,null,null,null,null,null,null,null,"s","t"])",
@@ -144,8 +140,7 @@ TEST(StoryReaders, FollowTheirKeyTables) {
       {"world source with a fourth key", read_error<MapWorldSource>,
        R"({"version":1,"worldId":"w","mapId":"m","x":1})",
        "unknown field `x`, expected one of `version`, `worldId`, `mapId` at line 1 column 42"},
-      {"world source of version 2", read_error<MapWorldSource>,
-       R"({"version":2,"worldId":"","mapId":""})",
+      {"world source of version 2", read_error<MapWorldSource>, R"({"version":2,"worldId":"","mapId":""})",
        "This map page uses an unsupported World source version. at line 1 column 37"},
       {"world source id of blanks", read_error<MapWorldSource>,
        R"({"version":1,"worldId":"   ","mapId":"m"})",
@@ -156,8 +151,7 @@ TEST(StoryReaders, FollowTheirKeyTables) {
       {"world source id with outer blanks", read_error<MapWorldSource>,
        R"({"version":1,"worldId":" w ","mapId":"m"})", ""},
       // Objects placed on print pages.
-      {"page object tag in other case", read_error<PrintPageObject>,
-       R"({"kind":"Text","id":"t"})",
+      {"page object tag in other case", read_error<PrintPageObject>, R"({"kind":"Text","id":"t"})",
        "unknown variant `Text`, expected one of `text`, `image`, `source` at line 1 column 14"},
       {"page with a fraction", read_error<PrintPageObject>,
        R"({"kind":"source","id":"@folio","page":2.5,"x":0,"y":0,"scaleX":1,"scaleY":1})",
@@ -230,10 +224,9 @@ TEST(StoryWriters, LeaveOutWhatTheirRecordsOmit) {
 }
 
 TEST(StoryReaders, TextAndValuePathsAgree) {
-  const char* text =
-      R"({"kind":"chapter","id":"c","title":"T","nodes":[{"kind":"TextConversation","id":"t",)"
-      R"("messages":[{"sender":"a","text":"b","isProtagonist":true,"status":"read"}]},)"
-      R"({"kind":"SocialPost","id":"s","likeCount":3,"comments":[{"id":"x","text":"y"}]}]})";
+  const char* text = R"({"kind":"chapter","id":"c","title":"T","nodes":[{"kind":"TextConversation","id":"t",)"
+                     R"("messages":[{"sender":"a","text":"b","isProtagonist":true,"status":"read"}]},)"
+                     R"({"kind":"SocialPost","id":"s","likeCount":3,"comments":[{"id":"x","text":"y"}]}]})";
   auto from_text = json::read_text<Section>(text);
   ASSERT_TRUE(from_text) << from_text.error();
   auto from_value = json::read_value<Section>(json::to_value(*from_text));

@@ -27,7 +27,7 @@ struct HttpsRequest {
   // A transfer that moves no byte for this long is given up.
   std::chrono::seconds stall_timeout{30};
   std::string proxy;    // empty: libcurl's usual environment-driven choice
-  std::string ca_file;  // empty: the system's trust store
+  std::string ca_file;  // trusted certificates in place of the system's; empty: the system's
 };
 
 struct HttpsResponseHead {

@@ -2,7 +2,7 @@
 // user (or a test) may point the updater elsewhere through the environment:
 //   SORVEL_UPDATE_ENDPOINT  one release-manifest address, in place of the configured ones
 //   SORVEL_UPDATE_PUBKEY    the minisign public key (key line, key file text, or its Base64)
-//   SORVEL_UPDATE_CA_FILE   an extra certificate file to trust for the update host
+//   SORVEL_UPDATE_CA_FILE   the certificates to trust for the update host, in place of the system's
 // A variable that is unset or blank leaves the configured value.
 #pragma once
 

@@ -31,7 +31,7 @@ struct UpdaterSettings {
   std::string target;           // the manifest's platform key; empty: this machine's ("linux-x86_64", ...)
   std::chrono::seconds timeout{30};
   std::string proxy;                   // empty: libcurl's usual choice
-  std::string ca_file;                 // extra trust anchor file; empty: the system's trust store
+  std::string ca_file;                 // trusted certificates in place of the system's; empty: the system's
   std::filesystem::path program_file;  // what install replaces; empty: the running program
 };
 

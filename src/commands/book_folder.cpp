@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "src/app/arguments.hpp"
-#include "src/app/dispatcher.hpp"
 #include "src/commands/shell_commands.hpp"
+#include "src/persistence/project_files.hpp"
 
 extern char** environ;
 
@@ -76,8 +76,10 @@ Result<std::filesystem::path> require_book_folder(const std::string& path) {
     return make_error("Project folder not found: " + path);
   }
   if (has_bookproj_extension(folder)) return folder;
-  // Any other folder must read as a project; that reading belongs to the project store.
-  return make_error(app::not_available_text("reveal_book_folder"));
+  // Any other folder must read as a project (its manifest and the files it names).
+  auto project = persistence::resolve_project_files_locked(folder);
+  if (!project) return make_error(project.error_text());
+  return folder;
 }
 
 Result<void> reveal_with_file_manager(const std::filesystem::path& path) {

@@ -48,6 +48,18 @@ TEST_F(BookFolderTest, RevealsABookFolderOnlyByAbsolutePath) {
   EXPECT_EQ(revealed.size(), 1u);
 }
 
+TEST_F(BookFolderTest, AnyOtherFolderMustReadAsAProject) {
+  fs::copy(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/book", root / "My Book");
+  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "My Book").string() + "\"}").value(), "null");
+  ASSERT_EQ(revealed.size(), 1u);
+
+  fs::create_directories(root / "Holiday photos");
+  auto refused = call("reveal_book_folder", R"({"projectPath":")" + (root / "Holiday photos").string() + "\"}");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().find("Project folder not found"), std::string::npos) << refused.error();
+  EXPECT_EQ(revealed.size(), 1u);
+}
+
 TEST_F(BookFolderTest, DocumentsFolderFollowsTheUserDirs) {
   fs::create_directories(root / "config");
   std::ofstream(root / "config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"

@@ -12,7 +12,9 @@ runs=${2:-15}
 [ -x "$program" ] || { echo "no program at $program (build it first)" >&2; exit 2; }
 
 home=$(mktemp -d)
-display=:$((90 + RANDOM % 500))
+n=200
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+display=:$n
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$home"' EXIT

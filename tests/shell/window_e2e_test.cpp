@@ -67,8 +67,11 @@ class WindowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
-  const Outcome r = run("timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x800x24' " + environment() +
-                    "SORVEL_E2E_REPORT=" + dir_.string() + " " + kProgram);
+  const std::string command = "timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x800x24' " + environment() +
+                              "SORVEL_E2E_REPORT=" + dir_.string() + " " + kProgram;
+  Outcome r = run(command);
+  // Two servers started at the same moment may pick the same free display; try once more.
+  if (r.output.find("Xvfb failed to start") != std::string::npos) r = run(command);
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string report = read(dir_ / "report.json");
   ASSERT_FALSE(report.empty()) << r.output;

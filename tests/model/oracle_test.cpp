@@ -1,6 +1,7 @@
 // The fixture book judged by outside tools: Python's json module for the value form, and the
 // CommonMark reader cmark-gfm for the Markdown rendering.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -36,6 +37,9 @@ std::string run_command(const std::string& command) {
   return out;
 }
 
+// The system's Python when there is one: a user's shim may print or fail on its own.
+std::string python() { return std::ifstream("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
 Book read_fixture() {
   auto book = json::read_text<Book>(slurp(kFixture));
   EXPECT_TRUE(book) << book.error();
@@ -43,10 +47,11 @@ Book read_fixture() {
 }
 
 TEST(BookFixtureOracle, ValueFormMatchesPythonsParse) {
-  const std::string outside = run_command(
-      "python3 -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
-      "encoding='utf-8')), sort_keys=True, separators=(',', ':'), ensure_ascii=False))\" '" +
-      kFixture + "'");
+  const std::string outside =
+      run_command(python() +
+                  " -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
+                  "encoding='utf-8')), sort_keys=True, separators=(',', ':'), ensure_ascii=False))\" '" +
+                  kFixture + "'");
   EXPECT_EQ(json::write_compact(json::to_value(read_fixture())), outside);
 }
 
@@ -147,7 +152,7 @@ TEST(BookFixtureOracle, MarkdownReadsBackToTheAuthorsText) {
   collect_nodes(book.sections, nodes);
   ASSERT_GE(nodes.size(), 31u);
 
-  const std::string path = ::testing::TempDir() + "/sorvel_fixture.md";
+  const std::string path = ::testing::TempDir() + "/sorvel_fixture_" + std::to_string(::getpid()) + ".md";
   for (const ContentNode* node : nodes) {
     const std::string markdown = story_block_markdown(*node, "en");
     std::ofstream(path, std::ios::binary) << markdown;
@@ -173,6 +178,7 @@ TEST(BookFixtureOracle, MarkdownReadsBackToTheAuthorsText) {
           << markdown;
     }
   }
+  std::remove(path.c_str());
 }
 
 }  // namespace

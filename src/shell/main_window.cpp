@@ -208,6 +208,7 @@ class MainWindow final : public app::Shell,
 
   // The end-to-end hook: waits for the page to settle, then reports and snapshots.
   void e2e_poll();
+  void e2e_load_assets(std::string page_json);
   void e2e_open_windows(std::string page_json);
   void e2e_report(const std::string& page_json);
 
@@ -227,6 +228,7 @@ class MainWindow final : public app::Shell,
   std::vector<std::string> served_;  // app-scheme requests, for the end-to-end report
   std::string e2e_dir_;
   std::string e2e_page_;
+  std::string e2e_assets_ = "null";
   gint64 e2e_started_ = 0;
 };
 
@@ -591,7 +593,7 @@ void MainWindow::e2e_poll() {
         const bool settled = json.find("\"state\":\"ready\"") != std::string::npos ||
                              json.find("\"state\":\"failed\"") != std::string::npos;
         const bool timed_out = g_get_monotonic_time() - self->e2e_started_ > kE2eSettleTimeoutMs * 1000LL;
-        if (settled || timed_out) return self->e2e_open_windows(json);
+        if (settled || timed_out) return self->e2e_load_assets(json);
         g_timeout_add(100, [](gpointer p) { static_cast<MainWindow*>(p)->e2e_poll(); return G_SOURCE_REMOVE; }, self);
       },
       this);
@@ -599,6 +601,45 @@ void MainWindow::e2e_poll() {
 
 // Asks for new windows as the page would: "about:blank" three times (each replaces the
 // reference window before it), then another address (refused).
+// With SORVEL_E2E_ASSET=ALLOWED:REFUSED, loads both files as pictures through the asset
+// scheme after ALLOWED has entered the scope, as a picked file would.
+void MainWindow::e2e_load_assets(std::string page_json) {
+  const char* spec = std::getenv("SORVEL_E2E_ASSET");
+  const std::string pair = spec ? spec : "";
+  const std::size_t colon = pair.find(':');
+  if (colon == std::string::npos) return e2e_open_windows(std::move(page_json));
+  const std::string allowed = pair.substr(0, colon), refused = pair.substr(colon + 1);
+  cfg::AssetScope::process().allow_file(allowed);
+  e2e_page_ = std::move(page_json);
+  const auto url = [](const std::string& path) {
+    char* escaped = g_uri_escape_string(path.c_str(), "/", FALSE);
+    std::string u = std::string("asset://localhost") + escaped;
+    g_free(escaped);
+    return json_string(u);
+  };
+  const std::string body =
+      "const load = (src) => new Promise((resolve) => { const img = new Image();"
+      " img.onload = () => resolve(img.naturalWidth + 'x' + img.naturalHeight);"
+      " img.onerror = () => resolve('error'); img.src = src; });"
+      " return JSON.stringify({allowed: await load(" + url(allowed) + "), refused: await load(" + url(refused) + ")});";
+  webkit_web_view_call_async_javascript_function(
+      main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::string json = "null";
+        if (value && jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
+          json = text;
+          g_free(text);
+        }
+        if (value) g_object_unref(value);
+        self->e2e_assets_ = json;
+        self->e2e_open_windows(self->e2e_page_);
+      },
+      this);
+}
+
 void MainWindow::e2e_open_windows(std::string page_json) {
   static const char* kOpen =
       "for (let i = 0; i < 3; ++i) window.open('about:blank');"
@@ -627,7 +668,7 @@ void MainWindow::e2e_report(const std::string& page_json) {
   {
     std::ofstream out(e2e_dir_ + "/report.json");
     out << "{\"page\":" << page_json << ",\"served\":" << served << ",\"windows\":" << windows
-        << ",\"views_made\":" << views_.size() << ",\"window_title\":"
+        << ",\"views_made\":" << views_.size() << ",\"assets\":" << e2e_assets_ << ",\"window_title\":"
         << json_string(gtk_window_get_title(GTK_WINDOW(main_->window)) ?: "") << "}\n";
   }
   webkit_web_view_get_snapshot(

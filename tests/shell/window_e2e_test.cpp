@@ -67,8 +67,19 @@ class WindowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
+  // Two local pictures: the window lets the first into its asset scope, as a picked file.
+  const auto picture = [&](const char* name, int w, int h) {
+    GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    gdk_pixbuf_fill(p, 0x336699ff);
+    const std::string path = (dir_ / name).string();
+    EXPECT_TRUE(gdk_pixbuf_save(p, path.c_str(), "png", nullptr, nullptr));
+    g_object_unref(p);
+    return path;
+  };
+  const std::string allowed = picture("in scope.png", 3, 2), refused = picture("outside.png", 5, 4);
   const std::string command = "timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x800x24' " + environment() +
-                              "SORVEL_E2E_REPORT=" + dir_.string() + " " + kProgram;
+                              "SORVEL_E2E_REPORT=" + dir_.string() + " 'SORVEL_E2E_ASSET=" + allowed + ":" +
+                              refused + "' " + kProgram;
   Outcome r = run(command);
   // Two servers started at the same moment may pick the same free display; try once more.
   if (r.output.find("Xvfb failed to start") != std::string::npos) r = run(command);
@@ -84,7 +95,9 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
                                "\"window_title\":\"Sorvel\"",
                                // about:blank three times: labels 1, 2, 3, each replacing the one
                                // before; another address opens nothing.
-                               "\"windows\":[\"main\",\"world-reference-3\"]", "\"views_made\":4"})
+                               "\"windows\":[\"main\",\"world-reference-3\"]", "\"views_made\":4",
+                               // asset://localhost serves a file in the scope and nothing else.
+                               "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"}"})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   // The page and its files came from the embedded table.
   for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",

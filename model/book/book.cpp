@@ -362,6 +362,76 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ShelfBookMeta::style_profiles>("styleProfiles", j::defaulted),
     j::field<&ShelfBookMeta::export_settings>("exportSettings", j::optional_defaulted, j::null_when_absent));
 
+namespace {
+
+// Calls `visit` for every block of the outline, volumes included.
+template <class Visit>
+void for_each_block(const std::vector<Section>& sections, Visit& visit) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, Volume>) {
+            for_each_block(s.sections, visit);
+          } else if constexpr (!std::is_same_v<T, Part>) {
+            for (const auto& node : s.nodes) visit(node);
+          }
+        },
+        static_cast<const std::variant<FrontMatterBlock, Chapter, BackMatterBlock, Part, Volume>&>(section));
+  }
+}
+
+template <class Visit>
+void for_each_book_block(const Book& book, Visit visit) {
+  for_each_block(book.sections, visit);
+  if (book.box_set_books) {
+    for (const auto& b : *book.box_set_books) for_each_block(b.sections, visit);
+  }
+}
+
+bool stored_sections_current(const std::vector<StoredMusicSection>& sections) {
+  for (const auto& s : sections) {
+    for (const auto& n : s.nodes) {
+      if (n.kind != "Playlist" && n.kind != "ListeningCue") continue;
+      const auto& r = n.schema_revision;
+      if (r.kind() != j::Kind::UInt || r.as_uint() != 1) return false;
+    }
+    if (!stored_sections_current(s.sections)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool book_holds_music_blocks(const Book& book) {
+  bool found = false;
+  for_each_book_block(book, [&](const ContentNode& n) {
+    found = found || std::holds_alternative<PlaylistBlock>(n) || std::holds_alternative<ListeningCueBlock>(n);
+  });
+  return found;
+}
+
+bool music_blocks_current(const Book& book) {
+  bool current = true;
+  for_each_book_block(book, [&](const ContentNode& n) {
+    if (const auto* p = std::get_if<PlaylistBlock>(&n)) current = current && p->schema_revision == 1;
+    if (const auto* c = std::get_if<ListeningCueBlock>(&n)) current = current && c->schema_revision == 1;
+  });
+  return current;
+}
+
+bool stored_music_current(const StoredBook& stored) {
+  if (!stored_sections_current(stored.sections)) return false;
+  if (stored.box_set_books) {
+    for (const auto& b : *stored.box_set_books) {
+      if (!stored_sections_current(b.sections)) return false;
+    }
+  }
+  return true;
+}
+
+Result<StoredBook> read_stored_book(std::string_view text) { return j::read_text<StoredBook>(text); }
+
 Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text) {
   return j::read_text<ShelfBookMeta>(text);
 }

@@ -312,7 +312,9 @@ SORVEL_JSON_RECORD(StylesFile);
 
 struct StoredMusicNode {
   std::string kind;
-  std::optional<std::uint8_t> schema_revision;
+  // Kept as written: only the integer 1 (or no key, which reads as 1) is the current revision;
+  // 1.0, "1" and null are not.
+  json::Value schema_revision = json::Value::from_uint(1);
   bool operator==(const StoredMusicNode&) const = default;
 };
 SORVEL_JSON_RECORD(StoredMusicNode);
@@ -399,6 +401,14 @@ struct ShelfBookMeta {
 };
 SORVEL_JSON_RECORD(ShelfBookMeta);
 
+// Music blocks (playlists and listening cues) anywhere in the book: in every section that holds
+// blocks, in volumes at any depth and in the box-set books.
+bool book_holds_music_blocks(const Book& book);
+// Whether every music block is of the one revision this program writes (1).
+bool music_blocks_current(const Book& book);
+// The same for a stored book file read through its reduced view.
+bool stored_music_current(const StoredBook& stored);
+
 // Entry points of the stored files. Text is read whole (only whitespace may follow) and every
 // string is checked for UTF-8; errors end with " at line L column C". The value forms read a
 // parsed value, as commands receive a book.
@@ -408,6 +418,8 @@ Result<ProjectManifest> parse_project_manifest(std::string_view text);
 Result<ProjectManifest> deserialize_project_manifest_value(const json::Value& value);
 Result<StylesFile> parse_styles_file(std::string_view text);
 Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text);
+// The reduced view of a stored `book.json` that a save checks before overwriting it.
+Result<StoredBook> read_stored_book(std::string_view text);
 // The stored (pretty) forms: two-space indentation, no final newline.
 std::string write_book(const Book& book);
 std::string write_project_manifest(const ProjectManifest& manifest);

@@ -265,6 +265,42 @@ TEST(ShelfBookMeta, ReadsOnlyWhatTheShelfShows) {
   EXPECT_EQ(read_shelf_book_meta(R"({"assets":[]})").error(), "missing field `metadata` at line 1 column 13");
 }
 
+TEST(MusicBlocks, OnlyRevisionOneIsCurrent) {
+  const std::string text = fixture("book.json");
+  auto book = deserialize_book(text);
+  ASSERT_TRUE(book) << book.error();
+  EXPECT_TRUE(book_holds_music_blocks(*book));
+  EXPECT_TRUE(music_blocks_current(*book));
+  auto stored = read_stored_book(text);
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_TRUE(stored_music_current(*stored));
+  EXPECT_EQ(stored->metadata.experimental_branch->id, "br-1");
+
+  // A playlist of another revision, also inside a box-set book, is not current.
+  Book other = *book;
+  Chapter chapter;
+  PlaylistBlock newer;
+  newer.schema_revision = 2;
+  chapter.nodes.emplace_back(newer);
+  other.box_set_books->front().sections.emplace_back(chapter);
+  EXPECT_FALSE(music_blocks_current(other));
+
+  // In a stored file only the integer 1, or no key at all, is the current revision.
+  const std::string head = R"({"id":"b","metadata":{},"sections":[{"nodes":[{"kind":"ListeningCue")";
+  for (const auto& [revision, current] :
+       std::vector<std::pair<std::string, bool>>{{"", true},
+                                                 {R"(,"schemaRevision":1)", true},
+                                                 {R"(,"schemaRevision":1.0)", false},
+                                                 {R"(,"schemaRevision":"1")", false},
+                                                 {R"(,"schemaRevision":null)", false},
+                                                 {R"(,"schemaRevision":2)", false}}) {
+    auto view = read_stored_book(head + revision + "}]}]}");
+    ASSERT_TRUE(view) << view.error();
+    EXPECT_EQ(stored_music_current(*view), current) << revision;
+  }
+  EXPECT_FALSE(book_holds_music_blocks(*deserialize_book(book_with(""))));
+}
+
 // The fixture book holds every kind of story block, metadata, images, goals, a box set and
 // nested parts and volumes, written as a stored `book.json` is.
 TEST(BookFixture, ReadsAndWritesBackByteIdentical) {

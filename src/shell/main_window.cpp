@@ -194,6 +194,9 @@ class MainWindow final : public app::Shell,
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
+  void report_drop();
   static GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer view);
   static void on_reference_ready(WebKitWebView* web_view, gpointer view);
   static gboolean on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer);
@@ -225,6 +228,9 @@ class MainWindow final : public app::Shell,
   int exit_code_ = 0;
   bool painted_ = false;
   std::uint64_t next_listener_ = 1;
+  std::vector<std::string> drag_paths_;  // local files of the drag over the window
+  bool drop_pending_ = false;
+  int drop_x_ = 0, drop_y_ = 0;
   std::vector<std::string> served_;  // app-scheme requests, for the end-to-end report
   std::string e2e_dir_;
   std::string e2e_page_;
@@ -561,6 +567,47 @@ View* MainWindow::make_view(std::string label, WebKitWebView* related) {
   return v;
 }
 
+// Files dropped onto the main window enter the asset scope and reach the page as the
+// event "drag-drop" ({paths, position}); the page's own drop handling still runs. The web
+// view may ask for the drag's data while it moves or only at the drop, so both orders count.
+void MainWindow::on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                              gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  char** uris = gtk_selection_data_get_uris(data);
+  if (!uris) return;
+  self->drag_paths_.clear();
+  for (char** uri = uris; *uri; ++uri)
+    if (char* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+      self->drag_paths_.emplace_back(path);
+      g_free(path);
+    }
+  g_strfreev(uris);
+  if (self->drop_pending_) self->report_drop();
+}
+
+gboolean MainWindow::on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  self->drop_x_ = x;
+  self->drop_y_ = y;
+  self->drop_pending_ = true;
+  if (!self->drag_paths_.empty()) self->report_drop();
+  return FALSE;
+}
+
+void MainWindow::report_drop() {
+  drop_pending_ = false;
+  if (drag_paths_.empty()) return;
+  std::string paths = "[";
+  for (const std::string& path : drag_paths_) {
+    auto& scope = cfg::AssetScope::process();
+    (void)(g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) ? scope.allow_directory(path) : scope.allow_file(path));
+    paths += (paths.size() > 1 ? "," : "") + json_string(path);
+  }
+  drag_paths_.clear();
+  (void)emit("drag-drop", "{\"paths\":" + paths + "],\"position\":{\"x\":" + std::to_string(drop_x_) + ",\"y\":" +
+                              std::to_string(drop_y_) + "}}");
+}
+
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
   if (event != WEBKIT_LOAD_FINISHED || self->e2e_dir_.empty() || self->e2e_started_) return;
@@ -714,6 +761,10 @@ bool MainWindow::open() {
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   if (!e2e_dir_.empty()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_load_changed), this);
+  if (main->drag_drop_enabled) {
+    g_signal_connect(main_->view, "drag-data-received", G_CALLBACK(on_drag_data), this);
+    g_signal_connect(main_->view, "drag-drop", G_CALLBACK(on_drag_drop), this);
+  }
   // Start the page before the window is built: the web process starts meanwhile.
   const std::string url = std::string(cfg::kAppOrigin) + "/" + main->url;
   webkit_web_view_load_uri(main_->view, url.c_str());

@@ -69,6 +69,12 @@ function policy() {
   });
 }
 
+sorvel.listen("drag-drop", (e) => {
+  const el = document.getElementById("dropped");
+  el.hidden = false;
+  el.textContent = `Dropped ${e.payload.paths.join(", ")}`;
+});
+
 sorvel.listen("deep-link-received", (e) => {
   const el = document.getElementById("deep-links");
   el.hidden = false;

@@ -10,8 +10,11 @@
 #include "src/invoke.hpp"
 
 #ifdef SORVEL_HAVE_WINDOW
+#include "src/app/exit_guard.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
+#include "src/commands/desktop_launch.hpp"
+#include "src/commands/desktop_updates.hpp"
 #include "src/shell/main_window.hpp"
 #endif
 
@@ -39,9 +42,23 @@ int main(int argc, char** argv) {
     return print_usage(stdout);
   }
 #ifdef SORVEL_HAVE_WINDOW
-  sorvel::app::AppContext app;
-  sorvel::app::start_application(app, sorvel::commands::program_startup_options());
-  return sorvel::shell::run_main_window(argc, argv, app);
+  namespace app = sorvel::app;
+  namespace commands = sorvel::commands;
+  int code = 0;
+  {
+    app::AppContext context;
+    auto options = commands::program_startup_options();
+    // A second launch hands over its links and brings this window forward.
+    options.register_single_instance_guard = commands::single_instance_guard(argc, argv, [&context] {
+      if (app::Shell* shell = context.shell) (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
+    });
+    app::start_application(context, options);
+    commands::deliver_startup_deep_links(context, argc, argv);
+    code = sorvel::shell::run_main_window(argc, argv, context);
+    commands::release_single_instance_guard();
+  }
+  if (code == app::restart_exit_code) commands::restart_after_update(argc, argv);
+  return code;
 #else
   std::puts("Sorvel " SORVEL_VERSION "\n"
             "This build has no desktop window. Commands run without one:");

@@ -38,6 +38,9 @@ class Shell {
   // Sets the title of the window labelled `label`; false when there is no such window.
   // Main thread only.
   virtual bool set_window_title(std::string_view label, std::string_view title) = 0;
+  // Shows, unminimizes and focuses the main window (a second launch of the program).
+  // Main thread only.
+  virtual void present_main_window() {}
 };
 
 // The window a call came from (the injected `window` parameter).

@@ -413,6 +413,27 @@ std::unordered_map<std::string_view, const json::Value*> json_values_by_id(
   return out;
 }
 
+bool included_in_target(const std::optional<std::vector<std::string>>& platforms, std::string_view target) {
+  if (!platforms) return true;
+  const auto holds = [&](std::string_view name) {
+    return std::find(platforms->begin(), platforms->end(), name) != platforms->end();
+  };
+  if (holds(target)) return true;
+  const bool ebook = target == "kindle" || target == "apple" || target == "kobo" || target == "generic";
+  return (ebook && holds("epub")) || (target == "audio" && holds("audiobook"));
+}
+
+bool front_matter_shows_heading(const FrontMatterBlock& section) {
+  if (section.show_heading == false || section.layout == "blank") return false;
+  static constexpr std::string_view kNoHeading[] = {
+      "map", "blurb", "epigraph", "copyright", "title_page", "half_title", "dedication", "full_page_image"};
+  for (auto role : kNoHeading) {
+    if (section.role == role) return false;
+  }
+  if (section.show_heading == true) return true;
+  return section.title && !is_blank(*section.title);
+}
+
 std::string language_primary_subtag(std::string_view language) {
   std::string out;
   for (char c : language) {

@@ -85,6 +85,14 @@ std::unordered_map<std::string_view, std::size_t> comment_positions_by_id(
 std::unordered_map<std::string_view, const json::Value*> json_values_by_id(
     const std::vector<json::Value>& values);
 
+// Whether a section goes into an export target ("print", "epub", "kindle", "audio", ...): an
+// absent list means every target, an empty one none; "epub" covers the four e-book targets and
+// "audiobook" the target "audio".
+bool included_in_target(const std::optional<std::vector<std::string>>& platforms, std::string_view target);
+
+// Whether a front-matter section prints its heading.
+bool front_matter_shows_heading(const FrontMatterBlock& section);
+
 // Lower case, cut at the first '-' or '_', trimmed: "pt-BR" gives "pt".
 std::string language_primary_subtag(std::string_view language);
 

@@ -324,6 +324,34 @@ TEST(StoryText, StyledRouteOnlyForStyledBlocks) {
   EXPECT_TRUE(block_uses_styled_presentation(plain));
 }
 
+TEST(StoryText, SectionsChooseTheirTargetsAndHeadings) {
+  using List = std::optional<std::vector<std::string>>;
+  EXPECT_TRUE(included_in_target(std::nullopt, "print"));
+  EXPECT_FALSE(included_in_target(List(std::vector<std::string>{}), "print"));
+  const List epub = std::vector<std::string>{"epub"};
+  for (const char* t : {"epub", "kindle", "apple", "kobo", "generic"}) {
+    EXPECT_TRUE(included_in_target(epub, t)) << t;
+  }
+  EXPECT_FALSE(included_in_target(epub, "print"));
+  EXPECT_TRUE(included_in_target(List(std::vector<std::string>{"audiobook"}), "audio"));
+
+  FrontMatterBlock preface;
+  preface.role = "preface";
+  EXPECT_FALSE(front_matter_shows_heading(preface));
+  preface.title = " ";
+  EXPECT_FALSE(front_matter_shows_heading(preface));
+  preface.title = "Preface";
+  EXPECT_TRUE(front_matter_shows_heading(preface));
+  preface.layout = "blank";
+  EXPECT_FALSE(front_matter_shows_heading(preface));
+  FrontMatterBlock dedication;
+  dedication.role = "dedication";
+  dedication.show_heading = true;
+  EXPECT_FALSE(front_matter_shows_heading(dedication));
+  dedication.role = "other";
+  EXPECT_TRUE(front_matter_shows_heading(dedication));
+}
+
 TEST(StoryText, FiguresBecomeImageBlocksInOrder) {
   auto figure = [](std::string id, std::optional<std::string> caption, std::optional<std::string> date) {
     StoryFigure f;

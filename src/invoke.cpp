@@ -20,7 +20,8 @@ int run_invoke(int argc, char** argv) {
     AppContext app;
     app.set_event_sink(&events);
     auto options = commands::program_startup_options();
-    options.register_single_instance_guard = nullptr;  // one command, no window: runs beside a running program
+    options.register_single_instance_guard =
+        nullptr;  // one command, no window: runs beside a running program
     start_application(app, options);
     answer = invoke_and_wait(app, CommandRequest{argv[0], argc == 2 ? argv[1] : "", false, nullptr});
   }  // the runtime stops here, so every event of the command is out before the answer

@@ -21,12 +21,12 @@
 namespace {
 
 int print_usage(std::FILE* out) {
-  std::fprintf(out,
-               "Sorvel " SORVEL_VERSION "\n"
-               "usage: sorvel                      open the main window\n"
-               "       sorvel invoke NAME [JSON]   run one command without a window; the answer is\n"
-               "                                   printed as JSON, events as JSON lines on stderr\n"
-               "       sorvel --version\n");
+  std::fprintf(out, "Sorvel " SORVEL_VERSION
+                    "\n"
+                    "usage: sorvel                      open the main window\n"
+                    "       sorvel invoke NAME [JSON]   run one command without a window; the answer is\n"
+                    "                                   printed as JSON, events as JSON lines on stderr\n"
+                    "       sorvel --version\n");
   return 0;
 }
 
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     auto options = commands::program_startup_options();
     // A second launch hands over its links and brings this window forward.
     options.register_single_instance_guard = commands::single_instance_guard(argc, argv, [&context] {
-      if (app::Shell* shell = context.shell) (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
+      if (app::Shell* shell = context.shell)
+        (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
     });
     app::start_application(context, options);
     commands::deliver_startup_deep_links(context, argc, argv);
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
   if (code == app::restart_exit_code) commands::restart_after_update(argc, argv);
   return code;
 #else
-  std::puts("Sorvel " SORVEL_VERSION "\n"
+  std::puts("Sorvel " SORVEL_VERSION
+            "\n"
             "This build has no desktop window. Commands run without one:");
   return print_usage(stdout);
 #endif

@@ -85,7 +85,9 @@ class AppContext {
   void set_event_sink(EventSink* sink);
 
   // Emits an event whose payload is compact JSON text; errors are for the caller to ignore.
-  Result<void> emit(std::string_view name, std::string_view payload_json) { return events().emit(name, payload_json); }
+  Result<void> emit(std::string_view name, std::string_view payload_json) {
+    return events().emit(name, payload_json);
+  }
 
   Shell* shell = nullptr;
   DialogService* dialogs = nullptr;

@@ -20,7 +20,8 @@ const json::Value* find_argument(Call& call, std::string_view key);
 template <class T>
 T Call::arg(std::string_view key) {
   const json::Value* value = find_argument(*this, key);
-  if (value == nullptr) throw ArgumentError(invalid_args_text(key, command(), missing_key_message(command(), key)));
+  if (value == nullptr)
+    throw ArgumentError(invalid_args_text(key, command(), missing_key_message(command(), key)));
   Result<T> read = json::read_value<T>(*value);
   if (!read) throw ArgumentError(invalid_args_text(key, command(), read.error()));
   return std::move(read).value();

@@ -39,7 +39,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
 #include "src/app/app_context.hpp"
 #include "src/app/dispatcher.hpp"
@@ -83,8 +82,7 @@ class Call {
   template <class T>
   T& state(std::string_view key) {
     if (T* found = app_.states().find<T>()) return *found;
-    throw ArgumentError(invalid_args_text(key, command(), std::string("state ") + typeid(T).name() +
-                                                              " is not managed"));
+    throw ArgumentError(invalid_args_text(key, command(), "this state is not managed by the application"));
   }
 
   // Payload arguments by camelCase key (defined in src/app/arguments.hpp, which

@@ -9,7 +9,8 @@ namespace sorvel::app {
 namespace {
 
 // Runs one command's handler and turns every outcome into exactly one answer.
-Answer run_handler(AppContext& app, const CommandInfo& info, Handler handler, CommandRequest request) noexcept {
+Answer run_handler(AppContext& app, const CommandInfo& info, Handler handler,
+                   CommandRequest request) noexcept {
   if (handler == nullptr) return make_error(not_available_text(info.name));
   try {
     Call call(app, info, std::move(request));
@@ -45,14 +46,17 @@ bool dispatch_command(AppContext& app, CommandRequest request, Respond respond) 
   }
   // Only the lookup and the move into the task happen here; arguments are read inside it.
   auto shared_respond = std::make_shared<Respond>(std::move(respond));
-  bool spawned = app.runtime().spawn([&app, &info, handler, request = std::move(request), shared_respond]() mutable {
-    deliver(*shared_respond, run_handler(app, info, handler, std::move(request)));
-  });
+  bool spawned =
+      app.runtime().spawn([&app, &info, handler, request = std::move(request), shared_respond]() mutable {
+        deliver(*shared_respond, run_handler(app, info, handler, std::move(request)));
+      });
   if (!spawned) deliver(*shared_respond, make_error("The application is shutting down."));
   return true;
 }
 
-std::string unknown_command_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string unknown_command_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
 
 std::string not_available_text(std::string_view name) {
   return "`" + std::string(name) + "` is not available in this build.";
@@ -62,7 +66,8 @@ Answer invoke_and_wait(AppContext& app, CommandRequest request) {
   auto promise = std::make_shared<std::promise<Answer>>();
   auto future = promise->get_future();
   std::string name = request.name;
-  if (!dispatch_command(app, std::move(request), [promise](Answer answer) { promise->set_value(std::move(answer)); })) {
+  if (!dispatch_command(app, std::move(request),
+                        [promise](Answer answer) { promise->set_value(std::move(answer)); })) {
     return make_error(unknown_command_text(name));
   }
   return future.get();

@@ -25,9 +25,9 @@
 namespace sorvel::app {
 
 struct CommandRequest {
-  std::string name;       // compared with the table as bytes
-  std::string args_json;  // the arguments object as JSON text; empty means no arguments
-  bool args_are_bytes = false;  // the call carried a raw byte body (held in args_json), not JSON
+  std::string name;                       // compared with the table as bytes
+  std::string args_json;                  // the arguments object as JSON text; empty means no arguments
+  bool args_are_bytes = false;            // the call carried a raw byte body (held in args_json), not JSON
   std::shared_ptr<CallingWindow> window;  // the calling window; null when there is none
 };
 

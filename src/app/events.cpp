@@ -41,7 +41,8 @@ Result<void> JsonLinesEventSink::emit(std::string_view name, std::string_view pa
   std::string line = "{\"event\":" + write_json_string(name) + ",\"payload\":";
   line.append(payload_json.empty() ? "null" : payload_json).append("}\n");
   std::lock_guard lock(mutex_);
-  if (std::fputs(line.c_str(), out_) < 0 || std::fflush(out_) != 0) return make_error("the event could not be written");
+  if (std::fputs(line.c_str(), out_) < 0 || std::fflush(out_) != 0)
+    return make_error("the event could not be written");
   return {};
 }
 

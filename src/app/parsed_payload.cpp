@@ -22,8 +22,9 @@ const json::Value* find_argument(Call& call, std::string_view key) {
   auto& parsed = call.parsed();
   if (parsed.bytes) {
     throw ArgumentError(invalid_args_text(key, call.command(),
-                                          "command " + std::string(call.command()) + " expected a JSON value for key " +
-                                              std::string(key) + " but the call carried bytes"));
+                                          "command " + std::string(call.command()) +
+                                              " expected a JSON value for key " + std::string(key) +
+                                              " but the call carried bytes"));
   }
   if (parsed.error) throw ArgumentError(invalid_args_text(key, call.command(), *parsed.error));
   if (!parsed.value.is_object()) return nullptr;

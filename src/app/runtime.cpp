@@ -50,9 +50,10 @@ void Runtime::spawn_blocking(std::function<void()> job) {
 void Runtime::after(std::chrono::milliseconds delay, std::function<void()> callback) {
   if (impl_->stopped) return;
   auto timer = std::make_shared<boost::asio::steady_timer>(impl_->timers, delay);
-  timer->async_wait([this, timer, callback = std::move(callback)](const boost::system::error_code& ec) mutable {
-    if (!ec) spawn(std::move(callback));
-  });
+  timer->async_wait(
+      [this, timer, callback = std::move(callback)](const boost::system::error_code& ec) mutable {
+        if (!ec) spawn(std::move(callback));
+      });
 }
 
 void Runtime::shutdown() {

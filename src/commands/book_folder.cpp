@@ -58,7 +58,8 @@ app::Answer reveal_book_folder(app::Call& call) {
   auto revealed = app.runtime().run_blocking<std::string>([&]() -> Result<std::string> {
     auto folder = require_book_folder(project_path);
     if (!folder) return std::move(folder).take_error();
-    auto reveal = app.reveal_in_file_manager ? app.reveal_in_file_manager(*folder) : reveal_with_file_manager(*folder);
+    auto reveal =
+        app.reveal_in_file_manager ? app.reveal_in_file_manager(*folder) : reveal_with_file_manager(*folder);
     if (!reveal) return std::move(reveal).take_error();
     return std::string("null");
   });

@@ -4,9 +4,9 @@ namespace sorvel::commands {
 
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(ExportEvent, "ExportEvent", j::RecordOptions{},
-                         j::field<&ExportEvent::id>("id"), j::field<&ExportEvent::phase>("phase"),
-                         j::field<&ExportEvent::label>("label"), j::field<&ExportEvent::completed>("completed"),
+SORVEL_JSON_RECORD_TABLE(ExportEvent, "ExportEvent", j::RecordOptions{}, j::field<&ExportEvent::id>("id"),
+                         j::field<&ExportEvent::phase>("phase"), j::field<&ExportEvent::label>("label"),
+                         j::field<&ExportEvent::completed>("completed"),
                          j::field<&ExportEvent::total>("total"), j::field<&ExportEvent::summary>("summary"),
                          j::field<&ExportEvent::notify>("notify"),
                          j::field<&ExportEvent::ready_title>("readyTitle"));

@@ -32,8 +32,8 @@ bool has_white_space(const std::string& word) {
                                    "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"}) {
       if (rest.starts_with(space)) return true;
     }
-    if (rest.size() >= 3 && rest[0] == '\xe2' && rest[1] == '\x80' && static_cast<unsigned char>(rest[2]) >= 0x80 &&
-        static_cast<unsigned char>(rest[2]) <= 0x8a) {
+    if (rest.size() >= 3 && rest[0] == '\xe2' && rest[1] == '\x80' &&
+        static_cast<unsigned char>(rest[2]) >= 0x80 && static_cast<unsigned char>(rest[2]) <= 0x8a) {
       return true;  // U+2000 to U+200A
     }
   }
@@ -76,7 +76,8 @@ app::Answer set_spelling_dictionary(app::Call& call) {
 app::Answer hyphenation_word(app::Call& call) {
   auto language = call.arg<std::string>("language");
   auto word = call.arg<std::string>("word");
-  if (characters(word) > 128 || language.size() > 64 || has_white_space(word)) return make_error("Choose one word.");
+  if (characters(word) > 128 || language.size() > 64 || has_white_space(word))
+    return make_error("Choose one word.");
   return not_built(call);
 }
 
@@ -110,7 +111,8 @@ app::Answer guarded_markdown(app::Call& call, bool sources_and_choices, const ch
   }
   if (last_text_key) (void)call.arg<std::string>(last_text_key);
   auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> { return not_built(call); });
+  return with_live_session_guard<std::string>(state,
+                                              [&]() -> Result<std::string> { return not_built(call); });
 }
 
 app::Answer world_markdown_apply(app::Call& call) { return guarded_markdown(call, true, "revision"); }

@@ -17,12 +17,13 @@ namespace sorvel::commands {
 namespace {
 
 constexpr std::array<std::string_view, 10> selection_keys{
-    "entryIds",  "mediaReferences",    "mediaPlayback",         "modelReferences", "imageNames",
-    "horizon",   "allowExternalLinks", "includeCanvasDrawings", "cards",           "mapPresentation"};
+    "entryIds", "mediaReferences",    "mediaPlayback",         "modelReferences", "imageNames",
+    "horizon",  "allowExternalLinks", "includeCanvasDrawings", "cards",           "mapPresentation"};
 constexpr std::array<std::string_view, 4> snapshot_file_keys{"owner", "path", "sha256", "bytes"};
 constexpr std::array<std::string_view, 13> branch_snapshot_keys{
-    "version",      "identity",      "createdAt", "baseProjectPath", "baseWorldFile", "seriesId", "branchBookId",
-    "branchWorldId", "bookFile",     "bookSha256", "worldSha256",    "files",         "directories"};
+    "version",     "identity",     "createdAt",     "baseProjectPath", "baseWorldFile",
+    "seriesId",    "branchBookId", "branchWorldId", "bookFile",        "bookSha256",
+    "worldSha256", "files",        "directories"};
 
 template <std::size_t N>
 Result<std::size_t> field_from_key(std::string_view key, const std::array<std::string_view, N>& keys) {
@@ -57,7 +58,9 @@ Result<BranchSourceFile> read_branch_source_file(const std::filesystem::path& pa
   return BranchSourceFile{std::move(value).value(), persistence::content_hash_hex(content)};
 }
 
-Result<std::size_t> selection_field_from_key(std::string_view key) { return field_from_key(key, selection_keys); }
+Result<std::size_t> selection_field_from_key(std::string_view key) {
+  return field_from_key(key, selection_keys);
+}
 Result<std::size_t> snapshot_file_field_from_key(std::string_view key) {
   return field_from_key(key, snapshot_file_keys);
 }

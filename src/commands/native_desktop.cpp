@@ -1,13 +1,14 @@
 // The desktop bridge: the open document's title on the main window, the queue of open
 // requests, reminders (none on the desktop), and the native dialogs, which the window
 // provides and which are unavailable without one.
+#include "src/commands/native_desktop.hpp"
+
 #include <string>
 #include <vector>
 
 #include "src/app/arguments.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/desktop_records.hpp"
-#include "src/commands/native_desktop.hpp"
 #include "src/commands/shell_commands.hpp"
 
 namespace sorvel::commands {

@@ -4,7 +4,6 @@ namespace sorvel::commands {
 
 namespace {
 
-
 // Decodes the scalar starting at text[i] (text is valid UTF-8) and its length.
 char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
   auto c = static_cast<unsigned char>(text[i]);

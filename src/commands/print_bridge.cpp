@@ -23,7 +23,8 @@ Result<std::string> check_bridge_address(std::string_view url) {
   std::string_view address = trim_white_space(url);
   if (address.empty()) return make_error("Give the page a web address first.");
   if (character_count(address) > 300) {
-    return make_error("That address is too long to print as a scannable code. A shorter link will read better.");
+    return make_error(
+        "That address is too long to print as a scannable code. A shorter link will read better.");
   }
   if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
     return make_error("The address needs to start with http:// or https://.");

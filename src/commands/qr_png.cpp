@@ -25,10 +25,11 @@ bool encode_grey_png(const unsigned char* pixels, int side, std::string* out) {
     return false;
   }
   png_set_write_fn(png, out, append_png_bytes, nullptr);
-  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < side; ++y) png_write_row(png, const_cast<png_bytep>(pixels + static_cast<long>(y) * side));
+  for (int y = 0; y < side; ++y)
+    png_write_row(png, const_cast<png_bytep>(pixels + static_cast<long>(y) * side));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -37,8 +38,8 @@ bool encode_grey_png(const unsigned char* pixels, int side, std::string* out) {
 }  // namespace
 
 Result<std::string> draw_qr_png(std::string_view text, int pixels_per_module) {
-  QRcode* code = QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()),
-                                   0, QR_ECLEVEL_M);
+  QRcode* code = QRcode_encodeData(static_cast<int>(text.size()),
+                                   reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M);
   if (code == nullptr) return make_error("The address could not be turned into a code.");
 
   constexpr int quiet = 4;

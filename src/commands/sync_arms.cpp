@@ -43,7 +43,8 @@ app::Answer book_folder_on_chromeos(app::Call&) { return app::bool_answer(false)
 app::Answer project_delete_mode(app::Call&) { return app::string_answer("trash"); }
 
 app::Answer snapshot_policy(app::Call&) {
-  return std::string(R"({"keepEverythingHours":48,"oneADayForDays":30,"thenOneAWeek":true,"maxSnapshots":200})");
+  return std::string(
+      R"({"keepEverythingHours":48,"oneADayForDays":30,"thenOneAWeek":true,"maxSnapshots":200})");
 }
 
 app::Answer get_documents_dir(app::Call&) {

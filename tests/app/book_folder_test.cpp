@@ -30,8 +30,9 @@ struct BookFolderTest : ShellTest {
 
 TEST_F(BookFolderTest, RevealsABookFolderOnlyByAbsolutePath) {
   fs::create_directories(root / "Novel.BOOKPROJ");
-  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "Novel.BOOKPROJ").string() + "\"}").value(),
-            "null");
+  EXPECT_EQ(
+      call("reveal_book_folder", R"({"projectPath":")" + (root / "Novel.BOOKPROJ").string() + "\"}").value(),
+      "null");
   ASSERT_EQ(revealed.size(), 1u);
   EXPECT_EQ(revealed[0], root / "Novel.BOOKPROJ");
 
@@ -40,21 +41,25 @@ TEST_F(BookFolderTest, RevealsABookFolderOnlyByAbsolutePath) {
   EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":"Novel.BOOKPROJ"})").error(),
             "Project folder not found: Novel.BOOKPROJ");
   fs::current_path(old_cwd);
-  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "gone.bookproj").string() + "\"}").error(),
-            "Project folder not found: " + (root / "gone.bookproj").string());
+  EXPECT_EQ(
+      call("reveal_book_folder", R"({"projectPath":")" + (root / "gone.bookproj").string() + "\"}").error(),
+      "Project folder not found: " + (root / "gone.bookproj").string());
   std::ofstream(root / "file.bookproj") << "x";
-  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "file.bookproj").string() + "\"}").error(),
-            "Project folder not found: " + (root / "file.bookproj").string());
+  EXPECT_EQ(
+      call("reveal_book_folder", R"({"projectPath":")" + (root / "file.bookproj").string() + "\"}").error(),
+      "Project folder not found: " + (root / "file.bookproj").string());
   EXPECT_EQ(revealed.size(), 1u);
 }
 
 TEST_F(BookFolderTest, AnyOtherFolderMustReadAsAProject) {
   fs::copy(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/book", root / "My Book");
-  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "My Book").string() + "\"}").value(), "null");
+  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "My Book").string() + "\"}").value(),
+            "null");
   ASSERT_EQ(revealed.size(), 1u);
 
   fs::create_directories(root / "Holiday photos");
-  auto refused = call("reveal_book_folder", R"({"projectPath":")" + (root / "Holiday photos").string() + "\"}");
+  auto refused =
+      call("reveal_book_folder", R"({"projectPath":")" + (root / "Holiday photos").string() + "\"}");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().find("Project folder not found"), std::string::npos) << refused.error();
   EXPECT_EQ(revealed.size(), 1u);
@@ -74,8 +79,10 @@ TEST_F(BookFolderTest, DocumentsFolderFollowsTheUserDirs) {
   fs::remove(root / "config/user-dirs.dirs");
   EXPECT_EQ(commands::documents_folder().value(), root);  // no Documents folder configured: home
   ::setenv("HOME", old_home.c_str(), 1);
-  if (old_config) ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
+  if (old_config)
+    ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

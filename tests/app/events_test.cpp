@@ -1,8 +1,8 @@
+#include "src/app/events.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-#include "src/app/events.hpp"
 
 namespace sorvel::app {
 namespace {

@@ -1,7 +1,8 @@
+#include "src/app/exit_guard.hpp"
+
 #include <gtest/gtest.h>
 
 #include "src/app/dispatcher.hpp"
-#include "src/app/exit_guard.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
@@ -64,7 +65,8 @@ TEST_F(ExitGuardTest, ConfirmEndsWithCodeZeroAndCannotBeUndone) {
 
 TEST_F(ExitGuardTest, ExitStopsTheAmbientServerOnce) {
   int aborted = 0;
-  app.states().find<AmbientTransport>()->server = AmbientTransport::RunningServer{[&] { ++aborted; }, "127.0.0.1:1"};
+  app.states().find<AmbientTransport>()->server =
+      AmbientTransport::RunningServer{[&] { ++aborted; }, "127.0.0.1:1"};
   on_exit(app);
   on_exit(app);
   EXPECT_EQ(aborted, 1);

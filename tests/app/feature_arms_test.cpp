@@ -11,7 +11,9 @@ TEST_F(ShellTest, HyphenationTakesOneWord) {
   auto hyphenate = [&](const std::string& word, const std::string& language = "en-US") {
     return call("hyphenation_word", R"({"language":")" + language + R"(","word":")" + word + "\"}");
   };
-  for (const std::string& word : {std::string("two words"), std::string("tab\\tbed"), std::string("no\xc2\xa0" "break"),
+  for (const std::string& word : {std::string("two words"), std::string("tab\\tbed"),
+                                  std::string("no\xc2\xa0"
+                                              "break"),
                                   std::string(129, 'a'), std::string("em\xe2\x80\x83space")}) {
     EXPECT_EQ(hyphenate(word).error(), "Choose one word.") << word;
   }
@@ -24,15 +26,21 @@ TEST_F(ShellTest, HyphenationTakesOneWord) {
 
 TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
   auto window = std::make_shared<FakeWindow>("main");
-  EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":true})", window).value(), "[]");
-  EXPECT_EQ(call("spelling_suggestions", R"({"word":")" + std::string(401, 'a') + R"(","language":"en"})", window).error(),
-            "Word is too long");
-  EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
-            "`spelling_suggestions` is not available in this build.");
+  EXPECT_EQ(
+      call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":true})", window).value(),
+      "[]");
+  EXPECT_EQ(
+      call("spelling_suggestions", R"({"word":")" + std::string(401, 'a') + R"(","language":"en"})", window)
+          .error(),
+      "Word is too long");
+  EXPECT_EQ(
+      call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
+      "`spelling_suggestions` is not available in this build.");
   std::string many = R"({"language":"en","texts":[)";
   for (int i = 0; i < 101; ++i) many += (i ? ",\"a\"" : "\"a\"");
   EXPECT_EQ(call("check_live_spelling", many + "]}", window).error(), "Spelling batch is too large");
-  EXPECT_EQ(call("check_live_spelling", R"({"language":"en","texts":[")" + std::string(200001, 'a') + "\"]}", window)
+  EXPECT_EQ(call("check_live_spelling", R"({"language":"en","texts":[")" + std::string(200001, 'a') + "\"]}",
+                 window)
                 .error(),
             "Spelling batch is too large");
   EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).error(),
@@ -42,11 +50,14 @@ TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
 TEST_F(ShellTest, NothingRunningToCancelOrRelease) {
   EXPECT_EQ(call("cancel_writing_page", R"({"requestId":"unknown"})").value(), "null");
   EXPECT_EQ(call("ambient_source_release", R"({"request":"k"})").value(), "null");
-  EXPECT_EQ(call("world_speech_job_state", R"({"id":"job-1"})").error(), "This speech task is no longer active.");
-  EXPECT_EQ(call("world_speech_job_cancel", R"({"id":"job-1"})").error(), "This speech task is no longer active.");
-  EXPECT_EQ(call("world_speech_job_cancel", "{}").error(),
-            "invalid args `id` for command `world_speech_job_cancel`: command world_speech_job_cancel missing "
-            "required key id");
+  EXPECT_EQ(call("world_speech_job_state", R"({"id":"job-1"})").error(),
+            "This speech task is no longer active.");
+  EXPECT_EQ(call("world_speech_job_cancel", R"({"id":"job-1"})").error(),
+            "This speech task is no longer active.");
+  EXPECT_EQ(
+      call("world_speech_job_cancel", "{}").error(),
+      "invalid args `id` for command `world_speech_job_cancel`: command world_speech_job_cancel missing "
+      "required key id");
 }
 
 TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
@@ -63,13 +74,16 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
             "The editing session state is unavailable");
   collab.unusable = false;
   collab.live_session_open = false;
-  EXPECT_EQ(call("world_markdown_apply", apply).error(), "`world_markdown_apply` is not available in this build.");
+  EXPECT_EQ(call("world_markdown_apply", apply).error(),
+            "`world_markdown_apply` is not available in this build.");
   // Arguments are read before the guard: the first missing one is named.
   EXPECT_EQ(call("world_markdown_export", R"({"worldFile":"/w","expected":{}})").error(),
-            "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing required "
+            "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing "
+            "required "
             "key path");
-  EXPECT_EQ(call("world_markdown_templates", R"({"path":"/t","fields":{"character":{"name":"Name"}}})").error(),
-            "`world_markdown_templates` is not available in this build.");
+  EXPECT_EQ(
+      call("world_markdown_templates", R"({"path":"/t","fields":{"character":{"name":"Name"}}})").error(),
+      "`world_markdown_templates` is not available in this build.");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "src/commands/feature_routines.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <fstream>
 
 #include "json/text.hpp"
-#include "src/commands/feature_routines.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -43,18 +44,22 @@ TEST(FeatureRoutines, FieldIdentifiers) {
   EXPECT_EQ(branch_snapshot_field_from_key("branchWorldId").value(), 7u);
   EXPECT_EQ(snapshot_file_field_from_key("Path").error(),
             "unknown field `Path`, expected one of `owner`, `path`, `sha256`, `bytes`");
-  EXPECT_EQ(selection_field_from_key("EntryIds").error().rfind("unknown field `EntryIds`, expected one of `entryIds`, ", 0), 0u);
+  EXPECT_EQ(selection_field_from_key("EntryIds")
+                .error()
+                .rfind("unknown field `EntryIds`, expected one of `entryIds`, ", 0),
+            0u);
   EXPECT_FALSE(branch_snapshot_field_from_key("").ok());
 }
 
 TEST(FeatureRoutines, EmojiNameTable) {
-  std::string list = "\xe2\x9d\xa4\xef\xb8\x8f\tred heart\r\n"
-                     "\xf0\x9f\x98\x80\tgrinning face\r\n"
-                     "no tab here\r\n"
-                     "\tempty key\r\n"
-                     "x\tname\twith tab\r\n"
-                     "\xf0\x9f\x98\x80\tsecond name\r\n"
-                     "last\tline";
+  std::string list =
+      "\xe2\x9d\xa4\xef\xb8\x8f\tred heart\r\n"
+      "\xf0\x9f\x98\x80\tgrinning face\r\n"
+      "no tab here\r\n"
+      "\tempty key\r\n"
+      "x\tname\twith tab\r\n"
+      "\xf0\x9f\x98\x80\tsecond name\r\n"
+      "last\tline";
   auto table = build_emoji_name_table(list);
   EXPECT_EQ(table.size(), 5u);
   EXPECT_EQ(table.at("\xe2\x9d\xa4\xef\xb8\x8f"), "red heart");
@@ -67,7 +72,8 @@ TEST(FeatureRoutines, EmojiNameTable) {
 
 TEST(FeatureRoutines, EmbeddedEmojiList) {
   std::size_t lines = 0;
-  for (std::size_t at = 0; (at = embedded_emoji_list.find("\r\n", at)) != std::string_view::npos; at += 2) ++lines;
+  for (std::size_t at = 0; (at = embedded_emoji_list.find("\r\n", at)) != std::string_view::npos; at += 2)
+    ++lines;
   EXPECT_GT(lines, 4000u);
   EXPECT_TRUE(embedded_emoji_list.ends_with("\tflag: Wales\r\n"));
   EXPECT_TRUE(embedded_emoji_list.starts_with("\xf0\x9f\x98\x80\tgrinning face\r\n"));
@@ -78,13 +84,13 @@ TEST(FeatureRoutines, EmbeddedEmojiList) {
   EXPECT_FALSE(table.count("\xe2\x9d\xa4"));
   EXPECT_EQ(table.at("#\xef\xb8\x8f\xe2\x83\xa3"), "keycap: #");
   EXPECT_EQ(table.at("#\xe2\x83\xa3"), "keycap: #");  // without variation selector 16
-  EXPECT_FALSE(table.count("\xf0\x9f\x8f\xbb"));  // a skin tone by itself
+  EXPECT_FALSE(table.count("\xf0\x9f\x8f\xbb"));      // a skin tone by itself
 }
 
 TEST(FeatureRoutines, KeepsBookProjectFolders) {
-  EXPECT_EQ(keep_book_project_paths({"/b/Novel.bookproj", "/b/Novel.BOOKPROJ", "/b/Novel.bookproj/", "/b/.bookproj",
-                                     "/b/Novel.bookproj.bak", "/b/x/..", "/", "/b/Novel.bookproj/.",
-                                     "/b/Novel.bookproj"}),
+  EXPECT_EQ(keep_book_project_paths({"/b/Novel.bookproj", "/b/Novel.BOOKPROJ", "/b/Novel.bookproj/",
+                                     "/b/.bookproj", "/b/Novel.bookproj.bak", "/b/x/..", "/",
+                                     "/b/Novel.bookproj/.", "/b/Novel.bookproj"}),
             (std::vector<std::string>{"/b/Novel.bookproj", "/b/Novel.bookproj/", "/b/Novel.bookproj/.",
                                       "/b/Novel.bookproj"}));
 }
@@ -96,7 +102,8 @@ TEST(FeatureRoutines, PreviewSourceLayout) {
 }
 
 TEST(FeatureRoutines, CaptureStreamErrorMessages) {
-  EXPECT_EQ(capture_stream_error_message(true, "ignored"), "The microphone was disconnected, so recording stopped.");
+  EXPECT_EQ(capture_stream_error_message(true, "ignored"),
+            "The microphone was disconnected, so recording stopped.");
   EXPECT_EQ(capture_stream_error_message(false, "ALSA underrun"),
             "The microphone stopped: A backend-specific error has occurred: ALSA underrun");
 }

@@ -27,8 +27,10 @@ std::string slurp(const std::string& path) {
 std::string quote(const std::string& arg) {
   std::string q = "'";
   for (char c : arg) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
   }
   return q + "'";
 }
@@ -53,7 +55,9 @@ Run invoke(const std::vector<std::string>& args) {
 TEST(Invoke, AnswersARealCommandAsCompactJson) {
   auto run = invoke({"snapshot_policy"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "{\"keepEverythingHours\":48,\"oneADayForDays\":30,\"thenOneAWeek\":true,\"maxSnapshots\":200}\n");
+  EXPECT_EQ(
+      run.out,
+      "{\"keepEverythingHours\":48,\"oneADayForDays\":30,\"thenOneAWeek\":true,\"maxSnapshots\":200}\n");
   EXPECT_EQ(run.err, "");
 }
 

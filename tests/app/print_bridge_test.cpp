@@ -76,12 +76,14 @@ TEST_F(PrintBridgeTest, RefusesBadAddressesAndWritesNothing) {
   EXPECT_EQ(qr(at_limit + "x", "long").error(),
             "That address is too long to print as a scannable code. A shorter link will read better.");
   EXPECT_EQ(qr(" \\t ", "blank").error(), "Give the page a web address first.");
-  EXPECT_EQ(qr("HTTPS://example.org", "caps").error(), "The address needs to start with http:// or https://.");
+  EXPECT_EQ(qr("HTTPS://example.org", "caps").error(),
+            "The address needs to start with http:// or https://.");
   EXPECT_EQ(qr("javascript:alert(1)", "js").error(), "The address needs to start with http:// or https://.");
-  for (const char* stem : {"long", "blank", "caps", "js"}) EXPECT_FALSE(fs::exists(project / "assets" / (std::string(stem) + ".png")));
+  for (const char* stem : {"long", "blank", "caps", "js"})
+    EXPECT_FALSE(fs::exists(project / "assets" / (std::string(stem) + ".png")));
 
   auto missing = call("print_bridge_qr", R"({"projectPath":")" + (project / "nowhere").string() +
-                                            R"(","url":"https://a.example","filenameStem":"x"})");
+                                             R"(","url":"https://a.example","filenameStem":"x"})");
   EXPECT_EQ(missing.error(), "The project folder is missing.");
 }
 

@@ -15,10 +15,12 @@ TEST_F(ShellTest, InterfaceZoomOnlyForTheMainWindowAndOnlyFiveScales) {
   for (const char* label : {"Main", "main ", "mainx", "world-reference-1"}) {
     auto other = std::make_shared<FakeWindow>(label);
     EXPECT_EQ(call("interface_zoom_supported", "", other).value(), "false") << label;
-    EXPECT_EQ(call("set_interface_zoom", R"({"scale":1.25})", other).error(), "INTERFACE_ZOOM_WINDOW") << label;
+    EXPECT_EQ(call("set_interface_zoom", R"({"scale":1.25})", other).error(), "INTERFACE_ZOOM_WINDOW")
+        << label;
   }
   for (const char* scale : {"1", "1.25", "1.5", "1.75", "2", "2.0"}) {
-    EXPECT_EQ(call("set_interface_zoom", std::string(R"({"scale":)") + scale + "}", main).value(), "null") << scale;
+    EXPECT_EQ(call("set_interface_zoom", std::string(R"({"scale":)") + scale + "}", main).value(), "null")
+        << scale;
   }
   EXPECT_EQ(main->zoom, 2);
   for (const char* scale : {"1.3", "1.2", "3", "0", "-1"}) {
@@ -30,7 +32,8 @@ TEST_F(ShellTest, InterfaceZoomOnlyForTheMainWindowAndOnlyFiveScales) {
   EXPECT_EQ(call("set_interface_zoom", R"({"scale":1})", main).error(), "INTERFACE_ZOOM_FAILED");
   // No calling window: the shell's own argument error, naming `window`.
   EXPECT_EQ(call("interface_zoom_supported").error(),
-            "invalid args `window` for command `interface_zoom_supported`: the calling web view is not the web view "
+            "invalid args `window` for command `interface_zoom_supported`: the calling web view is not the "
+            "web view "
             "of a window");
 }
 
@@ -53,12 +56,15 @@ TEST_F(ShellTest, ExportEventIsReadAndDropped) {
                  R"({"event":{"id":"e","phase":"done","label":"PDF","notify":true,"readyTitle":"Ready"}})")
                 .value(),
             "null");
-  EXPECT_EQ(call("native_export_event", R"({"event":["e","done","PDF",null,null,null,false,"Ready"]})").value(),
-            "null");
-  EXPECT_EQ(call("native_export_event", "{}").error(),
-            "invalid args `event` for command `native_export_event`: command native_export_event missing required "
-            "key event");
-  auto no_notify = call("native_export_event", R"({"event":{"id":"e","phase":"p","label":"l","readyTitle":"r"}})");
+  EXPECT_EQ(
+      call("native_export_event", R"({"event":["e","done","PDF",null,null,null,false,"Ready"]})").value(),
+      "null");
+  EXPECT_EQ(
+      call("native_export_event", "{}").error(),
+      "invalid args `event` for command `native_export_event`: command native_export_event missing required "
+      "key event");
+  auto no_notify =
+      call("native_export_event", R"({"event":{"id":"e","phase":"p","label":"l","readyTitle":"r"}})");
   EXPECT_EQ(no_notify.error().rfind("invalid args `event` for command `native_export_event`: ", 0), 0u);
   EXPECT_NE(no_notify.error().find("notify"), std::string::npos) << no_notify.error();
   EXPECT_TRUE(events.events().empty());
@@ -66,7 +72,8 @@ TEST_F(ShellTest, ExportEventIsReadAndDropped) {
 
 TEST_F(ShellTest, DocumentTitleFollowsTheLastAcceptedState) {
   auto document = [](const std::string& title) {
-    return R"({"document":{"title":")" + title + R"(","dirty":false,"path":null,"recent":[{"name":"A","path":"/a"}],)" +
+    return R"({"document":{"title":")" + title +
+           R"(","dirty":false,"path":null,"recent":[{"name":"A","path":"/a"}],)" +
            R"("recentLabel":"Recent","emptyLabel":"None"}})";
   };
   EXPECT_EQ(call("native_document_state", document("First")).value(), "null");
@@ -86,17 +93,22 @@ TEST_F(ShellTest, DocumentTitleFollowsTheLastAcceptedState) {
 }
 
 TEST_F(ShellTest, DocumentStateMustReadWhole) {
-  for (const char* args : {R"({"document":{"title":"T","path":"/p","recent":[],"recentLabel":"r","emptyLabel":"e"}})",
-                           R"({"document":{"title":"T","dirty":true,"recentLabel":"r","emptyLabel":"e"}})",
-                           R"({"document":{"title":"T","dirty":true,"recent":[{"name":"A"}],"recentLabel":"r","emptyLabel":"e"}})",
-                           R"({"document":["T",true,null,[],"r"]})", R"({"document":"T"})"}) {
+  for (
+      const char* args :
+      {R"({"document":{"title":"T","path":"/p","recent":[],"recentLabel":"r","emptyLabel":"e"}})",
+       R"({"document":{"title":"T","dirty":true,"recentLabel":"r","emptyLabel":"e"}})",
+       R"({"document":{"title":"T","dirty":true,"recent":[{"name":"A"}],"recentLabel":"r","emptyLabel":"e"}})",
+       R"({"document":["T",true,null,[],"r"]})", R"({"document":"T"})"}) {
     auto answer = call("native_document_state", args);
     ASSERT_FALSE(answer.ok()) << args;
     EXPECT_EQ(answer.error().rfind("invalid args `document` for command `native_document_state`: ", 0), 0u)
         << answer.error();
   }
-  EXPECT_EQ(call("native_document_state", R"({"document":["T",true,null,[["A","/a"]],"r","e"]})").value(), "null");
-  EXPECT_EQ(call("native_document_state", R"({"document":{"title":"T","dirty":true,"recent":[],"recentLabel":"r","emptyLabel":"e"}})").value(),
+  EXPECT_EQ(call("native_document_state", R"({"document":["T",true,null,[["A","/a"]],"r","e"]})").value(),
+            "null");
+  EXPECT_EQ(call("native_document_state",
+                 R"({"document":{"title":"T","dirty":true,"recent":[],"recentLabel":"r","emptyLabel":"e"}})")
+                .value(),
             "null");
   EXPECT_EQ(app.states().find<DesktopState>()->document_generation.load(), 2u);
 }
@@ -110,9 +122,11 @@ TEST_F(ShellTest, RemindersAreReadAndNotScheduled) {
   EXPECT_EQ(call("native_reminders_replace", fifty).value(), "null");
   EXPECT_EQ(call("native_reminders_replace", R"({"reminders":[]})").value(), "null");
   for (const char* fire_at : {"1.5", "9223372036854775808", "\"soon\""}) {
-    auto answer = call("native_reminders_replace",
-                       std::string(R"({"reminders":[{"id":"r","title":"t","body":"b","fireAt":)") + fire_at + "}]}");
-    EXPECT_EQ(answer.error().rfind("invalid args `reminders` for command `native_reminders_replace`: ", 0), 0u)
+    auto answer =
+        call("native_reminders_replace",
+             std::string(R"({"reminders":[{"id":"r","title":"t","body":"b","fireAt":)") + fire_at + "}]}");
+    EXPECT_EQ(answer.error().rfind("invalid args `reminders` for command `native_reminders_replace`: ", 0),
+              0u)
         << fire_at;
   }
 }
@@ -151,10 +165,12 @@ TEST_F(ShellTest, MobileCommandsKeepTheirContractAndRefuse) {
   EXPECT_EQ(call("android_import_document", R"({"uri":"content://x"})").error(), refusal);
   EXPECT_EQ(call("android_open_notification_settings").error(), refusal);
   for (const char* source : {"", R"(,"sourcePath":null)", R"(,"sourcePath":"/s")"}) {
-    EXPECT_EQ(call("android_finish_export", std::string(R"({"uri":"u","path":"/p")") + source + "}").error(), refusal);
+    EXPECT_EQ(call("android_finish_export", std::string(R"({"uri":"u","path":"/p")") + source + "}").error(),
+              refusal);
   }
-  EXPECT_EQ(call("android_finish_export", R"({"uri":"u","path":"/p","sourcePath":3})").error().rfind(
-                "invalid args `sourcePath` for command `android_finish_export`: ", 0),
+  EXPECT_EQ(call("android_finish_export", R"({"uri":"u","path":"/p","sourcePath":3})")
+                .error()
+                .rfind("invalid args `sourcePath` for command `android_finish_export`: ", 0),
             0u);
   EXPECT_EQ(call("android_notification_permission", R"({"request":false})").error(), refusal);
 
@@ -179,8 +195,9 @@ TEST_F(ShellTest, MobileCommandsKeepTheirContractAndRefuse) {
 TEST_F(ShellTest, ExitGuardReadyNeedsABoolean) {
   EXPECT_EQ(call("set_app_exit_guard_ready", R"({"ready":true})").value(), "null");
   EXPECT_EQ(call("set_app_exit_guard_ready", R"({"ready":false})").value(), "null");
-  EXPECT_EQ(call("set_app_exit_guard_ready", R"({"ready":"yes"})").error().rfind(
-                "invalid args `ready` for command `set_app_exit_guard_ready`: ", 0),
+  EXPECT_EQ(call("set_app_exit_guard_ready", R"({"ready":"yes"})")
+                .error()
+                .rfind("invalid args `ready` for command `set_app_exit_guard_ready`: ", 0),
             0u);
   EXPECT_FALSE(app.states().find<ExitState>()->exit_allowed);
 }

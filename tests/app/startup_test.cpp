@@ -1,7 +1,8 @@
+#include "src/app/startup.hpp"
+
 #include <gtest/gtest.h>
 
 #include "src/app/managed_states.hpp"
-#include "src/app/startup.hpp"
 
 namespace sorvel::app {
 namespace {
@@ -20,13 +21,14 @@ TEST(Startup, RegistersStatesGuardAndPluginsInOrder) {
     steps.push_back("commands after " + a.plugin_names().back());
   };
   start_application(app, options);
-  EXPECT_EQ(app.states().order(), (std::vector<std::string>{"ExitState", "DesktopState", "AmbientTransport",
-                                                            "ManuscriptImports", "WorldCompanions", "CollabState"}));
+  EXPECT_EQ(app.states().order(),
+            (std::vector<std::string>{"ExitState", "DesktopState", "AmbientTransport", "ManuscriptImports",
+                                      "WorldCompanions", "CollabState"}));
   EXPECT_EQ(steps, (std::vector<std::string>{"guard after CollabState", "update state after 1 plug-in(s)",
                                              "commands after web-auth"}));
   EXPECT_EQ(app.plugin_names(),
-            (std::vector<std::string>{"single-instance", "updater", "dialog", "deep-link", "shell", "opener", "http",
-                                      "return-loop", "document-export", "web-auth"}));
+            (std::vector<std::string>{"single-instance", "updater", "dialog", "deep-link", "shell", "opener",
+                                      "http", "return-loop", "document-export", "web-auth"}));
   EXPECT_FALSE(app.states().find<ExitState>()->exit_allowed);
 }
 

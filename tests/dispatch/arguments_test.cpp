@@ -1,8 +1,9 @@
 // Argument reading as every handler does it: by camelCase key, in declaration order,
 // with the exact invalid-argument texts.
+#include "src/app/arguments.hpp"
+
 #include <gtest/gtest.h>
 
-#include "src/app/arguments.hpp"
 #include "src/app/dispatcher.hpp"
 
 namespace sorvel::app {
@@ -22,7 +23,7 @@ Answer no_parameters(Call&) { return null_answer(); }
 
 struct ArgumentsTest : ::testing::Test {
   ArgumentsTest() : app(2, 1) {
-    register_command(app, "series_rename", three_parameters);    // asynchronous
+    register_command(app, "series_rename", three_parameters);     // asynchronous
     register_command(app, "hyphenation_word", three_parameters);  // synchronous
     register_command(app, "series_list", no_parameters);
   }
@@ -46,17 +47,20 @@ TEST_F(ArgumentsTest, TheFirstWrongArgumentInDeclarationOrderIsNamed) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"{}", "invalid args `projectPath` for command `series_rename`: command series_rename missing required key "
-             "projectPath"},
+      {"{}",
+       "invalid args `projectPath` for command `series_rename`: command series_rename missing required key "
+       "projectPath"},
       {R"({"project_path":"/b","count":1})",
        "invalid args `projectPath` for command `series_rename`: command series_rename missing required key "
        "projectPath"},
       {R"({"projectPath":"/b"})",
        "invalid args `count` for command `series_rename`: command series_rename missing required key count"},
-      {R"({"count":"many","label":5})", "invalid args `projectPath` for command `series_rename`: command "
-                                        "series_rename missing required key projectPath"},
-      {"", "invalid args `projectPath` for command `series_rename`: command series_rename missing required key "
-           "projectPath"},
+      {R"({"count":"many","label":5})",
+       "invalid args `projectPath` for command `series_rename`: command "
+       "series_rename missing required key projectPath"},
+      {"",
+       "invalid args `projectPath` for command `series_rename`: command series_rename missing required key "
+       "projectPath"},
   };
   for (const auto& c : cases) EXPECT_EQ(call("series_rename", c.args).error(), c.error) << c.args;
 }
@@ -74,9 +78,10 @@ TEST_F(ArgumentsTest, AWrongValueEndsWithTheReadersMessage) {
 }
 
 TEST_F(ArgumentsTest, RawBytesAndUnreadableTextAreRefusedOnlyWhereAnArgumentIsRead) {
-  EXPECT_EQ(call("series_rename", "\x01\x02", true).error(),
-            "invalid args `projectPath` for command `series_rename`: command series_rename expected a JSON value "
-            "for key projectPath but the call carried bytes");
+  EXPECT_EQ(
+      call("series_rename", "\x01\x02", true).error(),
+      "invalid args `projectPath` for command `series_rename`: command series_rename expected a JSON value "
+      "for key projectPath but the call carried bytes");
   auto broken = call("series_rename", R"({"projectPath":)");
   EXPECT_EQ(broken.error().rfind("invalid args `projectPath` for command `series_rename`: ", 0), 0u);
   // A command without payload arguments accepts any payload.

@@ -1,8 +1,8 @@
+#include "src/app/command_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "src/app/command_table.hpp"
 
 namespace sorvel::app {
 namespace {
@@ -17,7 +17,8 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
     inline_ += entry.kind == CommandKind::Inline;
     EXPECT_GE(entry.name.size(), 8u) << entry.name;
     EXPECT_LE(entry.name.size(), 34u) << entry.name;
-    for (char c : entry.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << entry.name;
+    for (char c : entry.name)
+      EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << entry.name;
     auto found = find_command(entry.name);
     ASSERT_TRUE(found) << entry.name;
     EXPECT_EQ(command_table()[*found].name, entry.name);
@@ -40,14 +41,14 @@ TEST(CommandTable, KindsOfTheShellsOwnCommands) {
 }
 
 TEST(CommandTable, NearMissesAreUnknown) {
-  for (std::string_view name : std::initializer_list<std::string_view>{"", "Desk_set", "DESK_SET", " desk_set", "desk_set ", "deskset", "desk__set",
-                                "_desk_set", "desk_set_", "desk_se", "desk_set_start", "desk_set_start_clean_",
-                                "backup_run_projects", "print_spec_liv", "shelf_statuse", "export_pdf\n",
-                                std::string_view("export_pdf\0", 11)}) {
+  for (std::string_view name : std::initializer_list<std::string_view>{
+           "", "Desk_set", "DESK_SET", " desk_set", "desk_set ", "deskset", "desk__set", "_desk_set",
+           "desk_set_", "desk_se", "desk_set_start", "desk_set_start_clean_", "backup_run_projects",
+           "print_spec_liv", "shelf_statuse", "export_pdf\n", std::string_view("export_pdf\0", 11)}) {
     EXPECT_FALSE(find_command(name)) << '"' << name << '"';
   }
-  for (std::string_view name : {"desk_set", "desk_set_start_clean", "backup_run", "backup_run_project", "print_spec",
-                                "print_spec_live", "shelf_status", "shelf_statuses"}) {
+  for (std::string_view name : {"desk_set", "desk_set_start_clean", "backup_run", "backup_run_project",
+                                "print_spec", "print_spec_live", "shelf_status", "shelf_statuses"}) {
     EXPECT_TRUE(find_command(name)) << name;
   }
 }

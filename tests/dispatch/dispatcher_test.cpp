@@ -1,3 +1,5 @@
+#include "src/app/dispatcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <stdexcept>
 
 #include "src/app/command_registry.hpp"
-#include "src/app/dispatcher.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 
@@ -80,12 +81,13 @@ Answer answers_null(Call&) { return null_answer(); }
 
 TEST(Dispatcher, AFailingHandlerStillAnswersOnce) {
   AppContext app(2, 1);
-  register_command(app, "export_pdf", throws_runtime_error);      // asynchronous
-  register_command(app, "snapshot_policy", throws_anything);      // synchronous
-  register_command(app, "native_export_event", answers_null);     // inline
+  register_command(app, "export_pdf", throws_runtime_error);   // asynchronous
+  register_command(app, "snapshot_policy", throws_anything);   // synchronous
+  register_command(app, "native_export_event", answers_null);  // inline
   EXPECT_EQ(invoke_and_wait(app, {"export_pdf", "", false, nullptr}).error(),
             "command export_pdf failed: disk on fire");
-  EXPECT_EQ(invoke_and_wait(app, {"snapshot_policy", "", false, nullptr}).error(), "command snapshot_policy failed");
+  EXPECT_EQ(invoke_and_wait(app, {"snapshot_policy", "", false, nullptr}).error(),
+            "command snapshot_policy failed");
   EXPECT_EQ(invoke_and_wait(app, {"native_export_event", "", false, nullptr}).value(), "null");
 }
 
@@ -95,7 +97,8 @@ TEST(Dispatcher, SynchronousCommandsAnswerBeforeReturning) {
   options.register_commands = commands::register_all_commands;
   start_application(app, options);
   std::optional<Answer> answer;
-  ASSERT_TRUE(dispatch_command(app, {"project_delete_mode", "", false, nullptr}, [&](Answer a) { answer = a; }));
+  ASSERT_TRUE(
+      dispatch_command(app, {"project_delete_mode", "", false, nullptr}, [&](Answer a) { answer = a; }));
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->value(), "\"trash\"");
 }
@@ -103,7 +106,8 @@ TEST(Dispatcher, SynchronousCommandsAnswerBeforeReturning) {
 TEST(Dispatcher, AfterShutdownAsynchronousCallsAreStillAnswered) {
   AppContext app(1, 1);
   app.runtime().shutdown();
-  EXPECT_EQ(invoke_and_wait(app, {"export_pdf", "", false, nullptr}).error(), "The application is shutting down.");
+  EXPECT_EQ(invoke_and_wait(app, {"export_pdf", "", false, nullptr}).error(),
+            "The application is shutting down.");
 }
 
 }  // namespace

@@ -141,6 +141,41 @@ TEST(StyleProfile, PositionalLengths) {
   }
 }
 
+TEST(StyleProfile, FromParsedValuesFaultsInKeyOrder) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // Keys are met in byte order: `category` before `typography`, `typography` before the
+      // missing-key check of `id`.
+      {profile_with(R"("category":1,"typography":2)"), "invalid type: integer `1`, expected a string"},
+      {R"({"typography":null,"name":"N"})", "invalid type: null, expected struct TypographySettings"},
+      {R"({"name":"N"})", "missing field `id`"},
+      {profile_with(R"("customFonts":{})"), "invalid type: map, expected a sequence"},
+      {profile_with(R"("chapterHeadingLayout":[])"), "chapterHeadingLayout must be an object"},
+      {profile_with(R"("chapterHeadingLayout":"x")"), "chapterHeadingLayout must be an object"},
+      {profile_with(R"("chapterOrnamentScale":"2")"), "invalid type: string \"2\", expected f32"},
+  };
+  for (const Case& c : cases) {
+    // Repeated keys keep their last value in a parsed object.
+    auto value = json::parse(c.text);
+    ASSERT_TRUE(value) << c.text;
+    auto r = json::read_value<StyleProfile>(value.value());
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error(), c.message) << c.text;
+  }
+  auto ok = json::read_value<StyleProfile>(
+      json::parse(profile_with(R"("chapterOrnamentScale":2,"customFonts":null,"dropCap":null,"typography":[)"
+                               R"("B","H",11,1.4,0,1.5,true],"blockStyles":[3,"q"])"))
+          .value());
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(*ok->chapter_ornament_scale, 2.0f);
+  EXPECT_FALSE(ok->custom_fonts);
+  EXPECT_EQ(ok->block_styles->version, 3u);
+  EXPECT_EQ(ok->block_styles->quote, "q");
+}
+
 TEST(ChapterHeadingLayout, OnlyObjectsAreTurnedIntoALayout) {
   for (const char* bad : {"[]", "\"x\"", "0", "true"}) {
     EXPECT_EQ(without_position(read_error<StyleProfile>(profile_with(std::string("\"chapterHeadingLayout\":") + bad))),

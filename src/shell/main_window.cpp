@@ -214,6 +214,8 @@ class MainWindow final : public app::Shell,
   void e2e_load_assets(std::string page_json);
   void e2e_open_windows(std::string page_json);
   void e2e_report(const std::string& page_json);
+  void e2e_remote_page();
+  void e2e_remote_loaded();
 
   app::AppContext& app_;
   const cfg::AppContext& context_;
@@ -234,6 +236,7 @@ class MainWindow final : public app::Shell,
   std::vector<std::string> served_;  // app-scheme requests, for the end-to-end report
   std::string e2e_dir_;
   std::string e2e_page_;
+  bool e2e_remote_ = false;
   std::string e2e_assets_ = "null";
   gint64 e2e_started_ = 0;
 };
@@ -332,8 +335,10 @@ void MainWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* r
 
 void MainWindow::handle_call(View& from, double id, const std::string& command, JSCValue* args) {
   const char* uri = webkit_web_view_get_uri(from.view);
-  const cfg::CallOrigin origin{from.label, from.label, is_local_page(from.view), uri ? uri : ""};
-  auto access = cfg::check_access(context_.authority.access, command, origin);
+  // A reference window shows only about:blank documents its opener, the main page, wrote.
+  const bool local = &from == main_ ? is_local_page(from.view) : true;
+  const cfg::CallOrigin origin{from.label, from.label, local, uri ? uri : ""};
+  auto access = cfg::check_page_call(context_.authority.access, command, origin);
   if (!access) return settle(from, id, std::move(access).take_error());
   if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args);
 
@@ -551,8 +556,13 @@ View* MainWindow::make_view(std::string label, WebKitWebView* related) {
   g_signal_connect(content, "script-message-received::sorvel", G_CALLBACK(on_message), v);
   webkit_user_content_manager_register_script_message_handler(content, "sorvel");
   const std::string script = bridge_script(key_);
-  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  // The main window's pages get the bridge only from the application's own origin, so a
+  // remote page never learns this run's invocation key. Reference windows show about:blank.
+  const std::string own_pages = std::string(cfg::kAppOrigin) + "/*";
+  const char* const allow[] = {own_pages.c_str(), nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                             related ? nullptr : allow, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
 
@@ -610,7 +620,9 @@ void MainWindow::report_drop() {
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
-  if (event != WEBKIT_LOAD_FINISHED || self->e2e_dir_.empty() || self->e2e_started_) return;
+  if (event != WEBKIT_LOAD_FINISHED || self->e2e_dir_.empty()) return;
+  if (self->e2e_remote_) return self->e2e_remote_loaded();
+  if (self->e2e_started_) return;
   self->e2e_started_ = g_get_monotonic_time();
   self->e2e_poll();
 }
@@ -731,6 +743,31 @@ void MainWindow::e2e_report(const std::string& page_json) {
           std::fprintf(stderr, "sorvel: snapshot failed: %s\n", error ? error->message : "unknown");
           if (error) g_error_free(error);
         }
+        self->e2e_remote_page();
+      },
+      this);
+}
+
+// Shows a page of another origin in the main window: it must not receive the bridge.
+void MainWindow::e2e_remote_page() {
+  e2e_remote_ = true;
+  webkit_web_view_load_html(main_->view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>", "https://example.com/");
+}
+
+void MainWindow::e2e_remote_loaded() {
+  webkit_web_view_evaluate_javascript(
+      main_->view, "JSON.stringify({bridge: typeof window.__SORVEL__, url: location.href})", -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::string json = "null";
+        if (value && jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
+          json = text;
+          g_free(text);
+        }
+        if (value) g_object_unref(value);
+        std::ofstream(self->e2e_dir_ + "/remote.json") << json << "\n";
         self->finish(0);
       },
       this);

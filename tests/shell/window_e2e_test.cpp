@@ -105,6 +105,9 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
                              "200 sorvel-app://localhost/assets/app.css -> /assets/app.css"})
     EXPECT_NE(report.find(served), std::string::npos) << served << "\n" << report;
 
+  // A page of another origin shown in the main window gets no bridge.
+  EXPECT_EQ(read(dir_ / "remote.json"), "{\"bridge\":\"undefined\",\"url\":\"https://example.com/\"}\n");
+
   // The snapshot: the full 1280 x 800 page on paper, the name in ink, and the header rule
   // in the colour the page gives it only when every check passed.
   GError* error = nullptr;

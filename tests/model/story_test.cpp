@@ -223,6 +223,21 @@ TEST(StoryWriters, LeaveOutWhatTheirRecordsOmit) {
   }
 }
 
+TEST(StoryReaders, VolumesNestWithinTheDepthLimit) {
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"kind":"Volume","id":"v","title":"V","sections":[)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text;
+  };
+  // Each volume opens an object and a list: 63 volumes use 126 of the 127 levels.
+  auto deep = json::read_text<Section>(nested(63));
+  ASSERT_TRUE(deep) << deep.error();
+  EXPECT_EQ(json::write_compact(*deep), nested(63));
+  const std::string too_deep = read_error<Section>(nested(64));
+  EXPECT_EQ(too_deep.rfind("recursion limit exceeded", 0), 0u) << too_deep;
+}
+
 TEST(StoryReaders, TextAndValuePathsAgree) {
   const char* text = R"({"kind":"chapter","id":"c","title":"T","nodes":[{"kind":"TextConversation","id":"t",)"
                      R"("messages":[{"sender":"a","text":"b","isProtagonist":true,"status":"read"}]},)"

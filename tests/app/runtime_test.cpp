@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "src/app/runtime.hpp"
+
+namespace sorvel::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Runtime, BlockingWorkRunsOnItsOwnPoolAndReportsFailures) {
+  Runtime runtime(1, 2);
+  std::promise<Result<std::string>> answer;
+  // The single task thread waits on the blocking pool without starving it.
+  ASSERT_TRUE(runtime.spawn([&] {
+    answer.set_value(runtime.run_blocking<std::string>([]() -> Result<std::string> { return std::string("read"); }));
+  }));
+  EXPECT_EQ(answer.get_future().get().value(), "read");
+
+  auto failed = runtime.run_blocking<int>([]() -> Result<int> { throw std::runtime_error("disk gone"); });
+  EXPECT_EQ(failed.error(), "blocking task failed: disk gone");
+}
+
+TEST(Runtime, TimersFireAfterTheirDelay) {
+  Runtime runtime(1, 1);
+  std::promise<std::chrono::steady_clock::time_point> fired;
+  auto start = std::chrono::steady_clock::now();
+  runtime.after(30ms, [&] { fired.set_value(std::chrono::steady_clock::now()); });
+  auto future = fired.get_future();
+  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  EXPECT_GE(future.get() - start, 30ms);
+}
+
+TEST(Runtime, ShutdownFinishesQueuedTasksThenRefusesNewOnes) {
+  Runtime runtime(1, 1);
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 100; ++i) runtime.spawn([&] { ++ran; });
+  runtime.shutdown();
+  EXPECT_EQ(ran.load(), 100);
+  EXPECT_FALSE(runtime.spawn([&] { ++ran; }));
+  runtime.after(1ms, [&] { ++ran; });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ran.load(), 100);
+}
+
+}  // namespace
+}  // namespace sorvel::app

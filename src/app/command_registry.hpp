@@ -16,8 +16,9 @@
 //     auto label = call.optional_arg<std::string>("label");   // missing or null: nullopt
 //     auto& state = call.state<app::DesktopState>("state");   // an injected managed state
 //     if (project_path.empty()) return make_error("Choose a project.");  // an error text
-//     return app::json_answer(some_json_value);                // or app::null_answer()
-//   }
+//     (void)app::emit_event(call.app(), "thing-renamed", json::Value(project_path));
+//     return app::record_answer(some_record);  // or json_answer(value), null_answer(),
+//   }                                          // bool_answer(b), string_answer(text)
 //   }  // namespace
 //   void register_my_feature_commands(app::AppContext& app) {
 //     app::register_command(app, "rename_thing", rename_thing);

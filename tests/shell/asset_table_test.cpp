@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/appconfig/app_protocol.hpp"
+#include "src/appconfig/perfect_hash.hpp"
 #include "src/appconfig/siphash.hpp"
 #include "tests/shell/fixture.hpp"
 
@@ -97,6 +98,26 @@ TEST(AssetTable, EveryFileIsFoundWithItsBytesAndNothingElse) {
   EXPECT_LT(noise->size, fixture_file("/emoji/colour-0.bin").size() + 64);
   for (const char* missing : {"/Index.html", "index.html", "/index.htm", "/index.html/", "", "/"})
     EXPECT_FALSE(assets.get_file(missing)) << missing;
+}
+
+TEST(AssetTable, PerfectHashPlacesEveryKeyOfALargeTableInItsOwnSlot) {
+  // As many keys as a full front-end build, of the same shapes.
+  std::vector<std::string> keys;
+  for (int i = 0; i < 927; ++i) keys.push_back("/assets/frame-" + std::to_string(i % 14) + "-" + std::to_string(i * 7919) + ".png");
+  const PerfectHashBuild ph = build_perfect_hash(keys, 1);
+  EXPECT_EQ(ph.displacements.size(), 186u);
+  std::vector<bool> used(keys.size(), false);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto slot = perfect_hash_slot(ph.hash_key, ph.displacements, keys.size(), keys[i]);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(*slot, ph.slot_of[i]);
+    EXPECT_FALSE(used[*slot]) << keys[i];
+    used[*slot] = true;
+  }
+  EXPECT_EQ(build_perfect_hash({"/a.html", "/b.html", "/c.html", "/d.html", "/e.html", "/f.html", "/g.html"}, 2)
+                .displacements.size(),
+            2u);
+  EXPECT_TRUE(build_perfect_hash({}, 3).displacements.empty());
 }
 
 TEST(AssetTable, MapWithoutDisplacementPairsFindsNothing) {

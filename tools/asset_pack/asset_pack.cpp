@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "src/appconfig/siphash.hpp"
+#include "src/appconfig/perfect_hash.hpp"
 
 namespace fs = std::filesystem;
-using sorvel::appconfig::siphash13_128;
+using PerfectHash = sorvel::appconfig::PerfectHashBuild;
+using sorvel::appconfig::build_perfect_hash;
 
 namespace {
 
@@ -31,12 +32,6 @@ struct Entry {
   std::string key;
   std::string stored;
   std::size_t offset = 0;
-};
-
-struct PerfectHash {
-  std::uint64_t hash_key = 0;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  std::vector<std::size_t> slot_of;  // key index -> slot
 };
 
 std::string read_file(const fs::path& path) {
@@ -68,65 +63,6 @@ std::string sha256_source(const std::string& data) {
   return "'sha256-" + std::string(reinterpret_cast<char*>(b64)) + "'";
 }
 
-// Hash, displace and compress: buckets of about five keys; each bucket gets the first
-// displacement pair that sends all its keys to free slots.
-std::optional<PerfectHash> try_build(const std::vector<std::string>& keys, std::uint64_t hash_key) {
-  PerfectHash ph;
-  ph.hash_key = hash_key;
-  const std::size_t n = keys.size();
-  const std::size_t buckets = (n + 4) / 5;
-  if (n == 0) return ph;
-  ph.pairs.resize(buckets);
-  ph.slot_of.resize(n);
-  struct H { std::uint32_t g, f1, f2; };
-  std::vector<H> hashes(n);
-  std::vector<std::vector<std::size_t>> members(buckets);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto h = siphash13_128(0, hash_key, keys[i]);
-    hashes[i] = {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1),
-                 static_cast<std::uint32_t>(h.h2)};
-    members[hashes[i].g % buckets].push_back(i);
-  }
-  std::vector<std::size_t> order(buckets);
-  for (std::size_t b = 0; b < buckets; ++b) order[b] = b;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return members[a].size() > members[b].size(); });
-  std::vector<bool> taken(n, false);
-  std::vector<std::size_t> trial;
-  for (std::size_t b : order) {
-    bool placed = members[b].empty();
-    for (std::uint32_t d1 = 0; d1 < n && !placed; ++d1) {
-      for (std::uint32_t d2 = 0; d2 < n && !placed; ++d2) {
-        trial.clear();
-        bool ok = true;
-        for (std::size_t i : members[b]) {
-          const std::uint32_t mixed = d2 + hashes[i].f1 * d1 + hashes[i].f2;
-          const std::size_t slot = mixed % n;
-          if (taken[slot] || std::find(trial.begin(), trial.end(), slot) != trial.end()) {
-            ok = false;
-            break;
-          }
-          trial.push_back(slot);
-        }
-        if (!ok) continue;
-        for (std::size_t k = 0; k < members[b].size(); ++k) {
-          taken[trial[k]] = true;
-          ph.slot_of[members[b][k]] = trial[k];
-        }
-        ph.pairs[b] = {d1, d2};
-        placed = true;
-      }
-    }
-    if (!placed) return std::nullopt;
-  }
-  return ph;
-}
-
-PerfectHash build_hash(const std::vector<std::string>& keys, std::uint64_t seed) {
-  for (std::uint64_t k = seed;; ++k)
-    if (auto ph = try_build(keys, k)) return *ph;
-}
-
 std::string literal(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
@@ -155,9 +91,9 @@ bool ends_with(const std::string& s, std::string_view suffix) {
 
 std::string pairs_array(const char* name, const PerfectHash& ph) {
   std::ostringstream out;
-  if (ph.pairs.empty()) return "";
+  if (ph.displacements.empty()) return "";
   out << "constexpr Displacement " << name << "[] = {";
-  for (auto [d1, d2] : ph.pairs) out << "{" << d1 << "u, " << d2 << "u}, ";
+  for (const auto& d : ph.displacements) out << "{" << d.d1 << "u, " << d.d2 << "u}, ";
   out << "};\n";
   return out.str();
 }
@@ -198,8 +134,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> keys;
     for (const Entry& e : entries) keys.push_back(e.key);
-    const PerfectHash files = build_hash(keys, 0x536f7276656c0001ULL);
-    const PerfectHash page_map = build_hash(pages, 0x536f7276656c0002ULL);
+    const PerfectHash files = build_perfect_hash(keys, 0x536f7276656c0001ULL);
+    const PerfectHash page_map = build_perfect_hash(pages, 0x536f7276656c0002ULL);
 
     // Blob in slot order, each stream 16-byte aligned.
     std::vector<std::size_t> by_slot(entries.size());
@@ -251,10 +187,10 @@ int main(int argc, char** argv) {
       cpp << "};\n";
     }
     cpp << "const FrontEndAssets kAssets{\n"
-        << "    {" << files.hash_key << "ull, " << (files.pairs.empty() ? "{}" : "kFilePairs") << ", "
+        << "    {" << files.hash_key << "ull, " << (files.displacements.empty() ? "{}" : "kFilePairs") << ", "
         << (entries.empty() ? "{}" : "kFileSlots") << "},\n"
         << "    " << (script_digests.empty() ? "{}" : "kGlobalDigests") << ",\n"
-        << "    {" << page_map.hash_key << "ull, " << (page_map.pairs.empty() ? "{}" : "kPagePairs") << ", "
+        << "    {" << page_map.hash_key << "ull, " << (page_map.displacements.empty() ? "{}" : "kPagePairs") << ", "
         << (pages.empty() ? "{}" : "kPageSlots") << "},\n"
         << "};\n}  // namespace\n\n"
         << "const sorvel::appconfig::FrontEndAssets& " << name << "() { return kAssets; }\n";

@@ -25,6 +25,17 @@ std::string escape(std::string_view text, Spot spot) {
   std::string out;
   out.reserve(text.size() + 8);
   bool at_line_start = spot.line_start;
+  // In a heading, a run of '#' that ends the text after a blank is read as a closing sequence
+  // and dropped.
+  std::size_t closing_hashes = std::string_view::npos;
+  if (spot.heading) {
+    const auto last = text.find_last_not_of(" \t");
+    if (last != std::string_view::npos && text[last] == '#') {
+      std::size_t first = last;
+      while (first > 0 && text[first - 1] == '#') --first;
+      if (first == 0 || text[first - 1] == ' ' || text[first - 1] == '\t') closing_hashes = first;
+    }
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (at_line_start) {
@@ -90,7 +101,7 @@ std::string escape(std::string_view text, Spot spot) {
         if (spot.table_cell) out += '\\';
         break;
       case '#':
-        if (spot.heading) out += '\\';
+        if (i == closing_hashes) out += '\\';
         break;
       default:
         break;

@@ -241,6 +241,13 @@ TEST(StoryBlockMarkdown, EscapesWhatWouldBecomeFormatting) {
     EXPECT_EQ(story_block_markdown(paragraph(c.text), "en"), c.markdown) << c.text;
   }
 
+  Heading heading;
+  heading.level = 1;
+  heading.text = "Part #2 of C#";
+  EXPECT_EQ(story_block_markdown(heading, "en"), "# Part #2 of C#\n\n");
+  heading.text = "Notes ##";
+  EXPECT_EQ(story_block_markdown(heading, "en"), "# Notes \\##\n\n");
+
   EXPECT_EQ(story_block_markdown(table({"a|b"}, {{"c|d"}}, std::nullopt), "en"),
             "| a\\|b |\n| --- |\n| c\\|d |\n\n");
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct Spot {
   bool table_cell = false;
   bool heading = false;
 };
+
+bool is_punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
 
 bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -74,14 +77,25 @@ std::string escape(std::string_view text, Spot spot) {
         out += c;
         at_line_start = true;
         continue;
-      case '\\':
       case '`':
       case '*':
       case '[':
-      case '<':
       case '~':
         out += '\\';
         break;
+      case '\\':
+        // A backslash escapes only punctuation or a line end; at the end of the text a
+        // delimiter of ours may follow.
+        if (i + 1 == text.size() || is_punct(text[i + 1]) || text[i + 1] == '\n') out += '\\';
+        break;
+      case '<': {
+        // Only a tag or an autolink begins with '<' and a letter, '/', '!' or '?'.
+        const char next = i + 1 < text.size() ? text[i + 1] : ' ';
+        if (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?') {
+          out += '\\';
+        }
+        break;
+      }
       case '_': {
         const bool inside_word =
             i > 0 && i + 1 < text.size() && is_alnum(text[i - 1]) && is_alnum(text[i + 1]);

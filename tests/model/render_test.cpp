@@ -236,6 +236,7 @@ TEST(StoryBlockMarkdown, EscapesWhatWouldBecomeFormatting) {
       {"_under_ and [link](x) and <b>", "\\_under\\_ and \\[link](x) and \\<b>\n\n"},
       {"line\n# two", "line\n\\# two\n\n"},
       {"AT&T &amp;", "AT&T \\&amp;\n\n"},
+      {"1 < 2 and a\\b but \\* and <!-- x", "1 < 2 and a\\b but \\\\\\* and \\<!-- x\n\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(story_block_markdown(paragraph(c.text), "en"), c.markdown) << c.text;

@@ -99,7 +99,7 @@ AppConfiguration build_configuration() {
   c.build.dev_url = "http://localhost:1420/";
   c.build.frontend_dist = "../dist";
   c.packaging.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                       "icons/icon.icns", "icons/icon.ico", "icons/icon.png"};
+                       "icons/icon.icns", "icons/icon.ico",    "icons/icon.png"};
 
   c.plugins["deep-link"] = R"({"desktop":{"schemes":["sorvel"]}})";
   c.plugins["shell"] = "{\"open\":" + json_string(kOpenPattern) + "}";

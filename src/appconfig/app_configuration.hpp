@@ -101,6 +101,7 @@ RgbaImage default_window_icon();
 // The updater's settings that self-update reads (defaults of its settings).
 inline constexpr std::string_view kUpdateEndpoint = "https://updates.sorvel.app/updates/stable.json";
 inline constexpr std::string_view kUpdatePublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODA5OTFBMkM5MzQzNTQwOQpSV1FKVkVPVExCcVpnSUxVV1YvVGVjdld1SUhvTUJzQTFTWDZzZzZ3aVpVQjZTOWI5eDRxY09JLwo=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODA5OTFBMkM5MzQzNTQwOQpSV1FKVkVPVExCcVpnSUxVV1YvVGVj"
+    "dld1SUhvTUJzQTFTWDZzZzZ3aVpVQjZTOWI5eDRxY09JLwo=";
 
 }  // namespace sorvel::appconfig

@@ -10,7 +10,8 @@ Result<AppContext> build_app_context(const FrontEndAssets& assets, BuildKind kin
     return make_error("The development server address \"" + dev_url + "\" is not a URL.");
   auto version = parse_semantic_version(context.configuration.version);
   if (!version) return std::move(version).take_error();
-  context.package = PackageDetails{context.configuration.product_name, std::move(*version), "", "", "sorvel-desktop"};
+  context.package =
+      PackageDetails{context.configuration.product_name, std::move(*version), "", "", "sorvel-desktop"};
   context.default_window_icon = default_window_icon();
   context.authority.catalogues = build_catalogues();
   auto access = resolve_capability(context.authority.catalogues, kind);

@@ -22,7 +22,8 @@ std::string repair_utf8(std::string_view in) {
     const auto c = static_cast<unsigned char>(in[i]);
     std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     bool good = len > 0 && i + len <= in.size();
-    for (std::size_t k = 1; good && k < len; ++k) good = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+    for (std::size_t k = 1; good && k < len; ++k)
+      good = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
     if (good && len > 1) {
       std::uint32_t cp = c & (0x7F >> len);
       for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
@@ -75,7 +76,8 @@ std::string_view sniff(std::string_view b) {
   if (at(0, "RIFF") && at(8, "WEBP")) return "image/webp";
   if (at(0, "RIFF") && at(8, "WAVE")) return "audio/x-wav";
   if (at(0, "wOFF") || at(0, "wOF2")) return "application/font-woff";
-  if (at(0, std::string_view("\x00\x01\x00\x00", 4)) || at(0, "true") || at(0, "OTTO")) return "application/font-sfnt";
+  if (at(0, std::string_view("\x00\x01\x00\x00", 4)) || at(0, "true") || at(0, "OTTO"))
+    return "application/font-sfnt";
   if (at(0, "\x1F\x8B")) return "application/gzip";
   if (at(4, "ftypM4A")) return "audio/m4a";
   if (at(4, "ftypavif")) return "image/avif";
@@ -87,7 +89,8 @@ std::string_view sniff(std::string_view b) {
   if (at(0, "fLaC")) return "audio/x-flac";
   std::string_view text = b;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+  while (!text.empty() &&
+         (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
     text.remove_prefix(1);
   if (starts_with_ci(text, "<!doctype html") || starts_with_ci(text, "<html")) return "text/html";
   if (at(0, "<?xml")) return "text/xml";
@@ -98,13 +101,26 @@ std::string_view type_by_suffix(std::string_view path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos) return "text/html";
   const std::string_view ext = path.substr(dot + 1);
-  struct Entry { std::string_view ext, type; };
+  struct Entry {
+    std::string_view ext, type;
+  };
   static constexpr std::array<Entry, 16> kTable{{
-      {"bin", "application/octet-stream"}, {"css", "text/css"}, {"less", "text/css"},
-      {"sass", "text/css"}, {"styl", "text/css"}, {"csv", "text/csv"}, {"html", "text/html"},
-      {"ico", "image/vnd.microsoft.icon"}, {"js", "text/javascript"}, {"mjs", "text/javascript"},
-      {"json", "application/json"}, {"jsonld", "application/ld+json"}, {"mp4", "video/mp4"},
-      {"rtf", "application/rtf"}, {"svg", "image/svg+xml"}, {"txt", "text/plain"},
+      {"bin", "application/octet-stream"},
+      {"css", "text/css"},
+      {"less", "text/css"},
+      {"sass", "text/css"},
+      {"styl", "text/css"},
+      {"csv", "text/csv"},
+      {"html", "text/html"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"json", "application/json"},
+      {"jsonld", "application/ld+json"},
+      {"mp4", "video/mp4"},
+      {"rtf", "application/rtf"},
+      {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},
   }};
   for (const Entry& e : kTable)
     if (e.ext == ext) return e.type;

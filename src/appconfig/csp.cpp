@@ -18,16 +18,21 @@ namespace {
 
 constexpr std::string_view kReleasePolicy =
     "default-src 'self'; "
-    "base-uri " SORVEL_SITE "; "
+    "base-uri " SORVEL_SITE
+    "; "
     "object-src 'none'; "
     "worker-src 'self' blob:; "
     "frame-ancestors 'self'; "
     "form-action 'none'; "
-    "connect-src 'self' " SORVEL_SITE "; "
+    "connect-src 'self' " SORVEL_SITE
+    "; "
     "img-src 'self' asset: http://asset.localhost blob: data: https:; "
-    "script-src 'self'" SORVEL_FIXED_SCRIPT_HASHES "; "
-    "style-src 'self' 'unsafe-inline' " SORVEL_SITE " https://fonts.googleapis.com; "
-    "font-src 'self' blob: data: " SORVEL_SITE " https://fonts.gstatic.com; "
+    "script-src 'self'" SORVEL_FIXED_SCRIPT_HASHES
+    "; "
+    "style-src 'self' 'unsafe-inline' " SORVEL_SITE
+    " https://fonts.googleapis.com; "
+    "font-src 'self' blob: data: " SORVEL_SITE
+    " https://fonts.gstatic.com; "
     "media-src 'self' http://127.0.0.1:* asset: http://asset.localhost blob: https:";
 
 using PolicyMap = std::vector<std::pair<std::string, std::vector<std::string>>>;
@@ -49,7 +54,8 @@ PolicyMap parse_policy(std::string_view text) {
       std::size_t start = 0;
       while (start <= piece.size()) {
         const std::size_t blank = piece.find(' ', start);
-        const std::string_view part = piece.substr(start, blank == std::string_view::npos ? blank : blank - start);
+        const std::string_view part =
+            piece.substr(start, blank == std::string_view::npos ? blank : blank - start);
         if (!part.empty()) parts.emplace_back(part);
         if (blank == std::string_view::npos) break;
         start = blank + 1;
@@ -128,8 +134,9 @@ std::string development_policy() {
   PolicyMap map = parse_policy(kReleasePolicy);
   const std::initializer_list<std::string_view> loopback = {"http://localhost:8000", "http://127.0.0.1:8000"};
   insert_after(directive(map, "base-uri"), "https://*.sorvel.app", loopback);
-  insert_after(directive(map, "connect-src"), "'self'",
-               {"http://localhost:8000", "http://127.0.0.1:8000", "ws://localhost:1420", "ws://127.0.0.1:1420"});
+  insert_after(
+      directive(map, "connect-src"), "'self'",
+      {"http://localhost:8000", "http://127.0.0.1:8000", "ws://localhost:1420", "ws://127.0.0.1:1420"});
   insert_after(directive(map, "img-src"), "https:", loopback);
   insert_after(directive(map, "style-src"), "https://*.sorvel.app", loopback);
   insert_after(directive(map, "font-src"), "https://*.sorvel.app", loopback);
@@ -138,8 +145,7 @@ std::string development_policy() {
 
 std::optional<std::string> page_policy_header(std::string_view final_key, std::string& page_text,
                                               std::optional<std::string_view> policy,
-                                              PolicyModification modification,
-                                              const FrontEndAssets& assets) {
+                                              PolicyModification modification, const FrontEndAssets& assets) {
   if (!policy) return std::nullopt;
   PolicyMap map = parse_policy(*policy);
   std::vector<std::string_view> scripts, styles;

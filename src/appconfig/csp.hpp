@@ -28,7 +28,6 @@ std::string development_policy();
 // nothing when no policy is configured. Nonce placeholders in page_text are replaced in place.
 std::optional<std::string> page_policy_header(std::string_view final_key, std::string& page_text,
                                               std::optional<std::string_view> policy,
-                                              PolicyModification modification,
-                                              const FrontEndAssets& assets);
+                                              PolicyModification modification, const FrontEndAssets& assets);
 
 }  // namespace sorvel::appconfig

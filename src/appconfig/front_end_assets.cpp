@@ -31,8 +31,7 @@ std::optional<std::string> brotli_decode(std::span<const unsigned char> stored) 
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
     uint8_t* next_out = chunk;
     size_t avail_out = sizeof chunk;
-    result = BrotliDecoderDecompressStream(decoder, &avail_in, &next_in, &avail_out, &next_out,
-                                           nullptr);
+    result = BrotliDecoderDecompressStream(decoder, &avail_in, &next_in, &avail_out, &next_out, nullptr);
     out.append(reinterpret_cast<const char*>(chunk), sizeof chunk - avail_out);
   }
   // A stream that wants more input when all of it has been given is truncated.
@@ -48,8 +47,7 @@ std::optional<std::string> FrontEndAssets::get_file(std::string_view key) const 
   return brotli_decode({slot->data, slot->size});
 }
 
-std::vector<std::pair<std::string_view, std::span<const unsigned char>>>
-FrontEndAssets::list_files() const {
+std::vector<std::pair<std::string_view, std::span<const unsigned char>>> FrontEndAssets::list_files() const {
   std::vector<std::pair<std::string_view, std::span<const unsigned char>>> out;
   out.reserve(files.slots.size());
   for (const AssetSlot& slot : files.slots) out.emplace_back(slot.key, std::span{slot.data, slot.size});

@@ -29,15 +29,17 @@ bool is_allowed_link(std::string_view target) {
 bool matches_open_pattern(std::string_view target) {
   if (is_allowed_link(target)) return true;
   if (!target.empty() && target.front() == '/') return !has_nul(target);
-  if (target.size() >= 3 && is_letter(target[0]) && target[1] == ':' && (target[2] == '\\' || target[2] == '/'))
+  if (target.size() >= 3 && is_letter(target[0]) && target[1] == ':' &&
+      (target[2] == '\\' || target[2] == '/'))
     return !has_nul(target);
   return false;
 }
 
 Result<void> check_open_target(std::string_view target) {
   const auto refuse = [&] {
-    return make_error("Not allowed to open \"" + std::string(target) +
-                      "\": only http, https, mailto and tel links and existing absolute paths can be opened.");
+    return make_error(
+        "Not allowed to open \"" + std::string(target) +
+        "\": only http, https, mailto and tel links and existing absolute paths can be opened.");
   };
   if (!matches_open_pattern(target)) return refuse();
   if (is_allowed_link(target)) return {};

@@ -25,7 +25,8 @@ std::optional<PerfectHashBuild> try_build(const std::vector<std::string>& keys, 
   std::vector<std::vector<std::size_t>> members(buckets);
   for (std::size_t i = 0; i < n; ++i) {
     const Hash128 h = siphash13_128(0, hash_key, keys[i]);
-    hashes[i] = {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1), static_cast<std::uint32_t>(h.h2)};
+    hashes[i] = {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1),
+                 static_cast<std::uint32_t>(h.h2)};
     members[hashes[i].g % buckets].push_back(i);
   }
   std::vector<std::size_t> order(buckets);

@@ -1,6 +1,5 @@
 #include "src/appconfig/permissions.hpp"
 
-
 namespace sorvel::appconfig {
 namespace {
 
@@ -17,11 +16,10 @@ struct PluginCommands {
 const PluginCommands kCore[] = {
     {"core:app",
      {"app_hide", "app_show", "bundle_type", "default_window_icon", "fetch_data_store_identifiers",
-      "identifier", "name", "register_listener", "remove_data_store", "remove_listener",
-      "set_app_theme", "set_dock_visibility", "shell_version", "supports_multiple_windows", "version"},
-     Names{"allow-version", "allow-name", "allow-shell-version", "allow-identifier",
-           "allow-bundle-type", "allow-register-listener", "allow-remove-listener",
-           "allow-supports-multiple-windows"}},
+      "identifier", "name", "register_listener", "remove_data_store", "remove_listener", "set_app_theme",
+      "set_dock_visibility", "shell_version", "supports_multiple_windows", "version"},
+     Names{"allow-version", "allow-name", "allow-shell-version", "allow-identifier", "allow-bundle-type",
+           "allow-register-listener", "allow-remove-listener", "allow-supports-multiple-windows"}},
     {"core:event",
      {"emit", "emit_to", "listen", "unlisten"},
      Names{"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}},
@@ -29,25 +27,59 @@ const PluginCommands kCore[] = {
      {"from_bytes", "from_path", "new", "rgba", "size"},
      Names{"allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size"}},
     {"core:menu",
-     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-      "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-      "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-      "set_checked", "set_enabled", "set_icon", "set_text", "text"},
-     Names{"allow-new", "allow-append", "allow-prepend", "allow-insert", "allow-remove",
-           "allow-remove-at", "allow-items", "allow-get", "allow-popup", "allow-create-default",
-           "allow-set-as-app-menu", "allow-set-as-window-menu", "allow-text", "allow-set-text",
-           "allow-is-enabled", "allow-set-enabled", "allow-set-accelerator",
-           "allow-set-as-windows-menu-for-nsapp", "allow-set-as-help-menu-for-nsapp",
-           "allow-is-checked", "allow-set-checked", "allow-set-icon"}},
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"},
+     Names{"allow-new",
+           "allow-append",
+           "allow-prepend",
+           "allow-insert",
+           "allow-remove",
+           "allow-remove-at",
+           "allow-items",
+           "allow-get",
+           "allow-popup",
+           "allow-create-default",
+           "allow-set-as-app-menu",
+           "allow-set-as-window-menu",
+           "allow-text",
+           "allow-set-text",
+           "allow-is-enabled",
+           "allow-set-enabled",
+           "allow-set-accelerator",
+           "allow-set-as-windows-menu-for-nsapp",
+           "allow-set-as-help-menu-for-nsapp",
+           "allow-is-checked",
+           "allow-set-checked",
+           "allow-set-icon"}},
     {"core:path",
      {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"},
-     Names{"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join",
-           "allow-dirname", "allow-extname", "allow-basename", "allow-is-absolute"}},
+     Names{"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname",
+           "allow-extname", "allow-basename", "allow-is-absolute"}},
     {"core:resources", {"close"}, Names{"allow-close"}},
     {"core:tray",
-     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-      "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
-      "set_title", "set_tooltip", "set_visible"},
+     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template",
+      "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
+      "set_visible"},
      Names{"allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon", "allow-set-menu",
            "allow-set-tooltip", "allow-set-title", "allow-set-visible", "allow-set-temp-dir-path",
            "allow-set-icon-as-template", "allow-set-icon-with-as-template",
@@ -55,56 +87,127 @@ const PluginCommands kCore[] = {
     {"core:webview",
      {"clear_all_browsing_data", "create_webview", "create_webview_window", "get_all_webviews",
       "internal_toggle_devtools", "print", "reparent", "set_webview_auto_resize",
-      "set_webview_background_color", "set_webview_focus", "set_webview_position",
-      "set_webview_size", "set_webview_zoom", "webview_close", "webview_hide", "webview_position",
-      "webview_show", "webview_size"},
+      "set_webview_background_color", "set_webview_focus", "set_webview_position", "set_webview_size",
+      "set_webview_zoom", "webview_close", "webview_hide", "webview_position", "webview_show",
+      "webview_size"},
      Names{"allow-get-all-webviews", "allow-webview-position", "allow-webview-size",
            "allow-internal-toggle-devtools"}},
     {"core:window",
-     {"activity_name", "available_monitors", "center", "close", "create", "current_monitor",
-      "cursor_position", "destroy", "get_all_windows", "hide", "inner_position", "inner_size",
-      "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated", "is_enabled",
-      "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable",
-      "is_minimized", "is_resizable", "is_visible", "maximize", "minimize", "monitor_from_point",
-      "outer_position", "outer_size", "primary_monitor", "request_user_attention", "scale_factor",
-      "scene_identifier", "set_always_on_bottom", "set_always_on_top", "set_background_color",
-      "set_badge_count", "set_badge_label", "set_closable", "set_content_protected",
-      "set_cursor_grab", "set_cursor_icon", "set_cursor_position", "set_cursor_visible",
-      "set_decorations", "set_effects", "set_enabled", "set_focus", "set_focusable",
-      "set_fullscreen", "set_icon", "set_ignore_cursor_events", "set_max_size", "set_maximizable",
-      "set_min_size", "set_minimizable", "set_overlay_icon", "set_position", "set_progress_bar",
-      "set_resizable", "set_shadow", "set_simple_fullscreen", "set_size", "set_size_constraints",
-      "set_skip_taskbar", "set_theme", "set_title", "set_title_bar_style",
-      "set_visible_on_all_workspaces", "show", "start_dragging", "start_resize_dragging", "theme",
-      "title", "toggle_maximize", "unmaximize", "unminimize"},
-     Names{"allow-get-all-windows", "allow-scale-factor", "allow-inner-position",
-           "allow-outer-position", "allow-inner-size", "allow-outer-size", "allow-is-fullscreen",
-           "allow-is-minimized", "allow-is-maximized", "allow-is-focused", "allow-is-decorated",
-           "allow-is-resizable", "allow-is-maximizable", "allow-is-minimizable", "allow-is-closable",
-           "allow-is-visible", "allow-is-enabled", "allow-title", "allow-current-monitor",
-           "allow-primary-monitor", "allow-monitor-from-point", "allow-available-monitors",
-           "allow-cursor-position", "allow-theme", "allow-is-always-on-top", "allow-activity-name",
-           "allow-scene-identifier", "allow-internal-toggle-maximize"}},
+     {"activity_name",
+      "available_monitors",
+      "center",
+      "close",
+      "create",
+      "current_monitor",
+      "cursor_position",
+      "destroy",
+      "get_all_windows",
+      "hide",
+      "inner_position",
+      "inner_size",
+      "internal_toggle_maximize",
+      "is_always_on_top",
+      "is_closable",
+      "is_decorated",
+      "is_enabled",
+      "is_focused",
+      "is_fullscreen",
+      "is_maximizable",
+      "is_maximized",
+      "is_minimizable",
+      "is_minimized",
+      "is_resizable",
+      "is_visible",
+      "maximize",
+      "minimize",
+      "monitor_from_point",
+      "outer_position",
+      "outer_size",
+      "primary_monitor",
+      "request_user_attention",
+      "scale_factor",
+      "scene_identifier",
+      "set_always_on_bottom",
+      "set_always_on_top",
+      "set_background_color",
+      "set_badge_count",
+      "set_badge_label",
+      "set_closable",
+      "set_content_protected",
+      "set_cursor_grab",
+      "set_cursor_icon",
+      "set_cursor_position",
+      "set_cursor_visible",
+      "set_decorations",
+      "set_effects",
+      "set_enabled",
+      "set_focus",
+      "set_focusable",
+      "set_fullscreen",
+      "set_icon",
+      "set_ignore_cursor_events",
+      "set_max_size",
+      "set_maximizable",
+      "set_min_size",
+      "set_minimizable",
+      "set_overlay_icon",
+      "set_position",
+      "set_progress_bar",
+      "set_resizable",
+      "set_shadow",
+      "set_simple_fullscreen",
+      "set_size",
+      "set_size_constraints",
+      "set_skip_taskbar",
+      "set_theme",
+      "set_title",
+      "set_title_bar_style",
+      "set_visible_on_all_workspaces",
+      "show",
+      "start_dragging",
+      "start_resize_dragging",
+      "theme",
+      "title",
+      "toggle_maximize",
+      "unmaximize",
+      "unminimize"},
+     Names{"allow-get-all-windows",    "allow-scale-factor",
+           "allow-inner-position",     "allow-outer-position",
+           "allow-inner-size",         "allow-outer-size",
+           "allow-is-fullscreen",      "allow-is-minimized",
+           "allow-is-maximized",       "allow-is-focused",
+           "allow-is-decorated",       "allow-is-resizable",
+           "allow-is-maximizable",     "allow-is-minimizable",
+           "allow-is-closable",        "allow-is-visible",
+           "allow-is-enabled",         "allow-title",
+           "allow-current-monitor",    "allow-primary-monitor",
+           "allow-monitor-from-point", "allow-available-monitors",
+           "allow-cursor-position",    "allow-theme",
+           "allow-is-always-on-top",   "allow-activity-name",
+           "allow-scene-identifier",   "allow-internal-toggle-maximize"}},
 };
 
 const PluginCommands kPlugins[] = {
     {"deep-link", {"get_current", "is_registered", "register", "unregister"}, Names{"allow-get-current"}},
     {"dialog", {"message", "open", "save"}, Names{"allow-message", "allow-save", "allow-open"}},
     {"document-export",
-     {"dismiss_manuscript", "pending_manuscripts", "pick_images", "pick_manuscripts",
-      "pick_portable_folder", "save_documents", "share_documents"},
+     {"dismiss_manuscript", "pending_manuscripts", "pick_images", "pick_manuscripts", "pick_portable_folder",
+      "save_documents", "share_documents"},
      std::nullopt},
-    {"http", {"fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_send"},
+    {"http",
+     {"fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_send"},
      Names{"allow-fetch", "allow-fetch-cancel", "allow-fetch-send", "allow-fetch-read-body",
            "allow-fetch-cancel-body"}},
-    {"opener", {"open_path", "open_url", "reveal_item_in_dir"},
+    {"opener",
+     {"open_path", "open_url", "reveal_item_in_dir"},
      Names{"allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls"}},
     {"return-loop",
      {"notification_permission", "open_notification_settings", "replace_reminders", "write_widget_snapshot"},
-     Names{"allow-notification-permission", "allow-replace-reminders",
-           "allow-open-notification-settings", "allow-write-widget-snapshot"}},
+     Names{"allow-notification-permission", "allow-replace-reminders", "allow-open-notification-settings",
+           "allow-write-widget-snapshot"}},
     {"shell", {"execute", "kill", "open", "spawn", "stdin_write"}, Names{"allow-open"}},
-    {"updater", {"check", "download", "download_and_install", "install"},
+    {"updater",
+     {"check", "download", "download_and_install", "install"},
      Names{"allow-check", "allow-download", "allow-install", "allow-download-and-install"}},
     {"web-auth", {"authenticate", "cancel"}, std::nullopt},
 };
@@ -129,13 +232,15 @@ Catalogue make_catalogue(const PluginCommands& plugin) {
     add_permission(catalogue, {"deny-" + hyphenated(command), {}, {std::string(command)}, std::nullopt});
   }
   if (plugin.default_members)
-    catalogue.default_set = PermissionSet{"default", "", {plugin.default_members->begin(), plugin.default_members->end()}};
+    catalogue.default_set =
+        PermissionSet{"default", "", {plugin.default_members->begin(), plugin.default_members->end()}};
   return catalogue;
 }
 
 // Loopback development server: granted only to development builds.
 constexpr std::string_view kDevServers[] = {"http://localhost:8000", "http://127.0.0.1:8000"};
-constexpr std::string_view kMakerHosts[] = {"https://sorvel.app", "https://www.sorvel.app", "https://api.sorvel.app"};
+constexpr std::string_view kMakerHosts[] = {"https://sorvel.app", "https://www.sorvel.app",
+                                            "https://api.sorvel.app"};
 
 ScopeValues url_scope(std::string_view path, BuildKind kind) {
   ScopeValues scope;
@@ -161,7 +266,8 @@ class Resolver {
     const std::string name(reference.substr(0, colon));
     const std::string id(reference.substr(colon + 1));
     const auto catalogue = catalogues_.find(name);
-    if (catalogue == catalogues_.end()) return make_error("Permission " + std::string(reference) + " is not known.");
+    if (catalogue == catalogues_.end())
+      return make_error("Permission " + std::string(reference) + " is not known.");
     const Catalogue& c = catalogue->second;
     const PermissionSet* set = nullptr;
     if (id == "default" && c.default_set) set = &*c.default_set;
@@ -175,13 +281,15 @@ class Resolver {
       return {};
     }
     const auto permission = c.permissions.find(id);
-    if (permission == c.permissions.end()) return make_error("Permission " + std::string(reference) + " is not known.");
+    if (permission == c.permissions.end())
+      return make_error("Permission " + std::string(reference) + " is not known.");
     grant(name, permission->second, scope);
     return {};
   }
 
  private:
-  void grant(std::string_view catalogue, const Permission& permission, const std::optional<ScopeValues>& scope) {
+  void grant(std::string_view catalogue, const Permission& permission,
+             const std::optional<ScopeValues>& scope) {
     std::string plugin(catalogue.substr(0, 5) == "core:" ? catalogue.substr(5) : catalogue);
     std::optional<std::uint64_t> number;
     ScopeValues merged;
@@ -208,7 +316,8 @@ class Resolver {
 };
 
 bool matches_grant(const CommandGrant& grant, const CallOrigin& origin) {
-  const bool context = grant.local ? origin.local : (!origin.local && glob_match(grant.remote_pattern, origin.page_url));
+  const bool context =
+      grant.local ? origin.local : (!origin.local && glob_match(grant.remote_pattern, origin.page_url));
   if (!context) return false;
   for (const auto& p : grant.webviews)
     if (glob_match(p, origin.webview_label)) return true;
@@ -239,7 +348,8 @@ std::optional<UrlParts> split_url(std::string_view url) {
   for (char c : authority) parts.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (char& c : parts.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (parts.host.empty()) return std::nullopt;
-  if ((parts.scheme == "https" && parts.port == "443") || (parts.scheme == "http" && parts.port == "80")) parts.port.clear();
+  if ((parts.scheme == "https" && parts.port == "443") || (parts.scheme == "http" && parts.port == "80"))
+    parts.port.clear();
   const std::size_t end = rest.find_first_of("?#");
   parts.path = std::string(rest.substr(0, end));
   if (parts.path.empty()) parts.path = "/";
@@ -252,7 +362,8 @@ CatalogueMap build_catalogues() {
   CatalogueMap map;
   Catalogue core;
   core.name = "core";
-  core.default_set = PermissionSet{"default", "",
+  core.default_set = PermissionSet{"default",
+                                   "",
                                    {"core:path:default", "core:event:default", "core:window:default",
                                     "core:webview:default", "core:app:default", "core:image:default",
                                     "core:resources:default", "core:menu:default", "core:tray:default"}};
@@ -266,8 +377,9 @@ CatalogueMap build_catalogues() {
     add_permission(dialog, {"allow-" + std::string(form), {"message"}, {}, std::nullopt});
     add_permission(dialog, {"deny-" + std::string(form), {}, {"message"}, std::nullopt});
   }
-  add_permission(map.at("opener"),
-                 {"allow-default-urls", {}, {}, ScopeValues{{"mailto:*", "tel:*", "http://*", "https://*"}, {}}});
+  add_permission(
+      map.at("opener"),
+      {"allow-default-urls", {}, {}, ScopeValues{{"mailto:*", "tel:*", "http://*", "https://*"}, {}}});
   return map;
 }
 

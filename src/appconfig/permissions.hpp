@@ -47,8 +47,8 @@ using CatalogueMap = std::map<std::string, Catalogue>;
 CatalogueMap build_catalogues();
 
 struct CommandGrant {
-  bool local = true;            // the calling page belongs to the application's own front end
-  std::string remote_pattern;   // used when not local
+  bool local = true;           // the calling page belongs to the application's own front end
+  std::string remote_pattern;  // used when not local
   std::vector<std::string> windows;
   std::vector<std::string> webviews;
   std::optional<std::uint64_t> scope;
@@ -71,8 +71,8 @@ Result<AccessTable> resolve_capability(const CatalogueMap& catalogues, BuildKind
 struct CallOrigin {
   std::string window_label;
   std::string webview_label;
-  bool local = true;      // the page is one of the application's own
-  std::string page_url;   // for remote pages
+  bool local = true;     // the page is one of the application's own
+  std::string page_url;  // for remote pages
 };
 
 // The grants that apply to a call, or the refusal "Command NAME not allowed by ACL".

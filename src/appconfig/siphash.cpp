@@ -10,10 +10,20 @@ inline std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 
 struct State {
   std::uint64_t v0, v1, v2, v3;
   void round() {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   }
 };
 
@@ -25,11 +35,11 @@ inline std::uint64_t load_le64(const unsigned char* p) {
 
 }  // namespace
 
-Hash128 siphash128(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
-                   const void* data, std::size_t size) {
+Hash128 siphash128(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, const void* data,
+                   std::size_t size) {
   const auto* in = static_cast<const unsigned char*>(data);
-  State s{0x736f6d6570736575ULL ^ k0, 0x646f72616e646f6dULL ^ k1,
-          0x6c7967656e657261ULL ^ k0, 0x7465646279746573ULL ^ k1};
+  State s{0x736f6d6570736575ULL ^ k0, 0x646f72616e646f6dULL ^ k1, 0x6c7967656e657261ULL ^ k0,
+          0x7465646279746573ULL ^ k1};
   s.v1 ^= 0xee;  // the 128-bit variant's tweak
   const std::size_t whole = size - size % 8;
   for (std::size_t i = 0; i < whole; i += 8) {

@@ -13,8 +13,8 @@ struct Hash128 {
   std::uint64_t h2 = 0;
 };
 
-Hash128 siphash128(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
-                   const void* data, std::size_t size);
+Hash128 siphash128(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, const void* data,
+                   std::size_t size);
 
 inline Hash128 siphash13_128(std::uint64_t k0, std::uint64_t k1, std::string_view bytes) {
   return siphash128(1, 3, k0, k1, bytes.data(), bytes.size());

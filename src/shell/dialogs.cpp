@@ -51,7 +51,8 @@ std::vector<JSCValue*> elements(JSCValue* array) {
   JSCValue* length = jsc_value_object_get_property(array, "length");
   const int n = jsc_value_to_int32(length);
   g_object_unref(length);
-  for (int i = 0; i < n; ++i) out.push_back(jsc_value_object_get_property_at_index(array, static_cast<guint>(i)));
+  for (int i = 0; i < n; ++i)
+    out.push_back(jsc_value_object_get_property_at_index(array, static_cast<guint>(i)));
   return out;
 }
 
@@ -112,8 +113,9 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 void show_file_dialog(GtkWindow* parent, JSCValue* args, DialogDone done, bool save) {
   JSCValue* options = options_of(args);
-  auto* pending = new Pending{std::move(done), !save && flag_of(options, "multiple"), !save && flag_of(options, "directory"), save};
-  const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+  auto* pending = new Pending{std::move(done), !save && flag_of(options, "multiple"),
+                              !save && flag_of(options, "directory"), save};
+  const GtkFileChooserAction action = save                 ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : pending->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = text_of(options, "title", save ? "Save" : "Open");
@@ -150,11 +152,16 @@ std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
+    if (c == '"')
+      out += "\\\"";
+    else if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
     else if (c < 0x20) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);
@@ -184,9 +191,12 @@ void show_message_dialog(GtkWindow* parent, JSCValue* args, DialogDone done) {
   const std::string kind = text_of(options, "kind", "info");
   const std::string message = text_of(args, "message", text_of(options, "message"));
   const std::string cancel = text_of(options, "cancelLabel");
-  const GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                             GTK_BUTTONS_NONE, "%s", message.c_str());
+  const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                              : kind == "warning" ? GTK_MESSAGE_WARNING
+                                                  : GTK_MESSAGE_INFO;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", message.c_str());
   const std::string title = text_of(options, "title");
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   if (!cancel.empty()) gtk_dialog_add_button(GTK_DIALOG(dialog), cancel.c_str(), GTK_RESPONSE_CANCEL);

@@ -89,7 +89,9 @@ class GtkReferenceWindow final : public commands::ReferenceWindow {
     return std::make_pair(static_cast<std::uint32_t>(w * scale()), static_cast<std::uint32_t>(h * scale()));
   }
   void set_inner_size(std::uint32_t width, std::uint32_t height) override {
-    if (view_.window) gtk_window_resize(GTK_WINDOW(view_.window), static_cast<int>(width) / scale(), static_cast<int>(height) / scale());
+    if (view_.window)
+      gtk_window_resize(GTK_WINDOW(view_.window), static_cast<int>(width) / scale(),
+                        static_cast<int>(height) / scale());
   }
   void set_outer_position(std::int32_t x, std::int32_t y) override {
     if (view_.window) gtk_window_move(GTK_WINDOW(view_.window), x / scale(), y / scale());
@@ -102,7 +104,8 @@ class GtkReferenceWindow final : public commands::ReferenceWindow {
       GdkRectangle area{};
       gdk_monitor_get_workarea(monitor, &area);
       const int s = gdk_monitor_get_scale_factor(monitor);
-      out.push_back({area.x * s, area.y * s, static_cast<std::uint32_t>(area.width * s), static_cast<std::uint32_t>(area.height * s)});
+      out.push_back({area.x * s, area.y * s, static_cast<std::uint32_t>(area.width * s),
+                     static_cast<std::uint32_t>(area.height * s)});
     }
     return out;
   }
@@ -121,7 +124,8 @@ class MainWindow final : public app::Shell,
 #endif
 {
  public:
-  MainWindow(app::AppContext& app, const cfg::AppContext& context) : app_(app), context_(context), key_(random_key()) {}
+  MainWindow(app::AppContext& app, const cfg::AppContext& context)
+      : app_(app), context_(context), key_(random_key()) {}
 
   bool open();
   int exit_code() const { return exit_code_; }
@@ -194,12 +198,14 @@ class MainWindow final : public app::Shell,
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                           gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
   void report_drop();
   static GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer view);
   static void on_reference_ready(WebKitWebView* web_view, gpointer view);
-  static gboolean on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer);
+  static gboolean on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer);
 
   void handle_call(View& from, double id, const std::string& command, JSCValue* args);
   void handle_plugin(View& from, double id, const std::string& command, JSCValue* args);
@@ -260,7 +266,8 @@ void MainWindow::on_app_request(WebKitURISchemeRequest* request, gpointer self_p
   options.modification = self->context_.configuration.security.modification;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   cfg::AppResponse r = cfg::serve_app_request(*self->context_.assets, uri, options);
-  if (!self->e2e_dir_.empty()) self->served_.push_back(std::to_string(r.status) + " " + uri + " -> " + r.final_key);
+  if (!self->e2e_dir_.empty())
+    self->served_.push_back(std::to_string(r.status) + " " + uri + " -> " + r.final_key);
 
   const gsize size = r.body.size();
   GBytes* bytes = g_bytes_new_take(g_memdup2(r.body.data(), size), size);
@@ -269,7 +276,8 @@ void MainWindow::on_app_request(WebKitURISchemeRequest* request, gpointer self_p
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : r.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -294,8 +302,9 @@ void MainWindow::on_asset_request(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
   } else {
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    GFileInfo* info =
+        g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                          G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     const gint64 size = info ? g_file_info_get_size(info) : -1;
     char* mime = info ? g_content_type_get_mime_type(g_file_info_get_content_type(info)) : nullptr;
     webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), size, mime);
@@ -371,14 +380,16 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
     if (name == "identifier") return answer(json_string(context_.configuration.identifier));
     if (name == "supports_multiple_windows") return answer("true");
     if (name == "shell_version")
-      return answer(json_string(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-                                "." + std::to_string(webkit_get_micro_version())));
+      return answer(json_string(std::to_string(webkit_get_major_version()) + "." +
+                                std::to_string(webkit_get_minor_version()) + "." +
+                                std::to_string(webkit_get_micro_version())));
   } else if (plugin == "event") {
     if (name == "listen") return answer(std::to_string(next_listener_++));
     if (name == "unlisten") return answer("null");
     if (name == "emit" || name == "emit_to") {
       const std::string event = property_string(args, "event");
-      if (auto sent = app_.emit(event, property_json(args, "payload", "null")); !sent) return fail(sent.error());
+      if (auto sent = app_.emit(event, property_json(args, "payload", "null")); !sent)
+        return fail(sent.error());
       return answer("null");
     }
   } else if (plugin == "window") {
@@ -410,8 +421,10 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
     return answer("null");
   } else if (plugin == "webview" && name == "internal_toggle_devtools") {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(from.view);
-    if (webkit_web_inspector_is_attached(inspector)) webkit_web_inspector_close(inspector);
-    else webkit_web_inspector_show(inspector);
+    if (webkit_web_inspector_is_attached(inspector))
+      webkit_web_inspector_close(inspector);
+    else
+      webkit_web_inspector_show(inspector);
     return answer("null");
   }
   fail("Command " + name + " not found");
@@ -421,15 +434,17 @@ void MainWindow::settle(View& to, double id, const app::Answer& answer) {
   char id_text[32];
   std::snprintf(id_text, sizeof id_text, "%.0f", id);
   std::string script = std::string("window.__SORVEL_IPC__.settle(") + id_text + ",";
-  if (answer.ok()) script += "true," + (answer.value().empty() ? std::string("null") : answer.value()) + ")";
-  else script += "false," + json_string(answer.error()) + ")";
+  if (answer.ok())
+    script += "true," + (answer.value().empty() ? std::string("null") : answer.value()) + ")";
+  else
+    script += "false," + json_string(answer.error()) + ")";
   run_script(to, script);
 }
 
 void MainWindow::run_script(View& in, const std::string& script) {
   if (!in.view) return;
-  webkit_web_view_evaluate_javascript(in.view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(in.view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 void MainWindow::on_painted() {
@@ -484,12 +499,14 @@ GtkWidget* MainWindow::on_create(WebKitWebView* web_view, WebKitNavigationAction
   return GTK_WIDGET(reference->view);
 }
 
-gboolean MainWindow::on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                         gpointer) {
+gboolean MainWindow::on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && std::string_view(uri) == "about:blank") return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && std::string_view(uri) == "about:blank")
+    return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -502,7 +519,8 @@ void MainWindow::on_reference_ready(WebKitWebView* web_view, gpointer view_ptr) 
   gtk_widget_set_size_request(GTK_WIDGET(web_view), 360, 320);
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view), &geometry);
-  if (geometry.width > 0 && geometry.height > 0) gtk_window_set_default_size(GTK_WINDOW(v.window), geometry.width, geometry.height);
+  if (geometry.width > 0 && geometry.height > 0)
+    gtk_window_set_default_size(GTK_WINDOW(v.window), geometry.width, geometry.height);
   if (geometry.x != 0 || geometry.y != 0) gtk_window_move(GTK_WINDOW(v.window), geometry.x, geometry.y);
   gtk_container_add(GTK_CONTAINER(v.window), GTK_WIDGET(web_view));
   g_signal_connect(web_view, "notify::title", G_CALLBACK(+[](WebKitWebView* w, GParamSpec*, gpointer data) {
@@ -523,17 +541,18 @@ void MainWindow::on_reference_ready(WebKitWebView* web_view, gpointer view_ptr) 
                    &v);
 #ifdef SORVEL_REFERENCE_RULES
   v.reference = std::make_unique<GtkReferenceWindow>(v);
-  v.events = commands::prepare_reference_window(*v.reference, platform::application_local_data_folder(),
-                                                [self](std::string_view name, std::string_view payload) {
-                                                  (void)self->emit(name, payload);
-                                                });
-  g_signal_connect(v.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+  v.events = commands::prepare_reference_window(
+      *v.reference, platform::application_local_data_folder(),
+      [self](std::string_view name, std::string_view payload) { (void)self->emit(name, payload); });
+  g_signal_connect(v.window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto& r = *static_cast<View*>(data);
                      if (r.events) r.events->handle(commands::ReferenceWindowEvent::CloseRequested);
                      return FALSE;
                    }),
                    &v);
-  g_signal_connect(v.window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+  g_signal_connect(v.window, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto& r = *static_cast<View*>(data);
                      if (r.events) r.events->handle(commands::ReferenceWindowEvent::FocusLost);
                      return FALSE;
@@ -561,17 +580,18 @@ View* MainWindow::make_view(std::string label, WebKitWebView* related) {
   const std::string own_pages = std::string(cfg::kAppOrigin) + "/*";
   const char* const allow[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                             related ? nullptr : allow, nullptr);
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, related ? nullptr : allow, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
 
   if (related)
-    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content,
-                                           "settings", webkit_web_view_get_settings(related), nullptr));
+    v->view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                     content, "settings", webkit_web_view_get_settings(related), nullptr));
   else
-    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                           content, nullptr));
+    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                           "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_signal_connect(v->view, "create", G_CALLBACK(on_create), v);
   return v;
@@ -610,12 +630,13 @@ void MainWindow::report_drop() {
   std::string paths = "[";
   for (const std::string& path : drag_paths_) {
     auto& scope = cfg::AssetScope::process();
-    (void)(g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) ? scope.allow_directory(path) : scope.allow_file(path));
+    (void)(g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) ? scope.allow_directory(path)
+                                                         : scope.allow_file(path));
     paths += (paths.size() > 1 ? "," : "") + json_string(path);
   }
   drag_paths_.clear();
-  (void)emit("drag-drop", "{\"paths\":" + paths + "],\"position\":{\"x\":" + std::to_string(drop_x_) + ",\"y\":" +
-                              std::to_string(drop_y_) + "}}");
+  (void)emit("drag-drop", "{\"paths\":" + paths + "],\"position\":{\"x\":" + std::to_string(drop_x_) +
+                              ",\"y\":" + std::to_string(drop_y_) + "}}");
 }
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
@@ -641,7 +662,8 @@ void MainWindow::e2e_poll() {
       main_->view, kProbe, -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<MainWindow*>(self_ptr);
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
         std::string json = "{}";
         if (value) {
           char* s = jsc_value_to_string(value);
@@ -653,7 +675,13 @@ void MainWindow::e2e_poll() {
                              json.find("\"state\":\"failed\"") != std::string::npos;
         const bool timed_out = g_get_monotonic_time() - self->e2e_started_ > kE2eSettleTimeoutMs * 1000LL;
         if (settled || timed_out) return self->e2e_load_assets(json);
-        g_timeout_add(100, [](gpointer p) { static_cast<MainWindow*>(p)->e2e_poll(); return G_SOURCE_REMOVE; }, self);
+        g_timeout_add(
+            100,
+            [](gpointer p) {
+              static_cast<MainWindow*>(p)->e2e_poll();
+              return G_SOURCE_REMOVE;
+            },
+            self);
       },
       this);
 }
@@ -680,12 +708,14 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       "const load = (src) => new Promise((resolve) => { const img = new Image();"
       " img.onload = () => resolve(img.naturalWidth + 'x' + img.naturalHeight);"
       " img.onerror = () => resolve('error'); img.src = src; });"
-      " return JSON.stringify({allowed: await load(" + url(allowed) + "), refused: await load(" + url(refused) + ")});";
+      " return JSON.stringify({allowed: await load(" +
+      url(allowed) + "), refused: await load(" + url(refused) + ")});";
   webkit_web_view_call_async_javascript_function(
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<MainWindow*>(self_ptr);
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
         std::string json = "null";
         if (value && jsc_value_is_string(value)) {
           char* text = jsc_value_to_string(value);
@@ -707,11 +737,14 @@ void MainWindow::e2e_open_windows(std::string page_json) {
   webkit_web_view_evaluate_javascript(
       main_->view, kOpen, -1, nullptr, nullptr, nullptr,
       [](GObject*, GAsyncResult*, gpointer self_ptr) {
-        g_timeout_add(800, [](gpointer p) {
-          auto* self = static_cast<MainWindow*>(p);
-          self->e2e_report(self->e2e_page_);
-          return G_SOURCE_REMOVE;
-        }, self_ptr);
+        g_timeout_add(
+            800,
+            [](gpointer p) {
+              auto* self = static_cast<MainWindow*>(p);
+              self->e2e_report(self->e2e_page_);
+              return G_SOURCE_REMOVE;
+            },
+            self_ptr);
       },
       this);
 }
@@ -727,15 +760,17 @@ void MainWindow::e2e_report(const std::string& page_json) {
   {
     std::ofstream out(e2e_dir_ + "/report.json");
     out << "{\"page\":" << page_json << ",\"served\":" << served << ",\"windows\":" << windows
-        << ",\"views_made\":" << views_.size() << ",\"assets\":" << e2e_assets_ << ",\"window_title\":"
-        << json_string(gtk_window_get_title(GTK_WINDOW(main_->window)) ?: "") << "}\n";
+        << ",\"views_made\":" << views_.size() << ",\"assets\":" << e2e_assets_
+        << ",\"window_title\":" << json_string(gtk_window_get_title(GTK_WINDOW(main_->window)) ?: "")
+        << "}\n";
   }
   webkit_web_view_get_snapshot(
       main_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<MainWindow*>(self_ptr);
         GError* error = nullptr;
-        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (surface) {
           cairo_surface_write_to_png(surface, (self->e2e_dir_ + "/window.png").c_str());
           cairo_surface_destroy(surface);
@@ -751,15 +786,18 @@ void MainWindow::e2e_report(const std::string& page_json) {
 // Shows a page of another origin in the main window: it must not receive the bridge.
 void MainWindow::e2e_remote_page() {
   e2e_remote_ = true;
-  webkit_web_view_load_html(main_->view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>", "https://example.com/");
+  webkit_web_view_load_html(main_->view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>",
+                            "https://example.com/");
 }
 
 void MainWindow::e2e_remote_loaded() {
   webkit_web_view_evaluate_javascript(
-      main_->view, "JSON.stringify({bridge: typeof window.__SORVEL__, url: location.href})", -1, nullptr, nullptr, nullptr,
+      main_->view, "JSON.stringify({bridge: typeof window.__SORVEL__, url: location.href})", -1, nullptr,
+      nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<MainWindow*>(self_ptr);
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
         std::string json = "null";
         if (value && jsc_value_is_string(value)) {
           char* text = jsc_value_to_string(value);
@@ -784,7 +822,8 @@ bool MainWindow::open() {
   if (const char* dir = std::getenv("SORVEL_E2E_REPORT"); dir && *dir) e2e_dir_ = dir;
 
   web_context_ = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(web_context_, std::string(cfg::kAppScheme).c_str(), on_app_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(web_context_, std::string(cfg::kAppScheme).c_str(), on_app_request,
+                                         this, nullptr);
   webkit_web_context_register_uri_scheme(web_context_, "asset", on_asset_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   for (const char* scheme : {"sorvel-app", "asset"}) {
@@ -809,13 +848,15 @@ bool MainWindow::open() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   main_->window = window;
   gtk_window_set_title(GTK_WINDOW(window), main->title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(main->width), static_cast<int>(main->height));
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(main->width),
+                              static_cast<int>(main->height));
   if (main->center) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window), main->resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), main->decorations);
   const cfg::RgbaImage& icon = context_.default_window_icon;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                               static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                               static_cast<int>(icon.width * 4), nullptr, nullptr);
   gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
   g_object_unref(pixbuf);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
@@ -840,7 +881,8 @@ int run_main_window(int argc, char** argv, app::AppContext& app) {
   }
   auto context = cfg::build_app_context(sorvel_embedded_front_end());
   if (!context) {
-    std::fprintf(stderr, "sorvel: the application context failed during creation: %s\n", context.error().c_str());
+    std::fprintf(stderr, "sorvel: the application context failed during creation: %s\n",
+                 context.error().c_str());
     return 101;
   }
   // Both live until the process ends: runtime threads may still post answers and events

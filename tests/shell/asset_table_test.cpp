@@ -29,12 +29,14 @@ std::string openssl_siphash(int c, int d, const std::string& key, const std::str
   unsigned int c_rounds = c, d_rounds = d;
   OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size),
                          OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c_rounds),
-                         OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d_rounds), OSSL_PARAM_construct_end()};
+                         OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d_rounds),
+                         OSSL_PARAM_construct_end()};
   std::string out(16, '\0');
   size_t written = 0;
-  const bool ok = EVP_MAC_init(ctx, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) &&
-                  EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) &&
-                  EVP_MAC_final(ctx, reinterpret_cast<unsigned char*>(out.data()), &written, out.size());
+  const bool ok =
+      EVP_MAC_init(ctx, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) &&
+      EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) &&
+      EVP_MAC_final(ctx, reinterpret_cast<unsigned char*>(out.data()), &written, out.size());
   EVP_MAC_CTX_free(ctx);
   EVP_MAC_free(mac);
   return ok && written == 16 ? out : std::string("openssl failed");
@@ -103,7 +105,8 @@ TEST(AssetTable, EveryFileIsFoundWithItsBytesAndNothingElse) {
 TEST(AssetTable, PerfectHashPlacesEveryKeyOfALargeTableInItsOwnSlot) {
   // As many keys as a full front-end build, of the same shapes.
   std::vector<std::string> keys;
-  for (int i = 0; i < 927; ++i) keys.push_back("/assets/frame-" + std::to_string(i % 14) + "-" + std::to_string(i * 7919) + ".png");
+  for (int i = 0; i < 927; ++i)
+    keys.push_back("/assets/frame-" + std::to_string(i % 14) + "-" + std::to_string(i * 7919) + ".png");
   const PerfectHashBuild ph = build_perfect_hash(keys, 1);
   EXPECT_EQ(ph.displacements.size(), 186u);
   std::vector<bool> used(keys.size(), false);
@@ -114,9 +117,10 @@ TEST(AssetTable, PerfectHashPlacesEveryKeyOfALargeTableInItsOwnSlot) {
     EXPECT_FALSE(used[*slot]) << keys[i];
     used[*slot] = true;
   }
-  EXPECT_EQ(build_perfect_hash({"/a.html", "/b.html", "/c.html", "/d.html", "/e.html", "/f.html", "/g.html"}, 2)
-                .displacements.size(),
-            2u);
+  EXPECT_EQ(
+      build_perfect_hash({"/a.html", "/b.html", "/c.html", "/d.html", "/e.html", "/f.html", "/g.html"}, 2)
+          .displacements.size(),
+      2u);
   EXPECT_TRUE(build_perfect_hash({}, 3).displacements.empty());
 }
 
@@ -144,10 +148,12 @@ TEST(AppProtocol, RequestsMapToFilesWithFallbacksAndTypes) {
       {origin + "/assets/Worker-B1.mjs", "/assets/Worker-B1.mjs", "text/javascript"},
       {origin + "/assets/app-BwxbUM7O.css", "/assets/app-BwxbUM7O.css", "text/css"},
       {origin + "/writing-practice", "/writing-practice.html", "text/html"},
-      {origin + "/src/world-v2-runtime/settlements", "/src/world-v2-runtime/settlements/index.html", "text/html"},
-      {origin + "/src/world-v2-runtime/settlements/", "/src/world-v2-runtime/settlements/index.html", "text/html"},
-      {origin + "/library/shelf", "/index.html", "text/html"},               // a route of the page
-      {origin + "/Assets/app-DqOKZ00M.js", "/index.html", "text/html"},      // case matters
+      {origin + "/src/world-v2-runtime/settlements", "/src/world-v2-runtime/settlements/index.html",
+       "text/html"},
+      {origin + "/src/world-v2-runtime/settlements/", "/src/world-v2-runtime/settlements/index.html",
+       "text/html"},
+      {origin + "/library/shelf", "/index.html", "text/html"},           // a route of the page
+      {origin + "/Assets/app-DqOKZ00M.js", "/index.html", "text/html"},  // case matters
       {origin + "/assets\\app-DqOKZ00M.js", "/assets/app-DqOKZ00M.js", "text/javascript"},
       {origin + "//assets/app-DqOKZ00M.js", "/assets/app-DqOKZ00M.js", "text/javascript"},
       {origin + "/assets/./app%2DDqOKZ00M.js", "/assets/app-DqOKZ00M.js", "text/javascript"},
@@ -169,7 +175,9 @@ TEST(AppProtocol, RequestsMapToFilesWithFallbacksAndTypes) {
     EXPECT_EQ(r.body, fixture_file(c.final_key)) << c.request;
   }
   EXPECT_EQ(asset_key("assets/../index.html"), "/assets/../index.html");
-  EXPECT_EQ(request_path(url("/%FF%41")), "\xEF\xBF\xBD" "A");
+  EXPECT_EQ(request_path(url("/%FF%41")),
+            "\xEF\xBF\xBD"
+            "A");
 }
 
 TEST(AppProtocol, OnlyPagesCarryThePolicyWithTheScriptDigests) {
@@ -182,10 +190,13 @@ TEST(AppProtocol, OnlyPagesCarryThePolicyWithTheScriptDigests) {
   expected.insert(script_end, digests);
 
   for (const char* page : {"/", "/writing-practice", "/no/such/route", "/src/world-v2-runtime/settlements/"})
-    EXPECT_EQ(header(serve_app_request(assets, url(page), options()), "Content-Security-Policy"), expected) << page;
+    EXPECT_EQ(header(serve_app_request(assets, url(page), options()), "Content-Security-Policy"), expected)
+        << page;
   for (const char* file : {"/assets/app-DqOKZ00M.js", "/assets/app-BwxbUM7O.css", "/emoji/colour-0.bin"})
-    EXPECT_EQ(header(serve_app_request(assets, url(file), options()), "Content-Security-Policy"), "<absent>") << file;
-  EXPECT_EQ(header(serve_app_request(assets, url("/"), ServeOptions{}), "Content-Security-Policy"), "<absent>");
+    EXPECT_EQ(header(serve_app_request(assets, url(file), options()), "Content-Security-Policy"), "<absent>")
+        << file;
+  EXPECT_EQ(header(serve_app_request(assets, url("/"), ServeOptions{}), "Content-Security-Policy"),
+            "<absent>");
 
   const auto page = assets.digests_for_page("/index.html");
   EXPECT_EQ(page.size(), 2u);

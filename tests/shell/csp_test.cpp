@@ -1,3 +1,5 @@
+#include "src/appconfig/csp.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,7 +7,6 @@
 #include <sstream>
 #include <vector>
 
-#include "src/appconfig/csp.hpp"
 #include "tests/shell/fixture.hpp"
 
 using namespace sorvel::appconfig;
@@ -45,9 +46,9 @@ TEST(ContentSecurityPolicy, ReleasePolicyHasTwelveDirectivesAndNoDevelopmentServ
   std::vector<std::string> names;
   for (const auto& [k, v] : d) names.push_back(k);
   EXPECT_EQ(sources_of(d, "style-src")[1], "'unsafe-inline'");
-  EXPECT_EQ(names, (std::vector<std::string>{"default-src", "base-uri", "object-src", "worker-src", "frame-ancestors",
-                                             "form-action", "connect-src", "img-src", "script-src", "style-src",
-                                             "font-src", "media-src"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"default-src", "base-uri", "object-src", "worker-src",
+                                             "frame-ancestors", "form-action", "connect-src", "img-src",
+                                             "script-src", "style-src", "font-src", "media-src"}));
   for (const auto& [name, sources] : d)
     for (const auto& s : sources) {
       if (name != "style-src") {
@@ -65,26 +66,31 @@ TEST(ContentSecurityPolicy, DevelopmentPolicyOnlyAddsTheLoopbackServers) {
   const Directives release = parse(release_policy());
   const Directives dev = parse(development_policy());
   ASSERT_EQ(release.size(), dev.size());
-  const std::set<std::string> loopback = {"http://localhost:8000", "http://127.0.0.1:8000", "ws://localhost:1420",
-                                          "ws://127.0.0.1:1420"};
+  const std::set<std::string> loopback = {"http://localhost:8000", "http://127.0.0.1:8000",
+                                          "ws://localhost:1420", "ws://127.0.0.1:1420"};
   std::map<std::string, int> added;
   for (std::size_t i = 0; i < dev.size(); ++i) {
     ASSERT_EQ(dev[i].first, release[i].first);
     std::vector<std::string> kept;
     for (const auto& s : dev[i].second) {
-      if (loopback.count(s)) ++added[dev[i].first];
-      else kept.push_back(s);
+      if (loopback.count(s))
+        ++added[dev[i].first];
+      else
+        kept.push_back(s);
     }
     EXPECT_EQ(kept, release[i].second) << dev[i].first;
   }
-  EXPECT_EQ(added, (std::map<std::string, int>{{"base-uri", 2}, {"connect-src", 4}, {"font-src", 2}, {"img-src", 2}, {"style-src", 2}}));
+  EXPECT_EQ(added,
+            (std::map<std::string, int>{
+                {"base-uri", 2}, {"connect-src", 4}, {"font-src", 2}, {"img-src", 2}, {"style-src", 2}}));
   EXPECT_EQ(sources_of(dev, "connect-src")[1], "http://localhost:8000");
 }
 
 TEST(ContentSecurityPolicy, NoncesAreDrawnPerPlaceholderAndPlacedBeforeTheDigests) {
   const FrontEndAssets& assets = fixture_front_end();
   const std::string placeholder(kScriptNoncePlaceholder);
-  std::string page = "<script nonce=\"" + placeholder + "\"></script><script nonce=\"" + placeholder + "\"></script>";
+  std::string page =
+      "<script nonce=\"" + placeholder + "\"></script><script nonce=\"" + placeholder + "\"></script>";
   const auto header = page_policy_header("/index.html", page, release_policy(), {}, assets);
   ASSERT_TRUE(header);
   EXPECT_EQ(page.find(placeholder), std::string::npos);

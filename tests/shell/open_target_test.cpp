@@ -1,9 +1,9 @@
+#include "src/appconfig/open_target.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-
-#include "src/appconfig/open_target.hpp"
 
 using namespace sorvel::appconfig;
 
@@ -26,7 +26,7 @@ TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensOnlyLinksAndExistingPaths) {
       {"C:/Users/author", true, false},
       {"mailto:", false, false},
       {"tel: 123", false, false},
-      {"https://a b", false, false},   // white space after the link
+      {"https://a b", false, false},  // white space after the link
       {"https://x\n", false, false},
       {"HTTPS://example.com", false, false},
       {"relative/path/with/slash", false, false},  // the unanchored pattern let any "/" through

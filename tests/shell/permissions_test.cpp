@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "src/appconfig/permissions.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace sorvel::appconfig;
 
@@ -45,7 +45,8 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
   EXPECT_FALSE(c.at("document-export").default_set);
   EXPECT_FALSE(c.at("web-auth").default_set);
   EXPECT_EQ(c.at("updater").default_set->members,
-            (std::vector<std::string>{"allow-check", "allow-download", "allow-install", "allow-download-and-install"}));
+            (std::vector<std::string>{"allow-check", "allow-download", "allow-install",
+                                      "allow-download-and-install"}));
   const Permission& urls = c.at("opener").permissions.at("allow-default-urls");
   EXPECT_TRUE(urls.allow.empty());
   EXPECT_EQ(urls.scope->allow, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
@@ -69,7 +70,8 @@ TEST(AccessTable, ReleaseKeepsTheDevelopmentServerAndDevtoolsOut) {
 
   EXPECT_FALSE(check_access(release, "plugin:webview|internal_toggle_devtools", kMain).ok());
   EXPECT_TRUE(check_access(dev, "plugin:webview|internal_toggle_devtools", kMain).ok());
-  const ScopeValues fetch_scope = scope_for(release, "http", check_access(release, "plugin:http|fetch", kMain).value());
+  const ScopeValues fetch_scope =
+      scope_for(release, "http", check_access(release, "plugin:http|fetch", kMain).value());
   EXPECT_FALSE(check_fetch_url(fetch_scope, "http://127.0.0.1:8000/api").ok());
   const ScopeValues dev_fetch = scope_for(dev, "http", check_access(dev, "plugin:http|fetch", kMain).value());
   EXPECT_TRUE(check_fetch_url(dev_fetch, "http://127.0.0.1:8000/api?x=1").ok());
@@ -159,7 +161,8 @@ TEST(AccessTable, UrlScopesOfFetchAndOpener) {
       {open, false, "https://sorvel.app/pricing", false},
   };
   for (const Case& c : cases) {
-    const bool ok = c.fetch ? check_fetch_url(c.scope, c.url).ok() : check_open_url(c.scope, c.url, false).ok();
+    const bool ok =
+        c.fetch ? check_fetch_url(c.scope, c.url).ok() : check_open_url(c.scope, c.url, false).ok();
     EXPECT_EQ(ok, c.allowed) << c.url;
   }
   EXPECT_EQ(check_fetch_url(fetch, "http://sorvel.app/").error(),

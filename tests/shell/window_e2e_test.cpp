@@ -52,8 +52,10 @@ class WindowTest : public ::testing::Test {
     fs::create_directories(dir_ / "home");
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-    else std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
+    if (!HasFailure())
+      fs::remove_all(dir_);
+    else
+      std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
   }
   // Every run gets its own home and XDG folders, and never joins a running instance.
   std::string environment() const {
@@ -88,16 +90,16 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
   ASSERT_FALSE(report.empty()) << r.output;
 
   // What the page shows, as its own script wrote it.
-  for (const char* expected : {"\"state\":\"ready\"", "\"name\":\"Sorvel\"", "\"version\":\"1.45.2\"",
-                               "\"command\":\"answered true\"", "\"event\":\"arrived: hello from the page\"",
-                               "\"acl\":\"Command plugin:updater|check not allowed by ACL\"",
-                               "\"csp\":\"enforced", "\"url\":\"sorvel-app://localhost/index.html\"",
-                               "\"window_title\":\"Sorvel\"",
-                               // about:blank three times: labels 1, 2, 3, each replacing the one
-                               // before; another address opens nothing.
-                               "\"windows\":[\"main\",\"world-reference-3\"]", "\"views_made\":4",
-                               // asset://localhost serves a file in the scope and nothing else.
-                               "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"}"})
+  for (const char* expected :
+       {"\"state\":\"ready\"", "\"name\":\"Sorvel\"", "\"version\":\"1.45.2\"",
+        "\"command\":\"answered true\"", "\"event\":\"arrived: hello from the page\"",
+        "\"acl\":\"Command plugin:updater|check not allowed by ACL\"", "\"csp\":\"enforced",
+        "\"url\":\"sorvel-app://localhost/index.html\"", "\"window_title\":\"Sorvel\"",
+        // about:blank three times: labels 1, 2, 3, each replacing the one
+        // before; another address opens nothing.
+        "\"windows\":[\"main\",\"world-reference-3\"]", "\"views_made\":4",
+        // asset://localhost serves a file in the scope and nothing else.
+        "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"}"})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   // The page and its files came from the embedded table.
   for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",
@@ -121,7 +123,9 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
   for (int y = 0; y < 800; ++y)
     for (int x = 0; x < 1280; ++x) {
       const guchar* p = px + y * stride + x * channels;
-      const auto is = [&](int r, int g, int b) { return std::abs(p[0] - r) < 6 && std::abs(p[1] - g) < 6 && std::abs(p[2] - b) < 6; };
+      const auto is = [&](int r, int g, int b) {
+        return std::abs(p[0] - r) < 6 && std::abs(p[1] - g) < 6 && std::abs(p[2] - b) < 6;
+      };
       paper += is(0xf6, 0xf0, 0xe1);
       ink += is(0x1f, 0x3a, 0x5f);
       ready_rule += is(0x1d, 0x6b, 0x3a);
@@ -137,5 +141,6 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
 TEST_F(WindowTest, SaysPlainlyWhenThereIsNoDisplay) {
   const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + environment() + "timeout -k 5 60 " + kProgram);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Sorvel cannot open its window: no display was found"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Sorvel cannot open its window: no display was found"), std::string::npos)
+      << r.output;
 }

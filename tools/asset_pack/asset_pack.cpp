@@ -104,10 +104,14 @@ int main(int argc, char** argv) {
   std::string input, output, blob, name;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--input") input = argv[i + 1];
-    else if (flag == "--output") output = argv[i + 1];
-    else if (flag == "--blob") blob = argv[i + 1];
-    else if (flag == "--name") name = argv[i + 1];
+    if (flag == "--input")
+      input = argv[i + 1];
+    else if (flag == "--output")
+      output = argv[i + 1];
+    else if (flag == "--blob")
+      blob = argv[i + 1];
+    else if (flag == "--name")
+      name = argv[i + 1];
   }
   if (input.empty() || output.empty() || blob.empty() || name.empty()) {
     std::cerr << "usage: sorvel_asset_pack --input DIR --output TABLE.cpp --blob DATA.bin --name FUNCTION\n";
@@ -121,7 +125,8 @@ int main(int argc, char** argv) {
       if (!item.is_regular_file()) continue;
       const std::string key = "/" + fs::relative(item.path(), input).generic_string();
       const std::string data = read_file(item.path());
-      if (ends_with(key, ".js") || ends_with(key, ".mjs")) script_digests.emplace_back(key, sha256_source(data));
+      if (ends_with(key, ".js") || ends_with(key, ".mjs"))
+        script_digests.emplace_back(key, sha256_source(data));
       if (ends_with(key, ".html")) pages.push_back(key);
       entries.push_back({key, compress(data), 0});
     }
@@ -190,8 +195,8 @@ int main(int argc, char** argv) {
         << "    {" << files.hash_key << "ull, " << (files.displacements.empty() ? "{}" : "kFilePairs") << ", "
         << (entries.empty() ? "{}" : "kFileSlots") << "},\n"
         << "    " << (script_digests.empty() ? "{}" : "kGlobalDigests") << ",\n"
-        << "    {" << page_map.hash_key << "ull, " << (page_map.displacements.empty() ? "{}" : "kPagePairs") << ", "
-        << (pages.empty() ? "{}" : "kPageSlots") << "},\n"
+        << "    {" << page_map.hash_key << "ull, " << (page_map.displacements.empty() ? "{}" : "kPagePairs")
+        << ", " << (pages.empty() ? "{}" : "kPageSlots") << "},\n"
         << "};\n}  // namespace\n\n"
         << "const sorvel::appconfig::FrontEndAssets& " << name << "() { return kAssets; }\n";
     const std::string text = cpp.str();

@@ -1,0 +1,72 @@
+#include "src/domain/style/typography.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel::domain {
+
+void apply_ebook_typography_override(model::TypographySettings& t, const model::EbookTypographyOverride& o) {
+  if (o.body_font_family) t.body_font_family = *o.body_font_family;
+  if (o.heading_font_family) t.heading_font_family = *o.heading_font_family;
+  if (o.base_font_size_pt) t.base_font_size_pt = *o.base_font_size_pt;
+  if (o.line_height_multiplier) t.line_height_multiplier = *o.line_height_multiplier;
+  if (o.paragraph_spacing_em) t.paragraph_spacing_em = *o.paragraph_spacing_em;
+  if (o.first_line_indent_em) t.first_line_indent_em = *o.first_line_indent_em;
+  if (o.drop_first_line_indent_after_heading) {
+    t.drop_first_line_indent_after_heading = *o.drop_first_line_indent_after_heading;
+  }
+}
+
+std::vector<std::string_view> figure_style_features(const std::optional<std::string>& s) {
+  if (s == "oldstyle") return {"onum"};
+  if (s == "lining") return {"lnum"};
+  if (s == "tabular") return {"tnum"};
+  if (s == "tabular-oldstyle") return {"tnum", "onum"};
+  return {};
+}
+
+std::optional<double> small_caps_letter_spacing_em(const std::optional<float>& tracking_em) {
+  if (!tracking_em || !std::isfinite(*tracking_em)) return std::nullopt;
+  const double limited = std::min(std::max(static_cast<double>(*tracking_em), -0.05), 1.0);
+  const double rounded = std::round(limited * 1000.0) / 1000.0;
+  if (rounded == 0) return std::nullopt;
+  return rounded;
+}
+
+double drop_cap_line_height(std::uint8_t lines) {
+  if (lines == 0) return 1;  // no lines to span: the letter keeps a plain line
+  return (lines - 0.5) / lines;
+}
+
+double drop_cap_top_margin_em(std::string_view style) { return style == "dropped" ? 0.08 : 0; }
+
+double drop_cap_right_margin(double base, const std::optional<float>& gap_pt) {
+  if (!gap_pt || !std::isfinite(*gap_pt)) return base;
+  return std::max(0.0, base + *gap_pt);
+}
+
+ChapterNumberStyle chapter_number_style(const std::optional<std::string>& f) {
+  if (f == "none") return ChapterNumberStyle::none;
+  if (f == "roman") return ChapterNumberStyle::roman;
+  if (f == "number") return ChapterNumberStyle::number;
+  if (f == "written") return ChapterNumberStyle::written;
+  if (f == "label_written") return ChapterNumberStyle::label_written;
+  return ChapterNumberStyle::label_number;
+}
+
+std::string roman_numeral(std::uint32_t n) {
+  if (n == 0 || n > 3999) return std::to_string(n);
+  static constexpr std::pair<std::uint32_t, const char*> kParts[] = {
+      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+  std::string out;
+  for (const auto& [value, text] : kParts) {
+    while (n >= value) {
+      out += text;
+      n -= value;
+    }
+  }
+  return out;
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,45 @@
+// How the exporters read a profile's typography: the ebook override, figure styles, small-capital
+// spacing, drop-cap measures and the chapter number format.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/style/style_profile.hpp"
+
+namespace sorvel::domain {
+
+// Each value the override holds replaces the same field; the rest stays.
+void apply_ebook_typography_override(model::TypographySettings& typography,
+                                     const model::EbookTypographyOverride& override_);
+
+// The OpenType features of a figure style: "oldstyle" onum, "lining" lnum, "tabular" tnum,
+// "tabular-oldstyle" tnum and onum; anything else none.
+std::vector<std::string_view> figure_style_features(const std::optional<std::string>& figure_style);
+
+// The letter spacing of small capitals in em: limited to -0.05..1 and rounded to thousandths;
+// none when absent, not finite, or rounding to zero.
+std::optional<double> small_caps_letter_spacing_em(const std::optional<float>& tracking_em);
+
+// Drop-cap measures of the EPUB style sheet.
+double drop_cap_line_height(std::uint8_t lines);                       // (lines - 0.5) / lines
+double drop_cap_top_margin_em(std::string_view style);                 // 0.08 for "dropped"
+double drop_cap_right_margin(double base, const std::optional<float>& gap_pt);  // never below 0
+
+enum class ChapterNumberStyle : std::uint8_t {
+  none,           // no number
+  roman,          // upper-case Roman numerals
+  number,         // the digits alone
+  written,        // the number in words
+  label_written,  // the chapter label, then the number in words
+  label_number,   // the chapter label, then the digits (anything else, and absent)
+};
+ChapterNumberStyle chapter_number_style(const std::optional<std::string>& format);
+
+// Upper-case Roman numerals for 1 to 3999; the digits otherwise.
+std::string roman_numeral(std::uint32_t n);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,53 @@
+// The exporters' reading of a profile's typography.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "json/record.hpp"
+#include "src/domain/style/typography.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+TEST(TypographyRules, EbookOverride) {
+  model::TypographySettings t{"Body", "Head", 12, 1.4f, 0, 1.5f, true, model::TextAlignment::justify, 0.05f, "oldstyle"};
+  const model::TypographySettings before = t;
+  apply_ebook_typography_override(t, model::EbookTypographyOverride{});
+  EXPECT_EQ(t, before);
+  auto o = json::read_text<model::EbookTypographyOverride>(R"({"baseFontSizePt":10,"dropFirstLineIndentAfterHeading":false})");
+  ASSERT_TRUE(o) << o.error();
+  apply_ebook_typography_override(t, o.value());
+  EXPECT_EQ(t.base_font_size_pt, 10.0f);
+  EXPECT_FALSE(t.drop_first_line_indent_after_heading);
+  EXPECT_EQ(t.body_font_family, "Body");
+  EXPECT_EQ(t.figure_style, "oldstyle");
+  auto nulls = json::read_text<model::EbookTypographyOverride>("[null,null,null,null,null,null,null]");
+  ASSERT_TRUE(nulls);
+  EXPECT_EQ(nulls.value(), model::EbookTypographyOverride{});
+}
+
+TEST(TypographyRules, FiguresSpacingDropCapAndNumbers) {
+  EXPECT_EQ(figure_style_features(std::string("tabular-oldstyle")), (std::vector<std::string_view>{"tnum", "onum"}));
+  EXPECT_TRUE(figure_style_features(std::string("Oldstyle")).empty());
+  EXPECT_TRUE(figure_style_features(std::string("old-style")).empty());
+  EXPECT_EQ(small_caps_letter_spacing_em(0.05f), 0.05);
+  EXPECT_EQ(small_caps_letter_spacing_em(3.0f), 1.0);
+  EXPECT_EQ(small_caps_letter_spacing_em(-1.0f), -0.05);
+  EXPECT_FALSE(small_caps_letter_spacing_em(0.0004f));
+  EXPECT_FALSE(small_caps_letter_spacing_em(std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_EQ(drop_cap_line_height(3), 2.5 / 3);
+  EXPECT_EQ(drop_cap_top_margin_em("dropped"), 0.08);
+  EXPECT_EQ(drop_cap_top_margin_em("Dropped"), 0);
+  EXPECT_EQ(drop_cap_right_margin(2, -5.0f), 0);
+  EXPECT_EQ(drop_cap_right_margin(2, 1.5f), 3.5);
+  EXPECT_EQ(drop_cap_right_margin(2, std::nullopt), 2);
+  EXPECT_EQ(chapter_number_style(std::nullopt), ChapterNumberStyle::label_number);
+  EXPECT_EQ(chapter_number_style(std::string("Roman")), ChapterNumberStyle::label_number);
+  EXPECT_EQ(chapter_number_style(std::string("label_written")), ChapterNumberStyle::label_written);
+  EXPECT_EQ(roman_numeral(1994), "MCMXCIV");
+  EXPECT_EQ(roman_numeral(0), "0");
+}
+
+}  // namespace
+}  // namespace sorvel::domain

@@ -355,8 +355,10 @@ struct Markdown {
     if (not_empty(caption)) out += "*" + esc_inline(*caption) + "*\n";
     out += "\n";
   }
+  // Lines that begin with a bar: with the table extension a further bar or a "---" line could
+  // turn them into a table.
   void line_block(const std::vector<std::string>& lines) {
-    for (const auto& line : lines) out += "| " + esc_inline(line) + "\n";
+    for (const auto& line : lines) out += "| " + escape(line, Spot{true, true, false}) + "\n";
   }
   void attribution(const std::optional<std::string>& a, bool a_italic, const std::optional<std::string>& b,
                    bool b_italic) {

@@ -242,6 +242,10 @@ TEST(StoryBlockMarkdown, EscapesWhatWouldBecomeFormatting) {
     EXPECT_EQ(story_block_markdown(paragraph(c.text), "en"), c.markdown) << c.text;
   }
 
+  VerseBlock verse;
+  verse.lines = {"a | b", "---"};
+  EXPECT_EQ(story_block_markdown(verse, "en"), "| a \\| b\n| \\---\n\n");
+
   Heading heading;
   heading.level = 1;
   heading.text = "Part #2 of C#";

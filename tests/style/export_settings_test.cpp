@@ -127,6 +127,39 @@ TEST(ExportSettings, EpubAndOuterRecord) {
   });
 }
 
+TEST(ExportSettings, FromParsedValues) {
+  const std::string head = kPrintMin.substr(0, kPrintMin.size() - 1);
+  struct ValueCase {
+    std::string text;
+    std::string message;  // "" when it reads
+  };
+  const std::vector<ValueCase> cases = {
+      {R"({"epub":{"includeTableOfContents":true},"print":)" + kPrintMin + R"(,"other":[1]})", ""},
+      {R"({"print":)" + kPrintMin + "}", "missing field `epub`"},
+      {"{}", "missing field `epub`"},
+      {R"({"epub":null,"print":)" + kPrintMin + "}", "invalid type: null, expected struct EpubExportSettings"},
+      {R"({"epub":[true,null,null,null,null,null,null],"print":)" + print_array(22) + "}", ""},
+      {R"({"epub":{"includeTableOfContents":true},"print":)" + head + R"(,"includeTableOfContents":null}})",
+       "invalid type: null, expected a boolean"},
+      {R"({"epub":{"includeTableOfContents":true},"print":)" + head + R"(,"bleed":null,"artworkLayers":null}})", ""},
+      {R"({"epub":{"includeTableOfContents":true},"print":)" + head + R"(,"bleed":{"enabled":true}}})",
+       "missing field `sizeMm`"},
+      {R"({"epub":{"includeTableOfContents":true},"print":)" + head + R"(,"pageObjects":null}})",
+       "invalid type: null, expected a sequence"},
+      {R"({"epub":{"includeTableOfContents":true},"print":{"pageSettings":)" + kPage +
+           R"(,"includePageNumbers":true,"pageNumberPosition":3,"includeRunningHeaders":false}})",
+       "invalid type: integer `3`, expected a string"},
+      {R"({"epub":{"includeTableOfContents":true},"print":[)" + kPage + R"(,true,"x"]})",
+       "invalid length 3, expected struct PrintExportSettings with 22 elements"},
+  };
+  for (const ValueCase& c : cases) {
+    auto v = json::parse(c.text);
+    ASSERT_TRUE(v) << c.text;
+    auto r = json::read_value<ExportSettings>(v.value());
+    EXPECT_EQ(r ? std::string() : r.error(), c.message) << c.text;
+  }
+}
+
 TEST(PrintArtworkLayer, FieldsScopeOverlayAndRectangles) {
   auto l = json::read_text<PrintArtworkLayer>(kLayerMin);
   ASSERT_TRUE(l) << l.error();

@@ -53,6 +53,7 @@ struct View {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  bool doomed = false;  // replaced by a newer reference window before it was shown
   std::shared_ptr<ViewCallingWindow> calling;
 #ifdef SORVEL_REFERENCE_RULES
   std::unique_ptr<commands::ReferenceWindow> reference;
@@ -219,6 +220,7 @@ class MainWindow final : public app::Shell,
   void e2e_poll();
   void e2e_load_assets(std::string page_json);
   void e2e_open_windows(std::string page_json);
+  void e2e_wait_for_windows();
   void e2e_report(const std::string& page_json);
   void e2e_remote_page();
   void e2e_remote_loaded();
@@ -463,8 +465,13 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
 }
 
 void MainWindow::destroy_reference_windows() {
-  for (const auto& v : views_)
-    if (v.get() != main_ && v->window) gtk_widget_destroy(v->window);
+  for (const auto& v : views_) {
+    if (v.get() == main_) continue;
+    if (v->window)
+      gtk_widget_destroy(v->window);
+    else
+      v->doomed = true;  // created but not yet shown: it will not be
+  }
 }
 
 void MainWindow::finish(int code) {
@@ -514,6 +521,11 @@ gboolean MainWindow::on_reference_policy(WebKitWebView*, WebKitPolicyDecision* d
 void MainWindow::on_reference_ready(WebKitWebView* web_view, gpointer view_ptr) {
   View& v = *static_cast<View*>(view_ptr);
   MainWindow* self = v.owner;
+  if (v.doomed) {
+    v.view = nullptr;
+    gtk_widget_destroy(GTK_WIDGET(web_view));
+    return;
+  }
   v.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(v.window), "World — Sorvel");
   gtk_widget_set_size_request(GTK_WIDGET(web_view), 360, 320);
@@ -737,14 +749,28 @@ void MainWindow::e2e_open_windows(std::string page_json) {
   webkit_web_view_evaluate_javascript(
       main_->view, kOpen, -1, nullptr, nullptr, nullptr,
       [](GObject*, GAsyncResult*, gpointer self_ptr) {
-        g_timeout_add(
-            800,
-            [](gpointer p) {
-              auto* self = static_cast<MainWindow*>(p);
-              self->e2e_report(self->e2e_page_);
-              return G_SOURCE_REMOVE;
-            },
-            self_ptr);
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        self->e2e_started_ = g_get_monotonic_time();
+        self->e2e_wait_for_windows();
+      },
+      this);
+}
+
+// Waits until the last reference window is shown (or 10 s have passed), then reports
+// after one more short wait, so that replaced windows have finished going away.
+void MainWindow::e2e_wait_for_windows() {
+  const bool shown = views_.size() >= 4 && views_.back()->window;
+  const bool timed_out = g_get_monotonic_time() - e2e_started_ > 10'000'000;
+  g_timeout_add(
+      shown || timed_out ? 200 : 100,
+      [](gpointer p) {
+        auto* self = static_cast<MainWindow*>(p);
+        const bool done = self->views_.size() >= 4 && self->views_.back()->window;
+        if (done || g_get_monotonic_time() - self->e2e_started_ > 10'000'000)
+          self->e2e_report(self->e2e_page_);
+        else
+          self->e2e_wait_for_windows();
+        return G_SOURCE_REMOVE;
       },
       this);
 }

@@ -98,6 +98,50 @@ TEST(StyleProfile, ReadingMessages) {
   }
 }
 
+TEST(StyleProfile, PartsInPositionalForm) {
+  struct Case {
+    std::string member;   // a profile member in positional form
+    std::string message;  // "" when it reads
+  };
+  const std::vector<Case> cases = {
+      {R"("dropCap":[false,2,null,"#555","dropped",null,-1.5])", ""},
+      {R"("dropCap":[false,2,null,"#555","dropped",null])", "invalid length 6, expected struct DropCapSettings with 7 elements"},
+      {R"("firstParagraphStyle":[true,false])", "invalid length 2, expected struct FirstParagraphStyle with 3 elements"},
+      {R"("firstParagraphStyle":{"noIndent":true,"smallCaps":null,"allCapsFirstLine":true})",
+       "invalid type: null, expected a boolean"},
+      {R"("pageFurniture":[true,"bottom_center"])", "invalid length 4, expected struct PageFurnitureStyle with 7 elements"},
+      {R"("pageFurniture":[true,"bottom_center",null,null,true,false])",
+       "invalid length 6, expected struct PageFurnitureStyle with 7 elements"},
+      {R"("pageFurniture":[null,null,null,null,null,null,null])", ""},
+      {R"("ebookTypography":[])", "invalid length 0, expected struct EbookTypographyOverride with 7 elements"},
+      {R"("typography":["B","H",11,1.4,0,1.5,true,"Justify"])",
+       "unknown variant `Justify`, expected one of `left`, `center`, `right`, `justify`"},
+      {R"("typography":["B","H",11,1.4,0,1.5,true,1])", "expected value"},
+      {R"("typography":["B","H",11,1.4,0,1.5])", "invalid length 6, expected struct TypographySettings with 10 elements"},
+      {R"("typography":["B","H",11,1.4,0,1.5,true,null,0.05,null,1])", "trailing characters"},
+      {R"("storyBlocks":["archive",{"letter":{"ink":"#000000"},"letter":{"paper":"#ffffff"}}])", ""},
+      {R"("storyBlocks":{"presets":[["p","N"]]})", "invalid length 2, expected struct StoryBlocksPreset with 3 elements"},
+      {R"("blockStyles":[])", ""},
+  };
+  const std::string base = profile_with("");
+  for (const Case& c : cases) {
+    // Replace a required member rather than repeating it.
+    std::string text = profile_with(c.member);
+    const std::string key = c.member.substr(0, c.member.find(':') + 1);
+    const auto at = base.find(key);
+    if (at != std::string::npos) {
+      const auto end = base.find(key == "\"typography\":" ? "},\"pageSettings\"" : ",", at) + (key == "\"typography\":" ? 2 : 1);
+      text = base.substr(0, at) + base.substr(end, base.size() - end - 1) + "," + c.member + "}";
+    }
+    EXPECT_EQ(without_position(read_error<StyleProfile>(text)), c.message) << text;
+  }
+  // A kind appearing twice in `byKind` keeps its last value.
+  auto p = json::read_text<StyleProfile>(profile_with(R"("storyBlocks":{"byKind":{"letter":{"ink":"#000000"},"letter":{"paper":"#ffffff"}}})"));
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_FALSE(p->story_blocks->by_kind->at("letter").ink);
+  EXPECT_EQ(p->story_blocks->by_kind->at("letter").paper, "#ffffff");
+}
+
 TEST(StyleProfile, NumbersAreThirtyTwoBitAndWrittenShortest) {
   for (const char* two : {"2", "2.0", "2e0"}) {
     auto p = json::read_text<StyleProfile>(profile_with(std::string(R"("chapterOpenerSinkLines":)") + two));

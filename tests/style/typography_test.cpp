@@ -49,5 +49,17 @@ TEST(TypographyRules, FiguresSpacingDropCapAndNumbers) {
   EXPECT_EQ(roman_numeral(0), "0");
 }
 
+TEST(TypographyRules, HeadingRulesByLevel) {
+  auto rules = json::read_text<std::vector<model::HeadingStyleRule>>(
+      R"([[1,22,"bold",1.5,0.75,null,true,"justify",null],[2,16,"600",1,0.5,null,null,"center",null,0.1],)"
+      R"({"level":1,"fontSizePt":30,"fontWeight":"bold","spacingBeforeEm":1,"spacingAfterEm":1}])");
+  ASSERT_TRUE(rules) << rules.error();
+  EXPECT_EQ(heading_rule_for_level(rules.value(), 1)->font_size_pt, 22.0f);  // the first of two
+  EXPECT_EQ(heading_rule_for_level(rules.value(), 3), nullptr);
+  EXPECT_FALSE(heading_alignment(rules.value()[0].text_align));  // "justify" is no alignment
+  EXPECT_EQ(heading_alignment(rules.value()[1].text_align), "center");
+  EXPECT_EQ(rules.value()[1].tracking_em, 0.1f);
+}
+
 }  // namespace
 }  // namespace sorvel::domain

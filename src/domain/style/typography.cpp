@@ -54,6 +54,21 @@ ChapterNumberStyle chapter_number_style(const std::optional<std::string>& f) {
   return ChapterNumberStyle::label_number;
 }
 
+const model::HeadingStyleRule* heading_rule_for_level(const std::vector<model::HeadingStyleRule>& rules,
+                                                      std::uint8_t level) {
+  for (const model::HeadingStyleRule& r : rules) {
+    if (r.level == level) return &r;
+  }
+  return nullptr;
+}
+
+std::optional<std::string_view> heading_alignment(const std::optional<std::string>& text_align) {
+  if (text_align == "left") return "left";
+  if (text_align == "center") return "center";
+  if (text_align == "right") return "right";
+  return std::nullopt;
+}
+
 std::string roman_numeral(std::uint32_t n) {
   if (n == 0 || n > 3999) return std::to_string(n);
   static constexpr std::pair<std::uint32_t, const char*> kParts[] = {

@@ -39,6 +39,13 @@ enum class ChapterNumberStyle : std::uint8_t {
 };
 ChapterNumberStyle chapter_number_style(const std::optional<std::string>& format);
 
+// The rule of a heading level: the first one that names it; none leaves the exporter's own style.
+const model::HeadingStyleRule* heading_rule_for_level(const std::vector<model::HeadingStyleRule>& rules,
+                                                      std::uint8_t level);
+
+// A heading's alignment word: "left", "center" or "right"; any other text is no alignment.
+std::optional<std::string_view> heading_alignment(const std::optional<std::string>& text_align);
+
 // Upper-case Roman numerals for 1 to 3999; the digits otherwise.
 std::string roman_numeral(std::uint32_t n);
 

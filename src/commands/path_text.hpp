@@ -15,6 +15,10 @@ std::optional<std::string> last_path_component(std::string_view path, bool backs
 // The text without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);
 
+// The bytes as UTF-8 text: every invalid sequence becomes U+FFFD (file names on Linux
+// are bytes; the front end needs text).
+std::string lossy_utf8(std::string_view bytes);
+
 // The number of Unicode scalar values in UTF-8 text.
 std::size_t character_count(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/app/arguments.hpp"
+#include "src/commands/path_text.hpp"
 #include "src/commands/shell_commands.hpp"
 #include "src/platform/app_folders.hpp"
 
@@ -50,7 +51,7 @@ app::Answer snapshot_policy(app::Call&) {
 app::Answer get_documents_dir(app::Call&) {
   auto folder = documents_folder();
   if (!folder) return std::move(folder).take_error();
-  return app::string_answer(folder->string());
+  return app::string_answer(lossy_utf8(folder->string()));
 }
 
 app::Answer set_interface_zoom(app::Call& call) {

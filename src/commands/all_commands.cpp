@@ -1,6 +1,7 @@
 #include "src/commands/all_commands.hpp"
 
 #include "src/commands/desktop_updates.hpp"
+#include "src/commands/project.hpp"
 #include "src/commands/shell_commands.hpp"
 #include "src/commands/world_reference.hpp"
 
@@ -11,6 +12,7 @@ void register_all_commands(app::AppContext& app) {
   register_shell_commands(app);
   register_desktop_update_commands(app);
   register_world_reference_commands(app);
+  register_project_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

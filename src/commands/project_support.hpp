@@ -1,0 +1,66 @@
+// Small pieces the project command modules share: answers written as compact JSON in the
+// order their records declare, and the two ways a command runs its file work.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "json/text.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/persistence/deadline_reads.hpp"
+
+namespace sorvel::commands {
+
+inline std::string json_text(std::string_view text) {
+  std::string out;
+  json::append_quoted(out, text);
+  return out;
+}
+
+// An object written key by key, so the keys keep the order of the answer's record.
+class ObjectText {
+ public:
+  ObjectText& raw(std::string_view key, std::string_view json) {
+    out_ += first_ ? "" : ",";
+    first_ = false;
+    json::append_quoted(out_, key);
+    out_ += ":";
+    out_ += json;
+    return *this;
+  }
+  ObjectText& text(std::string_view key, std::string_view value) { return raw(key, json_text(value)); }
+  std::string done() { return out_ + "}"; }
+
+ private:
+  std::string out_ = "{";
+  bool first_ = true;
+};
+
+// Runs the file work as one job on the blocking pool; a job that ends abnormally answers
+// `failure_prefix` and the reason.
+inline app::Answer storage_job(app::Call& call, std::function<Result<std::string>()> job,
+                               const char* failure_prefix = "Storage task failed: ") {
+  return call.app().runtime().run_blocking<std::string>(
+      [job = std::move(job), failure_prefix]() -> Result<std::string> {
+        try {
+          return job();
+        } catch (const std::exception& e) {
+          return make_error(std::string(failure_prefix) + e.what());
+        } catch (...) {
+          return make_error(std::string(failure_prefix) + "the job stopped unexpectedly");
+        }
+      });
+}
+
+// Runs a read under its deadline on the blocking pool.
+inline app::Answer deadline_read(app::Call& call, const std::string& label, std::chrono::milliseconds budget,
+                                 persistence::ReadGateKind kind, persistence::DeadlineRead read) {
+  app::Runtime& runtime = call.app().runtime();
+  return persistence::read_project_with_deadline(
+      label, budget, kind, std::move(read),
+      [&runtime](std::function<void()> job) { runtime.spawn_blocking(std::move(job)); });
+}
+
+}  // namespace sorvel::commands

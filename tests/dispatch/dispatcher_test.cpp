@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -101,6 +102,30 @@ TEST(Dispatcher, SynchronousCommandsAnswerBeforeReturning) {
       dispatch_command(app, {"project_delete_mode", "", false, nullptr}, [&](Answer a) { answer = a; }));
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->value(), "\"trash\"");
+}
+
+// Both calls wait for each other: a dispatcher that queued or serialised calls of one
+// command would let the first time out.
+std::mutex meeting_mutex;
+std::condition_variable meeting;
+int arrived = 0;
+Answer meets_the_other_call(Call&) {
+  std::unique_lock lock(meeting_mutex);
+  ++arrived;
+  meeting.notify_all();
+  bool met = meeting.wait_for(lock, std::chrono::seconds(10), [] { return arrived >= 2; });
+  return bool_answer(met);
+}
+
+TEST(Dispatcher, CallsOfOneCommandRunSideBySide) {
+  AppContext app(2, 1);
+  register_command(app, "series_rename", meets_the_other_call);
+  Answers answers;
+  ASSERT_TRUE(dispatch_command(app, {"series_rename", "", false, nullptr}, answers.respond_for("first")));
+  ASSERT_TRUE(dispatch_command(app, {"series_rename", "", false, nullptr}, answers.respond_for("second")));
+  answers.wait_for(2);
+  EXPECT_EQ(answers.get("first").value(), "true");
+  EXPECT_EQ(answers.get("second").value(), "true");
 }
 
 TEST(Dispatcher, AfterShutdownAsynchronousCallsAreStillAnswered) {

@@ -85,5 +85,18 @@ TEST(StylesFixture, ExportSettingsReadAndWriteBackByteForByte) {
   EXPECT_EQ(from_array.value(), s.value());
 }
 
+TEST(StylesFixture, ChapterDesignsReadAndWriteBackByteForByte) {
+  const std::string text = style_fixture("chapter_designs.json");
+  auto designs = json::read_text<std::vector<ChapterDesign>>(text);
+  ASSERT_TRUE(designs) << designs.error();
+  ASSERT_EQ(designs->size(), 3u);
+  EXPECT_EQ(json::write_pretty(designs.value()), text);
+  EXPECT_FALSE(designs.value()[1].overrides.style);
+  EXPECT_EQ(designs.value()[2].overrides.style->as_uint(), 7u);
+  auto from_value = json::read_value<std::vector<ChapterDesign>>(json::to_value(designs.value()));
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_EQ(from_value.value(), designs.value());
+}
+
 }  // namespace
 }  // namespace sorvel::model

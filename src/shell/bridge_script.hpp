@@ -16,11 +16,21 @@ inline std::string bridge_script(std::string_view invocation_key) {
   const listeners = new Map();
   let nextCall = 1;
   let nextListener = 1;
+  // A byte body (ArrayBuffer or typed array) travels as Base64 and arrives as bytes.
+  function encodeBytes(value) {
+    const bytes = value instanceof ArrayBuffer ? new Uint8Array(value)
+      : new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
   function invoke(cmd, args) {
     return new Promise((resolve, reject) => {
       const id = nextCall++;
       pending.set(id, { resolve, reject });
-      channel.postMessage({ key, id, cmd: String(cmd), args: args === undefined ? {} : args });
+      const binary = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+      channel.postMessage({ key, id, cmd: String(cmd), binary,
+                            args: binary ? encodeBytes(args) : args === undefined ? {} : args });
     });
   }
   async function listen(event, handler) {

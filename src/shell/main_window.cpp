@@ -208,7 +208,7 @@ class MainWindow final : public app::Shell,
   static gboolean on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, gpointer);
 
-  void handle_call(View& from, double id, const std::string& command, JSCValue* args);
+  void handle_call(View& from, double id, const std::string& command, JSCValue* args, bool bytes);
   void handle_plugin(View& from, double id, const std::string& command, JSCValue* args);
   void settle(View& to, double id, const app::Answer& answer);
   void run_script(View& in, const std::string& script);
@@ -340,11 +340,12 @@ void MainWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* r
   const double id = jsc_value_to_double(id_value);
   g_object_unref(id_value);
   JSCValue* args = jsc_value_object_get_property(message, "args");
-  self->handle_call(from, id, property_string(message, "cmd"), args);
+  self->handle_call(from, id, property_string(message, "cmd"), args,
+                    property_json(message, "binary", "false") == "true");
   g_object_unref(args);
 }
 
-void MainWindow::handle_call(View& from, double id, const std::string& command, JSCValue* args) {
+void MainWindow::handle_call(View& from, double id, const std::string& command, JSCValue* args, bool bytes) {
   const char* uri = webkit_web_view_get_uri(from.view);
   // A reference window shows only about:blank documents its opener, the main page, wrote.
   const bool local = &from == main_ ? is_local_page(from.view) : true;
@@ -353,13 +354,22 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
   if (!access) return settle(from, id, std::move(access).take_error());
   if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args);
 
+  // A byte body comes as Base64 text (see the bridge script); anything else is JSON.
   std::string args_json = "{}";
-  if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args))
+  if (bytes && jsc_value_is_string(args)) {
+    char* text = jsc_value_to_string(args);
+    gsize size = 0;
+    guchar* data = g_base64_decode(text, &size);
+    args_json.assign(reinterpret_cast<const char*>(data), size);
+    g_free(data);
+    g_free(text);
+  } else if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
     if (char* json = jsc_value_to_json(args, 0)) {
       args_json = json;
       g_free(json);
     }
-  app::CommandRequest request{command, std::move(args_json), false, from.calling};
+  }
+  app::CommandRequest request{command, std::move(args_json), bytes, from.calling};
   View* to = &from;
   const bool known = app::dispatch_command(app_, std::move(request), [this, to, id](app::Answer answer) {
     // Asynchronous answers arrive on runtime threads; pages are touched on the main thread only.
@@ -698,10 +708,9 @@ void MainWindow::e2e_poll() {
       this);
 }
 
-// Asks for new windows as the page would: "about:blank" three times (each replaces the
-// reference window before it), then another address (refused).
 // With SORVEL_E2E_ASSET=ALLOWED:REFUSED, loads both files as pictures through the asset
-// scheme after ALLOWED has entered the scope, as a picked file would.
+// scheme after ALLOWED has entered the scope, as a picked file would; and sends a command
+// a byte body, which must reach the dispatcher as bytes.
 void MainWindow::e2e_load_assets(std::string page_json) {
   const char* spec = std::getenv("SORVEL_E2E_ASSET");
   const std::string pair = spec ? spec : "";
@@ -720,8 +729,10 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       "const load = (src) => new Promise((resolve) => { const img = new Image();"
       " img.onload = () => resolve(img.naturalWidth + 'x' + img.naturalHeight);"
       " img.onerror = () => resolve('error'); img.src = src; });"
+      " const bytes = await window.__SORVEL__.invoke('native_export_event', new Uint8Array([1, 2, 3]))"
+      ".then(() => 'answered', (error) => String(error));"
       " return JSON.stringify({allowed: await load(" +
-      url(allowed) + "), refused: await load(" + url(refused) + ")});";
+      url(allowed) + "), refused: await load(" + url(refused) + "), bytes});";
   webkit_web_view_call_async_javascript_function(
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
@@ -741,6 +752,8 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       this);
 }
 
+// Asks for new windows as the page would: "about:blank" three times (each replaces the
+// reference window before it), then another address (refused).
 void MainWindow::e2e_open_windows(std::string page_json) {
   static const char* kOpen =
       "for (let i = 0; i < 3; ++i) window.open('about:blank');"

@@ -99,7 +99,9 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
         // before; another address opens nothing.
         "\"windows\":[\"main\",\"world-reference-3\"]", "\"views_made\":4",
         // asset://localhost serves a file in the scope and nothing else.
-        "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"}"})
+        "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"",
+        // a typed array reaches the dispatcher as a byte body
+        "expected a JSON value for key event but the call carried bytes"})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   // The page and its files came from the embedded table.
   for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",

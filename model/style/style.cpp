@@ -14,105 +14,100 @@ namespace j = sorvel::json;
 // ---- style profile parts ---------------------------------------------------------------------
 
 SORVEL_JSON_RECORD_TABLE(PageSettings, "PageSettings", j::RecordOptions{},
-    j::field<&PageSettings::trim_width_in>("trimWidthIn"),
-    j::field<&PageSettings::trim_height_in>("trimHeightIn"),
-    j::field<&PageSettings::margin_top_in>("marginTopIn"),
-    j::field<&PageSettings::margin_bottom_in>("marginBottomIn"),
-    j::field<&PageSettings::margin_inside_in>("marginInsideIn"),
-    j::field<&PageSettings::margin_outside_in>("marginOutsideIn"));
+                         j::field<&PageSettings::trim_width_in>("trimWidthIn"),
+                         j::field<&PageSettings::trim_height_in>("trimHeightIn"),
+                         j::field<&PageSettings::margin_top_in>("marginTopIn"),
+                         j::field<&PageSettings::margin_bottom_in>("marginBottomIn"),
+                         j::field<&PageSettings::margin_inside_in>("marginInsideIn"),
+                         j::field<&PageSettings::margin_outside_in>("marginOutsideIn"));
 
-SORVEL_JSON_RECORD_TABLE(TypographySettings, "TypographySettings", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    TypographySettings, "TypographySettings", j::RecordOptions{},
     j::field<&TypographySettings::body_font_family>("bodyFontFamily"),
     j::field<&TypographySettings::heading_font_family>("headingFontFamily"),
     j::field<&TypographySettings::base_font_size_pt>("baseFontSizePt"),
     j::field<&TypographySettings::line_height_multiplier>("lineHeightMultiplier"),
     j::field<&TypographySettings::paragraph_spacing_em>("paragraphSpacingEm"),
     j::field<&TypographySettings::first_line_indent_em>("firstLineIndentEm"),
-    j::field<&TypographySettings::drop_first_line_indent_after_heading>(
-        "dropFirstLineIndentAfterHeading"),
+    j::field<&TypographySettings::drop_first_line_indent_after_heading>("dropFirstLineIndentAfterHeading"),
     j::field<&TypographySettings::body_alignment>("bodyAlignment", j::optional_defaulted),
     j::field<&TypographySettings::small_caps_tracking_em>("smallCapsTrackingEm", j::optional_defaulted),
     j::field<&TypographySettings::figure_style>("figureStyle", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(EbookTypographyOverride, "EbookTypographyOverride", j::RecordOptions{},
-    j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
-    j::field<&EbookTypographyOverride::heading_font_family>("headingFontFamily"),
-    j::field<&EbookTypographyOverride::base_font_size_pt>("baseFontSizePt"),
-    j::field<&EbookTypographyOverride::line_height_multiplier>("lineHeightMultiplier"),
-    j::field<&EbookTypographyOverride::paragraph_spacing_em>("paragraphSpacingEm"),
-    j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm"),
-    j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
-        "dropFirstLineIndentAfterHeading"));
+                         j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
+                         j::field<&EbookTypographyOverride::heading_font_family>("headingFontFamily"),
+                         j::field<&EbookTypographyOverride::base_font_size_pt>("baseFontSizePt"),
+                         j::field<&EbookTypographyOverride::line_height_multiplier>("lineHeightMultiplier"),
+                         j::field<&EbookTypographyOverride::paragraph_spacing_em>("paragraphSpacingEm"),
+                         j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm"),
+                         j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
+                             "dropFirstLineIndentAfterHeading"));
 
 SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{},
-    j::field<&HeadingStyleRule::level>("level"),
-    j::field<&HeadingStyleRule::font_size_pt>("fontSizePt"),
-    j::field<&HeadingStyleRule::font_weight>("fontWeight"),
-    j::field<&HeadingStyleRule::spacing_before_em>("spacingBeforeEm"),
-    j::field<&HeadingStyleRule::spacing_after_em>("spacingAfterEm"),
-    j::field<&HeadingStyleRule::uppercase>("uppercase"),
-    j::field<&HeadingStyleRule::small_caps>("smallCaps"),
-    j::field<&HeadingStyleRule::text_align>("textAlign"),
-    j::field<&HeadingStyleRule::font_family>("fontFamily"),
-    j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted));
+                         j::field<&HeadingStyleRule::level>("level"),
+                         j::field<&HeadingStyleRule::font_size_pt>("fontSizePt"),
+                         j::field<&HeadingStyleRule::font_weight>("fontWeight"),
+                         j::field<&HeadingStyleRule::spacing_before_em>("spacingBeforeEm"),
+                         j::field<&HeadingStyleRule::spacing_after_em>("spacingAfterEm"),
+                         j::field<&HeadingStyleRule::uppercase>("uppercase"),
+                         j::field<&HeadingStyleRule::small_caps>("smallCaps"),
+                         j::field<&HeadingStyleRule::text_align>("textAlign"),
+                         j::field<&HeadingStyleRule::font_family>("fontFamily"),
+                         j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(DropCapSettings, "DropCapSettings", j::RecordOptions{},
-    j::field<&DropCapSettings::enabled>("enabled"),
-    j::field<&DropCapSettings::lines>("lines"),
-    j::field<&DropCapSettings::font_family>("fontFamily"),
-    j::field<&DropCapSettings::font_color>("fontColor"),
-    j::field<&DropCapSettings::style>("style"),
-    j::field<&DropCapSettings::auto_fit_lines>("autoFitLines"),
-    j::field<&DropCapSettings::gap_pt>("gapPt"));
+SORVEL_JSON_RECORD_TABLE(
+    DropCapSettings, "DropCapSettings", j::RecordOptions{}, j::field<&DropCapSettings::enabled>("enabled"),
+    j::field<&DropCapSettings::lines>("lines"), j::field<&DropCapSettings::font_family>("fontFamily"),
+    j::field<&DropCapSettings::font_color>("fontColor"), j::field<&DropCapSettings::style>("style"),
+    j::field<&DropCapSettings::auto_fit_lines>("autoFitLines"), j::field<&DropCapSettings::gap_pt>("gapPt"));
 
 SORVEL_JSON_RECORD_TABLE(FirstParagraphStyle, "FirstParagraphStyle", j::RecordOptions{},
-    j::field<&FirstParagraphStyle::no_indent>("noIndent"),
-    j::field<&FirstParagraphStyle::small_caps>("smallCaps"),
-    j::field<&FirstParagraphStyle::all_caps_first_line>("allCapsFirstLine"));
+                         j::field<&FirstParagraphStyle::no_indent>("noIndent"),
+                         j::field<&FirstParagraphStyle::small_caps>("smallCaps"),
+                         j::field<&FirstParagraphStyle::all_caps_first_line>("allCapsFirstLine"));
 
 SORVEL_JSON_RECORD_TABLE(PageFurnitureStyle, "PageFurnitureStyle", j::RecordOptions{},
-    j::field<&PageFurnitureStyle::show_page_numbers>("showPageNumbers"),
-    j::field<&PageFurnitureStyle::page_number_position>("pageNumberPosition"),
-    j::field<&PageFurnitureStyle::page_number_font_family>("pageNumberFontFamily", j::optional_defaulted),
-    j::field<&PageFurnitureStyle::page_number_numeral_system>("pageNumberNumeralSystem",
-                                                              j::optional_defaulted),
-    j::field<&PageFurnitureStyle::footer_rule>("footerRule"),
-    j::field<&PageFurnitureStyle::show_running_headers>("showRunningHeaders"),
-    j::field<&PageFurnitureStyle::header_rule>("headerRule"));
+                         j::field<&PageFurnitureStyle::show_page_numbers>("showPageNumbers"),
+                         j::field<&PageFurnitureStyle::page_number_position>("pageNumberPosition"),
+                         j::field<&PageFurnitureStyle::page_number_font_family>("pageNumberFontFamily",
+                                                                                j::optional_defaulted),
+                         j::field<&PageFurnitureStyle::page_number_numeral_system>("pageNumberNumeralSystem",
+                                                                                   j::optional_defaulted),
+                         j::field<&PageFurnitureStyle::footer_rule>("footerRule"),
+                         j::field<&PageFurnitureStyle::show_running_headers>("showRunningHeaders"),
+                         j::field<&PageFurnitureStyle::header_rule>("headerRule"));
 
-SORVEL_JSON_RECORD_TABLE(CustomFont, "CustomFont", j::RecordOptions{},
-    j::field<&CustomFont::name>("name"),
-    j::field<&CustomFont::asset_id>("assetId"),
-    j::field<&CustomFont::weight>("weight"),
-    j::field<&CustomFont::style>("style"));
+SORVEL_JSON_RECORD_TABLE(CustomFont, "CustomFont", j::RecordOptions{}, j::field<&CustomFont::name>("name"),
+                         j::field<&CustomFont::asset_id>("assetId"), j::field<&CustomFont::weight>("weight"),
+                         j::field<&CustomFont::style>("style"));
 
 SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
-    j::field<&BlockStyleRules::version>("version", j::optional_defaulted),
-    j::field<&BlockStyleRules::quote>("quote", j::optional_defaulted),
-    j::field<&BlockStyleRules::epigraph>("epigraph", j::optional_defaulted),
-    j::field<&BlockStyleRules::verse>("verse", j::optional_defaulted),
-    j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
-    j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
+                         j::field<&BlockStyleRules::version>("version", j::optional_defaulted),
+                         j::field<&BlockStyleRules::quote>("quote", j::optional_defaulted),
+                         j::field<&BlockStyleRules::epigraph>("epigraph", j::optional_defaulted),
+                         j::field<&BlockStyleRules::verse>("verse", j::optional_defaulted),
+                         j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
+                         j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoryBlocksPreset, "StoryBlocksPreset", j::RecordOptions{},
-    j::field<&StoryBlocksPreset::id>("id"),
-    j::field<&StoryBlocksPreset::name>("name"),
-    j::field<&StoryBlocksPreset::presentation>("presentation"));
+                         j::field<&StoryBlocksPreset::id>("id"), j::field<&StoryBlocksPreset::name>("name"),
+                         j::field<&StoryBlocksPreset::presentation>("presentation"));
 
 SORVEL_JSON_RECORD_TABLE(StoryBlocksStyle, "StoryBlocksStyle", j::RecordOptions{},
-    j::field<&StoryBlocksStyle::collection>("collection", j::optional_defaulted),
-    j::field<&StoryBlocksStyle::by_kind>("byKind", j::optional_defaulted),
-    j::field<&StoryBlocksStyle::presets>("presets", j::defaulted, j::omit_empty));
+                         j::field<&StoryBlocksStyle::collection>("collection", j::optional_defaulted),
+                         j::field<&StoryBlocksStyle::by_kind>("byKind", j::optional_defaulted),
+                         j::field<&StoryBlocksStyle::presets>("presets", j::defaulted, j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
-    j::field<&PageDecoration::background_asset_id>("backgroundAssetId"),
-    j::field<&PageDecoration::background_opacity>("backgroundOpacity"),
-    j::field<&PageDecoration::background_fit>("backgroundFit"),
-    j::field<&PageDecoration::background_scope>("backgroundScope"),
-    j::field<&PageDecoration::background_color>("backgroundColor"),
-    j::field<&PageDecoration::background_ink>("backgroundInk"),
-    j::field<&PageDecoration::border_style>("borderStyle"),
-    j::field<&PageDecoration::border_asset_id>("borderAssetId"));
+                         j::field<&PageDecoration::background_asset_id>("backgroundAssetId"),
+                         j::field<&PageDecoration::background_opacity>("backgroundOpacity"),
+                         j::field<&PageDecoration::background_fit>("backgroundFit"),
+                         j::field<&PageDecoration::background_scope>("backgroundScope"),
+                         j::field<&PageDecoration::background_color>("backgroundColor"),
+                         j::field<&PageDecoration::background_ink>("backgroundInk"),
+                         j::field<&PageDecoration::border_style>("borderStyle"),
+                         j::field<&PageDecoration::border_asset_id>("borderAssetId"));
 
 // ---- chapter heading layout --------------------------------------------------------------------
 
@@ -126,9 +121,9 @@ struct ElementDefaults {
 
 // In reading order; the position is the default layer.
 constexpr ElementDefaults kHeadingElements[] = {
-    {"image", 25, 0, 50, 4, std::nullopt},   {"number", 0, 5, 100, 1.5f, 10.2f},
-    {"pov", 0, 6.5f, 100, 2, 16.0f},          {"title", 0, 8.5f, 100, 2.5f, 22.0f},
-    {"subtitle", 0, 11, 100, 2, 16.0f},       {"ornament", 35, 13.5f, 30, 2, std::nullopt},
+    {"image", 25, 0, 50, 4, std::nullopt}, {"number", 0, 5, 100, 1.5f, 10.2f},
+    {"pov", 0, 6.5f, 100, 2, 16.0f},       {"title", 0, 8.5f, 100, 2.5f, 22.0f},
+    {"subtitle", 0, 11, 100, 2, 16.0f},    {"ornament", 35, 13.5f, 30, 2, std::nullopt},
 };
 
 // A finite JSON number, else none.
@@ -221,12 +216,11 @@ SORVEL_JSON_CUSTOM_TABLE(ChapterHeadingLayout, "ChapterHeadingLayout", read_head
 
 // ---- style profile and chapter design --------------------------------------------------------
 
-SORVEL_JSON_RECORD_TABLE(StyleProfile, "StyleProfile", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    StyleProfile, "StyleProfile", j::RecordOptions{},
     j::field<&StyleProfile::story_blocks>("storyBlocks", j::optional_defaulted),
-    j::field<&StyleProfile::id>("id"),
-    j::field<&StyleProfile::name>("name"),
-    j::field<&StyleProfile::category>("category"),
-    j::field<&StyleProfile::typography>("typography"),
+    j::field<&StyleProfile::id>("id"), j::field<&StyleProfile::name>("name"),
+    j::field<&StyleProfile::category>("category"), j::field<&StyleProfile::typography>("typography"),
     j::field<&StyleProfile::ebook_typography>("ebookTypography"),
     j::field<&StyleProfile::page_settings>("pageSettings"),
     j::field<&StyleProfile::heading_rules>("headingRules"),
@@ -260,60 +254,53 @@ SORVEL_JSON_RECORD_TABLE(StyleProfile, "StyleProfile", j::RecordOptions{},
     j::field<&StyleProfile::custom_fonts>("customFonts"),
     j::field<&StyleProfile::block_styles>("blockStyles", j::optional_defaulted),
     j::field<&StyleProfile::note_numbering>("noteNumbering", j::optional_defaulted),
-    j::field<&StyleProfile::built_in_key>("builtInKey"),
-    j::field<&StyleProfile::is_custom>("isCustom"));
+    j::field<&StyleProfile::built_in_key>("builtInKey"), j::field<&StyleProfile::is_custom>("isCustom"));
 
 SORVEL_JSON_RECORD_TABLE(ChapterDesign, "ChapterDesign", j::RecordOptions{},
-    j::field<&ChapterDesign::id>("id"),
-    j::field<&ChapterDesign::name>("name"),
-    j::field<&ChapterDesign::overrides>("", j::flatten));
+                         j::field<&ChapterDesign::id>("id"), j::field<&ChapterDesign::name>("name"),
+                         j::field<&ChapterDesign::overrides>("", j::flatten));
 
 // ---- export settings -------------------------------------------------------------------------
 
 SORVEL_JSON_ENUM_WORDS(EpubTarget, "kindle", "apple", "kobo", "generic");
 
 SORVEL_JSON_RECORD_TABLE(BleedSettings, "BleedSettings", j::RecordOptions{},
-    j::field<&BleedSettings::enabled>("enabled"),
-    j::field<&BleedSettings::size_mm>("sizeMm"));
+                         j::field<&BleedSettings::enabled>("enabled"),
+                         j::field<&BleedSettings::size_mm>("sizeMm"));
 
 SORVEL_JSON_RECORD_TABLE(PrintArtworkRect, "PrintArtworkRect", j::RecordOptions{},
-    j::field<&PrintArtworkRect::x>("x"),
-    j::field<&PrintArtworkRect::y>("y"),
-    j::field<&PrintArtworkRect::width>("width"),
-    j::field<&PrintArtworkRect::height>("height"));
+                         j::field<&PrintArtworkRect::x>("x"), j::field<&PrintArtworkRect::y>("y"),
+                         j::field<&PrintArtworkRect::width>("width"),
+                         j::field<&PrintArtworkRect::height>("height"));
 
 SORVEL_JSON_RECORD_TABLE(PrintArtworkScope, "PrintArtworkScope", j::RecordOptions{},
-    j::field<&PrintArtworkScope::mode>("mode"),
-    j::field<&PrintArtworkScope::chapter_ids>("chapterIds"),
-    j::field<&PrintArtworkScope::section_ids>("sectionIds"),
-    j::field<&PrintArtworkScope::excluded_section_ids>("excludedSectionIds"),
-    j::field<&PrintArtworkScope::excluded_page_roles>("excludedPageRoles"));
+                         j::field<&PrintArtworkScope::mode>("mode"),
+                         j::field<&PrintArtworkScope::chapter_ids>("chapterIds"),
+                         j::field<&PrintArtworkScope::section_ids>("sectionIds"),
+                         j::field<&PrintArtworkScope::excluded_section_ids>("excludedSectionIds"),
+                         j::field<&PrintArtworkScope::excluded_page_roles>("excludedPageRoles"));
 
 SORVEL_JSON_RECORD_TABLE(PrintArtworkOverlay, "PrintArtworkOverlay", j::RecordOptions{},
-    j::field<&PrintArtworkOverlay::colour>("colour"),
-    j::field<&PrintArtworkOverlay::opacity>("opacity"),
-    j::field<&PrintArtworkOverlay::fade_type>("fadeType"),
-    j::field<&PrintArtworkOverlay::feather>("feather"));
+                         j::field<&PrintArtworkOverlay::colour>("colour"),
+                         j::field<&PrintArtworkOverlay::opacity>("opacity"),
+                         j::field<&PrintArtworkOverlay::fade_type>("fadeType"),
+                         j::field<&PrintArtworkOverlay::feather>("feather"));
 
 SORVEL_JSON_RECORD_TABLE(PrintArtworkAdjustments, "PrintArtworkAdjustments", j::RecordOptions{},
-    j::field<&PrintArtworkAdjustments::brightness>("brightness"),
-    j::field<&PrintArtworkAdjustments::contrast>("contrast"),
-    j::field<&PrintArtworkAdjustments::saturation>("saturation"),
-    j::field<&PrintArtworkAdjustments::blur>("blur"));
+                         j::field<&PrintArtworkAdjustments::brightness>("brightness"),
+                         j::field<&PrintArtworkAdjustments::contrast>("contrast"),
+                         j::field<&PrintArtworkAdjustments::saturation>("saturation"),
+                         j::field<&PrintArtworkAdjustments::blur>("blur"));
 
-SORVEL_JSON_RECORD_TABLE(PrintArtworkLayer, "PrintArtworkLayer", j::RecordOptions{},
-    j::field<&PrintArtworkLayer::id>("id"),
-    j::field<&PrintArtworkLayer::name>("name"),
-    j::field<&PrintArtworkLayer::layer_type>("layerType"),
+SORVEL_JSON_RECORD_TABLE(
+    PrintArtworkLayer, "PrintArtworkLayer", j::RecordOptions{}, j::field<&PrintArtworkLayer::id>("id"),
+    j::field<&PrintArtworkLayer::name>("name"), j::field<&PrintArtworkLayer::layer_type>("layerType"),
     j::field<&PrintArtworkLayer::layout_type>("layoutType"),
     j::field<&PrintArtworkLayer::image_asset_id>("imageAssetId"),
-    j::field<&PrintArtworkLayer::anchor>("anchor"),
-    j::field<&PrintArtworkLayer::fit>("fit"),
+    j::field<&PrintArtworkLayer::anchor>("anchor"), j::field<&PrintArtworkLayer::fit>("fit"),
     j::field<&PrintArtworkLayer::position_x>("positionX"),
-    j::field<&PrintArtworkLayer::position_y>("positionY"),
-    j::field<&PrintArtworkLayer::scale>("scale"),
-    j::field<&PrintArtworkLayer::rotation>("rotation"),
-    j::field<&PrintArtworkLayer::opacity>("opacity"),
+    j::field<&PrintArtworkLayer::position_y>("positionY"), j::field<&PrintArtworkLayer::scale>("scale"),
+    j::field<&PrintArtworkLayer::rotation>("rotation"), j::field<&PrintArtworkLayer::opacity>("opacity"),
     j::field<&PrintArtworkLayer::flip_horizontal>("flipHorizontal"),
     j::field<&PrintArtworkLayer::flip_vertical>("flipVertical"),
     j::field<&PrintArtworkLayer::custom_frame>("customFrame"),
@@ -326,13 +313,15 @@ SORVEL_JSON_RECORD_TABLE(PrintArtworkLayer, "PrintArtworkLayer", j::RecordOption
     j::field<&PrintArtworkLayer::mirror_on_facing_pages>("mirrorOnFacingPages"),
     j::field<&PrintArtworkLayer::apply_to_blank_pages>("applyToBlankPages"));
 
-SORVEL_JSON_RECORD_TABLE(PrintFlipbookAnimation, "PrintFlipbookAnimation", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    PrintFlipbookAnimation, "PrintFlipbookAnimation", j::RecordOptions{},
     j::field<&PrintFlipbookAnimation::preset>("preset"),
     j::field<&PrintFlipbookAnimation::placement>("placement"),
     j::field<&PrintFlipbookAnimation::hide_on_chapter_openers>("hideOnChapterOpeners"),
     j::field<&PrintFlipbookAnimation::hide_on_front_and_back_matter>("hideOnFrontAndBackMatter"));
 
-SORVEL_JSON_RECORD_TABLE(PrintExportSettings, "PrintExportSettings", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    PrintExportSettings, "PrintExportSettings", j::RecordOptions{},
     j::field<&PrintExportSettings::page_settings>("pageSettings"),
     j::field<&PrintExportSettings::include_page_numbers>("includePageNumbers"),
     j::field<&PrintExportSettings::page_number_position>("pageNumberPosition"),
@@ -342,14 +331,16 @@ SORVEL_JSON_RECORD_TABLE(PrintExportSettings, "PrintExportSettings", j::RecordOp
     j::field<&PrintExportSettings::running_header_left>("runningHeaderLeft"),
     j::field<&PrintExportSettings::running_header_right>("runningHeaderRight"),
     j::field<&PrintExportSettings::running_header_left_text>("runningHeaderLeftText", j::optional_defaulted),
-    j::field<&PrintExportSettings::running_header_right_text>("runningHeaderRightText", j::optional_defaulted),
-    j::field<&PrintExportSettings::running_header_left_align>("runningHeaderLeftAlign", j::optional_defaulted),
-    j::field<&PrintExportSettings::running_header_right_align>("runningHeaderRightAlign", j::optional_defaulted),
+    j::field<&PrintExportSettings::running_header_right_text>("runningHeaderRightText",
+                                                              j::optional_defaulted),
+    j::field<&PrintExportSettings::running_header_left_align>("runningHeaderLeftAlign",
+                                                              j::optional_defaulted),
+    j::field<&PrintExportSettings::running_header_right_align>("runningHeaderRightAlign",
+                                                               j::optional_defaulted),
     j::field<&PrintExportSettings::recto_chapter_start>("rectoChapterStart"),
     j::field<&PrintExportSettings::bleed>("bleed"),
     j::field<&PrintExportSettings::trim_size_name>("trimSizeName"),
-    j::field<&PrintExportSettings::paper>("paper"),
-    j::field<&PrintExportSettings::channel>("channel"),
+    j::field<&PrintExportSettings::paper>("paper"), j::field<&PrintExportSettings::channel>("channel"),
     j::field<&PrintExportSettings::binding>("binding"),
     j::field<&PrintExportSettings::chapter_ornament_disabled>("chapterOrnamentDisabled",
                                                               j::optional_defaulted),
@@ -358,23 +349,23 @@ SORVEL_JSON_RECORD_TABLE(PrintExportSettings, "PrintExportSettings", j::RecordOp
     j::field<&PrintExportSettings::page_objects>("pageObjects", j::defaulted, j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(EpubExportSettings, "EpubExportSettings", j::RecordOptions{},
-    j::field<&EpubExportSettings::include_table_of_contents>("includeTableOfContents"),
-    j::field<&EpubExportSettings::cover_image_asset_id>("coverImageAssetId"),
-    j::field<&EpubExportSettings::chapter_ornament_disabled>("chapterOrnamentDisabled",
-                                                             j::optional_defaulted),
-    j::field<&EpubExportSettings::series_name>("seriesName"),
-    j::field<&EpubExportSettings::series_index>("seriesIndex"),
-    j::field<&EpubExportSettings::targets>("targets"),
-    j::field<&EpubExportSettings::arc>("arc"));
+                         j::field<&EpubExportSettings::include_table_of_contents>("includeTableOfContents"),
+                         j::field<&EpubExportSettings::cover_image_asset_id>("coverImageAssetId"),
+                         j::field<&EpubExportSettings::chapter_ornament_disabled>("chapterOrnamentDisabled",
+                                                                                  j::optional_defaulted),
+                         j::field<&EpubExportSettings::series_name>("seriesName"),
+                         j::field<&EpubExportSettings::series_index>("seriesIndex"),
+                         j::field<&EpubExportSettings::targets>("targets"),
+                         j::field<&EpubExportSettings::arc>("arc"));
 
-SORVEL_JSON_RECORD_TABLE(ExportSettings, "ExportSettings", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(
+    ExportSettings, "ExportSettings", j::RecordOptions{},
     j::field<&ExportSettings::include_listening_cues_in_print>("includeListeningCuesInPrint",
                                                                j::optional_defaulted),
     j::field<&ExportSettings::include_listening_cues_in_ebook>("includeListeningCuesInEbook",
                                                                j::optional_defaulted),
     j::field<&ExportSettings::emoji_appearance>("emojiAppearance", j::optional_defaulted),
-    j::field<&ExportSettings::epub>("epub"),
-    j::field<&ExportSettings::print>("print"));
+    j::field<&ExportSettings::epub>("epub"), j::field<&ExportSettings::print>("print"));
 
 PrintExportSettings default_print_export_settings() {
   PrintExportSettings s;

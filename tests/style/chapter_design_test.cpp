@@ -1,10 +1,10 @@
 // Chapter designs by point of view, and the store an "Also by" title links to.
+#include "src/domain/style/chapter_design.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "src/domain/style/chapter_design.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -34,7 +34,9 @@ TEST(ChapterDesignRules, PointOfViewKey) {
 }
 
 TEST(ChapterDesignRules, DesignByPointOfView) {
-  const std::vector<Pov> povs = {{"p1", "Anna", "d-anna"}, {"p2", "anna", "d-anna-2"}, {"p3", "Ben", std::nullopt},
+  const std::vector<Pov> povs = {{"p1", "Anna", "d-anna"},
+                                 {"p2", "anna", "d-anna-2"},
+                                 {"p3", "Ben", std::nullopt},
                                  {"p4", "Cleo", "d-missing"}};
   const std::vector<model::ChapterDesign> designs = {design("d-anna"), design("d-anna-2"), design("d-own")};
   using S = std::optional<std::string>;
@@ -53,9 +55,10 @@ TEST(ChapterDesignRules, DesignByPointOfView) {
 }
 
 TEST(ChapterDesignRules, AlsoByLinks) {
-  const std::optional<std::vector<Link>> links =
-      std::vector<Link>{{"Amazon", "https://a.example/1"}, {"amazon", " "}, {"amazon", "https://a.example/2"},
-                        {"kobo", "https://k.example"}};
+  const std::optional<std::vector<Link>> links = std::vector<Link>{{"Amazon", "https://a.example/1"},
+                                                                   {"amazon", " "},
+                                                                   {"amazon", "https://a.example/2"},
+                                                                   {"kobo", "https://k.example"}};
   EXPECT_EQ(also_by_link(links, model::EpubTarget::kindle), "https://a.example/2");
   EXPECT_EQ(also_by_link(links, model::EpubTarget::kobo), "https://k.example");
   EXPECT_FALSE(also_by_link(links, model::EpubTarget::apple));

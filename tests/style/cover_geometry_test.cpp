@@ -1,5 +1,7 @@
 // The printed cover sheet against the worked figures for both services and both bindings, and
 // the refusal of degenerate sizes.
+#include "src/domain/style/cover_geometry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "src/domain/style/cover_geometry.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -24,12 +25,12 @@ struct Worked {
 TEST(CoverGeometry, WorkedFiguresForSixByNineWithHalfInchSpine) {
   const std::vector<Worked> cases = {
       {"kdp paperback", PrintChannel::kdp, false, 12.75, 9.25, 6, 9, 0.5, 0.125, 0.25, 0.25, false, false, 0},
-      {"ingramspark paperback", PrintChannel::ingramspark, false, 12.75, 9.25, 6, 9, 0.5, 0.125, 0.25, 0.25, false,
-       false, 0},
+      {"ingramspark paperback", PrintChannel::ingramspark, false, 12.75, 9.25, 6, 9, 0.5, 0.125, 0.25, 0.25,
+       false, false, 0},
       {"kdp hardback", PrintChannel::kdp, true, 14.26378, 10.41732, 6.19685, 9.23622, 0.68898, 0.59055,
        0.6437007874015748, 0.76, true, true, 0.68898},
-      {"ingramspark hardback", PrintChannel::ingramspark, true, 14.696, 10.5, 6.125, 9.25, 1.196, 0.625, 0.25, 0.25,
-       true, false, 0.696},
+      {"ingramspark hardback", PrintChannel::ingramspark, true, 14.696, 10.5, 6.125, 9.25, 1.196, 0.625, 0.25,
+       0.25, true, false, 0.696},
   };
   for (const Worked& w : cases) {
     SCOPED_TRACE(w.name);
@@ -49,7 +50,8 @@ TEST(CoverGeometry, WorkedFiguresForSixByNineWithHalfInchSpine) {
     EXPECT_EQ(g.binding, w.hardback ? "hardback" : "paperback");
     EXPECT_EQ(g.channel, w.channel == PrintChannel::kdp ? "kdp" : "ingramspark");
     EXPECT_EQ(g.barcode_note,
-              "Keep the bottom-right 2 in \u00d7 1.2 in of the back cover clear \u2014 the ISBN barcode is printed there.");
+              "Keep the bottom-right 2 in \u00d7 1.2 in of the back cover clear \u2014 the ISBN barcode is "
+              "printed there.");
     // The sheet is the sum of its parts.
     EXPECT_NEAR(g.width_in, 2 * (g.outer_allowance_in + g.panel_width_in) + g.spine_span_in, 1e-12);
     EXPECT_NEAR(g.height_in, g.panel_height_in + 2 * g.outer_allowance_in, 1e-12);
@@ -71,7 +73,8 @@ TEST(CoverGeometry, WrittenForm) {
             R"({"widthIn":2.0,"heightIn":1.2,"insetFromSpineIn":0.25,"insetFromFootIn":0.25})");
   const std::string text = json::write_compact(paperback);
   EXPECT_EQ(text.find("caseWrap"), std::string::npos);
-  EXPECT_EQ(text.rfind(R"({"widthIn":12.75,"heightIn":9.25,"spineIn":0.5,"bleedIn":0.125,"barcodeNote":)", 0), 0u)
+  EXPECT_EQ(text.rfind(R"({"widthIn":12.75,"heightIn":9.25,"spineIn":0.5,"bleedIn":0.125,"barcodeNote":)", 0),
+            0u)
       << text;
   auto hardback = cover_geometry(6, 9, 0.5, PrintChannel::ingramspark, true).value();
   EXPECT_NE(json::write_compact(hardback).find(R"("caseWrap":{"boardThicknessIn":0.098,"hingeGapIn":0.25,)"),
@@ -87,8 +90,12 @@ TEST(CoverGeometry, RefusesSizesThatGiveNoSheet) {
   const char* trim = "The trim size must be greater than zero in both directions to lay out the cover.";
   const char* spine =
       "The spine width must be greater than zero to lay out the cover; check the page count and paper.";
-  for (const Bad& b : std::vector<Bad>{{0, 9, 0.5, trim}, {6, -9, 0.5, trim}, {nan, 9, 0.5, trim},
-                                       {6, 9, 0, spine}, {6, 9, -0.1, spine}, {6, 9, INFINITY, spine}}) {
+  for (const Bad& b : std::vector<Bad>{{0, 9, 0.5, trim},
+                                       {6, -9, 0.5, trim},
+                                       {nan, 9, 0.5, trim},
+                                       {6, 9, 0, spine},
+                                       {6, 9, -0.1, spine},
+                                       {6, 9, INFINITY, spine}}) {
     for (bool hardback : {false, true}) {
       auto r = cover_geometry(b.w, b.h, b.spine, PrintChannel::ingramspark, hardback);
       ASSERT_FALSE(r);

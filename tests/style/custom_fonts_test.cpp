@@ -1,14 +1,13 @@
 // Custom fonts: asset files resolved only inside the assets folder, the embedding test, and the
 // gathering order and repeats.
-#include <gtest/gtest.h>
+#include "src/domain/style/custom_fonts.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "src/domain/style/custom_fonts.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -62,15 +61,16 @@ TEST_F(CustomFonts, AssetFilesResolveOnlyInsideTheAssetsFolder) {
   EXPECT_TRUE(resolve_asset_file(assets_, "fonts/./Free.OTF"));
 
   const std::string secret = (root_ / "secret.ttf").string();
-  for (const std::string& bad : {std::string("../secret.ttf"), std::string("fonts/../../secret.ttf"),
-                                 std::string("..\\secret.ttf"), secret, std::string("out.ttf"), std::string("."),
-                                 std::string("C:secret.ttf")}) {
+  for (const std::string& bad :
+       {std::string("../secret.ttf"), std::string("fonts/../../secret.ttf"), std::string("..\\secret.ttf"),
+        secret, std::string("out.ttf"), std::string("."), std::string("C:secret.ttf")}) {
     auto r = resolve_asset_file(assets_, bad);
     ASSERT_FALSE(r) << bad;
     EXPECT_EQ(r.error(), "The asset file \"" + bad + "\" is not inside the project's assets folder.") << bad;
   }
   EXPECT_EQ(resolve_asset_file(assets_, "").error(), "The asset file name is empty.");
-  EXPECT_EQ(resolve_asset_file(assets_, "missing.ttf").error(), "The asset file \"missing.ttf\" cannot be found.");
+  EXPECT_EQ(resolve_asset_file(assets_, "missing.ttf").error(),
+            "The asset file \"missing.ttf\" cannot be found.");
   EXPECT_EQ(resolve_asset_file(assets_, "fonts").error(), "The asset file \"fonts\" is not a file.");
 }
 
@@ -84,7 +84,8 @@ TEST_F(CustomFonts, EmbeddingTest) {
   EXPECT_FALSE(font_embedding_forbidden(sfnt(0x0002).substr(0, 30)));  // cut off
   // The first face of a collection decides.
   std::string ttc("ttcf\x00\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x10", 16);
-  EXPECT_TRUE(font_embedding_forbidden(ttc + std::string(sfnt(0x0002)).replace(20, 4, std::string("\x00\x00\x00\x2c", 4))));
+  EXPECT_TRUE(font_embedding_forbidden(
+      ttc + std::string(sfnt(0x0002)).replace(20, 4, std::string("\x00\x00\x00\x2c", 4))));
 }
 
 TEST_F(CustomFonts, GatheringSkipsWhatCannotOrMayNotBeEmbedded) {
@@ -92,11 +93,16 @@ TEST_F(CustomFonts, GatheringSkipsWhatCannotOrMayNotBeEmbedded) {
                                             {"bitmap", "Bitmap.ttf"},   {"escape", "../../secret.ttf"},
                                             {"link", "out.ttf"},        {"plain", "plain"}};
   const std::vector<model::CustomFont> fonts = {
-      {"Serif", "free", "normal", "normal"},  {"Serif", "free", "Bold", "normal"},  // a repeat: "Bold" is regular
-      {"Serif", "free", "bold", "italic"},    {"Closed", "restricted", "bold", "normal"},
-      {"Bitmap", "bitmap", "normal", "normal"}, {"Escape", "escape", "normal", "normal"},
-      {"Link", "link", "normal", "normal"},   {"Nowhere", "no-such-asset", "normal", "normal"},
-      {"Plain", "plain", "normal", "normal"}, {"Own", "free", "normal", "normal"},
+      {"Serif", "free", "normal", "normal"},
+      {"Serif", "free", "Bold", "normal"},  // a repeat: "Bold" is regular
+      {"Serif", "free", "bold", "italic"},
+      {"Closed", "restricted", "bold", "normal"},
+      {"Bitmap", "bitmap", "normal", "normal"},
+      {"Escape", "escape", "normal", "normal"},
+      {"Link", "link", "normal", "normal"},
+      {"Nowhere", "no-such-asset", "normal", "normal"},
+      {"Plain", "plain", "normal", "normal"},
+      {"Own", "free", "normal", "normal"},
   };
   std::vector<FontFace> faces = {{"Own", false, false, "ttf", "project font"}};
   gather_custom_fonts(fonts, assets, assets_, faces);

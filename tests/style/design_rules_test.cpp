@@ -25,7 +25,8 @@ TEST(Artwork, ColourText) {
   for (const char* white : {"#fff", "fff", "##FFFFFF", "  #ffffff \t"}) {
     EXPECT_EQ(read_colour_text(white), (Rgb{255, 255, 255})) << white;
   }
-  for (const char* none : {"#ffff", "#fffffff", "", "#ggg", "#"}) EXPECT_FALSE(read_colour_text(none)) << none;
+  for (const char* none : {"#ffff", "#fffffff", "", "#ggg", "#"})
+    EXPECT_FALSE(read_colour_text(none)) << none;
   EXPECT_EQ(read_colour_text("#333"), read_colour_text("333333"));
 }
 
@@ -154,11 +155,18 @@ TEST(Artwork, OverlayFades) {
     const char* fade;
     double u, v, expected;
   };
-  for (const Case& c : std::vector<Case>{{"top", 0.5, 0, 1},     {"top", 0.5, 1, 0},     {"bottom", 0.5, 0.75, 0.75},
-                                        {"edges", 0.5, 0.5, 0},  {"edges", 0, 0.5, 1},   {"centre", 0.5, 0.5, 1},
-                                        {"center", 0.25, 0.5, 0.5}, {"Top", 0.5, 1, 1}, {"", 0.3, 0.3, 1}}) {
+  for (const Case& c : std::vector<Case>{{"top", 0.5, 0, 1},
+                                         {"top", 0.5, 1, 0},
+                                         {"bottom", 0.5, 0.75, 0.75},
+                                         {"edges", 0.5, 0.5, 0},
+                                         {"edges", 0, 0.5, 1},
+                                         {"centre", 0.5, 0.5, 1},
+                                         {"center", 0.25, 0.5, 0.5},
+                                         {"Top", 0.5, 1, 1},
+                                         {"", 0.3, 0.3, 1}}) {
     o.fade_type = std::string(c.fade);
-    EXPECT_NEAR(overlay_strength(o, c.u, c.v, box, none), c.expected, 1e-12) << c.fade << " " << c.u << "," << c.v;
+    EXPECT_NEAR(overlay_strength(o, c.u, c.v, box, none), c.expected, 1e-12)
+        << c.fade << " " << c.u << "," << c.v;
   }
   // No feather turns the fade into a step where t passes 0.5.
   o.fade_type = std::string("bottom");
@@ -269,7 +277,8 @@ TEST(PageDesign, StoryBlockLooks) {
   letter.paper = "#12345";  // not a colour: kept from the palette
   letter.typeface = "Mono";
   style.by_kind = std::map<std::string, model::StoryBlockPresentation>{{"letter", letter}};
-  EXPECT_EQ(resolve_story_block_look(editorial, style, "diary", std::nullopt), *story_block_palette("modern"));
+  EXPECT_EQ(resolve_story_block_look(editorial, style, "diary", std::nullopt),
+            *story_block_palette("modern"));
   BlockLook l = resolve_story_block_look(editorial, style, "letter", std::nullopt);
   EXPECT_EQ(l, (BlockLook{"#ABCDEF", "#f6f0e3", "#85583e", "serif"}));
   model::StoryBlockPresentation own;

@@ -1,5 +1,7 @@
 // Export settings: print and EPUB settings, artwork layers with their scope, overlay and
 // rectangles; defaults, positional lengths and messages.
+#include "model/style/export_settings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/style/export_settings.hpp"
 #include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {
@@ -18,7 +19,8 @@ using testing::without_position;
 
 const std::string kPage = "[6,9,0.75,0.75,0.875,0.5]";
 const std::string kPrintMin =
-    R"({"pageSettings":)" + kPage + R"(,"includePageNumbers":true,"pageNumberPosition":"bottom_center","includeRunningHeaders":false})";
+    R"({"pageSettings":)" + kPage +
+    R"(,"includePageNumbers":true,"pageNumberPosition":"bottom_center","includeRunningHeaders":false})";
 const std::string kScope = R"({"mode":"entire-print-edition"})";
 const std::string kLayerMin = R"({"id":"l","name":"L","layerType":"background","scope":)" + kScope + "}";
 
@@ -54,28 +56,33 @@ TEST(PrintExportSettings, DefaultsOfAnAlmostEmptyRecord) {
   EXPECT_FALSE(p->artwork_layers);
   EXPECT_EQ(p->page_settings, (PageSettings{6, 9, 0.75f, 0.75f, 0.875f, 0.5f}));
   // Written back: the table-of-contents switch is always written, empty page objects never.
-  EXPECT_EQ(json::write_compact(p.value()),
-            R"({"pageSettings":{"trimWidthIn":6.0,"trimHeightIn":9.0,"marginTopIn":0.75,"marginBottomIn":0.75,)"
-            R"("marginInsideIn":0.875,"marginOutsideIn":0.5},"includePageNumbers":true,"pageNumberPosition":"bottom_center",)"
-            R"("includeRunningHeaders":false,"includeTableOfContents":true})");
-  auto empty_layers = json::read_text<PrintExportSettings>(kPrintMin.substr(0, kPrintMin.size() - 1) + R"(,"artworkLayers":[]})");
+  EXPECT_EQ(
+      json::write_compact(p.value()),
+      R"({"pageSettings":{"trimWidthIn":6.0,"trimHeightIn":9.0,"marginTopIn":0.75,"marginBottomIn":0.75,)"
+      R"("marginInsideIn":0.875,"marginOutsideIn":0.5},"includePageNumbers":true,"pageNumberPosition":"bottom_center",)"
+      R"("includeRunningHeaders":false,"includeTableOfContents":true})");
+  auto empty_layers = json::read_text<PrintExportSettings>(kPrintMin.substr(0, kPrintMin.size() - 1) +
+                                                           R"(,"artworkLayers":[]})");
   ASSERT_TRUE(empty_layers);
   ASSERT_TRUE(empty_layers->artwork_layers);
   EXPECT_TRUE(empty_layers->artwork_layers->empty());
   auto a18 = json::read_text<PrintExportSettings>(print_array(18));
   ASSERT_TRUE(a18) << a18.error();
   EXPECT_FALSE(a18->flipbook_animation);
-  EXPECT_EQ(default_print_export_settings().page_settings, (PageSettings{5.5f, 8.5f, 0.875f, 0.875f, 0.875f, 0.625f}));
+  EXPECT_EQ(default_print_export_settings().page_settings,
+            (PageSettings{5.5f, 8.5f, 0.875f, 0.875f, 0.875f, 0.625f}));
 }
 
 TEST(PrintExportSettings, Messages) {
-  const std::string no_running = R"({"pageSettings":)" + kPage + R"(,"includePageNumbers":true,"pageNumberPosition":"x"})";
+  const std::string no_running =
+      R"({"pageSettings":)" + kPage + R"(,"includePageNumbers":true,"pageNumberPosition":"x"})";
   const std::string head = kPrintMin.substr(0, kPrintMin.size() - 1);
   expect_messages<PrintExportSettings>({
       {no_running, "missing field `includeRunningHeaders`"},
       {R"({"pageSettings":)" + kPage + R"(,"pageNumberPosition":"x"})", "missing field `includePageNumbers`"},
       {head + R"(,"pageNumberPosition":null})", "duplicate field `pageNumberPosition`"},
-      {R"({"pageSettings":)" + kPage + R"(,"includePageNumbers":true,"pageNumberPosition":null,"includeRunningHeaders":false})",
+      {R"({"pageSettings":)" + kPage +
+           R"(,"includePageNumbers":true,"pageNumberPosition":null,"includeRunningHeaders":false})",
        "invalid type: null, expected a string"},
       {head + R"(,"pageObjects":null})", "invalid type: null, expected a sequence"},
       {head + R"(,"pageSettings2":1,"bleed":{"enabled":true}})", "missing field `sizeMm`"},
@@ -87,7 +94,8 @@ TEST(PrintExportSettings, Messages) {
       {print_array(23), "trailing characters"},
       {R"({"pageSettings":[6,9,0.75,0.75,0.875],"includePageNumbers":true,"pageNumberPosition":"x","includeRunningHeaders":false})",
        "invalid length 5, expected struct PageSettings with 6 elements"},
-      {R"({"pageSettings":{"trimWidthIn":6,"trimHeightIn":9,"marginTopIn":null}})", "invalid type: null, expected f32"},
+      {R"({"pageSettings":{"trimWidthIn":6,"trimHeightIn":9,"marginTopIn":null}})",
+       "invalid type: null, expected f32"},
       {R"({"pageSettings":{"trimWidthIn":6}})", "missing field `trimHeightIn`"},
   });
 }
@@ -101,9 +109,11 @@ TEST(ExportSettings, EpubAndOuterRecord) {
   auto positional = json::read_text<ExportSettings>("[null,null,null," + e + "," + kPrintMin + "]");
   ASSERT_TRUE(positional) << positional.error();
   EXPECT_EQ(positional.value(), s.value());
-  auto targets = json::read_text<EpubExportSettings>(R"({"includeTableOfContents":false,"targets":["kobo","kindle","kobo"],"seriesIndex":4294967295})");
+  auto targets = json::read_text<EpubExportSettings>(
+      R"({"includeTableOfContents":false,"targets":["kobo","kindle","kobo"],"seriesIndex":4294967295})");
   ASSERT_TRUE(targets) << targets.error();
-  EXPECT_EQ(*targets->targets, (std::vector<EpubTarget>{EpubTarget::kobo, EpubTarget::kindle, EpubTarget::kobo}));
+  EXPECT_EQ(*targets->targets,
+            (std::vector<EpubTarget>{EpubTarget::kobo, EpubTarget::kindle, EpubTarget::kobo}));
   EXPECT_EQ(*targets->series_index, 4294967295u);
 
   expect_messages<ExportSettings>({
@@ -116,11 +126,14 @@ TEST(ExportSettings, EpubAndOuterRecord) {
       {R"({"includeTableOfContents":null})", "invalid type: null, expected a boolean"},
       {"[true,null]", "invalid length 3, expected struct EpubExportSettings with 7 elements"},
       {"[true,null,null]", "invalid length 3, expected struct EpubExportSettings with 7 elements"},
-      {"[true,null,null,null,null,null]", "invalid length 6, expected struct EpubExportSettings with 7 elements"},
+      {"[true,null,null,null,null,null]",
+       "invalid length 6, expected struct EpubExportSettings with 7 elements"},
       {"[]", "invalid length 0, expected struct EpubExportSettings with 7 elements"},
-      {R"({"includeTableOfContents":true,"seriesIndex":4294967296})", "invalid value: integer `4294967296`, expected u32"},
+      {R"({"includeTableOfContents":true,"seriesIndex":4294967296})",
+       "invalid value: integer `4294967296`, expected u32"},
       {R"({"includeTableOfContents":true,"seriesIndex":-1})", "invalid value: integer `-1`, expected u32"},
-      {R"({"includeTableOfContents":true,"seriesIndex":1.0})", "invalid type: floating point `1.0`, expected u32"},
+      {R"({"includeTableOfContents":true,"seriesIndex":1.0})",
+       "invalid type: floating point `1.0`, expected u32"},
       {R"({"includeTableOfContents":true,"targets":["Kindle"]})",
        "unknown variant `Kindle`, expected one of `kindle`, `apple`, `kobo`, `generic`"},
       {R"({"includeTableOfContents":true,"arc":true,"arc":false})", "duplicate field `arc`"},
@@ -137,11 +150,14 @@ TEST(ExportSettings, FromParsedValues) {
       {R"({"epub":{"includeTableOfContents":true},"print":)" + kPrintMin + R"(,"other":[1]})", ""},
       {R"({"print":)" + kPrintMin + "}", "missing field `epub`"},
       {"{}", "missing field `epub`"},
-      {R"({"epub":null,"print":)" + kPrintMin + "}", "invalid type: null, expected struct EpubExportSettings"},
+      {R"({"epub":null,"print":)" + kPrintMin + "}",
+       "invalid type: null, expected struct EpubExportSettings"},
       {R"({"epub":[true,null,null,null,null,null,null],"print":)" + print_array(22) + "}", ""},
       {R"({"epub":{"includeTableOfContents":true},"print":)" + head + R"(,"includeTableOfContents":null}})",
        "invalid type: null, expected a boolean"},
-      {R"({"epub":{"includeTableOfContents":true},"print":)" + head + R"(,"bleed":null,"artworkLayers":null}})", ""},
+      {R"({"epub":{"includeTableOfContents":true},"print":)" + head +
+           R"(,"bleed":null,"artworkLayers":null}})",
+       ""},
       {R"({"epub":{"includeTableOfContents":true},"print":)" + head + R"(,"bleed":{"enabled":true}}})",
        "missing field `sizeMm`"},
       {R"({"epub":{"includeTableOfContents":true},"print":)" + head + R"(,"pageObjects":null}})",
@@ -187,17 +203,21 @@ TEST(PrintArtworkLayer, FieldsScopeOverlayAndRectangles) {
   expect_messages<PrintArtworkLayer>({
       {R"({"id":"l","name":"L","layerType":"t"})", "missing field `scope`"},
       {R"({"layerType":"t","scope":)" + kScope + "}", "missing field `id`"},
-      {R"({"id":"l","name":"L","layerType":null,"scope":)" + kScope + "}", "invalid type: null, expected a string"},
+      {R"({"id":"l","name":"L","layerType":null,"scope":)" + kScope + "}",
+       "invalid type: null, expected a string"},
       {nulls22, "invalid length 22, expected struct PrintArtworkLayer with 23 elements"},
       {head + R"(,"rotation":1.5})", "invalid type: floating point `1.5`, expected i64"},
       {head + R"(,"rotation":90.0})", "invalid type: floating point `90.0`, expected i64"},
-      {head + R"(,"rotation":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
+      {head + R"(,"rotation":9223372036854775808})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
       {head + R"(,"customFrame":{"x":0,"y":0,"width":1}})", "missing field `height`"},
       {head + R"(,"fit":"a","fit":"b"})", "duplicate field `fit`"},
-      {head + R"(,"overlay":[null,0.5,"top"]})", "invalid length 3, expected struct PrintArtworkOverlay with 4 elements"},
+      {head + R"(,"overlay":[null,0.5,"top"]})",
+       "invalid length 3, expected struct PrintArtworkOverlay with 4 elements"},
       {head + R"(,"overlay":{"colour":"#fff","colour":null}})", "duplicate field `colour`"},
       {head + R"(,"overlay":nul})", "expected ident"},
-      {head + R"(,"adjustments":[0,0,0]})", "invalid length 3, expected struct PrintArtworkAdjustments with 4 elements"},
+      {head + R"(,"adjustments":[0,0,0]})",
+       "invalid length 3, expected struct PrintArtworkAdjustments with 4 elements"},
       {R"({"id":"l","name":"L","layerType":"t","scope":{"chapterIds":["a"]}})", "missing field `mode`"},
       {R"({"id":"l","name":"L","layerType":"t","scope":["chapter-opening",null,null,null]})",
        "invalid length 4, expected struct PrintArtworkScope with 5 elements"},

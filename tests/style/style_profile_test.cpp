@@ -1,5 +1,7 @@
 // Style profiles and their parts: required keys, null and absent optional fields, the positional
 // form's lengths, the heading layout value, chapter designs, and the three read paths.
+#include "model/style/style_profile.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/style/style_profile.hpp"
 #include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {
@@ -41,8 +42,9 @@ TEST(StyleProfile, RequiredKeysOnlyReadAndWriteBackThoseKeysInFieldOrder) {
   EXPECT_EQ(json::write_compact(p.value()), profile_with(""));
   // Keys in another order read the same; null optional fields are absent.
   auto q = json::read_text<StyleProfile>(
-      R"({"chapterStartNewPage":true,"dropCap":null,"sceneBreakGlyph":"*","headingRules":[],"pageSettings":)" + kPage +
-      R"(,"typography":)" + kTypography + R"(,"category":"c","name":"N","id":"p","Name":{"deep":[1,{"x":[]}]}})");
+      R"({"chapterStartNewPage":true,"dropCap":null,"sceneBreakGlyph":"*","headingRules":[],"pageSettings":)" +
+      kPage + R"(,"typography":)" + kTypography +
+      R"(,"category":"c","name":"N","id":"p","Name":{"deep":[1,{"x":[]}]}})");
   ASSERT_TRUE(q) << q.error();
   EXPECT_EQ(q.value(), p.value());
 }
@@ -67,7 +69,8 @@ TEST(StyleProfile, ReadingMessages) {
       {"7", "invalid type: integer `7`, expected struct StyleProfile"},
       {profile_with(R"("pageDecoration":3)"), "invalid type: integer `3`, expected struct PageDecoration"},
       {profile_with(R"("pageFurniture":5)"), "invalid type: integer `5`, expected struct PageFurnitureStyle"},
-      {profile_with(R"("pageFurniture":{"headerRule":"yes"})"), "invalid type: string \"yes\", expected a boolean"},
+      {profile_with(R"("pageFurniture":{"headerRule":"yes"})"),
+       "invalid type: string \"yes\", expected a boolean"},
       {profile_with(R"("headingRules":null)").replace(profile_with("").find("\"headingRules\":[]"), 18, ""),
        "invalid type: null, expected a sequence"},
       {profile_with(R"("pageDecoration":{"backgroundFit":"a","backgroundFit":"a","borderStyle":""})"),
@@ -83,10 +86,12 @@ TEST(StyleProfile, ReadingMessages) {
        "invalid value: integer `256`, expected u8"},
       {profile_with(R"("dropCap":{"enabled":true,"lines":2.5,"style":"x"})"),
        "invalid type: floating point `2.5`, expected u8"},
-      {profile_with(R"("headingRules":[{"level":1,"fontSizePt":20,"fontWeight":"b","spacingBeforeEm":1,"spacingAfterEm":1,"level":2}])")
+      {profile_with(
+           R"("headingRules":[{"level":1,"fontSizePt":20,"fontWeight":"b","spacingBeforeEm":1,"spacingAfterEm":1,"level":2}])")
            .replace(profile_with("").find("\"headingRules\":[]"), 18, ""),
        "duplicate field `level`"},
-      {profile_with(R"("customFonts":[["a","b","c"]])"), "invalid length 3, expected struct CustomFont with 4 elements"},
+      {profile_with(R"("customFonts":[["a","b","c"]])"),
+       "invalid length 3, expected struct CustomFont with 4 elements"},
       {profile_with(R"("customFonts":[{"name":"a","assetId":"b","weight":700,"style":"normal"}])"),
        "invalid type: integer `700`, expected a string"},
       {profile_with(R"("storyBlocks":{"presets":null})"), "invalid type: null, expected a sequence"},
@@ -105,22 +110,28 @@ TEST(StyleProfile, PartsInPositionalForm) {
   };
   const std::vector<Case> cases = {
       {R"("dropCap":[false,2,null,"#555","dropped",null,-1.5])", ""},
-      {R"("dropCap":[false,2,null,"#555","dropped",null])", "invalid length 6, expected struct DropCapSettings with 7 elements"},
-      {R"("firstParagraphStyle":[true,false])", "invalid length 2, expected struct FirstParagraphStyle with 3 elements"},
+      {R"("dropCap":[false,2,null,"#555","dropped",null])",
+       "invalid length 6, expected struct DropCapSettings with 7 elements"},
+      {R"("firstParagraphStyle":[true,false])",
+       "invalid length 2, expected struct FirstParagraphStyle with 3 elements"},
       {R"("firstParagraphStyle":{"noIndent":true,"smallCaps":null,"allCapsFirstLine":true})",
        "invalid type: null, expected a boolean"},
-      {R"("pageFurniture":[true,"bottom_center"])", "invalid length 4, expected struct PageFurnitureStyle with 7 elements"},
+      {R"("pageFurniture":[true,"bottom_center"])",
+       "invalid length 4, expected struct PageFurnitureStyle with 7 elements"},
       {R"("pageFurniture":[true,"bottom_center",null,null,true,false])",
        "invalid length 6, expected struct PageFurnitureStyle with 7 elements"},
       {R"("pageFurniture":[null,null,null,null,null,null,null])", ""},
-      {R"("ebookTypography":[])", "invalid length 0, expected struct EbookTypographyOverride with 7 elements"},
+      {R"("ebookTypography":[])",
+       "invalid length 0, expected struct EbookTypographyOverride with 7 elements"},
       {R"("typography":["B","H",11,1.4,0,1.5,true,"Justify"])",
        "unknown variant `Justify`, expected one of `left`, `center`, `right`, `justify`"},
       {R"("typography":["B","H",11,1.4,0,1.5,true,1])", "expected value"},
-      {R"("typography":["B","H",11,1.4,0,1.5])", "invalid length 6, expected struct TypographySettings with 10 elements"},
+      {R"("typography":["B","H",11,1.4,0,1.5])",
+       "invalid length 6, expected struct TypographySettings with 10 elements"},
       {R"("typography":["B","H",11,1.4,0,1.5,true,null,0.05,null,1])", "trailing characters"},
       {R"("storyBlocks":["archive",{"letter":{"ink":"#000000"},"letter":{"paper":"#ffffff"}}])", ""},
-      {R"("storyBlocks":{"presets":[["p","N"]]})", "invalid length 2, expected struct StoryBlocksPreset with 3 elements"},
+      {R"("storyBlocks":{"presets":[["p","N"]]})",
+       "invalid length 2, expected struct StoryBlocksPreset with 3 elements"},
       {R"("blockStyles":[])", ""},
   };
   const std::string base = profile_with("");
@@ -130,13 +141,15 @@ TEST(StyleProfile, PartsInPositionalForm) {
     const std::string key = c.member.substr(0, c.member.find(':') + 1);
     const auto at = base.find(key);
     if (at != std::string::npos) {
-      const auto end = base.find(key == "\"typography\":" ? "},\"pageSettings\"" : ",", at) + (key == "\"typography\":" ? 2 : 1);
+      const auto end = base.find(key == "\"typography\":" ? "},\"pageSettings\"" : ",", at) +
+                       (key == "\"typography\":" ? 2 : 1);
       text = base.substr(0, at) + base.substr(end, base.size() - end - 1) + "," + c.member + "}";
     }
     EXPECT_EQ(without_position(read_error<StyleProfile>(text)), c.message) << text;
   }
   // A kind appearing twice in `byKind` keeps its last value.
-  auto p = json::read_text<StyleProfile>(profile_with(R"("storyBlocks":{"byKind":{"letter":{"ink":"#000000"},"letter":{"paper":"#ffffff"}}})"));
+  auto p = json::read_text<StyleProfile>(
+      profile_with(R"("storyBlocks":{"byKind":{"letter":{"ink":"#000000"},"letter":{"paper":"#ffffff"}}})"));
   ASSERT_TRUE(p) << p.error();
   EXPECT_FALSE(p->story_blocks->by_kind->at("letter").ink);
   EXPECT_EQ(p->story_blocks->by_kind->at("letter").paper, "#ffffff");
@@ -148,7 +161,8 @@ TEST(StyleProfile, NumbersAreThirtyTwoBitAndWrittenShortest) {
     ASSERT_TRUE(p) << p.error();
     EXPECT_EQ(*p->chapter_opener_sink_lines, 2.0f);
   }
-  auto p = json::read_text<StyleProfile>(profile_with(R"("chapterOrnamentScale":1.1,"pageDecoration":{"backgroundOpacity":0.3,"borderStyle":""})"));
+  auto p = json::read_text<StyleProfile>(profile_with(
+      R"("chapterOrnamentScale":1.1,"pageDecoration":{"backgroundOpacity":0.3,"borderStyle":""})"));
   ASSERT_TRUE(p) << p.error();
   const std::string text = json::write_compact(p.value());
   EXPECT_NE(text.find(R"("chapterOrnamentScale":1.1)"), std::string::npos) << text;
@@ -174,10 +188,11 @@ TEST(StyleProfile, PositionalLengths) {
     std::size_t length;
     std::string message;
   };
-  for (const Case& c : std::vector<Case>{{15, "invalid length 20, expected struct StyleProfile with 40 elements"},
-                                        {36, "invalid length 38, expected struct StyleProfile with 40 elements"},
-                                        {39, "invalid length 39, expected struct StyleProfile with 40 elements"},
-                                        {41, "trailing characters"}}) {
+  for (const Case& c :
+       std::vector<Case>{{15, "invalid length 20, expected struct StyleProfile with 40 elements"},
+                         {36, "invalid length 38, expected struct StyleProfile with 40 elements"},
+                         {39, "invalid length 39, expected struct StyleProfile with 40 elements"},
+                         {41, "trailing characters"}}) {
     json::Array a = full.as_array();
     a.resize(c.length);
     EXPECT_EQ(without_position(read_error<StyleProfile>(json::write_compact(json::Value(a)))), c.message)
@@ -222,11 +237,13 @@ TEST(StyleProfile, FromParsedValuesFaultsInKeyOrder) {
 
 TEST(ChapterHeadingLayout, OnlyObjectsAreTurnedIntoALayout) {
   for (const char* bad : {"[]", "\"x\"", "0", "true"}) {
-    EXPECT_EQ(without_position(read_error<StyleProfile>(profile_with(std::string("\"chapterHeadingLayout\":") + bad))),
+    EXPECT_EQ(without_position(
+                  read_error<StyleProfile>(profile_with(std::string("\"chapterHeadingLayout\":") + bad))),
               "chapterHeadingLayout must be an object")
         << bad;
   }
-  EXPECT_EQ(without_position(read_error<StyleProfile>(profile_with("\"chapterHeadingLayout\":nope"))), "expected ident");
+  EXPECT_EQ(without_position(read_error<StyleProfile>(profile_with("\"chapterHeadingLayout\":nope"))),
+            "expected ident");
   EXPECT_EQ(without_position(read_error<StyleProfile>(profile_with("\"chapterHeadingLayout\":{\"a\":1,}"))),
             "trailing comma");
 
@@ -244,16 +261,19 @@ TEST(ChapterHeadingLayout, OnlyObjectsAreTurnedIntoALayout) {
     float expected;
   };
   for (const Case& c : std::vector<Case>{{"100", 48}, {"1", 2}, {"\"20\"", 16}}) {
-    auto r = json::read_text<StyleProfile>(profile_with(std::string("\"chapterHeadingLayout\":{\"heightEm\":") + c.height + "}"));
+    auto r = json::read_text<StyleProfile>(
+        profile_with(std::string("\"chapterHeadingLayout\":{\"heightEm\":") + c.height + "}"));
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->chapter_heading_layout->height_em, c.expected) << c.height;
   }
 }
 
 TEST(ChapterHeadingLayout, ClampsAndDefaultsOfElements) {
-  json::Object o = json::parse(R"({"heightEm":2,"elements":{"title":{"x":120,"align":"justify","fontSizePt":3,"layer":25.5,"hidden":"yes"},"image":{"fontSizePt":30,"y":4}}})")
-                       .value()
-                       .as_object();
+  json::Object o =
+      json::parse(
+          R"({"heightEm":2,"elements":{"title":{"x":120,"align":"justify","fontSizePt":3,"layer":25.5,"hidden":"yes"},"image":{"fontSizePt":30,"y":4}}})")
+          .value()
+          .as_object();
   ChapterHeadingLayout l = chapter_heading_layout_from_object(o);
   const HeadingElementLayout& title = l.elements.at("title");
   EXPECT_EQ(title.x, 99.0f);
@@ -269,8 +289,8 @@ TEST(ChapterHeadingLayout, ClampsAndDefaultsOfElements) {
 }
 
 TEST(ChapterHeadingLayout, SavedLayoutReadsBackUnchanged) {
-  auto p = json::read_text<StyleProfile>(
-      profile_with(R"("chapterHeadingLayout":{"heightEm":14.5,"elements":{"number":{"x":12.3,"fontSizePt":10.2}}})"));
+  auto p = json::read_text<StyleProfile>(profile_with(
+      R"("chapterHeadingLayout":{"heightEm":14.5,"elements":{"number":{"x":12.3,"fontSizePt":10.2}}})"));
   ASSERT_TRUE(p) << p.error();
   const std::string once = json::write_pretty(p.value());
   EXPECT_NE(once.find("10.2"), std::string::npos);
@@ -285,7 +305,8 @@ TEST(ChapterHeadingLayout, SavedLayoutReadsBackUnchanged) {
 }
 
 TEST(ChapterDesign, IdAndNameBesideTheOverrides) {
-  auto d = json::read_text<ChapterDesign>(R"({"id":"d1","name":"Letters","style":{"chapterTitleColor":"#333"},"chapter":7,"extra":[1,{"a":2}]})");
+  auto d = json::read_text<ChapterDesign>(
+      R"({"id":"d1","name":"Letters","style":{"chapterTitleColor":"#333"},"chapter":7,"extra":[1,{"a":2}]})");
   ASSERT_TRUE(d) << d.error();
   EXPECT_EQ(d->id, "d1");
   ASSERT_TRUE(d->overrides.style);

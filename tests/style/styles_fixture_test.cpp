@@ -22,8 +22,8 @@ struct StylesFileShape {
 SORVEL_JSON_RECORD(StylesFileShape);
 namespace j = sorvel::json;
 SORVEL_JSON_RECORD_TABLE(StylesFileShape, "StylesFile", j::RecordOptions{},
-    j::field<&StylesFileShape::profiles>("profiles"),
-    j::field<&StylesFileShape::active_profile_id>("activeProfileId"));
+                         j::field<&StylesFileShape::profiles>("profiles"),
+                         j::field<&StylesFileShape::active_profile_id>("activeProfileId"));
 
 namespace {
 

@@ -1,21 +1,24 @@
 // The exporters' reading of a profile's typography.
+#include "src/domain/style/typography.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "json/record.hpp"
-#include "src/domain/style/typography.hpp"
 
 namespace sorvel::domain {
 namespace {
 
 TEST(TypographyRules, EbookOverride) {
-  model::TypographySettings t{"Body", "Head", 12, 1.4f, 0, 1.5f, true, model::TextAlignment::justify, 0.05f, "oldstyle"};
+  model::TypographySettings t{"Body", "Head",    12, 1.4f, 0, 1.5f, true, model::TextAlignment::justify,
+                              0.05f,  "oldstyle"};
   const model::TypographySettings before = t;
   apply_ebook_typography_override(t, model::EbookTypographyOverride{});
   EXPECT_EQ(t, before);
-  auto o = json::read_text<model::EbookTypographyOverride>(R"({"baseFontSizePt":10,"dropFirstLineIndentAfterHeading":false})");
+  auto o = json::read_text<model::EbookTypographyOverride>(
+      R"({"baseFontSizePt":10,"dropFirstLineIndentAfterHeading":false})");
   ASSERT_TRUE(o) << o.error();
   apply_ebook_typography_override(t, o.value());
   EXPECT_EQ(t.base_font_size_pt, 10.0f);
@@ -28,7 +31,8 @@ TEST(TypographyRules, EbookOverride) {
 }
 
 TEST(TypographyRules, FiguresSpacingDropCapAndNumbers) {
-  EXPECT_EQ(figure_style_features(std::string("tabular-oldstyle")), (std::vector<std::string_view>{"tnum", "onum"}));
+  EXPECT_EQ(figure_style_features(std::string("tabular-oldstyle")),
+            (std::vector<std::string_view>{"tnum", "onum"}));
   EXPECT_TRUE(figure_style_features(std::string("Oldstyle")).empty());
   EXPECT_TRUE(figure_style_features(std::string("old-style")).empty());
   EXPECT_EQ(small_caps_letter_spacing_em(0.05f), 0.05);

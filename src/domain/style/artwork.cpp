@@ -34,7 +34,9 @@ bool any_listed(const model::PrintArtworkScope& s) {
 }  // namespace
 
 std::optional<Rgb> read_colour_text(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
@@ -61,7 +63,8 @@ bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkP
   const model::PrintArtworkScope& s = layer.scope;
   if (s.excluded_page_roles && page.role && contains(s.excluded_page_roles, page.role)) return false;
   if (s.excluded_section_ids && !s.excluded_section_ids->empty() &&
-      (contains(s.excluded_section_ids, page.chapter_id) || contains(s.excluded_section_ids, page.section_id))) {
+      (contains(s.excluded_section_ids, page.chapter_id) ||
+       contains(s.excluded_section_ids, page.section_id))) {
     return false;
   }
   const std::string& m = s.mode;
@@ -160,14 +163,16 @@ std::vector<Rect> artwork_border_strips(const model::PrintArtworkLayer& layer, c
   if (preset == "corners") {
     const double s = std::min({t, box.width / 2, box.height / 2});
     return {Rect{box.x, box.y, s, s}, Rect{box.x + box.width - s, box.y, s, s},
-            Rect{box.x, box.y + box.height - s, s, s}, Rect{box.x + box.width - s, box.y + box.height - s, s, s}};
+            Rect{box.x, box.y + box.height - s, s, s},
+            Rect{box.x + box.width - s, box.y + box.height - s, s, s}};
   }
   return {top, bottom, left, right};
 }
 
 bool artwork_mirrored(const model::PrintArtworkLayer& layer, bool right_hand) {
-  const bool facing = !right_hand && (layer.mirror_on_facing_pages.value_or(false) ||
-                                      (layer.layer_type == "border" && layer.border_preset == "mirrored-facing"));
+  const bool facing =
+      !right_hand && (layer.mirror_on_facing_pages.value_or(false) ||
+                      (layer.layer_type == "border" && layer.border_preset == "mirrored-facing"));
   return layer.flip_horizontal.value_or(false) != facing;
 }
 

@@ -39,20 +39,20 @@ struct ArtworkPage {
   bool right_hand = false;
   bool opening = false;  // a chapter or section begins on it
   PageSectionKind section_kind = PageSectionKind::body;
-  std::optional<std::string> role;          // "chapter", "part", "blank", a matter role, ...
-  std::optional<std::string> chapter_id;    // the chapter the page belongs to
-  std::optional<std::string> section_id;    // the section it belongs to
+  std::optional<std::string> role;        // "chapter", "part", "blank", a matter role, ...
+  std::optional<std::string> chapter_id;  // the chapter the page belongs to
+  std::optional<std::string> section_id;  // the section it belongs to
 };
 
 bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkPage& page);
 
 // ---- effective numbers ----------------------------------------------------------------------
 
-double artwork_position(const std::optional<double>& v);  // 0..1, else 0.5
-double artwork_scale(const std::optional<double>& v);     // 0.05..8, else 1
-double artwork_opacity(const std::optional<double>& v);   // 0..1, else 1
+double artwork_position(const std::optional<double>& v);                 // 0..1, else 0.5
+double artwork_scale(const std::optional<double>& v);                    // 0.05..8, else 1
+double artwork_opacity(const std::optional<double>& v);                  // 0..1, else 1
 int artwork_quarter_turns(const std::optional<std::int64_t>& rotation);  // 0..3
-double artwork_border_size(const std::optional<double>& v);  // 0..0.5; none 0.08; not finite 0
+double artwork_border_size(const std::optional<double>& v);              // 0..0.5; none 0.08; not finite 0
 
 // ---- box and placement ----------------------------------------------------------------------
 
@@ -86,8 +86,8 @@ bool artwork_mirrored(const model::PrintArtworkLayer& layer, bool right_hand);
 // The tint's strength 0..1 at (u, v), fractions of the box from its top left corner, before the
 // opacity. `text_area` (the layer's text-safe frame or the margin box, in the units of `box`)
 // is used by the "text-area" fade only.
-double overlay_strength(const model::PrintArtworkOverlay& overlay, double u, double v,
-                        const Rect& box, const Rect& text_area);
+double overlay_strength(const model::PrintArtworkOverlay& overlay, double u, double v, const Rect& box,
+                        const Rect& text_area);
 
 // The alpha of the tint at a point: strength × overlay opacity × layer opacity; none when the
 // overlay has no valid colour.

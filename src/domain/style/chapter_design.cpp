@@ -9,7 +9,8 @@
 namespace sorvel::domain {
 
 std::string pov_key(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   int32_t start = 0;
   int32_t end = u.length();
   while (start < end && u_isUWhiteSpace(u.char32At(start))) start = u.moveIndex32(start, 1);
@@ -27,10 +28,14 @@ std::string pov_key(std::string_view text) {
 
 std::optional<std::string_view> store_for_target(model::EpubTarget target) {
   switch (target) {
-    case model::EpubTarget::kindle: return "amazon";
-    case model::EpubTarget::apple: return "apple";
-    case model::EpubTarget::kobo: return "kobo";
-    case model::EpubTarget::generic: return std::nullopt;
+    case model::EpubTarget::kindle:
+      return "amazon";
+    case model::EpubTarget::apple:
+      return "apple";
+    case model::EpubTarget::kobo:
+      return "kobo";
+    case model::EpubTarget::generic:
+      return std::nullopt;
   }
   return std::nullopt;
 }

@@ -69,7 +69,8 @@ bool is_blank(std::string_view text);
 
 // The address an "Also by" title links to for this target, if any.
 template <class Link>
-std::optional<std::string> also_by_link(const std::optional<std::vector<Link>>& links, model::EpubTarget target) {
+std::optional<std::string> also_by_link(const std::optional<std::vector<Link>>& links,
+                                        model::EpubTarget target) {
   const auto store = store_for_target(target);
   if (!store || !links) return std::nullopt;
   for (const Link& l : *links) {

@@ -8,34 +8,30 @@ namespace sorvel::domain {
 namespace j = sorvel::json;
 
 SORVEL_JSON_RECORD_TABLE(BarcodeZone, "BarcodeZone", j::RecordOptions{},
-    j::field<&BarcodeZone::width_in>("widthIn"),
-    j::field<&BarcodeZone::height_in>("heightIn"),
-    j::field<&BarcodeZone::inset_from_spine_in>("insetFromSpineIn"),
-    j::field<&BarcodeZone::inset_from_foot_in>("insetFromFootIn"));
+                         j::field<&BarcodeZone::width_in>("widthIn"),
+                         j::field<&BarcodeZone::height_in>("heightIn"),
+                         j::field<&BarcodeZone::inset_from_spine_in>("insetFromSpineIn"),
+                         j::field<&BarcodeZone::inset_from_foot_in>("insetFromFootIn"));
 
 SORVEL_JSON_RECORD_TABLE(CaseWrap, "CaseWrap", j::RecordOptions{},
-    j::field<&CaseWrap::board_thickness_in>("boardThicknessIn"),
-    j::field<&CaseWrap::hinge_gap_in>("hingeGapIn"),
-    j::field<&CaseWrap::turn_in_in>("turnInIn"),
-    j::field<&CaseWrap::board_square_in>("boardSquareIn"),
-    j::field<&CaseWrap::fore_edge_square_in>("foreEdgeSquareIn"),
-    j::field<&CaseWrap::panel_hinge_in>("panelHingeIn"),
-    j::field<&CaseWrap::case_spine_in>("caseSpineIn"),
-    j::field<&CaseWrap::allowances_verified>("allowancesVerified"));
+                         j::field<&CaseWrap::board_thickness_in>("boardThicknessIn"),
+                         j::field<&CaseWrap::hinge_gap_in>("hingeGapIn"),
+                         j::field<&CaseWrap::turn_in_in>("turnInIn"),
+                         j::field<&CaseWrap::board_square_in>("boardSquareIn"),
+                         j::field<&CaseWrap::fore_edge_square_in>("foreEdgeSquareIn"),
+                         j::field<&CaseWrap::panel_hinge_in>("panelHingeIn"),
+                         j::field<&CaseWrap::case_spine_in>("caseSpineIn"),
+                         j::field<&CaseWrap::allowances_verified>("allowancesVerified"));
 
-SORVEL_JSON_RECORD_TABLE(CoverGeometry, "CoverGeometry", j::RecordOptions{},
-    j::field<&CoverGeometry::width_in>("widthIn"),
-    j::field<&CoverGeometry::height_in>("heightIn"),
-    j::field<&CoverGeometry::spine_in>("spineIn"),
-    j::field<&CoverGeometry::bleed_in>("bleedIn"),
-    j::field<&CoverGeometry::barcode_note>("barcodeNote"),
-    j::field<&CoverGeometry::binding>("binding"),
-    j::field<&CoverGeometry::channel>("channel"),
+SORVEL_JSON_RECORD_TABLE(
+    CoverGeometry, "CoverGeometry", j::RecordOptions{}, j::field<&CoverGeometry::width_in>("widthIn"),
+    j::field<&CoverGeometry::height_in>("heightIn"), j::field<&CoverGeometry::spine_in>("spineIn"),
+    j::field<&CoverGeometry::bleed_in>("bleedIn"), j::field<&CoverGeometry::barcode_note>("barcodeNote"),
+    j::field<&CoverGeometry::binding>("binding"), j::field<&CoverGeometry::channel>("channel"),
     j::field<&CoverGeometry::outer_allowance_in>("outerAllowanceIn"),
     j::field<&CoverGeometry::panel_width_in>("panelWidthIn"),
     j::field<&CoverGeometry::panel_height_in>("panelHeightIn"),
-    j::field<&CoverGeometry::spine_span_in>("spineSpanIn"),
-    j::field<&CoverGeometry::barcode>("barcode"),
+    j::field<&CoverGeometry::spine_span_in>("spineSpanIn"), j::field<&CoverGeometry::barcode>("barcode"),
     j::field<&CoverGeometry::case_wrap>("caseWrap"));
 
 namespace {
@@ -61,7 +57,8 @@ Result<CoverGeometry> cover_geometry(double trim_width_in, double trim_height_in
     return make_error("The trim size must be greater than zero in both directions to lay out the cover.");
   }
   if (!positive(spine_in)) {
-    return make_error("The spine width must be greater than zero to lay out the cover; check the page count and paper.");
+    return make_error(
+        "The spine width must be greater than zero to lay out the cover; check the page count and paper.");
   }
 
   CoverGeometry g;

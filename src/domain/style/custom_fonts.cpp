@@ -33,13 +33,13 @@ std::uint32_t be32(std::string_view b, std::size_t at) {
 }
 
 std::uint16_t be16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>((static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]));
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(b[at]) << 8) |
+                                    static_cast<unsigned char>(b[at + 1]));
 }
 
 std::string lower_ascii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
   return s;
 }
 
@@ -97,7 +97,8 @@ bool font_embedding_forbidden(std::string_view b) {
 void gather_custom_fonts(const std::vector<model::CustomFont>& fonts, const std::vector<AssetFileRef>& assets,
                          const fs::path& assets_dir, std::vector<FontFace>& faces) {
   for (const model::CustomFont& font : fonts) {
-    auto asset = std::find_if(assets.begin(), assets.end(), [&](const AssetFileRef& a) { return a.id == font.asset_id; });
+    auto asset = std::find_if(assets.begin(), assets.end(),
+                              [&](const AssetFileRef& a) { return a.id == font.asset_id; });
     if (asset == assets.end()) continue;
     Result<fs::path> file = resolve_asset_file(assets_dir, asset->filename);
     if (!file) continue;

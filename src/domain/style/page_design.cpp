@@ -14,7 +14,9 @@ bool blank_text(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
@@ -55,7 +57,8 @@ std::string running_head_text(const model::PrintExportSettings& print, bool righ
 
 HeadAlignment running_head_alignment(const model::PrintExportSettings& print, bool right_hand,
                                      std::string_view page_number_position) {
-  const std::optional<std::string>& a = right_hand ? print.running_header_right_align : print.running_header_left_align;
+  const std::optional<std::string>& a =
+      right_hand ? print.running_header_right_align : print.running_header_left_align;
   if (a == "left") return HeadAlignment::left;
   if (a == "center") return HeadAlignment::center;
   if (a == "right") return HeadAlignment::right;
@@ -161,8 +164,8 @@ void apply_story_block_presentation(BlockLook& look, const model::StoryBlockPres
   }
 }
 
-BlockLook resolve_story_block_look(const BlockLook& built_in, const std::optional<model::StoryBlocksStyle>& style,
-                                   std::string_view kind,
+BlockLook resolve_story_block_look(const BlockLook& built_in,
+                                   const std::optional<model::StoryBlocksStyle>& style, std::string_view kind,
                                    const std::optional<model::StoryBlockPresentation>& own) {
   BlockLook look = built_in;
   if (style) {

@@ -85,8 +85,8 @@ void apply_story_block_presentation(BlockLook& look, const model::StoryBlockPres
 
 // The look of one story block: the kind's built-in palette, the profile's collection, the
 // profile's entry for the kind, the block's own presentation, each over the one before.
-BlockLook resolve_story_block_look(const BlockLook& built_in, const std::optional<model::StoryBlocksStyle>& style,
-                                   std::string_view kind,
+BlockLook resolve_story_block_look(const BlockLook& built_in,
+                                   const std::optional<model::StoryBlocksStyle>& style, std::string_view kind,
                                    const std::optional<model::StoryBlockPresentation>& own);
 
 }  // namespace sorvel::domain

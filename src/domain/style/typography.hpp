@@ -25,8 +25,8 @@ std::vector<std::string_view> figure_style_features(const std::optional<std::str
 std::optional<double> small_caps_letter_spacing_em(const std::optional<float>& tracking_em);
 
 // Drop-cap measures of the EPUB style sheet.
-double drop_cap_line_height(std::uint8_t lines);                       // (lines - 0.5) / lines
-double drop_cap_top_margin_em(std::string_view style);                 // 0.08 for "dropped"
+double drop_cap_line_height(std::uint8_t lines);                                // (lines - 0.5) / lines
+double drop_cap_top_margin_em(std::string_view style);                          // 0.08 for "dropped"
 double drop_cap_right_margin(double base, const std::optional<float>& gap_pt);  // never below 0
 
 enum class ChapterNumberStyle : std::uint8_t {

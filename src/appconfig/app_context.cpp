@@ -18,6 +18,7 @@ Result<AppContext> build_app_context(const FrontEndAssets& assets, BuildKind kin
   if (!access) return std::move(access).take_error();
   context.authority.access = std::move(*access);
   context.assets = &assets;
+  context.kind = kind;
   return context;
 }
 

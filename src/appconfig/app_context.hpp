@@ -28,9 +28,11 @@ struct AppContext {
   CommandAuthority authority;
   const FrontEndAssets* assets = nullptr;  // constant data of the program
 
+  BuildKind kind = kThisBuild;
+
   // The policy pages are served with: development builds use the development policy.
   std::string_view served_policy() const {
-    return kThisBuild == BuildKind::development ? configuration.security.dev_csp : configuration.security.csp;
+    return kind == BuildKind::development ? configuration.security.dev_csp : configuration.security.csp;
   }
 };
 

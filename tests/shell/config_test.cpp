@@ -40,6 +40,7 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_EQ(context->default_window_icon.width, 32u);
   EXPECT_EQ(context->default_window_icon.pixels.size(), 4096u);
   EXPECT_EQ(context->served_policy(), release_policy());
+  EXPECT_EQ(build_app_context(fixture_front_end(), BuildKind::development)->served_policy(), development_policy());
 }
 
 TEST(AssetScope, ServesNothingUntilAPathEntersAndNeverLeavesIt) {

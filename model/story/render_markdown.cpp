@@ -145,36 +145,187 @@ std::string code_span(std::string_view text) {
   return fence + space + std::string(text) + space + fence;
 }
 
-// Wraps the core of a text between delimiters, leaving its outer blanks outside: "** a**" is
-// not emphasis in CommonMark.
-std::string wrap(const std::string& text, std::string_view delimiter) {
-  const auto first = text.find_first_not_of(" \t\n");
-  if (first == std::string::npos) return text;
-  const auto last = text.find_last_not_of(" \t\n");
-  return text.substr(0, first) + std::string(delimiter) + text.substr(first, last - first + 1) +
-         std::string(delimiter) + text.substr(last + 1);
-}
-
 bool on(const std::optional<bool>& mark) { return mark.value_or(false); }
 
-// Marks become emphasis; a code span is innermost, because Markdown shows anything inside a
-// code span literally.
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// CommonMark's rules for a delimiter run between `prev` and `next` (' ' stands for a line end).
+bool left_flanking(char prev, char next) {
+  return !is_space(next) && (!is_punct(next) || is_space(prev) || is_punct(prev));
+}
+bool right_flanking(char prev, char next) {
+  return !is_space(prev) && (!is_punct(prev) || is_space(next) || is_punct(next));
+}
+
+// One run ready to be written: its content with the outer blanks apart, since "** a**" is no
+// emphasis, and the delimiters of its marks (strikethrough outermost, bold innermost).
+struct Piece {
+  std::string lead, content, trail;
+  std::string open, close;  // Markdown delimiters, empty when the run has no emphasis
+  bool html = false;        // emphasis written as inline HTML
+  std::string html_open, html_close;
+
+  char first() const {
+    if (!lead.empty()) return lead.front();
+    if (html) return '<';
+    return open.empty() ? content.front() : open.front();
+  }
+  char last() const {
+    if (!trail.empty()) return trail.back();
+    if (html) return '>';
+    return close.empty() ? content.back() : close.back();
+  }
+};
+
+// Whether the delimiters of `p` are read as emphasis between the characters `before` and
+// `after` that surround the piece.
+bool delimiters_hold(const Piece& p, char before, char after) {
+  // Emphasis cannot reach across a blank line, which ends the paragraph.
+  for (std::size_t nl = p.content.find('\n'); nl != std::string::npos; nl = p.content.find('\n', nl + 1)) {
+    const auto next = p.content.find_first_not_of(" \t", nl + 1);
+    if (next == std::string::npos || p.content[next] == '\n') return false;
+  }
+  for (std::size_t i = 0; i < p.open.size(); ++i) {
+    const char prev = i == 0 ? before : p.open[i - 1];
+    const char next = i + 1 == p.open.size() ? p.content.front() : p.open[i + 1];
+    // Only the edges of each run of one delimiter character matter.
+    if (i > 0 && p.open[i - 1] == p.open[i]) continue;
+    std::size_t end = i;
+    while (end + 1 < p.open.size() && p.open[end + 1] == p.open[i]) ++end;
+    const char after_run = end + 1 == p.open.size() ? p.content.front() : p.open[end + 1];
+    (void)next;
+    if (!left_flanking(prev, after_run)) return false;
+  }
+  for (std::size_t i = 0; i < p.close.size(); ++i) {
+    if (i > 0 && p.close[i - 1] == p.close[i]) continue;
+    const char prev = i == 0 ? p.content.back() : p.close[i - 1];
+    std::size_t end = i;
+    while (end + 1 < p.close.size() && p.close[end + 1] == p.close[i]) ++end;
+    const char next = end + 1 == p.close.size() ? after : p.close[end + 1];
+    if (!right_flanking(prev, next)) return false;
+  }
+  // A delimiter next to a neighbour's delimiter character would join or cross its run.
+  const auto delimiter = [](char c) { return c == '*' || c == '~'; };
+  return !delimiter(before) && !delimiter(after);
+}
+
+// Marks become emphasis. A code span is innermost, because Markdown shows anything inside a
+// code span literally; neighbouring runs with the same marks are joined, so that no "****"
+// stands between them. Where the delimiters would not be read as emphasis (next to
+// punctuation, or touching a neighbour's), the run is emphasised with inline HTML instead, so
+// that no asterisk or tilde of ours is shown as text.
 std::string markdown_of_runs(const std::vector<TextRun>& runs, bool line_start) {
-  std::string out;
+  struct Marked {
+    std::string text;
+    bool bold, italic, strike, code;
+  };
+  std::vector<Marked> joined;
   for (const auto& run : runs) {
-    const bool at_start = line_start && out.empty();
-    std::string piece;
-    if (on(run.code) && !run.text.empty()) {
-      piece = code_span(run.text);
+    Marked m{run.text, on(run.bold), on(run.italic), on(run.strikethrough), on(run.code)};
+    if (!joined.empty()) {
+      auto& back = joined.back();
+      if (back.bold == m.bold && back.italic == m.italic && back.strike == m.strike && back.code == m.code) {
+        back.text += m.text;
+        continue;
+      }
+    }
+    joined.push_back(std::move(m));
+  }
+
+  std::vector<Piece> pieces;
+  for (const auto& m : joined) {
+    Piece p;
+    const bool emphasis = m.bold || m.italic || m.strike;
+    std::string_view text = m.text;
+    if (emphasis || m.code) {
+      const auto first = text.find_first_not_of(" \t\n");
+      if (first == std::string_view::npos) {
+        p.content = escape(text, Spot{line_start && pieces.empty(), false, false});
+        pieces.push_back(std::move(p));
+        continue;
+      }
+      const auto last = text.find_last_not_of(" \t\n");
+      p.lead = std::string(text.substr(0, first));
+      p.trail = std::string(text.substr(last + 1));
+      text = text.substr(first, last - first + 1);
+    }
+    if (m.code) {
+      // One span per line: a line of code must not begin a line of the Markdown, where ">",
+      // "#" or a list marker would be read as block syntax before any span.
+      std::size_t start = 0;
+      while (true) {
+        const auto nl = text.find('\n', start);
+        const auto line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+        if (!line.empty()) p.content += code_span(line);
+        if (nl == std::string_view::npos) break;
+        p.content += '\n';
+        start = nl + 1;
+      }
     } else {
-      piece = escape(run.text, Spot{at_start, false, false});
+      p.content = escape(text, Spot{line_start && pieces.empty() && p.lead.empty(), false, false});
     }
-    if (!run.text.empty()) {
-      if (on(run.bold)) piece = wrap(piece, "**");
-      if (on(run.italic)) piece = wrap(piece, "*");
-      if (on(run.strikethrough)) piece = wrap(piece, "~~");
+    if (p.content.empty()) {
+      pieces.push_back(std::move(p));
+      continue;
     }
-    out += piece;
+    if (m.strike) {
+      p.open += "~~";
+      p.html_open += "<del>";
+    }
+    if (m.italic) {
+      p.open += "*";
+      p.html_open += "<em>";
+    }
+    if (m.bold) {
+      p.open += "**";
+      p.html_open += "<strong>";
+    }
+    p.close.assign(p.open.rbegin(), p.open.rend());
+    if (m.bold) p.html_close += "</strong>";
+    if (m.italic) p.html_close += "</em>";
+    if (m.strike) p.html_close += "</del>";
+    pieces.push_back(std::move(p));
+  }
+
+  // Decide, left to right, which emphasis can be written with delimiters; a neighbour that
+  // turns to HTML changes the characters around, so repeat until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      auto& p = pieces[i];
+      if (p.open.empty() || p.html || p.content.empty()) continue;
+      char before = ' ';
+      for (std::size_t k = i; k-- > 0;) {
+        if (!pieces[k].content.empty() || !pieces[k].lead.empty() || !pieces[k].trail.empty()) {
+          before = pieces[k].last();
+          break;
+        }
+      }
+      char after = ' ';
+      for (std::size_t k = i + 1; k < pieces.size(); ++k) {
+        if (!pieces[k].content.empty() || !pieces[k].lead.empty() || !pieces[k].trail.empty()) {
+          after = pieces[k].first();
+          break;
+        }
+      }
+      if (!p.lead.empty()) before = p.lead.back();
+      if (!p.trail.empty()) after = p.trail.front();
+      if (!delimiters_hold(p, before, after)) {
+        p.html = true;
+        changed = true;
+      }
+    }
+  }
+
+  std::string out;
+  for (const auto& p : pieces) {
+    out += p.lead;
+    if (p.html) {
+      out += p.html_open + p.content + p.html_close;
+    } else {
+      out += p.open + p.content + p.close;
+    }
+    out += p.trail;
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,7 +86,8 @@ std::string html_text(const std::string& html) {
       while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end]))) ++end;
       const std::string name = html.substr(k, end - k);
       static const char* inline_names[] = {"em", "strong", "code", "del", "a", "sup", "span"};
-      bool is_inline = false;
+      // "<!-- raw HTML omitted -->" stands where the Markdown held inline HTML.
+      bool is_inline = k < html.size() && html[k] == '!';
       for (const char* n : inline_names) is_inline = is_inline || name == n;
       if (!is_inline) text += ' ';
     } else if (c == '>') {
@@ -177,6 +179,36 @@ TEST(BookFixtureOracle, MarkdownReadsBackToTheAuthorsText) {
           << content_node_kind(*node) << ": \"" << want << "\" not in \"" << text << "\"\nMarkdown:\n"
           << markdown;
     }
+  }
+  std::remove(path.c_str());
+}
+
+// Paragraphs of random runs made of the characters Markdown gives meaning to, with random
+// marks: the reader gives back exactly the text (blanks collapsed), whatever the neighbours.
+TEST(MarkdownOracle, RandomParagraphsReadBackExactly) {
+  std::mt19937 random(20240501);
+  const std::string alphabet = "ab *_`[]<>#|~&\\!-+=.)1:;\"'(^\n";
+  const std::string path = ::testing::TempDir() + "/sorvel_random_" + std::to_string(::getpid()) + ".md";
+  for (int round = 0; round < 150; ++round) {
+    Paragraph paragraph;
+    std::string text;
+    const int runs = 1 + static_cast<int>(random() % 3);
+    for (int r = 0; r < runs; ++r) {
+      TextRun run;
+      const int length = 1 + static_cast<int>(random() % 8);
+      for (int i = 0; i < length; ++i) run.text += alphabet[random() % alphabet.size()];
+      if (random() % 3 == 0) run.bold = true;
+      if (random() % 3 == 0) run.italic = true;
+      if (random() % 4 == 0) run.code = true;
+      if (random() % 5 == 0) run.strikethrough = true;
+      text += run.text;
+      paragraph.runs.push_back(run);
+    }
+    const std::string markdown = story_block_markdown(paragraph, "en");
+    std::ofstream(path, std::ios::binary) << markdown;
+    const std::string html =
+        run_command("cmark-gfm --extension table --extension strikethrough '" + path + "'");
+    EXPECT_EQ(collapse(html_text(html)), collapse(text)) << "Markdown:\n" << markdown;
   }
   std::remove(path.c_str());
 }

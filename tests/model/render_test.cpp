@@ -256,6 +256,16 @@ TEST(StoryBlockMarkdown, EscapesWhatWouldBecomeFormatting) {
   EXPECT_EQ(story_block_markdown(table({"a|b"}, {{"c|d"}}, std::nullopt), "en"),
             "| a\\|b |\n| --- |\n| c\\|d |\n\n");
 
+  Paragraph split;
+  split.runs = {marked("bo", true, false, false), marked("ld", true, false, false), run(" and "),
+                marked("it", false, true, false)};
+  EXPECT_EQ(story_block_markdown(split, "en"), "**bold** and *it*\n\n");
+
+  // Between a letter and a quotation mark an asterisk would be shown as text.
+  Paragraph tight;
+  tight.runs = {run("say"), marked("\"so\"", false, true, false), run("now")};
+  EXPECT_EQ(story_block_markdown(tight, "en"), "say<em>\"so\"</em>now\n\n");
+
   Paragraph code_run;
   code_run.runs = {marked("a`b", false, false, true), run(" "), marked("`x", false, false, true)};
   EXPECT_EQ(story_block_markdown(code_run, "en"), "``a`b`` `` `x ``\n\n");

@@ -224,6 +224,7 @@ class MainWindow final : public app::Shell,
   void e2e_report(const std::string& page_json);
   void e2e_remote_page();
   void e2e_remote_loaded();
+  void e2e_close_when_ready();
 
   app::AppContext& app_;
   const cfg::AppContext& context_;
@@ -245,6 +246,7 @@ class MainWindow final : public app::Shell,
   std::string e2e_dir_;
   std::string e2e_page_;
   bool e2e_remote_ = false;
+  bool e2e_closing_ = false;
   std::string e2e_assets_ = "null";
   gint64 e2e_started_ = 0;
 };
@@ -665,6 +667,7 @@ void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
   auto* self = static_cast<MainWindow*>(self_ptr);
   if (event != WEBKIT_LOAD_FINISHED || self->e2e_dir_.empty()) return;
   if (self->e2e_remote_) return self->e2e_remote_loaded();
+  if (self->e2e_closing_) return self->e2e_close_when_ready();
   if (self->e2e_started_) return;
   self->e2e_started_ = g_get_monotonic_time();
   self->e2e_poll();
@@ -845,7 +848,50 @@ void MainWindow::e2e_remote_loaded() {
         }
         if (value) g_object_unref(value);
         std::ofstream(self->e2e_dir_ + "/remote.json") << json << "\n";
-        self->finish(0);
+        // Back to the application's page, then close the window as a person would.
+        self->e2e_remote_ = false;
+        self->e2e_closing_ = true;
+        webkit_web_view_load_uri(self->main_->view, (std::string(cfg::kAppOrigin) + "/index.html").c_str());
+      },
+      this);
+}
+
+// Once the page is ready again, asks the window to close: the exit guard holds the close,
+// the page confirms it with confirm_app_exit, and the program ends with code 0. A close
+// that never completes ends the program with code 3 after 10 s.
+void MainWindow::e2e_close_when_ready() {
+  webkit_web_view_evaluate_javascript(
+      main_->view, "document.body ? document.body.dataset.state : ''", -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::string state;
+        if (value) {
+          char* text = jsc_value_to_string(value);
+          state = text;
+          g_free(text);
+          g_object_unref(value);
+        }
+        if (state != "ready" && state != "failed") {
+          g_timeout_add(
+              100,
+              [](gpointer p) {
+                static_cast<MainWindow*>(p)->e2e_close_when_ready();
+                return G_SOURCE_REMOVE;
+              },
+              self);
+          return;
+        }
+        gtk_window_close(GTK_WINDOW(self->main_->window));
+        g_timeout_add(
+            10000,
+            [](gpointer p) {
+              std::fprintf(stderr, "sorvel: the window did not close through the exit guard\n");
+              static_cast<MainWindow*>(p)->finish(3);
+              return G_SOURCE_REMOVE;
+            },
+            self);
       },
       this);
 }

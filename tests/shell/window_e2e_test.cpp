@@ -1,7 +1,8 @@
 // The real program under a virtual display, used as a person would: it opens its main
 // window, the page comes from the embedded table, a command answers through the bridge,
 // an event arrives, and the page's requests for new windows open World reference windows
-// one at a time. The program's test hook (SORVEL_E2E_REPORT) writes what the page shows
+// one at a time; closing the window goes through the exit guard and the page's
+// confirmation. The program's test hook (SORVEL_E2E_REPORT) writes what the page shows
 // and a snapshot of the window; this test judges both.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>

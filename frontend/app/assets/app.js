@@ -69,6 +69,9 @@ function policy() {
   });
 }
 
+// Nothing on this page needs saving: a close of the window is confirmed at once.
+sorvel.listen("app-exit-requested", () => sorvel.invoke("confirm_app_exit", {}));
+
 sorvel.listen("drag-drop", (e) => {
   const el = document.getElementById("dropped");
   el.hidden = false;

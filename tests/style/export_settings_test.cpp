@@ -85,6 +85,8 @@ TEST(PrintExportSettings, Messages) {
            R"(,"includePageNumbers":true,"pageNumberPosition":null,"includeRunningHeaders":false})",
        "invalid type: null, expected a string"},
       {head + R"(,"pageObjects":null})", "invalid type: null, expected a sequence"},
+      {head + R"(,"pageObjects":[{"kind":"image"},5]})",
+       "invalid type: integer `5`, expected internally tagged enum PrintPageObject"},
       {head + R"(,"pageSettings2":1,"bleed":{"enabled":true}})", "missing field `sizeMm`"},
       {print_array(4), "invalid length 5, expected struct PrintExportSettings with 22 elements"},
       {print_array(5), "invalid length 5, expected struct PrintExportSettings with 22 elements"},

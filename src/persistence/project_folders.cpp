@@ -23,6 +23,9 @@ namespace sorvel::persistence {
 namespace {
 
 ProjectStatus project_gates(const fs::path& folder) {
+  // A plain file holds no markers; it is refused below as no project folder.
+  auto info = followed_metadata(folder);
+  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return project_ok();
   if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   if (auto r = ensure_no_pending_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   return project_ok();

@@ -1,0 +1,165 @@
+// Reads under a deadline, with a FIFO in place of manifest.json as storage that never answers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "src/persistence/deadline_reads.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void detached(std::function<void()> job) { std::thread(std::move(job)).detach(); }
+
+Result<std::string> open_read(const fs::path& folder, std::chrono::milliseconds budget,
+                              const std::string& label = "") {
+  return read_project_with_deadline(
+      label.empty() ? "open:" + folder.string() : label, budget, ReadGateKind::Open,
+      [folder](const ReadDeadline& deadline) -> Result<std::string> {
+        auto loaded = open_project_read(std::nullopt, folder, deadline);
+        if (!loaded) return std::move(loaded).take_error();
+        return loaded->manifest.name;
+      },
+      detached);
+}
+
+class DeadlineReads : public testing::ProjectTest {
+ protected:
+  // Replaces manifest.json with a FIFO: opening it blocks until a writer comes.
+  fs::path hung_project(const std::string& name) {
+    const fs::path folder = make_project(name);
+    manifest_ = testing::read_text(folder / "manifest.json");
+    fs::remove(folder / "manifest.json");
+    EXPECT_EQ(::mkfifo((folder / "manifest.json").c_str(), 0600), 0);
+    return folder;
+  }
+  // Lets the hung reads finish: every reader blocked on the FIFO wakes when a writer comes.
+  void answer(const fs::path& folder) {
+    const int fd = ::open((folder / "manifest.json").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, manifest_.data(), manifest_.size()), static_cast<ssize_t>(manifest_.size()));
+    ::close(fd);
+  }
+  // Waits until the label is free again (the abandoned worker has returned).
+  void wait_until_free(const fs::path& folder) {
+    for (int i = 0; i < 200; ++i) {
+      auto r = open_read(folder, 2000ms);
+      if (!r.ok() && r.error() == kReadStillWaiting) {
+        std::this_thread::sleep_for(10ms);
+        continue;
+      }
+      return;
+    }
+    FAIL() << "the abandoned read never returned";
+  }
+  std::string manifest_;
+};
+
+TEST_F(DeadlineReads, StuckStorageTimesOutAndKeepsItsPlace) {
+  const fs::path hung = hung_project("Hung");
+  const fs::path fine = make_project("Fine");
+
+  const auto start = std::chrono::steady_clock::now();
+  auto first = open_read(hung, 300ms);
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error(), kReadTimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+
+  // The same read is refused at once while the first still hangs; another folder still opens.
+  auto again = open_read(hung, 5000ms);
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), kReadStillWaiting);
+  auto other = open_read(fine, 5000ms);
+  ASSERT_TRUE(other.ok()) << other.error();
+  EXPECT_EQ(*other, "Fine");
+
+  // A second stuck read takes the last place: a third open waits for its budget and is busy.
+  auto second_hung = open_read(hung, 200ms, "open:second");
+  EXPECT_EQ(second_hung.error(), kReadTimedOut);
+  auto third = open_read(fine, 200ms);
+  ASSERT_FALSE(third.ok());
+  EXPECT_EQ(third.error(), kStorageBusy);
+
+  // The shelf gate is separate.
+  auto shelf = read_project_with_deadline(
+      "metadata:x", 1000ms, ReadGateKind::Shelf,
+      [](const ReadDeadline&) -> Result<std::string> { return std::string("shelf"); }, detached);
+  EXPECT_TRUE(shelf.ok());
+
+  // Storage answers: both hung workers return (and drop their late results).
+  answer(hung);
+  fs::remove(hung / "manifest.json");
+  testing::write_text(hung / "manifest.json", manifest_);
+  wait_until_free(hung);
+  auto later = open_read(hung, 5000ms);
+  ASSERT_TRUE(later.ok()) << later.error();
+  EXPECT_EQ(*later, "Hung");
+}
+
+TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
+  auto late = read_project_with_deadline(
+      "late", 100ms, ReadGateKind::Shelf,
+      [](const ReadDeadline&) -> Result<std::string> {
+        std::this_thread::sleep_for(150ms);
+        return std::string("too late");
+      },
+      detached);
+  EXPECT_EQ(late.error(), kReadTimedOut);
+  auto thrown = read_project_with_deadline(
+      "thrown", 1000ms, ReadGateKind::Settings,
+      [](const ReadDeadline&) -> Result<std::string> { throw std::runtime_error("disk on fire"); }, detached);
+  EXPECT_EQ(thrown.error(), "Project read failed: disk on fire");
+}
+
+TEST_F(DeadlineReads, OpeningBudgets) {
+  const auto now_ms = [] {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  };
+  EXPECT_EQ(*open_read_budget(std::nullopt), 10000ms);
+  EXPECT_EQ(*open_read_budget(now_ms() + 30000), 10000ms);
+  const auto three = *open_read_budget(now_ms() + 3000);
+  EXPECT_GT(three, 2900ms);
+  EXPECT_LE(three, 3000ms);
+  auto past = open_read_budget(now_ms() - 1);
+  ASSERT_FALSE(past.ok());
+  EXPECT_EQ(past.error(), kOpeningExpired);
+}
+
+TEST_F(DeadlineReads, OpenReadAnswersAndProbes) {
+  const fs::path folder = make_project();
+  ReadDeadline token;
+  token.deadline = std::chrono::steady_clock::now() + 5s;
+  testing::write_text(root() / "a-file", "x");
+  auto file = open_project_read(std::nullopt, root() / "a-file", token);
+  EXPECT_EQ(file.error(), "PROJECT_IS_FILE");
+
+  // A folder without manifest fails in the load, with the loader's text.
+  fs::create_directories(root() / "empty");
+  auto empty = open_project_read(std::nullopt, root() / "empty", token);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().substr(0, 10), "IO error: ");
+
+  // Missing markers are no failure; an unreadable book file is.
+  ASSERT_TRUE(open_project_read(root() / "data", folder, token).ok());
+  EXPECT_TRUE(fs::exists(root() / "data" / "recent_projects.json"));
+  fs::permissions(folder / "book.json", fs::perms::none);
+  if (::access((folder / "book.json").c_str(), R_OK) != 0) {
+    auto unreadable = open_project_read(std::nullopt, folder, token);
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error().substr(0, 10), "IO error: ");
+  }
+  token.cancelled->store(true);
+  fs::permissions(folder / "book.json", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(open_project_read(std::nullopt, folder, token).error(), kReadTimedOut);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +200,8 @@ class MainWindow final : public app::Shell,
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
                            gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
@@ -238,6 +241,7 @@ class MainWindow final : public app::Shell,
   std::atomic<bool> accepting_{true};
   int exit_code_ = 0;
   bool painted_ = false;
+  std::vector<gint64> crash_times_;
   std::uint64_t next_listener_ = 1;
   std::vector<std::string> drag_paths_;  // local files of the drag over the window
   bool drop_pending_ = false;
@@ -663,6 +667,24 @@ void MainWindow::report_drop() {
                               ",\"y\":" + std::to_string(drop_y_) + "}}");
 }
 
+// A crashed page leaves the window blank: reload it, but not in a loop (three times a minute).
+void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->accepting_.load()) return;
+  const gint64 now = g_get_monotonic_time();
+  auto& times = self->crash_times_;
+  times.erase(std::remove_if(times.begin(), times.end(), [&](gint64 t) { return now - t > 60'000'000; }),
+              times.end());
+  if (times.size() >= 3) {
+    std::fprintf(stderr, "sorvel: the page stopped again; not reloading it\n");
+    return;
+  }
+  times.push_back(now);
+  std::fprintf(stderr, "sorvel: the page stopped unexpectedly; reloading it\n");
+  webkit_web_view_reload(view);
+}
+
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
   if (event != WEBKIT_LOAD_FINISHED || self->e2e_dir_.empty()) return;
@@ -922,6 +944,7 @@ bool MainWindow::open() {
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   if (!e2e_dir_.empty()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(main_->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (main->drag_drop_enabled) {
     g_signal_connect(main_->view, "drag-data-received", G_CALLBACK(on_drag_data), this);
     g_signal_connect(main_->view, "drag-drop", G_CALLBACK(on_drag_drop), this);

@@ -1,0 +1,276 @@
+// The parts of story blocks: text runs, named type rules and their bindings, presentations,
+// figures, document entries, messages, comments, timeline and thread entries, playlist tracks,
+// presentations of music blocks, and the enumerations the blocks use. Field order is the
+// positional order and the written key order; the tables live in story.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+enum class TextAlignment : std::uint8_t { left, center, right, justify };
+SORVEL_JSON_ENUM(TextAlignment);
+// `inline` is a keyword, hence the underscore; the stored word is "inline".
+enum class ListeningCueMode : std::uint8_t { inline_, margin, reference, hidden };
+SORVEL_JSON_ENUM(ListeningCueMode);
+enum class PlaylistLayout : std::uint8_t {
+  liner_notes,
+  classic_list,
+  two_columns,
+  mixtape,
+  chapter_score,
+  character_duet,
+  annotated,
+  track_cards,
+  sleeve_gallery,
+  cinematic,
+  listening_invitation,
+  act_movements,
+};
+SORVEL_JSON_ENUM(PlaylistLayout);
+
+// A stretch of text with one set of marks.
+struct TextRun {
+  std::optional<std::string> pro_style;
+  std::optional<std::string> font_family;
+  std::string text;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::optional<bool> underline;
+  std::optional<bool> strikethrough;
+  std::optional<bool> small_caps;
+  std::optional<bool> superscript;
+  std::optional<bool> subscript;
+  std::optional<bool> code;
+  std::optional<std::string> href;
+  std::optional<std::string> footnote_ref;
+  std::optional<std::string> internal_link_target;
+  std::optional<std::string> endnote_ref;
+  std::optional<std::string> citation_ref;
+  std::optional<std::string> index_ref;
+  std::optional<std::string> world_ref;
+  std::optional<bool> world_link_suppressed;
+  std::optional<float> size_em;
+  std::optional<float> size_pt;
+  std::optional<std::string> color;
+  bool operator==(const TextRun&) const = default;
+};
+SORVEL_JSON_RECORD(TextRun);
+
+// A named paragraph style; every field is optional.
+struct ProTypeRule {
+  std::optional<std::string> name;
+  std::optional<std::string> font_family;
+  std::optional<float> size_pt;
+  std::optional<float> first_line_indent_em;
+  std::optional<float> space_before_em;
+  std::optional<float> space_after_em;
+  std::optional<float> line_height_multiplier;
+  std::optional<bool> keep_together;
+  std::optional<bool> keep_with_next;
+  bool operator==(const ProTypeRule&) const = default;
+};
+SORVEL_JSON_RECORD(ProTypeRule);
+
+struct ProTypeBinding {
+  std::optional<std::string> style;
+  std::optional<ProTypeRule> overrides;
+  bool operator==(const ProTypeBinding&) const = default;
+};
+SORVEL_JSON_RECORD(ProTypeBinding);
+
+struct ParagraphLayout {
+  std::optional<ProTypeBinding> type;
+  std::optional<std::uint8_t> drop_cap_lines;
+  std::optional<float> first_line_indent_em;
+  std::optional<std::string> style_name;
+  bool operator==(const ParagraphLayout&) const = default;
+};
+SORVEL_JSON_RECORD(ParagraphLayout);
+
+struct StoryBlockPresentation {
+  std::optional<std::string> collection;
+  std::optional<std::string> ink;
+  std::optional<std::string> paper;
+  std::optional<std::string> accent;
+  std::optional<std::string> typeface;
+  bool operator==(const StoryBlockPresentation&) const = default;
+};
+SORVEL_JSON_RECORD(StoryBlockPresentation);
+
+struct StoryFigure {
+  std::string id;
+  std::string asset_id;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> caption;
+  std::optional<std::string> date;
+  std::optional<std::string> annotation;
+  bool operator==(const StoryFigure&) const = default;
+};
+SORVEL_JSON_RECORD(StoryFigure);
+
+struct StoryDocumentEntry {
+  std::string id;
+  std::optional<std::string> speaker;
+  std::optional<std::string> timestamp;
+  std::string text;
+  std::optional<bool> direction;
+  bool operator==(const StoryDocumentEntry&) const = default;
+};
+SORVEL_JSON_RECORD(StoryDocumentEntry);
+
+struct StoryDocumentField {
+  std::string label;
+  std::string value;
+  bool operator==(const StoryDocumentField&) const = default;
+};
+SORVEL_JSON_RECORD(StoryDocumentField);
+
+// Characters [start, end) of the joined text of a block's runs, counted in code points.
+struct RedactedRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const RedactedRange&) const = default;
+};
+SORVEL_JSON_RECORD(RedactedRange);
+
+struct StatEntry {
+  std::string label;
+  std::string value;
+  bool operator==(const StatEntry&) const = default;
+};
+SORVEL_JSON_RECORD(StatEntry);
+
+struct RecipeIngredient {
+  std::string text;
+  bool operator==(const RecipeIngredient&) const = default;
+};
+SORVEL_JSON_RECORD(RecipeIngredient);
+
+struct ListItem {
+  std::vector<TextRun> runs;
+  std::optional<std::uint32_t> depth;
+  bool operator==(const ListItem&) const = default;
+};
+SORVEL_JSON_RECORD(ListItem);
+
+struct TextMessage {
+  std::map<std::string, ProTypeBinding> pro_type_parts;
+  std::optional<std::string> timestamp;
+  std::optional<std::string> date_label;
+  std::optional<std::string> status;
+  std::optional<std::string> reply_to;
+  std::optional<std::string> reactions;
+  std::optional<std::string> image_asset_id;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> identity_id;
+  std::optional<std::string> avatar_asset_id;
+  std::string sender;
+  std::string text;
+  bool is_protagonist = false;
+  bool operator==(const TextMessage&) const = default;
+};
+SORVEL_JSON_RECORD(TextMessage);
+
+struct SocialPostComment {
+  std::optional<std::string> parent_id;
+  std::optional<std::uint64_t> like_count;
+  std::optional<bool> pinned;
+  std::optional<bool> is_author;
+  std::optional<std::string> avatar_asset_id;
+  std::string id;
+  std::optional<std::string> display_name;
+  std::optional<std::string> handle;
+  std::optional<std::string> timestamp;
+  std::string text;
+  bool operator==(const SocialPostComment&) const = default;
+};
+SORVEL_JSON_RECORD(SocialPostComment);
+
+struct TimelineEntry {
+  std::optional<std::string> title;
+  std::optional<std::string> lane;
+  std::optional<std::string> image_asset_id;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> caption;
+  std::string date;
+  std::string text;
+  bool operator==(const TimelineEntry&) const = default;
+};
+SORVEL_JSON_RECORD(TimelineEntry);
+
+struct LetterThreadEntry {
+  std::string id;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::optional<std::string> date;
+  std::optional<std::string> subject;
+  std::string text;
+  bool operator==(const LetterThreadEntry&) const = default;
+};
+SORVEL_JSON_RECORD(LetterThreadEntry);
+
+struct MusicDestination {
+  std::string id;
+  std::string url;
+  std::optional<std::string> label;
+  std::optional<std::string> provider;
+  bool operator==(const MusicDestination&) const = default;
+};
+SORVEL_JSON_RECORD(MusicDestination);
+
+struct PlaylistTrack {
+  std::string id;
+  std::string title;
+  std::string artist;
+  std::optional<std::string> version;
+  std::optional<std::string> note;
+  std::optional<std::string> group_id;
+  std::optional<std::string> chapter_id;
+  std::vector<MusicDestination> destinations;
+  std::optional<std::string> artwork_asset_id;
+  bool operator==(const PlaylistTrack&) const = default;
+};
+SORVEL_JSON_RECORD(PlaylistTrack);
+
+struct PlaylistGroup {
+  std::string id;
+  std::string title;
+  std::optional<std::string> note;
+  bool operator==(const PlaylistGroup&) const = default;
+};
+SORVEL_JSON_RECORD(PlaylistGroup);
+
+struct PlaylistPresentation {
+  bool visible = true;
+  bool show_notes = true;
+  bool show_artwork = false;
+  std::vector<std::string> qr_destination_ids;
+  bool operator==(const PlaylistPresentation&) const = default;
+};
+SORVEL_JSON_RECORD(PlaylistPresentation);
+
+struct ListeningCuePresentation {
+  ListeningCueMode mode = ListeningCueMode::inline_;
+  bool show_qr = false;
+  std::optional<std::string> destination_id;
+  bool operator==(const ListeningCuePresentation&) const = default;
+};
+SORVEL_JSON_RECORD(ListeningCuePresentation);
+
+// The World map a map page shows; checked while it is read.
+struct MapWorldSource {
+  std::uint8_t version = 1;
+  std::string world_id;
+  std::string map_id;
+  bool operator==(const MapWorldSource&) const = default;
+};
+SORVEL_JSON_RECORD(MapWorldSource);
+
+}  // namespace sorvel::model

@@ -1,5 +1,5 @@
-// The manuscript content of a book: the 31 kinds
-// of story block (`ContentNode`) and the outline sections (`Section`).
+// The manuscript content of a book: the 31 kinds of story block (`ContentNode`), the outline
+// sections (`Section`) and the objects placed by hand on print pages.
 //
 // Fields are declared in the order of each record's positional form, which is also the order
 // in which its keys are written. An optional field is a std::optional; a defaulted list is a

@@ -1,0 +1,252 @@
+// The window's test hook (SORVEL_E2E_REPORT): once the first page has settled, it checks
+// what a person would see and do, writes a report and a snapshot, and closes the window.
+// Nothing here runs unless a test sets the variable.
+#include <fstream>
+
+#include "src/shell/window.hpp"
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace sorvel::shell::detail {
+namespace {
+
+constexpr int kE2eSettleTimeoutMs = 20000;
+
+}  // namespace
+
+void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (event != WEBKIT_LOAD_FINISHED || self->e2e_dir_.empty()) return;
+  if (self->e2e_remote_) return self->e2e_remote_loaded();
+  if (self->e2e_closing_) return self->e2e_close_when_ready();
+  if (self->e2e_started_) return;
+  self->e2e_started_ = g_get_monotonic_time();
+  self->e2e_poll();
+}
+
+void MainWindow::e2e_poll() {
+  static const char* kProbe =
+      "JSON.stringify({state: document.body.dataset.state, title: document.title,"
+      " name: document.getElementById('name').textContent,"
+      " version: document.getElementById('version').textContent,"
+      " command: document.getElementById('command-answer').textContent,"
+      " event: document.getElementById('event-payload').textContent,"
+      " acl: document.getElementById('acl-refusal').textContent,"
+      " csp: document.getElementById('csp-state').textContent,"
+      " url: location.href})";
+  webkit_web_view_evaluate_javascript(
+      main_->view, kProbe, -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::string json = "{}";
+        if (value) {
+          char* s = jsc_value_to_string(value);
+          json = s;
+          g_free(s);
+          g_object_unref(value);
+        }
+        const bool settled = json.find("\"state\":\"ready\"") != std::string::npos ||
+                             json.find("\"state\":\"failed\"") != std::string::npos;
+        const bool timed_out = g_get_monotonic_time() - self->e2e_started_ > kE2eSettleTimeoutMs * 1000LL;
+        if (settled || timed_out) return self->e2e_load_assets(json);
+        g_timeout_add(
+            100,
+            [](gpointer p) {
+              static_cast<MainWindow*>(p)->e2e_poll();
+              return G_SOURCE_REMOVE;
+            },
+            self);
+      },
+      this);
+}
+
+// With SORVEL_E2E_ASSET=ALLOWED:REFUSED, loads both files as pictures through the asset
+// scheme after ALLOWED has entered the scope, as a picked file would; and sends a command
+// a byte body, which must reach the dispatcher as bytes.
+void MainWindow::e2e_load_assets(std::string page_json) {
+  const char* spec = std::getenv("SORVEL_E2E_ASSET");
+  const std::string pair = spec ? spec : "";
+  const std::size_t colon = pair.find(':');
+  if (colon == std::string::npos) return e2e_open_windows(std::move(page_json));
+  const std::string allowed = pair.substr(0, colon), refused = pair.substr(colon + 1);
+  cfg::AssetScope::process().allow_file(allowed);
+  e2e_page_ = std::move(page_json);
+  const auto url = [](const std::string& path) {
+    char* escaped = g_uri_escape_string(path.c_str(), "/", FALSE);
+    std::string u = std::string("asset://localhost") + escaped;
+    g_free(escaped);
+    return json_string(u);
+  };
+  const std::string body =
+      "const load = (src) => new Promise((resolve) => { const img = new Image();"
+      " img.onload = () => resolve(img.naturalWidth + 'x' + img.naturalHeight);"
+      " img.onerror = () => resolve('error'); img.src = src; });"
+      " const bytes = await window.__SORVEL__.invoke('native_export_event', new Uint8Array([1, 2, 3]))"
+      ".then(() => 'answered', (error) => String(error));"
+      " return JSON.stringify({allowed: await load(" +
+      url(allowed) + "), refused: await load(" + url(refused) + "), bytes});";
+  webkit_web_view_call_async_javascript_function(
+      main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::string json = "null";
+        if (value && jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
+          json = text;
+          g_free(text);
+        }
+        if (value) g_object_unref(value);
+        self->e2e_assets_ = json;
+        self->e2e_open_windows(self->e2e_page_);
+      },
+      this);
+}
+
+// Asks for new windows as the page would: "about:blank" three times (each replaces the
+// reference window before it), then another address (refused).
+void MainWindow::e2e_open_windows(std::string page_json) {
+  static const char* kOpen =
+      "for (let i = 0; i < 3; ++i) window.open('about:blank');"
+      " window.open('https://example.com/'); true";
+  e2e_page_ = std::move(page_json);
+  webkit_web_view_evaluate_javascript(
+      main_->view, kOpen, -1, nullptr, nullptr, nullptr,
+      [](GObject*, GAsyncResult*, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        self->e2e_started_ = g_get_monotonic_time();
+        self->e2e_wait_for_windows();
+      },
+      this);
+}
+
+// Waits until the last reference window is shown (or 10 s have passed), then reports
+// after one more short wait, so that replaced windows have finished going away.
+void MainWindow::e2e_wait_for_windows() {
+  const bool shown = views_.size() >= 4 && views_.back()->window;
+  const bool timed_out = g_get_monotonic_time() - e2e_started_ > 10'000'000;
+  g_timeout_add(
+      shown || timed_out ? 200 : 100,
+      [](gpointer p) {
+        auto* self = static_cast<MainWindow*>(p);
+        const bool done = self->views_.size() >= 4 && self->views_.back()->window;
+        if (done || g_get_monotonic_time() - self->e2e_started_ > 10'000'000)
+          self->e2e_report(self->e2e_page_);
+        else
+          self->e2e_wait_for_windows();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void MainWindow::e2e_report(const std::string& page_json) {
+  std::string windows = "[";
+  for (const auto& v : views_)
+    if (v->window) windows += (windows.size() > 1 ? "," : "") + json_string(v->label);
+  windows += "]";
+  std::string served = "[";
+  for (const auto& s : served_) served += (served.size() > 1 ? "," : "") + json_string(s);
+  served += "]";
+  {
+    std::ofstream out(e2e_dir_ + "/report.json");
+    out << "{\"page\":" << page_json << ",\"served\":" << served << ",\"windows\":" << windows
+        << ",\"views_made\":" << views_.size() << ",\"assets\":" << e2e_assets_
+        << ",\"window_title\":" << json_string(gtk_window_get_title(GTK_WINDOW(main_->window)) ?: "")
+        << "}\n";
+  }
+  webkit_web_view_get_snapshot(
+      main_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        GError* error = nullptr;
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (surface) {
+          cairo_surface_write_to_png(surface, (self->e2e_dir_ + "/window.png").c_str());
+          cairo_surface_destroy(surface);
+        } else {
+          std::fprintf(stderr, "sorvel: snapshot failed: %s\n", error ? error->message : "unknown");
+          if (error) g_error_free(error);
+        }
+        self->e2e_remote_page();
+      },
+      this);
+}
+
+// Shows a page of another origin in the main window: it must not receive the bridge.
+void MainWindow::e2e_remote_page() {
+  e2e_remote_ = true;
+  webkit_web_view_load_html(main_->view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>",
+                            "https://example.com/");
+}
+
+void MainWindow::e2e_remote_loaded() {
+  webkit_web_view_evaluate_javascript(
+      main_->view, "JSON.stringify({bridge: typeof window.__SORVEL__, url: location.href})", -1, nullptr,
+      nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::string json = "null";
+        if (value && jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
+          json = text;
+          g_free(text);
+        }
+        if (value) g_object_unref(value);
+        std::ofstream(self->e2e_dir_ + "/remote.json") << json << "\n";
+        // Back to the application's page, then close the window as a person would.
+        self->e2e_remote_ = false;
+        self->e2e_closing_ = true;
+        webkit_web_view_load_uri(self->main_->view, (std::string(cfg::kAppOrigin) + "/index.html").c_str());
+      },
+      this);
+}
+
+// Once the page is ready again, asks the window to close: the exit guard holds the close,
+// the page confirms it with confirm_app_exit, and the program ends with code 0. A close
+// that never completes ends the program with code 3 after 10 s.
+void MainWindow::e2e_close_when_ready() {
+  webkit_web_view_evaluate_javascript(
+      main_->view, "document.body ? document.body.dataset.state : ''", -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::string state;
+        if (value) {
+          char* text = jsc_value_to_string(value);
+          state = text;
+          g_free(text);
+          g_object_unref(value);
+        }
+        if (state != "ready" && state != "failed") {
+          g_timeout_add(
+              100,
+              [](gpointer p) {
+                static_cast<MainWindow*>(p)->e2e_close_when_ready();
+                return G_SOURCE_REMOVE;
+              },
+              self);
+          return;
+        }
+        gtk_window_close(GTK_WINDOW(self->main_->window));
+        g_timeout_add(
+            10000,
+            [](gpointer p) {
+              std::fprintf(stderr, "sorvel: the window did not close through the exit guard\n");
+              static_cast<MainWindow*>(p)->finish(3);
+              return G_SOURCE_REMOVE;
+            },
+            self);
+      },
+      this);
+}
+
+}  // namespace sorvel::shell::detail
+
+G_GNUC_END_IGNORE_DEPRECATIONS

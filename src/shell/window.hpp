@@ -1,0 +1,215 @@
+// The window's own declarations, shared by its source files: the views with their
+// bridges, and the main window that owns them. Only src/shell includes this.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/app/dispatcher.hpp"
+#include "src/app/exit_guard.hpp"
+#include "src/appconfig/app_context.hpp"
+#include "src/appconfig/app_protocol.hpp"
+#include "src/appconfig/asset_scope.hpp"
+#include "src/appconfig/open_target.hpp"
+#include "src/shell/bridge_script.hpp"
+#include "src/shell/dialogs.hpp"
+#include "src/shell/embedded_front_end.hpp"
+#include "src/shell/support.hpp"
+
+#if __has_include("src/commands/world_reference.hpp")
+#include "src/commands/world_reference.hpp"
+#include "src/platform/app_folders.hpp"
+#define SORVEL_REFERENCE_RULES 1
+#endif
+
+// The 4.1 API hands script messages over as WebKitJavascriptResult, which is marked
+// deprecated in favour of the 6.0 signal; there is no other way on 4.1.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace sorvel::shell::detail {
+
+namespace cfg = sorvel::appconfig;
+
+class MainWindow;
+class ViewCallingWindow;
+
+// One web view with a bridge of its own, so every call knows the window it came from.
+// Views are never freed while the program runs: an asynchronous answer may still be on
+// its way to a view whose window has gone, and finds `view` null.
+struct View {
+  MainWindow* owner = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool doomed = false;  // replaced by a newer reference window before it was shown
+  std::shared_ptr<ViewCallingWindow> calling;
+#ifdef SORVEL_REFERENCE_RULES
+  std::unique_ptr<commands::ReferenceWindow> reference;
+  std::unique_ptr<commands::ReferenceWindowEvents> events;
+#endif
+};
+
+class ViewCallingWindow final : public app::CallingWindow {
+ public:
+  explicit ViewCallingWindow(View& view) : view_(view) {}
+  std::string label() const override { return view_.label; }
+  Result<void> set_zoom(double factor) override;
+
+ private:
+  View& view_;
+};
+
+class MainWindow final : public app::Shell,
+                         public app::EventSink
+#ifdef SORVEL_REFERENCE_RULES
+    ,
+                         public commands::ReferenceWindowHost
+#endif
+{
+ public:
+  MainWindow(app::AppContext& app, const cfg::AppContext& context)
+      : app_(app), context_(context), key_(random_key()) {}
+
+  bool open();
+  int exit_code() const { return exit_code_; }
+
+  // app::Shell
+  void request_exit(int code) override {
+    (void)post([this, code] {
+      if (app::on_exit_requested(app_, code)) return;
+      finish(code);
+    });
+  }
+  Result<void> run_on_main_thread(std::function<void()> work) override { return post(std::move(work)); }
+  bool set_window_title(std::string_view label, std::string_view title) override {
+    View* v = find_view(label);
+    if (!v || !v->window) return false;
+    gtk_window_set_title(GTK_WINDOW(v->window), std::string(title).c_str());
+    return true;
+  }
+
+  // app::EventSink: events reach the main page's listeners by name.
+  Result<void> emit(std::string_view name, std::string_view payload_json) override {
+    if (auto checked = app::check_event_name(name); !checked) return checked;
+    std::string script = "window.__SORVEL_IPC__.event(" + json_string(name) + "," +
+                         std::string(payload_json.empty() ? "null" : payload_json) + ")";
+    return post([this, script = std::move(script)] { run_script(*main_, script); });
+  }
+
+#ifdef SORVEL_REFERENCE_RULES
+  // commands::ReferenceWindowHost
+  std::vector<std::string> web_view_window_labels() const override {
+    std::lock_guard lock(labels_mutex_);
+    return open_labels_;
+  }
+  Result<void> post_destroy(std::string_view label) override {
+    return post([this, label = std::string(label)] {
+      if (View* v = find_view(label); v && v->window) gtk_widget_destroy(v->window);
+    });
+  }
+  Result<void> focus(std::string_view label) override {
+    return post([this, label = std::string(label)] {
+      if (View* v = find_view(label); v && v->window) gtk_window_present(GTK_WINDOW(v->window));
+    });
+  }
+#endif
+
+  Result<void> post(std::function<void()> work) {
+    if (!accepting_.load()) return make_error("The window is closed.");
+    auto* task = new std::function<void()>(std::move(work));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return {};
+  }
+
+ private:
+  View* make_view(std::string label, WebKitWebView* related);
+  View* find_view(std::string_view label) const {
+    for (const auto& v : views_)
+      if (v->label == label && v->view) return v.get();
+    return nullptr;
+  }
+  void set_open_labels();
+
+  static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                           gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
+  void report_drop();
+  static GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer view);
+  static void on_reference_ready(WebKitWebView* web_view, gpointer view);
+  static gboolean on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer);
+
+  void handle_call(View& from, double id, const std::string& command, JSCValue* args, bool bytes);
+  void handle_plugin(View& from, double id, const std::string& command, JSCValue* args);
+  void settle(View& to, double id, const app::Answer& answer);
+  void run_script(View& in, const std::string& script);
+  void destroy_reference_windows();
+  void on_painted();
+  void finish(int code);
+
+  // The end-to-end hook: waits for the page to settle, then reports and snapshots.
+  void e2e_poll();
+  void e2e_load_assets(std::string page_json);
+  void e2e_open_windows(std::string page_json);
+  void e2e_wait_for_windows();
+  void e2e_report(const std::string& page_json);
+  void e2e_remote_page();
+  void e2e_remote_loaded();
+  void e2e_close_when_ready();
+
+  app::AppContext& app_;
+  const cfg::AppContext& context_;
+  const std::string key_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<View>> views_;
+  View* main_ = nullptr;
+  mutable std::mutex labels_mutex_;
+  std::vector<std::string> open_labels_;
+  std::atomic<std::uint64_t> reference_counter_{1};
+  std::atomic<bool> accepting_{true};
+  int exit_code_ = 0;
+  bool painted_ = false;
+  std::vector<gint64> crash_times_;
+  std::uint64_t next_listener_ = 1;
+  std::vector<std::string> drag_paths_;  // local files of the drag over the window
+  bool drop_pending_ = false;
+  int drop_x_ = 0, drop_y_ = 0;
+  std::vector<std::string> served_;  // app-scheme requests, for the end-to-end report
+  std::string e2e_dir_;
+  std::string e2e_page_;
+  bool e2e_remote_ = false;
+  bool e2e_closing_ = false;
+  std::string e2e_assets_ = "null";
+  gint64 e2e_started_ = 0;
+};
+
+// True when the view shows a page of the application's own origin.
+bool is_local_page(WebKitWebView* view);
+
+}  // namespace sorvel::shell::detail
+
+G_GNUC_END_IGNORE_DEPRECATIONS

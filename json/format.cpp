@@ -315,15 +315,39 @@ Value normalize(const Value& content) {
 
 using namespace internal;
 
+namespace {
+constexpr bool escaped_byte(unsigned c) { return c < 0x20 || c == '"' || c == '\\'; }
+struct EscapeTable {
+  bool bytes[256];
+  constexpr EscapeTable() : bytes() {
+    for (unsigned c = 0; c < 256; ++c) bytes[c] = escaped_byte(c);
+  }
+};
+constexpr EscapeTable kEscape;
+}  // namespace
+
 void append_quoted(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
   const char* p = text.data();
   const char* end = p + text.size();
+  const char* q = p;
+  while (end - q >= 8 && !has_special(load8(q), false)) q += 8;
+  while (q != end && !kEscape.bytes[static_cast<unsigned char>(*q)]) ++q;
+  out += '"';
+  if (q == end) {
+    out.append(p, text.size());
+    out += '"';
+    return;
+  }
   const char* run = p;
+  p = q;
   while (p != end) {
+    if (end - p >= 8 && !has_special(load8(p), false)) {
+      p += 8;
+      continue;
+    }
     unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != '"' && c != '\\') {
+    if (!kEscape.bytes[c]) {
       ++p;
       continue;
     }

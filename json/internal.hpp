@@ -75,7 +75,28 @@ struct Number {
   double f = 0.0;
   const char* begin = nullptr;  // the token, for reading it again at 32 bits
   const char* end = nullptr;
+  std::uint64_t mant = 0;  // decimal mantissa and exponent, valid when `fast`
+  int exp10 = 0;
+  bool fast = false;
+  bool negative = false;
 };
+
+// Eight bytes at a time: whether any byte is below 0x20, '"' or '\\' (and, for `high`, >= 0x80).
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline bool has_special(std::uint64_t x, bool high) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  std::uint64_t control = (x - ones * 0x20) & ~x & highs;
+  std::uint64_t q = x ^ (ones * '"');
+  std::uint64_t quote = (q - ones) & ~q & highs;
+  std::uint64_t b = x ^ (ones * '\\');
+  std::uint64_t backslash = (b - ones) & ~b & highs;
+  return (control | quote | backslash | (high ? (x & highs) : 0)) != 0;
+}
 
 // Byte cursor over JSON text with the positions and messages of Part 4.101.
 class TextReader {
@@ -124,6 +145,23 @@ class TextReader {
   // After the opening quote was consumed: the decoded string (a view into the text when it has
   // no escapes, else into `scratch`); stands after the closing quote.
   std::string_view parse_string(std::string& scratch);
+  // After a key's opening quote: when the key is exactly `expected` written without escapes,
+  // steps past its closing quote and returns true; otherwise moves nothing.
+  bool match_plain_key(std::string_view expected) {
+    const std::size_t n = expected.size();
+    if (static_cast<std::size_t>(end_ - p_) <= n || p_[n] != '"') return false;
+    const char* a = p_;
+    const char* b = expected.data();
+    std::size_t k = n;
+    for (; k >= 8; k -= 8, a += 8, b += 8) {
+      if (load8(a) != load8(b)) return false;
+    }
+    for (; k; --k) {
+      if (*a++ != *b++) return false;
+    }
+    p_ += n + 1;
+    return true;
+  }
   // Skips a string (opening quote consumed) checking escapes and control characters only.
   void skip_string();
   void parse_ident(const char* rest);  // after the first letter: "ull", "rue", "alse"

@@ -45,12 +45,22 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
   Object held;
   std::string scratch;
   while (r.next_key(first)) {
-    std::string_view key = r.parse_string(scratch);
-    if (!forbidden.empty() && key == forbidden) {
-      r.peek_ws();
-      r.fail(duplicate_field(forbidden));
+    // Our own files list the fields in declaration order: try the next field's key first.
+    int idx = -1;
+    std::string_view key;
+    if (hint < rec.count && rec.fields[hint].presence != Presence::Flatten &&
+        (forbidden.empty() || rec.fields[hint].key != forbidden) && r.match_plain_key(rec.fields[hint].key)) {
+      idx = static_cast<int>(hint);
+      key = rec.fields[hint].key;
+      ++hint;
+    } else {
+      key = r.parse_string(scratch);
+      if (!forbidden.empty() && key == forbidden) {
+        r.peek_ws();
+        r.fail(duplicate_field(forbidden));
+      }
+      idx = find_field(rec, key, hint);
     }
-    int idx = find_field(rec, key, hint);
     if (idx < 0) {
       if (rec.options.refuse_unknown) {
         std::string message = unknown_field(key, rec);
@@ -319,6 +329,13 @@ void read_float_text(const TypeOps& t, void* out, TextReader& r) {
     return;
   }
   // The text path reads a 32-bit float at 32-bit precision.
+  if (n.fast && n.mant < (std::uint64_t(1) << 24) && n.exp10 >= -10 && n.exp10 <= 10) {
+    static constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    float f = static_cast<float>(n.mant);
+    f = n.exp10 < 0 ? f / kPow10f[-n.exp10] : f * kPow10f[n.exp10];
+    *static_cast<float*>(out) = n.negative ? -f : f;
+    return;
+  }
   float v = 0;
   auto res = std::from_chars(n.begin, n.end, v);
   if (res.ec == std::errc::result_out_of_range) {

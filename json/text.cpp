@@ -135,6 +135,7 @@ std::string_view TextReader::parse_string(std::string& scratch) {
   bool bad_utf8 = false;
   // No escape yet: the result is a view into the text.
   for (;;) {
+    while (end_ - p_ >= 8 && !has_special(load8(p_), true)) p_ += 8;
     while (p_ != end_) {
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
@@ -168,6 +169,7 @@ std::string_view TextReader::parse_string(std::string& scratch) {
   scratch.assign(start, p_);
   for (;;) {
     const char* run = p_;
+    while (end_ - p_ >= 8 && !has_special(load8(p_), true)) p_ += 8;
     while (p_ != end_) {
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
@@ -204,6 +206,7 @@ std::string_view TextReader::parse_string(std::string& scratch) {
 
 void TextReader::skip_string() {
   for (;;) {
+    while (end_ - p_ >= 8 && !has_special(load8(p_), false)) p_ += 8;
     while (p_ != end_) {
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"' || c == '\\' || c < 0x20) break;
@@ -273,25 +276,47 @@ Number TextReader::parse_number() {
     fail(kInvalidNumber);
   }
   bool is_float = overflow;
+  // Clinger's fast path: a mantissa below 2^53 and a power of ten up to 22 give the correctly
+  // rounded double with one multiplication or division.
+  std::uint64_t mant = sig;
+  bool mant_ok = !overflow && sig < (std::uint64_t(1) << 53);
+  int exp10 = 0;
   if (p_ != end_ && *p_ == '.') {
     ++p_;
     if (p_ == end_) fail_peek(kEofValue);
     if (!is_digit(*p_)) fail_peek(kInvalidNumber);
-    while (p_ != end_ && is_digit(*p_)) ++p_;
+    while (p_ != end_ && is_digit(*p_)) {
+      if (mant_ok) {
+        mant = mant * 10 + static_cast<unsigned>(*p_ - '0');
+        --exp10;
+        if (mant >= (std::uint64_t(1) << 53)) mant_ok = false;
+      }
+      ++p_;
+    }
     is_float = true;
   }
   if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
     ++p_;
-    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    bool eneg = false;
+    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) eneg = (*p_++ == '-');
     if (p_ == end_) fail(kEofValue);
     if (!is_digit(*p_)) {
       ++p_;
       fail(kInvalidNumber);
     }
-    while (p_ != end_ && is_digit(*p_)) ++p_;
+    int e = 0;
+    while (p_ != end_ && is_digit(*p_)) {
+      if (e < 10000) e = e * 10 + (*p_ - '0');
+      ++p_;
+    }
+    exp10 += eneg ? -e : e;
     is_float = true;
   }
   n.end = p_;
+  n.mant = mant;
+  n.exp10 = exp10;
+  n.fast = mant_ok && exp10 >= -22 && exp10 <= 22;
+  n.negative = neg;
   if (!is_float) {
     if (!neg) {
       n.kind = Kind::UInt;
@@ -308,6 +333,15 @@ Number TextReader::parse_number() {
       n.f = -0.0;
       return n;
     }
+  }
+  if (n.fast) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = static_cast<double>(mant);
+    v = exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
+    n.kind = Kind::Float;
+    n.f = neg ? -v : v;
+    return n;
   }
   n.kind = Kind::Float;
   double v = 0;

@@ -14,8 +14,29 @@ Object::Object(std::initializer_list<Member> members)
     : Object(from_members(std::vector<Member>(members))) {}
 
 Object Object::from_members(std::vector<Member> members) {
-  std::stable_sort(members.begin(), members.end(),
-                   [](const Member& a, const Member& b) { return a.first < b.first; });
+  auto less = [](const Member& a, const Member& b) { return a.first < b.first; };
+  if (members.size() <= 24) {
+    // Small objects: a stable insertion sort, without the temporary buffer of stable_sort.
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      if (!less(members[i], members[i - 1])) continue;
+      Member m = std::move(members[i]);
+      std::size_t j = i;
+      while (j > 0 && less(m, members[j - 1])) {
+        members[j] = std::move(members[j - 1]);
+        --j;
+      }
+      members[j] = std::move(m);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), less);
+  }
+  bool unique = true;
+  for (std::size_t i = 1; i < members.size() && unique; ++i) unique = members[i - 1].first != members[i].first;
+  if (unique) {
+    Object o;
+    o.members_ = std::move(members);
+    return o;
+  }
   // Keep the last of each run of equal keys.
   std::vector<Member> out;
   out.reserve(members.size());

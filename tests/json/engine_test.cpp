@@ -2,6 +2,8 @@
 // record checks, the Value API, and the agreement of the tagged fast path with the buffered one.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,30 @@ TEST(FastPath, AgreesWithTheBufferedPath) {
     std::string slow = text<std::vector<Section>>(in);
     json::internal::g_force_buffered_tags = false;
     EXPECT_EQ(fast, slow) << in;
+  }
+}
+
+// The number reader's fast path must give the correctly rounded value, as <charconv> does.
+TEST(Numbers, CorrectlyRounded) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    std::string s;
+    if (rng() % 2) s += '-';
+    s += std::to_string(rng() % 100000000000ULL >> (rng() % 40));
+    if (rng() % 2) s += "." + std::to_string(rng() % 100000000ULL);
+    if (rng() % 3 == 0) s += "e" + std::to_string(static_cast<int>(rng() % 60) - 30);
+    double expected = 0;
+    std::from_chars(s.data(), s.data() + s.size(), expected);
+    auto d = json::read_text<double>(s);
+    ASSERT_TRUE(d.ok()) << s;
+    ASSERT_EQ(*d, expected) << s;
+    float expected_f = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), expected_f);
+    auto f = json::read_text<float>(s);
+    if (r.ec == std::errc()) {
+      ASSERT_TRUE(f.ok()) << s;
+      ASSERT_EQ(*f, expected_f) << s;
+    }
   }
 }
 

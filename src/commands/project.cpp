@@ -41,7 +41,8 @@ std::optional<fs::path> data_folder() {
   return *folder;
 }
 
-std::string created_json(const model::ProjectManifest& manifest, const model::Book& book, const fs::path& folder) {
+std::string created_json(const model::ProjectManifest& manifest, const model::Book& book,
+                         const fs::path& folder) {
   return ObjectText()
       .raw("manifest", json::write_compact(manifest))
       .raw("book", json::write_compact(book))
@@ -257,8 +258,8 @@ app::Answer rename_project(app::Call& call) {
       warnings += ObjectText().text("code", code).text("detail", detail).done();
     };
     if (auto folder = data_folder()) {
-      auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest, p::kRecentProjectsLimit,
-                                               fs::path(path));
+      auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest,
+                                               p::kRecentProjectsLimit, fs::path(path));
       if (!updated) warn("RENAME_RECENTS_NOT_UPDATED", updated.error_text());
     }
     if (renamed->folder_renamed && !registry) warn("RENAME_SERIES_NOT_UPDATED", registry.error());
@@ -385,7 +386,8 @@ app::Answer load_book_meta_for_shelf(app::Call& call) {
         if (!text) return make_error(text.error_text());
         auto meta = model::read_shelf_book_meta(*text);
         if (!meta) {
-          return make_error(p::format_project_error(p::ProjectError::damaged(manifest->book_file, meta.error())));
+          return make_error(
+              p::format_project_error(p::ProjectError::damaged(manifest->book_file, meta.error())));
         }
         return json::write_compact(*meta);
       });

@@ -31,8 +31,8 @@ std::string base64(std::string_view bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) |
-                   std::uint8_t(bytes[i + 2]);
+    const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
+                   (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
     out += kAlphabet[(n >> 18) & 63];
     out += kAlphabet[(n >> 12) & 63];
     out += kAlphabet[(n >> 6) & 63];
@@ -128,7 +128,8 @@ app::Answer read_asset(app::Call& call) {
         }
         auto bytes = p::read_whole_file(*file);
         if (!bytes) return make_error("Could not read asset: " + bytes.error());
-        if (bytes->size() > kAssetAnswerLimit) return make_error("That asset is too large to open here (over 32 MB).");
+        if (bytes->size() > kAssetAnswerLimit)
+          return make_error("That asset is too large to open here (over 32 MB).");
         return json_text(data_url(asset_mime(*name), *bytes));
       },
       "Could not read asset: ");
@@ -157,9 +158,12 @@ app::Answer list_project_fonts(app::Call& call) {
     for (fs::directory_iterator it(fs::path(project_path) / "fonts", error), end; !error && it != end;
          it.increment(error)) {
       const std::string name = it->path().filename().string();
-      const std::string extension = json::is_valid_utf8(extension_of(name)) ? lower_ascii(extension_of(name)) : "";
-      const char* mime = extension == "ttf" ? "font/ttf" : extension == "otf" ? "font/otf"
-                       : extension == "woff2" ? "font/woff2" : nullptr;
+      const std::string extension =
+          json::is_valid_utf8(extension_of(name)) ? lower_ascii(extension_of(name)) : "";
+      const char* mime = extension == "ttf"     ? "font/ttf"
+                         : extension == "otf"   ? "font/otf"
+                         : extension == "woff2" ? "font/woff2"
+                                                : nullptr;
       if (mime == nullptr) continue;
       auto info = p::followed_metadata(it->path());
       if (!info || !info->has_value() || !S_ISREG((*info)->st_mode)) continue;
@@ -169,7 +173,8 @@ app::Answer list_project_fonts(app::Call& call) {
                           "” is too large to load (over 16 MB).");
       }
       total += size;
-      if (total > kFontsAnswerLimit) return make_error("The project's fonts are too large to load together (over 64 MB).");
+      if (total > kFontsAnswerLimit)
+        return make_error("The project's fonts are too large to load together (over 64 MB).");
       auto bytes = p::read_whole_file(it->path());
       if (!bytes) continue;
       std::string stem = name.substr(0, name.size() - extension.size() - 1);

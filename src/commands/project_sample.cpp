@@ -983,7 +983,8 @@ std::string encode_png(int width, int height, const std::vector<std::uint8_t>& p
 // Six colour bands of the bay, with a thin rule between them.
 std::string draw_swatch() {
   constexpr int kWidth = 1200, kHeight = 800;
-  static constexpr Rgb kBands[] = {{24, 54, 84}, {38, 96, 128}, {92, 150, 160}, {214, 200, 160}, {196, 120, 72}, {120, 48, 40}};
+  static constexpr Rgb kBands[] = {{24, 54, 84},    {38, 96, 128},  {92, 150, 160},
+                                   {214, 200, 160}, {196, 120, 72}, {120, 48, 40}};
   std::vector<std::uint8_t> pixels(kWidth * kHeight * 3);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -1010,7 +1011,8 @@ std::string draw_map() {
       if (x < shore && (x / 20 + y / 20) % 9 == 0 && x % 20 < 2) c = {196, 186, 150};
       // The road: the segment between the towns, five pixels wide.
       const double dx = towns[1][0] - towns[0][0], dy = towns[1][1] - towns[0][1];
-      const double t = std::clamp(((x - towns[0][0]) * dx + (y - towns[0][1]) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      const double t =
+          std::clamp(((x - towns[0][0]) * dx + (y - towns[0][1]) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
       const double rx = towns[0][0] + t * dx - x, ry = towns[0][1] + t * dy - y;
       if (rx * rx + ry * ry < 6.5) c = {140, 60, 40};
       for (const auto& town : towns) {

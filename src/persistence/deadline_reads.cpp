@@ -32,9 +32,12 @@ struct ReadGate {
 ReadGate& gate_of(ReadGateKind kind) {
   static ReadGate shelf(2), open(2), settings(1);
   switch (kind) {
-    case ReadGateKind::Shelf: return shelf;
-    case ReadGateKind::Open: return open;
-    case ReadGateKind::Settings: break;
+    case ReadGateKind::Shelf:
+      return shelf;
+    case ReadGateKind::Open:
+      return open;
+    case ReadGateKind::Settings:
+      break;
   }
   return settings;
 }
@@ -93,8 +96,10 @@ Result<std::string> read_project_with_deadline(const std::string& label, std::ch
         result.emplace(std::move(early).take_error());
       } else {
         Result<std::string> answer = read(token);
-        if (auto late = check_read_deadline(token); !late) result.emplace(std::move(late).take_error());
-        else result.emplace(std::move(answer));
+        if (auto late = check_read_deadline(token); !late)
+          result.emplace(std::move(late).take_error());
+        else
+          result.emplace(std::move(answer));
       }
     } catch (const std::exception& e) {
       failure = e.what();
@@ -131,7 +136,8 @@ Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> 
   return kLongest;
 }
 
-Result<void> probe_project_file(const fs::path& folder, const std::string& name, const ReadDeadline& deadline) {
+Result<void> probe_project_file(const fs::path& folder, const std::string& name,
+                                const ReadDeadline& deadline) {
   if (auto r = check_read_deadline(deadline); !r) return r;
   auto resolved = resolve_project_child_path(folder, name, ChildKind::File);
   if (!resolved) {
@@ -175,9 +181,9 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
       if (auto r = probe_project_file(path, name, deadline); !r) return std::move(r).take_error();
     }
   }
-  for (const char* marker : {".branch-recovery.json", ".derived-editions-transaction.json", ".drafts-transaction.json",
-                             ".session-suggestions-transaction/journal.json", ".session-suggestions-recovered",
-                             "suggestions.json"}) {
+  for (const char* marker : {".branch-recovery.json", ".derived-editions-transaction.json",
+                             ".drafts-transaction.json", ".session-suggestions-transaction/journal.json",
+                             ".session-suggestions-recovered", "suggestions.json"}) {
     (void)probe_project_file(path, marker, deadline);
     if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   }

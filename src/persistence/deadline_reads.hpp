@@ -26,9 +26,12 @@ struct ReadDeadline {
   std::chrono::steady_clock::time_point deadline;
 };
 
-inline constexpr const char* kReadTimedOut = "PROJECT_UNAVAILABLE: The project folder did not respond in time.";
-inline constexpr const char* kReadStillWaiting = "PROJECT_IO_BUSY: A project read is still waiting for storage.";
-inline constexpr const char* kStorageBusy = "PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds.";
+inline constexpr const char* kReadTimedOut =
+    "PROJECT_UNAVAILABLE: The project folder did not respond in time.";
+inline constexpr const char* kReadStillWaiting =
+    "PROJECT_IO_BUSY: A project read is still waiting for storage.";
+inline constexpr const char* kStorageBusy =
+    "PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds.";
 inline constexpr const char* kOpeningExpired = "PROJECT_UNAVAILABLE: The project opening request expired.";
 inline constexpr std::size_t kMaxPendingReads = 256;
 

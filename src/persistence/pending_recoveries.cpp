@@ -76,7 +76,8 @@ Result<void> refuse_immutable_branch_base(const fs::path& folder) {
       if (parent) {
         auto present = marker_present((parent->empty() ? fs::path(".") : *parent) / "branch.json");
         if (!present || *present) {
-          return make_error("This folder is part of an immutable branch base. Open the working branch instead.");
+          return make_error(
+              "This folder is part of an immutable branch base. Open the working branch instead.");
         }
       }
     }
@@ -104,13 +105,15 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   if (!world_folder || world_folder->empty()) return make_error("Recovery World parent is missing");
   auto book_canonical = canonical_path(owners.book_root);
   if (!book_canonical) return std::move(book_canonical).take_error();
-  if (*book_canonical != fs::path(owners.book_root)) return make_error("Recovery owners must use canonical folders");
+  if (*book_canonical != fs::path(owners.book_root))
+    return make_error("Recovery owners must use canonical folders");
   auto world_canonical = canonical_path(*world_folder);
   if (!world_canonical) return std::move(world_canonical).take_error();
   if (*world_canonical != *world_folder) return make_error("Recovery owners must use canonical folders");
 
   TransactionOwners map{{"book", *book_canonical}, {"world", *world_canonical}};
-  if (auto book = resolve_transaction_path(map, "book", owners.book_file); !book) return std::move(book).take_error();
+  if (auto book = resolve_transaction_path(map, "book", owners.book_file); !book)
+    return std::move(book).take_error();
   if (world_file != *world_folder / "world.json") return make_error("Invalid recovery owner identity");
   if (owners.book_id.empty() || owners.world_id.empty()) return make_error("Invalid recovery owner identity");
   return map;

@@ -50,7 +50,8 @@ Result<void> finish_manuscript_import_recovery(const std::filesystem::path& fold
 Result<void> refuse_immutable_branch_base(const std::filesystem::path& folder);
 
 // Branch acceptance recovery: true when an acceptance was finished, false without a marker.
-Result<bool> finish_branch_recovery(const std::filesystem::path& folder, const std::filesystem::path& registry);
+Result<bool> finish_branch_recovery(const std::filesystem::path& folder,
+                                    const std::filesystem::path& registry);
 
 // Validates the owners and answers the owner map {"book", "world"}.
 Result<TransactionOwners> check_recovery_owners(const Owners& owners);

@@ -47,7 +47,8 @@ ProjectStatus make_folder(const fs::path& folder) {
 }
 
 bool same_folder_on_disk(const fs::path& a, const fs::path& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -99,7 +100,8 @@ ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent
   if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   const std::string folder_name = project_folder_name(name) + kProjectExtension;
   const fs::path folder = parent / folder_name;
-  if (auto r = ensure_output_outside_pending_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = ensure_output_outside_pending_recovery(folder); !r)
+    return ProjectError::invalid_manifest(r.error());
   if (!parent.empty()) {
     if (auto made = make_folder(parent); !made) return made.error();
   }
@@ -125,14 +127,18 @@ ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent
   manifest.exports_dir = "exports/";
   model::StylesFile styles{book.style_profiles, book.active_style_profile_id};
 
-  if (auto w = write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest)); !w) return w.error();
+  if (auto w = write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest)); !w)
+    return w.error();
   if (auto w = write_stored_text(folder / "book.json", model::write_book(book)); !w) return w.error();
-  if (auto w = write_stored_text(folder / "styles.json", model::write_styles_file(styles)); !w) return w.error();
+  if (auto w = write_stored_text(folder / "styles.json", model::write_styles_file(styles)); !w)
+    return w.error();
   return CreatedProjectFolder{std::move(manifest), folder};
 }
 
-ProjectResult<std::optional<std::string>> apply_project_name(const fs::path& folder, model::ProjectManifest& manifest,
-                                                             const std::string& name, bool apply_to_book_title) {
+ProjectResult<std::optional<std::string>> apply_project_name(const fs::path& folder,
+                                                             model::ProjectManifest& manifest,
+                                                             const std::string& name,
+                                                             bool apply_to_book_title) {
   StorageGuard guard = storage_lock();
   if (apply_to_book_title) {
     auto book_path = resolve_project_child_path(folder, manifest.book_file, ChildKind::File);
@@ -145,7 +151,8 @@ ProjectResult<std::optional<std::string>> apply_project_name(const fs::path& fol
   manifest.name = name;
   if (apply_to_book_title) manifest.title_from_import = false;
   manifest.updated_at = current_timestamp();
-  if (auto w = write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest)); !w) return w.error();
+  if (auto w = write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest)); !w)
+    return w.error();
   return apply_to_book_title ? std::optional<std::string>(name) : std::nullopt;
 }
 
@@ -176,7 +183,8 @@ ProjectResult<RenamedProject> rename_project_folder(const fs::path& folder, cons
   } else if (rename_folder_flag) {
     const fs::path current = without_trailing_separators(folder);
     auto parent = parent_of(current);
-    if (!parent) return ProjectError::invalid_manifest("That project has no parent folder, so it cannot be renamed.");
+    if (!parent)
+      return ProjectError::invalid_manifest("That project has no parent folder, so it cannot be renamed.");
     const std::string target_name = project_folder_name(name) + kProjectExtension;
     const fs::path candidate = *parent / target_name;
     if (parent_of(candidate) != parent || target_name.find('/') != std::string::npos) {
@@ -194,7 +202,8 @@ ProjectResult<RenamedProject> rename_project_folder(const fs::path& folder, cons
 
   fs::path current = folder;
   if (target) {
-    if (auto moved = rename_folder(without_trailing_separators(folder), *target); !moved) return moved.error();
+    if (auto moved = rename_folder(without_trailing_separators(folder), *target); !moved)
+      return moved.error();
     storage_step("project-folder-renamed");
     current = *target;
   }

@@ -39,7 +39,8 @@ ProjectResult<RenamedProject> rename_project_folder(const std::filesystem::path&
 // Writes the name into the manifest (and the book's title on request); answers the title set.
 ProjectResult<std::optional<std::string>> apply_project_name(const std::filesystem::path& folder,
                                                              model::ProjectManifest& manifest,
-                                                             const std::string& name, bool apply_to_book_title);
+                                                             const std::string& name,
+                                                             bool apply_to_book_title);
 
 enum class DeleteOutcome { Trashed, Removed };
 const char* delete_outcome_word(DeleteOutcome outcome);

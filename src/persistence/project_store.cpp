@@ -13,14 +13,16 @@
 namespace sorvel::persistence {
 namespace {
 
-constexpr const char* kNewerMusic = "This music block needs a newer Sorvel version. Your project has not been changed.";
+constexpr const char* kNewerMusic =
+    "This music block needs a newer Sorvel version. Your project has not been changed.";
 constexpr const char* kSavedNewerMusic =
     "The saved project now contains music from a newer Sorvel version. Reopen it in a compatible version "
     "before saving; its files have not been changed.";
 constexpr const char* kBranchChanged =
     "The experimental branch identity changed. Reopen the branch before saving; the project was not changed.";
 constexpr const char* kCompanionChanged =
-    "The companion generation record changed. Reopen the companion before saving; the project was not changed.";
+    "The companion generation record changed. Reopen the companion before saving; the project was not "
+    "changed.";
 constexpr const char* kBranchSnapshot = "The book does not match its experimental branch snapshot";
 
 bool is_music_kind(std::string_view kind) { return kind == "Playlist" || kind == "ListeningCue"; }
@@ -77,17 +79,22 @@ ProjectResult<model::StylesFile> read_styles_file(const fs::path& path) {
 Result<void> check_music_versions(const std::vector<model::Section>& sections, bool& found_music) {
   for (const model::Section& section : sections) {
     const std::vector<model::ContentNode>* nodes = nullptr;
-    if (auto* front = std::get_if<model::FrontMatterBlock>(&section)) nodes = &front->nodes;
-    else if (auto* chapter = std::get_if<model::Chapter>(&section)) nodes = &chapter->nodes;
-    else if (auto* back = std::get_if<model::BackMatterBlock>(&section)) nodes = &back->nodes;
+    if (auto* front = std::get_if<model::FrontMatterBlock>(&section))
+      nodes = &front->nodes;
+    else if (auto* chapter = std::get_if<model::Chapter>(&section))
+      nodes = &chapter->nodes;
+    else if (auto* back = std::get_if<model::BackMatterBlock>(&section))
+      nodes = &back->nodes;
     else if (auto* volume = std::get_if<model::Volume>(&section)) {
       if (auto r = check_music_versions(volume->sections, found_music); !r) return r;
     }
     if (nodes == nullptr) continue;
     for (const model::ContentNode& node : *nodes) {
       std::optional<std::uint8_t> revision;
-      if (auto* playlist = std::get_if<model::PlaylistBlock>(&node)) revision = playlist->schema_revision;
-      else if (auto* cue = std::get_if<model::ListeningCueBlock>(&node)) revision = cue->schema_revision;
+      if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
+        revision = playlist->schema_revision;
+      else if (auto* cue = std::get_if<model::ListeningCueBlock>(&node))
+        revision = cue->schema_revision;
       if (!revision) continue;
       if (*revision != 1) return make_error(kNewerMusic);
       found_music = true;
@@ -184,7 +191,8 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   const json::Value& members = (*stored)["boxSetBooks"];
   if (members.is_array()) {
     for (const json::Value& member : members.as_array()) {
-      if (auto r = check_saved_music(member["sections"]); !r) return ProjectError::invalid_manifest(r.error());
+      if (auto r = check_saved_music(member["sections"]); !r)
+        return ProjectError::invalid_manifest(r.error());
     }
   }
 
@@ -195,11 +203,13 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
     if (!read) return ProjectError::json(read.error());
     stored_branch = std::move(*read);
   }
-  if (stored_branch != book.metadata.experimental_branch) return ProjectError::invalid_manifest(kBranchChanged);
+  if (stored_branch != book.metadata.experimental_branch)
+    return ProjectError::invalid_manifest(kBranchChanged);
 
   const json::Value* stored_companion = metadata.find("worldCompanion");
   const bool stored_has = stored_companion != nullptr && !stored_companion->is_null();
-  const bool book_has = book.metadata.world_companion.has_value() && !book.metadata.world_companion->is_null();
+  const bool book_has =
+      book.metadata.world_companion.has_value() && !book.metadata.world_companion->is_null();
   if (stored_has != book_has) return ProjectError::invalid_manifest(kCompanionChanged);
   if (stored_has && (!(*stored_companion == *book.metadata.world_companion) || id.as_string() != book.id)) {
     return ProjectError::invalid_manifest(kCompanionChanged);
@@ -226,7 +236,8 @@ ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book
   return write_manifest_to(folder, *manifest);
 }
 
-ProjectStatus save_project_files(const fs::path& folder, const model::Book& book, const model::StylesFile& styles) {
+ProjectStatus save_project_files(const fs::path& folder, const model::Book& book,
+                                 const model::StylesFile& styles) {
   StorageGuard guard = storage_lock();
   if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto manifest = resolve_project_files_locked(folder);
@@ -243,7 +254,8 @@ ProjectStatus save_project_files(const fs::path& folder, const model::Book& book
   if (auto written = write_book_to(*book_path, book); !written) return written;
   auto styles_path = project_child(folder, manifest->styles_file);
   if (!styles_path) return styles_path.error();
-  if (auto written = write_stored_text(*styles_path, model::write_styles_file(styles)); !written) return written;
+  if (auto written = write_stored_text(*styles_path, model::write_styles_file(styles)); !written)
+    return written;
   return write_manifest_to(folder, *manifest);
 }
 

@@ -1,4 +1,6 @@
 // Reads under a deadline, with a FIFO in place of manifest.json as storage that never answers.
+#include "src/persistence/deadline_reads.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +8,6 @@
 
 #include <thread>
 
-#include "src/persistence/deadline_reads.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -119,9 +120,9 @@ TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
 
 TEST_F(DeadlineReads, OpeningBudgets) {
   const auto now_ms = [] {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
   };
   EXPECT_EQ(*open_read_budget(std::nullopt), 10000ms);
   EXPECT_EQ(*open_read_budget(now_ms() + 30000), 10000ms);

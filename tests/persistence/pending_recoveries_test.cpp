@@ -1,10 +1,11 @@
 // Interrupted operations are finished when a project is loaded; what cannot be finished keeps
 // the project closed.
+#include "src/persistence/pending_recoveries.hpp"
+
 #include <gtest/gtest.h>
 
 #include "src/persistence/branch_transaction.hpp"
 #include "src/persistence/content_hash.hpp"
-#include "src/persistence/pending_recoveries.hpp"
 #include "src/persistence/project_store.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
@@ -64,8 +65,9 @@ TEST_F(Recoveries, NothingPendingLoadsAndAnImmutableBaseIsRefused) {
   fs::create_directories(base / "book" / ".manuscript-import-transaction");
   auto loaded = load_project(base / "book");
   ASSERT_FALSE(loaded.ok());
-  EXPECT_EQ(loaded.error_text(),
-            "Invalid manifest: This folder is part of an immutable branch base. Open the working branch instead.");
+  EXPECT_EQ(
+      loaded.error_text(),
+      "Invalid manifest: This folder is part of an immutable branch base. Open the working branch instead.");
   EXPECT_TRUE(fs::exists(base / "book" / ".manuscript-import-transaction"));
 }
 
@@ -88,7 +90,8 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
   const Case cases[] = {
       {"a book folder not in canonical form", with([&](Owners& o) { o.book_root = book.string() + "/."; }),
        "Recovery owners must use canonical folders"},
-      {"a World file other than world.json", with([&](Owners& o) { o.world_file = (world / "w.json").string(); }),
+      {"a World file other than world.json",
+       with([&](Owners& o) { o.world_file = (world / "w.json").string(); }),
        "Invalid recovery owner identity"},
       {"an empty book id", with([](Owners& o) { o.book_id.clear(); }), "Invalid recovery owner identity"},
       {"a World file without folder", with([](Owners& o) { o.world_file = "world.json"; }),
@@ -106,7 +109,8 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
   write_text(book / ".branch-recovery.json", json::write_pretty(record));
   auto loaded = load_project(book);
   ASSERT_FALSE(loaded.ok());
-  EXPECT_EQ(loaded.error_text(), "Invalid manifest: Finish pending branch recovery before editing this book or World");
+  EXPECT_EQ(loaded.error_text(),
+            "Invalid manifest: Finish pending branch recovery before editing this book or World");
   EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
 
   // With every owner's marker in place and the journal gone, the markers are removed.
@@ -114,7 +118,8 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
   auto owners = check_recovery_owners(good);
   ASSERT_TRUE(owners.ok());
   record.id = "1b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
-  EXPECT_EQ(read_recovery_owners(record, *owners).error(), "Another recovery owns this folder; registration retained");
+  EXPECT_EQ(read_recovery_owners(record, *owners).error(),
+            "Another recovery owns this folder; registration retained");
   record.id = "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
   ASSERT_TRUE(read_recovery_owners(record, *owners).ok());
   EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));

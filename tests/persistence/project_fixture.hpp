@@ -17,7 +17,8 @@ inline std::string book_text(const std::string& nodes = "", const std::string& m
                              const std::string& book_extra = "") {
   return R"({"id":"book-1","metadata":{)" + metadata_extra +
          R"("title":"T","authorName":"","language":"en-GB"},"sections":[{"kind":"chapter","id":"c1","title":"One","labels":[],"nodes":[)" +
-         nodes + R"(]}],"activeStyleProfileId":"","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},"assets":[],)" +
+         nodes +
+         R"(]}],"activeStyleProfileId":"","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},"assets":[],)" +
          book_extra + R"("createdAt":"","updatedAt":""})";
 }
 
@@ -36,7 +37,8 @@ inline std::string playlist(int revision) {
 
 class ProjectTest : public TempFolderTest {
  protected:
-  std::filesystem::path make_project(const std::string& name = "My Book", const std::string& text = book_text()) {
+  std::filesystem::path make_project(const std::string& name = "My Book",
+                                     const std::string& text = book_text()) {
     auto created = create_project_folder(root() / "shelf", name, book_from(text), false);
     EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error_text());
     return created.ok() ? created->folder : std::filesystem::path();

@@ -1,10 +1,11 @@
 // Loading, saving, creating, renaming and deleting projects.
+#include "src/persistence/project_store.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "src/persistence/file_system.hpp"
 #include "src/persistence/json_files.hpp"
-#include "src/persistence/project_store.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -28,8 +29,9 @@ std::string repeat(const std::string& text, int times) {
 TEST_F(Projects, CreatedProjectLoadsBackAsCreated) {
   const fs::path folder = make_project();
   EXPECT_EQ(folder.filename(), "My-Book.bookproj");
-  EXPECT_EQ(testing::folder_names(folder),
-            (std::vector<std::string>{"assets", "book.json", "cache", "exports", "manifest.json", "styles.json"}));
+  EXPECT_EQ(
+      testing::folder_names(folder),
+      (std::vector<std::string>{"assets", "book.json", "cache", "exports", "manifest.json", "styles.json"}));
   auto loaded = load_project(folder);
   ASSERT_TRUE(loaded.ok()) << loaded.error_text();
   EXPECT_EQ(loaded->manifest.version, "1");
@@ -41,7 +43,8 @@ TEST_F(Projects, CreatedProjectLoadsBackAsCreated) {
 TEST_F(Projects, MissingStylesAreBuiltFromTheBook) {
   std::string text = book_text();
   const std::string empty = R"("activeStyleProfileId":"","styleProfiles":[])";
-  text.replace(text.find(empty), empty.size(), R"("activeStyleProfileId":"p1","styleProfiles":[{"id":"p1"}])");
+  text.replace(text.find(empty), empty.size(),
+               R"("activeStyleProfileId":"p1","styleProfiles":[{"id":"p1"}])");
   const fs::path folder = make_project("S", text);
   fs::remove(folder / "styles.json");
   auto loaded = load_project(folder);
@@ -58,13 +61,15 @@ TEST_F(Projects, DamagedAndHostileFilesAreRefusedAndLeftAlone) {
     std::string file, content, expected_start;
   };
   const std::string deep = std::string(10000, '[') + std::string(10000, ']');
-  const std::string outside = std::string(manifest).replace(manifest.find("\"book.json\""), 11, "\"../../x.json\"");
+  const std::string outside =
+      std::string(manifest).replace(manifest.find("\"book.json\""), 11, "\"../../x.json\"");
   const Case cases[] = {
       {"not JSON", "book.json", "{\"id\":", "Damaged project file: book.json — "},
       {"10,000 nested arrays", "book.json", deep, "Damaged project file: book.json — "},
       {"a book file outside the project", "manifest.json", outside,
        "Invalid manifest: Project path '../../x.json' must stay inside its folder without aliases: "},
-      {"an unknown version", "manifest.json", std::string(manifest).replace(manifest.find("\"1\""), 3, "\"3\""),
+      {"an unknown version", "manifest.json",
+       std::string(manifest).replace(manifest.find("\"1\""), 3, "\"3\""),
        "Invalid manifest: unsupported version '3', supported versions are 1 and 2"},
   };
   for (const Case& c : cases) {
@@ -73,7 +78,8 @@ TEST_F(Projects, DamagedAndHostileFilesAreRefusedAndLeftAlone) {
     write_text(folder / c.file, c.content);
     auto loaded = load_project(folder);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error_text().substr(0, c.expected_start.size()), c.expected_start) << loaded.error_text();
+    EXPECT_EQ(loaded.error_text().substr(0, c.expected_start.size()), c.expected_start)
+        << loaded.error_text();
     EXPECT_EQ(read_text(folder / c.file), c.content);
     // Saving over a damaged stored book is refused too.
     EXPECT_FALSE(save_updated_member_book(folder, book_from(book_text())).ok());
@@ -90,9 +96,10 @@ TEST_F(Projects, LinkedBookFileIsRefused) {
   fs::create_symlink(root() / "elsewhere.json", folder / "book.json");
   auto loaded = load_project(folder);
   ASSERT_FALSE(loaded.ok());
-  EXPECT_EQ(loaded.error_text(),
-            "Invalid manifest: Project path 'book.json' must stay inside its folder without aliases: Transaction "
-            "paths cannot contain symlinks");
+  EXPECT_EQ(
+      loaded.error_text(),
+      "Invalid manifest: Project path 'book.json' must stay inside its folder without aliases: Transaction "
+      "paths cannot contain symlinks");
   EXPECT_FALSE(save_updated_member_book(folder, book_from(book_text())).ok());
   EXPECT_EQ(read_text(root() / "elsewhere.json"), book_text());
 }
@@ -117,12 +124,15 @@ TEST_F(Projects, MusicRaisesTheVersionAndNewerMusicIsRefused) {
   const std::string manifest_before = read_text(folder / "manifest.json");
   const std::string refused =
       "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.";
-  const std::string in_volume = R"({"id":"b","metadata":{"title":"T","authorName":"","language":"en"},"sections":[)"
-                                R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +
-                                playlist(2) +
-                                R"(]}]}],"activeStyleProfileId":"","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},"assets":[],"createdAt":"","updatedAt":""})";
-  const std::string in_box_set = book_text("", "", R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +
-                                                       playlist(2) + "]}]}],");
+  const std::string in_volume =
+      R"({"id":"b","metadata":{"title":"T","authorName":"","language":"en"},"sections":[)"
+      R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +
+      playlist(2) +
+      R"(]}]}],"activeStyleProfileId":"","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},"assets":[],"createdAt":"","updatedAt":""})";
+  const std::string in_box_set = book_text(
+      "", "",
+      R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +
+          playlist(2) + "]}]}],");
   for (const std::string& text : {book_text(playlist(2)), in_volume, in_box_set}) {
     auto saved = save_updated_member_book(folder, book_from(text));
     ASSERT_FALSE(saved.ok());
@@ -143,19 +153,24 @@ TEST_F(Projects, MusicRaisesTheVersionAndNewerMusicIsRefused) {
 }
 
 TEST_F(Projects, StoredBookGuardsTheSave) {
-  const std::string cue_as = R"({"kind":"ListeningCue","id":"lc","schemaRevision":REV,"playlistId":"pl",)"
-                             R"("print":{"mode":"margin","showQr":false},"ebook":{"mode":"inline","showQr":false}})";
+  const std::string cue_as =
+      R"({"kind":"ListeningCue","id":"lc","schemaRevision":REV,"playlistId":"pl",)"
+      R"("print":{"mode":"margin","showQr":false},"ebook":{"mode":"inline","showQr":false}})";
   auto cue = [&](const std::string& revision) {
     std::string text = cue_as;
     return text.replace(text.find("REV"), 3, revision);
   };
-  const std::string branch = R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)";
-  const std::string newer = "Invalid manifest: The saved project now contains music from a newer Sorvel version. "
-                            "Reopen it in a compatible version before saving; its files have not been changed.";
-  const std::string branch_changed = "Invalid manifest: The experimental branch identity changed. Reopen the "
-                                     "branch before saving; the project was not changed.";
-  const std::string companion_changed = "Invalid manifest: The companion generation record changed. Reopen the "
-                                        "companion before saving; the project was not changed.";
+  const std::string branch =
+      R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)";
+  const std::string newer =
+      "Invalid manifest: The saved project now contains music from a newer Sorvel version. "
+      "Reopen it in a compatible version before saving; its files have not been changed.";
+  const std::string branch_changed =
+      "Invalid manifest: The experimental branch identity changed. Reopen the "
+      "branch before saving; the project was not changed.";
+  const std::string companion_changed =
+      "Invalid manifest: The companion generation record changed. Reopen the "
+      "companion before saving; the project was not changed.";
   struct Case {
     const char* what;
     std::string stored;
@@ -167,7 +182,8 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
       {"a revision written as text", book_text(cue("\"1\"")), book_text(), newer},
       {"a missing revision", book_text(R"({"kind":"Playlist","id":"x"})"), book_text(), newer},
       {"a stored branch the book lacks", book_text("", branch), book_text(), branch_changed},
-      {"a stored companion the book lacks", book_text("", R"("worldCompanion":{"a":1},)"), book_text(), companion_changed},
+      {"a stored companion the book lacks", book_text("", R"("worldCompanion":{"a":1},)"), book_text(),
+       companion_changed},
       {"a companion that changed", book_text("", R"("worldCompanion":{"a":1},)"),
        book_text("", R"("worldCompanion":{"a":2},)"), companion_changed},
   };
@@ -187,7 +203,9 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
 TEST_F(Projects, ABookClaimingABranchOutsideABranchCopyIsRefused) {
   const fs::path folder = make_project();
   auto saved = save_updated_member_book(
-      folder, book_from(book_text("", R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)")));
+      folder,
+      book_from(book_text(
+          "", R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)")));
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error_text(), "Invalid manifest: The book does not match its experimental branch snapshot");
 }
@@ -207,9 +225,10 @@ TEST_F(Projects, CreationNamesAndRefusals) {
   ASSERT_TRUE(create_project_folder(root() / "shelf", "My Book", book_from(book_text()), false).ok());
   auto again = create_project_folder(root() / "shelf", "My Book", book_from(book_text()), false);
   ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error_text(),
-            "A project folder named “My-Book.bookproj” is already there. Choose a different name, or open the "
-            "project that exists.");
+  EXPECT_EQ(
+      again.error_text(),
+      "A project folder named “My-Book.bookproj” is already there. Choose a different name, or open the "
+      "project that exists.");
 
   auto punctuation = create_project_folder(root() / "shelf", "?!", book_from(book_text()), true);
   ASSERT_TRUE(punctuation.ok());
@@ -267,10 +286,11 @@ TEST_F(Projects, RenameRefusals) {
       {folder, std::string(201, 'a'), too_long},
       {folder, std::string(67, 'a') + repeat("\u00e9", 134), too_long},
       {folder, "Taken",
-       "A project folder named “Taken.bookproj” is already there. Choose a different name, or open the project "
+       "A project folder named “Taken.bookproj” is already there. Choose a different name, or open the "
+       "project "
        "that exists."},
-      {root() / "plain", "X", "Invalid manifest: refusing to rename — not a Sorvel project folder: " +
-                                  (root() / "plain").string()},
+      {root() / "plain", "X",
+       "Invalid manifest: refusing to rename — not a Sorvel project folder: " + (root() / "plain").string()},
       {root() / "absent", "X", "Project not found: " + (root() / "absent").string()},
   };
   for (const Case& c : cases) {

@@ -18,8 +18,8 @@ class SaveCrash : public testing::ProjectTest {};
 TEST_F(SaveCrash, KilledAtEveryStepOfASave) {
   std::string long_text(200000, 'x');
   const model::Book old_book = book_from(book_text());
-  const model::Book new_book = book_from(book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":")" + long_text +
-                                                   R"("}]})" + "," + testing::playlist(1)));
+  const model::Book new_book = book_from(book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":")" +
+                                                   long_text + R"("}]})" + "," + testing::playlist(1)));
   const fs::path folder = make_project("Crash", book_text());
   const fs::path saved = root() / "saved";
   fs::copy(folder, saved, fs::copy_options::recursive);

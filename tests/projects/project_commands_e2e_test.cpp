@@ -1,0 +1,368 @@
+// The project commands run by the real program: create, open, save, rename, reopen, delete, the
+// sample book, and hostile input, each in a home of its own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "json/text.hpp"
+#include "json/value.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string quote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string json_string(const std::string& text) {
+  std::string out;
+  sorvel::json::append_quoted(out, text);
+  return out;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+  sorvel::json::Value value() const {
+    auto parsed = sorvel::json::parse(out);
+    EXPECT_TRUE(parsed.ok()) << out;
+    return parsed.ok() ? *parsed : sorvel::json::Value();
+  }
+};
+
+const std::string kLinkedAssets =
+    "Invalid manifest: Project path 'assets' must stay inside its folder without aliases: Transaction paths "
+    "cannot "
+    "contain symlinks";
+
+class ProjectCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sorvel-projects-XXXXXX").string();
+    root_ = fs::canonical(::mkdtemp(pattern.data()));
+    fs::create_directories(root_ / "home");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  Outcome invoke(const std::string& name, const std::string& args = "{}") {
+    const std::string out = (root_ / "out").string(), err = (root_ / "err").string();
+    const std::string home = (root_ / "home").string();
+    std::string command = "env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + quote(home) + " " +
+                          quote(SORVEL_PROGRAM) + " invoke " + quote(name) + " " + quote(args) + " >" +
+                          quote(out) + " 2>" + quote(err);
+    Outcome run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = slurp(out);
+    run.err = slurp(err);
+    if (!run.out.empty() && run.out.back() == '\n') run.out.pop_back();
+    if (!run.err.empty() && run.err.back() == '\n') run.err.pop_back();
+    return run;
+  }
+  // The answer of a command that must succeed.
+  sorvel::json::Value ok(const std::string& name, const std::string& args = "{}") {
+    Outcome run = invoke(name, args);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    return run.value();
+  }
+  // The error text of a command that must fail.
+  std::string refused(const std::string& name, const std::string& args) {
+    Outcome run = invoke(name, args);
+    EXPECT_EQ(run.status, 1) << name << " answered " << run.out;
+    return run.err;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ProjectCommands, CreateOpenSaveRenameReopenDelete) {
+  const std::string shelf = (root_ / "shelf").string();
+  auto created = ok("create_project", "{\"name\":\"Harbour Book\",\"parentDir\":" + json_string(shelf) + "}");
+  const std::string path = created["path"].as_string();
+  EXPECT_EQ(path, shelf + "/Harbour-Book.bookproj");
+  EXPECT_EQ(created["manifest"]["version"].as_string(), "1");
+  EXPECT_EQ(created["book"]["metadata"]["writingDirection"].as_string(), "ltr");
+
+  auto opened = ok("open_project", "{\"path\":" + json_string(path) + "}");
+  EXPECT_EQ(opened["manifest"]["projectId"], created["manifest"]["projectId"]);
+  EXPECT_EQ(opened["book"], created["book"]);
+
+  sorvel::json::Value book = opened["book"];
+  book.as_object()["metadata"].as_object().insert_or_assign("subtitle", sorvel::json::Value("A Tide"));
+  EXPECT_EQ(invoke("save_book",
+                   "{\"path\":" + json_string(path) + ",\"book\":" + sorvel::json::write_compact(book) + "}")
+                .out,
+            "null");
+
+  auto renamed = ok("rename_project",
+                    "{\"path\":" + json_string(path) +
+                        ",\"newName\":\" Tide Book \",\"applyToBookTitle\":true,\"renameFolder\":true}");
+  const std::string new_path = shelf + "/Tide-Book.bookproj";
+  EXPECT_EQ(renamed["path"].as_string(), new_path);
+  EXPECT_TRUE(renamed["folderRenamed"].as_bool());
+  EXPECT_EQ(renamed["bookTitle"].as_string(), "Tide Book");
+  EXPECT_EQ(renamed["warnings"].size(), 0u);
+
+  auto reopened = ok("open_project", "{\"path\":" + json_string(new_path) + "}");
+  EXPECT_EQ(reopened["manifest"]["name"].as_string(), "Tide Book");
+  EXPECT_EQ(reopened["book"]["metadata"]["title"].as_string(), "Tide Book");
+  EXPECT_EQ(reopened["book"]["metadata"]["subtitle"].as_string(), "A Tide");
+
+  auto recent = ok("get_recent_projects");
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent[std::size_t{0}]["path"].as_string(), new_path);
+  EXPECT_EQ(recent[std::size_t{0}]["name"].as_string(), "Tide Book");
+
+  const std::string id = json_string(created["manifest"]["projectId"].as_string());
+  EXPECT_EQ(refused("delete_project", "{\"path\":" + json_string(new_path) + ",\"projectId\":\"another\"}"),
+            "This folder now holds a different book. Refresh your library before deleting.");
+  EXPECT_EQ(invoke("delete_project", "{\"path\":" + json_string(new_path) + ",\"projectId\":" + id + "}").out,
+            "\"trashed\"");
+  EXPECT_FALSE(fs::exists(new_path));
+  EXPECT_TRUE(fs::exists(root_ / "home/.local/share/Trash/files/Tide-Book.bookproj/book.json"));
+  EXPECT_EQ(ok("get_recent_projects").size(), 0u);
+  EXPECT_EQ(invoke("delete_project", "{\"path\":" + json_string(new_path) + ",\"projectId\":" + id + "}").out,
+            "null");
+
+  EXPECT_EQ(
+      refused("create_project", "{\"name\":\"x\"}"),
+      "invalid args `parentDir` for command `create_project`: command create_project missing required key "
+      "parentDir");
+}
+
+TEST_F(ProjectCommands, TheSampleBookOpensAndSavesBackUnchanged) {
+  fs::create_directories(root_ / "home/.config");
+  fs::create_directories(root_ / "home/Papers");
+  spit(root_ / "home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+  auto sample = ok("create_sample_project");
+  const std::string path = sample["path"].as_string();
+  EXPECT_EQ(path, (root_ / "home/Papers/Sorvel/The-Specimen-Book.bookproj").string());
+  EXPECT_EQ(sample["manifest"]["version"].as_string(), "2");
+  EXPECT_EQ(sample["book"]["createdAt"].as_string(), "");
+  EXPECT_GT(fs::file_size(fs::path(path) / "assets/specimen-swatch.png"), 1000u);
+  EXPECT_GT(fs::file_size(fs::path(path) / "assets/specimen-map.png"), 1000u);
+  EXPECT_EQ(slurp(fs::path(path) / "assets/specimen-map.png").substr(1, 3), "PNG");
+
+  auto opened = ok("open_project", "{\"path\":" + json_string(path) + "}");
+  EXPECT_EQ(opened["book"]["metadata"]["title"].as_string(), "The Specimen Book");
+  EXPECT_EQ(opened["book"]["sections"].size(), 13u);
+  const std::string before = slurp(fs::path(path) / "book.json");
+  EXPECT_EQ(invoke("save_book", "{\"path\":" + json_string(path) +
+                                    ",\"book\":" + sorvel::json::write_compact(opened["book"]) + "}")
+                .out,
+            "null");
+  EXPECT_EQ(slurp(fs::path(path) / "book.json"), before);
+
+  auto second = ok("create_sample_project");
+  EXPECT_EQ(second["path"].as_string(), (root_ / "home/Papers/Sorvel/The-Specimen-Book-2.bookproj").string());
+  EXPECT_EQ(second["book"]["metadata"]["title"].as_string(), "The Specimen Book 2");
+  EXPECT_EQ(second["manifest"]["name"].as_string(), "The Specimen Book 2");
+  EXPECT_NE(second["book"]["id"], sample["book"]["id"]);
+  EXPECT_NE(second["manifest"]["projectId"], sample["manifest"]["projectId"]);
+}
+
+TEST_F(ProjectCommands, HostileInputIsRefusedAndNothingLeavesTheProject) {
+  auto created =
+      ok("create_project", "{\"name\":\"H\",\"parentDir\":" + json_string((root_ / "shelf").string()) + "}");
+  const fs::path project = created["path"].as_string();
+  const std::string p = json_string(project.string());
+  const std::string book = slurp(project / "book.json");
+
+  spit(project / "book.json", std::string(10000, '[') + std::string(10000, ']'));
+  EXPECT_TRUE(
+      refused("open_project", "{\"path\":" + p + "}").starts_with("Damaged project file: book.json — "));
+  spit(project / "book.json", book);
+
+  const std::string manifest = slurp(project / "manifest.json");
+  spit(project / "manifest.json",
+       std::string(manifest).replace(manifest.find("\"book.json\""), 11, "\"../outside.json\""));
+  EXPECT_EQ(refused("open_project", "{\"path\":" + p + "}").substr(0, 66),
+            "Invalid manifest: Project path '../outside.json' must stay inside ");
+  EXPECT_EQ(refused("save_book",
+                    "{\"path\":" + p + ",\"book\":" + sorvel::json::write_compact(created["book"]) + "}")
+                .substr(0, 31),
+            "Invalid manifest: Project path ");
+  EXPECT_FALSE(fs::exists(root_ / "shelf/outside.json"));
+  spit(project / "manifest.json", manifest);
+
+  // Asset names: directory parts are dropped, "..", "." and "" are no names.
+  spit(project / "assets/pic.png", "PNG");
+  EXPECT_EQ(ok("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"../../assets/pic.png\"}").as_string(),
+            "data:image/png;base64,UE5H");
+  for (const char* name : {"..", ".", "", "a/.."}) {
+    EXPECT_EQ(refused("read_asset", "{\"projectPath\":" + p + ",\"filename\":" + json_string(name) + "}"),
+              "Invalid filename");
+    EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":" + json_string(name) + "}"),
+              "Invalid filename");
+  }
+  EXPECT_EQ(refused("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"../book.json\"}").substr(0, 22),
+            "Could not read asset: ");
+  EXPECT_TRUE(fs::exists(project / "book.json"));
+
+  // A link out of the assets folder is neither read nor deleted; a linked assets folder takes no copy.
+  spit(root_ / "secret.txt", "secret");
+  fs::create_symlink(root_ / "secret.txt", project / "assets/link.png");
+  EXPECT_NE(refused("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"link.png\"}").find("symlink"),
+            std::string::npos);
+  fs::remove_all(project / "assets");
+  fs::create_directories(root_ / "elsewhere");
+  fs::create_directory_symlink(root_ / "elsewhere", project / "assets");
+  EXPECT_EQ(refused("import_asset", "{\"projectPath\":" + p + ",\"sourcePath\":" +
+                                        json_string((root_ / "secret.txt").string()) + "}"),
+            kLinkedAssets);
+  spit(root_ / "elsewhere/keep.png", "keep");
+  EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"keep.png\"}"), kLinkedAssets);
+  EXPECT_TRUE(fs::exists(root_ / "elsewhere/keep.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "elsewhere"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ProjectCommands, AssetsFontsAndPlainFiles) {
+  auto created =
+      ok("create_project", "{\"name\":\"F\",\"parentDir\":" + json_string((root_ / "shelf").string()) + "}");
+  const fs::path project = created["path"].as_string();
+  const std::string p = json_string(project.string());
+  spit(root_ / "Cover.PNG", "abc");
+  const std::string stored =
+      ok("import_asset",
+         "{\"projectPath\":" + p + ",\"sourcePath\":" + json_string((root_ / "Cover.PNG").string()) + "}")
+          .as_string();
+  EXPECT_EQ(stored.size(), 8 + 1 + 9u);
+  EXPECT_EQ(stored.substr(8), "_Cover.PNG");
+  EXPECT_EQ(
+      ok("read_asset", "{\"projectPath\":" + p + ",\"filename\":" + json_string(stored) + "}").as_string(),
+      "data:application/octet-stream;base64,YWJj");
+  EXPECT_EQ(
+      invoke("delete_asset", "{\"projectPath\":" + p + ",\"filename\":" + json_string(stored) + "}").out,
+      "null");
+  EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"gone.png\"}"),
+            "Project not found: Asset not found: gone.png");
+
+  // Whole files in one answer are bounded.
+  fs::resize_file((spit(project / "assets/huge.png", ""), project / "assets/huge.png"), 33u * 1024 * 1024);
+  EXPECT_EQ(refused("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"huge.png\"}"),
+            "That asset is too large to open here (over 32 MB).");
+  fs::create_directories(project / "fonts");
+  spit(project / "fonts/Serif.TTF", "font");
+  spit(project / "fonts/skip.woff", "font");
+  auto fonts = ok("list_project_fonts", "{\"projectPath\":" + p + "}");
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[std::size_t{0}]["stem"].as_string(), "Serif");
+  EXPECT_EQ(fonts[std::size_t{0}]["dataUrl"].as_string(), "data:font/ttf;base64,Zm9udA==");
+  fs::resize_file((spit(project / "fonts/Big.otf", ""), project / "fonts/Big.otf"), 17u * 1024 * 1024);
+  EXPECT_EQ(refused("list_project_fonts", "{\"projectPath\":" + p + "}"),
+            "The font file “Big.otf” is too large to load (over 16 MB).");
+
+  auto report = ok("project_storage_report", "{\"projectPath\":" + p + "}");
+  EXPECT_EQ(report["assets"][std::size_t{0}]["filename"].as_string(), "huge.png");
+  EXPECT_EQ(report["fonts"][std::size_t{0}]["filename"].as_string(), "Big.otf");
+  EXPECT_EQ(report["bookBytes"].as_uint(), fs::file_size(project / "book.json"));
+
+  // Plain files: the 5 MB limit is inclusive; writes replace the whole file.
+  const fs::path text = root_ / "notes/deep/text.md";
+  const std::string t = json_string(text.string());
+  EXPECT_EQ(invoke("write_text_file", "{\"path\":" + t + ",\"contents\":\"Hello\"}").out, "null");
+  EXPECT_EQ(ok("read_text_file", "{\"path\":" + t + "}").as_string(), "Hello");
+  EXPECT_EQ(ok("file_size", "{\"path\":" + t + "}").as_uint(), 5u);
+  EXPECT_EQ(refused("file_size", "{\"path\":" + json_string(root_.string()) + "}"),
+            "That path is not a file.");
+  spit(root_ / "limit.txt", std::string(5242880, 'a'));
+  EXPECT_EQ(invoke("read_text_file", "{\"path\":" + json_string((root_ / "limit.txt").string()) + "}").status,
+            0);
+  spit(root_ / "limit.txt", std::string(5242881, 'a'));
+  EXPECT_EQ(refused("read_text_file", "{\"path\":" + json_string((root_ / "limit.txt").string()) + "}"),
+            "That file is too large to import (over 5 MB).");
+  spit(root_ / "latin1.txt", "caf\xe9");
+  EXPECT_EQ(refused("read_text_file", "{\"path\":" + json_string((root_ / "latin1.txt").string()) + "}"),
+            "That file is not valid UTF-8 text.");
+  fs::create_directories(root_ / "notes/deep/folder.md");
+  EXPECT_EQ(refused("write_text_file", "{\"path\":" + json_string((root_ / "notes/deep/folder.md").string()) +
+                                           ",\"contents\":\"x\"}")
+                .substr(0, 19),
+            "Cannot write file: ");
+  EXPECT_TRUE(fs::is_directory(root_ / "notes/deep/folder.md"));
+
+  spit(root_ / "notes/Chapter.MD", "");
+  spit(root_ / "notes/.hidden.md", "");
+  spit(root_ / "notes/scan.pdf", "");
+  auto manuscripts =
+      ok("list_folder_manuscripts", "{\"folderPath\":" + json_string((root_ / "notes").string()) + "}");
+  ASSERT_EQ(manuscripts.size(), 1u);
+  EXPECT_EQ(manuscripts[std::size_t{0}]["filename"].as_string(), "Chapter.MD");
+  EXPECT_EQ(refused("list_folder_manuscripts", "{\"folderPath\":" + t + "}"), "Not a folder.");
+}
+
+TEST_F(ProjectCommands, SettingsRecentsAndIdentity) {
+  EXPECT_EQ(invoke("get_app_settings").out,
+            "{\"theme\":\"system\",\"recentProjectPaths\":[],\"maxRecentProjects\":10,\"aiEnabled\":false,"
+            "\"aiMode\":null,\"bookRenderQuality\":null,\"uiLanguage\":\"en\",\"defaultWritingDirection\":"
+            "\"ltr\"}");
+  EXPECT_FALSE(fs::exists(root_ / "home/.config/sorvel/app_settings.json"));
+  EXPECT_EQ(invoke("save_app_settings",
+                   "{\"settings\":{\"theme\":\"dark\",\"recentProjectPaths\":[],"
+                   "\"maxRecentProjects\":0,\"defaultWritingDirection\":\"rtl\"}}")
+                .out,
+            "null");
+  EXPECT_EQ(ok("get_app_settings")["maxRecentProjects"].as_uint(), 0u);
+  EXPECT_NE(refused("save_app_settings", "{\"settings\":{\"recentProjectPaths\":[],\"maxRecentProjects\":0}}")
+                .find("invalid args `settings`"),
+            std::string::npos);
+  auto created =
+      ok("create_project", "{\"name\":\"R\",\"parentDir\":" + json_string((root_ / "shelf").string()) + "}");
+  EXPECT_EQ(created["book"]["metadata"]["writingDirection"].as_string(), "rtl");
+
+  const std::string path = created["path"].as_string();
+  const std::string id = json_string(created["manifest"]["projectId"].as_string());
+  EXPECT_EQ(
+      refused("forget_recent_project", "{\"path\":" + json_string(path + "/") + ",\"projectId\":" + id + "}"),
+      "The shelf entry changed. Refresh and try again.");
+  fs::rename(path, root_ / "moved.bookproj");
+  EXPECT_EQ(invoke("relink_recent_project", "{\"oldPath\":" + json_string(path) + ",\"newPath\":" +
+                                                json_string((root_ / "moved.bookproj").string()) +
+                                                ",\"projectId\":" + id + "}")
+                .out,
+            "null");
+  auto recent = ok("get_recent_projects");
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent[std::size_t{0}]["path"].as_string(), (root_ / "moved.bookproj").string());
+  EXPECT_EQ(invoke("forget_recent_project", "{\"path\":" + json_string((root_ / "moved.bookproj").string()) +
+                                                ",\"projectId\":" + id + "}")
+                .out,
+            "null");
+  EXPECT_EQ(ok("get_recent_projects").size(), 0u);
+
+  EXPECT_EQ(invoke("same_project_path", "{\"first\":\"/nowhere\",\"second\":\"/nowhere\"}").out, "true");
+  EXPECT_EQ(invoke("same_project_path", "{\"first\":\"/nowhere\",\"second\":\"/nowhere/\"}").out, "false");
+  EXPECT_EQ(invoke("same_project_path", "{\"first\":" + json_string(root_.string()) +
+                                            ",\"second\":" + json_string(root_.string() + "/./") + "}")
+                .out,
+            "true");
+  EXPECT_EQ(refused("open_project", "{\"path\":" + json_string(root_.string()) + ",\"deadlineUnixMs\":1}"),
+            "PROJECT_UNAVAILABLE: The project opening request expired.");
+  EXPECT_EQ(
+      refused("open_project",
+              "{\"path\":" + json_string((root_ / "home/.config/sorvel/app_settings.json").string()) + "}"),
+      "PROJECT_IS_FILE");
+}
+
+}  // namespace

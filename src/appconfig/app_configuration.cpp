@@ -72,8 +72,11 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   const auto dot2 = dot1 == std::string_view::npos ? dot1 : core.find('.', dot1 + 1);
   if (dot2 == std::string_view::npos || !parse_number(core.substr(0, dot1), v.major) ||
       !parse_number(core.substr(dot1 + 1, dot2 - dot1 - 1), v.minor) ||
-      !parse_number(core.substr(dot2 + 1), v.patch))
-    return make_error("\"" + std::string(text) + "\" is not a semantic version.");
+      !parse_number(core.substr(dot2 + 1), v.patch)) {
+    std::string message = "\"";  // built piecewise: GCC 12 misreads `literal + string` here (-Wrestrict)
+    message.append(text).append("\" is not a semantic version.");
+    return make_error(std::move(message));
+  }
   return v;
 }
 

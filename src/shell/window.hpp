@@ -98,6 +98,12 @@ class MainWindow final : public app::Shell,
     gtk_window_set_title(GTK_WINDOW(v->window), std::string(title).c_str());
     return true;
   }
+  void present_main_window() override {
+    if (!main_ || !main_->window) return;
+    gtk_widget_show(main_->window);
+    gtk_window_deiconify(GTK_WINDOW(main_->window));
+    gtk_window_present(GTK_WINDOW(main_->window));
+  }
 
   // app::EventSink: events reach the main page's listeners by name.
   Result<void> emit(std::string_view name, std::string_view payload_json) override {

@@ -66,8 +66,8 @@ void MainWindow::e2e_poll() {
 // scheme after ALLOWED has entered the scope, as a picked file would; and sends a command
 // a byte body, which must reach the dispatcher as bytes.
 void MainWindow::e2e_load_assets(std::string page_json) {
-  const char* spec = std::getenv("SORVEL_E2E_ASSET");
-  const std::string pair = spec ? spec : "";
+  const char* asset_pair = std::getenv("SORVEL_E2E_ASSET");
+  const std::string pair = asset_pair ? asset_pair : "";
   const std::size_t colon = pair.find(':');
   if (colon == std::string::npos) return e2e_open_windows(std::move(page_json));
   const std::string allowed = pair.substr(0, colon), refused = pair.substr(colon + 1);

@@ -85,8 +85,10 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       " img.onerror = () => resolve('error'); img.src = src; });"
       " const bytes = await window.__SORVEL__.invoke('native_export_event', new Uint8Array([1, 2, 3]))"
       ".then(() => 'answered', (error) => String(error));"
+      " const fetched = await fetch('/assets/app.css').then("
+      "(r) => r.status + ' ' + r.headers.get('content-type'), (error) => String(error));"
       " return JSON.stringify({allowed: await load(" +
-      url(allowed) + "), refused: await load(" + url(refused) + "), bytes});";
+      url(allowed) + "), refused: await load(" + url(refused) + "), bytes, fetched});";
   webkit_web_view_call_async_javascript_function(
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {

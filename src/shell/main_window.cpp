@@ -38,6 +38,8 @@ void MainWindow::on_app_request(WebKitURISchemeRequest* request, gpointer self_p
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The page's fetch() sees only these headers, so the type is among them too.
+  soup_message_headers_append(headers, "Content-Type", r.content_type.c_str());
   for (const auto& [name, value] : r.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

@@ -102,7 +102,9 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
         // asset://localhost serves a file in the scope and nothing else.
         "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"",
         // a typed array reaches the dispatcher as a byte body
-        "expected a JSON value for key event but the call carried bytes"})
+        "expected a JSON value for key event but the call carried bytes",
+        // the page fetches its own files
+        "\"fetched\":\"200 text/css\""})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   // The page and its files came from the embedded table.
   for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",

@@ -207,6 +207,8 @@ void BM_ReadCompactIntoRecords(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
+// Writing into a fresh string each time: the cost a caller of write_pretty(record) sees, page
+// faults of the new buffer included.
 void BM_WritePretty(benchmark::State& state) {
   const Book& b = book();
   std::size_t bytes = 0;
@@ -226,6 +228,27 @@ void BM_WriteCompact(benchmark::State& state) {
     benchmark::DoNotOptimize(s);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+// Writing into a buffer kept between writes: the writer alone.
+void BM_WritePrettyReusedBuffer(benchmark::State& state) {
+  const Book& b = book();
+  std::string s;
+  for (auto _ : state) {
+    s.clear();
+    json::write_pretty(b, s);
+    benchmark::DoNotOptimize(s.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+}
+void BM_WriteCompactReusedBuffer(benchmark::State& state) {
+  const Book& b = book();
+  std::string s;
+  for (auto _ : state) {
+    s.clear();
+    json::write_compact(b, s);
+    benchmark::DoNotOptimize(s.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
 }
 void BM_ParseToValue(benchmark::State& state) {
   const std::string& text = compact_text();
@@ -258,6 +281,8 @@ SORVEL_JSON_BENCH(BM_ReadPrettyIntoRecords);
 SORVEL_JSON_BENCH(BM_ReadCompactIntoRecords);
 SORVEL_JSON_BENCH(BM_WritePretty);
 SORVEL_JSON_BENCH(BM_WriteCompact);
+SORVEL_JSON_BENCH(BM_WritePrettyReusedBuffer);
+SORVEL_JSON_BENCH(BM_WriteCompactReusedBuffer);
 SORVEL_JSON_BENCH(BM_ParseToValue);
 SORVEL_JSON_BENCH(BM_ReadFromValue);
 

@@ -46,11 +46,26 @@
 //   std::string stored = json::write_pretty(m.value());                 // also write_compact, to_value
 //   Result<std::uint32_t> a = json::read_value<std::uint32_t>(args["count"]);  // any field type
 //
+// More, in the family's .cpp:
+//   j::field<&Book::boxSetNumbering>("boxSetNumbering", j::optional, j::null_when_absent)
+//   j::field<&Run::bold>("bold", j::defaulted, j::omit_false)       // also omit_when_equal(n),
+//   j::field<&Edge::kind>("kind", j::defaulted, j::omit_when_word(EdgeKind::Reference))  // omit_empty
+//   j::field<&Manifest::count>("count", j::defaulted, {}, &j::usize_ops)   // "usize" in messages
+//   j::field<&ChapterDesign::overrides>("", j::flatten)             // takes the embedded record's keys
+//   constexpr j::RecordOptions opts() { j::RecordOptions o; o.refuse_unknown = true;
+//                                       o.check = j::check<&check_world>(); return o; }
+//   SORVEL_JSON_RECORD_TABLE(World, "World", opts(), ...);
+//   // a variant body named "struct variant Geometry::Polygon": o.variant = true, name "Geometry::Polygon"
+//   // a field type with its own rule and message (header: SORVEL_JSON_CUSTOM(HeadingLayout)):
+//   SORVEL_JSON_CUSTOM_TABLE(HeadingLayout, "chapter heading layout", read_layout, layout_value);
+// Command arguments (value path, no position): json::read_value<T>(args["key"]) for any field type;
+// the message goes after "invalid args `{key}` for command `{cmd}`: ".
+//
 // Field kinds (12.101): required (absent -> "missing field"), optional (std::optional; absent or
 // null -> none), defaulted (absent -> member initializer; null refused), optional_defaulted
 // (std::optional with an initializer; absent -> initializer, null -> none; may be missing at the
 // end of a positional array). Field order = positional order = written order.
-// Record options: refuse_unknown, variant_of ("struct variant Geometry::Polygon"), check hook
+// Record options: refuse_unknown, variant ("struct variant Geometry::Polygon"), check hook
 // (j::check<&fn> with `Result<void> fn(T&)`), and a field marked j::flatten takes the keys of an
 // embedded record (the holder then has no positional form).
 // Custom field types with their own messages: SORVEL_JSON_CUSTOM(T) + SORVEL_JSON_CUSTOM_TABLE.
@@ -440,6 +455,18 @@ struct member_traits<T C::*> {
 
 }  // namespace detail
 
+// Overrides for a std::optional count or file path (field<&T::m>("k", j::optional, {}, &...)).
+inline constexpr TypeOps optional_usize_ops = [] {
+  TypeOps t = type_ops_v<std::optional<std::uint64_t>>;
+  t.elem = &usize_ops;
+  return t;
+}();
+inline constexpr TypeOps optional_path_ops = [] {
+  TypeOps t = type_ops_v<std::optional<std::string>>;
+  t.elem = &path_ops;
+  return t;
+}();
+
 // One field of a record table. Presence defaults to optional for std::optional members and
 // required otherwise; `type` overrides the description (&usize_ops, &path_ops, ...).
 template <auto M>
@@ -599,6 +626,15 @@ std::string write_compact(const T& in) {
   std::string out;
   engine::write_text(type_ops_v<T>, &in, out, false);
   return out;
+}
+// The same, appended to `out` (a buffer kept between writes saves its allocation).
+template <class T>
+void write_pretty(const T& in, std::string& out) {
+  engine::write_text(type_ops_v<T>, &in, out, true);
+}
+template <class T>
+void write_compact(const T& in, std::string& out) {
+  engine::write_text(type_ops_v<T>, &in, out, false);
 }
 // Value form: keys in byte order, f32 widened, non-finite as null.
 template <class T>

@@ -72,6 +72,19 @@ TEST(UnknownKeys, ReportedWithTheirPaths) {
   EXPECT_EQ(blocks.error().substr(0, 24), "unknown field `colour`, ");
 }
 
+TEST(CustomTypes, OwnRuleAndMessage) {
+  EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":null})"), "ok: {\"id\":\"s\"}");
+  EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":{"heightEm":100}})"),
+            "ok: {\"id\":\"s\",\"chapterHeadingLayout\":{\"heightEm\":48.0}}");
+  EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":[]})"), "chapterHeadingLayout must be an object");
+  EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":"x"})"),
+            "chapterHeadingLayout must be an object at line 1 column 36");
+  EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":nope})"), "expected ident at line 1 column 35");
+  EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":{"a":1,}})"), "trailing comma at line 1 column 41");
+  EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":{}})"),
+            "ok: {\"id\":\"s\",\"chapterHeadingLayout\":{\"heightEm\":16.0}}");
+}
+
 TEST(Checks, RunAfterTheRead) {
   EXPECT_EQ(value<Versioned>(R"({"id":"w","schemaVersion":38})"),
             "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "

@@ -1,5 +1,7 @@
 #include "tests/json/test_records.hpp"
 
+#include <algorithm>
+
 namespace sorvel::testrec {
 namespace j = sorvel::json;
 
@@ -188,5 +190,23 @@ SORVEL_JSON_RECORD_TABLE(Sample, "Sample", j::RecordOptions{},
     j::field<&Sample::title>("title"),
     j::field<&Sample::tags>("tags", j::defaulted),
     j::field<&Sample::m>("m", j::defaulted));
+
+namespace {
+Result<void> read_layout(const json::Value& in, HeadingLayout& out) {
+  if (!in.is_object()) return make_error("chapterHeadingLayout must be an object");
+  const json::Value& h = in["heightEm"];
+  out.heightEm = h.is_number() ? std::clamp(static_cast<float>(h.as_double()), 2.0f, 48.0f) : 16.0f;
+  return {};
+}
+json::Value layout_value(const HeadingLayout& in) {
+  json::Object o;
+  o.insert_or_assign("heightEm", json::Value(static_cast<double>(in.heightEm)));
+  return json::Value(std::move(o));
+}
+}  // namespace
+SORVEL_JSON_CUSTOM_TABLE(HeadingLayout, "chapter heading layout", read_layout, layout_value);
+SORVEL_JSON_RECORD_TABLE(StyleLike, "StyleLike", j::RecordOptions{},
+    j::field<&StyleLike::id>("id"),
+    j::field<&StyleLike::chapterHeadingLayout>("chapterHeadingLayout"));
 
 }  // namespace sorvel::testrec

@@ -251,4 +251,15 @@ struct Sample {
 };
 SORVEL_JSON_RECORD(Sample);
 
+// A field type with its own rule and message (Part 9.102's chapter heading layout).
+struct HeadingLayout {
+  float heightEm = 16;
+};
+SORVEL_JSON_CUSTOM(HeadingLayout);
+struct StyleLike {
+  std::string id;
+  std::optional<HeadingLayout> chapterHeadingLayout;
+};
+SORVEL_JSON_RECORD(StyleLike);
+
 }  // namespace sorvel::testrec

@@ -33,6 +33,7 @@ void MainWindow::e2e_poll() {
       " event: document.getElementById('event-payload').textContent,"
       " acl: document.getElementById('acl-refusal').textContent,"
       " csp: document.getElementById('csp-state').textContent,"
+      " worker: document.getElementById('worker-state').textContent,"
       " url: location.href})";
   webkit_web_view_evaluate_javascript(
       main_->view, kProbe, -1, nullptr, nullptr, nullptr,

@@ -53,6 +53,22 @@ async function refusal() {
   }
 }
 
+// Workers load from the application's own origin, as the author's tools need them.
+function worker() {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(show("worker-state", "no answer within 5 s", false)), 5000);
+    try {
+      const w = new Worker("/assets/ping-worker.js", { type: "module" });
+      w.onmessage = (e) => { clearTimeout(timer); w.terminate(); resolve(show("worker-state", `answered ${e.data}`, e.data === 42)); };
+      w.onerror = (e) => { clearTimeout(timer); resolve(show("worker-state", `failed: ${e.message}`, false)); };
+      w.postMessage(41);
+    } catch (error) {
+      clearTimeout(timer);
+      resolve(show("worker-state", `failed: ${error}`, false));
+    }
+  });
+}
+
 // An inline script must not run under the page's policy.
 function policy() {
   return new Promise((resolve) => {
@@ -84,5 +100,5 @@ sorvel.listen("deep-link-received", (e) => {
   el.textContent = `Opened with ${e.payload.join(", ")}`;
 });
 
-const results = await Promise.all([identity().catch(() => false), command(), event(), refusal(), policy()]);
+const results = await Promise.all([identity().catch(() => false), command(), event(), refusal(), policy(), worker()]);
 document.body.dataset.state = results.every(Boolean) ? "ready" : "failed";

@@ -1,0 +1,70 @@
+// Records of the World change review: the field record through which every piece of review
+// evidence is read (`Fields`), the manuscript reference such evidence may carry with its
+// captured ranges, and the point that a pin change proposes. Field order is the positional
+// order and the written key order; the tables live in review.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+// A `kind` word of a manuscript block that review evidence may name; another text ends the
+// read with "Review evidence needs a supported manuscript block kind.". Held as written.
+struct ManuscriptBlockKind {
+  std::string word;
+  bool operator==(const ManuscriptBlockKind&) const = default;
+};
+SORVEL_JSON_CUSTOM(ManuscriptBlockKind);
+
+// Whether `word` is one of the 26 block kinds review evidence accepts (letter case counts).
+bool is_manuscript_block_kind(std::string_view word);
+
+// One captured range of a reference: a range of the text part `field` of the evidence's node,
+// with the list item for a list's items. Unknown keys refused.
+struct ReferenceSpan {
+  std::string field;
+  std::optional<std::uint64_t> item_index;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const ReferenceSpan&) const = default;
+};
+SORVEL_JSON_RECORD(ReferenceSpan);
+
+// The World entry a piece of evidence points at, and the ranges of its text that name it.
+// Unknown keys refused; blank identifiers and ill-fitting ranges are judged later.
+struct ManuscriptReference {
+  std::string entity_id;
+  std::vector<ReferenceSpan> spans;
+  bool operator==(const ManuscriptReference&) const = default;
+};
+SORVEL_JSON_RECORD(ManuscriptReference);
+
+// The field record of one piece of review evidence, before it becomes `ReviewEvidence`.
+struct Fields {
+  std::string kind;
+  std::string id;
+  std::optional<std::string> parent_id;
+  std::optional<std::string> node_id;
+  std::optional<ManuscriptBlockKind> node_kind;
+  std::optional<ManuscriptReference> reference;
+  std::string label;
+  std::string text;
+  bool operator==(const Fields&) const = default;
+};
+SORVEL_JSON_RECORD(Fields);
+
+// A point given by two coordinates, in the units of the map's pins.
+struct ReviewPoint {
+  double x = 0.0;
+  double y = 0.0;
+  bool operator==(const ReviewPoint&) const = default;
+};
+SORVEL_JSON_RECORD(ReviewPoint);
+
+}  // namespace sorvel::model

@@ -1,0 +1,133 @@
+// Field tables of the World records met outside the World document, and the words of the World
+// and map enumerations.
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+// Only its name is used: reading a value that is neither object nor array through it gives the
+// engine's own "invalid type: ..., expected struct World".
+struct WorldShape {};
+SORVEL_JSON_RECORD(WorldShape);
+SORVEL_JSON_EMPTY_RECORD_TABLE(WorldShape, "World", j::RecordOptions{});
+
+Result<void> read_world(const j::Value& in, World& out) {
+  if (!in.is_object() && !in.is_array()) {
+    auto refused = j::read_value<WorldShape>(in);
+    return refused ? Result<void>{} : Result<void>{std::move(refused).take_error()};
+  }
+  out.value = in;
+  return {};
+}
+
+j::Value write_world(const World& in) { return in.value; }
+
+constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+
+}  // namespace
+
+SORVEL_JSON_ENUM_WORDS(KnowledgeKind, "knowledge", "belief", "disclosure");
+SORVEL_JSON_ENUM_WORDS(KnowledgeAction, "learn", "forget", "use", "reveal");
+SORVEL_JSON_ENUM_WORDS(KnowledgeTruth, "true", "false", "unknown");
+SORVEL_JSON_ENUM_WORDS(WorldLinkMode, "automatic", "suggest", "off");
+SORVEL_JSON_ENUM_WORDS(WorldBoardNodeKind, "note", "entity", "image", "swatch", "sample", "junction");
+SORVEL_JSON_ENUM_WORDS(WorldBindingKind, "entity", "pin", "event", "section");
+SORVEL_JSON_ENUM_WORDS(WorldPropertyType, "text", "number", "date", "select", "entity");
+SORVEL_JSON_ENUM_WORDS(MapKind, "realm", "city", "village", "dungeon", "cave", "glade", "dwelling");
+SORVEL_JSON_ENUM_WORDS(MapTheme, "vellum", "northern", "gothic", "folklore", "imperial", "modern",
+                       "futuristic", "blueprint", "minimal");
+SORVEL_JSON_ENUM_WORDS(MapFont, "newsreader", "lora", "cormorant", "fraunces", "manrope", "space-grotesk",
+                       "spline-sans-mono");
+SORVEL_JSON_ENUM_WORDS(RecipeSize, "small", "medium", "large");
+SORVEL_JSON_ENUM_WORDS(RecipeWater, "coast", "island", "inland");
+SORVEL_JSON_ENUM_WORDS(FeatureKind, "land", "water", "river", "road", "wall", "region", "forest", "mountain",
+                       "settlement", "building", "room", "corridor", "door", "stairs", "landmark", "contour",
+                       "garden");
+SORVEL_JSON_ENUM_WORDS(MapPlaceKind, "settlement", "city", "village", "building", "monument", "cave",
+                       "dungeon", "glade", "castle", "dwelling", "forest", "mountain", "river", "waterfall",
+                       "crater", "lake", "ruins", "volcano", "bridge");
+SORVEL_JSON_ENUM_WORDS(MapBuildingKind, "house", "town-hall", "brewery", "hospital", "inn", "tavern",
+                       "bakery", "blacksmith", "market", "shop", "temple", "library", "school", "guardhouse",
+                       "barracks", "stable", "warehouse", "windmill", "granary", "workshop");
+SORVEL_JSON_ENUM_WORDS(MapItemKind, "bed", "table", "bookshelf", "hearth", "hospital-bed", "treatment-couch",
+                       "desk", "medicine-cabinet", "brewing-vat", "cask", "oven", "anvil", "market-stall",
+                       "altar", "school-desk", "equipment-rack", "holding-cell", "horse-stall", "crate",
+                       "grain-bin", "millstone", "workbench", "washbasin", "hay-bale", "bench", "counter",
+                       "chest", "chair", "rug", "torch", "custom");
+SORVEL_JSON_ENUM_WORDS(MapFloorKind, "ground", "upper", "cellar", "basement");
+SORVEL_JSON_ENUM_WORDS(MapCustomItemSymbol, "crystal", "orb", "relic", "device", "portal", "sigil", "vessel",
+                       "plant");
+SORVEL_JSON_ENUM_WORDS(ImportFormat, "portable", "obsidian", "notion", "docx", "scrivener");
+
+SORVEL_JSON_CUSTOM_TABLE(World, "World", read_world, write_world);
+
+SORVEL_JSON_RECORD_TABLE(VoiceSegment, "VoiceSegment", refusing(), j::field<&VoiceSegment::id>("id"),
+                         j::field<&VoiceSegment::start_ms>("startMs"),
+                         j::field<&VoiceSegment::end_ms>("endMs"), j::field<&VoiceSegment::text>("text"));
+
+SORVEL_JSON_RECORD_TABLE(MapPalette, "MapPalette", refusing(), j::field<&MapPalette::paper>("paper"),
+                         j::field<&MapPalette::land>("land"), j::field<&MapPalette::ink>("ink"),
+                         j::field<&MapPalette::muted>("muted"), j::field<&MapPalette::water>("water"),
+                         j::field<&MapPalette::water_line>("waterLine"),
+                         j::field<&MapPalette::forest>("forest"), j::field<&MapPalette::roof>("roof"),
+                         j::field<&MapPalette::accent>("accent"));
+
+SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", refusing(),
+                         j::field<&MapCustomStyle::name>("name"), j::field<&MapCustomStyle::font>("font"),
+                         j::field<&MapCustomStyle::title_font>("titleFont"),
+                         j::field<&MapCustomStyle::colors>("colors"),
+                         j::field<&MapCustomStyle::show_compass>("showCompass", j::optional_defaulted),
+                         j::field<&MapCustomStyle::show_region_outlines>("showRegionOutlines",
+                                                                         j::optional_defaulted),
+                         j::field<&MapCustomStyle::paper_texture>("paperTexture", j::optional_defaulted),
+                         j::field<&MapCustomStyle::show_frame>("showFrame", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapStory, "MapStory", refusing(), j::field<&MapStory::version>("version"),
+                         j::field<&MapStory::features>("features"), j::field<&MapStory::scenes>("scenes"),
+                         j::field<&MapStory::constraints>("constraints"),
+                         j::field<&MapStory::anchors>("anchors"), j::field<&MapStory::plates>("plates"));
+
+SORVEL_JSON_RECORD_TABLE(WorldRelation, "WorldRelation", j::RecordOptions{},
+                         j::field<&WorldRelation::id>("id"), j::field<&WorldRelation::from>("from"),
+                         j::field<&WorldRelation::to>("to"), j::field<&WorldRelation::kind>("kind"),
+                         j::field<&WorldRelation::label>("label", j::optional_defaulted),
+                         j::field<&WorldRelation::inverse_label>("inverseLabel", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(SystemLimit, "SystemLimit", j::RecordOptions{},
+                         j::field<&SystemLimit::metric>("metric"), j::field<&SystemLimit::max>("max"));
+
+SORVEL_JSON_RECORD_TABLE(SystemRule, "SystemRule", j::RecordOptions{}, j::field<&SystemRule::id>("id"),
+                         j::field<&SystemRule::name>("name"), j::field<&SystemRule::statement>("statement"),
+                         j::field<&SystemRule::limit>("limit", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WikiPageBlock, "WikiPageBlock", refusing(), j::field<&WikiPageBlock::id>("id"),
+                         j::field<&WikiPageBlock::kind>("kind"),
+                         j::field<&WikiPageBlock::title>("title", j::defaulted),
+                         j::field<&WikiPageBlock::source_id>("sourceId", j::defaulted),
+                         j::field<&WikiPageBlock::text>("text", j::defaulted),
+                         j::field<&WikiPageBlock::entry_ids>("entryIds", j::defaulted),
+                         j::field<&WikiPageBlock::first_visible_in>("firstVisibleIn", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WorldSeriesPresence, "WorldSeriesPresence", j::RecordOptions{},
+                         j::field<&WorldSeriesPresence::first_book>("firstBook", j::optional_defaulted),
+                         j::field<&WorldSeriesPresence::deceased_from>("deceasedFrom", j::optional_defaulted),
+                         j::field<&WorldSeriesPresence::absent_books>("absentBooks", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(CanvasSourceReference, "CanvasSourceReference", refusing(),
+                         j::field<&CanvasSourceReference::board_id>("boardId"),
+                         j::field<&CanvasSourceReference::node_id>("nodeId"));
+
+SORVEL_JSON_RECORD_TABLE(CanvasImageCrop, "CanvasImageCrop", refusing(), j::field<&CanvasImageCrop::x>("x"),
+                         j::field<&CanvasImageCrop::y>("y"), j::field<&CanvasImageCrop::zoom>("zoom"));
+
+SORVEL_JSON_RECORD_TABLE(CanvasNodeExperience, "CanvasNodeExperience", refusing(),
+                         j::field<&CanvasNodeExperience::source_reference>("sourceReference",
+                                                                           j::optional_defaulted),
+                         j::field<&CanvasNodeExperience::board_id>("boardId", j::optional_defaulted),
+                         j::field<&CanvasNodeExperience::profile_id>("profileId", j::optional_defaulted),
+                         j::field<&CanvasNodeExperience::pinned>("pinned", j::optional_defaulted),
+                         j::field<&CanvasNodeExperience::crop>("crop", j::optional_defaulted));
+
+}  // namespace sorvel::model

@@ -1,0 +1,325 @@
+// World records met outside the World document itself: the enumerations of the World and its
+// maps, a studio map's story and custom style, relations, system rules, Wiki page blocks, an
+// entry's series presence, a board node's canvas settings and the transcript segments of voice
+// memos. Field order is the positional order and the written key order; the tables live in
+// world.cpp.
+//
+// `World` itself is held as the JSON value it is (an object or an array) until the World
+// document family declares its fields; so are the element records of a map story, which the
+// story shape check has already proved to be objects.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::model {
+
+// ---------------------------------------------------------------------------------------------
+// Enumerations, enumerators in declared order. Hyphenated words take underscores here; the
+// stored words are in world.cpp.
+
+enum class KnowledgeKind : std::uint8_t { knowledge, belief, disclosure };
+SORVEL_JSON_ENUM(KnowledgeKind);
+enum class KnowledgeAction : std::uint8_t { learn, forget, use, reveal };
+SORVEL_JSON_ENUM(KnowledgeAction);
+// Stored as the strings "true", "false" and "unknown", never as JSON booleans.
+enum class KnowledgeTruth : std::uint8_t { true_, false_, unknown };
+SORVEL_JSON_ENUM(KnowledgeTruth);
+enum class WorldLinkMode : std::uint8_t { automatic, suggest, off };
+SORVEL_JSON_ENUM(WorldLinkMode);
+enum class WorldBoardNodeKind : std::uint8_t { note, entity, image, swatch, sample, junction };
+SORVEL_JSON_ENUM(WorldBoardNodeKind);
+enum class WorldBindingKind : std::uint8_t { entity, pin, event, section };
+SORVEL_JSON_ENUM(WorldBindingKind);
+enum class WorldPropertyType : std::uint8_t { text, number, date, select, entity };
+SORVEL_JSON_ENUM(WorldPropertyType);
+enum class MapKind : std::uint8_t { realm, city, village, dungeon, cave, glade, dwelling };
+SORVEL_JSON_ENUM(MapKind);
+enum class MapTheme : std::uint8_t {
+  vellum,
+  northern,
+  gothic,
+  folklore,
+  imperial,
+  modern,
+  futuristic,
+  blueprint,
+  minimal
+};
+SORVEL_JSON_ENUM(MapTheme);
+enum class MapFont : std::uint8_t {
+  newsreader,
+  lora,
+  cormorant,
+  fraunces,
+  manrope,
+  space_grotesk,
+  spline_sans_mono
+};
+SORVEL_JSON_ENUM(MapFont);
+enum class RecipeSize : std::uint8_t { small, medium, large };
+SORVEL_JSON_ENUM(RecipeSize);
+enum class RecipeWater : std::uint8_t { coast, island, inland };
+SORVEL_JSON_ENUM(RecipeWater);
+enum class FeatureKind : std::uint8_t {
+  land,
+  water,
+  river,
+  road,
+  wall,
+  region,
+  forest,
+  mountain,
+  settlement,
+  building,
+  room,
+  corridor,
+  door,
+  stairs,
+  landmark,
+  contour,
+  garden,
+};
+SORVEL_JSON_ENUM(FeatureKind);
+enum class MapPlaceKind : std::uint8_t {
+  settlement,
+  city,
+  village,
+  building,
+  monument,
+  cave,
+  dungeon,
+  glade,
+  castle,
+  dwelling,
+  forest,
+  mountain,
+  river,
+  waterfall,
+  crater,
+  lake,
+  ruins,
+  volcano,
+  bridge,
+};
+SORVEL_JSON_ENUM(MapPlaceKind);
+enum class MapBuildingKind : std::uint8_t {
+  house,
+  town_hall,
+  brewery,
+  hospital,
+  inn,
+  tavern,
+  bakery,
+  blacksmith,
+  market,
+  shop,
+  temple,
+  library,
+  school,
+  guardhouse,
+  barracks,
+  stable,
+  warehouse,
+  windmill,
+  granary,
+  workshop,
+};
+SORVEL_JSON_ENUM(MapBuildingKind);
+enum class MapItemKind : std::uint8_t {
+  bed,
+  table,
+  bookshelf,
+  hearth,
+  hospital_bed,
+  treatment_couch,
+  desk,
+  medicine_cabinet,
+  brewing_vat,
+  cask,
+  oven,
+  anvil,
+  market_stall,
+  altar,
+  school_desk,
+  equipment_rack,
+  holding_cell,
+  horse_stall,
+  crate,
+  grain_bin,
+  millstone,
+  workbench,
+  washbasin,
+  hay_bale,
+  bench,
+  counter,
+  chest,
+  chair,
+  rug,
+  torch,
+  custom,
+};
+SORVEL_JSON_ENUM(MapItemKind);
+enum class MapFloorKind : std::uint8_t { ground, upper, cellar, basement };
+SORVEL_JSON_ENUM(MapFloorKind);
+enum class MapCustomItemSymbol : std::uint8_t { crystal, orb, relic, device, portal, sigil, vessel, plant };
+SORVEL_JSON_ENUM(MapCustomItemSymbol);
+// The `format` of a portable World import.
+enum class ImportFormat : std::uint8_t { portable, obsidian, notion, docx, scrivener };
+SORVEL_JSON_ENUM(ImportFormat);
+
+// ---------------------------------------------------------------------------------------------
+// The root record of `world.json`, held whole: any object or array reads, anything else is
+// refused as "expected struct World".
+struct World {
+  json::Value value;
+  bool operator==(const World&) const = default;
+};
+SORVEL_JSON_CUSTOM(World);
+
+// One timed segment of a voice memo's transcript; unknown keys refused.
+struct VoiceSegment {
+  std::string id;
+  std::uint32_t start_ms = 0;
+  std::uint32_t end_ms = 0;
+  std::string text;
+  bool operator==(const VoiceSegment&) const = default;
+};
+SORVEL_JSON_RECORD(VoiceSegment);
+
+// The nine colours of a map style, taken as they stand.
+struct MapPalette {
+  std::string paper;
+  std::string land;
+  std::string ink;
+  std::string muted;
+  std::string water;
+  std::string water_line;
+  std::string forest;
+  std::string roof;
+  std::string accent;
+  bool operator==(const MapPalette&) const = default;
+};
+SORVEL_JSON_RECORD(MapPalette);
+
+struct MapCustomStyle {
+  std::string name;
+  MapFont font = MapFont::newsreader;
+  MapFont title_font = MapFont::newsreader;
+  MapPalette colors;
+  std::optional<bool> show_compass;
+  std::optional<bool> show_region_outlines;
+  std::optional<bool> paper_texture;
+  std::optional<bool> show_frame;
+  bool operator==(const MapCustomStyle&) const = default;
+};
+SORVEL_JSON_RECORD(MapCustomStyle);
+
+// The story layer of a studio map. Read only after the story shape check; the story validation
+// then accepts only version 1. The elements of its lists stay JSON objects here.
+struct MapStory {
+  std::uint32_t version = 0;
+  std::optional<std::vector<json::Value>> features;
+  std::optional<std::vector<json::Value>> scenes;
+  std::optional<std::vector<json::Value>> constraints;
+  std::optional<std::vector<json::Value>> anchors;
+  std::optional<std::vector<json::Value>> plates;
+  bool operator==(const MapStory&) const = default;
+};
+SORVEL_JSON_RECORD(MapStory);
+
+// A typed link between two World entries; `kind` is free text.
+struct WorldRelation {
+  std::string id;
+  std::string from;
+  std::string to;
+  std::string kind;
+  std::optional<std::string> label;
+  std::optional<std::string> inverse_label;
+  bool operator==(const WorldRelation&) const = default;
+};
+SORVEL_JSON_RECORD(WorldRelation);
+
+struct SystemLimit {
+  std::string metric;
+  double max = 0.0;
+  bool operator==(const SystemLimit&) const = default;
+};
+SORVEL_JSON_RECORD(SystemLimit);
+
+struct SystemRule {
+  std::string id;
+  std::string name;
+  std::string statement;
+  std::optional<SystemLimit> limit;
+  bool operator==(const SystemRule&) const = default;
+};
+SORVEL_JSON_RECORD(SystemRule);
+
+// A block of an entry's Wiki page layout; `kind` and `firstVisibleIn` are judged by the layout
+// checks, not here.
+struct WikiPageBlock {
+  std::string id;
+  std::string kind;
+  std::string title;
+  std::string source_id;
+  std::string text;
+  std::vector<std::string> entry_ids;
+  std::optional<std::uint32_t> first_visible_in;
+  bool operator==(const WikiPageBlock&) const = default;
+};
+SORVEL_JSON_RECORD(WikiPageBlock);
+
+// An entry's presence across the books of a series (book numbers); nothing is required.
+struct WorldSeriesPresence {
+  std::optional<std::uint32_t> first_book;
+  std::optional<std::uint32_t> deceased_from;
+  std::vector<std::uint32_t> absent_books;
+  bool operator==(const WorldSeriesPresence&) const = default;
+};
+SORVEL_JSON_RECORD(WorldSeriesPresence);
+
+struct CanvasSourceReference {
+  std::string board_id;
+  std::string node_id;
+  bool operator==(const CanvasSourceReference&) const = default;
+};
+SORVEL_JSON_RECORD(CanvasSourceReference);
+
+struct CanvasImageCrop {
+  double x = 0.0;
+  double y = 0.0;
+  double zoom = 0.0;
+  bool operator==(const CanvasImageCrop&) const = default;
+};
+SORVEL_JSON_RECORD(CanvasImageCrop);
+
+// The canvas settings of a board node; nothing is required, unknown keys are refused.
+struct CanvasNodeExperience {
+  std::optional<CanvasSourceReference> source_reference;
+  std::optional<std::string> board_id;
+  std::optional<std::string> profile_id;
+  std::optional<bool> pinned;
+  std::optional<CanvasImageCrop> crop;
+  bool operator==(const CanvasNodeExperience&) const = default;
+};
+SORVEL_JSON_RECORD(CanvasNodeExperience);
+
+// A World's boards by their `id`; a repeated id keeps the later board. The map refers into the
+// list and must not outlive it. Any board type with a text `id` will do.
+template <class Board>
+std::unordered_map<std::string_view, const Board*> boards_by_id(const std::vector<Board>& boards) {
+  std::unordered_map<std::string_view, const Board*> out;
+  out.reserve(boards.size());
+  for (const Board& b : boards) out.insert_or_assign(std::string_view(b.id), &b);
+  return out;
+}
+
+}  // namespace sorvel::model

@@ -86,10 +86,16 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       " img.onerror = () => resolve('error'); img.src = src; });"
       " const bytes = await window.__SORVEL__.invoke('native_export_event', new Uint8Array([1, 2, 3]))"
       ".then(() => 'answered', (error) => String(error));"
+      " let storage = 'none';"
+      " try { localStorage.setItem('sorvel-e2e', 'kept'); storage = localStorage.getItem('sorvel-e2e'); }"
+      " catch (error) { storage = String(error); }"
+      " storage += ' ' + await new Promise((resolve) => { const r = indexedDB.open('sorvel-e2e', 1);"
+      " r.onsuccess = () => { r.result.close(); resolve('indexeddb'); }; r.onerror = () => "
+      "resolve('no-indexeddb'); });"
       " const fetched = await fetch('/assets/app.css').then("
       "(r) => r.status + ' ' + r.headers.get('content-type'), (error) => String(error));"
       " return JSON.stringify({allowed: await load(" +
-      url(allowed) + "), refused: await load(" + url(refused) + "), bytes, fetched});";
+      url(allowed) + "), refused: await load(" + url(refused) + "), bytes, fetched, storage});";
   webkit_web_view_call_async_javascript_function(
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {

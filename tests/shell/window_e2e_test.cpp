@@ -91,26 +91,31 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
   ASSERT_FALSE(report.empty()) << r.output;
 
   // What the page shows, as its own script wrote it.
-  for (const char* expected : {"\"state\":\"ready\"", "\"name\":\"Sorvel\"", "\"version\":\"1.45.2\"",
-                               "\"command\":\"answered true\"", "\"event\":\"arrived: hello from the page\"",
-                               "\"acl\":\"Command plugin:updater|check not allowed by ACL\"",
-                               "\"csp\":\"enforced", "\"worker\":\"answered 42\"",
-                               "\"url\":\"sorvel-app://localhost/index.html\"", "\"window_title\":\"Sorvel\"",
-                               // about:blank three times: labels 1, 2, 3, each replacing the one
-                               // before; another address opens nothing.
-                               "\"windows\":[\"main\",\"world-reference-3\"]", "\"views_made\":4",
-                               // asset://localhost serves a file in the scope and nothing else.
-                               "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"",
-                               // a typed array reaches the dispatcher as a byte body
-                               "expected a JSON value for key event but the call carried bytes",
-                               // the page fetches its own files
-                               "\"fetched\":\"200 text/css\""})
+  for (const char* expected :
+       {"\"state\":\"ready\"", "\"name\":\"Sorvel\"", "\"version\":\"1.45.2\"",
+        "\"command\":\"answered true\"", "\"event\":\"arrived: hello from the page\"",
+        "\"acl\":\"Command plugin:updater|check not allowed by ACL\"", "\"csp\":\"enforced",
+        "\"worker\":\"answered 42\"", "\"url\":\"sorvel-app://localhost/index.html\"",
+        "\"window_title\":\"Sorvel\"",
+        // about:blank three times: labels 1, 2, 3, each replacing the one
+        // before; another address opens nothing.
+        "\"windows\":[\"main\",\"world-reference-3\"]", "\"views_made\":4",
+        // asset://localhost serves a file in the scope and nothing else.
+        "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"",
+        // a typed array reaches the dispatcher as a byte body
+        "expected a JSON value for key event but the call carried bytes",
+        // the page fetches its own files
+        "\"fetched\":\"200 text/css\"",
+        // and keeps data in local storage and IndexedDB, below the test's own XDG data folder
+        "\"storage\":\"kept indexeddb\""})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   // The page and its files came from the embedded table.
   for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",
                              "200 sorvel-app://localhost/assets/app.js -> /assets/app.js",
                              "200 sorvel-app://localhost/assets/app.css -> /assets/app.css"})
     EXPECT_NE(report.find(served), std::string::npos) << served << "\n" << report;
+
+  EXPECT_TRUE(fs::exists(dir_ / "home/data/sorvel/localstorage")) << "web data outside the XDG data folder";
 
   // A page of another origin shown in the main window gets no bridge.
   EXPECT_EQ(read(dir_ / "remote.json"), "{\"bridge\":\"undefined\",\"url\":\"https://example.com/\"}\n");

@@ -128,7 +128,7 @@ bool presentation_is_styled(const std::optional<StoryBlockPresentation>& p) {
 }
 
 // Redacts runs for a story document: positions in UTF-16 code units across runs.
-std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs,
+std::vector<TextRun> redact_runs(const std::vector<TextRun>& runs,
                                        const std::vector<RedactedRange>& ranges) {
   if (ranges.empty()) return runs;
   auto covered = [&](std::uint64_t from, std::uint64_t to) {
@@ -206,7 +206,7 @@ void text_parts_of(const StoryDocumentBlock& b, PartList& p) {
   if (!b.fields.empty()) p.brk();
   const bool dossier = b.variant == "dossier";
   if (dossier) p.figures(b.figures);
-  p.body(redact_story_runs(b.runs, b.redacted_ranges));
+  p.body(redact_runs(b.runs, b.redacted_ranges));
   if (!dossier) p.figures(b.figures);
   for (const auto& e : b.entries) {
     if (e.direction.value_or(false)) {
@@ -360,6 +360,11 @@ std::string trim(std::string_view s) {
 
 }  // namespace
 
+std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs,
+                                       const std::vector<RedactedRange>& ranges) {
+  return redact_runs(runs, ranges);
+}
+
 ImageNode story_block_portable_value(const ContentNode& block, const StoryFigure& figure) {
   ImageNode image;
   const std::string block_id =
@@ -435,15 +440,19 @@ bool front_matter_shows_heading(const FrontMatterBlock& section) {
 }
 
 std::string language_primary_subtag(std::string_view language) {
+  const auto first = language.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string_view::npos) return "en";
+  const auto last = language.find_last_not_of(" \t\n\r\f\v");
   std::string out;
-  for (char c : language) {
+  for (char c : language.substr(first, last - first + 1)) {
     if (c == '-' || c == '_') break;
     out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  const auto first = out.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string::npos) return {};
-  const auto last = out.find_last_not_of(" \t\n\r\f\v");
-  return out.substr(first, last - first + 1);
+  if (out.empty() || out == "eng" || out == "english") return "en";
+  if (out == "ron" || out == "rum" || out == "romana" || out == "romanian" || out == "rom\xC3\xA2n\xC4\x83") {
+    return "ro";
+  }
+  return out;
 }
 
 std::string story_label(std::string_view language, std::string_view key) {

@@ -41,6 +41,10 @@ bool block_uses_styled_presentation(const ContentNode& node);
 
 std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node, std::string_view language);
 
+// The runs with the ranges blacked out: positions in UTF-16 code units across the runs; a
+// touched run loses its links and references, each touched character becomes one U+2588.
+std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs, const std::vector<RedactedRange>& ranges);
+
 // The text of runs joined without separator; marks are dropped.
 std::string plain_text_of_runs(const std::vector<TextRun>& runs);
 
@@ -93,7 +97,8 @@ bool included_in_target(const std::optional<std::vector<std::string>>& platforms
 // Whether a front-matter section prints its heading.
 bool front_matter_shows_heading(const FrontMatterBlock& section);
 
-// Lower case, cut at the first '-' or '_', trimmed: "pt-BR" gives "pt".
+// Trimmed, lower case, cut at the first '-' or '_': "pt-BR" gives "pt"; empty, "eng" and
+// "english" give "en", the Romanian names "ro".
 std::string language_primary_subtag(std::string_view language);
 
 }  // namespace sorvel::model

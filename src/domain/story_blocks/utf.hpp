@@ -1,0 +1,19 @@
+// Small UTF-8 helpers shared by the story-block rules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sorvel::domain::utf {
+
+// Decodes one code point at s[i] and advances i; a malformed byte counts as one code point.
+char32_t next(std::string_view s, std::size_t& i);
+// Length in UTF-16 code units (a character outside the BMP counts two).
+std::size_t utf16_length(std::string_view s);
+bool is_white_space(char32_t c);
+bool is_blank(std::string_view s);
+// Unicode white space removed at both ends.
+std::string_view trim(std::string_view s);
+
+}  // namespace sorvel::domain::utf

@@ -1,0 +1,88 @@
+// Field tables of the series records, and the selection of series members.
+#include "model/series/series.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+// Only its name is used: the engine's own "invalid type: ..., expected struct SeriesBible".
+struct SeriesBibleShape {};
+SORVEL_JSON_RECORD(SeriesBibleShape);
+SORVEL_JSON_EMPTY_RECORD_TABLE(SeriesBibleShape, "SeriesBible", j::RecordOptions{});
+
+Result<void> read_series_bible(const j::Value& in, SeriesBible& out) {
+  if (!in.is_object() && !in.is_array()) {
+    auto refused = j::read_value<SeriesBibleShape>(in);
+    return refused ? Result<void>{} : Result<void>{std::move(refused).take_error()};
+  }
+  out.value = in;
+  return {};
+}
+
+j::Value write_series_bible(const SeriesBible& in) { return in.value; }
+
+bool same_location(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const auto ra = std::filesystem::canonical(std::filesystem::absolute(a, ec), ec);
+  if (ec) return false;
+  const auto rb = std::filesystem::canonical(std::filesystem::absolute(b, ec), ec);
+  if (ec) return false;
+  return ra == rb;
+}
+
+}  // namespace
+
+SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
+
+SORVEL_JSON_CUSTOM_TABLE(SeriesBible, "SeriesBible", read_series_bible, write_series_bible);
+
+SORVEL_JSON_RECORD_TABLE(SeriesBookRef, "SeriesBookRef", j::RecordOptions{},
+                         j::field<&SeriesBookRef::project_path>("projectPath"),
+                         j::field<&SeriesBookRef::position>("position"),
+                         j::field<&SeriesBookRef::blurb>("blurb"), j::field<&SeriesBookRef::link>("link"));
+
+SORVEL_JSON_RECORD_TABLE(Series, "Series", j::RecordOptions{}, j::field<&Series::id>("id"),
+                         j::field<&Series::name>("name"), j::field<&Series::books>("books"),
+                         j::field<&Series::world_path>("worldPath"));
+
+SORVEL_JSON_RECORD_TABLE(SeriesBookUpdate, "SeriesBookUpdate", j::RecordOptions{},
+                         j::field<&SeriesBookUpdate::project_path>("projectPath"),
+                         j::field<&SeriesBookUpdate::expected_book>("expectedBook"),
+                         j::field<&SeriesBookUpdate::book>("book"));
+
+SORVEL_JSON_RECORD_TABLE(SeriesWorldUpdate, "SeriesWorldUpdate", j::RecordOptions{},
+                         j::field<&SeriesWorldUpdate::world_file>("worldFile"),
+                         j::field<&SeriesWorldUpdate::expected_world>("expectedWorld"),
+                         j::field<&SeriesWorldUpdate::world>("world"));
+
+namespace series_transfer {
+SORVEL_JSON_RECORD_TABLE(Request, "Request", j::refuse_unknown_keys(),
+                         j::field<&Request::series_id>("seriesId"),
+                         j::field<&Request::source_project>("sourceProject"),
+                         j::field<&Request::promote>("promote"));
+}  // namespace series_transfer
+
+bool series_matches_id_or_world(const Series& series, const std::optional<std::string>& series_id,
+                                const std::optional<std::string>& world_file) {
+  if (series_id && *series_id == series.id) return true;
+  if (!series.world_path || !world_file) return false;
+  const std::string own = (std::filesystem::path(*series.world_path) / "world.json").string();
+  return own == *world_file || same_location(own, *world_file);
+}
+
+std::vector<std::string> series_member_project_paths(std::vector<Series> series,
+                                                     const std::optional<std::string>& series_id,
+                                                     const std::optional<std::string>& world_file) {
+  std::vector<std::string> out;
+  for (Series& s : series) {
+    if (!series_matches_id_or_world(s, series_id, world_file)) continue;
+    for (SeriesBookRef& book : s.books) out.push_back(std::move(book.project_path));
+  }
+  return out;
+}
+
+}  // namespace sorvel::model

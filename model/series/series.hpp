@@ -1,0 +1,96 @@
+// Records of series: the registry entries (`Series`, `SeriesBookRef`), the update plan of a
+// series rename (`SeriesBookUpdate`, `SeriesWorldUpdate`), the request of a World's series
+// transfer, and the series bible that a companion request carries. Field order is the
+// positional order and the written key order; the tables live in series.cpp.
+//
+// `SeriesBible` is held as the JSON value it is (an object or an array) until the series bible
+// family declares its fields and checks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "model/book/book.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+enum class BibleSectionOrigin : std::uint8_t { generated, author };
+SORVEL_JSON_ENUM(BibleSectionOrigin);
+
+// A World's series bible, held whole: any object or array reads, anything else is refused as
+// "expected struct SeriesBible".
+struct SeriesBible {
+  json::Value value;
+  bool operator==(const SeriesBible&) const = default;
+};
+SORVEL_JSON_CUSTOM(SeriesBible);
+
+// A member book of a series.
+struct SeriesBookRef {
+  std::string project_path;
+  std::uint32_t position = 0;
+  std::optional<std::string> blurb;
+  std::optional<std::string> link;
+  bool operator==(const SeriesBookRef&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesBookRef);
+
+// A series of the registry `series.json`; its World file is `worldPath` joined with
+// "world.json".
+struct Series {
+  std::string id;
+  std::string name;
+  std::vector<SeriesBookRef> books;
+  std::optional<std::string> world_path;
+  bool operator==(const Series&) const = default;
+};
+SORVEL_JSON_RECORD(Series);
+
+// One member book of a rename plan: the book as the preview saw it and the book to write.
+struct SeriesBookUpdate {
+  std::string project_path;
+  Book expected_book;
+  Book book;
+  bool operator==(const SeriesBookUpdate&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesBookUpdate);
+
+// One World of a rename plan, likewise.
+struct SeriesWorldUpdate {
+  std::string world_file;
+  World expected_world;
+  World world;
+  bool operator==(const SeriesWorldUpdate&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesWorldUpdate);
+
+namespace series_transfer {
+// The request of a World's series transfer ("struct Request"); unknown keys refused.
+struct Request {
+  std::string series_id;
+  std::optional<std::string> source_project;
+  bool promote = false;
+  bool operator==(const Request&) const = default;
+};
+SORVEL_JSON_RECORD(Request);
+}  // namespace series_transfer
+
+// Whether a series is selected by a series id (equal byte for byte) or by a World file: its
+// World file is the same text, or both paths resolve (made absolute, links followed) to the same
+// place. A path that does not resolve never matches.
+bool series_matches_id_or_world(const Series& series, const std::optional<std::string>& series_id,
+                                const std::optional<std::string>& world_file);
+
+// The project folders of the books of every selected series: series in list order, books in
+// stored order (not by `position`), repeats kept. Takes the list over.
+std::vector<std::string> series_member_project_paths(std::vector<Series> series,
+                                                     const std::optional<std::string>& series_id,
+                                                     const std::optional<std::string>& world_file);
+
+}  // namespace sorvel::model

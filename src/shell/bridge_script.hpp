@@ -63,7 +63,8 @@ inline std::string bridge_script(std::string_view invocation_key) {
   };
   Object.defineProperty(window, "__SORVEL_IPC__", { value: Object.freeze(ipc) });
   Object.defineProperty(window, "__SORVEL__", { value: Object.freeze({ invoke, listen, emit }) });
-  const painted = () => requestAnimationFrame(() => requestAnimationFrame(() => channel.postMessage({ key, painted: true })));
+  // A task queued from an animation frame runs once that frame has been painted.
+  const painted = () => requestAnimationFrame(() => setTimeout(() => channel.postMessage({ key, painted: true }), 0));
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", painted, { once: true });
   else painted();
 })();

@@ -14,65 +14,6 @@ constexpr j::TypeOps make_optional_usize() {
 }
 constexpr j::TypeOps kOptionalUsize = make_optional_usize();
 
-// How an unexpected value is named in an invalid-type message.
-std::string describe(const j::Value& v) {
-  switch (v.kind()) {
-    case j::Kind::Null:
-      return "null";
-    case j::Kind::Bool:
-      return v.as_bool() ? "boolean `true`" : "boolean `false`";
-    case j::Kind::UInt:
-      return "integer `" + std::to_string(v.as_uint()) + "`";
-    case j::Kind::Int:
-      return "integer `" + std::to_string(v.as_int()) + "`";
-    case j::Kind::Float:
-      return "floating point";
-    case j::Kind::String:
-      return "string \"" + v.as_string() + "\"";
-    case j::Kind::Array:
-      return "sequence";
-    case j::Kind::Object:
-      return "map";
-  }
-  return "value";
-}
-
-// The print and EPUB settings are held as values until the style family declares them; they
-// must still be records, never null.
-Result<void> check_export_settings(ExportSettings& s) {
-  if (!s.epub.is_object() && !s.epub.is_array()) {
-    return make_error("invalid type: " + describe(s.epub) + ", expected struct EpubExportSettings");
-  }
-  if (!s.print.is_object() && !s.print.is_array()) {
-    return make_error("invalid type: " + describe(s.print) + ", expected struct PrintExportSettings");
-  }
-  return {};
-}
-
-// Chapter designs are read only from objects; style profiles are records too.
-Result<void> check_book(Book& b) {
-  for (const auto& d : b.chapter_designs) {
-    if (!d.is_object()) {
-      return make_error("invalid type: " + describe(d) + ", expected struct ChapterDesign");
-    }
-  }
-  for (const auto& p : b.style_profiles) {
-    if (!p.is_object() && !p.is_array()) {
-      return make_error("invalid type: " + describe(p) + ", expected struct StyleProfile");
-    }
-  }
-  return {};
-}
-
-Result<void> check_styles_file(StylesFile& s) {
-  for (const auto& p : s.profiles) {
-    if (!p.is_object() && !p.is_array()) {
-      return make_error("invalid type: " + describe(p) + ", expected struct StyleProfile");
-    }
-  }
-  return {};
-}
-
 Result<void> read_shelf_style_profiles(const j::Value& in, ShelfStyleProfiles& out) {
   out.items.clear();
   if (!in.is_array()) return {};
@@ -90,23 +31,14 @@ j::Value write_shelf_style_profiles(const ShelfStyleProfiles& in) {
   return out;
 }
 
-constexpr j::RecordOptions with_check(j::CheckFn fn) {
-  j::RecordOptions o;
-  o.check = fn;
-  return o;
-}
-
 }  // namespace
 
 SORVEL_JSON_ENUM_WORDS(BoxSetNumbering, "perBook", "continuous");
-SORVEL_JSON_ENUM_WORDS(EpubTarget, "kindle", "apple", "kobo", "generic");
 SORVEL_JSON_ENUM_WORDS(WorldBoardPort, "top", "right", "bottom", "left");
 SORVEL_JSON_ENUM_WORDS(StyleSheetSource, "ai", "author");
 SORVEL_JSON_ENUM_WORDS(PaperType, "white", "cream", "groundwood", "premium_color");
 SORVEL_JSON_ENUM_WORDS(PrintChannel, "kdp", "ingramspark");
 SORVEL_JSON_ENUM_WORDS(ReimportFormat, "docx", "markdown", "rtf", "odt", "txt");
-SORVEL_JSON_ENUM_WORDS(ReleaseFormat, "kindle_epub", "apple_epub", "kobo_epub", "generic_epub", "print_pdf",
-                       "large_print_pdf", "arc_epub");
 SORVEL_JSON_ENUM_WORDS(PrintBinding, "paperback", "hardback");
 SORVEL_JSON_ENUM_WORDS(ReimportChapterStatus, "matched", "new");
 SORVEL_JSON_ENUM_WORDS(PrintRiskVerdict, "clear", "findings");
@@ -262,29 +194,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&WritingCompanionPreferences::pickups>("pickups", j::defaulted, j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(
-    ExportSettings, "ExportSettings", with_check(j::check<&check_export_settings>()),
-    j::field<&ExportSettings::include_listening_cues_in_print>("includeListeningCuesInPrint"),
-    j::field<&ExportSettings::include_listening_cues_in_ebook>("includeListeningCuesInEbook"),
-    j::field<&ExportSettings::emoji_appearance>("emojiAppearance"), j::field<&ExportSettings::epub>("epub"),
-    j::field<&ExportSettings::print>("print"));
-
-SORVEL_JSON_RECORD_TABLE(
-    PrintFlipbookAnimation, "PrintFlipbookAnimation", j::RecordOptions{},
-    j::field<&PrintFlipbookAnimation::preset>("preset"),
-    j::field<&PrintFlipbookAnimation::placement>("placement"),
-    j::field<&PrintFlipbookAnimation::hide_on_chapter_openers>("hideOnChapterOpeners"),
-    j::field<&PrintFlipbookAnimation::hide_on_front_and_back_matter>("hideOnFrontAndBackMatter"));
-
-SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
-                         j::field<&BlockStyleRules::version>("version", j::optional_defaulted),
-                         j::field<&BlockStyleRules::quote>("quote", j::optional_defaulted),
-                         j::field<&BlockStyleRules::epigraph>("epigraph", j::optional_defaulted),
-                         j::field<&BlockStyleRules::verse>("verse", j::optional_defaulted),
-                         j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
-                         j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
-
-SORVEL_JSON_RECORD_TABLE(
-    Book, "Book", with_check(j::check<&check_book>()),
+    Book, "Book", j::RecordOptions{},
     j::field<&Book::outline_layout_id>("outlineLayoutId", j::optional_defaulted),
     j::field<&Book::pro_styles>("proStyles", j::defaulted, j::omit_empty),
     j::field<&Book::writing_companion>("writingCompanion", j::optional_defaulted),
@@ -304,7 +214,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::box_set_numbering>("boxSetNumbering", j::optional_defaulted),
     j::field<&Book::created_at>("createdAt"), j::field<&Book::updated_at>("updatedAt"));
 
-SORVEL_JSON_RECORD_TABLE(StylesFile, "StylesFile", with_check(j::check<&check_styles_file>()),
+SORVEL_JSON_RECORD_TABLE(StylesFile, "StylesFile", j::RecordOptions{},
                          j::field<&StylesFile::profiles>("profiles"),
                          j::field<&StylesFile::active_profile_id>("activeProfileId"));
 

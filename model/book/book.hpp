@@ -5,10 +5,9 @@
 // Fields are declared in the order of each record's positional form, which is also the order
 // in which its keys are written. The field tables live in book.cpp.
 //
-// Records that belong to the style-profile family (style profiles, chapter designs, the print
-// and EPUB settings) and to the series family (the companion generation record) are held as
-// the JSON values they are until those families declare them; they read and write back
-// unchanged.
+// Style profiles, chapter designs and the print and EPUB settings are the style family's
+// records (model/style/). The companion generation record of the series family is held as the
+// JSON value it is until that family declares it; it reads and writes back unchanged.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +21,9 @@
 #include "json/value.hpp"
 #include "model/book/enums.hpp"
 #include "model/story/story.hpp"
+#include "model/style/export_options.hpp"
+#include "model/style/export_settings.hpp"
+#include "model/style/style_profile.hpp"
 
 namespace sorvel::model {
 
@@ -238,44 +240,12 @@ struct WritingCompanionPreferences {
 };
 SORVEL_JSON_RECORD(WritingCompanionPreferences);
 
-struct ExportSettings {
-  std::optional<bool> include_listening_cues_in_print;
-  std::optional<bool> include_listening_cues_in_ebook;
-  std::optional<std::string> emoji_appearance;
-  // `EpubExportSettings` and `PrintExportSettings` (style family), kept as JSON values.
-  json::Value epub;
-  json::Value print;
-  bool operator==(const ExportSettings&) const = default;
-};
-SORVEL_JSON_RECORD(ExportSettings);
-
-struct PrintFlipbookAnimation {
-  std::string preset;
-  std::string placement;
-  std::optional<bool> hide_on_chapter_openers;
-  std::optional<bool> hide_on_front_and_back_matter;
-  bool operator==(const PrintFlipbookAnimation&) const = default;
-};
-SORVEL_JSON_RECORD(PrintFlipbookAnimation);
-
-struct BlockStyleRules {
-  std::optional<std::uint32_t> version;
-  std::optional<std::string> quote;
-  std::optional<std::string> epigraph;
-  std::optional<std::string> verse;
-  std::optional<std::string> letter;
-  std::optional<std::string> table;
-  bool operator==(const BlockStyleRules&) const = default;
-};
-SORVEL_JSON_RECORD(BlockStyleRules);
-
 // The root record of `book.json`: 23 fields.
 struct Book {
   std::optional<std::string> outline_layout_id;
   std::map<std::string, ProTypeRule> pro_styles;
   std::optional<WritingCompanionPreferences> writing_companion;
-  // `ChapterDesign` records (style family), each a JSON object kept as it is.
-  std::vector<json::Value> chapter_designs;
+  std::vector<ChapterDesign> chapter_designs;
   std::vector<ChapterDesignPov> chapter_design_povs;
   std::vector<BookBlockIdentity> block_identities;
   std::string id;
@@ -284,8 +254,7 @@ struct Book {
   std::vector<std::string> hyphenation_exceptions;
   std::vector<Section> sections;
   std::string active_style_profile_id;
-  // `StyleProfile` records (style family), kept as JSON values.
-  std::vector<json::Value> style_profiles;
+  std::vector<StyleProfile> style_profiles;
   ExportSettings export_settings;
   std::vector<ImageAsset> assets;
   std::optional<TerminologySettings> terminology;
@@ -302,7 +271,7 @@ SORVEL_JSON_RECORD(Book);
 
 // `styles.json`: the project's style profiles and the one in use.
 struct StylesFile {
-  std::vector<json::Value> profiles;
+  std::vector<StyleProfile> profiles;
   std::string active_profile_id;
   bool operator==(const StylesFile&) const = default;
 };

@@ -10,11 +10,10 @@
 namespace sorvel::model {
 
 // `TextAlignment`, `ListeningCueMode` and `PlaylistLayout` belong to the story blocks and are
-// declared in model/story/story.hpp.
+// declared in model/story/story.hpp; `EpubTarget` and `ReleaseFormat` belong to the export
+// settings and options of the style family (model/style/), which the book model builds on.
 enum class BoxSetNumbering : std::uint8_t { per_book, continuous };
 SORVEL_JSON_ENUM(BoxSetNumbering);
-enum class EpubTarget : std::uint8_t { kindle, apple, kobo, generic };
-SORVEL_JSON_ENUM(EpubTarget);
 enum class WorldBoardPort : std::uint8_t { top, right, bottom, left };
 SORVEL_JSON_ENUM(WorldBoardPort);
 enum class StyleSheetSource : std::uint8_t { ai, author };
@@ -25,16 +24,6 @@ enum class PrintChannel : std::uint8_t { kdp, ingramspark };
 SORVEL_JSON_ENUM(PrintChannel);
 enum class ReimportFormat : std::uint8_t { docx, markdown, rtf, odt, txt };
 SORVEL_JSON_ENUM(ReimportFormat);
-enum class ReleaseFormat : std::uint8_t {
-  kindle_epub,
-  apple_epub,
-  kobo_epub,
-  generic_epub,
-  print_pdf,
-  large_print_pdf,
-  arc_epub,
-};
-SORVEL_JSON_ENUM(ReleaseFormat);
 enum class PrintBinding : std::uint8_t { paperback, hardback };
 SORVEL_JSON_ENUM(PrintBinding);
 enum class ReimportChapterStatus : std::uint8_t { matched, new_ };

@@ -57,11 +57,8 @@ model::Book new_book(const std::string& name) {
   book.metadata.title = name;
   book.metadata.author_name = "";
   book.metadata.language = "en-GB";
-  book.export_settings.epub = *json::parse(R"({"includeTableOfContents":true})");
-  book.export_settings.print = *json::parse(
-      R"({"pageSettings":{"trimWidthIn":5.5,"trimHeightIn":8.5,"marginTopIn":0.875,"marginBottomIn":0.875,)"
-      R"("marginInsideIn":0.875,"marginOutsideIn":0.625},"includePageNumbers":true,)"
-      R"("pageNumberPosition":"bottom_center","includeRunningHeaders":false,"includeTableOfContents":true})");
+  book.export_settings.epub.include_table_of_contents = true;
+  book.export_settings.print = model::default_print_export_settings();
   return book;
 }
 

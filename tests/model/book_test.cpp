@@ -35,12 +35,18 @@ std::string read_error(std::string_view text) {
 // The nine required keys of a book, as object members.
 const std::string kBookRequired =
     R"("id":"b","metadata":{"title":"T","authorName":"A","language":"en"},"sections":[],)"
-    R"("activeStyleProfileId":"s","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},)"
+    R"("activeStyleProfileId":"s","styleProfiles":[],)"
+    R"("exportSettings":{"epub":{"includeTableOfContents":true},"print":{"pageSettings":[5.5,8.5,1,1,1,1],)"
+    R"("includePageNumbers":true,"pageNumberPosition":"","includeRunningHeaders":false}},)"
     R"("assets":[],"createdAt":"c","updatedAt":"u")";
 
 std::string book_with(const std::string& members) {
   return "{" + members + (members.empty() ? "" : ",") + kBookRequired + "}";
 }
+
+const char* const kExportSettingsValue =
+    R"({"epub":{"includeTableOfContents":true},"print":{"pageSettings":[5.5,8.5,1,1,1,1],)"
+    R"("includePageNumbers":true,"pageNumberPosition":"","includeRunningHeaders":false}})";
 
 // A positional book of n elements: the 23 values in order, cut after n.
 std::string book_array(std::size_t n) {
@@ -50,7 +56,7 @@ std::string book_array(std::size_t n) {
                             R"("b")", R"({"title":"T","authorName":"A","language":"en"})",
                             "[]",     "[]",
                             "[]",     R"("s")",
-                            "[]",     R"({"epub":{},"print":{}})",
+                            "[]",     kExportSettingsValue,
                             "[]",     "null",
                             "null",   "null",
                             "null",   "null",
@@ -89,21 +95,21 @@ TEST(BookReaders, FollowTheirKeyTables) {
        book_with(R"("outlineLayoutId":null,"outlineLayoutId":"x")"),
        "duplicate field `outlineLayoutId` at line 1 column 41"},
       {"chapter designs are objects", read_error<Book>, book_with(R"("chapterDesigns":[[]])"),
-       "invalid type: sequence, expected struct ChapterDesign at line 1 column 234"},
+       "invalid type: sequence, expected struct ChapterDesign at line 1 column 19"},
       {"export settings need their records", read_error<Book>,
-       "{" + std::string(kBookRequired).replace(kBookRequired.find(R"("epub":{})"), 9, R"("epub":null)") +
+       "{" + std::string(kBookRequired).replace(kBookRequired.find(R"("epub":{)"), 38, R"("epub":null)") +
            "}",
-       "invalid type: null, expected struct EpubExportSettings at line 1 column 169"},
+       "invalid type: null, expected struct EpubExportSettings at line 1 column 157"},
       {"positional book", read_error<Book>, book_array(23), ""},
       {"positional book of 22", read_error<Book>, book_array(22),
-       "invalid length 22, expected struct Book with 23 elements at line 1 column 150"},
+       "invalid length 22, expected struct Book with 23 elements at line 1 column 291"},
       {"positional book of 20", read_error<Book>, book_array(20),
-       "invalid length 21, expected struct Book with 23 elements at line 1 column 141"},
+       "invalid length 21, expected struct Book with 23 elements at line 1 column 282"},
       {"positional book of 9", read_error<Book>, book_array(9),
        "invalid length 10, expected struct Book with 23 elements at line 1 column 77"},
       {"empty positional book", read_error<Book>, "[]",
        "invalid length 6, expected struct Book with 23 elements at line 1 column 2"},
-      {"positional book of 24", read_error<Book>, book_array(24), "trailing characters at line 1 column 155"},
+      {"positional book of 24", read_error<Book>, book_array(24), "trailing characters at line 1 column 296"},
       {"byte-order mark", read_error<Book>, "\xEF\xBB\xBF" + book_with(""),
        "expected value at line 1 column 1"},
       {"a string is no book", read_error<Book>, R"("book")",
@@ -190,8 +196,8 @@ TEST(BookReaders, FollowTheirKeyTables) {
       {"block styles of no values", read_error<BlockStyleRules>, "[]", ""},
       {"block styles of seven values", read_error<BlockStyleRules>, "[1,null,null,null,null,null,null]",
        "trailing characters at line 1 column 29"},
-      {"export settings of four values", read_error<ExportSettings>, "[null,null,null,{}]",
-       "invalid length 4, expected struct ExportSettings with 5 elements at line 1 column 19"},
+      {"export settings of four values", read_error<ExportSettings>, R"([null,null,null,{"includeTableOfContents":true}])",
+       "invalid length 4, expected struct ExportSettings with 5 elements at line 1 column 48"},
       {"terminology takes its default words", read_error<TerminologySettings>, R"({"partLabel":"Book"})", ""},
   };
   for (const auto& c : cases) {
@@ -208,7 +214,10 @@ TEST(BookReaders, DefaultsAndOmissionsRoundTrip) {
   // The nine required keys come back, in declaration order, and nothing else.
   EXPECT_EQ(json::write_compact(*book),
             R"({"id":"b","metadata":{"title":"T","authorName":"A","language":"en"},"sections":[],)"
-            R"("activeStyleProfileId":"s","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},)"
+            R"("activeStyleProfileId":"s","styleProfiles":[],"exportSettings":{"epub":{"includeTableOfContents":true},)"
+            R"("print":{"pageSettings":{"trimWidthIn":5.5,"trimHeightIn":8.5,"marginTopIn":1.0,"marginBottomIn":1.0,)"
+            R"("marginInsideIn":1.0,"marginOutsideIn":1.0},"includePageNumbers":true,"pageNumberPosition":"",)"
+            R"("includeRunningHeaders":false,"includeTableOfContents":true}},)"
             R"("assets":[],"createdAt":"c","updatedAt":"u"})");
 
   auto companion = json::read_text<WritingCompanionPreferences>(

@@ -11,6 +11,12 @@
 
 namespace sorvel::persistence::testing {
 
+// The smallest complete print and EPUB settings of a book, as JSON members.
+inline const std::string kExportSettings =
+    R"("exportSettings":{"epub":{"includeTableOfContents":true},"print":{"pageSettings":{"trimWidthIn":5.5,)"
+    R"("trimHeightIn":8.5,"marginTopIn":0.875,"marginBottomIn":0.875,"marginInsideIn":0.875,"marginOutsideIn":0.625},)"
+    R"("includePageNumbers":true,"pageNumberPosition":"bottom_center","includeRunningHeaders":false}})";
+
 // A book whose first chapter holds `nodes` (JSON text of blocks) and whose metadata adds
 // `metadata_extra` (JSON members, each followed by a comma).
 inline std::string book_text(const std::string& nodes = "", const std::string& metadata_extra = "",
@@ -18,7 +24,7 @@ inline std::string book_text(const std::string& nodes = "", const std::string& m
   return R"({"id":"book-1","metadata":{)" + metadata_extra +
          R"("title":"T","authorName":"","language":"en-GB"},"sections":[{"kind":"chapter","id":"c1","title":"One","labels":[],"nodes":[)" +
          nodes +
-         R"(]}],"activeStyleProfileId":"","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},"assets":[],)" +
+         R"(]}],"activeStyleProfileId":"","styleProfiles":[],)" + kExportSettings + R"(,"assets":[],)" +
          book_extra + R"("createdAt":"","updatedAt":""})";
 }
 

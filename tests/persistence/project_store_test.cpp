@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::book_from;
 using testing::book_text;
+using testing::kExportSettings;
 using testing::playlist;
 using testing::read_text;
 using testing::write_text;
@@ -44,7 +45,11 @@ TEST_F(Projects, MissingStylesAreBuiltFromTheBook) {
   std::string text = book_text();
   const std::string empty = R"("activeStyleProfileId":"","styleProfiles":[])";
   text.replace(text.find(empty), empty.size(),
-               R"("activeStyleProfileId":"p1","styleProfiles":[{"id":"p1"}])");
+               R"("activeStyleProfileId":"p1","styleProfiles":[{"id":"p1","name":"P","category":"novel",)"
+               R"("typography":{"bodyFontFamily":"F","headingFontFamily":"F","baseFontSizePt":11.0,)"
+               R"("lineHeightMultiplier":1.4,"paragraphSpacingEm":0.0,"firstLineIndentEm":1.5,)"
+               R"("dropFirstLineIndentAfterHeading":true},"pageSettings":[5.5,8.5,1,1,1,1],)"
+               R"("headingRules":[],"sceneBreakGlyph":"*","chapterStartNewPage":true}])");
   const fs::path folder = make_project("S", text);
   fs::remove(folder / "styles.json");
   auto loaded = load_project(folder);
@@ -128,7 +133,8 @@ TEST_F(Projects, MusicRaisesTheVersionAndNewerMusicIsRefused) {
       R"({"id":"b","metadata":{"title":"T","authorName":"","language":"en"},"sections":[)"
       R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +
       playlist(2) +
-      R"(]}]}],"activeStyleProfileId":"","styleProfiles":[],"exportSettings":{"epub":{},"print":{}},"assets":[],"createdAt":"","updatedAt":""})";
+      R"(]}]}],"activeStyleProfileId":"","styleProfiles":[],)" + kExportSettings +
+      R"(,"assets":[],"createdAt":"","updatedAt":""})";
   const std::string in_box_set = book_text(
       "", "",
       R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +

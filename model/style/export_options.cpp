@@ -1,0 +1,28 @@
+// Field tables of the export command option records.
+#include "model/style/export_options.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_ENUM_WORDS(ReleaseFormat, "kindle_epub", "apple_epub", "kobo_epub", "generic_epub", "print_pdf",
+                       "large_print_pdf", "arc_epub");
+
+SORVEL_JSON_RECORD_TABLE(ReleasePreset, "ReleasePreset", j::RecordOptions{},
+                         j::field<&ReleasePreset::name>("name"), j::field<&ReleasePreset::formats>("formats"),
+                         j::field<&ReleasePreset::watermark>("watermark", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(DocxSceneOptions, "DocxSceneOptions", j::RecordOptions{},
+                         j::field<&DocxSceneOptions::interpret_scene_pairs>("interpretScenePairs"),
+                         j::field<&DocxSceneOptions::include_scene_titles>("includeSceneTitles"),
+                         j::field<&DocxSceneOptions::scene_marker>("sceneMarker"));
+
+SORVEL_JSON_RECORD_TABLE(BriefPdfField, "BriefPdfField", j::RecordOptions{},
+                         j::field<&BriefPdfField::label>("label"), j::field<&BriefPdfField::value>("value"),
+                         j::field<&BriefPdfField::decide>("decide"),
+                         j::field<&BriefPdfField::note>("note", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(BriefPdfSection, "BriefPdfSection", j::RecordOptions{},
+                         j::field<&BriefPdfSection::title>("title"),
+                         j::field<&BriefPdfSection::fields>("fields"));
+
+}  // namespace sorvel::model

@@ -1,0 +1,63 @@
+// The option records that the export commands take from the front end: the release preset of
+// a release pack or a series batch export, the DOCX scene options, and the sections and lines
+// of a brief. Field order is positional and written order; the tables live in
+// export_options.cpp. All four are open records: keys that are not theirs are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+// One product of a release. The four EPUBs are made for the `EpubTarget` of the same name;
+// "arc_epub" is the review copy, made for the generic target.
+enum class ReleaseFormat : std::uint8_t {
+  kindle_epub,
+  apple_epub,
+  kobo_epub,
+  generic_epub,
+  print_pdf,
+  large_print_pdf,
+  arc_epub,
+};
+SORVEL_JSON_ENUM(ReleaseFormat);
+
+struct ReleasePreset {
+  std::string name;
+  std::vector<ReleaseFormat> formats;  // in order; a repeated format stays
+  bool watermark = false;
+  bool operator==(const ReleasePreset&) const = default;
+};
+SORVEL_JSON_RECORD(ReleasePreset);
+
+// How the DOCX export writes the scenes of a chapter. Any marker text reads; the export itself
+// accepts only "", "***" and "* * *".
+struct DocxSceneOptions {
+  bool interpret_scene_pairs = false;
+  bool include_scene_titles = false;
+  std::string scene_marker;
+  bool operator==(const DocxSceneOptions&) const = default;
+};
+SORVEL_JSON_RECORD(DocxSceneOptions);
+
+// One line of a brief: `decide` prints the decide marker in place of the value.
+struct BriefPdfField {
+  std::string label;
+  std::string value;
+  bool decide = false;
+  std::string note;
+  bool operator==(const BriefPdfField&) const = default;
+};
+SORVEL_JSON_RECORD(BriefPdfField);
+
+struct BriefPdfSection {
+  std::string title;
+  std::vector<BriefPdfField> fields;
+  bool operator==(const BriefPdfSection&) const = default;
+};
+SORVEL_JSON_RECORD(BriefPdfSection);
+
+}  // namespace sorvel::model

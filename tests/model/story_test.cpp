@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -247,6 +248,42 @@ TEST(StoryReaders, TextAndValuePathsAgree) {
   auto from_value = json::read_value<Section>(json::to_value(*from_text));
   ASSERT_TRUE(from_value) << from_value.error();
   EXPECT_TRUE(*from_value == *from_text);
+}
+
+// A number beyond the 32-bit range: a page object's position cannot be null, so both paths
+// refuse it rather than save a book that would not reopen; an optional size becomes absent.
+TEST(StoryReaders, NumbersBeyondTheFloatRange) {
+  const std::string frame =
+      R"({"kind":"image","id":"i","page":1,"assetId":"a","x":1e39,"y":0,"width":1,"height":1,"behind":false})";
+  const std::string text_error = read_error<PrintPageObject>(frame);
+  EXPECT_EQ(text_error.rfind("number out of range at line 1 column", 0), 0u) << text_error;
+  auto value = json::parse(frame);
+  ASSERT_TRUE(value);
+  auto from_value = json::read_value<PrintPageObject>(*value);
+  ASSERT_FALSE(from_value);
+  EXPECT_EQ(from_value.error(), "number out of range");
+  for (
+      const char* other :
+      {R"({"kind":"text","id":"t","page":1,"readingSection":"s","runs":[],"sizePt":-1e39,"paddingPt":0,"wrap":"w","x":0,"y":0,"width":1,"height":1})",
+       R"({"kind":"source","id":"s","page":1,"x":0,"y":0,"scaleX":1,"scaleY":3.5e38})"}) {
+    auto v = json::parse(other);
+    ASSERT_TRUE(v);
+    auto r = json::read_value<PrintPageObject>(*v);
+    EXPECT_FALSE(r) << other;
+    if (!r) {
+      EXPECT_EQ(r.error(), "number out of range");
+    }
+  }
+  // The largest 32-bit value still reads.
+  auto largest = json::parse(
+      R"({"kind":"source","id":"s","page":1,"x":0,"y":0,"scaleX":1,"scaleY":3.4028234663852886e38})");
+  EXPECT_TRUE(json::read_value<PrintPageObject>(*largest));
+  auto paragraph = json::parse(R"({"kind":"paragraph","id":"p","runs":[],"spaceBeforeEm":1e39})");
+  auto read = json::read_value<ContentNode>(*paragraph);
+  ASSERT_TRUE(read) << read.error();
+  auto reopened = json::read_text<ContentNode>(json::write_compact(*read));
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_FALSE(std::get<Paragraph>(*reopened).space_before_em.has_value());
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ Value normalize(const Value& content);
 // Seen-field marks of one record read; up to 256 fields without allocation.
 class FieldMarks {
  public:
-  explicit FieldMarks(std::uint32_t n) : n_(n) {
+  explicit FieldMarks(std::uint32_t n) {
     if (n > 256) heap_.assign((n + 63) / 64, 0);
   }
   bool test(std::uint32_t i) const {
@@ -322,7 +322,6 @@ class FieldMarks {
   }
 
  private:
-  std::uint32_t n_;
   std::uint64_t small_[4] = {0, 0, 0, 0};
   std::vector<std::uint64_t> heap_;
 };

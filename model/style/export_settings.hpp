@@ -125,9 +125,8 @@ struct PrintExportSettings {
   std::optional<bool> chapter_ornament_disabled;
   std::optional<std::vector<PrintArtworkLayer>> artwork_layers;
   std::optional<PrintFlipbookAnimation> flipbook_animation;
-  // `PrintPageObject` records (kind-tagged, declared with the print-page objects of the
-  // manuscript model), kept as the JSON values they are until that record is declared.
-  std::vector<json::Value> page_objects;
+  // Objects placed on single pages: text boxes, pictures and adjustments of typeset items.
+  std::vector<PrintPageObject> page_objects;
   bool operator==(const PrintExportSettings&) const = default;
 };
 SORVEL_JSON_RECORD(PrintExportSettings);

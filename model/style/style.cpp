@@ -320,53 +320,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&PrintFlipbookAnimation::hide_on_chapter_openers>("hideOnChapterOpeners"),
     j::field<&PrintFlipbookAnimation::hide_on_front_and_back_matter>("hideOnFrontAndBackMatter"));
 
-namespace {
-
-// How a value of the wrong kind is named in an invalid-type message.
-std::string describe_value(const j::Value& v) {
-  switch (v.kind()) {
-    case j::Kind::Null:
-      return "null";
-    case j::Kind::Bool:
-      return v.as_bool() ? "boolean `true`" : "boolean `false`";
-    case j::Kind::UInt:
-      return "integer `" + std::to_string(v.as_uint()) + "`";
-    case j::Kind::Int:
-      return "integer `" + std::to_string(v.as_int()) + "`";
-    case j::Kind::Float:
-      return "floating point `" + j::describe_f64(v.as_double()) + "`";
-    case j::Kind::String:
-      return j::describe_string(v.as_string());
-    case j::Kind::Array:
-      return "sequence";
-    case j::Kind::Object:
-      return "map";
-  }
-  return "value";
-}
-
-// Page objects are kind-tagged records, held as values until that record is declared: at least
-// refuse what cannot be one, so it is not written back as if it were.
-Result<void> check_print_export_settings(PrintExportSettings& s) {
-  for (const j::Value& o : s.page_objects) {
-    if (!o.is_object() && !o.is_array()) {
-      return make_error("invalid type: " + describe_value(o) +
-                        ", expected internally tagged enum PrintPageObject");
-    }
-  }
-  return {};
-}
-
-constexpr j::RecordOptions print_export_settings_options() {
-  j::RecordOptions o;
-  o.check = j::check<&check_print_export_settings>();
-  return o;
-}
-
-}  // namespace
-
 SORVEL_JSON_RECORD_TABLE(
-    PrintExportSettings, "PrintExportSettings", print_export_settings_options(),
+    PrintExportSettings, "PrintExportSettings", j::RecordOptions{},
     j::field<&PrintExportSettings::page_settings>("pageSettings"),
     j::field<&PrintExportSettings::include_page_numbers>("includePageNumbers"),
     j::field<&PrintExportSettings::page_number_position>("pageNumberPosition"),

@@ -34,7 +34,7 @@ fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
 	cmake --build build-fuzz --target json_fuzz -j $(JOBS)
 	mkdir -p fuzz-out/json
-	cd fuzz-out && ../build-fuzz/fuzz/json_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=30 -rss_limit_mb=4096 json ../fuzz/corpus/json
+	cd fuzz-out && ../build-fuzz/fuzz/json_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=30 -rss_limit_mb=4096 -dict=../fuzz/json.dict json ../fuzz/corpus/json
 
 clean:
 	rm -rf $(BUILD)

@@ -56,6 +56,18 @@ TEST(BookFixtureOracle, ValueFormMatchesPythonsParse) {
   EXPECT_EQ(json::write_compact(json::to_value(read_fixture())), outside);
 }
 
+// The compact form is the stored pretty form with the layout removed: Python's json.tool,
+// keeping key order and every character, judges it.
+TEST(BookFixtureOracle, CompactFormIsThePrettyFormReformatted) {
+  const Book book = read_fixture();
+  const std::string pretty = write_book(book);
+  EXPECT_EQ(pretty, slurp(kFixture));
+  std::string outside =
+      run_command(python() + " -m json.tool --compact --no-ensure-ascii '" + kFixture + "'");
+  if (!outside.empty() && outside.back() == '\n') outside.pop_back();
+  EXPECT_EQ(json::write_compact(book), outside);
+}
+
 void collect_nodes(const std::vector<Section>& sections, std::vector<const ContentNode*>& out) {
   for (const auto& s : sections) {
     std::visit(

@@ -33,10 +33,18 @@ inline std::string bridge_script(std::string_view invocation_key) {
                             args: binary ? encodeBytes(args) : args === undefined ? {} : args });
     });
   }
+  // Events that arrive in the page's first seconds, before anything listens to their
+  // name (a link the program was started with), wait for the first listener.
+  const early = [];
   async function listen(event, handler) {
     const id = await invoke("plugin:event|listen", { event });
     if (!listeners.has(event)) listeners.set(event, new Map());
     listeners.get(event).set(id, handler);
+    for (let i = 0; i < early.length; ) {
+      if (early[i].name !== event) { ++i; continue; }
+      const [{ payload }] = early.splice(i, 1);
+      try { handler({ event, id, payload }); } catch (error) { console.error(error); }
+    }
     return () => {
       const forEvent = listeners.get(event);
       if (forEvent) forEvent.delete(id);
@@ -55,7 +63,10 @@ inline std::string bridge_script(std::string_view invocation_key) {
     },
     event(name, payload) {
       const forEvent = listeners.get(name);
-      if (!forEvent) return;
+      if (!forEvent || forEvent.size === 0) {
+        if (performance.now() < 10000 && early.length < 64) early.push({ name, payload });
+        return;
+      }
       for (const [id, handler] of [...forEvent]) {
         try { handler({ event: name, id, payload }); } catch (error) { console.error(error); }
       }
@@ -67,6 +78,7 @@ inline std::string bridge_script(std::string_view invocation_key) {
   const painted = () => requestAnimationFrame(() => setTimeout(() => channel.postMessage({ key, painted: true }), 0));
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", painted, { once: true });
   else painted();
+  channel.postMessage({ key, ready: true });
 })();
 )JS";
   script.replace(script.find("@KEY@"), 5, invocation_key);

@@ -92,10 +92,16 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       " storage += ' ' + await new Promise((resolve) => { const r = indexedDB.open('sorvel-e2e', 1);"
       " r.onsuccess = () => { r.result.close(); resolve('indexeddb'); }; r.onerror = () => "
       "resolve('no-indexeddb'); });"
+      " const linksShown = document.getElementById('deep-links');"
+      " const until = Date.now() + (" +
+      std::string(e2e_expect_links_ ? "5000" : "0") +
+      ");"
+      " while (linksShown.hidden && Date.now() < until) await new Promise((r) => setTimeout(r, 50));"
+      " const links = linksShown.textContent;"
       " const fetched = await fetch('/assets/app.css').then("
       "(r) => r.status + ' ' + r.headers.get('content-type'), (error) => String(error));"
       " return JSON.stringify({allowed: await load(" +
-      url(allowed) + "), refused: await load(" + url(refused) + "), bytes, fetched, storage});";
+      url(allowed) + "), refused: await load(" + url(refused) + "), bytes, fetched, storage, links});";
   webkit_web_view_call_async_javascript_function(
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {

@@ -94,6 +94,10 @@ void MainWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* r
     std::fprintf(stderr, "sorvel: dropped a call from a page that lacks this run's invocation key\n");
     return;
   }
+  if (property_json(message, "ready", "false") == "true") {
+    if (&from == self->main_) self->bridge_ready();
+    return;
+  }
   if (property_json(message, "painted", "false") == "true") {
     if (&from == self->main_) self->on_painted();
     return;
@@ -320,6 +324,10 @@ void MainWindow::report_drop() {
                               ",\"y\":" + std::to_string(drop_y_) + "}}");
 }
 
+void MainWindow::on_main_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<MainWindow*>(self_ptr)->bridge_ready_ = false;
+}
+
 // A crashed page leaves the window blank: reload it, but not in a loop (three times a minute).
 void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                            gpointer self_ptr) {
@@ -338,7 +346,7 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcess
   webkit_web_view_reload(view);
 }
 
-bool MainWindow::open() {
+bool MainWindow::open(int argc, char** argv) {
   const cfg::WindowConfig* main = nullptr;
   for (const auto& w : context_.configuration.windows)
     if (w.label == "main" && w.create) {
@@ -347,6 +355,8 @@ bool MainWindow::open() {
     }
   if (!main) return false;
   if (const char* dir = std::getenv("SORVEL_E2E_REPORT"); dir && *dir) e2e_dir_ = dir;
+  for (int i = 1; i < argc; ++i)
+    e2e_expect_links_ = e2e_expect_links_ || std::string_view(argv[i]).rfind("sorvel:", 0) == 0;
 
   web_context_ = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(web_context_, std::string(cfg::kAppScheme).c_str(), on_app_request,
@@ -363,6 +373,7 @@ bool MainWindow::open() {
   webkit_settings_set_enable_developer_extras(settings, cfg::kThisBuild == cfg::BuildKind::development);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   if (!e2e_dir_.empty()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_main_load_changed), this);
   g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(main_->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (main->drag_drop_enabled) {
@@ -420,7 +431,7 @@ int run_main_window(int argc, char** argv, app::AppContext& app) {
   // while the program shuts down, and posting checks `accepting_` first.
   auto* shared_context = new cfg::AppContext(std::move(*context));
   auto* window = new MainWindow(app, *shared_context);
-  if (!window->open()) {
+  if (!window->open(argc, argv)) {
     std::fprintf(stderr, "sorvel: the configuration has no main window to open\n");
     return 1;
   }

@@ -81,7 +81,7 @@ class MainWindow final : public app::Shell,
   MainWindow(app::AppContext& app, const cfg::AppContext& context)
       : app_(app), context_(context), key_(random_key()) {}
 
-  bool open();
+  bool open(int argc, char** argv);
   int exit_code() const { return exit_code_; }
 
   // app::Shell
@@ -110,7 +110,17 @@ class MainWindow final : public app::Shell,
     if (auto checked = app::check_event_name(name); !checked) return checked;
     std::string script = "window.__SORVEL_IPC__.event(" + json_string(name) + "," +
                          std::string(payload_json.empty() ? "null" : payload_json) + ")";
-    return post([this, script = std::move(script)] { run_script(*main_, script); });
+    return post([this, script = std::move(script)] { deliver_event(script); });
+  }
+  // Until the main page's bridge has said it is ready, events wait (up to a bound).
+  void deliver_event(std::string script) {
+    if (bridge_ready_) return run_script(*main_, script);
+    if (waiting_events_.size() < 256) waiting_events_.push_back(std::move(script));
+  }
+  void bridge_ready() {
+    bridge_ready_ = true;
+    for (const std::string& script : waiting_events_) run_script(*main_, script);
+    waiting_events_.clear();
   }
 
 #ifdef SORVEL_REFERENCE_RULES
@@ -158,6 +168,7 @@ class MainWindow final : public app::Shell,
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_main_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
@@ -199,6 +210,8 @@ class MainWindow final : public app::Shell,
   std::atomic<bool> accepting_{true};
   int exit_code_ = 0;
   bool painted_ = false;
+  bool bridge_ready_ = false;  // main view only; false again while a new page loads
+  std::vector<std::string> waiting_events_;
   std::vector<gint64> crash_times_;
   std::uint64_t next_listener_ = 1;
   std::vector<std::string> drag_paths_;  // local files of the drag over the window
@@ -209,6 +222,7 @@ class MainWindow final : public app::Shell,
   std::string e2e_page_;
   bool e2e_remote_ = false;
   bool e2e_closing_ = false;
+  bool e2e_expect_links_ = false;  // the program was started with a link
   std::string e2e_assets_ = "null";
   gint64 e2e_started_ = 0;
 };

@@ -82,7 +82,7 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
   const std::string allowed = picture("in scope.png", 3, 2), refused = picture("outside.png", 5, 4);
   const std::string command = "timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x800x24' " + environment() +
                               "SORVEL_E2E_REPORT=" + dir_.string() + " 'SORVEL_E2E_ASSET=" + allowed + ":" +
-                              refused + "' " + kProgram;
+                              refused + "' " + kProgram + " 'sorvel://book/open?id=7'";
   Outcome r = run(command);
   // Two servers started at the same moment may pick the same free display; try once more.
   if (r.output.find("Xvfb failed to start") != std::string::npos) r = run(command);
@@ -107,7 +107,9 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
         // the page fetches its own files
         "\"fetched\":\"200 text/css\"",
         // and keeps data in local storage and IndexedDB, below the test's own XDG data folder
-        "\"storage\":\"kept indexeddb\""})
+        "\"storage\":\"kept indexeddb\"",
+        // the link the program was started with reaches the page, though it came early
+        "\"links\":\"Opened with sorvel://book/open?id=7\""})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   // The page and its files came from the embedded table.
   for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",

@@ -117,6 +117,10 @@ TEST(ValueTree, KeysInByteOrderAndLastWins) {
   EXPECT_EQ(json::write_compact(Value(o)), R"({"a":"x","b":1,"c":2.5})");
   EXPECT_EQ(json::write_pretty(Value(json::Array{Value(1), Value(json::Object{})})), "[\n  1,\n  {}\n]");
   EXPECT_EQ(Value(5), Value(5u));
+  auto arr = json::parse(R"([1,{"a":2}])").value();
+  EXPECT_EQ(arr[0].as_uint() + arr[1]["a"].as_uint(), 3u);
+  EXPECT_TRUE(arr[7].is_null());
+  EXPECT_TRUE(arr[-1].is_null());
   EXPECT_EQ(Value(-5).kind(), json::Kind::Int);
 }
 

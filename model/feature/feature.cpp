@@ -1,0 +1,115 @@
+// Field tables of the small application and feature records.
+#include "model/feature/feature.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+constexpr j::RecordOptions variant_body(bool refuse_unknown) {
+  j::RecordOptions o;
+  o.variant = true;
+  o.refuse_unknown = refuse_unknown;
+  return o;
+}
+
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(CompanionRequest, "CompanionRequest", j::refuse_unknown_keys(),
+                         j::field<&CompanionRequest::world_file>("worldFile"),
+                         j::field<&CompanionRequest::world_id>("worldId"),
+                         j::field<&CompanionRequest::expected>("expected"),
+                         j::field<&CompanionRequest::branch_label>("branchLabel"),
+                         j::field<&CompanionRequest::destination>("destination"),
+                         j::field<&CompanionRequest::rebuild>("rebuild"),
+                         j::field<&CompanionRequest::template_>("template"),
+                         j::field<&CompanionRequest::horizon_heading>("horizonHeading"),
+                         j::field<&CompanionRequest::horizon_line>("horizonLine"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportReview, "ReimportReview", j::refuse_unknown_keys(),
+                         j::field<&ReimportReview::project_path>("projectPath", j::required, {},
+                                                                 &j::path_ops),
+                         j::field<&ReimportReview::source_path>("sourcePath", j::required, {}, &j::path_ops),
+                         j::field<&ReimportReview::format>("format"),
+                         j::field<&ReimportReview::book_sha256>("bookSha256"),
+                         j::field<&ReimportReview::manifest_sha256>("manifestSha256"),
+                         j::field<&ReimportReview::source_sha256>("sourceSha256"),
+                         j::field<&ReimportReview::images_sha256>("imagesSha256"));
+
+SORVEL_JSON_RECORD_TABLE(WorldRestoreReview, "WorldRestoreReview", j::refuse_unknown_keys(),
+                         j::field<&WorldRestoreReview::world_file>("worldFile"),
+                         j::field<&WorldRestoreReview::file>("file"),
+                         j::field<&WorldRestoreReview::world_sha256>("worldSha256"),
+                         j::field<&WorldRestoreReview::snapshot_sha256>("snapshotSha256"));
+
+// An owner takes no key besides "kind" and its variant's one key.
+namespace owner {
+SORVEL_JSON_RECORD_TABLE(Series, "Owner::Series", variant_body(true),
+                         j::field<&Series::series_id>("seriesId"));
+SORVEL_JSON_RECORD_TABLE(BookLocal, "Owner::BookLocal", variant_body(true),
+                         j::field<&BookLocal::project_path>("projectPath"));
+SORVEL_JSON_RECORD_TABLE(Book, "Owner::Book", variant_body(true),
+                         j::field<&Book::project_path>("projectPath"));
+}  // namespace owner
+SORVEL_JSON_TAGGED_TABLE(Owner, "Owner", "kind", "series", "book-local", "book");
+
+// Members that name no field of the change's kind are ignored.
+namespace ambient_change {
+SORVEL_JSON_RECORD_TABLE(Add, "AmbientChange::Add", variant_body(false), j::field<&Add::path>("path"));
+SORVEL_JSON_RECORD_TABLE(AddToGenre, "AmbientChange::AddToGenre", variant_body(false),
+                         j::field<&AddToGenre::path>("path"), j::field<&AddToGenre::genre>("genre"));
+SORVEL_JSON_RECORD_TABLE(Preset, "AmbientChange::Preset", variant_body(false),
+                         j::field<&Preset::preset>("preset"));
+SORVEL_JSON_RECORD_TABLE(Bundled, "AmbientChange::Bundled", variant_body(false),
+                         j::field<&Bundled::track>("track"));
+SORVEL_JSON_RECORD_TABLE(Locate, "AmbientChange::Locate", variant_body(false), j::field<&Locate::id>("id"),
+                         j::field<&Locate::path>("path"));
+SORVEL_JSON_RECORD_TABLE(Edit, "AmbientChange::Edit", variant_body(false), j::field<&Edit::id>("id"),
+                         j::field<&Edit::name>("name"), j::field<&Edit::attribution>("attribution"),
+                         j::field<&Edit::mood>("mood"));
+SORVEL_JSON_RECORD_TABLE(Categorize, "AmbientChange::Categorize", variant_body(false),
+                         j::field<&Categorize::id>("id"), j::field<&Categorize::genres>("genres"));
+SORVEL_JSON_RECORD_TABLE(Select, "AmbientChange::Select", variant_body(false), j::field<&Select::id>("id"));
+SORVEL_JSON_RECORD_TABLE(Remove, "AmbientChange::Remove", variant_body(false), j::field<&Remove::id>("id"));
+}  // namespace ambient_change
+SORVEL_JSON_TAGGED_TABLE(AmbientChange, "AmbientChange", "kind", "add", "addToGenre", "preset", "bundled",
+                         "locate", "edit", "categorize", "select", "remove");
+
+SORVEL_JSON_RECORD_TABLE(RecentBook, "RecentBook", j::RecordOptions{}, j::field<&RecentBook::name>("name"),
+                         j::field<&RecentBook::path>("path"));
+
+namespace promotion_restore {
+SORVEL_JSON_RECORD_TABLE(Asset, "Asset", j::refuse_unknown_keys(), j::field<&Asset::path>("path"),
+                         j::field<&Asset::state>("state"), j::field<&Asset::original_bytes>("originalBytes"),
+                         j::field<&Asset::current_bytes>("currentBytes"));
+}  // namespace promotion_restore
+
+SORVEL_JSON_RECORD_TABLE(ArcLogEntry, "ArcLogEntry", j::RecordOptions{}, j::field<&ArcLogEntry::name>("name"),
+                         j::field<&ArcLogEntry::email>("email"), j::field<&ArcLogEntry::file>("file"),
+                         j::field<&ArcLogEntry::exported_at>("exportedAt"),
+                         j::field<&ArcLogEntry::file_sha256>("fileSha256"));
+
+SORVEL_JSON_RECORD_TABLE(AmbientSource, "AmbientSource", j::RecordOptions{},
+                         j::field<&AmbientSource::id>("id"), j::field<&AmbientSource::path>("path"),
+                         j::field<&AmbientSource::name>("name"),
+                         j::field<&AmbientSource::attribution>("attribution", j::defaulted),
+                         j::field<&AmbientSource::mood>("mood", j::defaulted),
+                         j::field<&AmbientSource::genres>("genres", j::defaulted, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(Contributor, "Contributor", j::RecordOptions{},
+                         j::field<&Contributor::family>("family"), j::field<&Contributor::given>("given"),
+                         j::field<&Contributor::literal>("literal"));
+
+// Keys other than "t" and the body's own are ignored.
+namespace wire_body {
+SORVEL_JSON_RECORD_TABLE(Op, "WireBody::Op", variant_body(false), j::field<&Op::op>("op", j::required));
+SORVEL_JSON_RECORD_TABLE(HelloErr, "WireBody::HelloErr", variant_body(false),
+                         j::field<&HelloErr::reason>("reason"));
+SORVEL_JSON_RECORD_TABLE(ResumeErr, "WireBody::ResumeErr", variant_body(false),
+                         j::field<&ResumeErr::reason>("reason"));
+}  // namespace wire_body
+
+SORVEL_JSON_RECORD_TABLE(Participant, "Participant", j::RecordOptions{}, j::field<&Participant::id>("id"),
+                         j::field<&Participant::name>("name"), j::field<&Participant::role>("role"));
+
+}  // namespace sorvel::model

@@ -1,0 +1,234 @@
+// Small records of the application and its features: whole-record command arguments (companion
+// requests, re-import and World restore reviews, owners of a World bible request, ambient
+// library changes), the entries of recent books, promotion-restore assets, the review-copy log
+// and the ambient library, bibliography contributors, and the bodies and participants of the
+// live-collaboration wire. Field order is the positional order and the written key order; the
+// tables live in feature.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "model/book/book.hpp"
+#include "model/series/series.hpp"
+
+namespace sorvel::model {
+
+// ---------------------------------------------------------------------------------------------
+// Command arguments read whole; each refuses keys it does not know.
+
+// What the author asks for when a companion book is prepared from a World's series bible.
+struct CompanionRequest {
+  std::string world_file;
+  std::string world_id;
+  SeriesBible expected;
+  std::optional<std::string> branch_label;
+  std::string destination;
+  bool rebuild = false;
+  Book template_;  // key "template"
+  std::string horizon_heading;
+  std::string horizon_line;
+  bool operator==(const CompanionRequest&) const = default;
+};
+SORVEL_JSON_RECORD(CompanionRequest);
+
+// The paths, format and digests of the re-import review the author saw.
+struct ReimportReview {
+  std::string project_path;
+  std::string source_path;
+  ReimportFormat format = ReimportFormat::docx;
+  std::string book_sha256;
+  std::string manifest_sha256;
+  std::string source_sha256;
+  std::string images_sha256;
+  bool operator==(const ReimportReview&) const = default;
+};
+SORVEL_JSON_RECORD(ReimportReview);
+
+// The World file, the snapshot file and their digests as the restore review saw them.
+struct WorldRestoreReview {
+  std::string world_file;
+  std::string file;
+  std::string world_sha256;
+  std::string snapshot_sha256;
+  bool operator==(const WorldRestoreReview&) const = default;
+};
+SORVEL_JSON_RECORD(WorldRestoreReview);
+
+// Whose World a World-bible request is about: a series, or a book's project folder.
+namespace owner {
+struct Series {
+  std::string series_id;
+  bool operator==(const Series&) const = default;
+};
+SORVEL_JSON_RECORD(Series);
+struct BookLocal {
+  std::string project_path;
+  bool operator==(const BookLocal&) const = default;
+};
+SORVEL_JSON_RECORD(BookLocal);
+struct Book {
+  std::string project_path;
+  bool operator==(const Book&) const = default;
+};
+SORVEL_JSON_RECORD(Book);
+}  // namespace owner
+struct Owner : std::variant<owner::Series, owner::BookLocal, owner::Book> {
+  using variant::variant;
+};
+SORVEL_JSON_TAGGED(Owner);
+
+// One change request to the ambient library, tagged by "kind". Texts are taken as sent; the
+// command checks them against the library.
+namespace ambient_change {
+struct Add {
+  std::string path;
+  bool operator==(const Add&) const = default;
+};
+SORVEL_JSON_RECORD(Add);
+struct AddToGenre {
+  std::string path;
+  std::string genre;
+  bool operator==(const AddToGenre&) const = default;
+};
+SORVEL_JSON_RECORD(AddToGenre);
+struct Preset {
+  std::string preset;
+  bool operator==(const Preset&) const = default;
+};
+SORVEL_JSON_RECORD(Preset);
+struct Bundled {
+  std::string track;
+  bool operator==(const Bundled&) const = default;
+};
+SORVEL_JSON_RECORD(Bundled);
+struct Locate {
+  std::string id;
+  std::string path;
+  bool operator==(const Locate&) const = default;
+};
+SORVEL_JSON_RECORD(Locate);
+struct Edit {
+  std::string id;
+  std::string name;
+  std::string attribution;
+  std::string mood;
+  bool operator==(const Edit&) const = default;
+};
+SORVEL_JSON_RECORD(Edit);
+struct Categorize {
+  std::string id;
+  std::vector<std::string> genres;  // the whole new list; empty clears
+  bool operator==(const Categorize&) const = default;
+};
+SORVEL_JSON_RECORD(Categorize);
+struct Select {
+  std::optional<std::string> id;  // none clears the selection
+  bool operator==(const Select&) const = default;
+};
+SORVEL_JSON_RECORD(Select);
+struct Remove {
+  std::string id;
+  bool operator==(const Remove&) const = default;
+};
+SORVEL_JSON_RECORD(Remove);
+}  // namespace ambient_change
+struct AmbientChange
+    : std::variant<ambient_change::Add, ambient_change::AddToGenre, ambient_change::Preset,
+                   ambient_change::Bundled, ambient_change::Locate, ambient_change::Edit,
+                   ambient_change::Categorize, ambient_change::Select, ambient_change::Remove> {
+  using variant::variant;
+};
+SORVEL_JSON_TAGGED(AmbientChange);
+
+// ---------------------------------------------------------------------------------------------
+// Entries of lists.
+
+// One recently opened book, as the front end reports it; the shell filters the list.
+struct RecentBook {
+  std::string name;
+  std::string path;
+  bool operator==(const RecentBook&) const = default;
+};
+SORVEL_JSON_RECORD(RecentBook);
+
+namespace promotion_restore {
+// One file of a World promotion-restore review ("struct Asset"); unknown keys refused.
+struct Asset {
+  std::string path;
+  std::string state;
+  std::uint64_t original_bytes = 0;
+  std::uint64_t current_bytes = 0;
+  bool operator==(const Asset&) const = default;
+};
+SORVEL_JSON_RECORD(Asset);
+}  // namespace promotion_restore
+
+// One entry of the review-copy log `arc-log.json`.
+struct ArcLogEntry {
+  std::string name;
+  std::string email;
+  std::string file;
+  std::string exported_at;
+  std::optional<std::string> file_sha256;
+  bool operator==(const ArcLogEntry&) const = default;
+};
+SORVEL_JSON_RECORD(ArcLogEntry);
+
+// One source of the ambient library: a preset ("preset:{key}"), a catalogue track
+// ("bundled:{id}") or one of the author's files (a UUID).
+struct AmbientSource {
+  std::string id;
+  std::string path;
+  std::string name;
+  std::string attribution;
+  std::string mood;
+  std::vector<std::string> genres;  // left out when empty
+  bool operator==(const AmbientSource&) const = default;
+};
+SORVEL_JSON_RECORD(AmbientSource);
+
+// A person of a bibliography source; written with only the keys that are set.
+struct Contributor {
+  std::optional<std::string> family;
+  std::optional<std::string> given;
+  std::optional<std::string> literal;
+  bool operator==(const Contributor&) const = default;
+};
+SORVEL_JSON_RECORD(Contributor);
+
+// ---------------------------------------------------------------------------------------------
+// Live collaboration: three bodies of a wire message (tag "t", read by the message reader) and
+// the participants of a "presence" message.
+namespace wire_body {
+struct Op {
+  json::Value op;  // passed on unchanged
+  bool operator==(const Op&) const = default;
+};
+SORVEL_JSON_RECORD(Op);
+struct HelloErr {
+  std::string reason;
+  bool operator==(const HelloErr&) const = default;
+};
+SORVEL_JSON_RECORD(HelloErr);
+struct ResumeErr {
+  std::string reason;
+  bool operator==(const ResumeErr&) const = default;
+};
+SORVEL_JSON_RECORD(ResumeErr);
+}  // namespace wire_body
+
+struct Participant {
+  std::string id;
+  std::string name;
+  std::string role;
+  bool operator==(const Participant&) const = default;
+};
+SORVEL_JSON_RECORD(Participant);
+
+}  // namespace sorvel::model

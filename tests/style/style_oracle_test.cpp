@@ -11,22 +11,12 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/book/book.hpp"
 #include "model/style/export_settings.hpp"
 #include "model/style/style_profile.hpp"
 #include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {
-
-// The shape of `styles.json`, as in the fixture test.
-struct OracleStylesFile {
-  std::vector<StyleProfile> profiles;
-  std::string active_profile_id;
-};
-SORVEL_JSON_RECORD(OracleStylesFile);
-namespace j = sorvel::json;
-SORVEL_JSON_RECORD_TABLE(OracleStylesFile, "StylesFile", j::RecordOptions{},
-                         j::field<&OracleStylesFile::profiles>("profiles"),
-                         j::field<&OracleStylesFile::active_profile_id>("activeProfileId"));
 
 namespace {
 
@@ -61,7 +51,7 @@ std::string fixture_path(const char* name) {
 }
 
 TEST(StyleOracle, PythonReadsAndLaysOutOurFilesAlike) {
-  auto styles = json::read_text<OracleStylesFile>(testing::style_fixture("styles.json"));
+  auto styles = json::read_text<StylesFile>(testing::style_fixture("styles.json"));
   ASSERT_TRUE(styles) << styles.error();
   EXPECT_EQ(judge(json::write_pretty(styles.value()), fixture_path("styles.json")), "same\n");
 
@@ -72,6 +62,10 @@ TEST(StyleOracle, PythonReadsAndLaysOutOurFilesAlike) {
   auto designs = json::read_text<std::vector<ChapterDesign>>(testing::style_fixture("chapter_designs.json"));
   ASSERT_TRUE(designs) << designs.error();
   EXPECT_EQ(judge(json::write_pretty(designs.value()), fixture_path("chapter_designs.json")), "same\n");
+
+  auto book = deserialize_book(testing::style_fixture("combined/book.json"));
+  ASSERT_TRUE(book) << book.error();
+  EXPECT_EQ(judge(write_book(book.value()), fixture_path("combined/book.json")), "same\n");
 }
 
 }  // namespace

@@ -7,23 +7,12 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/book/book.hpp"
 #include "model/style/export_settings.hpp"
 #include "model/style/style_profile.hpp"
 #include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {
-
-// The shape of `styles.json` (the book model's `StylesFile`), with the profiles as records.
-struct StylesFileShape {
-  std::vector<StyleProfile> profiles;
-  std::string active_profile_id;
-  bool operator==(const StylesFileShape&) const = default;
-};
-SORVEL_JSON_RECORD(StylesFileShape);
-namespace j = sorvel::json;
-SORVEL_JSON_RECORD_TABLE(StylesFileShape, "StylesFile", j::RecordOptions{},
-                         j::field<&StylesFileShape::profiles>("profiles"),
-                         j::field<&StylesFileShape::active_profile_id>("activeProfileId"));
 
 namespace {
 
@@ -32,7 +21,7 @@ using testing::style_fixture;
 
 TEST(StylesFixture, ReadsAndWritesBackByteForByte) {
   const std::string text = style_fixture("styles.json");
-  auto file = json::read_text<StylesFileShape>(text);
+  auto file = json::read_text<StylesFile>(text);
   ASSERT_TRUE(file) << file.error();
   ASSERT_EQ(file->profiles.size(), 3u);
   EXPECT_EQ(json::write_pretty(file.value()), text);
@@ -49,7 +38,7 @@ TEST(StylesFixture, ReadsAndWritesBackByteForByte) {
 }
 
 TEST(StylesFixture, EveryReadPathGivesTheSameProfiles) {
-  auto file = json::read_text<StylesFileShape>(style_fixture("styles.json"));
+  auto file = json::read_text<StylesFile>(style_fixture("styles.json"));
   ASSERT_TRUE(file) << file.error();
   for (const StyleProfile& p : file->profiles) {
     SCOPED_TRACE(p.id);

@@ -32,11 +32,103 @@ Result<void> read_block_kind(const j::Value& in, ManuscriptBlockKind& out) {
 
 j::Value write_block_kind(const ManuscriptBlockKind& in) { return j::Value(in.word); }
 
+constexpr std::uint64_t kMaxSafeInteger = 9007199254740991ull;
+
+// Next code point of valid UTF-8 (the texts come from JSON, so they are valid).
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  const std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : 4;
+  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += len;
+  return cp;
+}
+
+bool is_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+// Empty or only Unicode white space.
+bool is_blank(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (!is_white_space(next_code_point(s, i))) return false;
+  }
+  return true;
+}
+
+std::uint64_t utf16_length(std::string_view s) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < s.size();) n += next_code_point(s, i) >= 0x10000 ? 2 : 1;
+  return std::min(n, kMaxSafeInteger);
+}
+
+std::string_view text_part_of(std::string_view kind) {
+  static constexpr std::array<std::string_view, 13> kRuns = {
+      "paragraph", "Flashback", "heading",    "block_quote", "Letter",      "Excerpt",      "Endnote",
+      "Epigraph",  "Redacted",  "DiaryEntry", "WrittenNote", "NewsArticle", "DreamSequence"};
+  if (std::find(kRuns.begin(), kRuns.end(), kind) != kRuns.end()) return "runs";
+  if (kind == "Footnote") return "content";
+  if (kind == "List") return "items";
+  return {};
+}
+
+constexpr std::string_view kBadReference =
+    "Review references need an exact manuscript source and valid captured text ranges.";
+
+bool reference_is_exact(const std::string& kind, const std::string& id,
+                        const std::optional<std::string>& node_id,
+                        const std::optional<ManuscriptBlockKind>& node_kind,
+                        const ManuscriptReference& reference, const std::string& text) {
+  return kind == "manuscript" && !is_blank(id) && node_id && !is_blank(*node_id) &&
+         review_block_kind_from_name(reference, node_kind ? node_kind->word : "", text);
+}
+
+Result<void> check_evidence(ReviewEvidence& e) {
+  if (e.reference && !reference_is_exact(e.kind, e.id, e.node_id, e.node_kind, *e.reference, e.text)) {
+    return make_error(std::string(kBadReference));
+  }
+  return {};
+}
+
 }  // namespace
 
 bool is_manuscript_block_kind(std::string_view word) {
   return std::find(kManuscriptBlockKinds.begin(), kManuscriptBlockKinds.end(), word) !=
          kManuscriptBlockKinds.end();
+}
+
+bool review_block_kind_from_name(const ManuscriptReference& reference, std::string_view node_kind,
+                                 std::string_view text) {
+  if (is_blank(reference.entity_id) || reference.spans.empty()) return false;
+  const std::string_view part = text_part_of(node_kind);
+  if (part.empty()) return false;
+  const bool items = part == "items";
+  const std::uint64_t length = utf16_length(text);
+  const ReferenceSpan* previous = nullptr;
+  for (const ReferenceSpan& span : reference.spans) {
+    if (span.field != part || span.start >= span.end || span.end > length) return false;
+    if (items != span.item_index.has_value()) return false;
+    if (items && *span.item_index > kMaxSafeInteger) return false;
+    if (previous) {
+      const bool same_item = !items || *span.item_index == *previous->item_index;
+      if (items && *span.item_index < *previous->item_index) return false;
+      if (same_item && span.start <= previous->end) return false;
+    }
+    previous = &span;
+  }
+  return true;
+}
+
+Result<ReviewEvidence> review_evidence_from_fields(Fields fields) {
+  ReviewEvidence out{std::move(fields.kind),    std::move(fields.id),        std::move(fields.parent_id),
+                     std::move(fields.node_id), std::move(fields.node_kind), std::move(fields.reference),
+                     std::move(fields.label),   std::move(fields.text)};
+  Result<void> checked = check_evidence(out);
+  if (!checked) return std::move(checked).take_error();
+  return out;
 }
 
 SORVEL_JSON_CUSTOM_TABLE(ManuscriptBlockKind, "ManuscriptBlockKind", read_block_kind, write_block_kind);
@@ -55,6 +147,16 @@ SORVEL_JSON_RECORD_TABLE(Fields, "Fields", j::RecordOptions{}, j::field<&Fields:
                          j::field<&Fields::node_id>("nodeId"), j::field<&Fields::node_kind>("nodeKind"),
                          j::field<&Fields::reference>("reference"), j::field<&Fields::label>("label"),
                          j::field<&Fields::text>("text"));
+
+// The same keys as `Fields`, and the same name in errors: evidence is read through them.
+SORVEL_JSON_RECORD_TABLE(ReviewEvidence, "Fields",
+                         (j::RecordOptions{false, false, false, j::check<&check_evidence>()}),
+                         j::field<&ReviewEvidence::kind>("kind"), j::field<&ReviewEvidence::id>("id"),
+                         j::field<&ReviewEvidence::parent_id>("parentId"),
+                         j::field<&ReviewEvidence::node_id>("nodeId"),
+                         j::field<&ReviewEvidence::node_kind>("nodeKind"),
+                         j::field<&ReviewEvidence::reference>("reference"),
+                         j::field<&ReviewEvidence::label>("label"), j::field<&ReviewEvidence::text>("text"));
 
 SORVEL_JSON_RECORD_TABLE(ReviewPoint, "ReviewPoint", j::RecordOptions{}, j::field<&ReviewPoint::x>("x"),
                          j::field<&ReviewPoint::y>("y"));

@@ -59,6 +59,32 @@ struct Fields {
 };
 SORVEL_JSON_RECORD(Fields);
 
+// One piece of evidence of a change-review finding: a field record that passed the reference
+// check. A record without `reference` is taken as it stands; one with a reference needs `kind`
+// "manuscript", a non-blank `id` and `nodeId`, and ranges that fit the block kind and the
+// text, else "Review references need an exact manuscript source and valid captured text
+// ranges.". Read by the keys of `Fields` (and named "struct Fields" in errors), then checked.
+struct ReviewEvidence {
+  std::string kind;
+  std::string id;
+  std::optional<std::string> parent_id;
+  std::optional<std::string> node_id;
+  std::optional<ManuscriptBlockKind> node_kind;
+  std::optional<ManuscriptReference> reference;
+  std::string label;
+  std::string text;
+  bool operator==(const ReviewEvidence&) const = default;
+};
+SORVEL_JSON_RECORD(ReviewEvidence);
+
+Result<ReviewEvidence> review_evidence_from_fields(Fields fields);
+
+// Whether a reference fits the evidence: a non-blank entity, at least one span, every span on
+// the text part that the block kind names ("runs", "content" or "items"), not empty, within the
+// text counted in UTF-16 units, and in order without overlap (list items by item, then start).
+bool review_block_kind_from_name(const ManuscriptReference& reference, std::string_view node_kind,
+                                 std::string_view text);
+
 // A point given by two coordinates, in the units of the map's pins.
 struct ReviewPoint {
   double x = 0.0;

@@ -68,6 +68,74 @@ TEST(ReviewRecords, FollowTheirKeyTables) {
   });
 }
 
+constexpr const char* kBadReference =
+    "Review references need an exact manuscript source and valid captured text ranges.";
+
+// Manuscript evidence on one block with the given spans.
+std::string referenced(const std::string& node_kind, const std::string& spans,
+                       const std::string& text = "Hello world", const std::string& entity = "w") {
+  return R"({"kind":"manuscript","id":"e1","nodeId":"n","nodeKind":")" + node_kind +
+         R"(","label":"L","text":")" + text + R"(","reference":{"entityId":")" + entity + R"(","spans":[)" +
+         spans + "]}}";
+}
+
+TEST(ReviewRecords, EvidenceReferencesFitTheirText) {
+  const std::string run05 = R"({"field":"runs","start":0,"end":5})";
+  testing::run_cases({
+      {"evidence without a reference", value_error<ReviewEvidence>,
+       R"({"kind":"note","id":" ","label":"","text":""})", ""},
+      {"paragraph reference", value_error<ReviewEvidence>, referenced("paragraph", run05), ""},
+      {"field errors pass through", value_error<ReviewEvidence>, referenced("Image", run05),
+       kUnsupportedKind},
+      {"reference on a note", value_error<ReviewEvidence>,
+       R"({"kind":"note","id":"e1","nodeId":"n","nodeKind":"paragraph","label":"L","text":"Hello",)"
+       R"("reference":{"entityId":"w","spans":[{"field":"runs","start":0,"end":5}]}})",
+       kBadReference},
+      {"reference without a node", value_error<ReviewEvidence>,
+       R"({"kind":"manuscript","id":"e1","nodeKind":"paragraph","label":"L","text":"Hello",)"
+       R"("reference":{"entityId":"w","spans":[{"field":"runs","start":0,"end":5}]}})",
+       kBadReference},
+      {"reference without a node kind", value_error<ReviewEvidence>,
+       R"({"kind":"manuscript","id":"e1","nodeId":"n","label":"L","text":"Hello",)"
+       R"("reference":{"entityId":"w","spans":[{"field":"runs","start":0,"end":5}]}})",
+       kBadReference},
+      {"blank entity", value_error<ReviewEvidence>, referenced("paragraph", run05, "Hello", " \u00a0"),
+       kBadReference},
+      {"no spans", value_error<ReviewEvidence>, referenced("paragraph", ""), kBadReference},
+      {"kind with no text part", value_error<ReviewEvidence>, referenced("Table", run05), kBadReference},
+      {"wrong part for a footnote", value_error<ReviewEvidence>, referenced("Footnote", run05),
+       kBadReference},
+      {"footnote content", value_error<ReviewEvidence>,
+       referenced("Footnote", R"({"field":"content","start":6,"end":11})"), ""},
+      {"range to the end of the text", value_error<ReviewEvidence>, referenced("heading", run05, "Hello"),
+       ""},
+      {"range past the end", value_error<ReviewEvidence>,
+       referenced("heading", R"({"field":"runs","start":0,"end":6})", "Hello"), kBadReference},
+      {"UTF-16 units count", value_error<ReviewEvidence>,
+       referenced("Letter", R"({"field":"runs","start":0,"end":3})", "\\ud83d\\ude00a"), ""},
+      {"empty range", value_error<ReviewEvidence>,
+       referenced("paragraph", R"({"field":"runs","start":2,"end":2})"), kBadReference},
+      {"touching ranges", value_error<ReviewEvidence>,
+       referenced("paragraph", R"({"field":"runs","start":0,"end":3},{"field":"runs","start":3,"end":5})"),
+       kBadReference},
+      {"separate ranges", value_error<ReviewEvidence>,
+       referenced("paragraph", R"({"field":"runs","start":0,"end":3},{"field":"runs","start":4,"end":5})"),
+       ""},
+      {"item index outside a list", value_error<ReviewEvidence>,
+       referenced("paragraph", R"({"field":"runs","itemIndex":0,"start":0,"end":3})"), kBadReference},
+      {"list items in order", value_error<ReviewEvidence>,
+       referenced("List", R"(["items",0,0,2],["items",0,3,4],["items",1,0,1])"), ""},
+      {"list items out of order", value_error<ReviewEvidence>,
+       referenced("List", R"(["items",1,0,2],["items",0,3,4])"), kBadReference},
+      {"list span without an item", value_error<ReviewEvidence>, referenced("List", R"(["items",null,0,2])"),
+       kBadReference},
+      {"list item beyond safe integers", value_error<ReviewEvidence>,
+       referenced("List", R"(["items",9007199254740992,0,2])"), kBadReference},
+      {"the check stands at the end of the evidence", text_error<ReviewEvidence>, referenced("paragraph", ""),
+       std::string(kBadReference) + " at line 1 column 140"},
+  });
+}
+
 TEST(ReviewRecords, ReadValues) {
   const auto f = testing::value_read<Fields>(evidence(
       R"("nodeId":"n","nodeKind":"List","reference":["w",[["items",2,0,5],{"field":"items","itemIndex":3,"start":1,"end":2}]])"));
@@ -102,6 +170,10 @@ TEST(ReviewRecords, WriteAndReadBack) {
       R"({"kind":"manuscript","id":"e1","nodeId":"n","nodeKind":"Footnote",)"
       R"("reference":{"entityId":"w","spans":[{"field":"content","start":0,"end":3}]},"label":"L","text":"Text"})");
   testing::expect_round_trip(ReviewPoint{-0.5, 1e20});
+  auto evidence = review_evidence_from_fields(f);
+  ASSERT_TRUE(evidence.ok()) << evidence.error();
+  testing::expect_round_trip(evidence.value());
+  EXPECT_EQ(json::write_compact(evidence.value()), json::write_compact(f));
 }
 
 }  // namespace

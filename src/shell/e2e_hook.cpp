@@ -98,10 +98,13 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       ");"
       " while (linksShown.hidden && Date.now() < until) await new Promise((r) => setTimeout(r, 50));"
       " const links = linksShown.textContent;"
+      " const probe = new Audio();"
+      " const media = ['audio/wav', 'audio/mp4; codecs=\"mp4a.40.2\"'].map((t) => probe.canPlayType(t) || "
+      "'no').join(' ');"
       " const fetched = await fetch('/assets/app.css').then("
       "(r) => r.status + ' ' + r.headers.get('content-type'), (error) => String(error));"
       " return JSON.stringify({allowed: await load(" +
-      url(allowed) + "), refused: await load(" + url(refused) + "), bytes, fetched, storage, links});";
+      url(allowed) + "), refused: await load(" + url(refused) + "), bytes, fetched, storage, links, media});";
   webkit_web_view_call_async_javascript_function(
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,12 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
     EXPECT_NE(report.find(served), std::string::npos) << served << "\n" << report;
 
   EXPECT_TRUE(fs::exists(dir_ / "home/data/sorvel/localstorage")) << "web data outside the XDG data folder";
+  // The page can play the front end's sounds: WAVE and AAC in MP4 ("maybe" or "probably").
+  const std::size_t media = report.find("\"media\":\"");
+  ASSERT_NE(media, std::string::npos) << report;
+  const std::string playable = report.substr(media + 9, report.find('"', media + 9) - media - 9);
+  EXPECT_EQ(playable.find("no"), std::string::npos) << playable;
+  EXPECT_EQ(std::count(playable.begin(), playable.end(), ' '), 1) << playable;
 
   // A page of another origin shown in the main window gets no bridge.
   EXPECT_EQ(read(dir_ / "remote.json"), "{\"bridge\":\"undefined\",\"url\":\"https://example.com/\"}\n");

@@ -20,13 +20,24 @@ std::string text_error(std::string_view text) {
   return r ? std::string() : r.error();
 }
 
-// Parsed-value path: the text is parsed first, then read; messages carry no position.
+// Parsed-value path: the text is parsed first, then read; messages carry no position. The text
+// path must agree: the same message with its position, except that an array too long for its
+// record is "trailing characters" there.
 template <class T>
 std::string value_error(std::string_view text) {
   auto v = json::parse(text);
   if (!v) return "parse: " + v.error();
   auto r = json::read_value<T>(v.value());
-  return r ? std::string() : r.error();
+  const std::string from_value = r ? std::string() : r.error();
+  const std::string from_text = text_error<T>(text);
+  if (from_value.empty() || from_text.empty()) {
+    EXPECT_EQ(from_text, from_value) << "text and value paths differ for " << text;
+  } else if (from_value.find("expected fewer elements in array") != std::string::npos) {
+    EXPECT_EQ(from_text.rfind("trailing characters at line ", 0), 0u) << from_text;
+  } else {
+    EXPECT_EQ(from_text.rfind(from_value + " at line ", 0), 0u) << from_text << " / " << from_value;
+  }
+  return from_value;
 }
 
 template <class T>

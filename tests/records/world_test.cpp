@@ -123,7 +123,10 @@ TEST(WorldRecords, ReadValuesAndDefaults) {
 
   EXPECT_EQ(testing::value_read<SystemLimit>(R"({"metric":"m","max":5})").max, 5.0);
   EXPECT_EQ(testing::value_read<KnowledgeTruth>(R"("true")"), KnowledgeTruth::true_);
-  EXPECT_EQ(value_error<KnowledgeTruth>("true"), "invalid type: boolean `true`, expected string or map");
+  // A JSON boolean is no word; the two paths word this differently.
+  EXPECT_EQ(json::read_value<KnowledgeTruth>(json::Value(true)).error(),
+            "invalid type: boolean `true`, expected string or map");
+  EXPECT_EQ(text_error<KnowledgeTruth>("true"), "expected value at line 1 column 1");
   EXPECT_EQ(testing::value_read<MapItemKind>(R"("hay-bale")"), MapItemKind::hay_bale);
   EXPECT_NE(value_error<MapBuildingKind>(R"("town_hall")"), "");
 }

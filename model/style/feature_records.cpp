@@ -1,0 +1,48 @@
+// Field tables of the small feature records read beside the design records.
+#include "model/style/feature_records.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(DraftMeta, "DraftMeta", j::RecordOptions{},
+                         j::field<&DraftMeta::id>("id", j::defaulted), j::field<&DraftMeta::name>("name", j::defaulted),
+                         j::field<&DraftMeta::created_at>("createdAt", j::defaulted),
+                         j::field<&DraftMeta::updated_at>("updatedAt", j::defaulted),
+                         j::field<&DraftMeta::word_count>("wordCount", j::defaulted),
+                         j::field<&DraftMeta::content_file>("contentFile", j::defaulted));
+
+SORVEL_JSON_ENUM_WORDS(SpellingPreference, "auto", "uk", "us");
+
+SORVEL_JSON_RECORD_TABLE(ProofSweepSettings, "ProofSweepSettings", j::RecordOptions{},
+                         j::field<&ProofSweepSettings::enabled_rules>("enabledRules", j::optional_defaulted),
+                         j::field<&ProofSweepSettings::spelling_preference>("spellingPreference", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(), j::field<&Selection::id>("id"),
+                         j::field<&Selection::resolve_conflict>("resolveConflict"));
+
+SORVEL_JSON_RECORD_TABLE(ImportedCommentMessage, "ImportedCommentMessage", j::RecordOptions{},
+                         j::field<&ImportedCommentMessage::author>("author"),
+                         j::field<&ImportedCommentMessage::text>("text"),
+                         j::field<&ImportedCommentMessage::at>("at"));
+
+SORVEL_JSON_RECORD_TABLE(EditionRecordInput, "EditionRecordInput", j::RecordOptions{},
+                         j::field<&EditionRecordInput::export_id>("exportId"),
+                         j::field<&EditionRecordInput::at>("at"),
+                         j::field<&EditionRecordInput::style_profile_id>("styleProfileId"),
+                         j::field<&EditionRecordInput::style_profile_name>("styleProfileName"),
+                         j::field<&EditionRecordInput::target>("target"),
+                         j::field<&EditionRecordInput::engine_version>("engineVersion"));
+
+SORVEL_JSON_RECORD_TABLE(CuratedFace, "CuratedFace", j::RecordOptions{}, j::field<&CuratedFace::token>("token"),
+                         j::field<&CuratedFace::file>("file"));
+
+SORVEL_JSON_RECORD_TABLE(CuratedFamily, "CuratedFamily", j::RecordOptions{}, j::field<&CuratedFamily::id>("id"),
+                         j::field<&CuratedFamily::family>("family"), j::field<&CuratedFamily::category>("category"),
+                         j::field<&CuratedFamily::faces>("faces"));
+
+SORVEL_JSON_RECORD_TABLE(GoogleFontEntry, "GoogleFontEntry", j::RecordOptions{},
+                         j::field<&GoogleFontEntry::family>("family"),
+                         j::field<&GoogleFontEntry::category>("category"),
+                         j::field<&GoogleFontEntry::variants>("variants"));
+
+}  // namespace sorvel::model

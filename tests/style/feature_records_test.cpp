@@ -1,0 +1,117 @@
+// The small feature records read beside the design records: defaults, refused keys, enumeration
+// words and the font catalogue texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/style/feature_records.hpp"
+
+namespace sorvel::model {
+namespace {
+
+template <class T>
+std::string value_error(const std::string& text) {
+  auto v = json::parse(text);
+  if (!v) return "parse: " + v.error();
+  auto r = json::read_value<T>(v.value());
+  return r ? std::string() : r.error();
+}
+
+template <class T>
+T value_read(const std::string& text) {
+  auto r = json::read_value<T>(json::parse(text).value());
+  EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error());
+  return r ? r.value() : T{};
+}
+
+struct Case {
+  std::string name;
+  std::string (*read)(const std::string&);
+  std::string input;
+  std::string error;  // "" reads
+};
+
+TEST(FeatureRecords, ReadersFollowTheirKeyTables) {
+  const std::vector<Case> cases = {
+      {"draft of no keys", value_error<DraftMeta>, "{}", ""},
+      {"draft of no elements", value_error<DraftMeta>, "[]", ""},
+      {"word count with a fraction", value_error<DraftMeta>, R"({"wordCount":1.5})",
+       "invalid type: floating point `1.5`, expected u64"},
+      {"negative word count", value_error<DraftMeta>, R"({"wordCount":-1})",
+       "invalid value: integer `-1`, expected u64"},
+      {"word count null", value_error<DraftMeta>, R"({"wordCount":null})", "invalid type: null, expected u64"},
+
+      {"sweep of no keys", value_error<ProofSweepSettings>, "{}", ""},
+      {"sweep of no elements", value_error<ProofSweepSettings>, "[]", ""},
+      {"spelling word in capitals", value_error<ProofSweepSettings>, R"({"spellingPreference":"UK"})",
+       "unknown variant `UK`, expected one of `auto`, `uk`, `us`"},
+      {"spelling null", value_error<ProofSweepSettings>, R"({"spellingPreference":null})",
+       "invalid type: null, expected string or map"},
+      {"rule that is a number", value_error<ProofSweepSettings>, R"({"enabledRules":["a",1]})",
+       "invalid type: integer `1`, expected a string"},
+
+      {"selection with an extra key", value_error<Selection>, R"({"id":"c","note":"n","resolveConflict":true})",
+       "unknown field `note`, expected `id` or `resolveConflict`"},
+      {"selection without its decision", value_error<Selection>, R"({"id":"c"})",
+       "missing field `resolveConflict`"},
+      {"selection of one element", value_error<Selection>, R"(["c"])",
+       "invalid length 1, expected struct Selection with 2 elements"},
+
+      {"message without author", value_error<ImportedCommentMessage>, R"({"text":"t"})", "missing field `author`"},
+      {"message without text", value_error<ImportedCommentMessage>, R"({"author":"a"})", "missing field `text`"},
+      {"message of two elements", value_error<ImportedCommentMessage>, R"(["a","t"])",
+       "invalid length 2, expected struct ImportedCommentMessage with 3 elements"},
+
+      {"edition without at", value_error<EditionRecordInput>,
+       R"({"exportId":"e","styleProfileId":"s","styleProfileName":"S","target":"kdp","engineVersion":"1"})",
+       "missing field `at`"},
+      {"edition without export id and at", value_error<EditionRecordInput>,
+       R"({"styleProfileId":"s","styleProfileName":"S","target":"kdp","engineVersion":"1"})",
+       "missing field `exportId`"},
+      {"edition target as a number", value_error<EditionRecordInput>, R"({"target":5})",
+       "invalid type: integer `5`, expected a string"},
+
+      {"family without faces", value_error<CuratedFamily>, R"({"id":"i","family":"F","category":"serif"})",
+       "missing field `faces`"},
+      {"face of one element", value_error<CuratedFace>, R"(["regular"])",
+       "invalid length 1, expected struct CuratedFace with 2 elements"},
+      {"web font variants as text", value_error<GoogleFontEntry>,
+       R"({"family":"F","category":"serif","variants":"regular"})",
+       "invalid type: string \"regular\", expected a sequence"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read(c.input), c.error) << c.name << "\n  input: " << c.input;
+  }
+}
+
+TEST(FeatureRecords, DefaultsAndWordsReadAsTheySay) {
+  EXPECT_EQ(value_read<DraftMeta>("{}"), DraftMeta{});
+  EXPECT_EQ(value_read<DraftMeta>(R"(["d","Draft","c","u",1200])").word_count, 1200u);
+  EXPECT_EQ(value_read<ProofSweepSettings>("[]"), ProofSweepSettings{});
+  EXPECT_EQ(value_read<ProofSweepSettings>(R"({"spellingPreference":"uk"})").spelling_preference,
+            SpellingPreference::uk);
+  EXPECT_EQ(value_read<ProofSweepSettings>(R"({"spellingPreference":{"us":null}})").spelling_preference,
+            SpellingPreference::us);
+  EXPECT_FALSE(value_read<ImportedCommentMessage>(R"({"author":"a","text":"t","at":null})").at);
+  // A selection's two keys, given once each, are never taken for unknown ones.
+  EXPECT_TRUE(value_read<Selection>(R"({"resolveConflict":false,"id":"c"})") == (Selection{"c", false}));
+}
+
+TEST(FeatureRecords, FontCataloguesReadFromTheirTexts) {
+  auto families = json::read_text<std::vector<CuratedFamily>>(
+      R"([{"id":"lit","family":"Literata","category":"serif","faces":[{"token":"regular","file":"Literata.ttf"}]},)"
+      R"(["mono","Mono","monospace",[["bold","Mono-Bold.ttf"]]]])");
+  ASSERT_TRUE(families) << families.error();
+  ASSERT_EQ(families->size(), 2u);
+  EXPECT_EQ((*families)[1].faces[0].file, "Mono-Bold.ttf");
+  auto web = json::read_text<std::vector<GoogleFontEntry>>(
+      R"([{"family":"Lora","category":"serif","variants":["regular","italic"]}])");
+  ASSERT_TRUE(web) << web.error();
+  EXPECT_EQ(json::write_compact(*web), R"([{"family":"Lora","category":"serif","variants":["regular","italic"]}])");
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -74,6 +74,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <span>
@@ -194,7 +195,16 @@ struct Field {
   Presence presence;
   Omit omit;
   const TypeOps* type;
-  void* (*access)(void*);
+  // The address of the field's member pointer. A data member pointer is held as the member's
+  // offset (Itanium C++ ABI, g++ and clang): one table entry costs no function of its own,
+  // which keeps a file of hundreds of records quick to build.
+  const void* member;
+
+  void* access(void* record) const {
+    std::ptrdiff_t offset;
+    std::memcpy(&offset, member, sizeof offset);
+    return static_cast<char*>(record) + offset;
+  }
 };
 
 using CheckFn = Result<void> (*)(void*);
@@ -335,6 +345,41 @@ struct variant_ops<std::variant<A...>> {
   }
 };
 
+// Container operations, one plain function each (cheaper to build than lambdas).
+template <class U>
+struct optional_fns {
+  static void* emplace(void* p) { return &static_cast<U*>(p)->emplace(); }
+  static void reset(void* p) { static_cast<U*>(p)->reset(); }
+  static std::size_t size(const void* p) { return static_cast<const U*>(p)->has_value() ? 1 : 0; }
+  static const void* at(const void* p, std::size_t) { return &**static_cast<const U*>(p); }
+};
+template <class U>
+struct list_fns {
+  static void* emplace(void* p) { return &static_cast<U*>(p)->emplace_back(); }
+  static void reset(void* p) { static_cast<U*>(p)->clear(); }
+  static std::size_t size(const void* p) { return static_cast<const U*>(p)->size(); }
+  static const void* at(const void* p, std::size_t i) { return &(*static_cast<const U*>(p))[i]; }
+  static void reserve(void* p, std::size_t n) { static_cast<U*>(p)->reserve(n); }
+};
+template <class U>
+struct map_fns {
+  using E = typename map_of<U>::type;
+  static void reset(void* p) { static_cast<U*>(p)->clear(); }
+  static std::size_t size(const void* p) { return static_cast<const U*>(p)->size(); }
+  // A repeated key replaces the earlier value.
+  static void* insert(void* p, std::string&& k) {
+    return &(static_cast<U*>(p)->insert_or_assign(std::move(k), E{}).first->second);
+  }
+  static void each(const void* p, void* ctx, void (*fn)(void*, const std::string&, const void*)) {
+    for (const auto& [k, v] : *static_cast<const U*>(p)) fn(ctx, k, &v);
+  }
+};
+template <class U>
+struct array_fns {
+  static const void* at(const void* p, std::size_t i) { return &(*static_cast<const U*>(p))[i]; }
+  static void* at_mut(void* p, std::size_t i) { return &(*static_cast<U*>(p))[i]; }
+};
+
 template <class T>
 constexpr TypeOps make_ops() {
   using U = std::remove_cv_t<T>;
@@ -365,45 +410,36 @@ constexpr TypeOps make_ops() {
   } else if constexpr (std::is_same_v<U, Value>) {
     return any_ops;
   } else if constexpr (is_optional<U>) {
-    using E = typename optional_of<U>::type;
     TypeOps t{TypeTag::Optional};
-    t.elem = &type_ops_v<E>;
-    t.emplace = [](void* p) -> void* { return &static_cast<U*>(p)->emplace(); };
-    t.reset = [](void* p) { static_cast<U*>(p)->reset(); };
-    t.size = [](const void* p) -> std::size_t { return static_cast<const U*>(p)->has_value() ? 1 : 0; };
-    t.at = [](const void* p, std::size_t) -> const void* { return &**static_cast<const U*>(p); };
+    t.elem = &type_ops_v<typename optional_of<U>::type>;
+    t.emplace = &optional_fns<U>::emplace;
+    t.reset = &optional_fns<U>::reset;
+    t.size = &optional_fns<U>::size;
+    t.at = &optional_fns<U>::at;
     return t;
   } else if constexpr (is_vector<U>) {
-    using E = typename vector_of<U>::type;
     TypeOps t{TypeTag::List};
-    t.elem = &type_ops_v<E>;
-    t.emplace = [](void* p) -> void* { return &static_cast<U*>(p)->emplace_back(); };
-    t.reset = [](void* p) { static_cast<U*>(p)->clear(); };
-    t.size = [](const void* p) -> std::size_t { return static_cast<const U*>(p)->size(); };
-    t.at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const U*>(p))[i]; };
-    t.reserve = [](void* p, std::size_t n) { static_cast<U*>(p)->reserve(n); };
+    t.elem = &type_ops_v<typename vector_of<U>::type>;
+    t.emplace = &list_fns<U>::emplace;
+    t.reset = &list_fns<U>::reset;
+    t.size = &list_fns<U>::size;
+    t.at = &list_fns<U>::at;
+    t.reserve = &list_fns<U>::reserve;
     return t;
   } else if constexpr (is_map<U>) {
-    using E = typename map_of<U>::type;
     TypeOps t{TypeTag::Map};
-    t.elem = &type_ops_v<E>;
-    t.reset = [](void* p) { static_cast<U*>(p)->clear(); };
-    t.size = [](const void* p) -> std::size_t { return static_cast<const U*>(p)->size(); };
-    t.map_insert = [](void* p, std::string&& k) -> void* {
-      // A repeated key replaces the earlier value.
-      return &(static_cast<U*>(p)->insert_or_assign(std::move(k), E{}).first->second);
-    };
-    t.map_each = [](const void* p, void* ctx, void (*fn)(void*, const std::string&, const void*)) {
-      for (const auto& [k, v] : *static_cast<const U*>(p)) fn(ctx, k, &v);
-    };
+    t.elem = &type_ops_v<typename map_of<U>::type>;
+    t.reset = &map_fns<U>::reset;
+    t.size = &map_fns<U>::size;
+    t.map_insert = &map_fns<U>::insert;
+    t.map_each = &map_fns<U>::each;
     return t;
   } else if constexpr (is_array<U>) {
-    using E = typename array_of<U>::type;
     TypeOps t{TypeTag::Array};
     t.fixed = static_cast<std::uint32_t>(array_of<U>::size);
-    t.elem = &type_ops_v<E>;
-    t.at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const U*>(p))[i]; };
-    t.at_mut = [](void* p, std::size_t i) -> void* { return &(*static_cast<U*>(p))[i]; };
+    t.elem = &type_ops_v<typename array_of<U>::type>;
+    t.at = &array_fns<U>::at;
+    t.at_mut = &array_fns<U>::at_mut;
     return t;
   } else if constexpr (has_record<U>) {
     TypeOps t{TypeTag::Record};
@@ -445,6 +481,9 @@ constexpr TypeOps make_ops() {
   }
 }
 
+template <auto M>
+inline constexpr auto member_pointer_v = M;
+
 template <class M>
 struct member_traits;
 template <class C, class T>
@@ -477,8 +516,9 @@ constexpr Field field(std::string_view key, Presence presence = Presence::Auto, 
   if (presence == Presence::Auto) {
     presence = detail::is_optional<T> ? Presence::Optional : Presence::Required;
   }
-  return Field{key, presence, omit, type ? type : &type_ops_v<T>,
-               [](void* r) -> void* { return &(static_cast<C*>(r)->*M); }};
+  static_assert(sizeof(M) == sizeof(std::ptrdiff_t), "a data member pointer is its offset");
+  static_assert(std::is_class_v<C>);
+  return Field{key, presence, omit, type ? type : &type_ops_v<T>, &detail::member_pointer_v<M>};
 }
 template <auto M>
 constexpr Field field(std::string_view key, Omit omit, const TypeOps* type = nullptr) {

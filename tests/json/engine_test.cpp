@@ -31,6 +31,22 @@ std::string value(std::string_view in) {
   return r.ok() ? "ok: " + json::write_compact(r.value()) : r.error();
 }
 
+// A table entry finds its member through the member pointer's offset.
+TEST(FieldAccess, EveryFieldOfABook) {
+  Book b;
+  const json::RecordInfo& info = *sorvel_json_record(static_cast<const Book*>(nullptr));
+  ASSERT_EQ(info.count, 23u);
+  EXPECT_EQ(info.fields[0].access(&b), static_cast<void*>(&b.outlineLayoutId));
+  EXPECT_EQ(info.fields[6].access(&b), static_cast<void*>(&b.id));
+  EXPECT_EQ(info.fields[7].access(&b), static_cast<void*>(&b.metadata));
+  EXPECT_EQ(info.fields[13].access(&b), static_cast<void*>(&b.exportSettings));
+  EXPECT_EQ(info.fields[22].access(&b), static_cast<void*>(&b.updatedAt));
+  TextRun r;
+  const json::RecordInfo& run = *sorvel_json_record(static_cast<const TextRun*>(nullptr));
+  EXPECT_EQ(run.fields[21].access(&r), static_cast<void*>(&r.align));
+  EXPECT_EQ(run.fields[8].access(&r), static_cast<void*>(&r.sub));
+}
+
 TEST(Geometry, TypeTagAndStructVariants) {
   EXPECT_EQ(value<Geometry>(R"({"points":[]})"), "missing field `type`");
   EXPECT_EQ(value<Geometry>(R"(["point",[1,2]])"), "ok: {\"type\":\"point\",\"point\":[1.0,2.0]}");

@@ -128,8 +128,7 @@ bool presentation_is_styled(const std::optional<StoryBlockPresentation>& p) {
 }
 
 // Redacts runs for a story document: positions in UTF-16 code units across runs.
-std::vector<TextRun> redact_runs(const std::vector<TextRun>& runs,
-                                       const std::vector<RedactedRange>& ranges) {
+std::vector<TextRun> redact_runs(const std::vector<TextRun>& runs, const std::vector<RedactedRange>& ranges) {
   if (ranges.empty()) return runs;
   auto covered = [&](std::uint64_t from, std::uint64_t to) {
     for (const auto& r : ranges) {
@@ -521,6 +520,12 @@ std::string collect_block_optional_texts(const PlaylistBlock& block,
   return out;
 }
 
+void order_comments_pinned_first(std::vector<std::size_t>& positions,
+                                 const std::vector<SocialPostComment>& comments) {
+  std::stable_partition(positions.begin(), positions.end(),
+                        [&](std::size_t i) { return comments[i].pinned.value_or(false); });
+}
+
 std::vector<std::pair<const SocialPostComment*, std::uint32_t>> social_comment_thread(
     const SocialPostBlock& post) {
   std::vector<std::pair<const SocialPostComment*, std::uint32_t>> out;
@@ -538,13 +543,8 @@ std::vector<std::pair<const SocialPostComment*, std::uint32_t>> social_comment_t
       roots.push_back(i);
     }
   }
-  auto pinned_first = [&](std::vector<std::size_t>& list) {
-    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
-      return cs[a].pinned.value_or(false) && !cs[b].pinned.value_or(false);
-    });
-  };
-  pinned_first(roots);
-  for (auto& list : children) pinned_first(list);
+  order_comments_pinned_first(roots, cs);
+  for (auto& list : children) order_comments_pinned_first(list, cs);
   std::vector<bool> visited(cs.size(), false);
   // Explicit stack: comment chains in an author's file may be long.
   auto walk = [&](const std::vector<std::size_t>& starts) {

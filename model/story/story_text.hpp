@@ -43,7 +43,8 @@ std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node, std::
 
 // The runs with the ranges blacked out: positions in UTF-16 code units across the runs; a
 // touched run loses its links and references, each touched character becomes one U+2588.
-std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs, const std::vector<RedactedRange>& ranges);
+std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs,
+                                       const std::vector<RedactedRange>& ranges);
 
 // The text of runs joined without separator; marks are dropped.
 std::string plain_text_of_runs(const std::vector<TextRun>& runs);
@@ -62,6 +63,10 @@ std::vector<std::string> collect_story_block_texts(const SocialPostBlock& post, 
 // The short localized word for `key` ("sent", "delivered", "read", "pinned", "author",
 // "reply"); the key itself when the language's row lacks it.
 std::string story_label(std::string_view language, std::string_view key);
+
+// Positions into `comments` reordered pinned first; otherwise the stored order holds.
+void order_comments_pinned_first(std::vector<std::size_t>& positions,
+                                 const std::vector<SocialPostComment>& comments);
 
 // The social post's comments in thread order, each with its depth (0 to 2).
 std::vector<std::pair<const SocialPostComment*, std::uint32_t>> social_comment_thread(

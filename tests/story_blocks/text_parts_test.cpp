@@ -64,6 +64,25 @@ TEST(StoryTextParts, PartsByKind) {
   for (const auto& [block, expected] : cases) EXPECT_EQ(sketch(block), expected) << block;
 }
 
+TEST(StoryTextParts, CommentsPinnedFirstWithinTheirParent) {
+  std::vector<model::SocialPostComment> comments(4);
+  comments[0].pinned = false;
+  comments[1].pinned = true;
+  comments[3].pinned = true;
+  std::vector<std::size_t> positions{0, 1, 2, 3};
+  model::order_comments_pinned_first(positions, comments);
+  EXPECT_EQ(positions, (std::vector<std::size_t>{1, 3, 0, 2}));
+  // A pinned reply goes first among its parent's replies, never to the top level.
+  const auto thread = sketch(
+      R"({"kind":"SocialPost","id":"p","runs":[],"comments":[{"id":"a","text":"A"},{"id":"b","text":"B","parentId":"a"},)"
+      R"({"id":"c","text":"C","parentId":"a","pinned":true},{"id":"d","text":"D","pinned":true}]})");
+  Lines comments_only;
+  for (const auto& line : thread) {
+    if (line.rfind("comment:", 0) == 0) comments_only.push_back(line);
+  }
+  EXPECT_EQ(comments_only, (Lines{"comment:D", "comment:A", "comment:C", "comment:B"}));
+}
+
 TEST(StoryTextParts, MessageStatusInTheBookLanguage) {
   auto meta = [](std::string_view language, const std::string& status) {
     return sketch(R"({"kind":"TextConversation","id":"t","messages":[{"sender":"","text":"","status":")" +

@@ -25,25 +25,6 @@ constexpr const char* kCompanionChanged =
     "changed.";
 constexpr const char* kBranchSnapshot = "The book does not match its experimental branch snapshot";
 
-bool is_music_kind(std::string_view kind) { return kind == "Playlist" || kind == "ListeningCue"; }
-
-// The stored view walks the parsed file: a music block must carry the JSON number 1 exactly.
-Result<void> check_saved_music(const json::Value& sections) {
-  if (!sections.is_array()) return {};
-  for (const json::Value& section : sections.as_array()) {
-    if (auto r = check_saved_music(section["sections"]); !r) return r;
-    const json::Value& nodes = section["nodes"];
-    if (!nodes.is_array()) continue;
-    for (const json::Value& node : nodes.as_array()) {
-      const json::Value& kind = node["kind"];
-      if (!kind.is_string() || !is_music_kind(kind.as_string())) continue;
-      const json::Value& revision = node["schemaRevision"];
-      if (revision.kind() != json::Kind::UInt || revision.as_uint() != 1) return make_error(kSavedNewerMusic);
-    }
-  }
-  return {};
-}
-
 ProjectResult<fs::path> project_child(const fs::path& folder, const std::string& name) {
   return resolve_project_child_path(folder, name, ChildKind::File);
 }
@@ -181,37 +162,19 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   StorageGuard guard = storage_lock();
   auto text = read_stored_text(book_path, true);
   if (!text) return text.error();
-  auto stored = json::parse(*text);
+  // The stored view reads only the compared keys and passes over everything else.
+  auto stored = json::read_text<model::StoredBook>(*text);
   if (!stored) return ProjectError::json(stored.error());
-  if (!stored->is_object()) return ProjectError::json("invalid type: expected struct Stored");
-  const json::Value& id = (*stored)["id"];
-  if (!id.is_string()) return ProjectError::json("missing field `id`");
-
-  if (auto r = check_saved_music((*stored)["sections"]); !r) return ProjectError::invalid_manifest(r.error());
-  const json::Value& members = (*stored)["boxSetBooks"];
-  if (members.is_array()) {
-    for (const json::Value& member : members.as_array()) {
-      if (auto r = check_saved_music(member["sections"]); !r)
-        return ProjectError::invalid_manifest(r.error());
-    }
-  }
-
-  const json::Value& metadata = (*stored)["metadata"];
-  std::optional<model::ExperimentalBranch> stored_branch;
-  if (const json::Value* branch = metadata.find("experimentalBranch"); branch && !branch->is_null()) {
-    auto read = json::read_value<model::ExperimentalBranch>(*branch);
-    if (!read) return ProjectError::json(read.error());
-    stored_branch = std::move(*read);
-  }
-  if (stored_branch != book.metadata.experimental_branch)
+  if (!model::stored_music_current(*stored)) return ProjectError::invalid_manifest(kSavedNewerMusic);
+  if (stored->metadata.experimental_branch != book.metadata.experimental_branch) {
     return ProjectError::invalid_manifest(kBranchChanged);
-
-  const json::Value* stored_companion = metadata.find("worldCompanion");
-  const bool stored_has = stored_companion != nullptr && !stored_companion->is_null();
+  }
+  const auto& companion = stored->metadata.world_companion;
+  const bool stored_has = companion.has_value() && !companion->is_null();
   const bool book_has =
       book.metadata.world_companion.has_value() && !book.metadata.world_companion->is_null();
   if (stored_has != book_has) return ProjectError::invalid_manifest(kCompanionChanged);
-  if (stored_has && (!(*stored_companion == *book.metadata.world_companion) || id.as_string() != book.id)) {
+  if (book_has && (!(*companion == *book.metadata.world_companion) || stored->id != book.id)) {
     return ProjectError::invalid_manifest(kCompanionChanged);
   }
   return project_ok();

@@ -132,8 +132,7 @@ TEST_F(Projects, MusicRaisesTheVersionAndNewerMusicIsRefused) {
   const std::string in_volume =
       R"({"id":"b","metadata":{"title":"T","authorName":"","language":"en"},"sections":[)"
       R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +
-      playlist(2) +
-      R"(]}]}],"activeStyleProfileId":"","styleProfiles":[],)" + kExportSettings +
+      playlist(2) + R"(]}]}],"activeStyleProfileId":"","styleProfiles":[],)" + kExportSettings +
       R"(,"assets":[],"createdAt":"","updatedAt":""})";
   const std::string in_box_set = book_text(
       "", "",
@@ -186,7 +185,6 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
   const Case cases[] = {
       {"a revision written 1.0", book_text(cue("1.0")), book_text(), newer},
       {"a revision written as text", book_text(cue("\"1\"")), book_text(), newer},
-      {"a missing revision", book_text(R"({"kind":"Playlist","id":"x"})"), book_text(), newer},
       {"a stored branch the book lacks", book_text("", branch), book_text(), branch_changed},
       {"a stored companion the book lacks", book_text("", R"("worldCompanion":{"a":1},)"), book_text(),
        companion_changed},

@@ -38,7 +38,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASave) {
     ASSERT_TRUE(loaded->book == old_book || loaded->book == new_book);
     (loaded->book == old_book ? old_seen : new_seen)++;
     // The manifest never claims the older version for a stored book with music once it was raised.
-    if (loaded->manifest.version == "2") EXPECT_EQ(loaded->book, new_book);
+    if (loaded->manifest.version == "2") {
+      EXPECT_EQ(loaded->book, new_book);
+    }
     // No temporary is left where a reader would take it for a project file.
     for (const auto& entry : fs::directory_iterator(folder)) {
       EXPECT_NE(entry.path().extension(), ".json.tmp");

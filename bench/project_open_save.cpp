@@ -1,0 +1,149 @@
+// Opening and saving a large book (a book.json of about 20 MB): in process through the
+// dispatcher, as the window calls the commands, and through `sorvel invoke`.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/commands/project.hpp"
+#include "src/persistence/atomic_write.hpp"
+#include "src/persistence/json_files.hpp"
+#include "src/persistence/project_folders.hpp"
+#include "src/persistence/project_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sorvel;
+
+struct Fixture {
+  Fixture() : app(4, 8) {
+    std::string pattern = (fs::temp_directory_path() / "sorvel-bench-XXXXXX").string();
+    root = fs::path(::mkdtemp(pattern.data()));
+    // Recent projects and settings go to the benchmark's own folder.
+    ::setenv("HOME", root.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    commands::register_project_commands(app);
+
+    // The sample book with its outline repeated until the stored file passes 20 MB.
+    auto book = model::deserialize_book(commands::sample_book_text());
+    const auto sections = book->sections;
+    while (model::write_book(*book).size() < 20u * 1024 * 1024) {
+      book->sections.insert(book->sections.end(), sections.begin(), sections.end());
+    }
+    auto created = persistence::create_project_folder(root, "Large", *book, false);
+    folder = created->folder;
+    book_bytes = fs::file_size(folder / "book.json");
+    open_args = "{\"path\":" + quoted(folder.string()) + "}";
+    save_args = "{\"path\":" + quoted(folder.string()) + ",\"book\":" + json::write_compact(*book) + "}";
+  }
+  ~Fixture() { fs::remove_all(root); }
+
+  static std::string quoted(const std::string& text) {
+    std::string out;
+    json::append_quoted(out, text);
+    return out;
+  }
+
+  app::AppContext app;
+  fs::path root, folder;
+  std::uintmax_t book_bytes = 0;
+  std::string open_args, save_args;
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_OpenProjectInProcess(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    auto answer = app::invoke_and_wait(f.app, {"open_project", f.open_args, false, nullptr});
+    if (!answer) state.SkipWithError(answer.error().c_str());
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["book_MB"] = static_cast<double>(f.book_bytes) / (1024 * 1024);
+}
+BENCHMARK(BM_OpenProjectInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveBookInProcess(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    auto answer = app::invoke_and_wait(f.app, {"save_book", f.save_args, false, nullptr});
+    if (!answer) state.SkipWithError(answer.error().c_str());
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_SaveBookInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pieces of a save, to see where its time goes.
+void BM_SaveStepParseArgument(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    auto value = json::parse(f.save_args);
+    auto book = json::read_value<model::Book>((*value)["book"]);
+    benchmark::DoNotOptimize(book);
+  }
+}
+BENCHMARK(BM_SaveStepParseArgument)->Unit(benchmark::kMillisecond);
+
+void BM_SaveStepStoredCheck(benchmark::State& state) {
+  auto& f = fixture();
+  auto book = model::deserialize_book(*persistence::read_stored_text(f.folder / "book.json", false));
+  for (auto _ : state) {
+    auto checked = persistence::save_book_file_checked(f.folder / "book.json", *book);
+    benchmark::DoNotOptimize(checked);
+  }
+}
+BENCHMARK(BM_SaveStepStoredCheck)->Unit(benchmark::kMillisecond);
+
+void BM_SaveStepWritePretty(benchmark::State& state) {
+  auto& f = fixture();
+  auto book = model::deserialize_book(*persistence::read_stored_text(f.folder / "book.json", false));
+  for (auto _ : state) benchmark::DoNotOptimize(model::write_book(*book));
+}
+BENCHMARK(BM_SaveStepWritePretty)->Unit(benchmark::kMillisecond);
+
+void BM_SaveStepAtomicWrite(benchmark::State& state) {
+  auto& f = fixture();
+  const std::string text = *persistence::read_stored_text(f.folder / "book.json", false);
+  for (auto _ : state) {
+    auto written = persistence::write_file_atomically(f.root / "copy.json", text);
+    benchmark::DoNotOptimize(written);
+  }
+}
+BENCHMARK(BM_SaveStepAtomicWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenStepLoad(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(persistence::load_project(f.folder));
+}
+BENCHMARK(BM_OpenStepLoad)->Unit(benchmark::kMillisecond);
+
+void BM_OpenStepWriteAnswer(benchmark::State& state) {
+  auto& f = fixture();
+  auto book = model::deserialize_book(*persistence::read_stored_text(f.folder / "book.json", false));
+  for (auto _ : state) benchmark::DoNotOptimize(json::write_compact(*book));
+}
+BENCHMARK(BM_OpenStepWriteAnswer)->Unit(benchmark::kMillisecond);
+
+// The whole program: start, open, print the answer, exit. (A save cannot go this way at this
+// size: one command-line argument is limited to 128 KiB on Linux.)
+void BM_OpenProjectThroughInvoke(benchmark::State& state) {
+  auto& f = fixture();
+  const fs::path program = fs::canonical("/proc/self/exe").parent_path().parent_path() / "src" / "sorvel";
+  const std::string command = program.string() + " invoke open_project '" + f.open_args + "' >/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("sorvel invoke failed");
+  }
+}
+BENCHMARK(BM_OpenProjectThroughInvoke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -349,6 +349,16 @@ inline int flatten_index(const RecordInfo& rec) {
   return -1;
 }
 
+// Whether `key` belongs to the record embedded at field `flat` (a flattened record).
+inline bool flattened_key(const RecordInfo& rec, int flat, std::string_view key) {
+  if (flat < 0) return false;
+  const auto& inner = *static_cast<const RecordInfo*>(rec.fields[flat].type->info);
+  for (std::uint32_t i = 0; i < inner.count; ++i) {
+    if (inner.fields[i].key == key) return true;
+  }
+  return false;
+}
+
 inline bool positional_allowed(const RecordInfo& rec) {
   return !rec.options.no_positional && flatten_index(rec) < 0;
 }

@@ -506,6 +506,24 @@ inline constexpr TypeOps optional_path_ops = [] {
   return t;
 }();
 
+namespace detail {
+constexpr bool same_layout(TypeTag a, TypeTag b) {
+  auto norm = [](TypeTag t) {
+    if (t == TypeTag::Usize) return TypeTag::U64;
+    if (t == TypeTag::PathString) return TypeTag::String;
+    return t;
+  };
+  return norm(a) == norm(b);
+}
+// An override must describe the member's own C++ type (checked while the table is compiled).
+constexpr bool override_fits(const TypeOps& given, const TypeOps& own) {
+  if (given.tag == TypeTag::Custom) return true;  // its read and write know the member's type
+  if (!same_layout(given.tag, own.tag)) return false;
+  if (given.tag == TypeTag::Optional || given.tag == TypeTag::List) return override_fits(*given.elem, *own.elem);
+  return given.tag != TypeTag::Optional || given.emplace == own.emplace;
+}
+}  // namespace detail
+
 // One field of a record table. Presence defaults to optional for std::optional members and
 // required otherwise; `type` overrides the description (&usize_ops, &path_ops, ...).
 template <auto M>
@@ -517,6 +535,9 @@ constexpr Field field(std::string_view key, Presence presence = Presence::Auto, 
     presence = detail::is_optional<T> ? Presence::Optional : Presence::Required;
   }
   static_assert(sizeof(M) == sizeof(std::ptrdiff_t), "a data member pointer is its offset");
+  if (type && !detail::override_fits(*type, type_ops_v<T>)) {
+    throw "json::field: the type override does not fit the member's type";
+  }
   static_assert(std::is_class_v<C>);
   return Field{key, presence, omit, type ? type : &type_ops_v<T>, &detail::member_pointer_v<M>};
 }

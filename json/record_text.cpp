@@ -62,7 +62,7 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
       idx = find_field(rec, key, hint);
     }
     if (idx < 0) {
-      if (rec.options.refuse_unknown) {
+      if (rec.options.refuse_unknown && !flattened_key(rec, flat, key)) {
         std::string message = unknown_field(key, rec);
         r.peek_ws();
         r.fail(message);

@@ -109,7 +109,7 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
     if (!skip.empty() && m.first == skip) continue;
     int idx = find_field(rec, m.first, hint);
     if (idx < 0) {
-      if (rec.options.refuse_unknown) tree_fail(unknown_field(m.first, rec));
+      if (rec.options.refuse_unknown && !flattened_key(rec, flat, m.first)) tree_fail(unknown_field(m.first, rec));
       if (flat >= 0) {
         held.push_back(m);
         continue;

@@ -99,9 +99,15 @@ bool is_written(const Field& f, const void* p) {
     case OmitKind::False:
       if (opt) return t->size(p) != 0 && *static_cast<const bool*>(t->at(p, 0));
       return *static_cast<const bool*>(p);
-    case OmitKind::EqualInt:
-      if (opt) return t->size(p) != 0 && integer_of(*t->elem, t->at(p, 0)) != f.omit.int_value;
-      return integer_of(*t, p) != f.omit.int_value;
+    case OmitKind::EqualInt: {
+      const TypeOps& e = opt ? *t->elem : *t;
+      if (opt && t->size(p) == 0) return false;
+      const void* q = opt ? t->at(p, 0) : p;
+      if (e.tag == TypeTag::F32 || e.tag == TypeTag::F64) {
+        return float_of(e, q) != static_cast<double>(f.omit.int_value);
+      }
+      return integer_of(e, q) != f.omit.int_value;
+    }
     case OmitKind::EqualFloat:
       if (opt) return t->size(p) != 0 && float_of(*t->elem, t->at(p, 0)) != f.omit.float_value;
       return float_of(*t, p) != f.omit.float_value;

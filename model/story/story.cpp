@@ -165,21 +165,27 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&TextMessage::avatar_asset_id>("avatarAssetId"), j::field<&TextMessage::sender>("sender"),
     j::field<&TextMessage::text>("text"), j::field<&TextMessage::is_protagonist>("isProtagonist"));
 
-SORVEL_JSON_RECORD_TABLE(
-    SocialPostComment, "SocialPostComment", j::RecordOptions{},
-    j::field<&SocialPostComment::parent_id>("parentId"),
-    j::field<&SocialPostComment::like_count>("likeCount", j::optional, {}, &kOptionalSocialCount),
-    j::field<&SocialPostComment::pinned>("pinned"), j::field<&SocialPostComment::is_author>("isAuthor"),
-    j::field<&SocialPostComment::avatar_asset_id>("avatarAssetId"), j::field<&SocialPostComment::id>("id"),
-    j::field<&SocialPostComment::display_name>("displayName"), j::field<&SocialPostComment::handle>("handle"),
-    j::field<&SocialPostComment::timestamp>("timestamp"), j::field<&SocialPostComment::text>("text"));
+SORVEL_JSON_RECORD_TABLE(SocialPostComment, "SocialPostComment", j::RecordOptions{},
+                         j::field<&SocialPostComment::parent_id>("parentId", j::optional_defaulted),
+                         j::field<&SocialPostComment::like_count>("likeCount", j::optional_defaulted, {},
+                                                                  &kOptionalSocialCount),
+                         j::field<&SocialPostComment::pinned>("pinned", j::optional_defaulted),
+                         j::field<&SocialPostComment::is_author>("isAuthor", j::optional_defaulted),
+                         j::field<&SocialPostComment::avatar_asset_id>("avatarAssetId",
+                                                                       j::optional_defaulted),
+                         j::field<&SocialPostComment::id>("id"),
+                         j::field<&SocialPostComment::display_name>("displayName", j::optional_defaulted),
+                         j::field<&SocialPostComment::handle>("handle", j::optional_defaulted),
+                         j::field<&SocialPostComment::timestamp>("timestamp", j::optional_defaulted),
+                         j::field<&SocialPostComment::text>("text"));
 
 SORVEL_JSON_RECORD_TABLE(TimelineEntry, "TimelineEntry", j::RecordOptions{},
-                         j::field<&TimelineEntry::title>("title"), j::field<&TimelineEntry::lane>("lane"),
-                         j::field<&TimelineEntry::image_asset_id>("imageAssetId"),
-                         j::field<&TimelineEntry::alt_text>("altText"),
-                         j::field<&TimelineEntry::caption>("caption"), j::field<&TimelineEntry::date>("date"),
-                         j::field<&TimelineEntry::text>("text"));
+                         j::field<&TimelineEntry::title>("title", j::optional_defaulted),
+                         j::field<&TimelineEntry::lane>("lane", j::optional_defaulted),
+                         j::field<&TimelineEntry::image_asset_id>("imageAssetId", j::optional_defaulted),
+                         j::field<&TimelineEntry::alt_text>("altText", j::optional_defaulted),
+                         j::field<&TimelineEntry::caption>("caption", j::optional_defaulted),
+                         j::field<&TimelineEntry::date>("date"), j::field<&TimelineEntry::text>("text"));
 
 SORVEL_JSON_RECORD_TABLE(LetterThreadEntry, "LetterThreadEntry", j::RecordOptions{},
                          j::field<&LetterThreadEntry::id>("id"),
@@ -310,7 +316,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ImageNode::space_after_em>("spaceAfterEm"));
 
 SORVEL_JSON_RECORD_TABLE(
-    MapNode, "MapNode", j::RecordOptions{}, j::field<&MapNode::world_map_source>("worldMapSource"),
+    MapNode, "MapNode", j::RecordOptions{},
+    j::field<&MapNode::world_map_source>("worldMapSource", j::optional_defaulted),
     j::field<&MapNode::purpose>("purpose"), j::field<&MapNode::id>("id"),
     j::field<&MapNode::asset_id>("assetId"), j::field<&MapNode::layout>("layout"),
     j::field<&MapNode::fit>("fit"), j::field<&MapNode::scale>("scale"),
@@ -350,24 +357,29 @@ SORVEL_JSON_RECORD_TABLE(WrittenNote, "WrittenNote", j::RecordOptions{}, j::fiel
                          j::field<&WrittenNote::author>("author"),
                          j::field<&WrittenNote::note_style>("noteStyle"));
 
-SORVEL_JSON_RECORD_TABLE(
-    SocialPostBlock, "SocialPostBlock", j::RecordOptions{},
-    j::field<&SocialPostBlock::avatar_asset_id>("avatarAssetId"),
-    j::field<&SocialPostBlock::figures>("figures", j::defaulted, j::omit_empty),
-    j::field<&SocialPostBlock::identity_id>("identityId"),
-    j::field<&SocialPostBlock::presentation>("presentation"), j::field<&SocialPostBlock::id>("id"),
-    j::field<&SocialPostBlock::variant>("variant"), j::field<&SocialPostBlock::display_name>("displayName"),
-    j::field<&SocialPostBlock::handle>("handle"), j::field<&SocialPostBlock::timestamp>("timestamp"),
-    j::field<&SocialPostBlock::location>("location"),
-    j::field<&SocialPostBlock::image_asset_id>("imageAssetId"),
-    j::field<&SocialPostBlock::alt_text>("altText"), j::field<&SocialPostBlock::engagement>("engagement"),
-    j::field<&SocialPostBlock::like_count>("likeCount", j::optional, {}, &kOptionalSocialCount),
-    j::field<&SocialPostBlock::comment_count>("commentCount", j::optional, {}, &kOptionalSocialCount),
-    j::field<&SocialPostBlock::show_comments>("showComments"),
-    j::field<&SocialPostBlock::comments>("comments", j::defaulted, j::omit_empty),
-    j::field<&SocialPostBlock::runs>("runs", j::defaulted),
-    j::field<&SocialPostBlock::space_before_em>("spaceBeforeEm"),
-    j::field<&SocialPostBlock::space_after_em>("spaceAfterEm"));
+SORVEL_JSON_RECORD_TABLE(SocialPostBlock, "SocialPostBlock", j::RecordOptions{},
+                         j::field<&SocialPostBlock::avatar_asset_id>("avatarAssetId", j::optional_defaulted),
+                         j::field<&SocialPostBlock::figures>("figures", j::defaulted, j::omit_empty),
+                         j::field<&SocialPostBlock::identity_id>("identityId", j::optional_defaulted),
+                         j::field<&SocialPostBlock::presentation>("presentation", j::optional_defaulted),
+                         j::field<&SocialPostBlock::id>("id"),
+                         j::field<&SocialPostBlock::variant>("variant", j::optional_defaulted),
+                         j::field<&SocialPostBlock::display_name>("displayName", j::optional_defaulted),
+                         j::field<&SocialPostBlock::handle>("handle", j::optional_defaulted),
+                         j::field<&SocialPostBlock::timestamp>("timestamp", j::optional_defaulted),
+                         j::field<&SocialPostBlock::location>("location", j::optional_defaulted),
+                         j::field<&SocialPostBlock::image_asset_id>("imageAssetId", j::optional_defaulted),
+                         j::field<&SocialPostBlock::alt_text>("altText", j::optional_defaulted),
+                         j::field<&SocialPostBlock::engagement>("engagement", j::optional_defaulted),
+                         j::field<&SocialPostBlock::like_count>("likeCount", j::optional_defaulted, {},
+                                                                &kOptionalSocialCount),
+                         j::field<&SocialPostBlock::comment_count>("commentCount", j::optional_defaulted, {},
+                                                                   &kOptionalSocialCount),
+                         j::field<&SocialPostBlock::show_comments>("showComments", j::optional_defaulted),
+                         j::field<&SocialPostBlock::comments>("comments", j::defaulted, j::omit_empty),
+                         j::field<&SocialPostBlock::runs>("runs", j::defaulted),
+                         j::field<&SocialPostBlock::space_before_em>("spaceBeforeEm", j::optional_defaulted),
+                         j::field<&SocialPostBlock::space_after_em>("spaceAfterEm", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ListBlock, "ListBlock", j::RecordOptions{}, j::field<&ListBlock::id>("id"),
                          j::field<&ListBlock::list_type>("listType"), j::field<&ListBlock::items>("items"));
@@ -443,9 +455,10 @@ SORVEL_JSON_RECORD_TABLE(SignBlock, "SignBlock", j::RecordOptions{}, j::field<&S
                          j::field<&SignBlock::compact>("compact"));
 
 SORVEL_JSON_RECORD_TABLE(TimelineBlock, "TimelineBlock", j::RecordOptions{},
-                         j::field<&TimelineBlock::title>("title"), j::field<&TimelineBlock::layout>("layout"),
-                         j::field<&TimelineBlock::identity_id>("identityId"),
-                         j::field<&TimelineBlock::presentation>("presentation"),
+                         j::field<&TimelineBlock::title>("title", j::optional_defaulted),
+                         j::field<&TimelineBlock::layout>("layout", j::optional_defaulted),
+                         j::field<&TimelineBlock::identity_id>("identityId", j::optional_defaulted),
+                         j::field<&TimelineBlock::presentation>("presentation", j::optional_defaulted),
                          j::field<&TimelineBlock::id>("id"), j::field<&TimelineBlock::entries>("entries"));
 
 SORVEL_JSON_RECORD_TABLE(RedactedBlock, "RedactedBlock", j::RecordOptions{},
@@ -485,10 +498,14 @@ SORVEL_JSON_TAGGED_TABLE(ContentNode, "ContentNode", "kind", "Playlist", "Listen
 
 // ---- outline ----
 
-SORVEL_JSON_RECORD_TABLE(ScenePlan, "ScenePlan", j::RecordOptions{}, j::field<&ScenePlan::tension>("tension"),
-                         j::field<&ScenePlan::thread>("thread"), j::field<&ScenePlan::purpose>("purpose"),
-                         j::field<&ScenePlan::title>("title"), j::field<&ScenePlan::synopsis>("synopsis"),
-                         j::field<&ScenePlan::pov>("pov"), j::field<&ScenePlan::status>("status"));
+SORVEL_JSON_RECORD_TABLE(ScenePlan, "ScenePlan", j::RecordOptions{},
+                         j::field<&ScenePlan::tension>("tension", j::optional_defaulted),
+                         j::field<&ScenePlan::thread>("thread", j::optional_defaulted),
+                         j::field<&ScenePlan::purpose>("purpose", j::optional_defaulted),
+                         j::field<&ScenePlan::title>("title", j::optional_defaulted),
+                         j::field<&ScenePlan::synopsis>("synopsis", j::optional_defaulted),
+                         j::field<&ScenePlan::pov>("pov", j::optional_defaulted),
+                         j::field<&ScenePlan::status>("status", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(OpenerBackgroundPlacement, "OpenerBackgroundPlacement", j::RecordOptions{},
                          j::field<&OpenerBackgroundPlacement::offset_x_pct>("offsetXPct",

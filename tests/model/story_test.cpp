@@ -250,6 +250,37 @@ TEST(StoryReaders, TextAndValuePathsAgree) {
   EXPECT_TRUE(*from_value == *from_text);
 }
 
+// In the positional form, fields that may be left out at the end differ by record: a missing
+// element is reported at the first field that cannot be.
+TEST(StoryReaders, PositionalFormsStopAtTheFirstFieldWithoutDefault) {
+  const std::vector<Case> cases = {
+      {"post of 5 reads", round_trip<SocialPostBlock>, R"([null,[],null,null,"x"])",
+       R"({"id":"x","runs":[]})"},
+      {"post of 4", round_trip<SocialPostBlock>, "[null,[],null,null]",
+       "error: invalid length 4, expected struct SocialPostBlock with 20 elements at line 1 column 19"},
+      {"post of 2", round_trip<SocialPostBlock>, "[null,[]]",
+       "error: invalid length 4, expected struct SocialPostBlock with 20 elements at line 1 column 9"},
+      {"timeline of 3", round_trip<TimelineBlock>, "[null,null,null]",
+       "error: invalid length 4, expected struct TimelineBlock with 6 elements at line 1 column 16"},
+      {"timeline of 5", round_trip<TimelineBlock>, R"([null,null,null,null,"t"])",
+       "error: invalid length 5, expected struct TimelineBlock with 6 elements at line 1 column 25"},
+      {"timeline entry of 2", round_trip<TimelineEntry>, R"([null,null])",
+       "error: invalid length 5, expected struct TimelineEntry with 7 elements at line 1 column 11"},
+      {"map of 0", round_trip<MapNode>, "[]",
+       "error: invalid length 1, expected struct MapNode with 19 elements at line 1 column 2"},
+      {"map of 3", round_trip<MapNode>, R"([null,null,"m"])",
+       "error: invalid length 3, expected struct MapNode with 19 elements at line 1 column 15"},
+      {"comment of 6", round_trip<SocialPostComment>, R"([null,null,null,null,null,"c"])",
+       "error: invalid length 9, expected struct SocialPostComment with 10 elements at line 1 column 30"},
+      {"comment of 3", round_trip<SocialPostComment>, R"([null,null,null])",
+       "error: invalid length 5, expected struct SocialPostComment with 10 elements at line 1 column 16"},
+      {"empty scene plan", round_trip<ScenePlan>, "[]", "{}"},
+      {"sign of 3", round_trip<SignBlock>, R"(["s","t","x"])",
+       "error: invalid length 3, expected struct SignBlock with 4 elements at line 1 column 13"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.read(c.input), c.expected) << c.name;
+}
+
 // A number beyond the 32-bit range: a page object's position cannot be null, so both paths
 // refuse it rather than save a book that would not reopen; an optional size becomes absent.
 TEST(StoryReaders, NumbersBeyondTheFloatRange) {

@@ -13,6 +13,10 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 
+namespace sorvel::json::internal {
+extern bool g_force_buffered_tags;  // the rules' buffered path for every tagged value
+}
+
 namespace sorvel::benchrec {
 
 enum class Align { Left, Center, Right, Justify };
@@ -193,6 +197,22 @@ void BM_ReadPrettyIntoRecords(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
+// The same read with every `kind`-tagged body buffered first, as the rules describe it: the
+// cost that the tag-first fast path saves.
+void BM_ReadPrettyBufferedTags(benchmark::State& state) {
+  const std::string& text = pretty_text();
+  json::internal::g_force_buffered_tags = true;
+  for (auto _ : state) {
+    auto r = json::read_record<Book>(text);
+    if (!r.ok()) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    { auto released = std::move(r); }
+    state.ResumeTiming();
+  }
+  json::internal::g_force_buffered_tags = false;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
 void BM_ReadCompactIntoRecords(benchmark::State& state) {
   const std::string& text = compact_text();
   for (auto _ : state) {
@@ -285,6 +305,7 @@ void BM_ReadFromValue(benchmark::State& state) {
       ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
 SORVEL_JSON_BENCH(BM_ReadPrettyIntoRecords);
 SORVEL_JSON_BENCH(BM_ReadCompactIntoRecords);
+SORVEL_JSON_BENCH(BM_ReadPrettyBufferedTags);
 SORVEL_JSON_BENCH(BM_WritePretty);
 SORVEL_JSON_BENCH(BM_WriteCompact);
 SORVEL_JSON_BENCH(BM_WritePrettyReusedBuffer);

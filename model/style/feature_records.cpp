@@ -23,7 +23,14 @@ SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(), j::fi
 SORVEL_JSON_RECORD_TABLE(ImportedCommentMessage, "ImportedCommentMessage", j::RecordOptions{},
                          j::field<&ImportedCommentMessage::author>("author"),
                          j::field<&ImportedCommentMessage::text>("text"),
-                         j::field<&ImportedCommentMessage::at>("at"));
+                         j::field<&ImportedCommentMessage::at>("at", j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(ImportedComment, "ImportedComment", j::RecordOptions{},
+                         j::field<&ImportedComment::section_id>("sectionId"),
+                         j::field<&ImportedComment::block_id>("blockId"),
+                         j::field<&ImportedComment::quote>("quote"), j::field<&ImportedComment::start>("start"),
+                         j::field<&ImportedComment::end>("end"), j::field<&ImportedComment::resolved>("resolved"),
+                         j::field<&ImportedComment::messages>("messages"));
 
 SORVEL_JSON_RECORD_TABLE(EditionRecordInput, "EditionRecordInput", j::RecordOptions{},
                          j::field<&EditionRecordInput::export_id>("exportId"),

@@ -1,6 +1,6 @@
 // Small records that the features around the book read with the same rules as the design
 // records: the drafts list, the proofing sweep's settings, a change chosen for acceptance from
-// a branch, a message of an imported comment, an export entered in the editions ledger, and the
+// a branch, a comment of an imported manuscript, an export entered in the editions ledger, and the
 // font catalogue records the program carries as JSON texts of its own. Field order is positional
 // and written order; the tables live in feature_records.cpp.
 #pragma once
@@ -47,7 +47,8 @@ struct Selection {
 };
 SORVEL_JSON_RECORD(Selection);
 
-// One message of a comment taken over from an imported manuscript.
+// One message of a comment taken over from an imported manuscript; `at` is written as null
+// when the source gave no time.
 struct ImportedCommentMessage {
   std::string author;
   std::string text;
@@ -55,6 +56,20 @@ struct ImportedCommentMessage {
   bool operator==(const ImportedCommentMessage&) const = default;
 };
 SORVEL_JSON_RECORD(ImportedCommentMessage);
+
+// A comment of an imported manuscript, attached to one block; the quote's place is counted in
+// UTF-16 code units of the block's plain text. The comment first, then its replies.
+struct ImportedComment {
+  std::string section_id;
+  std::string block_id;
+  std::string quote;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  bool resolved = false;
+  std::vector<ImportedCommentMessage> messages;
+  bool operator==(const ImportedComment&) const = default;
+};
+SORVEL_JSON_RECORD(ImportedComment);
 
 // The export that `editions_record` adds to the editions ledger; no text is checked here.
 struct EditionRecordInput {

@@ -64,6 +64,11 @@ TEST(FeatureRecords, ReadersFollowTheirKeyTables) {
       {"message without text", value_error<ImportedCommentMessage>, R"({"author":"a"})", "missing field `text`"},
       {"message of two elements", value_error<ImportedCommentMessage>, R"(["a","t"])",
        "invalid length 2, expected struct ImportedCommentMessage with 3 elements"},
+      {"comment of six elements", value_error<ImportedComment>, R"(["s","b","q",0,1,false])",
+       "invalid length 6, expected struct ImportedComment with 7 elements"},
+      {"comment with a negative start", value_error<ImportedComment>,
+       R"({"sectionId":"s","blockId":"b","quote":"q","start":-1,"end":1,"resolved":false,"messages":[]})",
+       "invalid value: integer `-1`, expected u32"},
 
       {"edition without at", value_error<EditionRecordInput>,
        R"({"exportId":"e","styleProfileId":"s","styleProfileName":"S","target":"kdp","engineVersion":"1"})",
@@ -96,6 +101,14 @@ TEST(FeatureRecords, DefaultsAndWordsReadAsTheySay) {
   EXPECT_EQ(value_read<ProofSweepSettings>(R"({"spellingPreference":{"us":null}})").spelling_preference,
             SpellingPreference::us);
   EXPECT_FALSE(value_read<ImportedCommentMessage>(R"({"author":"a","text":"t","at":null})").at);
+  // An imported comment is written in its key order, a message without a time with null.
+  const ImportedComment comment = value_read<ImportedComment>(
+      R"({"messages":[["Ann","Too long?",null],{"text":"Agreed","author":"Bo","at":"2024-05-01"}],)"
+      R"("resolved":false,"end":9,"start":4,"quote":"harbour","blockId":"p1","sectionId":"ch1","extra":1})");
+  EXPECT_EQ(json::write_compact(comment),
+            R"({"sectionId":"ch1","blockId":"p1","quote":"harbour","start":4,"end":9,"resolved":false,)"
+            R"("messages":[{"author":"Ann","text":"Too long?","at":null},)"
+            R"({"author":"Bo","text":"Agreed","at":"2024-05-01"}]})");
   // A selection's two keys, given once each, are never taken for unknown ones.
   EXPECT_TRUE(value_read<Selection>(R"({"resolveConflict":false,"id":"c"})") == (Selection{"c", false}));
 }

@@ -531,10 +531,11 @@ SORVEL_JSON_RECORD_TABLE(FrontMatterBlock, "FrontMatterBlock", j::RecordOptions{
                          j::field<&FrontMatterBlock::nodes>("nodes"));
 
 SORVEL_JSON_RECORD_TABLE(
-    Chapter, "Chapter", j::RecordOptions{}, j::field<&Chapter::pov_id>("povId"),
-    j::field<&Chapter::chapter_design_id>("chapterDesignId"),
-    j::field<&Chapter::chapter_design_overrides>("chapterDesignOverrides"), j::field<&Chapter::id>("id"),
-    j::field<&Chapter::title>("title"), j::field<&Chapter::display_name>("displayName"),
+    Chapter, "Chapter", j::RecordOptions{}, j::field<&Chapter::pov_id>("povId", j::optional_defaulted),
+    j::field<&Chapter::chapter_design_id>("chapterDesignId", j::optional_defaulted),
+    j::field<&Chapter::chapter_design_overrides>("chapterDesignOverrides", j::optional_defaulted),
+    j::field<&Chapter::id>("id"), j::field<&Chapter::title>("title"),
+    j::field<&Chapter::display_name>("displayName", j::optional_defaulted),
     j::field<&Chapter::subtitle>("subtitle"), j::field<&Chapter::chapter_page_node_ids>("chapterPageNodeIds"),
     j::field<&Chapter::chapter_number>("chapterNumber"), j::field<&Chapter::numbered>("numbered"),
     j::field<&Chapter::header_image_asset_id>("headerImageAssetId"),
@@ -544,17 +545,19 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Chapter::opener_background_asset_id>("openerBackgroundAssetId"),
     j::field<&Chapter::opener_background_opacity>("openerBackgroundOpacity"),
     j::field<&Chapter::opener_background_disabled>("openerBackgroundDisabled"),
-    j::field<&Chapter::opener_background_placement>("openerBackgroundPlacement"),
-    j::field<&Chapter::drop_cap_disabled>("dropCapDisabled"),
-    j::field<&Chapter::first_line_indent_disabled>("firstLineIndentDisabled"),
+    j::field<&Chapter::opener_background_placement>("openerBackgroundPlacement", j::optional_defaulted),
+    j::field<&Chapter::drop_cap_disabled>("dropCapDisabled", j::optional_defaulted),
+    j::field<&Chapter::first_line_indent_disabled>("firstLineIndentDisabled", j::optional_defaulted),
     j::field<&Chapter::ornament_override_id>("ornamentOverrideId"),
     j::field<&Chapter::ornament_override_asset_id>("ornamentOverrideAssetId"),
     j::field<&Chapter::ornament_disabled>("ornamentDisabled"),
     j::field<&Chapter::included_in_platforms>("includedInPlatforms"),
-    j::field<&Chapter::show_page_number>("showPageNumber"), j::field<&Chapter::synopsis>("synopsis"),
-    j::field<&Chapter::card_status>("cardStatus"), j::field<&Chapter::scene_plans>("scenePlans"),
-    j::field<&Chapter::pov>("pov"), j::field<&Chapter::labels>("labels", j::defaulted, j::omit_empty),
-    j::field<&Chapter::nodes>("nodes"));
+    j::field<&Chapter::show_page_number>("showPageNumber", j::optional_defaulted),
+    j::field<&Chapter::synopsis>("synopsis", j::optional_defaulted),
+    j::field<&Chapter::card_status>("cardStatus", j::optional_defaulted),
+    j::field<&Chapter::scene_plans>("scenePlans", j::optional_defaulted),
+    j::field<&Chapter::pov>("pov", j::optional_defaulted),
+    j::field<&Chapter::labels>("labels", j::defaulted, j::omit_empty), j::field<&Chapter::nodes>("nodes"));
 
 SORVEL_JSON_RECORD_TABLE(
     BackMatterBlock, "BackMatterBlock", j::RecordOptions{}, j::field<&BackMatterBlock::id>("id"),

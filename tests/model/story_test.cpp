@@ -275,6 +275,12 @@ TEST(StoryReaders, PositionalFormsStopAtTheFirstFieldWithoutDefault) {
       {"comment of 3", round_trip<SocialPostComment>, R"([null,null,null])",
        "error: invalid length 5, expected struct SocialPostComment with 10 elements at line 1 column 16"},
       {"empty scene plan", round_trip<ScenePlan>, "[]", "{}"},
+      {"chapter of 3", round_trip<Chapter>, "[null,null,null]",
+       "error: invalid length 3, expected struct Chapter with 32 elements at line 1 column 16"},
+      {"chapter of 5", round_trip<Chapter>, R"([null,null,null,"c","T"])",
+       "error: invalid length 6, expected struct Chapter with 32 elements at line 1 column 24"},
+      {"chapter of 18", round_trip<Chapter>, R"([null,null,null,"c","T",)" + nulls(12) + "null]",
+       "error: invalid length 21, expected struct Chapter with 32 elements at line 1 column 89"},
       {"sign of 3", round_trip<SignBlock>, R"(["s","t","x"])",
        "error: invalid length 3, expected struct SignBlock with 4 elements at line 1 column 13"},
   };

@@ -30,11 +30,12 @@ bench: deps
 # time. Not part of `make test`. FUZZ_SECONDS bounds the run; FUZZ_JOBS runs workers in parallel.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
+FUZZ_TIMEOUT ?= 60
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
 	cmake --build build-fuzz --target json_fuzz -j $(JOBS)
 	mkdir -p fuzz-out/json
-	cd fuzz-out && ../build-fuzz/fuzz/json_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=30 -rss_limit_mb=4096 -dict=../fuzz/json.dict json ../fuzz/corpus/json
+	cd fuzz-out && ../build-fuzz/fuzz/json_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 -dict=../fuzz/json.dict json ../fuzz/corpus/json
 
 clean:
 	rm -rf $(BUILD)

@@ -5,7 +5,8 @@ namespace sorvel::model {
 namespace j = sorvel::json;
 
 SORVEL_JSON_RECORD_TABLE(DraftMeta, "DraftMeta", j::RecordOptions{},
-                         j::field<&DraftMeta::id>("id", j::defaulted), j::field<&DraftMeta::name>("name", j::defaulted),
+                         j::field<&DraftMeta::id>("id", j::defaulted),
+                         j::field<&DraftMeta::name>("name", j::defaulted),
                          j::field<&DraftMeta::created_at>("createdAt", j::defaulted),
                          j::field<&DraftMeta::updated_at>("updatedAt", j::defaulted),
                          j::field<&DraftMeta::word_count>("wordCount", j::defaulted),
@@ -15,7 +16,8 @@ SORVEL_JSON_ENUM_WORDS(SpellingPreference, "auto", "uk", "us");
 
 SORVEL_JSON_RECORD_TABLE(ProofSweepSettings, "ProofSweepSettings", j::RecordOptions{},
                          j::field<&ProofSweepSettings::enabled_rules>("enabledRules", j::optional_defaulted),
-                         j::field<&ProofSweepSettings::spelling_preference>("spellingPreference", j::defaulted));
+                         j::field<&ProofSweepSettings::spelling_preference>("spellingPreference",
+                                                                            j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(), j::field<&Selection::id>("id"),
                          j::field<&Selection::resolve_conflict>("resolveConflict"));
@@ -28,8 +30,9 @@ SORVEL_JSON_RECORD_TABLE(ImportedCommentMessage, "ImportedCommentMessage", j::Re
 SORVEL_JSON_RECORD_TABLE(ImportedComment, "ImportedComment", j::RecordOptions{},
                          j::field<&ImportedComment::section_id>("sectionId"),
                          j::field<&ImportedComment::block_id>("blockId"),
-                         j::field<&ImportedComment::quote>("quote"), j::field<&ImportedComment::start>("start"),
-                         j::field<&ImportedComment::end>("end"), j::field<&ImportedComment::resolved>("resolved"),
+                         j::field<&ImportedComment::quote>("quote"),
+                         j::field<&ImportedComment::start>("start"), j::field<&ImportedComment::end>("end"),
+                         j::field<&ImportedComment::resolved>("resolved"),
                          j::field<&ImportedComment::messages>("messages"));
 
 SORVEL_JSON_RECORD_TABLE(EditionRecordInput, "EditionRecordInput", j::RecordOptions{},
@@ -40,11 +43,12 @@ SORVEL_JSON_RECORD_TABLE(EditionRecordInput, "EditionRecordInput", j::RecordOpti
                          j::field<&EditionRecordInput::target>("target"),
                          j::field<&EditionRecordInput::engine_version>("engineVersion"));
 
-SORVEL_JSON_RECORD_TABLE(CuratedFace, "CuratedFace", j::RecordOptions{}, j::field<&CuratedFace::token>("token"),
-                         j::field<&CuratedFace::file>("file"));
+SORVEL_JSON_RECORD_TABLE(CuratedFace, "CuratedFace", j::RecordOptions{},
+                         j::field<&CuratedFace::token>("token"), j::field<&CuratedFace::file>("file"));
 
-SORVEL_JSON_RECORD_TABLE(CuratedFamily, "CuratedFamily", j::RecordOptions{}, j::field<&CuratedFamily::id>("id"),
-                         j::field<&CuratedFamily::family>("family"), j::field<&CuratedFamily::category>("category"),
+SORVEL_JSON_RECORD_TABLE(CuratedFamily, "CuratedFamily", j::RecordOptions{},
+                         j::field<&CuratedFamily::id>("id"), j::field<&CuratedFamily::family>("family"),
+                         j::field<&CuratedFamily::category>("category"),
                          j::field<&CuratedFamily::faces>("faces"));
 
 SORVEL_JSON_RECORD_TABLE(GoogleFontEntry, "GoogleFontEntry", j::RecordOptions{},

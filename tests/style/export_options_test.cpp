@@ -1,4 +1,6 @@
 // The export commands' option records, read from parsed values as command arguments.
+#include "model/style/export_options.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/style/export_options.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -31,8 +32,10 @@ TEST(ExportOptions, ReleasePreset) {
   EXPECT_EQ(p.name, "Launch");
   EXPECT_FALSE(p.watermark);
   EXPECT_EQ(value_read<ReleasePreset>(R"(["Launch",[]])"), p);
-  EXPECT_EQ(value_read<ReleasePreset>(R"({"name":"n","formats":["print_pdf","print_pdf",{"arc_epub":null}]})").formats,
-            (std::vector<ReleaseFormat>{ReleaseFormat::print_pdf, ReleaseFormat::print_pdf, ReleaseFormat::arc_epub}));
+  EXPECT_EQ(value_read<ReleasePreset>(R"({"name":"n","formats":["print_pdf","print_pdf",{"arc_epub":null}]})")
+                .formats,
+            (std::vector<ReleaseFormat>{ReleaseFormat::print_pdf, ReleaseFormat::print_pdf,
+                                        ReleaseFormat::arc_epub}));
   struct Case {
     const char* text;
     const char* message;
@@ -42,7 +45,8 @@ TEST(ExportOptions, ReleasePreset) {
            {R"(["n",[],true,1])", "invalid length 4, expected fewer elements in array"},
            {R"({"name":"n","formats":[],"watermark":null})", "invalid type: null, expected a boolean"},
            {R"({"name":"n","formats":["pdf"]})",
-            "unknown variant `pdf`, expected one of `kindle_epub`, `apple_epub`, `kobo_epub`, `generic_epub`, "
+            "unknown variant `pdf`, expected one of `kindle_epub`, `apple_epub`, `kobo_epub`, "
+            "`generic_epub`, "
             "`print_pdf`, `large_print_pdf`, `arc_epub`"},
            {R"({})", "missing field `name`"},
            {R"("preset")", "invalid type: string \"preset\", expected struct ReleasePreset"},
@@ -63,8 +67,10 @@ TEST(ExportOptions, DocxSceneOptionsAndBriefSections) {
   EXPECT_EQ(value_error<BriefPdfField>(R"({"label":"a","value":"b","decide":true,"note":null})"),
             "invalid type: null, expected a string");
   EXPECT_EQ(value_error<BriefPdfField>(R"({"label":"a","value":"b"})"), "missing field `decide`");
-  EXPECT_EQ(value_read<BriefPdfSection>(R"({"title":"Print","fields":[["a","b",true,"n"]]})").fields[0].note, "n");
-  EXPECT_EQ(value_error<BriefPdfSection>(R"({"title":"t","fields":null})"), "invalid type: null, expected a sequence");
+  EXPECT_EQ(value_read<BriefPdfSection>(R"({"title":"Print","fields":[["a","b",true,"n"]]})").fields[0].note,
+            "n");
+  EXPECT_EQ(value_error<BriefPdfSection>(R"({"title":"t","fields":null})"),
+            "invalid type: null, expected a sequence");
   EXPECT_EQ(value_error<BriefPdfSection>(R"({"title":"t","fields":[1]})"),
             "invalid type: integer `1`, expected struct BriefPdfField");
 }

@@ -1,5 +1,7 @@
 // The small feature records read beside the design records: defaults, refused keys, enumeration
 // words and the font catalogue texts.
+#include "model/style/feature_records.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/style/feature_records.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -42,7 +43,8 @@ TEST(FeatureRecords, ReadersFollowTheirKeyTables) {
        "invalid type: floating point `1.5`, expected u64"},
       {"negative word count", value_error<DraftMeta>, R"({"wordCount":-1})",
        "invalid value: integer `-1`, expected u64"},
-      {"word count null", value_error<DraftMeta>, R"({"wordCount":null})", "invalid type: null, expected u64"},
+      {"word count null", value_error<DraftMeta>, R"({"wordCount":null})",
+       "invalid type: null, expected u64"},
 
       {"sweep of no keys", value_error<ProofSweepSettings>, "{}", ""},
       {"sweep of no elements", value_error<ProofSweepSettings>, "[]", ""},
@@ -53,15 +55,18 @@ TEST(FeatureRecords, ReadersFollowTheirKeyTables) {
       {"rule that is a number", value_error<ProofSweepSettings>, R"({"enabledRules":["a",1]})",
        "invalid type: integer `1`, expected a string"},
 
-      {"selection with an extra key", value_error<Selection>, R"({"id":"c","note":"n","resolveConflict":true})",
+      {"selection with an extra key", value_error<Selection>,
+       R"({"id":"c","note":"n","resolveConflict":true})",
        "unknown field `note`, expected `id` or `resolveConflict`"},
       {"selection without its decision", value_error<Selection>, R"({"id":"c"})",
        "missing field `resolveConflict`"},
       {"selection of one element", value_error<Selection>, R"(["c"])",
        "invalid length 1, expected struct Selection with 2 elements"},
 
-      {"message without author", value_error<ImportedCommentMessage>, R"({"text":"t"})", "missing field `author`"},
-      {"message without text", value_error<ImportedCommentMessage>, R"({"author":"a"})", "missing field `text`"},
+      {"message without author", value_error<ImportedCommentMessage>, R"({"text":"t"})",
+       "missing field `author`"},
+      {"message without text", value_error<ImportedCommentMessage>, R"({"author":"a"})",
+       "missing field `text`"},
       {"message of two elements", value_error<ImportedCommentMessage>, R"(["a","t"])",
        "invalid length 2, expected struct ImportedCommentMessage with 3 elements"},
       {"comment of six elements", value_error<ImportedComment>, R"(["s","b","q",0,1,false])",
@@ -123,7 +128,8 @@ TEST(FeatureRecords, FontCataloguesReadFromTheirTexts) {
   auto web = json::read_text<std::vector<GoogleFontEntry>>(
       R"([{"family":"Lora","category":"serif","variants":["regular","italic"]}])");
   ASSERT_TRUE(web) << web.error();
-  EXPECT_EQ(json::write_compact(*web), R"([{"family":"Lora","category":"serif","variants":["regular","italic"]}])");
+  EXPECT_EQ(json::write_compact(*web),
+            R"([{"family":"Lora","category":"serif","variants":["regular","italic"]}])");
 }
 
 }  // namespace

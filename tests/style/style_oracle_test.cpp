@@ -25,8 +25,8 @@ std::string python() { return std::ifstream("/usr/bin/python3") ? "/usr/bin/pyth
 // Python's verdict on our written text against the fixture: "same" when it reads both to equal
 // data and lays ours out identically.
 std::string judge(const std::string& written, const std::string& fixture_path) {
-  const std::filesystem::path out =
-      std::filesystem::temp_directory_path() / ("sorvel-style-oracle-" + std::to_string(::getpid()) + ".json");
+  const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                    ("sorvel-style-oracle-" + std::to_string(::getpid()) + ".json");
   std::ofstream(out, std::ios::binary) << written;
   const std::string script =
       "import json,sys\n"
@@ -34,7 +34,8 @@ std::string judge(const std::string& written, const std::string& fixture_path) {
       "fix=json.load(open(sys.argv[2],encoding='utf-8'))\n"
       "data=json.loads(ours)\n"
       "print('same' if data==fix and json.dumps(data,indent=2,ensure_ascii=False)==ours else 'differs')\n";
-  const std::string command = python() + " -c \"$SORVEL_ORACLE\" '" + out.string() + "' '" + fixture_path + "'";
+  const std::string command =
+      python() + " -c \"$SORVEL_ORACLE\" '" + out.string() + "' '" + fixture_path + "'";
   ::setenv("SORVEL_ORACLE", script.c_str(), 1);
   std::string verdict;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {

@@ -80,45 +80,33 @@ SORVEL_JSON_RECORD(Book);
 
 namespace j = sorvel::json;
 SORVEL_JSON_ENUM_WORDS(Align, "left", "center", "right", "justify");
-SORVEL_JSON_RECORD_TABLE(Run, "Run", j::RecordOptions{},
-    j::field<&Run::text>("text"),
-    j::field<&Run::bold>("bold", j::defaulted, j::omit_false),
-    j::field<&Run::italic>("italic", j::defaulted, j::omit_false),
-    j::field<&Run::size>("size"),
-    j::field<&Run::tracking>("tracking"),
-    j::field<&Run::align>("align"),
-    j::field<&Run::color>("color"));
-SORVEL_JSON_RECORD_TABLE(Paragraph, "Paragraph", j::RecordOptions{},
-    j::field<&Paragraph::id>("id"),
-    j::field<&Paragraph::runs>("runs"),
-    j::field<&Paragraph::alignment>("alignment"),
-    j::field<&Paragraph::indent>("indent", j::defaulted));
-SORVEL_JSON_RECORD_TABLE(Heading, "Heading", j::RecordOptions{},
-    j::field<&Heading::id>("id"),
-    j::field<&Heading::level>("level"),
-    j::field<&Heading::text>("text"));
+SORVEL_JSON_RECORD_TABLE(Run, "Run", j::RecordOptions{}, j::field<&Run::text>("text"),
+                         j::field<&Run::bold>("bold", j::defaulted, j::omit_false),
+                         j::field<&Run::italic>("italic", j::defaulted, j::omit_false),
+                         j::field<&Run::size>("size"), j::field<&Run::tracking>("tracking"),
+                         j::field<&Run::align>("align"), j::field<&Run::color>("color"));
+SORVEL_JSON_RECORD_TABLE(Paragraph, "Paragraph", j::RecordOptions{}, j::field<&Paragraph::id>("id"),
+                         j::field<&Paragraph::runs>("runs"), j::field<&Paragraph::alignment>("alignment"),
+                         j::field<&Paragraph::indent>("indent", j::defaulted));
+SORVEL_JSON_RECORD_TABLE(Heading, "Heading", j::RecordOptions{}, j::field<&Heading::id>("id"),
+                         j::field<&Heading::level>("level"), j::field<&Heading::text>("text"));
 SORVEL_JSON_TAGGED_TABLE(Block, "ContentNode", "kind", "paragraph", "heading");
-SORVEL_JSON_RECORD_TABLE(Chapter, "Chapter", j::RecordOptions{},
-    j::field<&Chapter::id>("id"),
-    j::field<&Chapter::title>("title"),
-    j::field<&Chapter::nodes>("nodes"),
-    j::field<&Chapter::number>("number"),
-    j::field<&Chapter::opener>("opener", j::defaulted));
-SORVEL_JSON_RECORD_TABLE(Part, "Part", j::RecordOptions{},
-    j::field<&Part::id>("id"),
-    j::field<&Part::title>("title"));
+SORVEL_JSON_RECORD_TABLE(Chapter, "Chapter", j::RecordOptions{}, j::field<&Chapter::id>("id"),
+                         j::field<&Chapter::title>("title"), j::field<&Chapter::nodes>("nodes"),
+                         j::field<&Chapter::number>("number"),
+                         j::field<&Chapter::opener>("opener", j::defaulted));
+SORVEL_JSON_RECORD_TABLE(Part, "Part", j::RecordOptions{}, j::field<&Part::id>("id"),
+                         j::field<&Part::title>("title"));
 SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "chapter", "Part");
-SORVEL_JSON_RECORD_TABLE(Book, "Book", j::RecordOptions{},
-    j::field<&Book::id>("id"),
-    j::field<&Book::title>("title"),
-    j::field<&Book::sections>("sections"),
-    j::field<&Book::tags>("tags", j::defaulted, j::omit_empty),
-    j::field<&Book::createdAt>("createdAt"));
+SORVEL_JSON_RECORD_TABLE(Book, "Book", j::RecordOptions{}, j::field<&Book::id>("id"),
+                         j::field<&Book::title>("title"), j::field<&Book::sections>("sections"),
+                         j::field<&Book::tags>("tags", j::defaulted, j::omit_empty),
+                         j::field<&Book::createdAt>("createdAt"));
 
 namespace {
 
-const char* kWords[] = {"the", "quiet", "harbour", "lantern", "Mère", "walked", "beneath", "\"old\"",
-                        "stones", "and", "whispered", "to", "the", "gulls", "—", "again"};
+const char* kWords[] = {"the",    "quiet", "harbour",   "lantern", "Mère", "walked", "beneath", "\"old\"",
+                        "stones", "and",   "whispered", "to",      "the",  "gulls",  "—",       "again"};
 
 Book make_book(std::size_t min_bytes) {
   Book b;
@@ -296,13 +284,15 @@ void BM_ReadFromValue(benchmark::State& state) {
 
 // This machine is shared: repeat, and report the best run beside mean and median ("max" of a
 // rate, "min" of a time).
-#define SORVEL_JSON_BENCH(fn)                                                                  \
-  BENCHMARK(fn)                                                                                \
-      ->Unit(benchmark::kMillisecond)                                                          \
-      ->MinTime(1.0)                                                                           \
-      ->Repetitions(5)                                                                         \
-      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }) \
-      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+#define SORVEL_JSON_BENCH(fn)                                                                        \
+  BENCHMARK(fn)                                                                                      \
+      ->Unit(benchmark::kMillisecond)                                                                \
+      ->MinTime(1.0)                                                                                 \
+      ->Repetitions(5)                                                                               \
+      ->ComputeStatistics(                                                                           \
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }) \
+      ->ComputeStatistics(                                                                           \
+          "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
 SORVEL_JSON_BENCH(BM_ReadPrettyIntoRecords);
 SORVEL_JSON_BENCH(BM_ReadCompactIntoRecords);
 SORVEL_JSON_BENCH(BM_ReadPrettyBufferedTags);

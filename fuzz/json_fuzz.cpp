@@ -4,8 +4,8 @@
 //  - whatever reads writes back and reads again to the same thing, in the three written forms;
 //  - a parsed value writes back to text that parses to the same value.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,8 @@ void check_record(std::string_view in) {
       // A 32-bit float beyond its range reads as infinity from a value and is written as null,
       // which the text reader then refuses (Part 13.201): that is the rule, not a fault.
       const bool infinite_f32 = again.find("invalid type: null, expected f32") != std::string::npos;
-      if (again != "ok: " + c && !infinite_f32) fail("value-path record does not read back", "ok: " + c, again);
+      if (again != "ok: " + c && !infinite_f32)
+        fail("value-path record does not read back", "ok: " + c, again);
     }
   }
 }
@@ -72,9 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed.ok()) {
     std::string compact = json::write_compact(parsed.value());
     auto again = json::parse(compact);
-    if (!again.ok() || !(again.value() == parsed.value())) fail("value does not round-trip", compact, again.ok() ? json::write_compact(again.value()) : again.error());
+    if (!again.ok() || !(again.value() == parsed.value()))
+      fail("value does not round-trip", compact,
+           again.ok() ? json::write_compact(again.value()) : again.error());
     auto pretty = json::parse(json::write_pretty(parsed.value()));
-    if (!pretty.ok() || !(pretty.value() == parsed.value())) fail("pretty value does not round-trip", compact, "");
+    if (!pretty.ok() || !(pretty.value() == parsed.value()))
+      fail("pretty value does not round-trip", compact, "");
   }
   auto strict = json::parse_strict(in);
   if (strict.ok() && !parsed.ok()) fail("strict reader accepts what the reader refuses", in.data(), "");

@@ -29,14 +29,22 @@ std::string describe_int(std::int64_t v) { return "integer `" + std::to_string(v
 
 std::string describe(const Value& v) {
   switch (v.kind()) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
-    case Kind::UInt: return describe_uint(v.as_uint());
-    case Kind::Int: return describe_int(v.as_int());
-    case Kind::Float: return "floating point `" + describe_f64(v.as_double()) + "`";
-    case Kind::String: return describe_string(v.as_string());
-    case Kind::Array: return "sequence";
-    case Kind::Object: return "map";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::UInt:
+      return describe_uint(v.as_uint());
+    case Kind::Int:
+      return describe_int(v.as_int());
+    case Kind::Float:
+      return "floating point `" + describe_f64(v.as_double()) + "`";
+    case Kind::String:
+      return describe_string(v.as_string());
+    case Kind::Array:
+      return "sequence";
+    case Kind::Object:
+      return "map";
   }
   return "null";
 }
@@ -107,32 +115,54 @@ std::string elements_in_sequence(std::size_t n) {
 
 std::string expected_of(const TypeOps& t) {
   switch (t.tag) {
-    case TypeTag::Bool: return "a boolean";
-    case TypeTag::U8: return "u8";
-    case TypeTag::U16: return "u16";
-    case TypeTag::U32: return "u32";
-    case TypeTag::U64: return "u64";
-    case TypeTag::Usize: return "usize";
-    case TypeTag::I8: return "i8";
-    case TypeTag::I16: return "i16";
-    case TypeTag::I32: return "i32";
-    case TypeTag::I64: return "i64";
-    case TypeTag::F32: return "f32";
-    case TypeTag::F64: return "f64";
-    case TypeTag::String: return "a string";
-    case TypeTag::PathString: return "path string";
-    case TypeTag::Any: return "any valid JSON value";
-    case TypeTag::Optional: return expected_of(*t.elem);
-    case TypeTag::List: return "a sequence";
-    case TypeTag::Map: return "a map";
-    case TypeTag::Array: return "an array of length " + std::to_string(t.fixed);
-    case TypeTag::Record: return record_expected(*static_cast<const RecordInfo*>(t.info));
-    case TypeTag::Enum: return "string or map";
+    case TypeTag::Bool:
+      return "a boolean";
+    case TypeTag::U8:
+      return "u8";
+    case TypeTag::U16:
+      return "u16";
+    case TypeTag::U32:
+      return "u32";
+    case TypeTag::U64:
+      return "u64";
+    case TypeTag::Usize:
+      return "usize";
+    case TypeTag::I8:
+      return "i8";
+    case TypeTag::I16:
+      return "i16";
+    case TypeTag::I32:
+      return "i32";
+    case TypeTag::I64:
+      return "i64";
+    case TypeTag::F32:
+      return "f32";
+    case TypeTag::F64:
+      return "f64";
+    case TypeTag::String:
+      return "a string";
+    case TypeTag::PathString:
+      return "path string";
+    case TypeTag::Any:
+      return "any valid JSON value";
+    case TypeTag::Optional:
+      return expected_of(*t.elem);
+    case TypeTag::List:
+      return "a sequence";
+    case TypeTag::Map:
+      return "a map";
+    case TypeTag::Array:
+      return "an array of length " + std::to_string(t.fixed);
+    case TypeTag::Record:
+      return record_expected(*static_cast<const RecordInfo*>(t.info));
+    case TypeTag::Enum:
+      return "string or map";
     case TypeTag::Tagged:
       return "internally tagged enum " + std::string(static_cast<const TaggedInfo*>(t.info)->name);
     case TypeTag::Untagged:
       return "untagged enum " + std::string(static_cast<const UntaggedInfo*>(t.info)->name);
-    case TypeTag::Custom: return std::string(static_cast<const CustomInfo*>(t.info)->name);
+    case TypeTag::Custom:
+      return std::string(static_cast<const CustomInfo*>(t.info)->name);
   }
   return "a value";
 }
@@ -301,7 +331,8 @@ Value normalize(const Value& content) {
     case Kind::Object: {
       std::vector<Member> members;
       members.reserve(content.as_object().size());
-      for (const Member& m : content.as_object().raw_members()) members.emplace_back(m.first, normalize(m.second));
+      for (const Member& m : content.as_object().raw_members())
+        members.emplace_back(m.first, normalize(m.second));
       return Value(Object::from_members(std::move(members)));
     }
     case Kind::Int:
@@ -353,13 +384,27 @@ void append_quoted(std::string& out, std::string_view text) {
     }
     out.append(run, p);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out += hex[c >> 4];
@@ -418,13 +463,26 @@ std::string describe_string(std::string_view s) {
     }
     i += len;
     switch (cp) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      case 0: out += "\\0"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case 0:
+        out += "\\0";
+        continue;
+      default:
+        break;
     }
     if (escape_in_description(cp)) {
       char buf[16];

@@ -37,10 +37,10 @@ std::string missing_field(std::string_view key);
 std::string duplicate_field(std::string_view key);
 std::string unknown_field(std::string_view key, const RecordInfo& record);
 std::string unknown_variant(std::string_view word, const std::string_view* words, std::size_t count);
-std::string expected_of(const TypeOps& t);  // "a string", "u32", "struct X", ...
-std::string record_expected(const RecordInfo& r);  // "struct X" / "struct variant X"
+std::string expected_of(const TypeOps& t);             // "a string", "u32", "struct X", ...
+std::string record_expected(const RecordInfo& r);      // "struct X" / "struct variant X"
 std::string positional_expected(const RecordInfo& r);  // "struct X with N elements"
-std::string elements_in_sequence(std::size_t n);  // "N elements in sequence"
+std::string elements_in_sequence(std::size_t n);       // "N elements in sequence"
 std::string with_position(std::string_view message, std::string_view text, std::size_t index);
 void lossy_utf8(std::string& out, std::string_view s);  // invalid sequences as U+FFFD
 
@@ -378,19 +378,51 @@ inline int lookup_word(const std::string_view* words, std::uint32_t count, std::
 
 inline void store_enum(const TypeOps& t, void* out, std::uint32_t index) {
   switch (t.fixed) {
-    case 1: { std::uint8_t v = static_cast<std::uint8_t>(index); std::memcpy(out, &v, 1); break; }
-    case 2: { std::uint16_t v = static_cast<std::uint16_t>(index); std::memcpy(out, &v, 2); break; }
-    case 8: { std::uint64_t v = index; std::memcpy(out, &v, 8); break; }
-    default: { std::uint32_t v = index; std::memcpy(out, &v, 4); break; }
+    case 1: {
+      std::uint8_t v = static_cast<std::uint8_t>(index);
+      std::memcpy(out, &v, 1);
+      break;
+    }
+    case 2: {
+      std::uint16_t v = static_cast<std::uint16_t>(index);
+      std::memcpy(out, &v, 2);
+      break;
+    }
+    case 8: {
+      std::uint64_t v = index;
+      std::memcpy(out, &v, 8);
+      break;
+    }
+    default: {
+      std::uint32_t v = index;
+      std::memcpy(out, &v, 4);
+      break;
+    }
   }
 }
 
 inline std::uint32_t load_enum(const TypeOps& t, const void* in) {
   switch (t.fixed) {
-    case 1: { std::uint8_t v; std::memcpy(&v, in, 1); return v; }
-    case 2: { std::uint16_t v; std::memcpy(&v, in, 2); return v; }
-    case 8: { std::uint64_t v; std::memcpy(&v, in, 8); return static_cast<std::uint32_t>(v); }
-    default: { std::uint32_t v; std::memcpy(&v, in, 4); return v; }
+    case 1: {
+      std::uint8_t v;
+      std::memcpy(&v, in, 1);
+      return v;
+    }
+    case 2: {
+      std::uint16_t v;
+      std::memcpy(&v, in, 2);
+      return v;
+    }
+    case 8: {
+      std::uint64_t v;
+      std::memcpy(&v, in, 8);
+      return static_cast<std::uint32_t>(v);
+    }
+    default: {
+      std::uint32_t v;
+      std::memcpy(&v, in, 4);
+      return v;
+    }
   }
 }
 

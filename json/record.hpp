@@ -94,8 +94,30 @@ namespace sorvel::json {
 // Type descriptions (constexpr; the engine in json/*.cpp works on these only).
 
 enum class TypeTag : std::uint8_t {
-  Bool, U8, U16, U32, U64, Usize, I8, I16, I32, I64, F32, F64,
-  String, PathString, Any, Optional, List, Map, Array, Record, Enum, Tagged, Untagged, Custom
+  Bool,
+  U8,
+  U16,
+  U32,
+  U64,
+  Usize,
+  I8,
+  I16,
+  I32,
+  I64,
+  F32,
+  F64,
+  String,
+  PathString,
+  Any,
+  Optional,
+  List,
+  Map,
+  Array,
+  Record,
+  Enum,
+  Tagged,
+  Untagged,
+  Custom
 };
 
 struct TypeOps;
@@ -210,10 +232,10 @@ struct Field {
 using CheckFn = Result<void> (*)(void*);
 
 struct RecordOptions {
-  bool refuse_unknown = false;   // "unknown field `k`, expected ..."
-  bool variant = false;          // named "struct variant {name}" (name "Geometry::Polygon")
-  bool no_positional = false;    // refuses arrays (implied by a flatten field)
-  CheckFn check = nullptr;       // after a successful read; its message ends the read
+  bool refuse_unknown = false;  // "unknown field `k`, expected ..."
+  bool variant = false;         // named "struct variant {name}" (name "Geometry::Polygon")
+  bool no_positional = false;   // refuses arrays (implied by a flatten field)
+  CheckFn check = nullptr;      // after a successful read; its message ends the read
 };
 
 struct RecordInfo {
@@ -298,23 +320,41 @@ template <class... A>
 std::variant<A...> variant_base(const std::variant<A...>*);
 
 template <class T>
-concept is_optional = requires { typename optional_of<T>::type; };
+concept is_optional = requires {
+  typename optional_of<T>::type;
+};
 template <class T>
-concept is_vector = requires { typename vector_of<T>::type; };
+concept is_vector = requires {
+  typename vector_of<T>::type;
+};
 template <class T>
-concept is_map = requires { typename map_of<T>::type; };
+concept is_map = requires {
+  typename map_of<T>::type;
+};
 template <class T>
-concept is_array = requires { typename array_of<T>::type; };
+concept is_array = requires {
+  typename array_of<T>::type;
+};
 template <class T>
-concept has_record = requires { sorvel_json_record(static_cast<const T*>(nullptr)); };
+concept has_record = requires {
+  sorvel_json_record(static_cast<const T*>(nullptr));
+};
 template <class T>
-concept has_enum = requires { sorvel_json_enum(static_cast<const T*>(nullptr)); };
+concept has_enum = requires {
+  sorvel_json_enum(static_cast<const T*>(nullptr));
+};
 template <class T>
-concept has_tagged = requires { sorvel_json_tagged(static_cast<const T*>(nullptr)); };
+concept has_tagged = requires {
+  sorvel_json_tagged(static_cast<const T*>(nullptr));
+};
 template <class T>
-concept has_untagged = requires { sorvel_json_untagged(static_cast<const T*>(nullptr)); };
+concept has_untagged = requires {
+  sorvel_json_untagged(static_cast<const T*>(nullptr));
+};
 template <class T>
-concept has_custom = requires { sorvel_json_custom(static_cast<const T*>(nullptr)); };
+concept has_custom = requires {
+  sorvel_json_custom(static_cast<const T*>(nullptr));
+};
 
 template <class T>
 constexpr TypeOps make_ops();
@@ -461,7 +501,9 @@ constexpr TypeOps make_ops() {
     }
     t.alternatives = variant_ops<V>::alternatives;
     t.alternative_count = static_cast<std::uint32_t>(std::variant_size_v<V>);
-    t.index = [](const void* p) -> std::size_t { return static_cast<const V*>(static_cast<const U*>(p))->index(); };
+    t.index = [](const void* p) -> std::size_t {
+      return static_cast<const V*>(static_cast<const U*>(p))->index();
+    };
     t.emplace_index = [](void* p, std::size_t i) -> void* {
       return variant_ops<V>::emplace_at(*static_cast<V*>(static_cast<U*>(p)), i,
                                         std::make_index_sequence<std::variant_size_v<V>>{});
@@ -519,7 +561,8 @@ constexpr bool same_layout(TypeTag a, TypeTag b) {
 constexpr bool override_fits(const TypeOps& given, const TypeOps& own) {
   if (given.tag == TypeTag::Custom) return true;  // its read and write know the member's type
   if (!same_layout(given.tag, own.tag)) return false;
-  if (given.tag == TypeTag::Optional || given.tag == TypeTag::List) return override_fits(*given.elem, *own.elem);
+  if (given.tag == TypeTag::Optional || given.tag == TypeTag::List)
+    return override_fits(*given.elem, *own.elem);
   return given.tag != TypeTag::Optional || given.emplace == own.emplace;
 }
 }  // namespace detail
@@ -548,66 +591,69 @@ constexpr Field field(std::string_view key, Omit omit, const TypeOps* type = nul
 
 template <class T, Result<void> (*Read)(const Value&, T&), Value (*Write)(const T&)>
 constexpr CustomInfo make_custom(std::string_view name) {
-  return CustomInfo{name,
-                    [](const Value& in, void* out) -> Result<void> { return Read(in, *static_cast<T*>(out)); },
-                    [](const void* in) -> Value { return Write(*static_cast<const T*>(in)); }};
+  return CustomInfo{
+      name, [](const Value& in, void* out) -> Result<void> { return Read(in, *static_cast<T*>(out)); },
+      [](const void* in) -> Value { return Write(*static_cast<const T*>(in)); }};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Declaration macros. In the header, in the record's namespace:
-#define SORVEL_JSON_RECORD(Type)                                                          \
-  extern const ::sorvel::json::RecordInfo sorvel_json_record_info_##Type;               \
-  constexpr const ::sorvel::json::RecordInfo* sorvel_json_record(const Type*) {          \
-    return &sorvel_json_record_info_##Type;                                                \
+#define SORVEL_JSON_RECORD(Type)                                                \
+  extern const ::sorvel::json::RecordInfo sorvel_json_record_info_##Type;       \
+  constexpr const ::sorvel::json::RecordInfo* sorvel_json_record(const Type*) { \
+    return &sorvel_json_record_info_##Type;                                     \
   }
-#define SORVEL_JSON_ENUM(Type)                                                            \
-  extern const ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type;                   \
-  constexpr const ::sorvel::json::EnumInfo* sorvel_json_enum(const Type*) {              \
-    return &sorvel_json_enum_info_##Type;                                                  \
+#define SORVEL_JSON_ENUM(Type)                                              \
+  extern const ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type;       \
+  constexpr const ::sorvel::json::EnumInfo* sorvel_json_enum(const Type*) { \
+    return &sorvel_json_enum_info_##Type;                                   \
   }
-#define SORVEL_JSON_TAGGED(Type)                                                          \
-  extern const ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type;               \
-  constexpr const ::sorvel::json::TaggedInfo* sorvel_json_tagged(const Type*) {          \
-    return &sorvel_json_tagged_info_##Type;                                                \
+#define SORVEL_JSON_TAGGED(Type)                                                \
+  extern const ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type;       \
+  constexpr const ::sorvel::json::TaggedInfo* sorvel_json_tagged(const Type*) { \
+    return &sorvel_json_tagged_info_##Type;                                     \
   }
-#define SORVEL_JSON_UNTAGGED(Type)                                                        \
-  extern const ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type;           \
-  constexpr const ::sorvel::json::UntaggedInfo* sorvel_json_untagged(const Type*) {      \
-    return &sorvel_json_untagged_info_##Type;                                              \
+#define SORVEL_JSON_UNTAGGED(Type)                                                  \
+  extern const ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type;       \
+  constexpr const ::sorvel::json::UntaggedInfo* sorvel_json_untagged(const Type*) { \
+    return &sorvel_json_untagged_info_##Type;                                       \
   }
-#define SORVEL_JSON_CUSTOM(Type)                                                          \
-  extern const ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type;               \
-  constexpr const ::sorvel::json::CustomInfo* sorvel_json_custom(const Type*) {          \
-    return &sorvel_json_custom_info_##Type;                                                \
+#define SORVEL_JSON_CUSTOM(Type)                                                \
+  extern const ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type;       \
+  constexpr const ::sorvel::json::CustomInfo* sorvel_json_custom(const Type*) { \
+    return &sorvel_json_custom_info_##Type;                                     \
   }
 
 // In the family's .cpp, same namespace:
-#define SORVEL_JSON_RECORD_TABLE(Type, Name, Options, ...)                                \
-  constexpr ::sorvel::json::Field sorvel_json_fields_##Type[] = {__VA_ARGS__};           \
-  constexpr ::sorvel::json::RecordInfo sorvel_json_record_info_##Type{                   \
-      Name, sorvel_json_fields_##Type,                                                     \
-      static_cast<std::uint32_t>(std::size(sorvel_json_fields_##Type)), Options}
+#define SORVEL_JSON_RECORD_TABLE(Type, Name, Options, ...)                                             \
+  constexpr ::sorvel::json::Field sorvel_json_fields_##Type[] = {__VA_ARGS__};                         \
+  constexpr ::sorvel::json::RecordInfo sorvel_json_record_info_##Type {                                \
+    Name, sorvel_json_fields_##Type, static_cast<std::uint32_t>(std::size(sorvel_json_fields_##Type)), \
+        Options                                                                                        \
+  }
 #define SORVEL_JSON_EMPTY_RECORD_TABLE(Type, Name, Options) \
-  constexpr ::sorvel::json::RecordInfo sorvel_json_record_info_##Type{Name, nullptr, 0, Options}
-#define SORVEL_JSON_ENUM_WORDS(Type, ...)                                                 \
-  constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};            \
-  constexpr ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type{                       \
-      #Type, sorvel_json_enum_words_##Type,                                                \
-      static_cast<std::uint32_t>(std::size(sorvel_json_enum_words_##Type))}
-#define SORVEL_JSON_TAGGED_TABLE(Type, Name, TagKey, ...)                                 \
-  constexpr std::string_view sorvel_json_tag_words_##Type[] = {__VA_ARGS__};             \
-  static_assert(std::size(sorvel_json_tag_words_##Type) ==                                 \
-                    std::variant_size_v<decltype(::sorvel::json::detail::variant_base(    \
-                        static_cast<const Type*>(nullptr)))>,                              \
-                "one tag word per alternative");                                           \
-  constexpr ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type{                   \
-      Name, TagKey, sorvel_json_tag_words_##Type,                                          \
-      static_cast<std::uint32_t>(std::size(sorvel_json_tag_words_##Type))}
+  constexpr ::sorvel::json::RecordInfo sorvel_json_record_info_##Type { Name, nullptr, 0, Options }
+#define SORVEL_JSON_ENUM_WORDS(Type, ...)                                      \
+  constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};  \
+  constexpr ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type {            \
+#Type, sorvel_json_enum_words_##Type,                                      \
+        static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)) \
+  }
+#define SORVEL_JSON_TAGGED_TABLE(Type, Name, TagKey, ...)                              \
+  constexpr std::string_view sorvel_json_tag_words_##Type[] = {__VA_ARGS__};           \
+  static_assert(std::size(sorvel_json_tag_words_##Type) ==                             \
+                    std::variant_size_v<decltype(::sorvel::json::detail::variant_base( \
+                        static_cast<const Type*>(nullptr)))>,                          \
+                "one tag word per alternative");                                       \
+  constexpr ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type {                \
+    Name, TagKey, sorvel_json_tag_words_##Type,                                        \
+        static_cast<std::uint32_t>(std::size(sorvel_json_tag_words_##Type))            \
+  }
 #define SORVEL_JSON_UNTAGGED_TABLE(Type, Name) \
-  constexpr ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type{Name}
+  constexpr ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type { Name }
 // Read: `Result<void> read(const Value&, Type&)`; Write: `Value write(const Type&)`.
-#define SORVEL_JSON_CUSTOM_TABLE(Type, Name, Read, Write) \
-  constexpr ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type =  \
+#define SORVEL_JSON_CUSTOM_TABLE(Type, Name, Read, Write)               \
+  constexpr ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type = \
       ::sorvel::json::make_custom<Type, Read, Write>(Name)
 
 // ---------------------------------------------------------------------------------------------

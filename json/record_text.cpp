@@ -38,7 +38,8 @@ void run_check(TextReader& r, const RecordInfo& rec, void* out) {
 inline bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
 
 // After '{' (and, on the fast path, after the tag entry): the entries up to and including '}'.
-void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first, std::string_view forbidden) {
+void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first,
+                     std::string_view forbidden) {
   FieldMarks seen(rec.count);
   std::uint32_t hint = 0;
   const int flat = flatten_index(rec);
@@ -215,7 +216,8 @@ std::size_t read_tag_text(const TaggedInfo& ti, TextReader& r) {
       }
       return static_cast<std::size_t>(n.u);
     }
-    std::string found = n.kind == Kind::Int ? describe_int(n.i) : "floating point `" + describe_f64(n.f) + "`";
+    std::string found =
+        n.kind == Kind::Int ? describe_int(n.i) : "floating point `" + describe_f64(n.f) + "`";
     r.fail(invalid_type(found, "variant identifier"));
   }
   if (c < 0) r.fail_peek(kEofValue);
@@ -298,8 +300,8 @@ void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
           r.content_mode = true;
           const TypeOps& alt = *t.alternatives[variant];
           if (alt.tag == TypeTag::Record) {
-            read_keyed_body(*static_cast<const RecordInfo*>(alt.info), t.emplace_index(out, variant), r, false,
-                            ti.tag);
+            read_keyed_body(*static_cast<const RecordInfo*>(alt.info), t.emplace_index(out, variant), r,
+                            false, ti.tag);
             r.leave();
             r.content_mode = !outer;
             return;
@@ -364,8 +366,15 @@ void read_text_value(const TypeOps& t, void* out, TextReader& r) {
       if (c < 0) r.fail_peek(kEofValue);
       r.fail_invalid_type("a boolean");
     }
-    case TypeTag::U8: case TypeTag::U16: case TypeTag::U32: case TypeTag::U64: case TypeTag::Usize:
-    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: {
+    case TypeTag::U8:
+    case TypeTag::U16:
+    case TypeTag::U32:
+    case TypeTag::U64:
+    case TypeTag::Usize:
+    case TypeTag::I8:
+    case TypeTag::I16:
+    case TypeTag::I32:
+    case TypeTag::I64: {
       int c = r.peek_ws();
       if (!is_number_start(c)) {
         if (c < 0) r.fail_peek(kEofValue);

@@ -49,15 +49,23 @@ std::string store_number(const TypeOps& t, void* out, Kind kind, std::uint64_t u
     return invalid_type("floating point `" + describe_f64(f) + "`", expected);
   };
   switch (t.tag) {
-    case TypeTag::U8: return put_unsigned(static_cast<std::uint8_t*>(out), 0xFF);
-    case TypeTag::U16: return put_unsigned(static_cast<std::uint16_t*>(out), 0xFFFF);
-    case TypeTag::U32: return put_unsigned(static_cast<std::uint32_t*>(out), 0xFFFFFFFFu);
+    case TypeTag::U8:
+      return put_unsigned(static_cast<std::uint8_t*>(out), 0xFF);
+    case TypeTag::U16:
+      return put_unsigned(static_cast<std::uint16_t*>(out), 0xFFFF);
+    case TypeTag::U32:
+      return put_unsigned(static_cast<std::uint32_t*>(out), 0xFFFFFFFFu);
     case TypeTag::U64:
-    case TypeTag::Usize: return put_unsigned(static_cast<std::uint64_t*>(out), UINT64_MAX);
-    case TypeTag::I8: return put_signed(static_cast<std::int8_t*>(out), INT8_MIN, INT8_MAX);
-    case TypeTag::I16: return put_signed(static_cast<std::int16_t*>(out), INT16_MIN, INT16_MAX);
-    case TypeTag::I32: return put_signed(static_cast<std::int32_t*>(out), INT32_MIN, INT32_MAX);
-    case TypeTag::I64: return put_signed(static_cast<std::int64_t*>(out), INT64_MIN, INT64_MAX);
+    case TypeTag::Usize:
+      return put_unsigned(static_cast<std::uint64_t*>(out), UINT64_MAX);
+    case TypeTag::I8:
+      return put_signed(static_cast<std::int8_t*>(out), INT8_MIN, INT8_MAX);
+    case TypeTag::I16:
+      return put_signed(static_cast<std::int16_t*>(out), INT16_MIN, INT16_MAX);
+    case TypeTag::I32:
+      return put_signed(static_cast<std::int32_t*>(out), INT32_MIN, INT32_MAX);
+    case TypeTag::I64:
+      return put_signed(static_cast<std::int64_t*>(out), INT64_MIN, INT64_MAX);
     case TypeTag::F32:
       *static_cast<float*>(out) = kind == Kind::UInt  ? static_cast<float>(u)
                                   : kind == Kind::Int ? static_cast<float>(i)
@@ -68,7 +76,8 @@ std::string store_number(const TypeOps& t, void* out, Kind kind, std::uint64_t u
                                    : kind == Kind::Int ? static_cast<double>(i)
                                                        : f;
       return {};
-    default: return "not a number type";
+    default:
+      return "not a number type";
   }
 }
 
@@ -109,7 +118,8 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
     if (!skip.empty() && m.first == skip) continue;
     int idx = find_field(rec, m.first, hint);
     if (idx < 0) {
-      if (rec.options.refuse_unknown && !flattened_key(rec, flat, m.first)) tree_fail(unknown_field(m.first, rec));
+      if (rec.options.refuse_unknown && !flattened_key(rec, flat, m.first))
+        tree_fail(unknown_field(m.first, rec));
       if (flat >= 0) {
         held.push_back(m);
         continue;
@@ -199,7 +209,8 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
     void* p = t.emplace_index(out, variant);
     TreeContext inner{true, ctx.sink, ctx.path};
     if (alt.tag == TypeTag::Record) {
-      read_keyed_tree(*static_cast<const RecordInfo*>(alt.info), p, in.as_object().raw_members(), inner, ti.tag);
+      read_keyed_tree(*static_cast<const RecordInfo*>(alt.info), p, in.as_object().raw_members(), inner,
+                      ti.tag);
     } else {
       Object body;
       for (const Member& m : in.as_object().raw_members()) {
@@ -258,9 +269,17 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
       if (!in.is_bool()) tree_fail(invalid_type(describe(in), "a boolean"));
       *static_cast<bool*>(out) = in.as_bool();
       return;
-    case TypeTag::U8: case TypeTag::U16: case TypeTag::U32: case TypeTag::U64: case TypeTag::Usize:
-    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64:
-    case TypeTag::F32: case TypeTag::F64: {
+    case TypeTag::U8:
+    case TypeTag::U16:
+    case TypeTag::U32:
+    case TypeTag::U64:
+    case TypeTag::Usize:
+    case TypeTag::I8:
+    case TypeTag::I16:
+    case TypeTag::I32:
+    case TypeTag::I64:
+    case TypeTag::F32:
+    case TypeTag::F64: {
       if (!in.is_number()) tree_fail(invalid_type(describe(in), expected_of(t)));
       std::string err;
       if (in.kind() == Kind::UInt) {
@@ -318,7 +337,8 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
         read_tree(*t.elem, t.at_mut(out, i), a[i], ctx);
       }
       if (a.size() > t.fixed) {
-        tree_fail(invalid_length(a.size(), ctx.content ? elements_in_sequence(t.fixed) : "fewer elements in array"));
+        tree_fail(invalid_length(a.size(),
+                                 ctx.content ? elements_in_sequence(t.fixed) : "fewer elements in array"));
       }
       return;
     }

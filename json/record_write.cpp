@@ -44,18 +44,29 @@ struct TextOut {
 
 std::int64_t integer_of(const TypeOps& t, const void* p) {
   switch (t.tag) {
-    case TypeTag::U8: return *static_cast<const std::uint8_t*>(p);
-    case TypeTag::U16: return *static_cast<const std::uint16_t*>(p);
-    case TypeTag::U32: return *static_cast<const std::uint32_t*>(p);
+    case TypeTag::U8:
+      return *static_cast<const std::uint8_t*>(p);
+    case TypeTag::U16:
+      return *static_cast<const std::uint16_t*>(p);
+    case TypeTag::U32:
+      return *static_cast<const std::uint32_t*>(p);
     case TypeTag::U64:
-    case TypeTag::Usize: return static_cast<std::int64_t>(*static_cast<const std::uint64_t*>(p));
-    case TypeTag::I8: return *static_cast<const std::int8_t*>(p);
-    case TypeTag::I16: return *static_cast<const std::int16_t*>(p);
-    case TypeTag::I32: return *static_cast<const std::int32_t*>(p);
-    case TypeTag::I64: return *static_cast<const std::int64_t*>(p);
-    case TypeTag::Bool: return *static_cast<const bool*>(p) ? 1 : 0;
-    case TypeTag::Enum: return load_enum(t, p);
-    default: return 0;
+    case TypeTag::Usize:
+      return static_cast<std::int64_t>(*static_cast<const std::uint64_t*>(p));
+    case TypeTag::I8:
+      return *static_cast<const std::int8_t*>(p);
+    case TypeTag::I16:
+      return *static_cast<const std::int16_t*>(p);
+    case TypeTag::I32:
+      return *static_cast<const std::int32_t*>(p);
+    case TypeTag::I64:
+      return *static_cast<const std::int64_t*>(p);
+    case TypeTag::Bool:
+      return *static_cast<const bool*>(p) ? 1 : 0;
+    case TypeTag::Enum:
+      return load_enum(t, p);
+    default:
+      return 0;
   }
 }
 
@@ -68,16 +79,19 @@ double float_of(const TypeOps& t, const void* p) {
 bool is_empty(const TypeOps& t, const void* p) {
   switch (t.tag) {
     case TypeTag::String:
-    case TypeTag::PathString: return static_cast<const std::string*>(p)->empty();
+    case TypeTag::PathString:
+      return static_cast<const std::string*>(p)->empty();
     case TypeTag::List:
     case TypeTag::Map:
-    case TypeTag::Optional: return t.size(p) == 0;
+    case TypeTag::Optional:
+      return t.size(p) == 0;
     case TypeTag::Any: {
       const auto& v = *static_cast<const Value*>(p);
       return v.is_null() || ((v.is_array() || v.is_object() || v.is_string()) &&
                              (v.is_string() ? v.as_string().empty() : v.size() == 0));
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -87,9 +101,11 @@ bool is_written(const Field& f, const void* p) {
   const bool opt = t->tag == TypeTag::Optional;
   switch (f.omit.kind) {
     case OmitKind::Auto:
-    case OmitKind::Absent: return !opt || t->size(p) != 0;
+    case OmitKind::Absent:
+      return !opt || t->size(p) != 0;
     case OmitKind::Never:
-    case OmitKind::AbsentAsNull: return true;
+    case OmitKind::AbsentAsNull:
+      return true;
     case OmitKind::Empty:
       if (opt) {
         if (t->size(p) == 0) return false;
@@ -114,7 +130,8 @@ bool is_written(const Field& f, const void* p) {
     case OmitKind::EnumWord:
       if (opt) return t->size(p) != 0 && load_enum(*t->elem, t->at(p, 0)) != f.omit.int_value;
       return load_enum(*t, p) != static_cast<std::uint32_t>(f.omit.int_value);
-    case OmitKind::Predicate: return !f.omit.pred(p);
+    case OmitKind::Predicate:
+      return !f.omit.pred(p);
   }
   return true;
 }
@@ -156,21 +173,47 @@ struct MapWriteCtx {
 
 void write_text(const TypeOps& t, const void* in, TextOut& w) {
   switch (t.tag) {
-    case TypeTag::Bool: w.out += *static_cast<const bool*>(in) ? "true" : "false"; return;
-    case TypeTag::U8: write_unsigned(w.out, *static_cast<const std::uint8_t*>(in)); return;
-    case TypeTag::U16: write_unsigned(w.out, *static_cast<const std::uint16_t*>(in)); return;
-    case TypeTag::U32: write_unsigned(w.out, *static_cast<const std::uint32_t*>(in)); return;
+    case TypeTag::Bool:
+      w.out += *static_cast<const bool*>(in) ? "true" : "false";
+      return;
+    case TypeTag::U8:
+      write_unsigned(w.out, *static_cast<const std::uint8_t*>(in));
+      return;
+    case TypeTag::U16:
+      write_unsigned(w.out, *static_cast<const std::uint16_t*>(in));
+      return;
+    case TypeTag::U32:
+      write_unsigned(w.out, *static_cast<const std::uint32_t*>(in));
+      return;
     case TypeTag::U64:
-    case TypeTag::Usize: write_unsigned(w.out, *static_cast<const std::uint64_t*>(in)); return;
-    case TypeTag::I8: write_integer(w.out, *static_cast<const std::int8_t*>(in)); return;
-    case TypeTag::I16: write_integer(w.out, *static_cast<const std::int16_t*>(in)); return;
-    case TypeTag::I32: write_integer(w.out, *static_cast<const std::int32_t*>(in)); return;
-    case TypeTag::I64: write_integer(w.out, *static_cast<const std::int64_t*>(in)); return;
-    case TypeTag::F32: append_f32(w.out, *static_cast<const float*>(in)); return;
-    case TypeTag::F64: append_f64(w.out, *static_cast<const double*>(in)); return;
+    case TypeTag::Usize:
+      write_unsigned(w.out, *static_cast<const std::uint64_t*>(in));
+      return;
+    case TypeTag::I8:
+      write_integer(w.out, *static_cast<const std::int8_t*>(in));
+      return;
+    case TypeTag::I16:
+      write_integer(w.out, *static_cast<const std::int16_t*>(in));
+      return;
+    case TypeTag::I32:
+      write_integer(w.out, *static_cast<const std::int32_t*>(in));
+      return;
+    case TypeTag::I64:
+      write_integer(w.out, *static_cast<const std::int64_t*>(in));
+      return;
+    case TypeTag::F32:
+      append_f32(w.out, *static_cast<const float*>(in));
+      return;
+    case TypeTag::F64:
+      append_f64(w.out, *static_cast<const double*>(in));
+      return;
     case TypeTag::String:
-    case TypeTag::PathString: append_quoted(w.out, *static_cast<const std::string*>(in)); return;
-    case TypeTag::Any: write_value_text(*static_cast<const Value*>(in), w.out, w.pretty, w.depth); return;
+    case TypeTag::PathString:
+      append_quoted(w.out, *static_cast<const std::string*>(in));
+      return;
+    case TypeTag::Any:
+      write_value_text(*static_cast<const Value*>(in), w.out, w.pretty, w.depth);
+      return;
     case TypeTag::Optional:
       if (t.size(in) == 0) {
         w.out += "null";
@@ -242,7 +285,8 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
       w.key(ti.tag);
       append_quoted(w.out, ti.words[i]);
       const TypeOps& alt = *t.alternatives[i];
-      if (alt.tag == TypeTag::Record) write_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), w, first);
+      if (alt.tag == TypeTag::Record)
+        write_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), w, first);
       w.close('}', false);
       return;
     }
@@ -275,17 +319,30 @@ Value float_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
 
 Value value_of(const TypeOps& t, const void* in) {
   switch (t.tag) {
-    case TypeTag::Bool: return Value(*static_cast<const bool*>(in));
-    case TypeTag::U8: case TypeTag::U16: case TypeTag::U32: case TypeTag::I8: case TypeTag::I16:
-    case TypeTag::I32: case TypeTag::I64: return Value::from_int(integer_of(t, in));
+    case TypeTag::Bool:
+      return Value(*static_cast<const bool*>(in));
+    case TypeTag::U8:
+    case TypeTag::U16:
+    case TypeTag::U32:
+    case TypeTag::I8:
+    case TypeTag::I16:
+    case TypeTag::I32:
+    case TypeTag::I64:
+      return Value::from_int(integer_of(t, in));
     case TypeTag::U64:
-    case TypeTag::Usize: return Value::from_uint(*static_cast<const std::uint64_t*>(in));
-    case TypeTag::F32: return float_value(static_cast<double>(*static_cast<const float*>(in)));
-    case TypeTag::F64: return float_value(*static_cast<const double*>(in));
+    case TypeTag::Usize:
+      return Value::from_uint(*static_cast<const std::uint64_t*>(in));
+    case TypeTag::F32:
+      return float_value(static_cast<double>(*static_cast<const float*>(in)));
+    case TypeTag::F64:
+      return float_value(*static_cast<const double*>(in));
     case TypeTag::String:
-    case TypeTag::PathString: return Value(*static_cast<const std::string*>(in));
-    case TypeTag::Any: return *static_cast<const Value*>(in);
-    case TypeTag::Optional: return t.size(in) == 0 ? Value() : value_of(*t.elem, t.at(in, 0));
+    case TypeTag::PathString:
+      return Value(*static_cast<const std::string*>(in));
+    case TypeTag::Any:
+      return *static_cast<const Value*>(in);
+    case TypeTag::Optional:
+      return t.size(in) == 0 ? Value() : value_of(*t.elem, t.at(in, 0));
     case TypeTag::List: {
       Array a;
       std::size_t n = t.size(in);
@@ -326,11 +383,14 @@ Value value_of(const TypeOps& t, const void* in) {
       std::vector<Member> members;
       members.emplace_back(std::string(ti.tag), Value(std::string(ti.words[i])));
       const TypeOps& alt = *t.alternatives[i];
-      if (alt.tag == TypeTag::Record) value_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), members);
+      if (alt.tag == TypeTag::Record)
+        value_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), members);
       return Value(Object::from_members(std::move(members)));
     }
-    case TypeTag::Untagged: return value_of(*t.alternatives[t.index(in)], t.at(in, 0));
-    case TypeTag::Custom: return static_cast<const CustomInfo*>(t.info)->to_value(in);
+    case TypeTag::Untagged:
+      return value_of(*t.alternatives[t.index(in)], t.at(in, 0));
+    case TypeTag::Custom:
+      return static_cast<const CustomInfo*>(t.info)->to_value(in);
   }
   return Value();
 }

@@ -96,16 +96,34 @@ void TextReader::parse_escape(std::string& out) {
   if (p_ == end_) fail(kEofString);
   char ch = *p_++;
   switch (ch) {
-    case '"': out += '"'; return;
-    case '\\': out += '\\'; return;
-    case '/': out += '/'; return;
-    case 'b': out += '\b'; return;
-    case 'f': out += '\f'; return;
-    case 'n': out += '\n'; return;
-    case 'r': out += '\r'; return;
-    case 't': out += '\t'; return;
-    case 'u': break;
-    default: fail(kInvalidEscape);
+    case '"':
+      out += '"';
+      return;
+    case '\\':
+      out += '\\';
+      return;
+    case '/':
+      out += '/';
+      return;
+    case 'b':
+      out += '\b';
+      return;
+    case 'f':
+      out += '\f';
+      return;
+    case 'n':
+      out += '\n';
+      return;
+    case 'r':
+      out += '\r';
+      return;
+    case 't':
+      out += '\t';
+      return;
+    case 'u':
+      break;
+    default:
+      fail(kInvalidEscape);
   }
   std::uint32_t n = hex4();
   if (n >= 0xDC00 && n <= 0xDFFF) fail(kLoneSurrogate);
@@ -151,8 +169,8 @@ std::string_view TextReader::parse_string(std::string& scratch) {
     }
     if (c >= 0x80) {
       std::uint32_t cp;
-      std::size_t len = utf8_sequence(reinterpret_cast<const unsigned char*>(p_),
-                                      static_cast<std::size_t>(end_ - p_), cp);
+      std::size_t len =
+          utf8_sequence(reinterpret_cast<const unsigned char*>(p_), static_cast<std::size_t>(end_ - p_), cp);
       if (len == 0) {
         bad_utf8 = true;
         len = 1;
@@ -185,8 +203,8 @@ std::string_view TextReader::parse_string(std::string& scratch) {
     }
     if (c >= 0x80) {
       std::uint32_t cp;
-      std::size_t len = utf8_sequence(reinterpret_cast<const unsigned char*>(p_),
-                                      static_cast<std::size_t>(end_ - p_), cp);
+      std::size_t len =
+          utf8_sequence(reinterpret_cast<const unsigned char*>(p_), static_cast<std::size_t>(end_ - p_), cp);
       if (len == 0) {
         bad_utf8 = true;
         len = 1;
@@ -223,9 +241,20 @@ void TextReader::skip_string() {
       if (p_ == end_) fail(kEofString);
       char e = *p_++;
       switch (e) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-        case 'u': hex4(); break;
-        default: fail(kInvalidEscape);
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          break;
+        case 'u':
+          hex4();
+          break;
+        default:
+          fail(kInvalidEscape);
       }
       continue;
     }
@@ -335,8 +364,9 @@ Number TextReader::parse_number() {
     }
   }
   if (n.fast) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     double v = static_cast<double>(mant);
     v = exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
     n.kind = Kind::Float;
@@ -363,12 +393,29 @@ void TextReader::skip_value(bool limit_depth) {
     if (peek < 0) fail_peek(kEofValue);
     char frame = 0;
     switch (peek) {
-      case 'n': eat(); parse_ident("ull"); break;
-      case 't': eat(); parse_ident("rue"); break;
-      case 'f': eat(); parse_ident("alse"); break;
+      case 'n':
+        eat();
+        parse_ident("ull");
+        break;
+      case 't':
+        eat();
+        parse_ident("rue");
+        break;
+      case 'f':
+        eat();
+        parse_ident("alse");
+        break;
       case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9': {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': {
         // Syntax only: a skipped number is never converted.
         if (*p_ == '-') ++p_;
         if (p_ == end_) fail(kEofValue);
@@ -398,7 +445,10 @@ void TextReader::skip_value(bool limit_depth) {
         }
         break;
       }
-      case '"': eat(); skip_string(); break;
+      case '"':
+        eat();
+        skip_string();
+        break;
       case '[':
       case '{':
         if (limit_depth) enter();
@@ -407,7 +457,8 @@ void TextReader::skip_value(bool limit_depth) {
         eat();
         frame = static_cast<char>(peek);
         break;
-      default: fail_peek(kExpectedValue);
+      default:
+        fail_peek(kExpectedValue);
     }
     bool accept_comma;
     if (frame) {
@@ -469,12 +520,32 @@ void TextReader::parse_value(Value& out, bool content) {
   int c = peek_ws();
   if (c < 0) fail_peek(kEofValue);
   switch (c) {
-    case 'n': eat(); parse_ident("ull"); out = Value(); return;
-    case 't': eat(); parse_ident("rue"); out = Value(true); return;
-    case 'f': eat(); parse_ident("alse"); out = Value(false); return;
+    case 'n':
+      eat();
+      parse_ident("ull");
+      out = Value();
+      return;
+    case 't':
+      eat();
+      parse_ident("rue");
+      out = Value(true);
+      return;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      out = Value(false);
+      return;
     case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
       Number n = parse_number();
       if (n.kind == Kind::UInt) {
         out = Value::from_uint(n.u);
@@ -529,7 +600,8 @@ void TextReader::parse_value(Value& out, bool content) {
       }
       return;
     }
-    default: fail_peek(kExpectedValue);
+    default:
+      fail_peek(kExpectedValue);
   }
 }
 
@@ -537,12 +609,32 @@ void TextReader::fail_invalid_type(std::string_view expected) {
   int c = peek_ws();
   std::string found;
   switch (c) {
-    case 'n': eat(); parse_ident("ull"); found = "null"; break;
-    case 't': eat(); parse_ident("rue"); found = "boolean `true`"; break;
-    case 'f': eat(); parse_ident("alse"); found = "boolean `false`"; break;
+    case 'n':
+      eat();
+      parse_ident("ull");
+      found = "null";
+      break;
+    case 't':
+      eat();
+      parse_ident("rue");
+      found = "boolean `true`";
+      break;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      found = "boolean `false`";
+      break;
     case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
       Number n = parse_number();
       if (n.kind == Kind::UInt) {
         found = describe_uint(n.u);
@@ -559,10 +651,16 @@ void TextReader::fail_invalid_type(std::string_view expected) {
       found = describe_string(parse_string(scratch));
       break;
     }
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
-    case -1: fail_peek(kEofValue);
-    default: fail_peek(kExpectedValue);
+    case '[':
+      found = "sequence";
+      break;
+    case '{':
+      found = "map";
+      break;
+    case -1:
+      fail_peek(kEofValue);
+    default:
+      fail_peek(kExpectedValue);
   }
   fail(invalid_type(found, expected));
 }
@@ -657,8 +755,12 @@ class StrictParser {
 
 void write_value(const Value& v, std::string& out, bool pretty, int depth) {
   switch (v.kind()) {
-    case Kind::Null: out += "null"; return;
-    case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
+    case Kind::Null:
+      out += "null";
+      return;
+    case Kind::Bool:
+      out += v.as_bool() ? "true" : "false";
+      return;
     case Kind::UInt: {
       char b[24];
       auto r = std::to_chars(b, b + sizeof b, v.as_uint());
@@ -671,8 +773,12 @@ void write_value(const Value& v, std::string& out, bool pretty, int depth) {
       out.append(b, r.ptr);
       return;
     }
-    case Kind::Float: append_f64(out, v.as_double()); return;
-    case Kind::String: append_quoted(out, v.as_string()); return;
+    case Kind::Float:
+      append_f64(out, v.as_double());
+      return;
+    case Kind::String:
+      append_quoted(out, v.as_string());
+      return;
     case Kind::Array: {
       const Array& a = v.as_array();
       if (a.empty()) {

@@ -31,11 +31,12 @@ void write_compact(const Value& value, std::string& out);
 
 // Pieces of the written form, for writers outside the record tables.
 void append_quoted(std::string& out, std::string_view text);  // minimal escaping
-void append_f64(std::string& out, double v);  // shortest; "2.0"; plain for exponent -5..15; "1e+16"; null if not finite
-void append_f32(std::string& out, float v);   // the same at 32 bits, plain for exponent -6..12
+void append_f64(std::string& out,
+                double v);  // shortest; "2.0"; plain for exponent -5..15; "1e+16"; null if not finite
+void append_f32(std::string& out, float v);  // the same at 32 bits, plain for exponent -6..12
 
 // The descriptions used inside messages.
-std::string describe_f64(double v);            // "1000.0", "1e20", "-0.0" (exponent without '+')
+std::string describe_f64(double v);             // "1000.0", "1e20", "-0.0" (exponent without '+')
 std::string describe_string(std::string_view);  // "string \"a\\tb\""
 
 }  // namespace sorvel::json

@@ -10,8 +10,7 @@ namespace {
 bool key_less(const Member& m, std::string_view key) { return std::string_view(m.first) < key; }
 }  // namespace
 
-Object::Object(std::initializer_list<Member> members)
-    : Object(from_members(std::vector<Member>(members))) {}
+Object::Object(std::initializer_list<Member> members) : Object(from_members(std::vector<Member>(members))) {}
 
 Object Object::from_members(std::vector<Member> members) {
   auto less = [](const Member& a, const Member& b) { return a.first < b.first; };
@@ -31,7 +30,8 @@ Object Object::from_members(std::vector<Member> members) {
     std::stable_sort(members.begin(), members.end(), less);
   }
   bool unique = true;
-  for (std::size_t i = 1; i < members.size() && unique; ++i) unique = members[i - 1].first != members[i].first;
+  for (std::size_t i = 1; i < members.size() && unique; ++i)
+    unique = members[i - 1].first != members[i].first;
   if (unique) {
     Object o;
     o.members_ = std::move(members);
@@ -132,10 +132,17 @@ Value& Value::operator=(Value&& other) noexcept {
 
 void Value::destroy() noexcept {
   switch (kind_) {
-    case Kind::String: s_.~basic_string(); break;
-    case Kind::Array: a_.~Array(); break;
-    case Kind::Object: o_.~Object(); break;
-    default: break;
+    case Kind::String:
+      s_.~basic_string();
+      break;
+    case Kind::Array:
+      a_.~Array();
+      break;
+    case Kind::Object:
+      o_.~Object();
+      break;
+    default:
+      break;
   }
   kind_ = Kind::Null;
   u_ = 0;
@@ -143,26 +150,45 @@ void Value::destroy() noexcept {
 
 void Value::copy_from(const Value& other) {
   switch (other.kind_) {
-    case Kind::String: new (&s_) std::string(other.s_); break;
-    case Kind::Array: new (&a_) Array(other.a_); break;
-    case Kind::Object: new (&o_) Object(other.o_); break;
-    default: u_ = other.u_; break;
+    case Kind::String:
+      new (&s_) std::string(other.s_);
+      break;
+    case Kind::Array:
+      new (&a_) Array(other.a_);
+      break;
+    case Kind::Object:
+      new (&o_) Object(other.o_);
+      break;
+    default:
+      u_ = other.u_;
+      break;
   }
   kind_ = other.kind_;
 }
 
 void Value::move_from(Value&& other) noexcept {
   switch (other.kind_) {
-    case Kind::String: new (&s_) std::string(std::move(other.s_)); break;
-    case Kind::Array: new (&a_) Array(std::move(other.a_)); break;
-    case Kind::Object: new (&o_) Object(std::move(other.o_)); break;
-    default: u_ = other.u_; break;
+    case Kind::String:
+      new (&s_) std::string(std::move(other.s_));
+      break;
+    case Kind::Array:
+      new (&a_) Array(std::move(other.a_));
+      break;
+    case Kind::Object:
+      new (&o_) Object(std::move(other.o_));
+      break;
+    default:
+      u_ = other.u_;
+      break;
   }
   kind_ = other.kind_;
   other.destroy();
 }
 
-bool Value::as_bool() const { assert(kind_ == Kind::Bool); return b_; }
+bool Value::as_bool() const {
+  assert(kind_ == Kind::Bool);
+  return b_;
+}
 std::uint64_t Value::as_uint() const {
   assert(kind_ == Kind::UInt || kind_ == Kind::Int);
   return kind_ == Kind::UInt ? u_ : static_cast<std::uint64_t>(i_);
@@ -173,18 +199,41 @@ std::int64_t Value::as_int() const {
 }
 double Value::as_double() const {
   switch (kind_) {
-    case Kind::UInt: return static_cast<double>(u_);
-    case Kind::Int: return static_cast<double>(i_);
-    case Kind::Float: return f_;
-    default: assert(false); return 0.0;
+    case Kind::UInt:
+      return static_cast<double>(u_);
+    case Kind::Int:
+      return static_cast<double>(i_);
+    case Kind::Float:
+      return f_;
+    default:
+      assert(false);
+      return 0.0;
   }
 }
-const std::string& Value::as_string() const { assert(kind_ == Kind::String); return s_; }
-std::string& Value::as_string() { assert(kind_ == Kind::String); return s_; }
-const Array& Value::as_array() const { assert(kind_ == Kind::Array); return a_; }
-Array& Value::as_array() { assert(kind_ == Kind::Array); return a_; }
-const Object& Value::as_object() const { assert(kind_ == Kind::Object); return o_; }
-Object& Value::as_object() { assert(kind_ == Kind::Object); return o_; }
+const std::string& Value::as_string() const {
+  assert(kind_ == Kind::String);
+  return s_;
+}
+std::string& Value::as_string() {
+  assert(kind_ == Kind::String);
+  return s_;
+}
+const Array& Value::as_array() const {
+  assert(kind_ == Kind::Array);
+  return a_;
+}
+Array& Value::as_array() {
+  assert(kind_ == Kind::Array);
+  return a_;
+}
+const Object& Value::as_object() const {
+  assert(kind_ == Kind::Object);
+  return o_;
+}
+Object& Value::as_object() {
+  assert(kind_ == Kind::Object);
+  return o_;
+}
 
 const Value& null_value() {
   static const Value null;
@@ -214,14 +263,22 @@ std::size_t Value::size() const {
 bool Value::operator==(const Value& other) const {
   if (kind_ != other.kind_) return false;
   switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::Bool: return b_ == other.b_;
-    case Kind::UInt: return u_ == other.u_;
-    case Kind::Int: return i_ == other.i_;
-    case Kind::Float: return f_ == other.f_;
-    case Kind::String: return s_ == other.s_;
-    case Kind::Array: return a_ == other.a_;
-    case Kind::Object: return o_ == other.o_;
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return b_ == other.b_;
+    case Kind::UInt:
+      return u_ == other.u_;
+    case Kind::Int:
+      return i_ == other.i_;
+    case Kind::Float:
+      return f_ == other.f_;
+    case Kind::String:
+      return s_ == other.s_;
+    case Kind::Array:
+      return a_ == other.a_;
+    case Kind::Object:
+      return o_ == other.o_;
   }
   return false;
 }

@@ -118,7 +118,9 @@ class Value {
   const Value& operator[](std::string_view key) const;
   const Value& operator[](const char* key) const { return (*this)[std::string_view(key)]; }
   const Value& operator[](std::size_t index) const;
-  const Value& operator[](int index) const { return (*this)[static_cast<std::size_t>(index < 0 ? -1 : index)]; }
+  const Value& operator[](int index) const {
+    return (*this)[static_cast<std::size_t>(index < 0 ? -1 : index)];
+  }
   std::size_t size() const;  // elements or members; 0 for other kinds
 
   // Same kind and content; numbers compare by form and value (-0.0 == 0.0 as doubles do).

@@ -61,7 +61,8 @@ TEST(Row01Positions, Table) {
        {"{\"title\":\"a\"", "EOF while parsing an object at line 1 column 12"},
        {"{\"title\":nul}", "expected ident at line 1 column 13"},
        {"{\"title\":\"a\\x\"}", "invalid escape at line 1 column 13"},
-       {"{\"title\":\"a\nb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+       {"{\"title\":\"a\nb\"}",
+        "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
        {"{\"title\":\"\\ud800\"}", "unexpected end of hex escape at line 1 column 17"},
        {"{\"title\":\"\\udc00\"}", "lone leading surrogate in hex escape at line 1 column 16"},
        {"{\"title\":\"\\u12\"}", "invalid escape at line 1 column 16"},
@@ -94,7 +95,8 @@ TEST(Row02Integers, Table) {
       {R"({"u32":"5"})", "invalid type: string \"5\", expected u32"},
       {R"({"u8":300})", "invalid value: integer `300`, expected u8"},
       {R"({"i64":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
-      {R"({"i64":-9223372036854775809})", "invalid type: floating point `-9.223372036854776e18`, expected i64"},
+      {R"({"i64":-9223372036854775809})",
+       "invalid type: floating point `-9.223372036854776e18`, expected i64"},
       {R"({"i64":1e20})", "invalid type: floating point `1e20`, expected i64"},
       {R"({"u32":null})", "invalid type: null, expected u32"},
       {R"({"u32":true})", "invalid type: boolean `true`, expected u32"},
@@ -103,7 +105,8 @@ TEST(Row02Integers, Table) {
   run(cases, value<Numbers>);
   EXPECT_EQ(text<Numbers>(R"({"u32":4294967296})"),
             "invalid value: integer `4294967296`, expected u32 at line 1 column 17");
-  EXPECT_EQ(text<Numbers>(R"({"u32":-0})"), "invalid type: floating point `-0.0`, expected u32 at line 1 column 9");
+  EXPECT_EQ(text<Numbers>(R"({"u32":-0})"),
+            "invalid type: floating point `-0.0`, expected u32 at line 1 column 9");
   EXPECT_EQ(text<Numbers>(R"({"u32":{"a":1}})"), "invalid type: map, expected u32 at line 1 column 7");
   EXPECT_EQ(text<Numbers>(R"({"u8":"\t\"x\u0001"})"),
             "invalid type: string \"\\t\\\"x\\u{1}\", expected u8 at line 1 column 19");
@@ -145,12 +148,14 @@ TEST(Row04Null, Table) {
   auto b = json::read_text<Book>("{" + base + R"(,"terminology":null})");
   ASSERT_TRUE(b.ok()) << b.error();
   EXPECT_FALSE(b->terminology.has_value());
-  EXPECT_EQ(text<Book>("{" + base + R"(,"goals":null})").substr(0, 39), "invalid type: null, expected a sequence");
+  EXPECT_EQ(text<Book>("{" + base + R"(,"goals":null})").substr(0, 39),
+            "invalid type: null, expected a sequence");
 }
 
 // Row 5 (33.101): fault order, byte order on the value path, document order on the text path.
 TEST(Row05FaultOrder, Table) {
-  EXPECT_EQ(value<WorldEntity>(R"({"tags":5,"aliases":"x"})"), "invalid type: string \"x\", expected a sequence");
+  EXPECT_EQ(value<WorldEntity>(R"({"tags":5,"aliases":"x"})"),
+            "invalid type: string \"x\", expected a sequence");
   EXPECT_EQ(text<WorldEntity>(R"({"tags":5,"aliases":"x"})"),
             "invalid type: integer `5`, expected a sequence at line 1 column 9");
   EXPECT_EQ(value<WorldEntity>(R"({"tags":5})"), "invalid type: integer `5`, expected a sequence");
@@ -169,9 +174,10 @@ TEST(Row05FaultOrder, Table) {
 }
 
 std::string book_array(std::size_t n) {
-  static const char* elems[] = {"null", "{}", "null", "[]", "[]", "[]", "\"b\"", "{\"title\":\"t\"}", "[]", "[]", "[]",
-                                "\"p\"", "[]", "{}", "[]", "null", "null", "null", "null", "null", "null", "\"c\"",
-                                "\"u\"", "\"x\""};
+  static const char* elems[] = {
+      "null", "{}",   "null", "[]",    "[]",   "[]",    "\"b\"", "{\"title\":\"t\"}",
+      "[]",   "[]",   "[]",   "\"p\"", "[]",   "{}",    "[]",    "null",
+      "null", "null", "null", "null",  "null", "\"c\"", "\"u\"", "\"x\""};
   std::string s = "[";
   for (std::size_t i = 0; i < n; ++i) {
     if (i) s += ",";
@@ -182,7 +188,9 @@ std::string book_array(std::size_t n) {
 
 // Row 6 (4.101 step 4, 7.101, 12.101): Book positional arrays.
 TEST(Row06BookPositional, Table) {
-  auto msg = [](int i) { return "invalid length " + std::to_string(i) + ", expected struct Book with 23 elements"; };
+  auto msg = [](int i) {
+    return "invalid length " + std::to_string(i) + ", expected struct Book with 23 elements";
+  };
   for (std::size_t n = 0; n <= 24; ++n) {
     std::string in = book_array(n);
     std::string v = value<Book>(in);
@@ -211,9 +219,9 @@ TEST(Row06BookPositional, Table) {
 }
 
 std::string run_array(std::size_t n) {
-  static const char* elems[] = {"\"s\"", "false", "\"t\"", "false", "false", "false", "false", "false",
-                                "false", "\"x\"", "\"x\"", "\"x\"", "\"x\"", "\"x\"", "\"x\"", "1.5",
-                                "\"c\"", "1", "1", "1", "1", "\"left\"", "0"};
+  static const char* elems[] = {"\"s\"", "false", "\"t\"", "false", "false", "false",    "false", "false",
+                                "false", "\"x\"", "\"x\"", "\"x\"", "\"x\"", "\"x\"",    "\"x\"", "1.5",
+                                "\"c\"", "1",     "1",     "1",     "1",     "\"left\"", "0"};
   std::string s = "[";
   for (std::size_t i = 0; i < n; ++i) {
     if (i) s += ",";
@@ -228,18 +236,22 @@ TEST(Row07ContentPositional, Table) {
   for (bool buffered : {false, true}) {
     json::internal::g_force_buffered_tags = buffered;
     std::string b0 = block(0), b15 = block(15), b23 = block(23);
-    EXPECT_EQ(text<ContentNode>(b0), "invalid length 2, expected struct TextRun with 22 elements at line 1 column " +
-                                         std::to_string(b0.size()));
-    EXPECT_EQ(text<ContentNode>(b15), "invalid length 17, expected struct TextRun with 22 elements at line 1 column " +
-                                          std::to_string(b15.size()));
-    EXPECT_EQ(text<ContentNode>(b23),
-              "invalid length 23, expected 22 elements in sequence at line 1 column " + std::to_string(b23.size()));
+    EXPECT_EQ(text<ContentNode>(b0),
+              "invalid length 2, expected struct TextRun with 22 elements at line 1 column " +
+                  std::to_string(b0.size()));
+    EXPECT_EQ(text<ContentNode>(b15),
+              "invalid length 17, expected struct TextRun with 22 elements at line 1 column " +
+                  std::to_string(b15.size()));
+    EXPECT_EQ(
+        text<ContentNode>(b23),
+        "invalid length 23, expected 22 elements in sequence at line 1 column " + std::to_string(b23.size()));
     EXPECT_EQ(value<ContentNode>(b23), "invalid length 23, expected 22 elements in sequence");
     EXPECT_EQ(text<ContentNode>(block(22)).substr(0, 3), "ok:") << text<ContentNode>(block(22));
     EXPECT_EQ(text<ContentNode>(block(21)).substr(0, 17), "invalid length 21");
   }
   json::internal::g_force_buffered_tags = false;
-  EXPECT_EQ(text<TextRun>(run_array(23)), "trailing characters at line 1 column " + std::to_string(run_array(23).size() - 1));
+  EXPECT_EQ(text<TextRun>(run_array(23)),
+            "trailing characters at line 1 column " + std::to_string(run_array(23).size() - 1));
   EXPECT_EQ(value<TextRun>(run_array(23)), "invalid length 23, expected fewer elements in array");
   EXPECT_EQ(value<TextRun>(run_array(17)), "invalid length 17, expected struct TextRun with 22 elements");
 }
@@ -268,7 +280,8 @@ TEST(Row08Enumerations, Table) {
        {R"({})", "expected value at line 1 column 2"},
        {R"({1:null})", "key must be a string at line 1 column 2"},
        {R"({"left":null,"right":null})", "expected value at line 1 column 12"},
-       {R"("Left")", "unknown variant `Left`, expected one of `left`, `center`, `right`, `justify` at line 1 column 6"},
+       {R"("Left")",
+        "unknown variant `Left`, expected one of `left`, `center`, `right`, `justify` at line 1 column 6"},
        {R"("l\u0065ft")", "ok: \"left\""}},
       text<TextAlignment>);
   EXPECT_EQ(value<Nothing>(R"("w")"), "unknown variant `w`, there are no variants");
@@ -296,7 +309,8 @@ TEST(Row09UnknownKeys, Table) {
   EXPECT_EQ(text<WikiPageBlock>(R"({"id":"a","kind":"k","Title" :"t"})"),
             "unknown field `Title`, expected one of `id`, `kind`, `title`, `sourceId`, `text`, `entryIds`, "
             "`firstVisibleIn` at line 1 column 29");
-  EXPECT_EQ(value<EntryDeleteRequest>(R"({"entryId":"a","note":"n"})"), "unknown field `note`, expected `entryId`");
+  EXPECT_EQ(value<EntryDeleteRequest>(R"({"entryId":"a","note":"n"})"),
+            "unknown field `note`, expected `entryId`");
   EXPECT_EQ(value<Empty>(R"({"x":1})"), "unknown field `x`, there are no fields");
   EXPECT_EQ(value<Empty>(R"([])"), "ok: {}");
   EXPECT_EQ(value<Empty>(R"([1])"), "invalid length 1, expected fewer elements in array");
@@ -306,16 +320,19 @@ TEST(Row09UnknownKeys, Table) {
 TEST(Row10RepeatedKeys, Table) {
   const std::string in = R"({"title":"a","title":"b"})";
   EXPECT_EQ(text<BookMetadata>(in), "duplicate field `title` at line 1 column 20");
-  EXPECT_EQ(text<BookMetadata>(R"({"title":null,"title":"b"})"), "invalid type: null, expected a string at line 1 column 13");
+  EXPECT_EQ(text<BookMetadata>(R"({"title":null,"title":"b"})"),
+            "invalid type: null, expected a string at line 1 column 13");
   EXPECT_EQ(text<Part>(R"({"id":"a","displayName":null,"displayName":"b"})"),
             "duplicate field `displayName` at line 1 column 42");
   EXPECT_EQ(value<BookMetadata>(in), "ok: {\"title\":\"b\"}");
-  EXPECT_EQ(json::parse_strict(in).error(),
-            "Duplicate JSON object key at \"/title\". The portable operation was refused; repair a copy of the "
-            "source. at line 1 column 20");
-  EXPECT_EQ(json::parse_strict(R"({"a":[{},{},{},{"k":1,"\u006b":2}]})").error(),
-            "Duplicate JSON object key at \"/a/3/k\". The portable operation was refused; repair a copy of the "
-            "source. at line 1 column 30");
+  EXPECT_EQ(
+      json::parse_strict(in).error(),
+      "Duplicate JSON object key at \"/title\". The portable operation was refused; repair a copy of the "
+      "source. at line 1 column 20");
+  EXPECT_EQ(
+      json::parse_strict(R"({"a":[{},{},{},{"k":1,"\u006b":2}]})").error(),
+      "Duplicate JSON object key at \"/a/3/k\". The portable operation was refused; repair a copy of the "
+      "source. at line 1 column 30");
   EXPECT_EQ(json::parse_strict(R"({"a/b~":{"x":1,"x":1}})").error().substr(0, 40),
             "Duplicate JSON object key at \"/a~1b~0/x\"");
   EXPECT_EQ(json::parse_strict(" ").error(), "EOF while parsing a value at line 1 column 1");
@@ -329,10 +346,12 @@ TEST(Row11Section, Table) {
   for (bool buffered : {false, true}) {
     json::internal::g_force_buffered_tags = buffered;
     std::vector<Case> both = {
-        {R"({"id":"p1","title":"One","kind":"Part"})", "ok: {\"kind\":\"Part\",\"id\":\"p1\",\"title\":\"One\"}"},
+        {R"({"id":"p1","title":"One","kind":"Part"})",
+         "ok: {\"kind\":\"Part\",\"id\":\"p1\",\"title\":\"One\"}"},
         {R"(["Part","p1","One"])", "ok: {\"kind\":\"Part\",\"id\":\"p1\",\"title\":\"One\"}"},
         {R"({"kind":"Chapter","id":"c1"})",
-         "unknown variant `Chapter`, expected one of `front_matter`, `chapter`, `back_matter`, `Part`, `Volume`"},
+         "unknown variant `Chapter`, expected one of `front_matter`, `chapter`, `back_matter`, `Part`, "
+         "`Volume`"},
         {"{}", "missing field `kind`"},
         {"[]", "missing field `kind`"},
         {"5", "invalid type: integer `5`, expected internally tagged enum Section"},
@@ -341,7 +360,8 @@ TEST(Row11Section, Table) {
         {R"({"kind":"chapter","kind":"chapter"})", "duplicate field `kind`"},
         {R"({"kind":1,"id":"c","title":"t"})", "invalid type: integer `1`, expected variant identifier"},
         {R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":1,"id":"c","title":"t"}]})",
-         "ok: {\"kind\":\"Volume\",\"id\":\"v\",\"title\":\"V\",\"sections\":[{\"kind\":\"chapter\",\"id\":\"c\","
+         "ok: "
+         "{\"kind\":\"Volume\",\"id\":\"v\",\"title\":\"V\",\"sections\":[{\"kind\":\"chapter\",\"id\":\"c\","
          "\"title\":\"t\",\"nodes\":[]}]}"},
         {R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":7,"id":"c","title":"t"}]})",
          "invalid value: integer `7`, expected variant index 0 <= i < 5"},
@@ -369,11 +389,13 @@ TEST(Row11Section, Table) {
         EXPECT_EQ(t.substr(0, c.expected.size() + 10), c.expected + " at line 1") << c.input;
       }
     }
-    EXPECT_EQ(text<Section>(R"({"kind":1,"id":"c"})"), "invalid type: integer `1`, expected variant identifier at line 1 column 9");
+    EXPECT_EQ(text<Section>(R"({"kind":1,"id":"c"})"),
+              "invalid type: integer `1`, expected variant identifier at line 1 column 9");
     EXPECT_EQ(text<Section>(R"({"kind":"Chapter","id":"c1"})"),
               "unknown variant `Chapter`, expected one of `front_matter`, `chapter`, `back_matter`, `Part`, "
               "`Volume` at line 1 column 17");
-    EXPECT_EQ(text<Section>(R"({"id":"c","kind":"chapter","kind":"chapter"})"), "duplicate field `kind` at line 1 column 33");
+    EXPECT_EQ(text<Section>(R"({"id":"c","kind":"chapter","kind":"chapter"})"),
+              "duplicate field `kind` at line 1 column 33");
   }
   json::internal::g_force_buffered_tags = false;
 }
@@ -409,12 +431,14 @@ TEST(Row13Flattened, Table) {
         "ok: {\"id\":\"a\",\"name\":\"n\",\"style\":{\"a\":2,\"b\":3}}"}},
       value<ChapterDesign>);
   const std::string twice = R"({"id":"a","name":"n","style":{},"style":null})";
-  EXPECT_EQ(text<ChapterDesign>(twice), "duplicate field `style` at line 1 column " + std::to_string(twice.size()));
+  EXPECT_EQ(text<ChapterDesign>(twice),
+            "duplicate field `style` at line 1 column " + std::to_string(twice.size()));
   EXPECT_EQ(text<ChapterDesign>(R"({"style":1,"style":2})"), "missing field `id` at line 1 column 21");
   EXPECT_EQ(text<ChapterDesign>(R"({"id":"a","id":"b"})"), "duplicate field `id` at line 1 column 14");
   EXPECT_EQ(text<ChapterDesign>(R"({"id":"a","name":"n","x":[1,{"a":1,}]})"),
             "trailing comma at line 1 column 36");
-  EXPECT_EQ(text<ChapterDesign>("[]"), "invalid type: sequence, expected struct ChapterDesign at line 1 column 0");
+  EXPECT_EQ(text<ChapterDesign>("[]"),
+            "invalid type: sequence, expected struct ChapterDesign at line 1 column 0");
   EXPECT_EQ(text<std::vector<ChapterDesign>>(R"([{"id":"a","name":"n"},["a","n"]])"),
             "invalid type: sequence, expected struct ChapterDesign at line 1 column 23");
 }
@@ -428,9 +452,10 @@ TEST(Row14Writers, Table) {
   b.activeStyleProfileId = "p";
   b.createdAt = "c";
   b.updatedAt = "u";
-  EXPECT_EQ(json::write_compact(b),
-            R"({"id":"b","metadata":{"title":"t"},"sections":[],"activeStyleProfileId":"p","styleProfiles":[],)"
-            R"("exportSettings":{},"assets":[],"createdAt":"c","updatedAt":"u"})");
+  EXPECT_EQ(
+      json::write_compact(b),
+      R"({"id":"b","metadata":{"title":"t"},"sections":[],"activeStyleProfileId":"p","styleProfiles":[],)"
+      R"("exportSettings":{},"assets":[],"createdAt":"c","updatedAt":"u"})");
   b.boxSetBooks.emplace();
   b.restartChapterNumbersEachPart = false;
   b.outlineLayoutId = "o";
@@ -438,7 +463,8 @@ TEST(Row14Writers, Table) {
   b.proStyles["a"].size = 2;
   std::string c = json::write_compact(b);
   EXPECT_EQ(c.substr(0, 57), R"({"outlineLayoutId":"o","proStyles":{"a":{"size":2.0},"b":)");
-  EXPECT_NE(c.find(R"("boxSetBooks":[],"restartChapterNumbersEachPart":false,"createdAt")"), std::string::npos);
+  EXPECT_NE(c.find(R"("boxSetBooks":[],"restartChapterNumbersEachPart":false,"createdAt")"),
+            std::string::npos);
   EXPECT_EQ(json::write_compact(json::to_value(b)).substr(0, 36), R"({"activeStyleProfileId":"p","assets")");
 
   Sample s{"a\tb \xC3\xA9", {}, {}};
@@ -446,17 +472,19 @@ TEST(Row14Writers, Table) {
   s.tags = {"x", "y"};
   s.m["k"] = "v";
   EXPECT_EQ(json::write_pretty(s),
-            "{\n  \"title\": \"a\\tb \xC3\xA9\",\n  \"tags\": [\n    \"x\",\n    \"y\"\n  ],\n  \"m\": {\n    \"k\": "
+            "{\n  \"title\": \"a\\tb \xC3\xA9\",\n  \"tags\": [\n    \"x\",\n    \"y\"\n  ],\n  \"m\": {\n   "
+            " \"k\": "
             "\"v\"\n  }\n}");
-  EXPECT_EQ(json::write_compact(Value(std::string("\"\\/\x01\x7f\b\f\n\r\t"))), "\"\\\"\\\\/\\u0001\x7f\\b\\f\\n\\r\\t\"");
+  EXPECT_EQ(json::write_compact(Value(std::string("\"\\/\x01\x7f\b\f\n\r\t"))),
+            "\"\\\"\\\\/\\u0001\x7f\\b\\f\\n\\r\\t\"");
 
   struct F {
     double v;
     const char* f64;
   };
-  for (F f : {F{2, "2.0"}, F{1e15, "1000000000000000.0"}, F{1e16, "1e+16"}, F{1e-5, "0.00001"}, F{1e-6, "1e-6"},
-              F{1.5e-7, "1.5e-7"}, F{0.0, "0.0"}, F{-0.0, "-0.0"}, F{123.456, "123.456"}, F{-1e300, "-1e+300"},
-              F{NAN, "null"}, F{INFINITY, "null"}}) {
+  for (F f : {F{2, "2.0"}, F{1e15, "1000000000000000.0"}, F{1e16, "1e+16"}, F{1e-5, "0.00001"},
+              F{1e-6, "1e-6"}, F{1.5e-7, "1.5e-7"}, F{0.0, "0.0"}, F{-0.0, "-0.0"}, F{123.456, "123.456"},
+              F{-1e300, "-1e+300"}, F{NAN, "null"}, F{INFINITY, "null"}}) {
     std::string out;
     json::append_f64(out, f.v);
     EXPECT_EQ(out, f.f64);
@@ -475,8 +503,10 @@ TEST(Row14Writers, Table) {
   n.f32 = 0.1f;
   n.f64 = NAN;
   EXPECT_EQ(json::write_compact(n), R"({"u32":0,"u8":0,"i64":0,"f32":0.1,"f64":null})");
-  EXPECT_EQ(json::write_compact(json::to_value(n)), R"({"f32":0.10000000149011612,"f64":null,"i64":0,"u32":0,"u8":0})");
-  EXPECT_EQ(json::write_pretty(Numbers{}), "{\n  \"u32\": 0,\n  \"u8\": 0,\n  \"i64\": 0,\n  \"f32\": 0.0,\n  \"f64\": 0.0\n}");
+  EXPECT_EQ(json::write_compact(json::to_value(n)),
+            R"({"f32":0.10000000149011612,"f64":null,"i64":0,"u32":0,"u8":0})");
+  EXPECT_EQ(json::write_pretty(Numbers{}),
+            "{\n  \"u32\": 0,\n  \"u8\": 0,\n  \"i64\": 0,\n  \"f32\": 0.0,\n  \"f64\": 0.0\n}");
 
   // Omission rules.
   Typography t;
@@ -494,7 +524,8 @@ TEST(Row14Writers, Table) {
   Section sec = Part{"p", "t", std::nullopt};
   EXPECT_EQ(json::write_compact(sec), R"({"kind":"Part","id":"p","title":"t"})");
   EXPECT_EQ(json::write_compact(json::to_value(sec)), R"({"id":"p","kind":"Part","title":"t"})");
-  EXPECT_EQ(json::write_pretty(Volume{"v", "V", {}}), "{\n  \"id\": \"v\",\n  \"title\": \"V\",\n  \"sections\": []\n}");
+  EXPECT_EQ(json::write_pretty(Volume{"v", "V", {}}),
+            "{\n  \"id\": \"v\",\n  \"title\": \"V\",\n  \"sections\": []\n}");
 }
 
 // Row 15 (4.101 step 1, 9.109, 17.124): the nesting budget and deep unknown values.
@@ -515,7 +546,8 @@ TEST(Row15Nesting, Table) {
   // A tagged body is buffered under the budget, unknown keys included.
   for (bool buffered : {false, true}) {
     json::internal::g_force_buffered_tags = buffered;
-    EXPECT_EQ(text<Section>(R"({"kind":"Part","id":"p","title":"t","x":)" + nested(126) + "}").substr(0, 3), "ok:");
+    EXPECT_EQ(text<Section>(R"({"kind":"Part","id":"p","title":"t","x":)" + nested(126) + "}").substr(0, 3),
+              "ok:");
     EXPECT_EQ(text<Section>(R"({"kind":"Part","id":"p","title":"t","x":)" + nested(127) + "}"),
               "recursion limit exceeded at line 1 column 167");
   }

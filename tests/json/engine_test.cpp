@@ -50,10 +50,13 @@ TEST(FieldAccess, EveryFieldOfABook) {
 TEST(Geometry, TypeTagAndStructVariants) {
   EXPECT_EQ(value<Geometry>(R"({"points":[]})"), "missing field `type`");
   EXPECT_EQ(value<Geometry>(R"(["point",[1,2]])"), "ok: {\"type\":\"point\",\"point\":[1.0,2.0]}");
-  EXPECT_EQ(value<Geometry>(R"(["polygon"])"), "invalid length 0, expected struct variant Geometry::Polygon with 1 element");
-  EXPECT_EQ(value<Geometry>(R"({"type":"Point"})"), "unknown variant `Point`, expected one of `polygon`, `line`, `point`");
+  EXPECT_EQ(value<Geometry>(R"(["polygon"])"),
+            "invalid length 0, expected struct variant Geometry::Polygon with 1 element");
+  EXPECT_EQ(value<Geometry>(R"({"type":"Point"})"),
+            "unknown variant `Point`, expected one of `polygon`, `line`, `point`");
   EXPECT_EQ(value<Geometry>(R"({"type":2})"), "invalid type: integer `2`, expected variant identifier");
-  EXPECT_EQ(value<Geometry>(R"({"type":"line","points":5})"), "invalid type: integer `5`, expected a sequence");
+  EXPECT_EQ(value<Geometry>(R"({"type":"line","points":5})"),
+            "invalid type: integer `5`, expected a sequence");
   EXPECT_EQ(text<Geometry>(R"({"points":[[0,0],[1,1]],"type":"line"})"),
             "ok: {\"type\":\"line\",\"points\":[[0.0,0.0],[1.0,1.0]]}");
 }
@@ -64,7 +67,8 @@ TEST(FixedArrays, PairsOfNumbers) {
   EXPECT_EQ(value<Points>(R"({"point":"x"})"), "invalid type: string \"x\", expected an array of length 2");
   EXPECT_EQ(value<Points>(R"({"point":[1,"a"]})"), "invalid type: string \"a\", expected f64");
   EXPECT_EQ(text<Points>(R"({"point":[1,2,3]})"), "trailing characters at line 1 column 15");
-  EXPECT_EQ(text<Points>(R"({"point":[1]})"), "invalid length 1, expected an array of length 2 at line 1 column 12");
+  EXPECT_EQ(text<Points>(R"({"point":[1]})"),
+            "invalid length 1, expected an array of length 2 at line 1 column 12");
   EXPECT_EQ(value<Points>(R"({"point":[1,2],"layout":{"b":[3,4],"a":[5,6]}})"),
             "ok: {\"point\":[1.0,2.0],\"layout\":{\"a\":[5.0,6.0],\"b\":[3.0,4.0]}}");
 }
@@ -72,7 +76,9 @@ TEST(FixedArrays, PairsOfNumbers) {
 TEST(UnknownKeys, ReportedWithTheirPaths) {
   struct Sink : json::UnknownKeySink {
     std::vector<std::string> paths;
-    void unknown_key(std::span<const json::PathSegment> path) override { paths.push_back(json::format_path(path)); }
+    void unknown_key(std::span<const json::PathSegment> path) override {
+      paths.push_back(json::format_path(path));
+    }
   } sink;
   auto in = json::parse(R"([{"id":"a","kind":"k","name":"n"},{"id":"b","kind":"k","name":"n"},)"
                         R"({"id":"c","kind":"k","name":"n","colour":1,"seriesPresence":{}}])")
@@ -83,8 +89,8 @@ TEST(UnknownKeys, ReportedWithTheirPaths) {
   ASSERT_TRUE(list.ok()) << list.error();
   EXPECT_EQ(sink.paths, (std::vector<std::string>{"2/colour", "2/seriesPresence"}));
   // A record that refuses unknown keys still fails.
-  auto blocks = json::read_value<std::vector<WikiPageBlock>>(json::parse(R"([{"id":"a","kind":"k","colour":1}])").value(),
-                                                             options);
+  auto blocks = json::read_value<std::vector<WikiPageBlock>>(
+      json::parse(R"([{"id":"a","kind":"k","colour":1}])").value(), options);
   EXPECT_EQ(blocks.error().substr(0, 24), "unknown field `colour`, ");
 }
 
@@ -92,31 +98,37 @@ TEST(CustomTypes, OwnRuleAndMessage) {
   EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":null})"), "ok: {\"id\":\"s\"}");
   EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":{"heightEm":100}})"),
             "ok: {\"id\":\"s\",\"chapterHeadingLayout\":{\"heightEm\":48.0}}");
-  EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":[]})"), "chapterHeadingLayout must be an object");
+  EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":[]})"),
+            "chapterHeadingLayout must be an object");
   EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":"x"})"),
             "chapterHeadingLayout must be an object at line 1 column 36");
-  EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":nope})"), "expected ident at line 1 column 35");
-  EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":{"a":1,}})"), "trailing comma at line 1 column 41");
+  EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":nope})"),
+            "expected ident at line 1 column 35");
+  EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":{"a":1,}})"),
+            "trailing comma at line 1 column 41");
   EXPECT_EQ(text<StyleLike>(R"({"id":"s","chapterHeadingLayout":{}})"),
             "ok: {\"id\":\"s\",\"chapterHeadingLayout\":{\"heightEm\":16.0}}");
 }
 
 TEST(Checks, RunAfterTheRead) {
-  EXPECT_EQ(value<Versioned>(R"({"id":"w","schemaVersion":38})"),
-            "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
-            "been changed.");
+  EXPECT_EQ(
+      value<Versioned>(R"({"id":"w","schemaVersion":38})"),
+      "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
+      "been changed.");
   EXPECT_EQ(value<Versioned>(R"([null,"w"])"), "ok: {\"id\":\"w\"}");
   EXPECT_EQ(value<Versioned>(R"([37,"w"])"), "ok: {\"schemaVersion\":37,\"id\":\"w\"}");
   EXPECT_EQ(value<Versioned>(R"([0,"w"])").substr(0, 33), "Unsupported World schema version.");
   EXPECT_EQ(value<Versioned>(R"([-1,"w"])"), "invalid value: integer `-1`, expected u32");
   EXPECT_EQ(value<Versioned>(R"([37.0,"w"])"), "invalid type: floating point `37.0`, expected u32");
-  EXPECT_EQ(text<Versioned>(R"({"id":"w","schemaVersion":38})"),
-            "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
-            "been changed. at line 1 column 29");
+  EXPECT_EQ(
+      text<Versioned>(R"({"id":"w","schemaVersion":38})"),
+      "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
+      "been changed. at line 1 column 29");
 }
 
 TEST(ValueTree, KeysInByteOrderAndLastWins) {
-  auto v = json::parse(R"({"b":1,"a":{"z":null,"Z":true},"alsoBy":[],"b":-2,"c":1.0,"d":-0,"e":18446744073709551615})");
+  auto v = json::parse(
+      R"({"b":1,"a":{"z":null,"Z":true},"alsoBy":[],"b":-2,"c":1.0,"d":-0,"e":18446744073709551615})");
   ASSERT_TRUE(v.ok());
   EXPECT_EQ(json::write_compact(*v),
             R"({"a":{"Z":true,"z":null},"alsoBy":[],"b":-2,"c":1.0,"d":-0.0,"e":18446744073709551615})");

@@ -1,8 +1,9 @@
+#include "tests/json/example_record.hpp"
+
 #include <gtest/gtest.h>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "tests/json/example_record.hpp"
 
 namespace sorvel::example {
 namespace {
@@ -27,8 +28,9 @@ TEST(ExampleRecord, ReadsAndWritesEveryForm) {
 TEST(ExampleRecord, Messages) {
   EXPECT_EQ(json::read_record<Note>("{}").error(), "missing field `title` at line 1 column 2");
   EXPECT_EQ(json::read_record<Note>(json::Value(json::Object{})).error(), "missing field `title`");
-  EXPECT_EQ(json::read_record<Note>(R"({"title":"a","alignment":"Left"})").error(),
-            "unknown variant `Left`, expected one of `left`, `center`, `right`, `justify` at line 1 column 31");
+  EXPECT_EQ(
+      json::read_record<Note>(R"({"title":"a","alignment":"Left"})").error(),
+      "unknown variant `Left`, expected one of `left`, `center`, `right`, `justify` at line 1 column 31");
 }
 
 }  // namespace

@@ -27,15 +27,15 @@ SORVEL_JSON_ENUM(Nothing);
 
 // 22 positions: 0-1 and 15-16 defaulted, the rest required (Part 7.131's run, abridged).
 struct TextRun {
-  std::string style;                              // 0 defaulted
-  bool bold = false;                              // 1 defaulted
-  std::string text;                               // 2
+  std::string style;  // 0 defaulted
+  bool bold = false;  // 1 defaulted
+  std::string text;   // 2
   bool italic = false, underline = false, strike = false, code = false, sup = false, sub = false;  // 3-8
-  std::string font, color, link, note, lang, anchor;                                          // 9-14
-  std::optional<float> size;                     // 15 optional, defaulted
-  std::optional<std::string> comment;            // 16 optional, defaulted
+  std::string font, color, link, note, lang, anchor;                                               // 9-14
+  std::optional<float> size;                                 // 15 optional, defaulted
+  std::optional<std::string> comment;                        // 16 optional, defaulted
   float spacing = 0, scale = 1, baseline = 0, weight = 400;  // 17-20
-  TextAlignment align = TextAlignment::Left;       // 21
+  TextAlignment align = TextAlignment::Left;                 // 21
 };
 SORVEL_JSON_RECORD(TextRun);
 
@@ -133,29 +133,29 @@ SORVEL_JSON_RECORD(TerminologySettings);
 
 // The 23 fields of Part 7.101 in declaration order (nested records abridged).
 struct Book {
-  std::optional<std::string> outlineLayoutId;                 // 0
-  std::map<std::string, ProTypeRule> proStyles;               // 1
-  std::optional<json::Value> writingCompanion;                // 2
-  std::vector<ChapterDesign> chapterDesigns;                  // 3
-  std::vector<json::Value> chapterDesignPovs;                 // 4
-  std::vector<json::Value> blockIdentities;                   // 5
-  std::string id;                                             // 6
-  BookMetadata metadata;                                      // 7
-  std::vector<json::Value> goals;                             // 8
-  std::vector<std::string> hyphenationExceptions;             // 9
-  std::vector<Section> sections;                              // 10
-  std::string activeStyleProfileId;                           // 11
-  std::vector<json::Value> styleProfiles;                     // 12
-  json::Value exportSettings;                                 // 13
-  std::vector<json::Value> assets;                            // 14
-  std::optional<TerminologySettings> terminology;             // 15
-  std::optional<std::vector<json::Value>> boxSetBooks;        // 16
-  std::optional<std::vector<json::Value>> alsoBy;             // 17
-  std::optional<json::Value> tocSettings;                     // 18
-  std::optional<bool> restartChapterNumbersEachPart;          // 19
-  std::optional<BoxSetNumbering> boxSetNumbering;             // 20
-  std::string createdAt;                                      // 21
-  std::string updatedAt;                                      // 22
+  std::optional<std::string> outlineLayoutId;           // 0
+  std::map<std::string, ProTypeRule> proStyles;         // 1
+  std::optional<json::Value> writingCompanion;          // 2
+  std::vector<ChapterDesign> chapterDesigns;            // 3
+  std::vector<json::Value> chapterDesignPovs;           // 4
+  std::vector<json::Value> blockIdentities;             // 5
+  std::string id;                                       // 6
+  BookMetadata metadata;                                // 7
+  std::vector<json::Value> goals;                       // 8
+  std::vector<std::string> hyphenationExceptions;       // 9
+  std::vector<Section> sections;                        // 10
+  std::string activeStyleProfileId;                     // 11
+  std::vector<json::Value> styleProfiles;               // 12
+  json::Value exportSettings;                           // 13
+  std::vector<json::Value> assets;                      // 14
+  std::optional<TerminologySettings> terminology;       // 15
+  std::optional<std::vector<json::Value>> boxSetBooks;  // 16
+  std::optional<std::vector<json::Value>> alsoBy;       // 17
+  std::optional<json::Value> tocSettings;               // 18
+  std::optional<bool> restartChapterNumbersEachPart;    // 19
+  std::optional<BoxSetNumbering> boxSetNumbering;       // 20
+  std::string createdAt;                                // 21
+  std::string updatedAt;                                // 22
 };
 SORVEL_JSON_RECORD(Book);
 
@@ -203,9 +203,9 @@ struct ListeningCuePresentation {
 SORVEL_JSON_RECORD(ListeningCuePresentation);
 
 struct Typography {
-  std::optional<TextAlignment> bodyAlignment;  // written as null when absent
-  bool hyphenate = false;                      // written only when true
-  std::uint32_t columns = 1;                   // written when not 1
+  std::optional<TextAlignment> bodyAlignment;          // written as null when absent
+  bool hyphenate = false;                              // written only when true
+  std::uint32_t columns = 1;                           // written when not 1
   ListeningCueMode cue = ListeningCueMode::Reference;  // written when not "reference"
   std::optional<double> scale;
   std::string note;  // left out when empty

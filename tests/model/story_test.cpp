@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,33 @@ TEST(StoryReaders, TextAndValuePathsAgree) {
   auto from_value = json::read_value<Section>(json::to_value(*from_text));
   ASSERT_TRUE(from_value) << from_value.error();
   EXPECT_TRUE(*from_value == *from_text);
+}
+
+// The three forms agree on keys; 32-bit sizes are shortest in text and widened in the value
+// form, and a size that is not finite keeps its key with null.
+TEST(StoryWriters, FloatFormsOfTheThreeOutputs) {
+  Paragraph p;
+  p.id = "p";
+  p.space_before_em = 0.1f;
+  p.space_after_em = 2.0f;
+  p.line_height_multiplier = std::numeric_limits<float>::quiet_NaN();
+  p.alignment = TextAlignment::center;
+  TextRun run;
+  run.text = "a";
+  run.size_em = 0.8f;
+  p.runs.push_back(run);
+  const ContentNode node = p;
+  EXPECT_EQ(json::write_compact(node),
+            R"({"kind":"paragraph","id":"p","runs":[{"text":"a","sizeEm":0.8}],"alignment":"center",)"
+            R"("spaceBeforeEm":0.1,"spaceAfterEm":2.0,"lineHeightMultiplier":null})");
+  EXPECT_EQ(json::write_compact(json::to_value(node)),
+            R"({"alignment":"center","id":"p","kind":"paragraph","lineHeightMultiplier":null,)"
+            R"("runs":[{"sizeEm":0.800000011920929,"text":"a"}],"spaceAfterEm":2.0,)"
+            R"("spaceBeforeEm":0.10000000149011612})");
+  EXPECT_EQ(json::write_pretty(node),
+            "{\n  \"kind\": \"paragraph\",\n  \"id\": \"p\",\n  \"runs\": [\n    {\n      \"text\": \"a\",\n"
+            "      \"sizeEm\": 0.8\n    }\n  ],\n  \"alignment\": \"center\",\n  \"spaceBeforeEm\": 0.1,\n"
+            "  \"spaceAfterEm\": 2.0,\n  \"lineHeightMultiplier\": null\n}");
 }
 
 // In the positional form, fields that may be left out at the end differ by record: a missing

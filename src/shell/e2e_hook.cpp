@@ -34,6 +34,8 @@ void MainWindow::e2e_poll() {
       " acl: document.getElementById('acl-refusal').textContent,"
       " csp: document.getElementById('csp-state').textContent,"
       " worker: document.getElementById('worker-state').textContent,"
+      " shelf: document.getElementById('recent-books').innerText, book: "
+      "document.getElementById('book-view').innerText,"
       " url: location.href})";
   webkit_web_view_evaluate_javascript(
       main_->view, kProbe, -1, nullptr, nullptr, nullptr,

@@ -157,6 +157,35 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
   EXPECT_LT(failed_rule, 100);
 }
 
+TEST_F(WindowTest, OpensTheSampleBookFromTheShelf) {
+  // The sample book is made the way the shelf's button makes it, then opened by its link.
+  const Outcome made = run(environment() + kProgram + " invoke create_sample_project");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::size_t at = made.output.find("\"path\":\"");
+  ASSERT_NE(at, std::string::npos) << made.output;
+  const std::string path = made.output.substr(at + 8, made.output.find('"', at + 8) - at - 8);
+  const std::string command = "timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x800x24' " + environment() +
+                              "SORVEL_E2E_REPORT=" + dir_.string() + " " + kProgram +
+                              " 'sorvel://book/open?path=" + path + "'";
+  Outcome r = run(command);
+  if (r.output.find("Xvfb failed to start") != std::string::npos) r = run(command);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string report = read(dir_ / "report.json");
+  ASSERT_FALSE(report.empty()) << r.output;
+  EXPECT_NE(report.find("\"state\":\"ready\""), std::string::npos) << report;
+  // The shelf lists the book by its title, and the book view shows its title and its outline.
+  const std::size_t shelf = report.find("\"shelf\":\""), book = report.find("\"book\":\"");
+  ASSERT_NE(shelf, std::string::npos) << report;
+  ASSERT_NE(book, std::string::npos) << report;
+  EXPECT_NE(report.find("The Specimen Book", shelf), std::string::npos) << report;
+  const std::string view = report.substr(book, report.find("\",\"", book) - book);
+  for (const char* expected :
+       {"The Specimen Book", "One Leaf of Every Kind", "by Various Authors", "Part The Blocks",
+        "Chapter 1 Prose, Verse and Song", "Chapter 2 Voices", "Chapter 6 Objects That Tell a Story",
+        "Back matter Where every piece comes from"})
+    EXPECT_NE(view.find(expected), std::string::npos) << expected << "\n" << view;
+}
+
 TEST_F(WindowTest, SaysPlainlyWhenThereIsNoDisplay) {
   const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + environment() + "timeout -k 5 60 " + kProgram);
   EXPECT_EQ(r.status, 1);

@@ -1,5 +1,7 @@
 // The first page: shows who we are and proves the bridge both ways. Each check writes its
 // result into the page; when all have settled, body[data-state] says "ready" or "failed".
+import { startShelf } from "./shelf.js";
+
 const sorvel = window.__SORVEL__;
 
 function show(id, text, ok) {
@@ -100,5 +102,6 @@ sorvel.listen("deep-link-received", (e) => {
   el.textContent = `Opened with ${e.payload.join(", ")}`;
 });
 
-const results = await Promise.all([identity().catch(() => false), command(), event(), refusal(), policy(), worker()]);
+const results = await Promise.all([identity().catch(() => false), command(), event(), refusal(), policy(), worker(),
+  startShelf().catch(() => false)]);
 document.body.dataset.state = results.every(Boolean) ? "ready" : "failed";

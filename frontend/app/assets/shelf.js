@@ -1,0 +1,218 @@
+// The author's shelf: recent books, a new book, the sample, a book from a folder, rename and
+// delete, and a book view listing the outline. Every step says in words what it is doing and,
+// when the back end refuses, shows the back end's own sentence.
+const sorvel = window.__SORVEL__;
+
+const $ = (id) => document.getElementById(id);
+
+function el(tag, attrs = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attrs)) {
+    if (key === "class") node.className = value;
+    else if (key.startsWith("on")) node.addEventListener(key.slice(2), value);
+    else node.setAttribute(key, value);
+  }
+  for (const child of children) node.append(child);
+  return node;
+}
+
+function status(text, kind = "info") {
+  const line = $("shelf-status");
+  line.textContent = text;
+  line.className = `status ${kind}`;
+}
+
+// Runs one step with a sentence shown while it works; a refusal shows the back end's text.
+async function step(working, action) {
+  status(working, "info");
+  try {
+    const result = await action();
+    status("", "info");
+    return result;
+  } catch (error) {
+    status(String(error), "bad");
+    return undefined;
+  }
+}
+
+const sectionLabels = {
+  front_matter: "Front matter",
+  chapter: "Chapter",
+  back_matter: "Back matter",
+  Part: "Part",
+  Volume: "Volume",
+};
+
+function sectionTitle(section) {
+  if (section.title || section.displayName) return section.title || section.displayName;
+  // A section without a title is named by its role ("title_page" reads "Title page").
+  const role = (section.role || "untitled").replaceAll("_", " ");
+  return role.charAt(0).toUpperCase() + role.slice(1);
+}
+
+function outlineList(sections) {
+  const list = el("ol", { class: "outline" });
+  for (const section of sections) {
+    const label = sectionLabels[section.kind] || section.kind;
+    const number = section.kind === "chapter" && section.chapterNumber ? ` ${section.chapterNumber}` : "";
+    const item = el("li", { "data-kind": section.kind }, el("span", { class: "kind" }, `${label}${number}`), " ",
+      el("span", { class: "title" }, sectionTitle(section)));
+    if (section.kind === "Volume" && section.sections?.length) item.append(outlineList(section.sections));
+    list.append(item);
+  }
+  return list;
+}
+
+let current = null;  // { path, manifest, book }
+
+function showBook(path, opened) {
+  current = { path, manifest: opened.manifest, book: opened.book };
+  const view = $("book-view");
+  const meta = opened.book.metadata;
+  view.replaceChildren(
+    el("p", {}, el("button", { type: "button", onclick: () => closeBook() }, "← Back to the shelf")),
+    el("h2", { id: "book-title" }, meta.title || opened.manifest.name),
+    meta.subtitle ? el("p", { class: "subtitle" }, meta.subtitle) : "",
+    el("p", { class: "byline" }, meta.authorName ? `by ${meta.authorName}` : "No author yet"),
+    el("p", { class: "where" }, path),
+    el("h3", {}, "Outline"),
+    opened.book.sections.length ? outlineList(opened.book.sections) : el("p", {}, "This book has no sections yet."),
+    el("p", {}, el("button", { type: "button", onclick: () => saveCurrent() }, "Save")));
+  view.hidden = false;
+  $("shelf").hidden = true;
+}
+
+function closeBook() {
+  current = null;
+  $("book-view").hidden = true;
+  $("shelf").hidden = false;
+  return refresh();
+}
+
+async function openBook(path) {
+  const opened = await step(`Opening ${path}…`, () => sorvel.invoke("open_project", { path }));
+  if (opened) showBook(path, opened);
+  return opened;
+}
+
+async function saveCurrent() {
+  if (!current) return;
+  const saved = await step("Saving…", () => sorvel.invoke("save_book", { path: current.path, book: current.book }));
+  if (saved !== undefined) status("Saved.", "ok");
+}
+
+async function createBook(event) {
+  event.preventDefault();
+  const name = $("new-name").value;
+  const author = $("new-author").value.trim();
+  const parentDir = $("new-parent").value.trim();
+  if (!parentDir) return status("Choose the folder the book goes into.", "bad");
+  const created = await step(`Creating “${name}”…`, () => sorvel.invoke("create_project", { name, parentDir }));
+  if (!created) return;
+  if (author) {
+    created.book.metadata.authorName = author;
+    await step("Saving the author’s name…", () => sorvel.invoke("save_book", { path: created.path, book: created.book }));
+  }
+  showBook(created.path, created);
+}
+
+async function openSample() {
+  const created = await step("Making the sample book…", () => sorvel.invoke("create_sample_project", {}));
+  if (created) showBook(created.path, created);
+}
+
+async function openFromFolder() {
+  const path = await step("Choose a book folder…", () =>
+    sorvel.invoke("native_pick_book_project", { title: "Open a book" }));
+  if (path) await openBook(path);
+}
+
+async function renameBook(entry) {
+  const newName = window.prompt("New name for this book:", entry.name);
+  if (newName === null) return;
+  const renamed = await step(`Renaming “${entry.name}”…`, () => sorvel.invoke("rename_project", {
+    path: entry.path, newName, applyToBookTitle: true, renameFolder: true,
+  }));
+  if (!renamed) return;
+  status(renamed.warnings.length ? renamed.warnings.map((w) => w.detail).join(" ") : `Renamed to “${renamed.manifest.name}”.`,
+    renamed.warnings.length ? "bad" : "ok");
+  await refresh();
+}
+
+async function deleteBook(entry) {
+  if (!window.confirm(`Move “${entry.name}” to the Trash?`)) return;
+  const outcome = await step(`Moving “${entry.name}” to the Trash…`, () =>
+    sorvel.invoke("delete_project", { path: entry.path, projectId: entry.projectId }));
+  if (outcome === undefined) return;
+  await refresh();
+  status(outcome === "trashed" ? `“${entry.name}” is in the Trash.` : `“${entry.name}” was already gone.`, "ok");
+}
+
+async function forgetBook(entry) {
+  const done = await step("Removing it from the shelf…", () =>
+    sorvel.invoke("forget_recent_project", { path: entry.path, projectId: entry.projectId }));
+  if (done !== undefined) await refresh();
+}
+
+async function card(entry) {
+  let title = entry.name, author = "", missing = false;
+  try {
+    const meta = await sorvel.invoke("load_book_meta_for_shelf", { projectPath: entry.path });
+    title = meta.metadata.title || entry.name;
+    author = meta.metadata.authorName;
+  } catch (error) {
+    missing = true;
+    author = String(error);
+  }
+  return el("li", { class: missing ? "book missing" : "book" },
+    el("div", { class: "card-text" },
+      el("strong", { class: "card-title" }, title),
+      el("span", { class: "card-author" }, author),
+      el("span", { class: "where" }, entry.path)),
+    el("div", { class: "card-actions" },
+      missing ? "" : el("button", { type: "button", onclick: () => openBook(entry.path) }, "Open"),
+      missing ? "" : el("button", { type: "button", onclick: () => renameBook(entry) }, "Rename"),
+      missing ? "" : el("button", { type: "button", onclick: () => deleteBook(entry) }, "Delete"),
+      el("button", { type: "button", onclick: () => forgetBook(entry) }, "Remove from shelf")));
+}
+
+async function refresh() {
+  const list = $("recent-books");
+  let recent = [];
+  try {
+    recent = await sorvel.invoke("get_recent_projects", {});
+  } catch (error) {
+    status(String(error), "bad");
+  }
+  list.replaceChildren(...(await Promise.all(recent.map(card))));
+  $("shelf-empty").hidden = recent.length > 0;
+}
+
+// A link sorvel://book/open?path=... opens that book.
+function linkedBook(links) {
+  for (const link of links) {
+    try {
+      const url = new URL(link);
+      const path = url.searchParams.get("path");
+      if (url.protocol === "sorvel:" && url.host === "book" && path) return path;
+    } catch (error) {
+      // Not a URL: nothing to open.
+    }
+  }
+  return null;
+}
+
+// Builds the shelf; resolves once the first view is on screen (a linked book opened, if any).
+export async function startShelf() {
+  $("new-book").addEventListener("submit", createBook);
+  $("open-sample").addEventListener("click", openSample);
+  $("open-folder").addEventListener("click", openFromFolder);
+  const linked = new Promise((resolve) => {
+    sorvel.listen("deep-link-received", (e) => resolve(linkedBook(e.payload)));
+    setTimeout(() => resolve(null), 1500);
+  });
+  await refresh();
+  const path = await linked;
+  if (path) await openBook(path);
+  return true;
+}

@@ -1,0 +1,35 @@
+// Field tables of the reading-room, desk and source records.
+#include "model/reading/reading.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(Anchor, "Anchor", j::RecordOptions{}, j::field<&Anchor::fingerprint>("fingerprint"),
+                         j::field<&Anchor::chapter_index>("chapterIndex", j::required, {}, &j::usize_ops),
+                         j::field<&Anchor::chapter_title>("chapterTitle"),
+                         j::field<&Anchor::paragraph_index>("paragraphIndex", j::required, {}, &j::usize_ops),
+                         j::field<&Anchor::dropped_here>("droppedHere"),
+                         j::field<&Anchor::rereads>("rereads"), j::field<&Anchor::notes>("notes"));
+
+SORVEL_JSON_RECORD_TABLE(ReadingSource, "ReadingSource", j::refuse_unknown_keys(),
+                         j::field<&ReadingSource::book_id>("bookId"),
+                         j::field<&ReadingSource::branch_id>("branchId", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(Panels, "Panels", j::RecordOptions{}, j::field<&Panels::left_open>("leftOpen"),
+                         j::field<&Panels::right_open>("rightOpen"),
+                         j::field<&Panels::left_width>("leftWidth"),
+                         j::field<&Panels::right_width>("rightWidth"),
+                         j::field<&Panels::active_panel>("activePanel", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(PdfSourceMetadata, "PdfSourceMetadata", j::RecordOptions{},
+                         j::field<&PdfSourceMetadata::title>("title", j::optional_defaulted),
+                         j::field<&PdfSourceMetadata::author>("author", j::optional_defaulted),
+                         j::field<&PdfSourceMetadata::subject>("subject", j::optional_defaulted),
+                         j::field<&PdfSourceMetadata::creation_date>("creationDate", j::optional_defaulted),
+                         j::field<&PdfSourceMetadata::doi>("doi", j::optional_defaulted));
+
+Result<std::string> write_pdf_source_metadata_json(const PdfSourceMetadata& metadata) {
+  return json::write_compact(metadata);
+}
+
+}  // namespace sorvel::model

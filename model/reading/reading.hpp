@@ -1,0 +1,60 @@
+// Small records that the front end hands over inside command arguments or receives as answers:
+// the reading room's anchors and their source, the writing desk's side panels, and the facts
+// read from a PDF for a bibliography source. Field order is positional and written order; the
+// tables live in reading.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+// One place in the book as the reading room reports it back.
+struct Anchor {
+  std::string fingerprint;
+  std::uint64_t chapter_index = 0;
+  std::string chapter_title;
+  std::uint64_t paragraph_index = 0;
+  std::uint32_t dropped_here = 0;
+  std::uint32_t rereads = 0;
+  std::uint32_t notes = 0;
+  bool operator==(const Anchor&) const = default;
+};
+SORVEL_JSON_RECORD(Anchor);
+
+// The book (and branch) the anchors come from; unknown keys are refused.
+struct ReadingSource {
+  std::string book_id;
+  std::optional<std::string> branch_id;
+  bool operator==(const ReadingSource&) const = default;
+};
+SORVEL_JSON_RECORD(ReadingSource);
+
+// The desk's two side panels.
+struct Panels {
+  bool left_open = false;
+  bool right_open = false;
+  std::uint32_t left_width = 0;
+  std::uint32_t right_width = 0;
+  std::optional<std::string> active_panel;
+  bool operator==(const Panels&) const = default;
+};
+SORVEL_JSON_RECORD(Panels);
+
+// Bibliographic facts found in a PDF; written compactly, an unset fact left out.
+struct PdfSourceMetadata {
+  std::optional<std::string> title;
+  std::optional<std::string> author;
+  std::optional<std::string> subject;
+  std::optional<std::string> creation_date;
+  std::optional<std::string> doi;
+  bool operator==(const PdfSourceMetadata&) const = default;
+};
+SORVEL_JSON_RECORD(PdfSourceMetadata);
+
+Result<std::string> write_pdf_source_metadata_json(const PdfSourceMetadata& metadata);
+
+}  // namespace sorvel::model

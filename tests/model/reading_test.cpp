@@ -1,0 +1,68 @@
+// Reading-room anchors and their source, the desk's panels, and the PDF facts of a source.
+#include "model/reading/reading.hpp"
+
+#include <gtest/gtest.h>
+
+#include "json/text.hpp"
+
+namespace sorvel::model {
+namespace {
+
+// Read from a parsed value, as command arguments are; the written compact form or the error.
+template <class T>
+std::string from_value(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return "parse: " + value.error();
+  auto r = json::read_value<T>(*value);
+  return r ? json::write_compact(*r) : "error: " + r.error();
+}
+
+TEST(ReadingRecords, ReadFromCommandArguments) {
+  const std::string anchor =
+      R"("fingerprint":"f","chapterIndex":4294967296,"chapterTitle":"T","paragraphIndex":2,)"
+      R"("droppedHere":1,"rereads":0)";
+  const std::pair<std::string, std::string> cases[] = {
+      {from_value<ReadingSource>("{}"), "error: missing field `bookId`"},
+      {from_value<ReadingSource>(R"({"bookId":"b"})"), R"({"bookId":"b"})"},
+      {from_value<ReadingSource>(R"({"bookId":"b","branchId":null})"), R"({"bookId":"b"})"},
+      {from_value<ReadingSource>(R"({"bookId":"b","branchId":""})"), R"({"bookId":"b","branchId":""})"},
+      {from_value<ReadingSource>(R"({"bookId":"b","bookTitle":"x"})"),
+       "error: unknown field `bookTitle`, expected `bookId` or `branchId`"},
+      {from_value<Anchor>("{" + anchor + R"(,"notes":3,"id":"x"})"), "{" + anchor + R"(,"notes":3})"},
+      {from_value<Anchor>("{" + anchor + "}"), "error: missing field `notes`"},
+      {from_value<Anchor>(R"({"droppedHere":4294967296})"),
+       "error: invalid value: integer `4294967296`, expected u32"},
+      {from_value<Anchor>(R"({"rereads":1.0})"), "error: invalid type: floating point `1.0`, expected u32"},
+      {from_value<Anchor>(R"({"chapterIndex":-1})"), "error: invalid value: integer `-1`, expected usize"},
+      {from_value<Anchor>(R"({"chapterIndex":1.5})"),
+       "error: invalid type: floating point `1.5`, expected usize"},
+      {from_value<Anchor>(R"("a")"), R"(error: invalid type: string "a", expected struct Anchor)"},
+      {from_value<Panels>(
+           R"({"leftOpen":true,"rightOpen":false,"leftWidth":0,"rightWidth":300,"activePanel":null})"),
+       R"({"leftOpen":true,"rightOpen":false,"leftWidth":0,"rightWidth":300})"},
+      {from_value<Panels>(
+           R"({"leftOpen":true,"rightOpen":false,"leftWidth":0,"rightWidth":3,"activePanel":"notes"})"),
+       R"({"leftOpen":true,"rightOpen":false,"leftWidth":0,"rightWidth":3,"activePanel":"notes"})"},
+      {from_value<Panels>(R"({"activePanel":3})"), "error: invalid type: integer `3`, expected a string"},
+      {from_value<Panels>(R"({"leftWidth":-1})"), "error: invalid value: integer `-1`, expected u32"},
+      {from_value<Panels>(R"({"leftOpen":true,"rightOpen":true})"), "error: missing field `leftWidth`"},
+      {from_value<Panels>(R"([true,false,10,20])"),
+       R"({"leftOpen":true,"rightOpen":false,"leftWidth":10,"rightWidth":20})"},
+  };
+  for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
+}
+
+TEST(ReadingRecords, PdfFactsWrittenCompactlyInTheirOrder) {
+  PdfSourceMetadata facts;
+  EXPECT_EQ(write_pdf_source_metadata_json(facts).value(), "{}");
+  facts.doi = "10.1000/1";
+  EXPECT_EQ(write_pdf_source_metadata_json(facts).value(), R"({"doi":"10.1000/1"})");
+  facts.title = "";
+  facts.creation_date = "D:2020";
+  facts.subject = "A \"quoted\" line\n";
+  EXPECT_EQ(write_pdf_source_metadata_json(facts).value(),
+            R"({"title":"","subject":"A \"quoted\" line\n","creationDate":"D:2020","doi":"10.1000/1"})");
+}
+
+}  // namespace
+}  // namespace sorvel::model

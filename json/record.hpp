@@ -570,22 +570,35 @@ constexpr bool override_fits(const TypeOps& given, const TypeOps& own) {
 // One field of a record table. Presence defaults to optional for std::optional members and
 // required otherwise; `type` overrides the description (&usize_ops, &path_ops, ...).
 template <auto M>
-constexpr Field field(std::string_view key, Presence presence = Presence::Auto, Omit omit = {},
-                      const TypeOps* type = nullptr) {
+constexpr Field field(std::string_view key, Presence presence = Presence::Auto, Omit omit = {}) {
   using C = typename detail::member_traits<decltype(M)>::record;
   using T = typename detail::member_traits<decltype(M)>::type;
+  static_assert(sizeof(M) == sizeof(std::ptrdiff_t), "a data member pointer is its offset");
+  static_assert(std::is_class_v<C>);
   if (presence == Presence::Auto) {
     presence = detail::is_optional<T> ? Presence::Optional : Presence::Required;
   }
-  static_assert(sizeof(M) == sizeof(std::ptrdiff_t), "a data member pointer is its offset");
-  if (type && !detail::override_fits(*type, type_ops_v<T>)) {
+  return Field{key, presence, omit, &type_ops_v<T>, &detail::member_pointer_v<M>};
+}
+// With a description of the member's type other than its own (&usize_ops, &path_ops, a custom
+// one); it must fit the member's C++ type. (No null tests here: g++ with -fsanitize=undefined
+// cannot evaluate them in a constant expression.)
+template <auto M>
+constexpr Field field(std::string_view key, Presence presence, Omit omit, const TypeOps* type) {
+  using T = typename detail::member_traits<decltype(M)>::type;
+  if (!detail::override_fits(*type, type_ops_v<T>)) {
     throw "json::field: the type override does not fit the member's type";
   }
-  static_assert(std::is_class_v<C>);
-  return Field{key, presence, omit, type ? type : &type_ops_v<T>, &detail::member_pointer_v<M>};
+  Field f = field<M>(key, presence, omit);
+  f.type = type;
+  return f;
 }
 template <auto M>
-constexpr Field field(std::string_view key, Omit omit, const TypeOps* type = nullptr) {
+constexpr Field field(std::string_view key, Omit omit) {
+  return field<M>(key, Presence::Auto, omit);
+}
+template <auto M>
+constexpr Field field(std::string_view key, Omit omit, const TypeOps* type) {
   return field<M>(key, Presence::Auto, omit, type);
 }
 

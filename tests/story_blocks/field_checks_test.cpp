@@ -127,6 +127,21 @@ TEST(StoryBlockFieldChecks, SocialPostCommentThreads) {
   for (const auto& [comments, expected] : cases) EXPECT_EQ(check(post(comments)), expected) << comments;
 }
 
+TEST(StoryBlockFieldChecks, LongReplyChainsAreWalkedWithoutRecursion) {
+  // 10000 comments, each answering the next one, the root last.
+  std::string comments = "[";
+  for (int i = 0; i < 10000; ++i) {
+    if (i) comments += ',';
+    comments += R"({"id":"c)" + std::to_string(i) + R"(","text":"t")";
+    if (i + 1 < 10000) comments += R"(,"parentId":"c)" + std::to_string(i + 1) + "\"";
+    comments += '}';
+  }
+  EXPECT_TRUE(check(R"({"kind":"SocialPost","comments":)" + comments + "]}"));
+  // Closing the chain into a ring fails.
+  const std::string ring = comments.substr(0, comments.size() - 1) + R"(,"parentId":"c0"})";
+  EXPECT_FALSE(check(R"({"kind":"SocialPost","comments":)" + ring + "]}"));
+}
+
 TEST(StoryBlockFieldChecks, TextAndListLimitsHoldForEveryKind) {
   const std::string at_limit = repeat("a", 20000);
   const std::string over = repeat("a", 20001);

@@ -28,6 +28,20 @@ constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 }  // namespace
 
+Result<void> read_first_permitted_book(const j::Value& in, void* out) {
+  auto book = j::read_value<std::uint32_t>(in);
+  if (!book) return std::move(book).take_error();
+  if (book.value() == 0) return make_error("First permitted book must be a positive whole number");
+  *static_cast<std::uint32_t*>(out) = book.value();
+  return {};
+}
+
+j::Value first_permitted_book_value(const void* in) {
+  return j::to_value(*static_cast<const std::uint32_t*>(in));
+}
+
+SORVEL_WORLD_HELD_TABLE(WorldLinkRule);
+
 SORVEL_JSON_ENUM_WORDS(KnowledgeKind, "knowledge", "belief", "disclosure");
 SORVEL_JSON_ENUM_WORDS(KnowledgeAction, "learn", "forget", "use", "reveal");
 SORVEL_JSON_ENUM_WORDS(KnowledgeTruth, "true", "false", "unknown");
@@ -129,5 +143,14 @@ SORVEL_JSON_RECORD_TABLE(CanvasNodeExperience, "CanvasNodeExperience", refusing(
                          j::field<&CanvasNodeExperience::profile_id>("profileId", j::optional_defaulted),
                          j::field<&CanvasNodeExperience::pinned>("pinned", j::optional_defaulted),
                          j::field<&CanvasNodeExperience::crop>("crop", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WorldLinkPreferences, "WorldLinkPreferences", j::RecordOptions{},
+                         j::field<&WorldLinkPreferences::book_id>("bookId"),
+                         j::field<&WorldLinkPreferences::mode>("mode"),
+                         j::field<&WorldLinkPreferences::rules>("rules"));
+
+SORVEL_JSON_RECORD_TABLE(WorldSystem, "WorldSystem", j::RecordOptions{}, j::field<&WorldSystem::id>("id"),
+                         j::field<&WorldSystem::name>("name"),
+                         j::field<&WorldSystem::rules>("rules", j::defaulted));
 
 }  // namespace sorvel::model

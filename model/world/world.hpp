@@ -18,6 +18,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "model/world/held.hpp"
 
 namespace sorvel::model {
 
@@ -176,6 +177,27 @@ enum class ImportFormat : std::uint8_t { portable, obsidian, notion, docx, scriv
 SORVEL_JSON_ENUM(ImportFormat);
 
 // ---------------------------------------------------------------------------------------------
+// The first book of a series in which a World item may be shown (`firstVisibleIn`): null or
+// absent gives none; otherwise a whole number of the unsigned 32-bit kind, and 0 is refused
+// with "First permitted book must be a positive whole number". Used as the type of a
+// `std::optional<std::uint32_t>` field: j::field<&T::m>("firstVisibleIn", j::optional_defaulted,
+// {}, &first_permitted_book_ops).
+Result<void> read_first_permitted_book(const json::Value& in, void* out);
+json::Value first_permitted_book_value(const void* in);
+inline constexpr json::CustomInfo first_permitted_book_info{
+    "first permitted book", &read_first_permitted_book, &first_permitted_book_value};
+inline constexpr json::TypeOps first_permitted_book_number_ops = [] {
+  json::TypeOps t{json::TypeTag::Custom};
+  t.info = &first_permitted_book_info;
+  return t;
+}();
+inline constexpr json::TypeOps first_permitted_book_ops = [] {
+  json::TypeOps t = json::type_ops_v<std::optional<std::uint32_t>>;
+  t.elem = &first_permitted_book_number_ops;
+  return t;
+}();
+
+// ---------------------------------------------------------------------------------------------
 // The root record of `world.json`, held whole: any object or array reads, anything else is
 // refused as "expected struct World".
 struct World {
@@ -321,5 +343,27 @@ std::unordered_map<std::string_view, const Board*> boards_by_id(const std::vecto
   for (const Board& b : boards) out.insert_or_assign(std::string_view(b.id), &b);
   return out;
 }
+
+// One writing-link rule of a book; its keys come with the World document family.
+SORVEL_WORLD_HELD(WorldLinkRule);
+
+// A book's automatic writing-link settings within a World; unknown keys skipped.
+struct WorldLinkPreferences {
+  std::string book_id;
+  WorldLinkMode mode = WorldLinkMode::automatic;
+  std::vector<WorldLinkRule> rules;
+  bool operator==(const WorldLinkPreferences&) const = default;
+};
+SORVEL_JSON_RECORD(WorldLinkPreferences);
+
+// A system of rules of the World. Keys outside its three go to the reading's collection of
+// ignored paths (json::ReadOptions::unknown_keys) and are not read.
+struct WorldSystem {
+  std::string id;
+  std::string name;
+  std::vector<SystemRule> rules;
+  bool operator==(const WorldSystem&) const = default;
+};
+SORVEL_JSON_RECORD(WorldSystem);
 
 }  // namespace sorvel::model

@@ -1,0 +1,256 @@
+// Field tables of the bible records, with the checks compiled into their reading: the
+// composition's version, the visibility of a source, the distinct source identities and the
+// picture of a section.
+#include "model/bible/bible.hpp"
+
+#include <openssl/evp.h>
+#include <png.h>
+
+#include <array>
+#include <cstring>
+#include <set>
+#include <tuple>
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+Result<void> read_composition_version(const j::Value& in, void* out) {
+  auto version = j::read_value<std::uint32_t>(in);
+  if (!version) return std::move(version).take_error();
+  if (version.value() != 1)
+    return make_error("Unsupported Bible composition version. Open with a compatible Sorvel.");
+  *static_cast<std::uint32_t*>(out) = version.value();
+  return {};
+}
+
+j::Value whole_number_value(const void* in) { return j::to_value(*static_cast<const std::uint32_t*>(in)); }
+
+Result<void> read_source_visibility(const j::Value& in, void* out) {
+  auto book = j::read_value<std::uint32_t>(in);
+  if (!book) return std::move(book).take_error();
+  if (book.value() == 0) return make_error("Bible source visibility must start at Book 1 or later.");
+  *static_cast<std::uint32_t*>(out) = book.value();
+  return {};
+}
+
+Result<void> read_selections(const j::Value& in, void* out) {
+  auto selections = j::read_value<std::vector<BibleSourceSelection>>(in);
+  if (!selections) return std::move(selections).take_error();
+  if (!bible_selections_are_distinct(selections.value())) {
+    return make_error("Bible selections contain missing or duplicate source identities.");
+  }
+  *static_cast<std::vector<BibleSourceSelection>*>(out) = std::move(selections).value();
+  return {};
+}
+
+j::Value selections_value(const void* in) {
+  return j::to_value(*static_cast<const std::vector<BibleSourceSelection>*>(in));
+}
+
+constexpr j::CustomInfo version_info{"u32", &read_composition_version, &whole_number_value};
+constexpr j::CustomInfo visibility_info{"u32", &read_source_visibility, &whole_number_value};
+constexpr j::CustomInfo selections_info{"a sequence", &read_selections, &selections_value};
+
+constexpr j::TypeOps custom_ops(const j::CustomInfo* info) {
+  j::TypeOps t{j::TypeTag::Custom};
+  t.info = info;
+  return t;
+}
+constexpr j::TypeOps version_ops = custom_ops(&version_info);
+constexpr j::TypeOps visibility_number_ops = custom_ops(&visibility_info);
+constexpr j::TypeOps visibility_ops = [] {
+  j::TypeOps t = j::type_ops_v<std::optional<std::uint32_t>>;
+  t.elem = &visibility_number_ops;
+  return t;
+}();
+constexpr j::TypeOps selections_ops = custom_ops(&selections_info);
+
+constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+
+constexpr j::RecordOptions picture_options() {
+  j::RecordOptions o;
+  o.check = j::check<&illustration_from_wire>();
+  return o;
+}
+
+// Next code point of UTF-8 text; -1 for a byte that starts no valid sequence.
+long next_code_point(std::string_view s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return -1;
+  }
+  long cp = len == 1 ? b : b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return -1;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+bool is_white_space(long cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+// Standard Base64 with its padding; anything else (white space included) is refused.
+std::optional<std::string> decode_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  auto sextet = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      if (c == '=' && last && k >= 2) {
+        v[k] = 0;
+        ++pad;
+        continue;
+      }
+      if (pad > 0) return std::nullopt;  // data after padding
+      v[k] = sextet(c);
+      if (v[k] < 0) return std::nullopt;
+    }
+    const unsigned bits =
+        (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+    out.push_back(static_cast<char>(bits >> 16));
+    if (pad < 2) out.push_back(static_cast<char>((bits >> 8) & 0xFF));
+    if (pad < 1) out.push_back(static_cast<char>(bits & 0xFF));
+  }
+  return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    out.push_back(kHex[digest[i] >> 4]);
+    out.push_back(kHex[digest[i] & 0x0F]);
+  }
+  return out;
+}
+
+std::uint32_t big_endian(std::string_view s, std::size_t at) {
+  return (std::uint32_t(static_cast<unsigned char>(s[at])) << 24) |
+         (std::uint32_t(static_cast<unsigned char>(s[at + 1])) << 16) |
+         (std::uint32_t(static_cast<unsigned char>(s[at + 2])) << 8) |
+         std::uint32_t(static_cast<unsigned char>(s[at + 3]));
+}
+
+bool decodes_as_png(std::string_view bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+}  // namespace
+
+bool is_blank(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (!is_white_space(next_code_point(text, i))) return false;
+  }
+  return true;
+}
+
+bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& selections) {
+  std::set<std::tuple<BibleSourceKind, std::string_view, std::optional<std::string_view>>> seen;
+  for (const BibleSourceSelection& s : selections) {
+    const BibleSource& src = s.source;
+    if (is_blank(src.id)) return false;
+    if (src.kind == BibleSourceKind::scene ? (!src.book_id || is_blank(*src.book_id))
+                                           : src.book_id.has_value()) {
+      return false;
+    }
+    std::optional<std::string_view> book;
+    if (src.book_id) book = *src.book_id;
+    if (!seen.emplace(src.kind, std::string_view(src.id), book).second) return false;
+  }
+  return true;
+}
+
+Result<void> illustration_from_wire(const BiblePicture& wire) {
+  if (wire.png_base64.size() > 32'000'000 || wire.width == 0 || wire.height == 0 ||
+      std::uint64_t(wire.width) * wire.height > 36'000'000 || is_blank(wire.alt)) {
+    return make_error("The Bible picture needs alt text and a supported image size.");
+  }
+  std::optional<std::string> bytes = decode_base64(wire.png_base64);
+  if (!bytes) return make_error("The Bible picture is not valid PNG data.");
+  if (sha256_hex(*bytes) != wire.sha256)
+    return make_error("The Bible picture hash does not match its captured bytes.");
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes->size() < 24 || std::memcmp(bytes->data(), kSignature, 8) != 0 || big_endian(*bytes, 8) != 13 ||
+      bytes->compare(12, 4, "IHDR") != 0) {
+    return make_error("The Bible picture header is damaged.");
+  }
+  if (big_endian(*bytes, 16) != wire.width || big_endian(*bytes, 20) != wire.height) {
+    return make_error("The Bible picture dimensions do not match its captured bytes.");
+  }
+  if (!decodes_as_png(*bytes)) return make_error("The Bible picture could not be decoded.");
+  return {};
+}
+
+SORVEL_JSON_ENUM_WORDS(BibleSourceKind, "entry", "system", "chronology", "relation", "map", "board", "scene");
+
+SORVEL_JSON_RECORD_TABLE(BibleSource, "BibleSource", j::RecordOptions{}, j::field<&BibleSource::kind>("kind"),
+                         j::field<&BibleSource::id>("id"),
+                         j::field<&BibleSource::book_id>("bookId", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(BibleSourceSelection, "BibleSourceSelection", refusing(),
+                         j::field<&BibleSourceSelection::source>("source"),
+                         j::field<&BibleSourceSelection::first_visible_in>("firstVisibleIn",
+                                                                           j::optional_defaulted, {},
+                                                                           &visibility_ops));
+
+SORVEL_JSON_RECORD_TABLE(BibleComposition, "BibleComposition", refusing(),
+                         j::field<&BibleComposition::version>("version", j::required, {}, &version_ops),
+                         j::field<&BibleComposition::horizon>("horizon", j::required, j::null_when_absent),
+                         j::field<&BibleComposition::sources>("sources", j::required, {}, &selections_ops));
+
+SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", j::RecordOptions{},
+                         j::field<&BibleDerivation::horizon>("horizon", j::optional_defaulted,
+                                                             j::null_when_absent),
+                         j::field<&BibleDerivation::sources>("sources"));
+
+SORVEL_JSON_RECORD_TABLE(BiblePicture, "IllustrationWire", picture_options(),
+                         j::field<&BiblePicture::png_base64>("pngBase64"),
+                         j::field<&BiblePicture::sha256>("sha256"), j::field<&BiblePicture::width>("width"),
+                         j::field<&BiblePicture::height>("height"), j::field<&BiblePicture::alt>("alt"),
+                         j::field<&BiblePicture::branch_label>("branchLabel", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOptions{},
+                         j::field<&SeriesBibleSection::id>("id"),
+                         j::field<&SeriesBibleSection::title>("title"),
+                         j::field<&SeriesBibleSection::body>("body", j::defaulted),
+                         j::field<&SeriesBibleSection::origin>("origin", j::defaulted),
+                         j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted),
+                         j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
+                         j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted));
+
+}  // namespace sorvel::model

@@ -1,0 +1,92 @@
+// Records of a World's series bible: how it is composed (version, reading horizon, chosen
+// sources), each chosen source, and its sections with their sources, derivation and picture.
+// Field order is the positional order and the written key order; the tables live in bible.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/series/series.hpp"
+
+namespace sorvel::model {
+
+enum class BibleSourceKind : std::uint8_t { entry, system, chronology, relation, map, board, scene };
+SORVEL_JSON_ENUM(BibleSourceKind);
+
+// A World source of the bible; only a scene names its book.
+struct BibleSource {
+  BibleSourceKind kind = BibleSourceKind::entry;
+  std::string id;
+  std::optional<std::string> book_id;
+  bool operator==(const BibleSource&) const = default;
+};
+SORVEL_JSON_RECORD(BibleSource);
+
+// A chosen source and the first book in which it may be shown. Unknown keys refused.
+struct BibleSourceSelection {
+  BibleSource source;
+  std::optional<std::uint32_t> first_visible_in;
+  bool operator==(const BibleSourceSelection&) const = default;
+};
+SORVEL_JSON_RECORD(BibleSourceSelection);
+
+// How the bible is composed. Every key required (`horizon` may be null); `version` must be 1;
+// the sources must name distinct, complete identities. Unknown keys refused.
+struct BibleComposition {
+  std::uint32_t version = 1;
+  std::optional<std::uint32_t> horizon;
+  std::vector<BibleSourceSelection> sources;
+  bool operator==(const BibleComposition&) const = default;
+};
+SORVEL_JSON_RECORD(BibleComposition);
+
+// Whether the selections name distinct identities (kind, id, book) that are complete: an id
+// that is not blank, a book for a scene and none for any other kind.
+bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& selections);
+
+// How a generated section was derived: the horizon it was made for and its sources.
+struct BibleDerivation {
+  std::optional<std::uint32_t> horizon;
+  std::vector<BibleSource> sources;
+  bool operator==(const BibleDerivation&) const = default;
+};
+SORVEL_JSON_RECORD(BibleDerivation);
+
+// A section's picture, read from its stored form ("struct IllustrationWire") and accepted only
+// when `illustration_from_wire` passes it.
+struct BiblePicture {
+  std::string png_base64;
+  std::string sha256;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string alt;
+  std::optional<std::string> branch_label;
+  bool operator==(const BiblePicture&) const = default;
+};
+SORVEL_JSON_RECORD(BiblePicture);
+
+// The picture checks, in order: sizes and alt text, Base64, SHA-256 of the bytes, PNG header,
+// its dimensions, and a full decode. Each failure has its own sentence.
+Result<void> illustration_from_wire(const BiblePicture& wire);
+
+// One section of the bible; unknown keys skipped.
+struct SeriesBibleSection {
+  std::string id;
+  std::string title;
+  std::string body;
+  BibleSectionOrigin origin = BibleSectionOrigin::author;
+  std::vector<std::string> source_ids;
+  std::optional<BibleDerivation> derivation;
+  std::optional<BiblePicture> illustration;
+  bool operator==(const SeriesBibleSection&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesBibleSection);
+
+// Whether a text is empty or holds only Unicode white space (invalid UTF-8 counts as text).
+bool is_blank(std::string_view text);
+
+}  // namespace sorvel::model

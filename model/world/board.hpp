@@ -1,0 +1,87 @@
+// Board, canvas-room and theme records of a World: a board node's binding to a World item, a
+// freehand stroke, the look of an edge, a room's visual identity and the theme's atmosphere.
+// Field order is the positional order and the written key order; the tables live in board.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+enum class EdgeArrows : std::uint8_t { none, end, both };
+SORVEL_JSON_ENUM(EdgeArrows);
+enum class EdgePattern : std::uint8_t { solid, dashed, dotted };
+SORVEL_JSON_ENUM(EdgePattern);
+// `auto` is a C++ keyword: its enumerator takes an underscore.
+enum class EdgeTone : std::uint8_t { auto_, teal, blue, violet, rose, amber };
+SORVEL_JSON_ENUM(EdgeTone);
+enum class EdgeWeight : std::uint8_t { fine, regular, bold };
+SORVEL_JSON_ENUM(EdgeWeight);
+
+// A board node bound to an entity, pin, event or section; unknown keys skipped.
+struct WorldBoardBinding {
+  WorldBindingKind kind = WorldBindingKind::entity;
+  std::string id;
+  std::string map_id;
+  std::string book_id;
+  bool operator==(const WorldBoardBinding&) const = default;
+};
+SORVEL_JSON_RECORD(WorldBoardBinding);
+
+// A freehand stroke; each point is two coordinates. Unknown keys skipped.
+struct WorldBoardStroke {
+  std::string id;
+  std::string name;
+  std::string color;
+  double width = 0.0;
+  std::vector<std::array<double, 2>> points;
+  bool operator==(const WorldBoardStroke&) const = default;
+};
+SORVEL_JSON_RECORD(WorldBoardStroke);
+
+// The look of a board edge. Unknown keys refused.
+struct WorldBoardEdgeAppearance {
+  EdgeArrows arrows = EdgeArrows::none;
+  EdgePattern pattern = EdgePattern::solid;
+  EdgeTone tone = EdgeTone::auto_;
+  EdgeWeight weight = EdgeWeight::regular;
+  bool operator==(const WorldBoardEdgeAppearance&) const = default;
+};
+SORVEL_JSON_RECORD(WorldBoardEdgeAppearance);
+
+// A canvas room's visual identity; the texts are judged by the canvas, not here. Unknown keys
+// refused.
+struct BoardVisualIdentity {
+  std::string font;
+  std::string accent;
+  std::vector<std::string> palette;
+  std::string texture;
+  std::optional<std::string> ambience_url;
+  bool operator==(const BoardVisualIdentity&) const = default;
+};
+SORVEL_JSON_RECORD(BoardVisualIdentity);
+
+// The atmosphere scenery of the World's theme; `source`, `scene` and `mode` are judged by the
+// theme, not here. Unknown keys refused.
+struct WorldAtmosphere {
+  std::string source;
+  std::string scene;
+  std::optional<std::string> image;
+  std::string mode;
+  double intensity = 0.0;
+  double blur = 0.0;
+  double overlay = 0.0;
+  double grain = 0.0;
+  double focal_x = 0.0;
+  double focal_y = 0.0;
+  bool operator==(const WorldAtmosphere&) const = default;
+};
+SORVEL_JSON_RECORD(WorldAtmosphere);
+
+}  // namespace sorvel::model

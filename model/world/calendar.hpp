@@ -1,0 +1,80 @@
+// The World's calendar with its months and eras, the dated events of its timeline and the
+// voice memos of its entries. Field order is the positional order and the written key order;
+// the tables live in calendar.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/world/held.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+// The calendar's leap rule (`every`, `exceptEvery`, `unlessEvery`, `month`, `days`) and its
+// moons; their key tables and checks come with the calendar family.
+SORVEL_WORLD_HELD(LeapRule);
+SORVEL_WORLD_HELD(Moon);
+
+struct CalendarMonth {
+  std::string name;
+  std::uint32_t days = 0;
+  bool operator==(const CalendarMonth&) const = default;
+};
+SORVEL_JSON_RECORD(CalendarMonth);
+
+struct Era {
+  std::string name;
+  std::int64_t starts_on_day = 0;
+  std::optional<std::string> year_suffix;
+  bool operator==(const Era&) const = default;
+};
+SORVEL_JSON_RECORD(Era);
+
+// The World's own calendar; only `name` is required.
+struct WorldCalendar {
+  std::map<std::string, std::string> day_artwork;
+  std::string name;
+  std::vector<CalendarMonth> months;
+  std::vector<std::string> day_names;
+  std::uint64_t week_offset = 0;
+  std::optional<LeapRule> leap;
+  std::vector<Moon> moons;
+  std::vector<Era> eras;
+  std::int64_t epoch_year = 0;
+  bool operator==(const WorldCalendar&) const = default;
+};
+SORVEL_JSON_RECORD(WorldCalendar);
+
+// A dated event of the World's timeline, on the calendar's day count.
+struct WorldEvent {
+  std::optional<std::uint32_t> first_visible_in;
+  std::string id;
+  std::string title;
+  std::int64_t day = 0;
+  std::uint32_t duration_days = 0;
+  std::optional<std::string> track;
+  std::vector<std::string> entities;
+  std::optional<std::string> note;
+  bool operator==(const WorldEvent&) const = default;
+};
+SORVEL_JSON_RECORD(WorldEvent);
+
+// A recorded spoken note on a World entry. Unknown keys refused; the limits of an entry's memos
+// are the entry reader's.
+struct WorldVoiceMemo {
+  std::string id;
+  std::string title;
+  std::string asset;
+  std::uint32_t duration_ms = 0;
+  std::vector<VoiceSegment> transcript;
+  std::optional<std::string> note;
+  bool operator==(const WorldVoiceMemo&) const = default;
+};
+SORVEL_JSON_RECORD(WorldVoiceMemo);
+
+}  // namespace sorvel::model

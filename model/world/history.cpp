@@ -1,0 +1,54 @@
+// Field tables of the entry-change receipt, the branch snapshot inventory and the promotion
+// restore marker.
+#include "model/world/history.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+}  // namespace
+
+bool receipt_can_be_undone(const Receipt& receipt, std::string_view folder, std::string_view receipt_id) {
+  return receipt.history == folder && receipt.version == 1 && receipt.id == receipt_id && !receipt.undone &&
+         !receipt.files.empty() && receipt.files.size() <= 2048;
+}
+
+SORVEL_JSON_RECORD_TABLE(SavedFile, "SavedFile", refusing(), j::field<&SavedFile::owner>("owner"),
+                         j::field<&SavedFile::path>("path"), j::field<&SavedFile::before>("before"),
+                         j::field<&SavedFile::after>("after"));
+
+SORVEL_JSON_RECORD_TABLE(Receipt, "Receipt", refusing(), j::field<&Receipt::history>("history", j::defaulted),
+                         j::field<&Receipt::version>("version"), j::field<&Receipt::id>("id"),
+                         j::field<&Receipt::source_revision>("sourceRevision"),
+                         j::field<&Receipt::after_revision>("afterRevision"),
+                         j::field<&Receipt::review_revision>("reviewRevision"),
+                         j::field<&Receipt::source_id>("sourceId"),
+                         j::field<&Receipt::source_name>("sourceName", j::defaulted),
+                         j::field<&Receipt::target_id>("targetId"),
+                         j::field<&Receipt::prepared_at>("preparedAt"), j::field<&Receipt::files>("files"),
+                         j::field<&Receipt::undone>("undone"));
+
+SORVEL_JSON_RECORD_TABLE(SnapshotFile, "SnapshotFile", refusing(), j::field<&SnapshotFile::owner>("owner"),
+                         j::field<&SnapshotFile::path>("path"), j::field<&SnapshotFile::sha256>("sha256"),
+                         j::field<&SnapshotFile::bytes>("bytes"));
+
+SORVEL_JSON_RECORD_TABLE(SnapshotDirectory, "SnapshotDirectory", refusing(),
+                         j::field<&SnapshotDirectory::owner>("owner"),
+                         j::field<&SnapshotDirectory::path>("path"));
+
+namespace world_promotion {
+
+SORVEL_JSON_RECORD_TABLE(Identity, "Identity", refusing(),
+                         j::field<&Identity::root>("root", j::required, {}, &j::path_ops),
+                         j::field<&Identity::manifest_hash>("manifestHash"),
+                         j::field<&Identity::book_hash>("bookHash"));
+
+SORVEL_JSON_RECORD_TABLE(Record, "Record", refusing(), j::field<&Record::version>("version"),
+                         j::field<&Record::series_id>("seriesId"), j::field<&Record::id>("id"),
+                         j::field<&Record::registry_hash>("registryHash"), j::field<&Record::book>("book"),
+                         j::field<&Record::shared_root>("sharedRoot", j::required, {}, &j::path_ops),
+                         j::field<&Record::origin_hash>("originHash"));
+
+}  // namespace world_promotion
+}  // namespace sorvel::model

@@ -1,0 +1,102 @@
+// Records that World operations leave beside a World or a book so that a change can be undone
+// or recovered: the receipt of an entry merge or deletion (`receipt.json`), the inventory of a
+// branch snapshot, and the marker of a promotion restore (`.world-promotion-restore.json`) with
+// the book identity that the series-transfer marker also lists. Field order is the positional
+// order and the written key order; the tables live in history.cpp. The branch identity itself,
+// `ExperimentalBranch`, is a book record (model/book/).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+// The name of the history folder of entry merges, and of entry deletions.
+inline constexpr std::string_view kEntryMergesFolder = ".world-entry-merges";
+inline constexpr std::string_view kEntryDeletionsFolder = ".world-entry-deletions";
+
+// One file saved by an entry change, with its content revision before and after. Unknown keys
+// refused.
+struct SavedFile {
+  std::string owner;
+  std::string path;
+  std::string before;
+  std::string after;
+  bool operator==(const SavedFile&) const = default;
+};
+SORVEL_JSON_RECORD(SavedFile);
+
+// `receipt.json` of an entry merge or deletion. The store writes all twelve members; a receipt
+// without `history` is taken as one of the merge folder. Unknown keys refused, no null
+// accepted; `version` is judged by the undo, not here.
+struct Receipt {
+  std::string history{kEntryMergesFolder};
+  std::uint32_t version = 0;
+  std::string id;
+  std::string source_revision;
+  std::string after_revision;
+  std::string review_revision;
+  std::string source_id;
+  std::string source_name;
+  std::string target_id;
+  std::string prepared_at;
+  std::vector<SavedFile> files;
+  bool undone = false;
+  bool operator==(const Receipt&) const = default;
+};
+SORVEL_JSON_RECORD(Receipt);
+
+// Whether the undo may use this receipt: it lies in `folder`, is of version 1, is the receipt
+// asked for, is not undone yet and names between 1 and 2,048 files. The caller answers
+// "This entry change cannot be undone from this history record." otherwise.
+bool receipt_can_be_undone(const Receipt& receipt, std::string_view folder, std::string_view receipt_id);
+
+// One file and one folder of a branch snapshot's inventory. Unknown keys refused.
+struct SnapshotFile {
+  std::string owner;
+  std::string path;
+  std::string sha256;
+  std::uint64_t bytes = 0;
+  bool operator==(const SnapshotFile&) const = default;
+};
+SORVEL_JSON_RECORD(SnapshotFile);
+
+struct SnapshotDirectory {
+  std::string owner;
+  std::string path;
+  bool operator==(const SnapshotDirectory&) const = default;
+};
+SORVEL_JSON_RECORD(SnapshotDirectory);
+
+namespace world_promotion {
+
+// A book project by its folder and the digests of its manifest and book file ("struct
+// Identity"). Unknown keys refused.
+struct Identity {
+  std::string root;
+  std::string manifest_hash;
+  std::string book_hash;
+  bool operator==(const Identity&) const = default;
+};
+SORVEL_JSON_RECORD(Identity);
+
+// `.world-promotion-restore.json` while a promotion restore is applied ("struct Record").
+// Every key required, unknown keys refused; the recovery goes on only with version 1.
+struct Record {
+  std::uint32_t version = 0;
+  std::string series_id;
+  std::string id;
+  std::string registry_hash;
+  Identity book;
+  std::string shared_root;
+  std::string origin_hash;
+  bool operator==(const Record&) const = default;
+};
+SORVEL_JSON_RECORD(Record);
+
+}  // namespace world_promotion
+
+}  // namespace sorvel::model

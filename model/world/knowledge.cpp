@@ -1,0 +1,96 @@
+// Field tables of the knowledge, change-review and assistance-decision records.
+#include "model/world/knowledge.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+constexpr j::RecordOptions variant_body() {
+  j::RecordOptions o;
+  o.variant = true;
+  return o;
+}
+}  // namespace
+
+SORVEL_WORLD_HELD_TABLE(CanonProposition);
+SORVEL_WORLD_HELD_TABLE(ReviewFinding);
+
+namespace knowledge_basis {
+SORVEL_JSON_RECORD_TABLE(Day, "KnowledgeBasis::Day", variant_body(), j::field<&Day::day>("day"));
+SORVEL_JSON_RECORD_TABLE(Event, "KnowledgeBasis::Event", variant_body(),
+                         j::field<&Event::event_id>("eventId"));
+SORVEL_JSON_RECORD_TABLE(Order, "KnowledgeBasis::Order", variant_body(), j::field<&Order::book_id>("bookId"),
+                         j::field<&Order::section_id>("sectionId"));
+}  // namespace knowledge_basis
+SORVEL_JSON_TAGGED_TABLE(KnowledgeBasis, "KnowledgeBasis", "kind", "day", "event", "order");
+
+SORVEL_JSON_RECORD_TABLE(KnowledgeSelection, "KnowledgeSelection", j::RecordOptions{},
+                         j::field<&KnowledgeSelection::paragraph_text>("paragraphText"),
+                         j::field<&KnowledgeSelection::quote_offset>("quoteOffset"));
+
+SORVEL_JSON_RECORD_TABLE(KnowledgePassage, "KnowledgePassage", j::RecordOptions{},
+                         j::field<&KnowledgePassage::book_id>("bookId"),
+                         j::field<&KnowledgePassage::section_id>("sectionId"),
+                         j::field<&KnowledgePassage::node_id>("nodeId"),
+                         j::field<&KnowledgePassage::quote>("quote"),
+                         j::field<&KnowledgePassage::selection>("selection", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOptions{},
+                         j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
+                         j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{},
+                         j::field<&KnowledgeRecord::id>("id"), j::field<&KnowledgeRecord::kind>("kind"),
+                         j::field<&KnowledgeRecord::character_id>("characterId", j::optional_defaulted),
+                         j::field<&KnowledgeRecord::proposition_id>("propositionId"),
+                         j::field<&KnowledgeRecord::action>("action"),
+                         j::field<&KnowledgeRecord::truth>("truth", j::optional_defaulted),
+                         j::field<&KnowledgeRecord::basis>("basis"),
+                         j::field<&KnowledgeRecord::evidence>("evidence"));
+
+SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOptions{},
+                         j::field<&KnowledgeDecision::id>("id"),
+                         j::field<&KnowledgeDecision::finding_id>("findingId"),
+                         j::field<&KnowledgeDecision::reason>("reason"));
+
+SORVEL_JSON_RECORD_TABLE(WorldKnowledge, "WorldKnowledge", j::RecordOptions{},
+                         j::field<&WorldKnowledge::propositions>("propositions"),
+                         j::field<&WorldKnowledge::records>("records"),
+                         j::field<&WorldKnowledge::decisions>("decisions", j::defaulted));
+
+namespace review_fact_change {
+SORVEL_JSON_RECORD_TABLE(Birth, "ReviewFactChange::Birth", variant_body(),
+                         j::field<&Birth::entity_id>("entityId"),
+                         j::field<&Birth::value>("value", j::optional_defaulted, j::null_when_absent));
+SORVEL_JSON_RECORD_TABLE(Pin, "ReviewFactChange::Pin", variant_body(), j::field<&Pin::map_id>("mapId"),
+                         j::field<&Pin::pin_id>("pinId"), j::field<&Pin::value>("value"));
+SORVEL_JSON_RECORD_TABLE(Rule, "ReviewFactChange::Rule", variant_body(),
+                         j::field<&Rule::system_id>("systemId"), j::field<&Rule::rule_id>("ruleId"),
+                         j::field<&Rule::value>("value"));
+}  // namespace review_fact_change
+SORVEL_JSON_TAGGED_TABLE(ReviewFactChange, "ReviewFactChange", "kind", "birth", "pin", "rule");
+SORVEL_JSON_UNTAGGED_TABLE(ReviewFactValue, "ReviewFactValue");
+
+SORVEL_JSON_RECORD_TABLE(
+    ChangeReviewRecord, "ChangeReviewRecord", j::RecordOptions{}, j::field<&ChangeReviewRecord::id>("id"),
+    j::field<&ChangeReviewRecord::world_id>("worldId"),
+    j::field<&ChangeReviewRecord::book_id>("bookId", j::optional_defaulted),
+    j::field<&ChangeReviewRecord::accepted_at>("acceptedAt"), j::field<&ChangeReviewRecord::change>("change"),
+    j::field<&ChangeReviewRecord::before>("before"), j::field<&ChangeReviewRecord::after>("after"),
+    j::field<&ChangeReviewRecord::target_label>("targetLabel"),
+    j::field<&ChangeReviewRecord::findings>("findings"),
+    j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted),
+    j::field<&ChangeReviewRecord::dismissals>("dismissals"),
+    j::field<&ChangeReviewRecord::reverted_at>("revertedAt", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WorldAssistanceDecision, "WorldAssistanceDecision", j::RecordOptions{},
+                         j::field<&WorldAssistanceDecision::id>("id"),
+                         j::field<&WorldAssistanceDecision::world_id>("worldId"),
+                         j::field<&WorldAssistanceDecision::scope>("scope"),
+                         j::field<&WorldAssistanceDecision::scope_id>("scopeId"),
+                         j::field<&WorldAssistanceDecision::finding_id>("findingId"),
+                         j::field<&WorldAssistanceDecision::reason>("reason"),
+                         j::field<&WorldAssistanceDecision::decision>("decision"),
+                         j::field<&WorldAssistanceDecision::finding>("finding", j::optional_defaulted));
+
+}  // namespace sorvel::model

@@ -1,0 +1,71 @@
+// Field tables of the map records, the stroke-style map and the custom-item metadata.
+#include "model/world/map.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+}  // namespace
+
+SORVEL_JSON_ENUM_WORDS(MapConstraintKind, "north-of", "near", "far", "visible-from", "reachable");
+SORVEL_JSON_ENUM_WORDS(MapAnchorKind, "entrance", "landmark");
+
+SORVEL_WORLD_HELD_TABLE(MapCreatorStrokeStyle);
+SORVEL_WORLD_HELD_TABLE(MapStoryView);
+
+SORVEL_JSON_RECORD_TABLE(MapLabel, "MapLabel", j::RecordOptions{}, j::field<&MapLabel::id>("id"),
+                         j::field<&MapLabel::text>("text"), j::field<&MapLabel::x>("x"),
+                         j::field<&MapLabel::y>("y"), j::field<&MapLabel::size>("size", j::defaulted),
+                         j::field<&MapLabel::curve>("curve", j::defaulted),
+                         j::field<&MapLabel::font>("font", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapPoint, "MapPoint", j::RecordOptions{}, j::field<&MapPoint::x>("x"),
+                         j::field<&MapPoint::y>("y"));
+
+SORVEL_JSON_RECORD_TABLE(MapRoute, "MapRoute", j::RecordOptions{},
+                         j::field<&MapRoute::first_visible_in>("firstVisibleIn", j::optional_defaulted, {},
+                                                               &first_permitted_book_ops),
+                         j::field<&MapRoute::id>("id"), j::field<&MapRoute::name>("name", j::defaulted),
+                         j::field<&MapRoute::points>("points", j::defaulted),
+                         j::field<&MapRoute::color>("color", j::defaulted),
+                         j::field<&MapRoute::line_style>("lineStyle", j::defaulted),
+                         j::field<&MapRoute::width>("width", j::optional_defaulted),
+                         j::field<&MapRoute::entity>("entity", j::optional_defaulted),
+                         j::field<&MapRoute::layer>("layer", j::optional_defaulted),
+                         j::field<&MapRoute::departs_event_id>("departsEventId", j::optional_defaulted),
+                         j::field<&MapRoute::arrives_event_id>("arrivesEventId", j::optional_defaulted),
+                         j::field<&MapRoute::mode>("mode", j::optional_defaulted),
+                         j::field<&MapRoute::terrain>("terrain", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapConstraint, "MapConstraint", refusing(), j::field<&MapConstraint::id>("id"),
+                         j::field<&MapConstraint::kind>("kind"),
+                         j::field<&MapConstraint::feature_id>("featureId"),
+                         j::field<&MapConstraint::target_id>("targetId"),
+                         j::field<&MapConstraint::distance>("distance", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapScaleAnchor, "MapScaleAnchor", refusing(), j::field<&MapScaleAnchor::id>("id"),
+                         j::field<&MapScaleAnchor::feature_id>("featureId"),
+                         j::field<&MapScaleAnchor::target_map_id>("targetMapId"),
+                         j::field<&MapScaleAnchor::target_feature_id>("targetFeatureId"),
+                         j::field<&MapScaleAnchor::kind>("kind"), j::field<&MapScaleAnchor::point>("point"),
+                         j::field<&MapScaleAnchor::target_point>("targetPoint"));
+
+SORVEL_JSON_RECORD_TABLE(MapStoryPlate, "MapStoryPlate", refusing(), j::field<&MapStoryPlate::id>("id"),
+                         j::field<&MapStoryPlate::name>("name"), j::field<&MapStoryPlate::view>("view"),
+                         j::field<&MapStoryPlate::monochrome>("monochrome", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(Wire, "Wire", refusing(), j::field<&Wire::symbol>("symbol"));
+
+Result<MapStrokeStyles> read_map_stroke_styles_from_value(const j::Value& object) {
+  return j::read_value<MapStrokeStyles>(object);
+}
+
+Result<MapCustomItemSymbol> read_custom_item_metadata(const j::Value& metadata) {
+  if (!metadata.is_object()) return make_error("Custom item metadata must be an object");
+  auto wire = j::read_value<Wire>(metadata);
+  if (!wire) return std::move(wire).take_error();
+  return wire.value().symbol;
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,131 @@
+// Map records of a World: the labels of a drawn map, the routes of an atlas map with their
+// points, the map creator's stroke styles, and the constraints, scale anchors and plates of a
+// studio map's story with a feature's custom-item metadata. Field order is the positional order
+// and the written key order; the tables live in map.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/world/held.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+// Hyphenated words take underscores here; the stored words are in map.cpp.
+enum class MapConstraintKind : std::uint8_t { north_of, near, far, visible_from, reachable };
+SORVEL_JSON_ENUM(MapConstraintKind);
+enum class MapAnchorKind : std::uint8_t { entrance, landmark };
+SORVEL_JSON_ENUM(MapAnchorKind);
+
+// Two coordinates, in the order the map that draws them gives them.
+using MapPair = std::array<double, 2>;
+
+// A text label on a drawn map; unknown keys skipped.
+struct MapLabel {
+  std::string id;
+  std::string text;
+  double x = 0.0;
+  double y = 0.0;
+  double size = 0.0;
+  double curve = 0.0;
+  std::optional<std::string> font;
+  bool operator==(const MapLabel&) const = default;
+};
+SORVEL_JSON_RECORD(MapLabel);
+
+// A point of an atlas map.
+struct MapPoint {
+  double x = 0.0;
+  double y = 0.0;
+  bool operator==(const MapPoint&) const = default;
+};
+SORVEL_JSON_RECORD(MapPoint);
+
+// A route on an atlas map; only `id` is required and unknown keys are skipped. `lineStyle` and
+// `mode` are free text here.
+struct MapRoute {
+  std::optional<std::uint32_t> first_visible_in;
+  std::string id;
+  std::string name;
+  std::vector<MapPoint> points;
+  std::string color;
+  std::string line_style;
+  std::optional<double> width;
+  std::optional<std::string> entity;
+  std::optional<std::string> layer;
+  std::optional<std::string> departs_event_id;
+  std::optional<std::string> arrives_event_id;
+  std::optional<std::string> mode;
+  std::optional<double> terrain;
+  bool operator==(const MapRoute&) const = default;
+};
+SORVEL_JSON_RECORD(MapRoute);
+
+// A stroke style of the map creator (`fill`, `color`, `smoothing`, `taper`); its key table
+// comes with the map creator's settings.
+SORVEL_WORLD_HELD(MapCreatorStrokeStyle);
+
+// The map creator's `strokeStyles`: style name (any text) to style, in byte order of the names.
+using MapStrokeStyles = std::map<std::string, MapCreatorStrokeStyle>;
+
+// Reads the stroke-style map from a parsed JSON object; the settings' reader refuses a value
+// that is not an object ("a map") before it calls this.
+Result<MapStrokeStyles> read_map_stroke_styles_from_value(const json::Value& object);
+
+// The view of a story plate (`perspective`, `at`, `floor`, `characterId`); its key table comes
+// with the studio map family.
+SORVEL_WORLD_HELD(MapStoryView);
+
+// A placement constraint between two features of a story map. Unknown keys refused.
+struct MapConstraint {
+  std::string id;
+  MapConstraintKind kind = MapConstraintKind::north_of;
+  std::string feature_id;
+  std::string target_id;
+  std::optional<double> distance;
+  bool operator==(const MapConstraint&) const = default;
+};
+SORVEL_JSON_RECORD(MapConstraint);
+
+// A feature of this map at a point, tied to a feature of another map at a point of that map.
+// Unknown keys refused; every key required.
+struct MapScaleAnchor {
+  std::string id;
+  std::string feature_id;
+  std::string target_map_id;
+  std::string target_feature_id;
+  MapAnchorKind kind = MapAnchorKind::entrance;
+  MapPair point{};
+  MapPair target_point{};
+  bool operator==(const MapScaleAnchor&) const = default;
+};
+SORVEL_JSON_RECORD(MapScaleAnchor);
+
+// A named plate of a story map. Unknown keys refused.
+struct MapStoryPlate {
+  std::string id;
+  std::string name;
+  MapStoryView view;
+  std::optional<bool> monochrome;
+  bool operator==(const MapStoryPlate&) const = default;
+};
+SORVEL_JSON_RECORD(MapStoryPlate);
+
+// The metadata of a custom map item ("struct Wire"): its symbol alone. Unknown keys refused.
+struct Wire {
+  MapCustomItemSymbol symbol = MapCustomItemSymbol::crystal;
+  bool operator==(const Wire&) const = default;
+};
+SORVEL_JSON_RECORD(Wire);
+
+// A map feature's `customItem` metadata: anything but an object is refused with "Custom item
+// metadata must be an object"; the object is read as a `Wire` and its symbol kept.
+Result<MapCustomItemSymbol> read_custom_item_metadata(const json::Value& metadata);
+
+}  // namespace sorvel::model

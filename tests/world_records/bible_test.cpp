@@ -1,0 +1,202 @@
+// The bible's composition, chosen sources and sections, with the checks read with them: the
+// version, a source's first book, distinct source identities and the section's picture.
+#include "model/bible/bible.hpp"
+
+#include <openssl/evp.h>
+#include <png.h>
+
+#include "tests/records/cases.hpp"
+#include "tests/world_records/paths.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::value_error;
+using testing::value_only_error;
+using testing::value_read;
+
+const char* kDuplicate = "Bible selections contain missing or duplicate source identities.";
+
+std::string composition(const std::string& sources) {
+  return R"({"version":1,"horizon":null,"sources":)" + sources + "}";
+}
+
+TEST(BibleRecords, CompositionAndSelections) {
+  testing::run_cases({
+      {"empty composition", value_error<BibleComposition>, composition("[]"), ""},
+      {"version 2", value_error<BibleComposition>, R"({"version":2,"horizon":null,"sources":[]})",
+       "Unsupported Bible composition version. Open with a compatible Sorvel."},
+      {"version 2 before a missing key", value_error<BibleComposition>, R"({"version":2})",
+       "Unsupported Bible composition version. Open with a compatible Sorvel."},
+      {"version 1.0", value_error<BibleComposition>, R"({"version":1.0,"horizon":null,"sources":[]})",
+       "invalid type: floating point `1.0`, expected u32"},
+      {"without horizon", value_error<BibleComposition>, R"({"version":1,"sources":[]})",
+       "missing field `horizon`"},
+      {"horizon 0", value_error<BibleComposition>, R"({"version":1,"horizon":0,"sources":[]})", ""},
+      {"label", value_error<BibleComposition>, R"({"label":"x","version":1})",
+       "unknown field `label`, expected one of `version`, `horizon`, `sources`"},
+      {"sources as an object", value_error<BibleComposition>, composition("{}"),
+       "invalid type: map, expected a sequence"},
+      {"two equal entries", value_error<BibleComposition>,
+       composition(
+           R"([{"source":{"kind":"entry","id":"a"}},{"source":{"kind":"entry","id":"a"},"firstVisibleIn":2}])"),
+       kDuplicate},
+      {"same entry id, other kinds", value_error<BibleComposition>,
+       composition(R"([{"source":{"kind":"entry","id":"a"}},{"source":{"kind":"map","id":"a"}}])"), ""},
+      {"scenes of two books", value_error<BibleComposition>,
+       composition(
+           R"([{"source":{"kind":"scene","id":"s","bookId":"b1"}},{"source":{"kind":"scene","id":"s","bookId":"b2"}}])"),
+       ""},
+      {"scene without a book", value_error<BibleComposition>,
+       composition(R"([{"source":{"kind":"scene","id":"s"}}])"), kDuplicate},
+      {"scene of a blank book", value_error<BibleComposition>,
+       composition(R"([{"source":{"kind":"scene","id":"s","bookId":" \u3000"}}])"), kDuplicate},
+      {"map with a book", value_error<BibleComposition>,
+       composition(R"([{"source":{"kind":"map","id":"m","bookId":"b"}}])"), kDuplicate},
+      {"blank id", value_error<BibleComposition>, composition(R"([{"source":{"kind":"entry","id":"  "}}])"),
+       kDuplicate},
+      {"selection first book 0", value_error<BibleSourceSelection>,
+       R"({"source":{"kind":"entry","id":"a"},"firstVisibleIn":0})",
+       "Bible source visibility must start at Book 1 or later."},
+      {"selection first book 3", value_error<BibleSourceSelection>,
+       R"({"source":{"kind":"entry","id":"a"},"firstVisibleIn":3})", ""},
+      {"selection first book null", value_error<BibleSourceSelection>,
+       R"({"source":{"kind":"entry","id":"a"},"firstVisibleIn":null})", ""},
+      {"selection note", value_error<BibleSourceSelection>, R"({"note":1})",
+       "unknown field `note`, expected `source` or `firstVisibleIn`"},
+      {"selection without source", value_error<BibleSourceSelection>, "{}", "missing field `source`"},
+      {"source kind", value_error<BibleSourceSelection>, R"({"source":{"kind":"chapter","id":"a"}})",
+       "unknown variant `chapter`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, "
+       "`board`, "
+       "`scene`"},
+  });
+  const BibleComposition c = value_read<BibleComposition>(composition(
+      R"([{"source":{"kind":"scene","id":"s","bookId":"b"},"firstVisibleIn":2},{"source":{"kind":"entry","id":"e"}}])"));
+  EXPECT_FALSE(c.horizon);
+  ASSERT_EQ(c.sources.size(), 2u);
+  EXPECT_EQ(c.sources[0].first_visible_in, 2u);
+  EXPECT_FALSE(c.sources[1].first_visible_in);
+  testing::expect_round_trip(c);
+}
+
+std::string tiny_png(std::uint32_t width, std::uint32_t height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<png_byte> pixels(std::size_t(width) * height, 0x80);
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
+  std::string out(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
+  std::string out;
+  char hex[3];
+  for (unsigned int i = 0; i < len; ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+    out += hex;
+  }
+  return out;
+}
+
+BiblePicture picture_of(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
+  return BiblePicture{base64(bytes), sha256_hex(bytes), width, height, "A keep at dusk", std::nullopt};
+}
+
+std::string section_with(const BiblePicture& picture) {
+  json::Object o{
+      {"id", json::Value("s")}, {"title", json::Value("Keep")}, {"illustration", json::to_value(picture)}};
+  return json::write_compact(json::Value(std::move(o)));
+}
+
+TEST(BibleRecords, SectionsAndTheirPicture) {
+  const std::string png = tiny_png(3, 2);
+  const BiblePicture good = picture_of(png, 3, 2);
+  BiblePicture no_alt = good;
+  no_alt.alt = " \t";
+  BiblePicture too_large = good;
+  too_large.width = 6001;
+  too_large.height = 6000;
+  BiblePicture bad_base64 = good;
+  bad_base64.png_base64 += "=";
+  BiblePicture bad_hash = good;
+  bad_hash.sha256[0] = bad_hash.sha256[0] == '0' ? '1' : '0';
+  std::string damaged_header = png;
+  damaged_header[12] = 'X';
+  std::string truncated = png.substr(0, png.size() - 20);
+  testing::run_cases({
+      {"section with id and title", value_error<SeriesBibleSection>,
+       R"({"id":"s","title":"t","pinned":true})", ""},
+      {"section without title", value_error<SeriesBibleSection>, R"({"id":"s"})", "missing field `title`"},
+      {"origin word", value_error<SeriesBibleSection>, R"({"origin":"human"})",
+       "unknown variant `human`, expected `generated` or `author`"},
+      {"null origin", value_only_error<SeriesBibleSection>, R"({"origin":null})",
+       "invalid type: null, expected string or map"},
+      {"null illustration", value_error<SeriesBibleSection>, R"({"id":"s","title":"t","illustration":null})",
+       ""},
+      {"derivation", value_error<SeriesBibleSection>,
+       R"({"id":"s","title":"t","origin":"generated","derivation":{"horizon":2,"sources":[{"kind":"entry","id":"e"}]}})",
+       ""},
+      {"derivation as text", value_error<SeriesBibleSection>, R"({"derivation":"d"})",
+       "invalid type: string \"d\", expected struct BibleDerivation"},
+      {"picture", value_error<SeriesBibleSection>, section_with(good), ""},
+      {"picture without alt", value_error<SeriesBibleSection>, section_with(no_alt),
+       "The Bible picture needs alt text and a supported image size."},
+      {"picture too large", value_error<SeriesBibleSection>, section_with(too_large),
+       "The Bible picture needs alt text and a supported image size."},
+      {"picture of zero width", value_error<SeriesBibleSection>, section_with(picture_of(png, 0, 2)),
+       "The Bible picture needs alt text and a supported image size."},
+      {"picture not Base64", value_error<SeriesBibleSection>, section_with(bad_base64),
+       "The Bible picture is not valid PNG data."},
+      {"picture of another hash", value_error<SeriesBibleSection>, section_with(bad_hash),
+       "The Bible picture hash does not match its captured bytes."},
+      {"picture with a damaged header", value_error<SeriesBibleSection>,
+       section_with(picture_of(damaged_header, 3, 2)), "The Bible picture header is damaged."},
+      {"picture of other dimensions", value_error<SeriesBibleSection>, section_with(picture_of(png, 2, 3)),
+       "The Bible picture dimensions do not match its captured bytes."},
+      {"picture cut short", value_error<SeriesBibleSection>, section_with(picture_of(truncated, 3, 2)),
+       "The Bible picture could not be decoded."},
+      {"picture wire as a number", value_error<SeriesBibleSection>, R"({"illustration":1})",
+       "invalid type: integer `1`, expected struct IllustrationWire"},
+  });
+  const SeriesBibleSection plain = value_read<SeriesBibleSection>(R"({"id":"s","title":"t"})");
+  SeriesBibleSection bare;
+  bare.id = "s";
+  bare.title = "t";
+  EXPECT_EQ(plain, bare);
+  EXPECT_EQ(plain.origin, BibleSectionOrigin::author);
+  const SeriesBibleSection pictured = value_read<SeriesBibleSection>(section_with(good));
+  ASSERT_TRUE(pictured.illustration);
+  EXPECT_EQ(*pictured.illustration, good);
+  testing::expect_round_trip(pictured);
+  testing::expect_round_trip(value_read<SeriesBibleSection>(
+      R"({"id":"s","title":"t","body":"b","origin":"generated","sourceIds":["e"],)"
+      R"("derivation":{"horizon":null,"sources":[{"kind":"scene","id":"x","bookId":"b"}]}})"));
+}
+
+TEST(BibleRecords, BlankTextIsUnicodeWhiteSpace) {
+  EXPECT_TRUE(is_blank(""));
+  EXPECT_TRUE(is_blank(" \t\n\u00a0\u2003\u3000"));
+  EXPECT_FALSE(is_blank(" a "));
+  EXPECT_FALSE(is_blank("\xff"));  // not UTF-8: not white space either
+}
+
+}  // namespace
+}  // namespace sorvel::model

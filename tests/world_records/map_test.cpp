@@ -1,0 +1,163 @@
+// Map labels, routes and their points, stroke styles, and the story layer's constraints,
+// anchors, plates and custom-item metadata.
+#include "model/world/map.hpp"
+
+#include "tests/records/cases.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::value_error;
+using testing::value_read;
+
+TEST(MapRecords, LabelsAndRoutes) {
+  testing::run_cases({
+      {"label with a rotation", value_error<MapLabel>, R"({"id":"l","text":"Keep","x":1,"y":2,"rotation":9})",
+       ""},
+      {"label x as text", value_error<MapLabel>, R"({"id":"l","text":"t","x":"12","y":2})",
+       "invalid type: string \"12\", expected f64"},
+      {"null size", value_error<MapLabel>, R"({"id":"l","text":"t","x":1,"y":2,"size":null})",
+       "invalid type: null, expected f64"},
+      {"label without id and text", value_error<MapLabel>, R"({"x":1,"y":2})", "missing field `id`"},
+      {"label of four values", value_error<MapLabel>, R"(["l","t",1,2])", ""},
+      {"label of three values", value_error<MapLabel>, R"(["l","t",1])",
+       "invalid length 3, expected struct MapLabel with 7 elements"},
+      {"route without id", value_error<MapRoute>,
+       R"({"name":"n","points":[],"color":"c","lineStyle":"s","width":1,"mode":"m","terrain":1})",
+       "missing field `id`"},
+      {"terrain as a word", value_error<MapRoute>, R"({"id":"r","terrain":"forest"})",
+       "invalid type: string \"forest\", expected f64"},
+      {"terrain 0.5", value_error<MapRoute>, R"({"id":"r","terrain":0.5})", ""},
+      {"first book 0", value_error<MapRoute>, R"({"id":"r","firstVisibleIn":0})",
+       "First permitted book must be a positive whole number"},
+      {"first book 0 before a missing id", value_error<MapRoute>, R"({"firstVisibleIn":0})",
+       "First permitted book must be a positive whole number"},
+      {"first book 1", value_error<MapRoute>, R"({"id":"r","firstVisibleIn":1})", ""},
+      {"first book null", value_error<MapRoute>, R"({"id":"r","firstVisibleIn":null})", ""},
+      {"first book 2.5", value_error<MapRoute>, R"({"id":"r","firstVisibleIn":2.5})",
+       "invalid type: floating point `2.5`, expected u32"},
+      {"first book beyond 32 bits", value_error<MapRoute>, R"({"id":"r","firstVisibleIn":4294967296})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {"null points", value_error<MapRoute>, R"({"id":"r","points":null})",
+       "invalid type: null, expected a sequence"},
+      {"points by key and by position", value_error<MapRoute>, R"({"id":"r","points":[{"x":1,"y":2},[3,4]]})",
+       ""},
+      {"point as a number", value_error<MapRoute>, R"({"id":"r","points":[5]})",
+       "invalid type: integer `5`, expected struct MapPoint"},
+      {"route of its first book and id", value_error<MapRoute>, R"([null,"r"])", ""},
+      {"route positional first book 0", value_error<MapRoute>, R"([0,"r"])",
+       "First permitted book must be a positive whole number"},
+  });
+  const MapLabel label = value_read<MapLabel>(R"({"id":"l","text":"t","x":12,"y":2})");
+  EXPECT_EQ(label.x, 12.0);
+  EXPECT_EQ(label.size, 0.0);
+  EXPECT_EQ(label.curve, 0.0);
+  EXPECT_FALSE(label.font);
+  const MapRoute route = value_read<MapRoute>(R"({"id":"r"})");
+  MapRoute bare;
+  bare.id = "r";
+  EXPECT_EQ(route, bare);
+  const MapRoute full = value_read<MapRoute>(
+      R"({"firstVisibleIn":2,"id":"r","name":"n","points":[[1,2]],"color":"c","lineStyle":"dash","width":2,)"
+      R"("entity":"e","layer":"l","departsEventId":"d","arrivesEventId":"a","mode":"ship","terrain":0.25})");
+  EXPECT_EQ(full.first_visible_in, 2u);
+  testing::expect_round_trip(full);
+  testing::expect_round_trip(label);
+}
+
+TEST(MapRecords, StrokeStylesAreOrderedByName) {
+  auto styles = read_map_stroke_styles_from_value(
+      json::parse(R"({"pencil":{"fill":false},"brush":["#000"],"":{}})").value());
+  ASSERT_TRUE(styles.ok()) << styles.error();
+  ASSERT_EQ(styles->size(), 3u);
+  EXPECT_EQ(styles->begin()->first, "");
+  EXPECT_EQ(std::next(styles->begin())->first, "brush");
+  EXPECT_TRUE(read_map_stroke_styles_from_value(json::parse("{}").value())->empty());
+  auto bad = read_map_stroke_styles_from_value(json::parse(R"({"pencil":3})").value());
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "invalid type: integer `3`, expected struct MapCreatorStrokeStyle");
+}
+
+const char* kConstraintKeys = "expected one of `id`, `kind`, `featureId`, `targetId`, `distance`";
+
+std::string anchor(const std::string& point) {
+  return R"({"id":"a","featureId":"f","targetMapId":"m","targetFeatureId":"g","kind":"entrance","point":)" +
+         point + R"(,"targetPoint":[0,0]})";
+}
+
+TEST(MapRecords, StoryRecordsRefuseUnknownKeys) {
+  testing::run_cases({
+      {"constraint without distance", value_error<MapConstraint>,
+       R"({"id":"c","kind":"near","featureId":"f","targetId":"t"})", ""},
+      {"constraint kind north", value_error<MapConstraint>,
+       R"({"id":"c","kind":"north","featureId":"f","targetId":"t"})",
+       "unknown variant `north`, expected one of `north-of`, `near`, `far`, `visible-from`, `reachable`"},
+      {"constraint kind as an object", value_error<MapConstraint>,
+       R"({"id":"c","kind":{"near":null},"featureId":"f","targetId":"t"})", ""},
+      {"constraint note", value_error<MapConstraint>, R"({"id":"c","note":"x"})",
+       std::string("unknown field `note`, ") + kConstraintKeys},
+      {"constraint ends after its target", value_error<MapConstraint>, R"(["c","far","f","t"])", ""},
+      {"constraint of three values", value_error<MapConstraint>, R"(["c","far","f"])",
+       "invalid length 3, expected struct MapConstraint with 5 elements"},
+      {"anchor point [10]", value_error<MapScaleAnchor>, anchor("[10]"),
+       "invalid length 1, expected an array of length 2"},
+      {"anchor point []", value_error<MapScaleAnchor>, anchor("[]"),
+       "invalid length 0, expected an array of length 2"},
+      {"anchor point of three", value_error<MapScaleAnchor>, anchor("[10,20,30]"),
+       "invalid length 3, expected fewer elements in array"},
+      {"anchor point as an object", value_error<MapScaleAnchor>, anchor(R"({"x":10,"y":20})"),
+       "invalid type: map, expected an array of length 2"},
+      {"anchor point of a text", value_error<MapScaleAnchor>, anchor(R"([1,"2"])"),
+       "invalid type: string \"2\", expected f64"},
+      {"anchor without target point", value_error<MapScaleAnchor>,
+       R"({"id":"a","featureId":"f","targetMapId":"m","targetFeatureId":"g","kind":"landmark","point":[1,2]})",
+       "missing field `targetPoint`"},
+      {"anchor without featureId and kind", value_error<MapScaleAnchor>, R"({"id":"a"})",
+       "missing field `featureId`"},
+      {"anchor kind", value_error<MapScaleAnchor>, R"({"kind":"door"})",
+       "unknown variant `door`, expected `entrance` or `landmark`"},
+      {"anchor of six values", value_error<MapScaleAnchor>, R"(["a","f","m","g","entrance",[1,2]])",
+       "invalid length 6, expected struct MapScaleAnchor with 7 elements"},
+      {"plate without view", value_error<MapStoryPlate>, R"({"id":"p","name":"n"})", "missing field `view`"},
+      {"plate with null monochrome", value_error<MapStoryPlate>,
+       R"({"id":"p","name":"n","view":{"perspective":"top"},"monochrome":null})", ""},
+      {"plate monochrome yes", value_error<MapStoryPlate>, R"({"monochrome":"yes"})",
+       "invalid type: string \"yes\", expected a boolean"},
+      {"plate view as text", value_error<MapStoryPlate>, R"({"view":"top"})",
+       "invalid type: string \"top\", expected struct MapStoryView"},
+      {"plate unknown key before a missing one", value_error<MapStoryPlate>, R"({"id":"p","layer":1})",
+       "unknown field `layer`, expected one of `id`, `name`, `view`, `monochrome`"},
+      {"plate ends after its view", value_error<MapStoryPlate>, R"(["p","n",[]])", ""},
+      {"wire", value_error<Wire>, R"({"symbol":"orb"})", ""},
+      {"empty wire", value_error<Wire>, "{}", "missing field `symbol`"},
+      {"wire with a colour", value_error<Wire>, R"({"symbol":"orb","color":"red"})",
+       "unknown field `color`, expected `symbol`"},
+      {"wire symbol", value_error<Wire>, R"({"symbol":"gem"})",
+       "unknown variant `gem`, expected one of `crystal`, `orb`, `relic`, `device`, `portal`, `sigil`, "
+       "`vessel`, "
+       "`plant`"},
+      {"empty wire array", value_error<Wire>, "[]", "invalid length 0, expected struct Wire with 1 element"},
+  });
+  const MapConstraint c =
+      value_read<MapConstraint>(R"({"id":"c","kind":"near","featureId":"f","targetId":"t","distance":3})");
+  EXPECT_EQ(c.distance, 3.0);
+  EXPECT_FALSE(
+      value_read<MapConstraint>(R"({"id":"c","kind":"near","featureId":"f","targetId":"t","distance":null})")
+          .distance);
+  const MapScaleAnchor a = value_read<MapScaleAnchor>(anchor("[10,20]"));
+  EXPECT_EQ(a.point, (MapPair{10.0, 20.0}));
+  testing::expect_round_trip(c);
+  testing::expect_round_trip(a);
+  testing::expect_round_trip(
+      value_read<MapStoryPlate>(R"({"id":"p","name":"n","view":{"at":{"kind":"day","day":3}}})"));
+
+  EXPECT_EQ(read_custom_item_metadata(json::parse(R"({"symbol":"orb"})").value()).value(),
+            MapCustomItemSymbol::orb);
+  EXPECT_EQ(read_custom_item_metadata(json::Value("orb")).error(), "Custom item metadata must be an object");
+  EXPECT_EQ(read_custom_item_metadata(json::parse(R"(["orb"])").value()).error(),
+            "Custom item metadata must be an object");
+  EXPECT_EQ(read_custom_item_metadata(json::parse("{}").value()).error(), "missing field `symbol`");
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -28,6 +28,11 @@ SORVEL_JSON_RECORD_TABLE(PdfSourceMetadata, "PdfSourceMetadata", j::RecordOption
                          j::field<&PdfSourceMetadata::creation_date>("creationDate", j::optional_defaulted),
                          j::field<&PdfSourceMetadata::doi>("doi", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(CatalogueTrack, "Track", j::refuse_unknown_keys(),
+                         j::field<&CatalogueTrack::id>("id"), j::field<&CatalogueTrack::filename>("filename"),
+                         j::field<&CatalogueTrack::title>("title"),
+                         j::field<&CatalogueTrack::genres>("genres"));
+
 Result<std::string> write_pdf_source_metadata_json(const PdfSourceMetadata& metadata) {
   return json::write_compact(metadata);
 }

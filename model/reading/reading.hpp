@@ -1,12 +1,13 @@
 // Small records that the front end hands over inside command arguments or receives as answers:
-// the reading room's anchors and their source, the writing desk's side panels, and the facts
-// read from a PDF for a bibliography source. Field order is positional and written order; the
-// tables live in reading.cpp.
+// the reading room's anchors and their source, the writing desk's side panels, the facts
+// read from a PDF for a bibliography source, and the tracks of the ambient music catalogue. Field order is
+// positional and written order; the tables live in reading.cpp.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/record.hpp"
 
@@ -54,6 +55,17 @@ struct PdfSourceMetadata {
   bool operator==(const PdfSourceMetadata&) const = default;
 };
 SORVEL_JSON_RECORD(PdfSourceMetadata);
+
+// One track of the built-in ambient music catalogue (named "Track" in messages; not the track of
+// a World's timeline). Every key is required and unknown keys are refused.
+struct CatalogueTrack {
+  std::string id;
+  std::string filename;
+  std::string title;
+  std::vector<std::string> genres;
+  bool operator==(const CatalogueTrack&) const = default;
+};
+SORVEL_JSON_RECORD(CatalogueTrack);
 
 Result<std::string> write_pdf_source_metadata_json(const PdfSourceMetadata& metadata);
 

@@ -64,5 +64,25 @@ TEST(ReadingRecords, PdfFactsWrittenCompactlyInTheirOrder) {
             R"({"title":"","subject":"A \"quoted\" line\n","creationDate":"D:2020","doi":"10.1000/1"})");
 }
 
+TEST(ReadingRecords, CatalogueTracksAdmitOnlyTheirKeys) {
+  auto read = [](std::string_view text) {
+    auto r = json::read_text<CatalogueTrack>(text);
+    return r ? json::write_compact(*r) : "error: " + r.error();
+  };
+  EXPECT_EQ(read(R"({"id":"t","filename":"rain.ogg","title":"Rain","genres":[]})"),
+            R"({"id":"t","filename":"rain.ogg","title":"Rain","genres":[]})");
+  EXPECT_EQ(read(R"({"id":"t","filename":"f","title":"T","genres":[],"duration":3})"),
+            "error: unknown field `duration`, expected one of `id`, `filename`, `title`, `genres` at line 1 "
+            "column 59");
+  EXPECT_EQ(read(R"({"id":"t","filename":"f","title":"T"})"),
+            "error: missing field `genres` at line 1 column 37");
+  EXPECT_EQ(read(R"({"id":"t","filename":"f","title":null,"genres":[]})"),
+            "error: invalid type: null, expected a string at line 1 column 37");
+  EXPECT_EQ(read(R"({"id":"t","filename":"f","title":"T","genres":[1]})"),
+            "error: invalid type: integer `1`, expected a string at line 1 column 48");
+  EXPECT_EQ(read(R"(["t","f","T"])"),
+            "error: invalid length 3, expected struct Track with 4 elements at line 1 column 13");
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -244,80 +244,109 @@ void lossy_utf8(std::string& out, std::string_view s) {
   }
 }
 
-Digits shortest_digits(double v) {
+namespace {
+template <class F>
+Digits digits_of(F v) {
   Digits d{};
-  char buf[64];
+  char buf[48];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   const char* p = buf;
   d.negative = (*p == '-');
   if (d.negative) ++p;
   int len = 0;
-  while (p < r.ptr && *p != 'e') {
-    if (*p != '.') d.buf[len++] = *p;
+  d.buf[len++] = *p++;
+  if (*p == '.') {
     ++p;
+    while (*p != 'e') d.buf[len++] = *p++;
   }
+  ++p;  // 'e'
+  const bool eneg = (*p == '-');
+  ++p;  // sign
   int e = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, e);
+  while (p < r.ptr) e = e * 10 + (*p++ - '0');
   d.len = len;
-  d.exp10 = e + 1;
+  d.exp10 = (eneg ? -e : e) + 1;
   return d;
 }
+}  // namespace
 
-Digits shortest_digits_f32(float v) {
-  Digits d{};
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  const char* p = buf;
-  d.negative = (*p == '-');
-  if (d.negative) ++p;
-  int len = 0;
-  while (p < r.ptr && *p != 'e') {
-    if (*p != '.') d.buf[len++] = *p;
-    ++p;
-  }
-  int e = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, e);
-  d.len = len;
-  d.exp10 = e + 1;
-  return d;
-}
+Digits shortest_digits(double v) { return digits_of(v); }
+Digits shortest_digits_f32(float v) { return digits_of(v); }
 
-void append_layout(std::string& out, const Digits& d, int lo, int hi, bool plus_sign) {
-  if (d.negative) out += '-';
+char* layout(char* out, const Digits& d, int lo, int hi, bool plus_sign) {
+  if (d.negative) *out++ = '-';
   const int kk = d.exp10;
   const int n = d.len;
   if (lo < kk && kk <= hi) {
     if (kk >= n) {
-      out.append(d.buf, static_cast<std::size_t>(n));
-      out.append(static_cast<std::size_t>(kk - n), '0');
-      out += ".0";
+      std::memcpy(out, d.buf, static_cast<std::size_t>(n));
+      out += n;
+      std::memset(out, '0', static_cast<std::size_t>(kk - n));
+      out += kk - n;
+      *out++ = '.';
+      *out++ = '0';
     } else if (kk > 0) {
-      out.append(d.buf, static_cast<std::size_t>(kk));
-      out += '.';
-      out.append(d.buf + kk, static_cast<std::size_t>(n - kk));
+      std::memcpy(out, d.buf, static_cast<std::size_t>(kk));
+      out += kk;
+      *out++ = '.';
+      std::memcpy(out, d.buf + kk, static_cast<std::size_t>(n - kk));
+      out += n - kk;
     } else {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-kk), '0');
-      out.append(d.buf, static_cast<std::size_t>(n));
+      *out++ = '0';
+      *out++ = '.';
+      std::memset(out, '0', static_cast<std::size_t>(-kk));
+      out += -kk;
+      std::memcpy(out, d.buf, static_cast<std::size_t>(n));
+      out += n;
     }
-    return;
+    return out;
   }
-  out += d.buf[0];
+  *out++ = d.buf[0];
   if (n > 1) {
-    out += '.';
-    out.append(d.buf + 1, static_cast<std::size_t>(n - 1));
+    *out++ = '.';
+    std::memcpy(out, d.buf + 1, static_cast<std::size_t>(n - 1));
+    out += n - 1;
   }
-  out += 'e';
+  *out++ = 'e';
   int e = kk - 1;
   if (e < 0) {
-    out += '-';
+    *out++ = '-';
     e = -e;
   } else if (plus_sign) {
-    out += '+';
+    *out++ = '+';
   }
-  char eb[8];
-  auto r = std::to_chars(eb, eb + sizeof eb, e);
-  out.append(eb, r.ptr);
+  return std::to_chars(out, out + 8, e).ptr;
+}
+
+void append_layout(std::string& out, const Digits& d, int lo, int hi, bool plus_sign) {
+  char buf[kMaxFloatText];
+  out.append(buf, layout(buf, d, lo, hi, plus_sign));
+}
+
+char* write_f64(char* out, double v) {
+  if (!std::isfinite(v)) {
+    std::memcpy(out, "null", 4);
+    return out + 4;
+  }
+  if (v == 0) {
+    if (std::signbit(v)) *out++ = '-';
+    std::memcpy(out, "0.0", 3);
+    return out + 3;
+  }
+  return layout(out, shortest_digits(v), -5, 16, true);
+}
+
+char* write_f32(char* out, float v) {
+  if (!std::isfinite(v)) {
+    std::memcpy(out, "null", 4);
+    return out + 4;
+  }
+  if (v == 0) {
+    if (std::signbit(v)) *out++ = '-';
+    std::memcpy(out, "0.0", 3);
+    return out + 3;
+  }
+  return layout(out, shortest_digits_f32(v), -6, 13, true);
 }
 
 Value normalize(const Value& content) {
@@ -417,27 +446,13 @@ void append_quoted(std::string& out, std::string_view text) {
 }
 
 void append_f64(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  if (v == 0) {
-    out += std::signbit(v) ? "-0.0" : "0.0";
-    return;
-  }
-  append_layout(out, shortest_digits(v), -5, 16, true);
+  char buf[kMaxFloatText];
+  out.append(buf, write_f64(buf, v));
 }
 
 void append_f32(std::string& out, float v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  if (v == 0) {
-    out += std::signbit(v) ? "-0.0" : "0.0";
-    return;
-  }
-  append_layout(out, shortest_digits_f32(v), -6, 13, true);
+  char buf[kMaxFloatText];
+  out.append(buf, write_f32(buf, v));
 }
 
 std::string describe_f64(double v) {

@@ -296,7 +296,12 @@ struct Digits {
 Digits shortest_digits(double v);
 Digits shortest_digits_f32(float v);
 // Layout (ryu style): plain when lo < exp10 <= hi; exponent with '+' for writers.
+inline constexpr std::size_t kMaxFloatText = 48;
+char* layout(char* out, const Digits& d, int lo, int hi, bool plus_sign);
 void append_layout(std::string& out, const Digits& d, int lo, int hi, bool plus_sign);
+// The written forms of a float into `out` (room for kMaxFloatText bytes); returns the end.
+char* write_f64(char* out, double v);
+char* write_f32(char* out, float v);
 
 // Writes a Value as text at the given depth (text.cpp).
 void write_value_text(const Value& v, std::string& out, bool pretty, int depth);

@@ -21,7 +21,11 @@ struct TextOut {
   // Before a member or element.
   void separator(bool& first) {
     if (pretty) {
-      out += first ? "\n" : ",\n";
+      if (first) {
+        out += '\n';
+      } else {
+        out.append(",\n", 2);
+      }
       out.append(static_cast<std::size_t>(2 * depth), ' ');
     } else if (!first) {
       out += ',';
@@ -38,7 +42,11 @@ struct TextOut {
   }
   void key(std::string_view k) {
     append_quoted(out, k);
-    out += pretty ? ": " : ":";
+    if (pretty) {
+      out.append(": ", 2);
+    } else {
+      out += ':';
+    }
   }
 };
 
@@ -174,7 +182,11 @@ struct MapWriteCtx {
 void write_text(const TypeOps& t, const void* in, TextOut& w) {
   switch (t.tag) {
     case TypeTag::Bool:
-      w.out += *static_cast<const bool*>(in) ? "true" : "false";
+      if (*static_cast<const bool*>(in)) {
+        w.out.append("true", 4);
+      } else {
+        w.out.append("false", 5);
+      }
       return;
     case TypeTag::U8:
       write_unsigned(w.out, *static_cast<const std::uint8_t*>(in));
@@ -216,7 +228,7 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
       return;
     case TypeTag::Optional:
       if (t.size(in) == 0) {
-        w.out += "null";
+        w.out.append("null", 4);
       } else {
         write_text(*t.elem, t.at(in, 0), w);
       }
@@ -224,7 +236,7 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
     case TypeTag::List: {
       std::size_t n = t.size(in);
       if (n == 0) {
-        w.out += "[]";
+        w.out.append("[]", 2);
         return;
       }
       w.open('[');
@@ -248,7 +260,7 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
     }
     case TypeTag::Map: {
       if (t.size(in) == 0) {
-        w.out += "{}";
+        w.out.append("{}", 2);
         return;
       }
       w.open('{');

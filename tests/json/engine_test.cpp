@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -206,6 +208,39 @@ TEST(Numbers, CorrectlyRounded) {
       ASSERT_TRUE(f.ok()) << s;
       ASSERT_EQ(*f, expected_f) << s;
     }
+  }
+}
+
+// Written floats read back to the same value at their width, in the layout of the Conventions.
+TEST(Numbers, WrittenFloatsReadBack) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    std::string s;
+    json::append_f64(s, d);
+    double back = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), back);
+    ASSERT_TRUE(r.ec == std::errc() && r.ptr == s.data() + s.size()) << s;
+    ASSERT_EQ(back, d) << s;
+    ASSERT_TRUE(s.find('.') != std::string::npos || s.find('e') != std::string::npos) << s;
+    auto v = json::read_text<double>(s);
+    ASSERT_TRUE(v.ok() && *v == d) << s;
+
+    std::uint32_t fbits = static_cast<std::uint32_t>(rng());
+    float f;
+    std::memcpy(&f, &fbits, sizeof f);
+    if (!std::isfinite(f)) continue;
+    std::string t;
+    json::append_f32(t, f);
+    float fback = 0;
+    auto fr = std::from_chars(t.data(), t.data() + t.size(), fback);
+    ASSERT_TRUE(fr.ec == std::errc() && fr.ptr == t.data() + t.size()) << t;
+    ASSERT_EQ(fback, f) << t;
+    auto fv = json::read_text<float>(t);
+    ASSERT_TRUE(fv.ok() && *fv == f) << t;
   }
 }
 

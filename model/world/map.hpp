@@ -1,7 +1,7 @@
 // Map records of a World: the labels of a drawn map, the routes of an atlas map with their
-// points, the map creator's stroke styles, and the constraints, scale anchors and plates of a
-// studio map's story with a feature's custom-item metadata. Field order is the positional order
-// and the written key order; the tables live in map.cpp.
+// points, the map creator's stroke styles and a feature's custom-item metadata. The records of a
+// studio map's story are in map_story.hpp. Field order is the positional order and the written
+// key order; the tables of both headers live in map.cpp.
 #pragma once
 
 #include <array>
@@ -16,15 +16,6 @@
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
-
-// Hyphenated words take underscores here; the stored words are in map.cpp.
-enum class MapConstraintKind : std::uint8_t { north_of, near, far, visible_from, reachable };
-SORVEL_JSON_ENUM(MapConstraintKind);
-enum class MapAnchorKind : std::uint8_t { entrance, landmark };
-SORVEL_JSON_ENUM(MapAnchorKind);
-
-// Two coordinates, in the order the map that draws them gives them.
-using MapPair = std::array<double, 2>;
 
 // A text label on a drawn map; unknown keys skipped.
 struct MapLabel {
@@ -77,45 +68,6 @@ using MapStrokeStyles = std::map<std::string, MapCreatorStrokeStyle>;
 // Reads the stroke-style map from a parsed JSON object; the settings' reader refuses a value
 // that is not an object ("a map") before it calls this.
 Result<MapStrokeStyles> read_map_stroke_styles_from_value(const json::Value& object);
-
-// The view of a story plate (`perspective`, `at`, `floor`, `characterId`); its key table comes
-// with the studio map family.
-SORVEL_WORLD_HELD(MapStoryView);
-
-// A placement constraint between two features of a story map. Unknown keys refused.
-struct MapConstraint {
-  std::string id;
-  MapConstraintKind kind = MapConstraintKind::north_of;
-  std::string feature_id;
-  std::string target_id;
-  std::optional<double> distance;
-  bool operator==(const MapConstraint&) const = default;
-};
-SORVEL_JSON_RECORD(MapConstraint);
-
-// A feature of this map at a point, tied to a feature of another map at a point of that map.
-// Unknown keys refused; every key required.
-struct MapScaleAnchor {
-  std::string id;
-  std::string feature_id;
-  std::string target_map_id;
-  std::string target_feature_id;
-  MapAnchorKind kind = MapAnchorKind::entrance;
-  MapPair point{};
-  MapPair target_point{};
-  bool operator==(const MapScaleAnchor&) const = default;
-};
-SORVEL_JSON_RECORD(MapScaleAnchor);
-
-// A named plate of a story map. Unknown keys refused.
-struct MapStoryPlate {
-  std::string id;
-  std::string name;
-  MapStoryView view;
-  std::optional<bool> monochrome;
-  bool operator==(const MapStoryPlate&) const = default;
-};
-SORVEL_JSON_RECORD(MapStoryPlate);
 
 // The metadata of a custom map item ("struct Wire"): its symbol alone. Unknown keys refused.
 struct Wire {

@@ -19,6 +19,7 @@
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/world/held.hpp"
+#include "model/world/map_story.hpp"
 
 namespace sorvel::model {
 
@@ -245,14 +246,15 @@ struct MapCustomStyle {
 SORVEL_JSON_RECORD(MapCustomStyle);
 
 // The story layer of a studio map. Read only after the story shape check; the story validation
-// then accepts only version 1. The elements of its lists stay JSON objects here.
+// then accepts only version 1. Features and scenes stay JSON objects here until the studio map
+// family declares them; constraints, anchors and plates are read through their records.
 struct MapStory {
   std::uint32_t version = 0;
   std::optional<std::vector<json::Value>> features;
   std::optional<std::vector<json::Value>> scenes;
-  std::optional<std::vector<json::Value>> constraints;
-  std::optional<std::vector<json::Value>> anchors;
-  std::optional<std::vector<json::Value>> plates;
+  std::optional<std::vector<MapConstraint>> constraints;
+  std::optional<std::vector<MapScaleAnchor>> anchors;
+  std::optional<std::vector<MapStoryPlate>> plates;
   bool operator==(const MapStory&) const = default;
 };
 SORVEL_JSON_RECORD(MapStory);

@@ -151,6 +151,17 @@ TEST(MapRecords, StoryRecordsRefuseUnknownKeys) {
   testing::expect_round_trip(
       value_read<MapStoryPlate>(R"({"id":"p","name":"n","view":{"at":{"kind":"day","day":3}}})"));
 
+  // The story layer reads its constraints, anchors and plates through these records.
+  EXPECT_EQ(
+      value_error<MapStory>(R"({"version":1,"constraints":[{"id":"c","kind":"north"}]})"),
+      "unknown variant `north`, expected one of `north-of`, `near`, `far`, `visible-from`, `reachable`");
+  EXPECT_EQ(value_error<MapStory>(R"({"version":1,"anchors":[[]]})"),
+            "invalid length 0, expected struct MapScaleAnchor with 7 elements");
+  EXPECT_EQ(value_error<MapStory>(R"({"version":1,"plates":[{"id":"p"}]})"), "missing field `name`");
+  testing::expect_round_trip(value_read<MapStory>(
+      R"({"version":1,"features":[{"id":"f"}],"constraints":[["c","near","f","g",2]],"anchors":[)" +
+      anchor("[1,2]") + R"(],"plates":[{"id":"p","name":"n","view":{}}]})"));
+
   EXPECT_EQ(read_custom_item_metadata(json::parse(R"({"symbol":"orb"})").value()).value(),
             MapCustomItemSymbol::orb);
   EXPECT_EQ(read_custom_item_metadata(json::Value("orb")).error(), "Custom item metadata must be an object");

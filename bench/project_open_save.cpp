@@ -13,6 +13,7 @@
 #include "src/app/dispatcher.hpp"
 #include "src/commands/project.hpp"
 #include "src/persistence/atomic_write.hpp"
+#include "src/persistence/deadline_reads.hpp"
 #include "src/persistence/json_files.hpp"
 #include "src/persistence/project_folders.hpp"
 #include "src/persistence/project_store.hpp"
@@ -21,6 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sorvel;
+
+struct SaveArguments {
+  std::string path;
+  model::Book book;
+};
+SORVEL_JSON_RECORD(SaveArguments);
+SORVEL_JSON_RECORD_TABLE(SaveArguments, "SaveArguments", json::RecordOptions{},
+                         json::field<&SaveArguments::path>("path"),
+                         json::field<&SaveArguments::book>("book"));
 
 struct Fixture {
   Fixture() : app(4, 8) {
@@ -34,8 +44,14 @@ struct Fixture {
     // The sample book with its outline repeated until the stored file passes 20 MB.
     auto book = model::deserialize_book(commands::sample_book_text());
     const auto sections = book->sections;
-    while (model::write_book(*book).size() < 20u * 1024 * 1024) {
+    const std::size_t copies = 20u * 1024 * 1024 / model::write_book(*book).size() + 1;
+    for (std::size_t i = 1; i < copies; ++i) {
       book->sections.insert(book->sections.end(), sections.begin(), sections.end());
+    }
+    while (model::write_book(*book).size() < 20u * 1024 * 1024) {
+      for (std::size_t i = 0; i < copies / 20 + 1; ++i) {
+        book->sections.insert(book->sections.end(), sections.begin(), sections.end());
+      }
     }
     auto created = persistence::create_project_folder(root, "Large", *book, false);
     folder = created->folder;
@@ -84,6 +100,17 @@ void BM_SaveBookInProcess(benchmark::State& state) {
 BENCHMARK(BM_SaveBookInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pieces of a save, to see where its time goes.
+// The direct read the command uses.
+void BM_SaveStepReadArgument(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    auto args = json::read_text<SaveArguments>(f.save_args);
+    benchmark::DoNotOptimize(args);
+  }
+}
+BENCHMARK(BM_SaveStepReadArgument)->Unit(benchmark::kMillisecond);
+
+// The ordinary argument path (a value tree first), for comparison.
 void BM_SaveStepParseArgument(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
@@ -126,6 +153,17 @@ void BM_OpenStepLoad(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(persistence::load_project(f.folder));
 }
 BENCHMARK(BM_OpenStepLoad)->Unit(benchmark::kMillisecond);
+
+// The whole read behind the command (probes, recoveries, load, recent list), without the answer.
+void BM_OpenStepRead(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    persistence::ReadDeadline deadline;
+    deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    benchmark::DoNotOptimize(persistence::open_project_read(f.root / "config", f.folder, deadline));
+  }
+}
+BENCHMARK(BM_OpenStepRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenStepWriteAnswer(benchmark::State& state) {
   auto& f = fixture();

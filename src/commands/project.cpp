@@ -11,6 +11,7 @@
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/app/dispatcher.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/persistence/app_settings.hpp"
 #include "src/persistence/deadline_reads.hpp"
@@ -27,6 +28,17 @@
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
+
+// The arguments of save_book as one record, for the direct read of a large book.
+struct SaveBookArguments {
+  std::string path;
+  model::Book book;
+};
+SORVEL_JSON_RECORD(SaveBookArguments);
+SORVEL_JSON_RECORD_TABLE(SaveBookArguments, "SaveBookArguments", json::RecordOptions{},
+                         json::field<&SaveBookArguments::path>("path"),
+                         json::field<&SaveBookArguments::book>("book"));
+
 namespace {
 
 namespace p = sorvel::persistence;
@@ -108,10 +120,22 @@ app::Answer create_project(app::Call& call) {
 }
 
 app::Answer save_book(app::Call& call) {
-  auto path = call.arg<std::string>("path");
-  auto book = std::make_shared<model::Book>(call.arg<model::Book>("book"));
-  return storage_job(call, [path, book]() -> Result<std::string> {
-    auto saved = p::save_updated_member_book(path, *book);
+  // A book arrives whole (often megabytes): read straight from the request's text into the
+  // record; anything that read refuses goes through the ordinary argument readers, which give
+  // the exact invalid-argument texts.
+  std::shared_ptr<SaveBookArguments> args;
+  if (const app::CommandRequest& request = call.request(); !request.args_are_bytes) {
+    if (auto direct = json::read_text<SaveBookArguments>(request.args_json)) {
+      args = std::make_shared<SaveBookArguments>(std::move(*direct));
+    }
+  }
+  if (!args) {
+    auto path = call.arg<std::string>("path");
+    args = std::make_shared<SaveBookArguments>(
+        SaveBookArguments{std::move(path), call.arg<model::Book>("book")});
+  }
+  return storage_job(call, [args]() -> Result<std::string> {
+    auto saved = p::save_updated_member_book(args->path, args->book);
     if (!saved) return make_error(saved.error_text());
     return std::string("null");
   });

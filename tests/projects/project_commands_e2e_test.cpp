@@ -145,6 +145,11 @@ TEST_F(ProjectCommands, CreateOpenSaveRenameReopenDelete) {
   EXPECT_EQ(invoke("delete_project", "{\"path\":" + json_string(new_path) + ",\"projectId\":" + id + "}").out,
             "null");
 
+  // A book argument that does not read is refused by the ordinary argument readers, naming it.
+  EXPECT_EQ(refused("save_book", "{\"path\":" + json_string(path) + "}"),
+            "invalid args `book` for command `save_book`: command save_book missing required key book");
+  EXPECT_EQ(refused("save_book", "{\"path\":" + json_string(path) + ",\"book\":[]}").substr(0, 45),
+            "invalid args `book` for command `save_book`: ");
   EXPECT_EQ(
       refused("create_project", "{\"name\":\"x\"}"),
       "invalid args `parentDir` for command `create_project`: command create_project missing required key "
@@ -318,6 +323,15 @@ TEST_F(ProjectCommands, SettingsRecentsAndIdentity) {
             "\"aiMode\":null,\"bookRenderQuality\":null,\"uiLanguage\":\"en\",\"defaultWritingDirection\":"
             "\"ltr\"}");
   EXPECT_FALSE(fs::exists(root_ / "home/.config/sorvel/app_settings.json"));
+  // Without a list, forgetting changes nothing and creates no file; a damaged settings file reads
+  // as the defaults and stays as it is until the next save replaces it.
+  EXPECT_EQ(refused("forget_recent_project", "{\"path\":\"/x\",\"projectId\":\"y\"}"),
+            "The shelf entry changed. Refresh and try again.");
+  EXPECT_FALSE(fs::exists(root_ / "home/.config/sorvel/recent_projects.json"));
+  fs::create_directories(root_ / "home/.config/sorvel");
+  spit(root_ / "home/.config/sorvel/app_settings.json", "{\"theme\":");
+  EXPECT_EQ(ok("get_app_settings")["theme"].as_string(), "system");
+  EXPECT_EQ(slurp(root_ / "home/.config/sorvel/app_settings.json"), "{\"theme\":");
   EXPECT_EQ(invoke("save_app_settings",
                    "{\"settings\":{\"theme\":\"dark\",\"recentProjectPaths\":[],"
                    "\"maxRecentProjects\":0,\"defaultWritingDirection\":\"rtl\"}}")

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "src/domain/story_blocks/presentation.hpp"
 #include "src/domain/story_blocks/utf.hpp"
@@ -17,9 +18,11 @@ using Words = std::initializer_list<std::string_view>;
 
 constexpr double kMaxSafeInteger = 9007199254740991.0;
 
-bool bounded_text(const Value& v) {
-  return v.is_string() && utf::utf16_length(v.as_string()) <= kStoryBlockTextLimit;
+// A text never has more UTF-16 units than UTF-8 bytes, so most texts need no counting.
+bool within_text_limit(std::string_view s) {
+  return s.size() <= kStoryBlockTextLimit || utf::utf16_length(s) <= kStoryBlockTextLimit;
 }
+bool bounded_text(const Value& v) { return v.is_string() && within_text_limit(v.as_string()); }
 bool bounded_list(const Value& v) { return v.is_array() && v.as_array().size() <= kStoryBlockListLimit; }
 
 bool reference_id(const Value& v) {
@@ -28,8 +31,7 @@ bool reference_id(const Value& v) {
   for (unsigned char c : s) {
     if (c < 0x20 || c == 0x7F) return false;
   }
-  const std::size_t n = utf::utf16_length(s);
-  return n >= 1 && n <= 256;
+  return !s.empty() && (s.size() <= 256 || utf::utf16_length(s) <= 256);
 }
 bool asset_reference(const Value& v) { return (v.is_string() && v.as_string().empty()) || reference_id(v); }
 bool flag(const Value& v) { return v.is_bool(); }
@@ -104,7 +106,7 @@ bool within_limits(const Value& v) {
       return true;
     case json::Kind::Object:
       for (const auto& [key, member] : v.as_object()) {
-        if (utf::utf16_length(key) > kStoryBlockTextLimit || !within_limits(member)) return false;
+        if (!within_text_limit(key) || !within_limits(member)) return false;
       }
       return true;
     default:
@@ -162,23 +164,26 @@ bool comment_fields(const Value& c) {
 // Every reply chain must reach a root comment of the same block, without a cycle. Comments on
 // a chain already proven are not walked again, so the whole check stays linear.
 bool comment_thread_sound(const json::Array& comments) {
-  std::unordered_map<std::string_view, const Value*> by_id;
-  for (const auto& c : comments) by_id.emplace(c.find("id")->as_string(), &c);
-  std::unordered_set<std::string_view> proven;
-  for (const auto& start : comments) {
-    std::unordered_set<std::string_view> walked;
-    const Value* at = &start;
-    while (true) {
-      const std::string_view id = at->find("id")->as_string();
-      if (proven.count(id)) break;
-      if (!walked.insert(id).second) return false;
-      const Value* parent = at->find("parentId");
+  std::unordered_map<std::string_view, std::size_t> by_id;
+  by_id.reserve(comments.size());
+  for (std::size_t i = 0; i < comments.size(); ++i) by_id.emplace(comments[i].find("id")->as_string(), i);
+  enum : std::uint8_t { unknown, on_walk, proven };
+  std::vector<std::uint8_t> state(comments.size(), unknown);
+  std::vector<std::size_t> walk;
+  for (std::size_t start = 0; start < comments.size(); ++start) {
+    walk.clear();
+    std::size_t at = start;
+    while (state[at] != proven) {
+      if (state[at] == on_walk) return false;  // a cycle, a comment that is its own parent included
+      state[at] = on_walk;
+      walk.push_back(at);
+      const Value* parent = comments[at].find("parentId");
       if (!parent) break;
       auto it = by_id.find(parent->as_string());
       if (it == by_id.end()) return false;
       at = it->second;
     }
-    proven.insert(walked.begin(), walked.end());
+    for (std::size_t i : walk) state[i] = proven;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "json/text.hpp"
 #include "src/app/command_registry.hpp"
@@ -54,13 +55,14 @@ inline app::Answer storage_job(app::Call& call, std::function<Result<std::string
       });
 }
 
-// Runs a read under its deadline on the blocking pool.
-inline app::Answer deadline_read(app::Call& call, const std::string& label, std::chrono::milliseconds budget,
+// Runs a read under its deadline. The read gets a thread of its own rather than one of the
+// blocking pool: a read that storage never answers must not hold a pool thread, nor keep the
+// program (or `sorvel invoke`) from ending. The read gates bound such threads to five.
+inline app::Answer deadline_read(app::Call&, const std::string& label, std::chrono::milliseconds budget,
                                  persistence::ReadGateKind kind, persistence::DeadlineRead read) {
-  app::Runtime& runtime = call.app().runtime();
   return persistence::read_project_with_deadline(
       label, budget, kind, std::move(read),
-      [&runtime](std::function<void()> job) { runtime.spawn_blocking(std::move(job)); });
+      [](std::function<void()> job) { std::thread(std::move(job)).detach(); });
 }
 
 }  // namespace sorvel::commands

@@ -2,9 +2,11 @@
 // sample book, and hostile input, each in a home of its own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,8 +70,9 @@ class ProjectCommands : public ::testing::Test {
   Outcome invoke(const std::string& name, const std::string& args = "{}") {
     const std::string out = (root_ / "out").string(), err = (root_ / "err").string();
     const std::string home = (root_ / "home").string();
-    std::string command = "env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + quote(home) + " " +
-                          quote(SORVEL_PROGRAM) + " invoke " + quote(name) + " " + quote(args) + " >" +
+    // A program that does not end within a minute fails the test instead of stopping it.
+    std::string command = "timeout -k 5 60 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + quote(home) +
+                          " " + quote(SORVEL_PROGRAM) + " invoke " + quote(name) + " " + quote(args) + " >" +
                           quote(out) + " 2>" + quote(err);
     Outcome run;
     const int raw = std::system(command.c_str());
@@ -240,6 +243,22 @@ TEST_F(ProjectCommands, HostileInputIsRefusedAndNothingLeavesTheProject) {
   EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"keep.png\"}"), kLinkedAssets);
   EXPECT_TRUE(fs::exists(root_ / "elsewhere/keep.png"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "elsewhere"), fs::directory_iterator()), 1);
+}
+
+// Storage that never answers: manifest.json is a FIFO nobody writes. The command answers when its
+// deadline passes and the program ends although the read is still waiting.
+TEST_F(ProjectCommands, AFolderThatNeverAnswersGetsAnAnswerInTime) {
+  auto created = ok("create_project",
+                    "{\"name\":\"Hung\",\"parentDir\":" + json_string((root_ / "shelf").string()) + "}");
+  const fs::path project = created["path"].as_string();
+  fs::remove(project / "manifest.json");
+  ASSERT_EQ(::mkfifo((project / "manifest.json").c_str(), 0600), 0);
+  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  EXPECT_EQ(refused("open_project", "{\"path\":" + json_string(project.string()) +
+                                        ",\"deadlineUnixMs\":" + std::to_string(now_ms + 1000) + "}"),
+            "PROJECT_UNAVAILABLE: The project folder did not respond in time.");
 }
 
 TEST_F(ProjectCommands, AssetsFontsAndPlainFiles) {

@@ -30,10 +30,13 @@ void write_pretty(const Value& value, std::string& out);
 void write_compact(const Value& value, std::string& out);
 
 // Pieces of the written form, for writers outside the record tables.
-void append_quoted(std::string& out, std::string_view text);  // minimal escaping
-void append_f64(std::string& out,
-                double v);  // shortest; "2.0"; plain for exponent -5..15; "1e+16"; null if not finite
-void append_f32(std::string& out, float v);  // the same at 32 bits, plain for exponent -6..12
+// Minimal escaping: `"`, `\` and bytes below 0x20 only.
+void append_quoted(std::string& out, std::string_view text);
+// Shortest round-trip digits; "2.0"; plain for decimal exponents -5..15, else "1e+16", "1.5e-7";
+// null when not finite.
+void append_f64(std::string& out, double v);
+// The same at 32 bits, plain for decimal exponents -6..12.
+void append_f32(std::string& out, float v);
 
 // The descriptions used inside messages.
 std::string describe_f64(double v);             // "1000.0", "1e20", "-0.0" (exponent without '+')

@@ -172,7 +172,7 @@ bool decodes_as_png(std::string_view bytes) {
 
 }  // namespace
 
-bool is_blank(std::string_view text) {
+bool is_white_space_only(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     if (!is_white_space(next_code_point(text, i))) return false;
   }
@@ -183,8 +183,8 @@ bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& sele
   std::set<std::tuple<BibleSourceKind, std::string_view, std::optional<std::string_view>>> seen;
   for (const BibleSourceSelection& s : selections) {
     const BibleSource& src = s.source;
-    if (is_blank(src.id)) return false;
-    if (src.kind == BibleSourceKind::scene ? (!src.book_id || is_blank(*src.book_id))
+    if (is_white_space_only(src.id)) return false;
+    if (src.kind == BibleSourceKind::scene ? (!src.book_id || is_white_space_only(*src.book_id))
                                            : src.book_id.has_value()) {
       return false;
     }
@@ -197,7 +197,7 @@ bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& sele
 
 Result<void> illustration_from_wire(const BiblePicture& wire) {
   if (wire.png_base64.size() > 32'000'000 || wire.width == 0 || wire.height == 0 ||
-      std::uint64_t(wire.width) * wire.height > 36'000'000 || is_blank(wire.alt)) {
+      std::uint64_t(wire.width) * wire.height > 36'000'000 || is_white_space_only(wire.alt)) {
     return make_error("The Bible picture needs alt text and a supported image size.");
   }
   std::optional<std::string> bytes = decode_base64(wire.png_base64);

@@ -87,6 +87,6 @@ struct SeriesBibleSection {
 SORVEL_JSON_RECORD(SeriesBibleSection);
 
 // Whether a text is empty or holds only Unicode white space (invalid UTF-8 counts as text).
-bool is_blank(std::string_view text);
+bool is_white_space_only(std::string_view text);
 
 }  // namespace sorvel::model

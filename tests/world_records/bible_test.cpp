@@ -192,10 +192,10 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
 }
 
 TEST(BibleRecords, BlankTextIsUnicodeWhiteSpace) {
-  EXPECT_TRUE(is_blank(""));
-  EXPECT_TRUE(is_blank(" \t\n\u00a0\u2003\u3000"));
-  EXPECT_FALSE(is_blank(" a "));
-  EXPECT_FALSE(is_blank("\xff"));  // not UTF-8: not white space either
+  EXPECT_TRUE(is_white_space_only(""));
+  EXPECT_TRUE(is_white_space_only(" \t\n\u00a0\u2003\u3000"));
+  EXPECT_FALSE(is_white_space_only(" a "));
+  EXPECT_FALSE(is_white_space_only("\xff"));  // not UTF-8: not white space either
 }
 
 }  // namespace

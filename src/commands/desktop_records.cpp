@@ -11,9 +11,6 @@ SORVEL_JSON_RECORD_TABLE(ExportEvent, "ExportEvent", j::RecordOptions{}, j::fiel
                          j::field<&ExportEvent::notify>("notify"),
                          j::field<&ExportEvent::ready_title>("readyTitle"));
 
-SORVEL_JSON_RECORD_TABLE(RecentBook, "RecentBook", j::RecordOptions{}, j::field<&RecentBook::name>("name"),
-                         j::field<&RecentBook::path>("path"));
-
 SORVEL_JSON_RECORD_TABLE(DocumentState, "DocumentState", j::RecordOptions{},
                          j::field<&DocumentState::title>("title"), j::field<&DocumentState::dirty>("dirty"),
                          j::field<&DocumentState::path>("path"), j::field<&DocumentState::recent>("recent"),

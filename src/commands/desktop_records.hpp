@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/feature/feature.hpp"
 
 namespace sorvel::commands {
 
@@ -24,18 +25,12 @@ struct ExportEvent {
 };
 SORVEL_JSON_RECORD(ExportEvent);
 
-struct RecentBook {
-  std::string name;
-  std::string path;
-};
-SORVEL_JSON_RECORD(RecentBook);
-
 // The open document (`native_document_state`); the desktop uses only its title.
 struct DocumentState {
   std::string title;
   bool dirty = false;
   std::optional<std::string> path;
-  std::vector<RecentBook> recent;
+  std::vector<model::RecentBook> recent;
   std::string recent_label;
   std::string empty_label;
 };

@@ -34,7 +34,6 @@ j::Value write_shelf_style_profiles(const ShelfStyleProfiles& in) {
 }  // namespace
 
 SORVEL_JSON_ENUM_WORDS(BoxSetNumbering, "perBook", "continuous");
-SORVEL_JSON_ENUM_WORDS(WorldBoardPort, "top", "right", "bottom", "left");
 SORVEL_JSON_ENUM_WORDS(StyleSheetSource, "ai", "author");
 SORVEL_JSON_ENUM_WORDS(PaperType, "white", "cream", "groundwood", "premium_color");
 SORVEL_JSON_ENUM_WORDS(PrintChannel, "kdp", "ingramspark");

@@ -14,8 +14,6 @@ namespace sorvel::model {
 // settings and options of the style family (model/style/), which the book model builds on.
 enum class BoxSetNumbering : std::uint8_t { per_book, continuous };
 SORVEL_JSON_ENUM(BoxSetNumbering);
-enum class WorldBoardPort : std::uint8_t { top, right, bottom, left };
-SORVEL_JSON_ENUM(WorldBoardPort);
 enum class StyleSheetSource : std::uint8_t { ai, author };
 SORVEL_JSON_ENUM(StyleSheetSource);
 enum class PaperType : std::uint8_t { white, cream, groundwood, premium_color };

@@ -48,6 +48,7 @@ SORVEL_JSON_ENUM_WORDS(KnowledgeTruth, "true", "false", "unknown");
 SORVEL_JSON_ENUM_WORDS(WorldLinkMode, "automatic", "suggest", "off");
 SORVEL_JSON_ENUM_WORDS(WorldBoardNodeKind, "note", "entity", "image", "swatch", "sample", "junction");
 SORVEL_JSON_ENUM_WORDS(WorldBindingKind, "entity", "pin", "event", "section");
+SORVEL_JSON_ENUM_WORDS(WorldBoardPort, "top", "right", "bottom", "left");
 SORVEL_JSON_ENUM_WORDS(WorldPropertyType, "text", "number", "date", "select", "entity");
 SORVEL_JSON_ENUM_WORDS(MapKind, "realm", "city", "village", "dungeon", "cave", "glade", "dwelling");
 SORVEL_JSON_ENUM_WORDS(MapTheme, "vellum", "northern", "gothic", "folklore", "imperial", "modern",

@@ -40,6 +40,8 @@ enum class WorldBoardNodeKind : std::uint8_t { note, entity, image, swatch, samp
 SORVEL_JSON_ENUM(WorldBoardNodeKind);
 enum class WorldBindingKind : std::uint8_t { entity, pin, event, section };
 SORVEL_JSON_ENUM(WorldBindingKind);
+enum class WorldBoardPort : std::uint8_t { top, right, bottom, left };
+SORVEL_JSON_ENUM(WorldBoardPort);
 enum class WorldPropertyType : std::uint8_t { text, number, date, select, entity };
 SORVEL_JSON_ENUM(WorldPropertyType);
 enum class MapKind : std::uint8_t { realm, city, village, dungeon, cave, glade, dwelling };

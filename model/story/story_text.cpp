@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/story/labels.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -12,32 +13,7 @@ namespace {
 constexpr std::string_view kSeparator = " \xC2\xB7 ";    // blank, U+00B7, blank
 constexpr std::string_view kFullBlock = "\xE2\x96\x88";  // U+2588
 
-// Decodes one code point at s[i]; advances i. Invalid bytes count as one code point each.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 1;
-  if (i + len > s.size()) len = 1;
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return cp;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_blank(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (!is_white_space(next_code_point(s, i))) return false;
-  }
-  return true;
-}
-
-bool present_not_blank(const std::optional<std::string>& s) { return s && !is_blank(*s); }
+bool present_not_blank(const std::optional<std::string>& s) { return s && !utf::is_blank(*s); }
 
 // Joins the present, non-blank texts with " · ".
 std::string join_line(std::initializer_list<const std::optional<std::string>*> parts) {
@@ -59,7 +35,7 @@ TextRun plain_run(std::string text) {
 class PartList {
  public:
   void text(std::string role, const std::string& text, std::uint32_t depth = 0) {
-    if (is_blank(text)) return;
+    if (utf::is_blank(text)) return;
     parts_.emplace_back().value.emplace<StoryTextPart::Text>(
         StoryTextPart::Text{std::move(role), {plain_run(text)}, depth});
   }
@@ -145,7 +121,7 @@ std::vector<TextRun> redact_runs(const std::vector<TextRun>& runs, const std::ve
     std::size_t i = 0;
     while (i < run.text.size()) {
       const std::size_t start = i;
-      const char32_t cp = next_code_point(run.text, i);
+      const char32_t cp = utf::next(run.text, i);
       const std::uint64_t units = cp > 0xFFFF ? 2 : 1;
       if (covered(pos, pos + units)) {
         text += kFullBlock;
@@ -339,24 +315,6 @@ bool any_of(const std::vector<T>& items, auto pred) {
   return std::any_of(items.begin(), items.end(), pred);
 }
 
-// Trims Unicode white space at both ends.
-std::string trim(std::string_view s) {
-  std::size_t begin = 0, i = 0;
-  while (i < s.size()) {
-    const std::size_t at = i;
-    if (!is_white_space(next_code_point(s, i))) break;
-    begin = i;
-    (void)at;
-  }
-  if (begin == s.size()) return {};
-  std::size_t end = begin;
-  i = begin;
-  while (i < s.size()) {
-    if (!is_white_space(next_code_point(s, i))) end = i;
-  }
-  return std::string(s.substr(begin, end - begin));
-}
-
 }  // namespace
 
 std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs,
@@ -374,7 +332,7 @@ ImageNode story_block_portable_value(const ContentNode& block, const StoryFigure
   std::string caption;
   for (const auto* part : {&figure.caption, &figure.date, &figure.annotation}) {
     if (!*part) continue;
-    const std::string t = trim(**part);
+    const std::string t(utf::trim(**part));
     if (t.empty()) continue;
     if (!caption.empty()) caption += kSeparator;
     caption += t;
@@ -435,7 +393,7 @@ bool front_matter_shows_heading(const FrontMatterBlock& section) {
     if (section.role == role) return false;
   }
   if (section.show_heading == true) return true;
-  return section.title && !is_blank(*section.title);
+  return section.title && !utf::is_blank(*section.title);
 }
 
 std::string language_primary_subtag(std::string_view language) {
@@ -480,7 +438,7 @@ std::string join_text_parts(const RedactedBlock& block) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t start = i;
-    next_code_point(text, i);
+    utf::next(text, i);
     bool redacted = false;
     for (const auto& r : block.redacted_ranges) {
       if (r.start <= pos && pos < r.end) {
@@ -507,8 +465,8 @@ std::string collect_block_optional_texts(const PlaylistBlock& block,
   std::size_t n = 0;
   for (const auto& t : block.tracks) {
     std::string label = t.title;
-    if (t.version && !is_blank(*t.version)) label += " (" + *t.version + ")";
-    if (!is_blank(t.artist)) label += " \xE2\x80\x94 " + t.artist;
+    if (t.version && !utf::is_blank(*t.version)) label += " (" + *t.version + ")";
+    if (!utf::is_blank(t.artist)) label += " \xE2\x80\x94 " + t.artist;
     lines.push_back(std::to_string(++n) + ". " + (escape ? escape(label) : label));
     if (t.note) lines.push_back(e(*t.note));
   }

@@ -1,8 +1,10 @@
 #include "src/domain/story_blocks/card_statistics.hpp"
 
-#include "src/domain/story_blocks/utf.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::domain {
+
+namespace utf = model::utf;
 
 Result<std::vector<std::pair<std::string, std::string>>> resolve_card_statistics(
     const std::vector<std::string>& column_ids, const json::Value* table) {

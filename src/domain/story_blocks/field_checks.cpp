@@ -7,10 +7,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/story/utf.hpp"
 #include "src/domain/story_blocks/presentation.hpp"
-#include "src/domain/story_blocks/utf.hpp"
 
 namespace sorvel::domain {
+
+namespace utf = model::utf;
+
 namespace {
 
 using json::Value;

@@ -3,8 +3,8 @@
 #include <type_traits>
 
 #include "model/story/story_text.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/story_blocks/plain_texts.hpp"
-#include "src/domain/story_blocks/utf.hpp"
 
 namespace sorvel::domain {
 

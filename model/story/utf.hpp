@@ -1,11 +1,11 @@
-// Small UTF-8 helpers shared by the story-block rules.
+// Small UTF-8 helpers shared by the story records and the story-block rules.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace sorvel::domain::utf {
+namespace sorvel::model::utf {
 
 // Decodes one code point at s[i] and advances i; a malformed byte counts as one code point.
 char32_t next(std::string_view s, std::size_t& i);
@@ -16,4 +16,4 @@ bool is_blank(std::string_view s);
 // Unicode white space removed at both ends.
 std::string_view trim(std::string_view s);
 
-}  // namespace sorvel::domain::utf
+}  // namespace sorvel::model::utf

@@ -1,6 +1,6 @@
-#include "src/domain/story_blocks/utf.hpp"
+#include "model/story/utf.hpp"
 
-namespace sorvel::domain::utf {
+namespace sorvel::model::utf {
 
 char32_t next(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
@@ -46,4 +46,4 @@ std::string_view trim(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
-}  // namespace sorvel::domain::utf
+}  // namespace sorvel::model::utf

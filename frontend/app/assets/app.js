@@ -1,6 +1,6 @@
 // The first page: shows who we are and proves the bridge both ways. Each check writes its
 // result into the page; when all have settled, body[data-state] says "ready" or "failed".
-import { startShelf } from "./shelf.js";
+import { shelfLinks, startShelf } from "./shelf.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -100,6 +100,7 @@ sorvel.listen("deep-link-received", (e) => {
   const el = document.getElementById("deep-links");
   el.hidden = false;
   el.textContent = `Opened with ${e.payload.join(", ")}`;
+  shelfLinks(e.payload);
 });
 
 const results = await Promise.all([identity().catch(() => false), command(), event(), refusal(), policy(), worker(),

@@ -202,17 +202,25 @@ function linkedBook(links) {
   return null;
 }
 
-// Builds the shelf; resolves once the first view is on screen (a linked book opened, if any).
+// Links the program was started with come shortly after the page loads. The page has one
+// listener for them (early events go to the first listener only), which hands them here.
+let settleFirstLink;
+const firstLink = new Promise((resolve) => { settleFirstLink = resolve; });
+
+export async function shelfLinks(links) {
+  const path = linkedBook(links);
+  if (path) await openBook(path);
+  settleFirstLink();
+}
+
+// Builds the shelf; resolves once the first view is on screen. The first view waits a while
+// for a link to open (the shelf is drawn meanwhile); a later link still opens its book.
 export async function startShelf() {
   $("new-book").addEventListener("submit", createBook);
   $("open-sample").addEventListener("click", openSample);
   $("open-folder").addEventListener("click", openFromFolder);
-  const linked = new Promise((resolve) => {
-    sorvel.listen("deep-link-received", (e) => resolve(linkedBook(e.payload)));
-    setTimeout(() => resolve(null), 1500);
-  });
+  setTimeout(settleFirstLink, 8000);
   await refresh();
-  const path = await linked;
-  if (path) await openBook(path);
+  await firstLink;
   return true;
 }

@@ -33,6 +33,8 @@ function(sorvel_add_test name)
     set(T_LABEL unit)
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Tests name shared helpers from the root ("tests/support/files.hpp"), linked libraries or not.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     SORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

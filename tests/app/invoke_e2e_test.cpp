@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -17,12 +17,7 @@ struct Run {
   std::string err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sorvel::test_support::slurp;
 
 std::string quote(const std::string& arg) {
   std::string q = "'";

@@ -4,22 +4,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "shell_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace sorvel::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::slurp;
 
 // What zbarimg reads from the image, without its "QR-Code:" prefix.
 std::string scan(const fs::path& image) {

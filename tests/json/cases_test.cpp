@@ -9,6 +9,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/json/read_outcome.hpp"
 #include "tests/json/test_records.hpp"
 
 namespace sorvel::json::internal {
@@ -19,20 +20,6 @@ namespace sorvel::testrec {
 namespace {
 
 using json::Value;
-
-// The outcome of a read as one string: "ok: <compact form>" or the error text.
-template <class T>
-std::string text(std::string_view in) {
-  auto r = json::read_text<T>(in);
-  return r.ok() ? "ok: " + json::write_compact(r.value()) : r.error();
-}
-template <class T>
-std::string value(std::string_view in) {
-  auto parsed = json::parse(in);
-  if (!parsed.ok()) return "parse: " + parsed.error();
-  auto r = json::read_value<T>(parsed.value());
-  return r.ok() ? "ok: " + json::write_compact(r.value()) : r.error();
-}
 
 struct Case {
   std::string input;

@@ -11,6 +11,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/json/read_outcome.hpp"
 #include "tests/json/test_records.hpp"
 
 namespace sorvel::json::internal {
@@ -21,17 +22,6 @@ namespace sorvel::testrec {
 namespace {
 
 using json::Value;
-
-template <class T>
-std::string text(std::string_view in) {
-  auto r = json::read_text<T>(in);
-  return r.ok() ? "ok: " + json::write_compact(r.value()) : r.error();
-}
-template <class T>
-std::string value(std::string_view in) {
-  auto r = json::read_value<T>(json::parse(in).value());
-  return r.ok() ? "ok: " + json::write_compact(r.value()) : r.error();
-}
 
 // A table entry finds its member through the member pointer's offset.
 TEST(FieldAccess, EveryFieldOfABook) {

@@ -4,22 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/support/files.hpp"
 
 namespace sorvel::model {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::slurp;
 
 std::string fixture(const char* name) {
   return slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/" + name);

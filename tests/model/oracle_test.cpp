@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/support/files.hpp"
 #include "model/book/book.hpp"
 #include "model/story/render.hpp"
 
@@ -21,12 +21,7 @@ namespace {
 
 const std::string kFixture = std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/book.json";
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::slurp;
 
 std::string run_command(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");

@@ -9,24 +9,13 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {
 namespace {
 
-template <class T>
-std::string value_error(const std::string& text) {
-  auto v = json::parse(text);
-  if (!v) return "parse: " + v.error();
-  auto r = json::read_value<T>(v.value());
-  return r ? std::string() : r.error();
-}
-
-template <class T>
-T value_read(const std::string& text) {
-  auto r = json::read_value<T>(json::parse(text).value());
-  EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error());
-  return r ? r.value() : T{};
-}
+using testing::value_error;
+using testing::value_read;
 
 struct Case {
   std::string name;

@@ -1,22 +1,18 @@
 // Helpers shared by the style tests.
 #pragma once
 
-#include <fstream>
-#include <sstream>
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/support/files.hpp"
 
 namespace sorvel::model::testing {
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::slurp;
 
 inline std::string style_fixture(const char* name) {
   return slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/style/" + name);
@@ -27,6 +23,24 @@ template <class T>
 std::string read_error(std::string_view text) {
   auto r = json::read_text<T>(text);
   return r ? std::string() : r.error();
+}
+
+// Parsed-value path: "" when the text reads, else the reader's message; "parse: <message>"
+// when the text is not JSON.
+template <class T>
+std::string value_error(const std::string& text) {
+  auto v = json::parse(text);
+  if (!v) return "parse: " + v.error();
+  auto r = json::read_value<T>(v.value());
+  return r ? std::string() : r.error();
+}
+
+// The record read from a parsed value; a failed read fails the test and gives a default record.
+template <class T>
+T value_read(const std::string& text) {
+  auto r = json::read_value<T>(json::parse(text).value());
+  EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error());
+  return r ? r.value() : T{};
 }
 
 // The message without its " at line L column C" suffix.

@@ -88,15 +88,19 @@ app::Answer open_project(app::Call& call) {
   auto budget = p::open_read_budget(deadline_ms);
   if (!budget) return std::move(budget).take_error();
   const std::optional<fs::path> recent = data_folder();
-  return deadline_read(call, "open:" + path, *budget, p::ReadGateKind::Open,
-                       [recent, path](const p::ReadDeadline& deadline) -> Result<std::string> {
-                         auto loaded = p::open_project_read(recent, path, deadline);
-                         if (!loaded) return std::move(loaded).take_error();
-                         return ObjectText()
-                             .raw("manifest", json::write_compact(loaded->manifest))
-                             .raw("book", json::write_compact(loaded->book))
-                             .done();
-                       });
+  return deadline_read(
+      call, "open:" + path, *budget, p::ReadGateKind::Open,
+      [recent, path](const p::ReadDeadline& deadline) -> Result<std::string> {
+        auto loaded = p::open_project_read(recent, path, deadline);
+        if (!loaded) return std::move(loaded).take_error();
+        // Written straight into one string: the book may be megabytes.
+        std::string answer = "{\"manifest\":";
+        json::engine::write_text(json::type_ops_v<model::ProjectManifest>, &loaded->manifest, answer, false);
+        answer += ",\"book\":";
+        json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
+        answer += '}';
+        return answer;
+      });
 }
 
 app::Answer create_project(app::Call& call) {

@@ -121,10 +121,19 @@ async function openSample() {
   if (created) showBook(created.path, created);
 }
 
+// The window's folder chooser; null when the author cancels.
+function chooseFolder(title) {
+  return sorvel.invoke("plugin:dialog|open", { options: { title, directory: true } });
+}
+
 async function openFromFolder() {
-  const path = await step("Choose a book folder…", () =>
-    sorvel.invoke("native_pick_book_project", { title: "Open a book" }));
+  const path = await step("Choose a book folder…", () => chooseFolder("Open a book"));
   if (path) await openBook(path);
+}
+
+async function choosePlace() {
+  const path = await step("Choose where the book goes…", () => chooseFolder("Where should the book go?"));
+  if (path) $("new-parent").value = path;
 }
 
 async function renameBook(entry) {
@@ -140,7 +149,11 @@ async function renameBook(entry) {
 }
 
 async function deleteBook(entry) {
-  if (!window.confirm(`Move “${entry.name}” to the Trash?`)) return;
+  const sure = await sorvel.invoke("plugin:dialog|message", {
+    title: "Delete a book", message: `Move “${entry.name}” to the Trash?`, kind: "warning",
+    okLabel: "Move to Trash", cancelLabel: "Keep it",
+  }).catch(() => window.confirm(`Move “${entry.name}” to the Trash?`));
+  if (!sure) return;
   const outcome = await step(`Moving “${entry.name}” to the Trash…`, () =>
     sorvel.invoke("delete_project", { path: entry.path, projectId: entry.projectId }));
   if (outcome === undefined) return;
@@ -219,6 +232,7 @@ export async function startShelf() {
   $("new-book").addEventListener("submit", createBook);
   $("open-sample").addEventListener("click", openSample);
   $("open-folder").addEventListener("click", openFromFolder);
+  $("choose-parent").addEventListener("click", choosePlace);
   setTimeout(settleFirstLink, 8000);
   await refresh();
   await firstLink;

@@ -431,6 +431,11 @@ std::string plain_text_of_runs(const std::vector<TextRun>& runs) {
   return out;
 }
 
+bool redacted_at(const RedactedBlock& block, std::uint64_t index) {
+  return std::any_of(block.redacted_ranges.begin(), block.redacted_ranges.end(),
+                     [&](const RedactedRange& r) { return r.start <= index && index < r.end; });
+}
+
 std::string join_text_parts(const RedactedBlock& block) {
   const std::string text = plain_text_of_runs(block.runs);
   std::string out;
@@ -439,14 +444,7 @@ std::string join_text_parts(const RedactedBlock& block) {
   while (i < text.size()) {
     const std::size_t start = i;
     utf::next(text, i);
-    bool redacted = false;
-    for (const auto& r : block.redacted_ranges) {
-      if (r.start <= pos && pos < r.end) {
-        redacted = true;
-        break;
-      }
-    }
-    if (redacted) {
+    if (redacted_at(block, pos)) {
       out += kFullBlock;
     } else {
       out.append(text, start, i - start);

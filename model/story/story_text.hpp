@@ -49,6 +49,9 @@ std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs,
 // The text of runs joined without separator; marks are dropped.
 std::string plain_text_of_runs(const std::vector<TextRun>& runs);
 
+// Whether one of the block's ranges (half-open, in code points) holds the code point at `index`.
+bool redacted_at(const RedactedBlock& block, std::uint64_t index);
+
 // A redacted passage with every redacted character (counted in code points) replaced by U+2588.
 std::string join_text_parts(const RedactedBlock& block);
 

@@ -300,14 +300,7 @@ std::string redacted_narration_text(const RedactedBlock& block) {
   while (i < text.size()) {
     const std::size_t start = i;
     utf::next(text, i);
-    bool redacted = false;
-    for (const auto& r : block.redacted_ranges) {
-      if (r.start <= index && index < r.end) {
-        redacted = true;
-        break;
-      }
-    }
-    if (redacted) {
+    if (redacted_at(block, index)) {
       if (!in_stretch) out += "[redacted]";
       in_stretch = true;
     } else {

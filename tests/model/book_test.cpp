@@ -9,6 +9,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -19,12 +20,7 @@ std::string fixture(const char* name) {
   return slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/" + name);
 }
 
-// "" when the text reads, else the reader's message.
-template <class T>
-std::string read_error(std::string_view text) {
-  auto r = json::read_text<T>(text);
-  return r ? std::string() : r.error();
-}
+using test_support::read_error;
 
 // The nine required keys of a book, as object members.
 const std::string kBookRequired =

@@ -10,15 +10,12 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
 namespace {
 
-template <class T>
-std::string read_error(std::string_view text) {
-  auto r = json::read_text<T>(text);
-  return r ? std::string() : r.error();
-}
+using test_support::read_error;
 
 // Reads and writes back compactly; the reader's message when it fails.
 template <class T>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
@@ -99,6 +100,8 @@ app::Answer open_project(app::Call& call) {
         answer += ",\"book\":";
         json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
         answer += '}';
+        // Taking a large book apart costs tens of milliseconds; the answer need not wait for it.
+        std::thread([gone = std::move(*loaded)] {}).detach();
         return answer;
       });
 }

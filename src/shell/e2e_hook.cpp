@@ -131,7 +131,7 @@ void MainWindow::e2e_load_assets(std::string page_json) {
 void MainWindow::e2e_open_windows(std::string page_json) {
   static const char* kOpen =
       "for (let i = 0; i < 3; ++i) window.open('about:blank');"
-      " window.open('https://example.com/'); true";
+      " window.open('http://127.0.0.1:9/'); true";
   e2e_page_ = std::move(page_json);
   webkit_web_view_evaluate_javascript(
       main_->view, kOpen, -1, nullptr, nullptr, nullptr,
@@ -196,11 +196,12 @@ void MainWindow::e2e_report(const std::string& page_json) {
       this);
 }
 
-// Shows a page of another origin in the main window: it must not receive the bridge.
+// Shows a page of another origin in the main window: it must not receive the bridge. The
+// origin is a loopback address, so nothing here could ever reach the network.
 void MainWindow::e2e_remote_page() {
   e2e_remote_ = true;
   webkit_web_view_load_html(main_->view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>",
-                            "https://example.com/");
+                            "http://127.0.0.1:9/");
 }
 
 void MainWindow::e2e_remote_loaded() {

@@ -127,7 +127,7 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
   EXPECT_EQ(std::count(playable.begin(), playable.end(), ' '), 1) << playable;
 
   // A page of another origin shown in the main window gets no bridge.
-  EXPECT_EQ(read(dir_ / "remote.json"), "{\"bridge\":\"undefined\",\"url\":\"https://example.com/\"}\n");
+  EXPECT_EQ(read(dir_ / "remote.json"), "{\"bridge\":\"undefined\",\"url\":\"http://127.0.0.1:9/\"}\n");
 
   // The snapshot: the full 1280 x 800 page on paper, the name in ink, and the header rule
   // in the colour the page gives it only when every check passed.

@@ -57,7 +57,7 @@ void check_record(std::string_view in) {
       std::string c = json::write_compact(v.value());
       std::string again = outcome(json::read_text<T>(c));
       // A 32-bit float beyond its range reads as infinity from a value and is written as null,
-      // which the text reader then refuses (Part 13.201): that is the rule, not a fault.
+      // which the text reader then refuses: that is the rule, not a fault.
       const bool infinite_f32 = again.find("invalid type: null, expected f32") != std::string::npos;
       if (again != "ok: " + c && !infinite_f32)
         fail("value-path record does not read back", "ok: " + c, again);

@@ -98,7 +98,7 @@ inline bool has_special(std::uint64_t x, bool high) {
   return (control | quote | backslash | (high ? (x & highs) : 0)) != 0;
 }
 
-// Byte cursor over JSON text with the positions and messages of Part 4.101.
+// Byte cursor over JSON text with the positions and messages of the reading rules.
 class TextReader {
  public:
   explicit TextReader(std::string_view text)

@@ -61,7 +61,7 @@
 // Command arguments (value path, no position): json::read_value<T>(args["key"]) for any field type;
 // the message goes after "invalid args `{key}` for command `{cmd}`: ".
 //
-// Field kinds (12.101): required (absent -> "missing field"), optional (std::optional; absent or
+// Field kinds: required (absent -> "missing field"), optional (std::optional; absent or
 // null -> none), defaulted (absent -> member initializer; null refused), optional_defaulted
 // (std::optional with an initializer; absent -> initializer, null -> none; may be missing at the
 // end of a positional array). Field order = positional order = written order.

@@ -1,4 +1,4 @@
-// Records straight from JSON text (Parts 4.101, 13.102, 34.102 text path, 7.103, 9.102).
+// Records straight from JSON text: keyed, positional, tagged and flattened.
 //
 // A `kind`-tagged body is, by the rules, buffered whole and read as buffered content. Our own
 // writers put the tag first, so the fast path reads such a body straight from the text under the

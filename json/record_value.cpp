@@ -1,5 +1,5 @@
-// Records from a parsed value (Parts 9.110, 12.101, 13.201, 33.101, 34.101, 34.102) and from
-// buffered content (the bodies of tagged and untagged choices, 7.103 and 33.101 step 6).
+// Records from a parsed value and from buffered content (the bodies of tagged and untagged
+// choices, held whole before their variant is known).
 // One tree walker serves both; `TreeContext::content` selects the buffered-content rules.
 #include <limits>
 

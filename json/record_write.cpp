@@ -1,5 +1,4 @@
-// The three written forms of every declared type (Parts 7.101, 33.108, 33.109 and the
-// Conventions of piece-06 and piece-31): pretty text, compact text and the Value form, with the
+// The three written forms of every declared type: pretty text, compact text and the Value form, with the
 // same keys, order and omissions.
 #include "json/internal.hpp"
 #include "json/text.hpp"

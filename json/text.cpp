@@ -1,4 +1,4 @@
-// The JSON text reader (Part 4.101 step 1 and 10, 17.124) and the Value writers.
+// The JSON text reader (plain and strict) and the Value writers.
 #include "json/text.hpp"
 
 #include <unordered_set>
@@ -684,7 +684,7 @@ Result<Value> run_text(std::string_view text, F&& body) {
   }
 }
 
-// Part 17.124: a recursive parser that carries the JSON pointer of the value being read.
+// The strict reader: a recursive parser that carries the JSON pointer of the value being read.
 class StrictParser {
  public:
   explicit StrictParser(TextReader& r) : r_(r) {}

@@ -1,5 +1,5 @@
 // JSON text: parsing to a Value, the strict reader, the writers, and the text forms of stored
-// files (write_json_file / read_json_file / parse_json_file of Part 2.101 use these).
+// files (the storage layer's write_json_file / read_json_file / parse_json_file use these).
 #pragma once
 
 #include <string>
@@ -14,12 +14,12 @@ namespace sorvel::json {
 // 128 (127 open arrays/objects). Errors: "{message} at line L column C".
 Result<Value> parse(std::string_view text);
 
-// Part 17.124: refuses repeated keys ("Duplicate JSON object key at \"/a/0/k\". The portable
+// The strict reader for portable files: refuses repeated keys ("Duplicate JSON object key at \"/a/0/k\". The portable
 // operation was refused; repair a copy of the source.") and non-finite numbers ("JSON number must
 // be finite"), each with its position.
 Result<Value> parse_strict(std::string_view text);
 
-// The stored-file reading of Part 2.101: the bytes must be UTF-8 first.
+// Reading a stored file: the bytes must be UTF-8 first.
 inline constexpr std::string_view kInvalidUtf8Stream = "stream did not contain valid UTF-8";
 bool is_valid_utf8(std::string_view bytes);
 

@@ -30,7 +30,7 @@ void run(const std::vector<Case>& cases, const std::function<std::string(std::st
   for (const Case& c : cases) EXPECT_EQ(read(c.input), c.expected) << "input: " << c.input;
 }
 
-// Row 1 (4.101 edge cases): empty text, missing key at the closing brace, trailing comma.
+// Row 1: empty text, missing key at the closing brace, trailing comma.
 TEST(Row01Positions, Table) {
   EXPECT_EQ(text<Value>(""), "EOF while parsing a value at line 1 column 0");
   EXPECT_EQ(text<BookMetadata>("{}"), "missing field `title` at line 1 column 2");
@@ -69,7 +69,7 @@ TEST(Row01Positions, Table) {
       text<std::vector<std::int32_t>>);
 }
 
-// Row 2 (4.101 step 7, 12.101, 33.101): integer ranges and forms, both paths.
+// Row 2: integer ranges and forms, both paths.
 TEST(Row02Integers, Table) {
   std::vector<Case> cases = {
       {R"({"u32":4294967295})", "ok: {\"u32\":4294967295,\"u8\":0,\"i64\":0,\"f32\":0.0,\"f64\":0.0}"},
@@ -99,7 +99,7 @@ TEST(Row02Integers, Table) {
             "invalid type: string \"\\t\\\"x\\u{1}\", expected u8 at line 1 column 19");
 }
 
-// Row 3 (4.101, 12.101, 13.201): 32-bit floats.
+// Row 3: 32-bit floats.
 TEST(Row03Float32, Table) {
   auto t = json::read_text<Numbers>(R"({"f32":3,"f64":3})");
   ASSERT_TRUE(t.ok());
@@ -119,7 +119,7 @@ TEST(Row03Float32, Table) {
   EXPECT_EQ(text<Numbers>(R"({"f64":"x"})"), "invalid type: string \"x\", expected f64 at line 1 column 10");
 }
 
-// Row 4 (4.101, 12.101, 7.101): null for required, defaulted and optional fields.
+// Row 4: null for required, defaulted and optional fields.
 TEST(Row04Null, Table) {
   const std::string base =
       R"("id":"b","metadata":{"title":"t"},"sections":[],"activeStyleProfileId":"p","styleProfiles":[],)"
@@ -139,7 +139,7 @@ TEST(Row04Null, Table) {
             "invalid type: null, expected a sequence");
 }
 
-// Row 5 (33.101): fault order, byte order on the value path, document order on the text path.
+// Row 5: fault order, byte order on the value path, document order on the text path.
 TEST(Row05FaultOrder, Table) {
   EXPECT_EQ(value<WorldEntity>(R"({"tags":5,"aliases":"x"})"),
             "invalid type: string \"x\", expected a sequence");
@@ -173,7 +173,7 @@ std::string book_array(std::size_t n) {
   return s + "]";
 }
 
-// Row 6 (4.101 step 4, 7.101, 12.101): Book positional arrays.
+// Row 6: Book positional arrays.
 TEST(Row06BookPositional, Table) {
   auto msg = [](int i) {
     return "invalid length " + std::to_string(i) + ", expected struct Book with 23 elements";
@@ -217,7 +217,7 @@ std::string run_array(std::size_t n) {
   return s + "]";
 }
 
-// Row 7 (piece-06 Conventions, 7.103): TextRun arrays read from buffered content.
+// Row 7: TextRun arrays read from buffered content.
 TEST(Row07ContentPositional, Table) {
   auto block = [](std::size_t n) { return R"({"kind":"paragraph","id":"p","runs":[)" + run_array(n) + "]}"; };
   for (bool buffered : {false, true}) {
@@ -243,7 +243,7 @@ TEST(Row07ContentPositional, Table) {
   EXPECT_EQ(value<TextRun>(run_array(17)), "invalid length 17, expected struct TextRun with 22 elements");
 }
 
-// Row 8 (4.102, 9.108, 12.101): enumeration words and forms.
+// Row 8: enumeration words and forms.
 TEST(Row08Enumerations, Table) {
   run({{R"("perbook")", "unknown variant `perbook`, expected `perBook` or `continuous`"},
        {R"("continuous")", "ok: \"continuous\""}},
@@ -287,7 +287,7 @@ TEST(Row08Enumerations, Table) {
             "unknown variant `Inline`, expected one of `inline`, `margin`, `reference`, `hidden`");
 }
 
-// Row 9 (4.101 step 3, 12.101, 34.102): keys matched exactly; records that refuse unknown keys.
+// Row 9: keys matched exactly; records that refuse unknown keys.
 TEST(Row09UnknownKeys, Table) {
   EXPECT_EQ(value<Part>(R"({"ID":"a"})"), "missing field `id`");
   EXPECT_EQ(value<WikiPageBlock>(R"({"id":"a","kind":"k","Title":"t"})"),
@@ -303,7 +303,7 @@ TEST(Row09UnknownKeys, Table) {
   EXPECT_EQ(value<Empty>(R"([1])"), "invalid length 1, expected fewer elements in array");
 }
 
-// Row 10 (4.101, 9.110, 17.124): a repeated key on the three readers.
+// Row 10: a repeated key on the three readers.
 TEST(Row10RepeatedKeys, Table) {
   const std::string in = R"({"title":"a","title":"b"})";
   EXPECT_EQ(text<BookMetadata>(in), "duplicate field `title` at line 1 column 20");
@@ -328,7 +328,7 @@ TEST(Row10RepeatedKeys, Table) {
   EXPECT_TRUE(json::parse_strict("[1e308]").ok());
 }
 
-// Row 11 (7.103, 9.108, 9.110): the `kind`-tagged Section.
+// Row 11: the `kind`-tagged Section.
 TEST(Row11Section, Table) {
   for (bool buffered : {false, true}) {
     json::internal::g_force_buffered_tags = buffered;
@@ -387,7 +387,7 @@ TEST(Row11Section, Table) {
   json::internal::g_force_buffered_tags = false;
 }
 
-// Row 12 (33.101 step 6): the untagged ReviewFactValue.
+// Row 12: the untagged ReviewFactValue.
 TEST(Row12Untagged, Table) {
   run({{"3", "ok: 3.0"},
        {"null", "ok: null"},
@@ -404,7 +404,7 @@ TEST(Row12Untagged, Table) {
   EXPECT_EQ(json::write_compact(ReviewFactValue{std::optional<double>()}), "null");
 }
 
-// Row 13 (9.102): the flattened ChapterDesign.
+// Row 13: the flattened ChapterDesign.
 TEST(Row13Flattened, Table) {
   run({{"{}", "missing field `id`"},
        {R"({"id":"a"})", "missing field `name`"},
@@ -430,7 +430,7 @@ TEST(Row13Flattened, Table) {
             "invalid type: sequence, expected struct ChapterDesign at line 1 column 23");
 }
 
-// Row 14 (7.101, piece-06 and piece-31 Conventions, 33.108, 33.109): the written forms.
+// Row 14: the written forms.
 TEST(Row14Writers, Table) {
   Book b;
   b.id = "b";
@@ -515,7 +515,7 @@ TEST(Row14Writers, Table) {
             "{\n  \"id\": \"v\",\n  \"title\": \"V\",\n  \"sections\": []\n}");
 }
 
-// Row 15 (4.101 step 1, 9.109, 17.124): the nesting budget and deep unknown values.
+// Row 15: the nesting budget and deep unknown values.
 TEST(Row15Nesting, Table) {
   auto nested = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
   EXPECT_TRUE(json::parse(nested(127)).ok());

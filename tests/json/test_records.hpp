@@ -1,6 +1,6 @@
 // Small records shaped like the Parts' examples, to prove the engine: a `kind`-tagged Section
 // with a recursive Volume, kind-tagged blocks holding a long positional TextRun, a flattened
-// ChapterDesign, the untagged ReviewFactValue, a Book with the 23 positions of Part 7.101, a
+// ChapterDesign, the untagged ReviewFactValue, a Book with its 23 positions, a
 // `type`-tagged Geometry with struct variants, and records that refuse unknown keys.
 #pragma once
 
@@ -25,7 +25,7 @@ SORVEL_JSON_ENUM(ListeningCueMode);
 enum class Nothing {};
 SORVEL_JSON_ENUM(Nothing);
 
-// 22 positions: 0-1 and 15-16 defaulted, the rest required (Part 7.131's run, abridged).
+// 22 positions: 0-1 and 15-16 defaulted, the rest required (a text run, abridged).
 struct TextRun {
   std::string style;  // 0 defaulted
   bool bold = false;  // 1 defaulted
@@ -131,7 +131,7 @@ struct TerminologySettings {
 };
 SORVEL_JSON_RECORD(TerminologySettings);
 
-// The 23 fields of Part 7.101 in declaration order (nested records abridged).
+// The 23 fields of the book in declaration order (nested records abridged).
 struct Book {
   std::optional<std::string> outlineLayoutId;           // 0
   std::map<std::string, ProTypeRule> proStyles;         // 1
@@ -159,7 +159,7 @@ struct Book {
 };
 SORVEL_JSON_RECORD(Book);
 
-// Part 33.101's WorldEntity, abridged to the fields the cases use.
+// A World entity, abridged to the fields the cases use.
 struct WorldEntity {
   std::string id;
   std::string kind;
@@ -218,7 +218,7 @@ struct Points {
 };
 SORVEL_JSON_RECORD(Points);
 
-// `type`-tagged Geometry with struct variants (Part 9.109).
+// `type`-tagged Geometry with struct variants.
 struct Polygon {
   std::vector<std::array<double, 2>> points;
 };
@@ -236,14 +236,14 @@ struct Geometry : std::variant<Polygon, Line, PointShape> {
 };
 SORVEL_JSON_TAGGED(Geometry);
 
-// A record with its own check (Part 34.101's schema version test).
+// A record with its own check (a schema version test).
 struct Versioned {
   std::optional<std::uint32_t> schemaVersion;
   std::string id;
 };
 SORVEL_JSON_RECORD(Versioned);
 
-// Part 7.101's writer example: keys in declaration order, maps and lists written when empty.
+// The writer's example: keys in declaration order, maps and lists written when empty.
 struct Sample {
   std::string title;
   std::vector<std::string> tags;
@@ -251,7 +251,7 @@ struct Sample {
 };
 SORVEL_JSON_RECORD(Sample);
 
-// A field type with its own rule and message (Part 9.102's chapter heading layout).
+// A field type with its own rule and message (the chapter heading layout).
 struct HeadingLayout {
   float heightEm = 16;
 };

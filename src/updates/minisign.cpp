@@ -108,7 +108,9 @@ std::string format_key_id(const std::array<std::uint8_t, 8>& key_id) {
     std::snprintf(buf, sizeof buf, "%02X", key_id[i]);
     out += buf;
   }
-  return out;
+  // minisign prints the identifier as a number, without leading zeros.
+  const std::size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {

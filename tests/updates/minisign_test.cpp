@@ -45,6 +45,9 @@ TEST_F(MinisignTest, PublicKeyReadsInEveryForm) {
   }
   // The comment line names the key identifier as minisign prints it.
   EXPECT_NE(file_text.find(format_key_id(from_base64->key_id)), std::string::npos);
+  // ... as a number: an identifier whose high bytes are zero loses its leading zeros.
+  EXPECT_EQ(format_key_id({0x21, 0x43, 0x05, 0, 0, 0, 0, 0}), "54321");
+  EXPECT_EQ(format_key_id({}), "0");
 
   for (const std::string& bad : std::vector<std::string>{
            "", "   ", "not base64!", test::base64("untrusted comment: x\nAAAA\n"), key_line.substr(0, 40)}) {

@@ -10,24 +10,6 @@ namespace internal {
 
 namespace {
 
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 inline int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -128,7 +110,7 @@ void TextReader::parse_escape(std::string& out) {
   std::uint32_t n = hex4();
   if (n >= 0xDC00 && n <= 0xDFFF) fail(kLoneSurrogate);
   if (n < 0xD800 || n > 0xDBFF) {
-    push_utf8(out, n);
+    append_utf8(out, n);
     return;
   }
   if (p_ == end_) fail(kEofString);
@@ -145,7 +127,7 @@ void TextReader::parse_escape(std::string& out) {
   ++p_;
   std::uint32_t n2 = hex4();
   if (n2 < 0xDC00 || n2 > 0xDFFF) fail(kLoneSurrogate);
-  push_utf8(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  append_utf8(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
 }
 
 std::string_view TextReader::parse_string(std::string& scratch) {

@@ -16,6 +16,25 @@ bool in_range_u(std::uint64_t v) {
   return v <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
 }
 
+// Whether a finite number becomes an infinity at 32 bits (whole numbers always fit).
+bool f32_overflows(const Value& in) {
+  if (in.kind() != Kind::Float) return false;
+  const double d = in.as_double();
+  return std::isfinite(d) && std::isinf(static_cast<float>(d));
+}
+
+void read_number(const TypeOps& t, void* out, const Value& in) {
+  std::string err;
+  if (in.kind() == Kind::UInt) {
+    err = store_number(t, out, Kind::UInt, in.as_uint(), 0, 0);
+  } else if (in.kind() == Kind::Int) {
+    err = store_number(t, out, Kind::Int, 0, in.as_int(), 0);
+  } else {
+    err = store_number(t, out, Kind::Float, 0, 0, in.as_double());
+  }
+  if (!err.empty()) tree_fail(std::move(err));
+}
+
 }  // namespace
 
 std::string store_number(const TypeOps& t, void* out, Kind kind, std::uint64_t u, std::int64_t i, double f) {
@@ -281,15 +300,12 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
     case TypeTag::F32:
     case TypeTag::F64: {
       if (!in.is_number()) tree_fail(invalid_type(describe(in), expected_of(t)));
-      std::string err;
-      if (in.kind() == Kind::UInt) {
-        err = store_number(t, out, Kind::UInt, in.as_uint(), 0, 0);
-      } else if (in.kind() == Kind::Int) {
-        err = store_number(t, out, Kind::Int, 0, in.as_int(), 0);
-      } else {
-        err = store_number(t, out, Kind::Float, 0, 0, in.as_double());
-      }
-      if (!err.empty()) tree_fail(std::move(err));
+      // A finite number past the 32-bit range would become an infinity, written as null, which
+      // a field that cannot hold null would then refuse: the saved file could not be read again.
+      // An optional field (see TypeTag::Optional below) keeps the infinity, written as null.
+      // Buffered content keeps its own rule, which the tagged fast path on text must match.
+      if (t.tag == TypeTag::F32 && !ctx.content && f32_overflows(in)) tree_fail(std::string(kNumberOutOfRange));
+      read_number(t, out, in);
       return;
     }
     case TypeTag::String:
@@ -303,6 +319,8 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
     case TypeTag::Optional:
       if (in.is_null()) {
         t.reset(out);
+      } else if (t.elem->tag == TypeTag::F32 && in.is_number() && !ctx.content) {
+        read_number(*t.elem, t.emplace(out), in);
       } else {
         read_tree(*t.elem, t.emplace(out), in, ctx);
       }

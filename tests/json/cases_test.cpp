@@ -110,10 +110,8 @@ TEST(Row03Float32, Table) {
   EXPECT_EQ(t->f32, 0.1f);
   EXPECT_EQ(text<Numbers>(R"({"f32":1e39})"), "number out of range at line 1 column 11");
   EXPECT_EQ(text<Numbers>(R"({"f32":1e-50})"), "ok: {\"u32\":0,\"u8\":0,\"i64\":0,\"f32\":0.0,\"f64\":0.0}");
-  auto v = json::read_value<Numbers>(json::parse(R"({"f32":1e39})").value());
-  ASSERT_TRUE(v.ok());
-  EXPECT_TRUE(std::isinf(v->f32) && v->f32 > 0);
-  EXPECT_EQ(json::write_compact(*v), "{\"u32\":0,\"u8\":0,\"i64\":0,\"f32\":null,\"f64\":0.0}");
+  // A defaulted field cannot hold null, so the value path refuses too (see engine_test.cpp).
+  EXPECT_EQ(value<Numbers>(R"({"f32":1e39})"), "number out of range");
   EXPECT_EQ(text<Numbers>(R"({"f64":1e400})"), "number out of range at line 1 column 12");
   EXPECT_EQ(text<Numbers>(R"({"f64":1e-400})"), "ok: {\"u32\":0,\"u8\":0,\"i64\":0,\"f32\":0.0,\"f64\":0.0}");
   EXPECT_EQ(text<Numbers>(R"({"f64":"x"})"), "invalid type: string \"x\", expected f64 at line 1 column 10");

@@ -178,6 +178,39 @@ TEST(FastPath, AgreesWithTheBufferedPath) {
 }
 
 // The number reader's fast path must give the correctly rounded value, as <charconv> does.
+// On the value path a finite number past the 32-bit range is refused where the field cannot
+// hold null (its infinity would be written as null and the file could not be read again); an
+// optional field keeps it and writes null. Whatever is accepted reads back from its written form.
+TEST(Numbers, F32OutOfRangeOnTheValuePath) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {R"({"required":1e39})", "number out of range"},
+      {R"({"required":-1e39})", "number out of range"},
+      {R"({"required":0,"defaulted":1e39})", "number out of range"},
+      {R"({"required":0,"defaulted":-1e39})", "number out of range"},
+      {R"([0,1e39])", "number out of range"},
+      {R"({"required":0,"optional":1e39})", "ok: {\"required\":0.0,\"defaulted\":1.0,\"optional\":null}"},
+      {R"({"required":0,"optional":-1e39})", "ok: {\"required\":0.0,\"defaulted\":1.0,\"optional\":null}"},
+      {R"({"required":3.4e38,"defaulted":-3.4e38,"optional":3.4e38})",
+       "ok: {\"required\":3.4e+38,\"defaulted\":-3.4e+38,\"optional\":3.4e+38}"},
+      {R"({"required":3.4028235e38,"defaulted":1e-50})",
+       "ok: {\"required\":3.4028235e+38,\"defaulted\":0.0}"},
+      {R"({"required":18446744073709551615})", "ok: {\"required\":1.8446744e+19,\"defaulted\":1.0}"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = value<Floats>(c.in);
+    EXPECT_EQ(got, c.out) << c.in;
+    if (got.rfind("ok: ", 0) == 0) EXPECT_EQ(value<Floats>(got.substr(4)).rfind("ok: ", 0), 0u) << c.in;
+  }
+  EXPECT_EQ(value<float>("1e39"), "number out of range");
+  EXPECT_EQ(value<std::vector<float>>("[1,-1e39]"), "number out of range");
+  EXPECT_EQ(value<std::optional<float>>("1e39"), "ok: null");
+  EXPECT_EQ(value<double>("1e39"), "ok: 1e+39");
+}
+
 TEST(Numbers, CorrectlyRounded) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 200000; ++i) {

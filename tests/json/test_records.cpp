@@ -109,6 +109,9 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Numbers::u8>("u8", j::defaulted), j::field<&Numbers::i64>("i64", j::defaulted),
     j::field<&Numbers::f32>("f32", j::defaulted), j::field<&Numbers::f64>("f64", j::defaulted),
     j::field<&Numbers::count>("count", j::optional, {}, &j::type_ops_v<std::optional<std::uint64_t>>));
+SORVEL_JSON_RECORD_TABLE(Floats, "Floats", j::RecordOptions{}, j::field<&Floats::required>("required"),
+                         j::field<&Floats::defaulted>("defaulted", j::defaulted),
+                         j::field<&Floats::optional>("optional"));
 
 SORVEL_JSON_RECORD_TABLE(ListeningCuePresentation, "ListeningCuePresentation", j::RecordOptions{},
                          j::field<&ListeningCuePresentation::mode>("mode", j::defaulted));

@@ -197,6 +197,14 @@ struct Numbers {
 };
 SORVEL_JSON_RECORD(Numbers);
 
+// 32-bit floats of each kind of field.
+struct Floats {
+  float required = 0;
+  float defaulted = 1;
+  std::optional<float> optional;
+};
+SORVEL_JSON_RECORD(Floats);
+
 struct ListeningCuePresentation {
   ListeningCueMode mode = ListeningCueMode::Inline;
 };

@@ -58,6 +58,9 @@
 //   // a variant body named "struct variant Geometry::Polygon": o.variant = true, name "Geometry::Polygon"
 //   // a field type with its own rule and message (header: SORVEL_JSON_CUSTOM(HeadingLayout)):
 //   SORVEL_JSON_CUSTOM_TABLE(HeadingLayout, "chapter heading layout", read_layout, layout_value);
+//   // ... and written in declared key order through a record table over its members:
+//   SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(HeadingLayout, "chapter heading layout", read_layout,
+//                                       layout_value, &layout_written_ops);
 // Command arguments (value path, no position): json::read_value<T>(args["key"]) for any field type;
 // the message goes after "invalid args `{key}` for command `{cmd}`: ".
 //
@@ -146,6 +149,10 @@ struct CustomInfo {
   std::string_view name;
   Result<void> (*read)(const Value& in, void* out);
   Value (*to_value)(const void* in);
+  // When set, the text forms write the value as this type instead (a record table over the same
+  // struct, so keys come in declared order, not in a Value's byte order); reading stays `read`
+  // and the Value form stays `to_value`.
+  const TypeOps* written_as = nullptr;
 };
 
 struct TypeOps {
@@ -603,10 +610,10 @@ constexpr Field field(std::string_view key, Omit omit, const TypeOps* type) {
 }
 
 template <class T, Result<void> (*Read)(const Value&, T&), Value (*Write)(const T&)>
-constexpr CustomInfo make_custom(std::string_view name) {
+constexpr CustomInfo make_custom(std::string_view name, const TypeOps* written_as = nullptr) {
   return CustomInfo{
       name, [](const Value& in, void* out) -> Result<void> { return Read(in, *static_cast<T*>(out)); },
-      [](const void* in) -> Value { return Write(*static_cast<const T*>(in)); }};
+      [](const void* in) -> Value { return Write(*static_cast<const T*>(in)); }, written_as};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -668,6 +675,11 @@ constexpr CustomInfo make_custom(std::string_view name) {
 #define SORVEL_JSON_CUSTOM_TABLE(Type, Name, Read, Write)               \
   constexpr ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type = \
       ::sorvel::json::make_custom<Type, Read, Write>(Name)
+// The same, with the text forms written as `WrittenAs` (a `const TypeOps*`, e.g. a record table
+// over Type's members): stored files keep the declared key order.
+#define SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(Type, Name, Read, Write, WrittenAs) \
+  constexpr ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type =         \
+      ::sorvel::json::make_custom<Type, Read, Write>(Name, WrittenAs)
 
 // ---------------------------------------------------------------------------------------------
 // Entry points. The engine (json/*.cpp) is compiled once; these templates only pick the table.

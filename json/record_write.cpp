@@ -304,9 +304,15 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
     case TypeTag::Untagged:
       write_text(*t.alternatives[t.index(in)], t.at(in, 0), w);
       return;
-    case TypeTag::Custom:
-      write_value_text(static_cast<const CustomInfo*>(t.info)->to_value(in), w.out, w.pretty, w.depth);
+    case TypeTag::Custom: {
+      const auto& ci = *static_cast<const CustomInfo*>(t.info);
+      if (ci.written_as) {
+        write_text(*ci.written_as, in, w);
+      } else {
+        write_value_text(ci.to_value(in), w.out, w.pretty, w.depth);
+      }
       return;
+    }
   }
 }
 

@@ -172,6 +172,57 @@ j::Value write_heading_layout(const ChapterHeadingLayout& in) {
   return j::Value(std::move(root));
 }
 
+// The stored text form: a record table over the members, so keys come in declared order. Each
+// number is written through f32_value, as in the Value form; reading is read_heading_layout's.
+Result<void> read_layout_number(const j::Value& in, float& out) {
+  if (!in.is_number()) return make_error("expected a number");
+  out = static_cast<float>(in.as_double());
+  return {};
+}
+j::Value layout_number_value(const float& f) { return f32_value(f); }
+constexpr j::CustomInfo kLayoutNumber =
+    j::make_custom<float, read_layout_number, layout_number_value>("heading layout number");
+constexpr j::TypeOps kLayoutNumberOps{j::TypeTag::Custom, 0, nullptr, &kLayoutNumber};
+constexpr j::TypeOps kLayoutOptionalNumberOps = [] {
+  j::TypeOps t = j::type_ops_v<std::optional<float>>;
+  t.elem = &kLayoutNumberOps;
+  return t;
+}();
+
+constexpr j::Field kElementFields[] = {
+    j::field<&HeadingElementLayout::x>("x", j::required, {}, &kLayoutNumberOps),
+    j::field<&HeadingElementLayout::y>("y", j::required, {}, &kLayoutNumberOps),
+    j::field<&HeadingElementLayout::width>("width", j::required, {}, &kLayoutNumberOps),
+    j::field<&HeadingElementLayout::height_em>("heightEm", j::required, {}, &kLayoutNumberOps),
+    j::field<&HeadingElementLayout::font_size_pt>("fontSizePt", j::optional, j::omit_absent,
+                                                  &kLayoutOptionalNumberOps),
+    j::field<&HeadingElementLayout::align>("align"),
+    j::field<&HeadingElementLayout::hidden>("hidden"),
+    j::field<&HeadingElementLayout::layer>("layer", j::required, {}, &kLayoutNumberOps),
+};
+constexpr j::RecordInfo kElementRecord{"HeadingElementLayout", kElementFields,
+                                       static_cast<std::uint32_t>(std::size(kElementFields)), {}};
+constexpr j::TypeOps kElementOps{j::TypeTag::Record, 0, nullptr, &kElementRecord};
+using ElementMap = std::map<std::string, HeadingElementLayout>;
+constexpr j::TypeOps kElementMapOps = [] {
+  j::TypeOps t{j::TypeTag::Map};
+  t.elem = &kElementOps;
+  t.reset = &j::detail::map_fns<ElementMap>::reset;
+  t.size = &j::detail::map_fns<ElementMap>::size;
+  t.map_insert = &j::detail::map_fns<ElementMap>::insert;
+  t.map_each = &j::detail::map_fns<ElementMap>::each;
+  return t;
+}();
+constexpr j::Field kLayoutFields[] = {
+    j::field<&ChapterHeadingLayout::height_em>("heightEm", j::required, {}, &kLayoutNumberOps),
+    // Built by hand: the element type has no description of its own (only this written form).
+    j::Field{"elements", j::required, {}, &kElementMapOps,
+             &j::detail::member_pointer_v<&ChapterHeadingLayout::elements>},
+};
+constexpr j::RecordInfo kLayoutRecord{"ChapterHeadingLayout", kLayoutFields,
+                                      static_cast<std::uint32_t>(std::size(kLayoutFields)), {}};
+constexpr j::TypeOps kLayoutWrittenOps{j::TypeTag::Record, 0, nullptr, &kLayoutRecord};
+
 }  // namespace
 
 ChapterHeadingLayout chapter_heading_layout_from_object(const j::Object& layout) {
@@ -211,8 +262,8 @@ ChapterHeadingLayout chapter_heading_layout_from_object(const j::Object& layout)
   return out;
 }
 
-SORVEL_JSON_CUSTOM_TABLE(ChapterHeadingLayout, "ChapterHeadingLayout", read_heading_layout,
-                         write_heading_layout);
+SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(ChapterHeadingLayout, "ChapterHeadingLayout", read_heading_layout,
+                                    write_heading_layout, &kLayoutWrittenOps);
 
 // ---- style profile and chapter design --------------------------------------------------------
 

@@ -304,6 +304,30 @@ TEST(ChapterHeadingLayout, SavedLayoutReadsBackUnchanged) {
   EXPECT_EQ(from_value.value(), p.value());
 }
 
+// Stored files keep the declared key order (not a Value's byte order), with the same numbers as
+// the value form, at any depth of the pretty layout.
+TEST(ChapterHeadingLayout, WrittenInDeclaredOrder) {
+  auto p = json::read_text<StyleProfile>(profile_with(
+      R"("chapterHeadingLayout":{"elements":{"number":{"x":12.3,"fontSizePt":10.2},"image":{"x":1e-6}},"heightEm":14.5})"));
+  ASSERT_TRUE(p) << p.error();
+  const ChapterHeadingLayout& l = *p->chapter_heading_layout;
+  const std::string compact = json::write_compact(l);
+  EXPECT_EQ(compact.rfind(R"({"heightEm":14.5,"elements":{"image":{"x":)", 0), 0u) << compact;
+  EXPECT_NE(compact.find(R"("number":{"x":12.3,"y":5.0,"width":87.7,"heightEm":1.5,"fontSizePt":10.2,)"
+                         R"("align":"center","hidden":false,"layer":1.0})"),
+            std::string::npos)
+      << compact;
+  auto parsed = json::parse(compact);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed.value(), json::to_value(l));
+
+  const std::string pretty = json::write_pretty(p.value());
+  EXPECT_NE(pretty.find("  \"chapterHeadingLayout\": {\n    \"heightEm\": 14.5,\n    \"elements\": {\n"
+                        "      \"image\": {\n        \"x\": "),
+            std::string::npos)
+      << pretty;
+}
+
 TEST(ChapterDesign, IdAndNameBesideTheOverrides) {
   auto d = json::read_text<ChapterDesign>(
       R"({"id":"d1","name":"Letters","style":{"chapterTitleColor":"#333"},"chapter":7,"extra":[1,{"a":2}]})");

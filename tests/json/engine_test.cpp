@@ -102,6 +102,20 @@ TEST(CustomTypes, OwnRuleAndMessage) {
             "ok: {\"id\":\"s\",\"chapterHeadingLayout\":{\"heightEm\":16.0}}");
 }
 
+// Written through a record table: declared key order at the right depth in both text forms,
+// while reading keeps the type's own rule and the value form keeps byte order.
+TEST(CustomTypes, WrittenThroughARecordTable) {
+  auto h = json::read_text<OrderedHolder>(R"({"items":[{"alpha":2,"zeta":"z"},{}]})");
+  ASSERT_TRUE(h) << h.error();
+  EXPECT_EQ(json::write_compact(*h), R"({"items":[{"zeta":"z","alpha":2},{"zeta":"","alpha":0}]})");
+  EXPECT_EQ(json::write_pretty(*h),
+            "{\n  \"items\": [\n    {\n      \"zeta\": \"z\",\n      \"alpha\": 2\n    },\n"
+            "    {\n      \"zeta\": \"\",\n      \"alpha\": 0\n    }\n  ]\n}");
+  EXPECT_EQ(json::write_compact(json::to_value(*h)),
+            R"({"items":[{"alpha":2,"zeta":"z"},{"alpha":0,"zeta":""}]})");
+  EXPECT_EQ(text<OrderedHolder>(R"({"items":[1]})"), "ordered must be an object at line 1 column 11");
+}
+
 TEST(Checks, RunAfterTheRead) {
   EXPECT_EQ(
       value<Versioned>(R"({"id":"w","schemaVersion":38})"),

@@ -178,6 +178,28 @@ json::Value layout_value(const HeadingLayout& in) {
 }
 }  // namespace
 SORVEL_JSON_CUSTOM_TABLE(HeadingLayout, "chapter heading layout", read_layout, layout_value);
+namespace {
+Result<void> read_ordered(const json::Value& in, Ordered& out) {
+  if (!in.is_object()) return make_error("ordered must be an object");
+  const json::Value& z = in["zeta"];
+  out.zeta = z.is_string() ? z.as_string() : "";
+  const json::Value& a = in["alpha"];
+  out.alpha = a.kind() == json::Kind::UInt ? static_cast<std::uint32_t>(a.as_uint()) : 0;
+  return {};
+}
+json::Value ordered_value(const Ordered& in) {
+  json::Object o;
+  o.insert_or_assign("zeta", json::Value(in.zeta));
+  o.insert_or_assign("alpha", json::Value(static_cast<std::uint64_t>(in.alpha)));
+  return json::Value(std::move(o));
+}
+constexpr j::Field kOrderedFields[] = {j::field<&Ordered::zeta>("zeta"), j::field<&Ordered::alpha>("alpha")};
+constexpr j::RecordInfo kOrderedRecord{"Ordered", kOrderedFields, 2, {}};
+constexpr j::TypeOps kOrderedOps{j::TypeTag::Record, 0, nullptr, &kOrderedRecord};
+}  // namespace
+SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(Ordered, "Ordered", read_ordered, ordered_value, &kOrderedOps);
+SORVEL_JSON_RECORD_TABLE(OrderedHolder, "OrderedHolder", j::RecordOptions{},
+                         j::field<&OrderedHolder::items>("items"));
 SORVEL_JSON_RECORD_TABLE(StyleLike, "StyleLike", j::RecordOptions{}, j::field<&StyleLike::id>("id"),
                          j::field<&StyleLike::chapterHeadingLayout>("chapterHeadingLayout"));
 

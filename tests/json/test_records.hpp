@@ -270,4 +270,15 @@ struct StyleLike {
 };
 SORVEL_JSON_RECORD(StyleLike);
 
+// A custom type whose text forms go through a record table: keys in declared order.
+struct Ordered {
+  std::string zeta;
+  std::uint32_t alpha = 0;
+};
+SORVEL_JSON_CUSTOM(Ordered);
+struct OrderedHolder {
+  std::vector<Ordered> items;
+};
+SORVEL_JSON_RECORD(OrderedHolder);
+
 }  // namespace sorvel::testrec

@@ -323,29 +323,30 @@ void append_layout(std::string& out, const Digits& d, int lo, int hi, bool plus_
   out.append(buf, layout(buf, d, lo, hi, plus_sign));
 }
 
-char* write_f64(char* out, double v) {
+namespace {
+
+// The forms both widths share: non-finite numbers as null, and the two zeros.
+// Returns the end of what was written, or nullptr when `v` needs its digits laid out.
+char* write_special_float(char* out, double v) {
   if (!std::isfinite(v)) {
     std::memcpy(out, "null", 4);
     return out + 4;
   }
-  if (v == 0) {
-    if (std::signbit(v)) *out++ = '-';
-    std::memcpy(out, "0.0", 3);
-    return out + 3;
-  }
+  if (v != 0) return nullptr;
+  if (std::signbit(v)) *out++ = '-';
+  std::memcpy(out, "0.0", 3);
+  return out + 3;
+}
+
+}  // namespace
+
+char* write_f64(char* out, double v) {
+  if (char* end = write_special_float(out, v)) return end;
   return layout(out, shortest_digits(v), -5, 16, true);
 }
 
 char* write_f32(char* out, float v) {
-  if (!std::isfinite(v)) {
-    std::memcpy(out, "null", 4);
-    return out + 4;
-  }
-  if (v == 0) {
-    if (std::signbit(v)) *out++ = '-';
-    std::memcpy(out, "0.0", 3);
-    return out + 3;
-  }
+  if (char* end = write_special_float(out, v)) return end;
   return layout(out, shortest_digits_f32(v), -6, 13, true);
 }
 

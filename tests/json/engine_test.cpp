@@ -217,7 +217,9 @@ TEST(Numbers, F32OutOfRangeOnTheValuePath) {
   for (const Case& c : cases) {
     const std::string got = value<Floats>(c.in);
     EXPECT_EQ(got, c.out) << c.in;
-    if (got.rfind("ok: ", 0) == 0) EXPECT_EQ(value<Floats>(got.substr(4)).rfind("ok: ", 0), 0u) << c.in;
+    if (got.rfind("ok: ", 0) == 0) {
+      EXPECT_EQ(value<Floats>(got.substr(4)).rfind("ok: ", 0), 0u) << c.in;
+    }
   }
   EXPECT_EQ(value<float>("1e39"), "number out of range");
   EXPECT_EQ(value<std::vector<float>>("[1,-1e39]"), "number out of range");

@@ -25,4 +25,12 @@ SORVEL_JSON_RECORD_TABLE(BriefPdfSection, "BriefPdfSection", j::RecordOptions{},
                          j::field<&BriefPdfSection::title>("title"),
                          j::field<&BriefPdfSection::fields>("fields"));
 
+SORVEL_JSON_RECORD_TABLE(BriefPdfPayload, "BriefPdfPayload", j::RecordOptions{},
+                         j::field<&BriefPdfPayload::title>("title"),
+                         j::field<&BriefPdfPayload::book_title>("book_title"),
+                         j::field<&BriefPdfPayload::author_name>("author_name", j::defaulted),
+                         j::field<&BriefPdfPayload::sections>("sections"),
+                         j::field<&BriefPdfPayload::footer>("footer"),
+                         j::field<&BriefPdfPayload::decide_marker>("decide_marker", j::defaulted));
+
 }  // namespace sorvel::model

@@ -1,7 +1,7 @@
 // The option records that the export commands take from the front end: the release preset of
 // a release pack or a series batch export, the DOCX scene options, and the sections and lines
-// of a brief. Field order is positional and written order; the tables live in
-// export_options.cpp. All four are open records: keys that are not theirs are skipped.
+// of a brief with the brief itself. Field order is positional and written order; the tables live
+// in export_options.cpp. All of them are open records: keys that are not theirs are skipped.
 #pragma once
 
 #include <cstdint>
@@ -59,5 +59,19 @@ struct BriefPdfSection {
   bool operator==(const BriefPdfSection&) const = default;
 };
 SORVEL_JSON_RECORD(BriefPdfSection);
+
+// The brief that `export_brief_pdf` lays out; its keys are snake_case, unlike every other
+// argument. `author_name` and `decide_marker` default to empty text in both forms, so a
+// positional brief has five or six elements (a short array still fails at `sections`).
+struct BriefPdfPayload {
+  std::string title;
+  std::string book_title;
+  std::string author_name;
+  std::vector<BriefPdfSection> sections;
+  std::string footer;
+  std::string decide_marker;
+  bool operator==(const BriefPdfPayload&) const = default;
+};
+SORVEL_JSON_RECORD(BriefPdfPayload);
 
 }  // namespace sorvel::model

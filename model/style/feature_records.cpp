@@ -43,6 +43,13 @@ SORVEL_JSON_RECORD_TABLE(EditionRecordInput, "EditionRecordInput", j::RecordOpti
                          j::field<&EditionRecordInput::target>("target"),
                          j::field<&EditionRecordInput::engine_version>("engineVersion"));
 
+namespace markdown_import {
+SORVEL_JSON_RECORD_TABLE(Choice, "Choice", j::refuse_unknown_keys(), j::field<&Choice::path>("path"),
+                         j::field<&Choice::action>("action"),
+                         j::field<&Choice::target_id>("targetId", j::optional_defaulted),
+                         j::field<&Choice::kind>("kind", j::optional_defaulted));
+}  // namespace markdown_import
+
 SORVEL_JSON_RECORD_TABLE(CuratedFace, "CuratedFace", j::RecordOptions{},
                          j::field<&CuratedFace::token>("token"), j::field<&CuratedFace::file>("file"));
 

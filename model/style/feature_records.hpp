@@ -1,7 +1,7 @@
 // Small records that the features around the book read with the same rules as the design
 // records: the drafts list, the proofing sweep's settings, a change chosen for acceptance from
-// a branch, a comment of an imported manuscript, an export entered in the editions ledger, and the
-// font catalogue records the program carries as JSON texts of its own. Field order is positional
+// a branch, a comment of an imported manuscript, an export entered in the editions ledger, the
+// author's choice for one note of a Markdown import into a World, and the font catalogue records the program carries as JSON texts of its own. Field order is positional
 // and written order; the tables live in feature_records.cpp.
 #pragma once
 
@@ -82,6 +82,20 @@ struct EditionRecordInput {
   bool operator==(const EditionRecordInput&) const = default;
 };
 SORVEL_JSON_RECORD(EditionRecordInput);
+
+namespace markdown_import {
+// What the author decided for one note of a Markdown folder imported into a World ("struct
+// Choice"). The words of `action` and `kind` are the import's to judge, not the reader's. Unknown
+// keys refused; an array may stop after `action`.
+struct Choice {
+  std::string path;
+  std::string action;
+  std::optional<std::string> target_id;
+  std::optional<std::string> kind;
+  bool operator==(const Choice&) const = default;
+};
+SORVEL_JSON_RECORD(Choice);
+}  // namespace markdown_import
 
 // The curated font list and the web-font catalogue.
 struct CuratedFace {

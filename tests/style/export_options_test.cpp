@@ -64,5 +64,84 @@ TEST(ExportOptions, DocxSceneOptionsAndBriefSections) {
             "invalid type: integer `1`, expected struct BriefPdfField");
 }
 
+
+// The brief's keys are snake_case; its two defaulted texts sit in the middle and at the end, so a
+// short positional brief fails at `sections` or `footer`, never at `author_name`.
+TEST(ExportOptions, BriefPdfPayloadForms) {
+  const char* keyed =
+      R"({"title":"Print brief","book_title":"Harbour","author_name":"Ana Pop",)"
+      R"("sections":[{"title":"Trim","fields":[["Size","6 x 9",false]]},["Paper",[]]],)"
+      R"("footer":"Thanks.","decide_marker":"TBD","extra":{"x":1}})";
+  const BriefPdfPayload p = value_read<BriefPdfPayload>(keyed);
+  EXPECT_EQ(p.title, "Print brief");
+  EXPECT_EQ(p.book_title, "Harbour");
+  EXPECT_EQ(p.author_name, "Ana Pop");
+  ASSERT_EQ(p.sections.size(), 2u);
+  EXPECT_EQ(p.sections[0].fields[0].value, "6 x 9");
+  EXPECT_EQ(p.sections[1].title, "Paper");
+  EXPECT_EQ(p.footer, "Thanks.");
+  EXPECT_EQ(p.decide_marker, "TBD");
+  EXPECT_EQ(value_read<BriefPdfPayload>(
+                R"(["Print brief","Harbour","Ana Pop",[{"title":"Trim","fields":[["Size","6 x 9",false]]},)"
+                R"(["Paper",[]]],"Thanks.","TBD"])"),
+            p);
+  // Written back in declared key order, every key present; the text path reads the same.
+  const std::string written = json::write_compact(p);
+  EXPECT_EQ(written,
+            R"({"title":"Print brief","book_title":"Harbour","author_name":"Ana Pop","sections":[)"
+            R"({"title":"Trim","fields":[{"label":"Size","value":"6 x 9","decide":false,"note":""}]},)"
+            R"({"title":"Paper","fields":[]}],"footer":"Thanks.","decide_marker":"TBD"})");
+  auto from_text = json::read_text<BriefPdfPayload>(written);
+  ASSERT_TRUE(from_text) << from_text.error();
+  EXPECT_EQ(*from_text, p);
+
+  const BriefPdfPayload five = value_read<BriefPdfPayload>(R"(["T","B","A",[],"F"])");
+  EXPECT_EQ(five.author_name, "A");
+  EXPECT_EQ(five.footer, "F");
+  EXPECT_EQ(five.decide_marker, "");
+  const BriefPdfPayload bare =
+      value_read<BriefPdfPayload>(R"({"title":"T","book_title":"B","sections":[],"footer":"F"})");
+  EXPECT_EQ(bare.author_name, "");
+  EXPECT_EQ(bare.decide_marker, "");
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"(["T","B","A",[]])", "invalid length 4, expected struct BriefPdfPayload with 6 elements"},
+           {R"(["T","B","A"])", "invalid length 3, expected struct BriefPdfPayload with 6 elements"},
+           {R"(["T","B"])", "invalid length 3, expected struct BriefPdfPayload with 6 elements"},
+           {R"(["T"])", "invalid length 1, expected struct BriefPdfPayload with 6 elements"},
+           {R"(["T","B","A",[],"F","D",7])", "invalid length 7, expected fewer elements in array"},
+           {R"(["T","B",null,[],"F"])", "invalid type: null, expected a string"},
+           {R"(["T","B","A",null,"F"])", "invalid type: null, expected a sequence"},
+           // A bad early element is reported even when the array is also too short.
+           {R"(["T",1])", "invalid type: integer `1`, expected a string"},
+           {R"({"title":"T","book_title":"B","sections":[]})", "missing field `footer`"},
+           {R"({"footer":"F","author_name":"A"})", "missing field `title`"},
+           {R"({"title":"T","footer":"F"})", "missing field `book_title`"},
+           {R"({"title":"T","book_title":"B","footer":"F"})", "missing field `sections`"},
+           {R"({"title":"T","book_title":"B","sections":[],"footer":"F","decide_marker":null})",
+            "invalid type: null, expected a string"},
+           // camelCase spellings are not the brief's keys.
+           {R"({"title":"T","bookTitle":"B","sections":[],"footer":"F"})", "missing field `book_title`"},
+           {R"({"title":"T","book_title":"B","sections":[5],"footer":"F"})",
+            "invalid type: integer `5`, expected struct BriefPdfSection"},
+           {R"({"title":"T","book_title":"B","sections":[["S"]],"footer":"F"})",
+            "invalid length 1, expected struct BriefPdfSection with 2 elements"},
+           {R"({"title":"T","book_title":"B","sections":[{"title":"S","fields":[["l","v"]]}],"footer":"F"})",
+            "invalid length 2, expected struct BriefPdfField with 4 elements"},
+           {R"("brief")", "invalid type: string \"brief\", expected struct BriefPdfPayload"},
+           {"null", "invalid type: null, expected struct BriefPdfPayload"},
+       }) {
+    EXPECT_EQ(value_error<BriefPdfPayload>(c.text), c.message) << c.text;
+  }
+  // From text, a key given twice is refused.
+  EXPECT_EQ(testing::without_position(testing::read_error<BriefPdfPayload>(
+                R"({"title":"T","title":"U","book_title":"B","sections":[],"footer":"F"})")),
+            "duplicate field `title`");
+}
+
 }  // namespace
 }  // namespace sorvel::model

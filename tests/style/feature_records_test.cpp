@@ -73,6 +73,29 @@ TEST(FeatureRecords, ReadersFollowTheirKeyTables) {
       {"edition target as a number", value_error<EditionRecordInput>, R"({"target":5})",
        "invalid type: integer `5`, expected a string"},
 
+      {"choice with an extra key", value_error<markdown_import::Choice>,
+       R"({"path":"a.md","action":"add","note":"n"})",
+       "unknown field `note`, expected one of `path`, `action`, `targetId`, `kind`"},
+      // Keys are met in byte order: a bad `action` comes before an extra key sorting after it...
+      {"choice with a bad action and a later extra key", value_error<markdown_import::Choice>,
+       R"({"path":"a.md","action":1,"zone":"z"})", "invalid type: integer `1`, expected a string"},
+      // ...and an extra key sorting before `action` is reported instead.
+      {"choice with a bad action and an earlier extra key", value_error<markdown_import::Choice>,
+       R"({"path":"a.md","action":1,"Note":"z"})",
+       "unknown field `Note`, expected one of `path`, `action`, `targetId`, `kind`"},
+      {"choice without action", value_error<markdown_import::Choice>, R"({"path":"a.md"})",
+       "missing field `action`"},
+      {"choice without path and action", value_error<markdown_import::Choice>, R"({"kind":"place"})",
+       "missing field `path`"},
+      {"choice of one element", value_error<markdown_import::Choice>, R"(["a.md"])",
+       "invalid length 1, expected struct Choice with 4 elements"},
+      {"choice of five elements", value_error<markdown_import::Choice>, R"(["a.md","add",null,null,1])",
+       "invalid length 5, expected fewer elements in array"},
+      {"choice kind as a number", value_error<markdown_import::Choice>, R"(["a.md","add",null,3])",
+       "invalid type: integer `3`, expected a string"},
+      {"choice as text", value_error<markdown_import::Choice>, R"("a.md")",
+       "invalid type: string \"a.md\", expected struct Choice"},
+
       {"family without faces", value_error<CuratedFamily>, R"({"id":"i","family":"F","category":"serif"})",
        "missing field `faces`"},
       {"face of one element", value_error<CuratedFace>, R"(["regular"])",
@@ -105,6 +128,24 @@ TEST(FeatureRecords, DefaultsAndWordsReadAsTheySay) {
             R"({"author":"Bo","text":"Agreed","at":"2024-05-01"}]})");
   // A selection's two keys, given once each, are never taken for unknown ones.
   EXPECT_TRUE(value_read<Selection>(R"({"resolveConflict":false,"id":"c"})") == (Selection{"c", false}));
+}
+
+TEST(FeatureRecords, MarkdownImportChoiceLeavesItsLastTwoFieldsNone) {
+  using markdown_import::Choice;
+  const Choice plain{"notes/a.md", "add", std::nullopt, std::nullopt};
+  EXPECT_EQ(value_read<Choice>(R"({"path":"notes/a.md","action":"add"})"), plain);
+  EXPECT_EQ(value_read<Choice>(R"({"path":"notes/a.md","action":"add","targetId":null,"kind":null})"), plain);
+  EXPECT_EQ(value_read<Choice>(R"(["notes/a.md","add"])"), plain);
+  const Choice full{"b.md", "update", "e1", "anything"};  // the words are the import's to judge
+  EXPECT_EQ(value_read<Choice>(R"(["b.md","update","e1","anything"])"), full);
+  EXPECT_EQ(value_read<Choice>(R"(["b.md","update","e1"])").kind, std::nullopt);
+  EXPECT_EQ(json::write_compact(plain), R"({"path":"notes/a.md","action":"add"})");
+  EXPECT_EQ(json::write_compact(full), R"({"path":"b.md","action":"update","targetId":"e1","kind":"anything"})");
+  auto list = json::read_value<std::vector<Choice>>(
+      json::parse(R"([{"path":"a.md","action":"skip","targetId":"e2"},["b.md","add"]])").value());
+  ASSERT_TRUE(list) << list.error();
+  EXPECT_EQ((*list)[0].target_id, "e2");
+  EXPECT_EQ((*list)[1], (Choice{"b.md", "add", std::nullopt, std::nullopt}));
 }
 
 TEST(FeatureRecords, FontCataloguesReadFromTheirTexts) {

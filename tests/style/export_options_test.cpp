@@ -64,14 +64,12 @@ TEST(ExportOptions, DocxSceneOptionsAndBriefSections) {
             "invalid type: integer `1`, expected struct BriefPdfField");
 }
 
-
 // The brief's keys are snake_case; its two defaulted texts sit in the middle and at the end, so a
 // short positional brief fails at `sections` or `footer`, never at `author_name`.
 TEST(ExportOptions, BriefPdfPayloadForms) {
-  const char* keyed =
-      R"({"title":"Print brief","book_title":"Harbour","author_name":"Ana Pop",)"
-      R"("sections":[{"title":"Trim","fields":[["Size","6 x 9",false]]},["Paper",[]]],)"
-      R"("footer":"Thanks.","decide_marker":"TBD","extra":{"x":1}})";
+  const char* keyed = R"({"title":"Print brief","book_title":"Harbour","author_name":"Ana Pop",)"
+                      R"("sections":[{"title":"Trim","fields":[["Size","6 x 9",false]]},["Paper",[]]],)"
+                      R"("footer":"Thanks.","decide_marker":"TBD","extra":{"x":1}})";
   const BriefPdfPayload p = value_read<BriefPdfPayload>(keyed);
   EXPECT_EQ(p.title, "Print brief");
   EXPECT_EQ(p.book_title, "Harbour");

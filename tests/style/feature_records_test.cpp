@@ -140,7 +140,8 @@ TEST(FeatureRecords, MarkdownImportChoiceLeavesItsLastTwoFieldsNone) {
   EXPECT_EQ(value_read<Choice>(R"(["b.md","update","e1","anything"])"), full);
   EXPECT_EQ(value_read<Choice>(R"(["b.md","update","e1"])").kind, std::nullopt);
   EXPECT_EQ(json::write_compact(plain), R"({"path":"notes/a.md","action":"add"})");
-  EXPECT_EQ(json::write_compact(full), R"({"path":"b.md","action":"update","targetId":"e1","kind":"anything"})");
+  EXPECT_EQ(json::write_compact(full),
+            R"({"path":"b.md","action":"update","targetId":"e1","kind":"anything"})");
   auto list = json::read_value<std::vector<Choice>>(
       json::parse(R"([{"path":"a.md","action":"skip","targetId":"e2"},["b.md","add"]])").value());
   ASSERT_TRUE(list) << list.error();

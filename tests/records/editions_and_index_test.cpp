@@ -1,0 +1,131 @@
+// The derived-edition records and the library index: both forms, the messages of their key
+// tables, and the written layout (null ISBN kept, absent index keys left out).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/book/derived_editions.hpp"
+#include "model/feature/library_index.hpp"
+#include "tests/records/cases.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::Case;
+using testing::run_cases;
+using testing::value_error;
+using testing::value_read;
+
+TEST(DerivedEditions, ReadersFollowTheirKeyTables) {
+  run_cases({
+      {"isbn null", value_error<DerivedEditionRecord>,
+       R"({"variantId":"p1:large-print","baseProfileId":"p1","kind":"large-print","name":"Large","isbn":null,"meetsStandard":true})",
+       ""},
+      {"isbn left out", value_error<DerivedEditionRecord>,
+       R"({"variantId":"v","baseProfileId":"p1","kind":"k","name":"n","meetsStandard":false,"note":[1]})",
+       ""},
+      {"five elements", value_error<DerivedEditionRecord>, R"(["v","p1","k","n",null])",
+       "invalid length 5, expected struct DerivedEditionRecord with 6 elements"},
+      {"seven elements", value_error<DerivedEditionRecord>, R"(["v","p1","k","n",null,true,1])",
+       "invalid length 7, expected fewer elements in array"},
+      {"flag as a number", value_error<DerivedEditionRecord>,
+       R"({"variantId":"v","baseProfileId":"p1","kind":"k","name":"n","meetsStandard":1})",
+       "invalid type: integer `1`, expected a boolean"},
+      {"no flag", value_error<DerivedEditionRecord>,
+       R"({"variantId":"v","baseProfileId":"p1","kind":"k","name":"n"})", "missing field `meetsStandard`"},
+      {"file without editions", value_error<DerivedEditionsFile>, R"({"version":1})",
+       "missing field `editions`"},
+      {"negative version", value_error<DerivedEditionsFile>, R"({"version":-1,"editions":[]})",
+       "invalid value: integer `-1`, expected u32"},
+      {"edition of one element", value_error<DerivedEditionsFile>, R"([1,[["v"]]])",
+       "invalid length 1, expected struct DerivedEditionRecord with 6 elements"},
+      {"transaction without books", value_error<DerivedEditionTransaction>,
+       R"({"version":1,"record":["v","p","k","n",null,false],"editions":[1,[]]})",
+       "missing field `originalBook`"},
+      {"transaction of three", value_error<DerivedEditionTransaction>,
+       R"([1,["v","p","k","n",null,false],[1,[]]])",
+       "invalid length 3, expected struct DerivedEditionTransaction with 5 elements"},
+  });
+}
+
+TEST(DerivedEditions, WrittenWithANullIsbnAndReadBackInBothForms) {
+  const DerivedEditionRecord large{"p1:large-print", "p1", "large-print", "Large print", std::nullopt, true};
+  EXPECT_EQ(json::write_compact(large),
+            R"({"variantId":"p1:large-print","baseProfileId":"p1","kind":"large-print","name":"Large print",)"
+            R"("isbn":null,"meetsStandard":true})");
+  EXPECT_EQ(
+      value_read<DerivedEditionRecord>(R"(["p1:large-print","p1","large-print","Large print",null,true])"),
+      large);
+  const DerivedEditionsFile file{1, {large}};
+  EXPECT_EQ(
+      json::write_pretty(file),
+      "{\n  \"version\": 1,\n  \"editions\": [\n    {\n      \"variantId\": \"p1:large-print\",\n"
+      "      \"baseProfileId\": \"p1\",\n      \"kind\": \"large-print\",\n      \"name\": \"Large print\",\n"
+      "      \"isbn\": null,\n      \"meetsStandard\": true\n    }\n  ]\n}");
+  EXPECT_EQ(value_read<DerivedEditionsFile>(json::write_pretty(file)), file);
+}
+
+TEST(LibraryIndex, ReadersFollowTheirKeyTables) {
+  const std::string eight = R"("p","/b.bookproj","Harbour","heading","h1","Chapter 1","The harbour","en")";
+  run_cases({
+      {"eight texts", value_error<IndexEntry>, "[" + eight + "]", ""},
+      {"seven texts", value_error<IndexEntry>, R"(["p","/b","T","k","t","l","x"])",
+       "invalid length 7, expected struct IndexEntry with 17 elements"},
+      {"eighteen elements", value_error<IndexEntry>,
+       "[" + eight + ",null,null,null,null,null,null,null,0,null,1]",
+       "invalid length 18, expected fewer elements in array"},
+      {"entry as a number", value_error<IndexEntry>, "3",
+       "invalid type: integer `3`, expected struct IndexEntry"},
+      {"no language", value_error<IndexEntry>,
+       R"({"projectId":"p","projectPath":"/b","bookTitle":"T","kind":"k","targetId":"t","targetLabel":"l","text":"x"})",
+       "missing field `language`"},
+      {"no project id nor language", value_error<IndexEntry>,
+       R"({"projectPath":"/b","bookTitle":"T","kind":"k","targetId":"t","targetLabel":"l","text":"x"})",
+       "missing field `projectId`"},
+      {"kind null", value_error<IndexEntry>, "[" + std::string(R"("p","/b","T",null,"t","l","x","en")") + "]",
+       "invalid type: null, expected a string"},
+      {"item index negative", value_error<IndexEntry>,
+       "[" + eight + ",null,null,null,null,null,null,null,-1]", "invalid value: integer `-1`, expected u64"},
+      {"item index with a fraction", value_error<IndexEntry>,
+       "[" + eight + ",null,null,null,null,null,null,null,1.0]",
+       "invalid type: floating point `1.0`, expected u64"},
+      {"item index as text", value_error<IndexEntry>,
+       "[" + eight + ",null,null,null,null,null,null,null,\"2\"]",
+       "invalid type: string \"2\", expected u64"},
+      // Only the whole key names a field; anything else is skipped whatever it holds.
+      {"shortened key", value_error<IndexEntry>,
+       R"({"projectId":"p","projectPath":"/b","bookTitle":"T","kind":"k","targetId":"t","targetLabel":"l",)"
+       R"("text":"x","language":"en","metadataItem":{"a":[1]},"metadataCollection":-4})",
+       ""},
+      {"index of one element", value_error<LibraryIndex>, "[1]",
+       "invalid length 1, expected struct LibraryIndex with 3 elements"},
+      {"index version as text", value_error<LibraryIndex>, R"({"version":"1","entries":[]})",
+       "invalid type: string \"1\", expected u32"},
+  });
+}
+
+TEST(LibraryIndex, AbsentKeysAreLeftOutWhenWritten) {
+  const std::string eight = R"("p","/b.bookproj","Harbour","heading","h1","Chapter 1","The harbour","en")";
+  IndexEntry e = value_read<IndexEntry>("[" + eight + ",\"w1\",null,null,null,null,null,null,0]");
+  EXPECT_EQ(e.world_id, "w1");
+  EXPECT_FALSE(e.world_file);
+  EXPECT_EQ(e.metadata_item_index, 0u);
+  EXPECT_FALSE(e.metadata_collection_text);
+  EXPECT_EQ(json::write_compact(e),
+            R"({"projectId":"p","projectPath":"/b.bookproj","bookTitle":"Harbour","kind":"heading",)"
+            R"("targetId":"h1","targetLabel":"Chapter 1","text":"The harbour","language":"en",)"
+            R"("worldId":"w1","metadataItemIndex":0})");
+  const LibraryIndex index = value_read<LibraryIndex>("[1,[[" + eight + "]]]");
+  EXPECT_TRUE(index.unavailable_projects.empty());
+  const std::string written = json::write_compact(index);
+  EXPECT_EQ(written.find("unavailableProjects"), std::string::npos) << written;
+  LibraryIndex listed = index;
+  listed.unavailable_projects = {"/gone.bookproj"};
+  EXPECT_EQ(value_read<LibraryIndex>(json::write_pretty(listed)), listed);
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -172,6 +172,8 @@ TEST(FastPath, AgreesWithTheBufferedPath) {
   const std::vector<std::string> inputs = {
       R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"paragraph","id":"p","runs":[["s",true,"x",false,false,false,false,false,false,"f","c","l","n","e","a",1,"c",1,2,3,4,"center"]]}]}])",
       R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":3}]}])",
+      R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"paragraph","id":"p","runs":[["s",true,"x",false,false,false,false,false,false,"f","c","l","n","e","a",1,"c",1e39,2,3,4,"center"]]}]}])",
+      R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"paragraph","id":"p","runs":[["s",true,"x",false,false,false,false,false,false,"f","c","l","n","e","a",-1e39,"c",1,2,3,4,"center"]]}]}])",
       R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":2,"z":1e400}]}])",
       R"([{"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"heading","id":"h","level":1.5,"text":"x"}]}])",
       R"([{"kind":"chapter","id":"c","title":"t","kind":"Part"}])",
@@ -188,6 +190,7 @@ TEST(FastPath, AgreesWithTheBufferedPath) {
     std::string slow = text<std::vector<Section>>(in);
     json::internal::g_force_buffered_tags = false;
     EXPECT_EQ(fast, slow) << in;
+    if (in.find("e39") != std::string::npos) EXPECT_NE(fast.find("number out of range"), std::string::npos) << fast;
   }
 }
 

@@ -542,4 +542,10 @@ std::string format_path(std::span<const PathSegment> path) {
   return out;
 }
 
+std::string describe_value(const Value& v) { return internal::describe(v); }
+
+std::string invalid_type_message(const Value& found, std::string_view expected) {
+  return internal::invalid_type(internal::describe(found), expected);
+}
+
 }  // namespace sorvel::json

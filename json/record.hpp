@@ -93,6 +93,12 @@
 
 namespace sorvel::json {
 
+// The key by which a type finds its description. It names the type exactly: a type derived
+// from a declared record does not convert to its base's key, so it cannot be read silently
+// with the base's table; it needs a declaration of its own.
+template <class T>
+struct Exact {};
+
 // ---------------------------------------------------------------------------------------------
 // Type descriptions (constexpr; the engine in json/*.cpp works on these only).
 
@@ -344,23 +350,23 @@ concept is_array = requires {
 };
 template <class T>
 concept has_record = requires {
-  sorvel_json_record(static_cast<const T*>(nullptr));
+  sorvel_json_record(::sorvel::json::Exact<T>{});
 };
 template <class T>
 concept has_enum = requires {
-  sorvel_json_enum(static_cast<const T*>(nullptr));
+  sorvel_json_enum(::sorvel::json::Exact<T>{});
 };
 template <class T>
 concept has_tagged = requires {
-  sorvel_json_tagged(static_cast<const T*>(nullptr));
+  sorvel_json_tagged(::sorvel::json::Exact<T>{});
 };
 template <class T>
 concept has_untagged = requires {
-  sorvel_json_untagged(static_cast<const T*>(nullptr));
+  sorvel_json_untagged(::sorvel::json::Exact<T>{});
 };
 template <class T>
 concept has_custom = requires {
-  sorvel_json_custom(static_cast<const T*>(nullptr));
+  sorvel_json_custom(::sorvel::json::Exact<T>{});
 };
 
 template <class T>
@@ -490,21 +496,21 @@ constexpr TypeOps make_ops() {
     return t;
   } else if constexpr (has_record<U>) {
     TypeOps t{TypeTag::Record};
-    t.info = sorvel_json_record(static_cast<const U*>(nullptr));
+    t.info = sorvel_json_record(::sorvel::json::Exact<U>{});
     return t;
   } else if constexpr (has_enum<U>) {
     static_assert(std::is_enum_v<U>);
     TypeOps t{TypeTag::Enum};
     t.fixed = sizeof(U);
-    t.info = sorvel_json_enum(static_cast<const U*>(nullptr));
+    t.info = sorvel_json_enum(::sorvel::json::Exact<U>{});
     return t;
   } else if constexpr (has_tagged<U> || has_untagged<U>) {
     using V = decltype(variant_base(static_cast<const U*>(nullptr)));
     TypeOps t{has_tagged<U> ? TypeTag::Tagged : TypeTag::Untagged};
     if constexpr (has_tagged<U>) {
-      t.info = sorvel_json_tagged(static_cast<const U*>(nullptr));
+      t.info = sorvel_json_tagged(::sorvel::json::Exact<U>{});
     } else {
-      t.info = sorvel_json_untagged(static_cast<const U*>(nullptr));
+      t.info = sorvel_json_untagged(::sorvel::json::Exact<U>{});
     }
     t.alternatives = variant_ops<V>::alternatives;
     t.alternative_count = static_cast<std::uint32_t>(std::variant_size_v<V>);
@@ -522,7 +528,7 @@ constexpr TypeOps make_ops() {
     return t;
   } else if constexpr (has_custom<U>) {
     TypeOps t{TypeTag::Custom};
-    t.info = sorvel_json_custom(static_cast<const U*>(nullptr));
+    t.info = sorvel_json_custom(::sorvel::json::Exact<U>{});
     return t;
   } else {
     static_assert(sizeof(U) == 0, "type has no JSON description: declare it with a SORVEL_JSON_ macro");
@@ -620,27 +626,27 @@ constexpr CustomInfo make_custom(std::string_view name, const TypeOps* written_a
 // Declaration macros. In the header, in the record's namespace:
 #define SORVEL_JSON_RECORD(Type)                                                \
   extern const ::sorvel::json::RecordInfo sorvel_json_record_info_##Type;       \
-  constexpr const ::sorvel::json::RecordInfo* sorvel_json_record(const Type*) { \
+  constexpr const ::sorvel::json::RecordInfo* sorvel_json_record(::sorvel::json::Exact<Type>) { \
     return &sorvel_json_record_info_##Type;                                     \
   }
 #define SORVEL_JSON_ENUM(Type)                                              \
   extern const ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type;       \
-  constexpr const ::sorvel::json::EnumInfo* sorvel_json_enum(const Type*) { \
+  constexpr const ::sorvel::json::EnumInfo* sorvel_json_enum(::sorvel::json::Exact<Type>) { \
     return &sorvel_json_enum_info_##Type;                                   \
   }
 #define SORVEL_JSON_TAGGED(Type)                                                \
   extern const ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type;       \
-  constexpr const ::sorvel::json::TaggedInfo* sorvel_json_tagged(const Type*) { \
+  constexpr const ::sorvel::json::TaggedInfo* sorvel_json_tagged(::sorvel::json::Exact<Type>) { \
     return &sorvel_json_tagged_info_##Type;                                     \
   }
 #define SORVEL_JSON_UNTAGGED(Type)                                                  \
   extern const ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type;       \
-  constexpr const ::sorvel::json::UntaggedInfo* sorvel_json_untagged(const Type*) { \
+  constexpr const ::sorvel::json::UntaggedInfo* sorvel_json_untagged(::sorvel::json::Exact<Type>) { \
     return &sorvel_json_untagged_info_##Type;                                       \
   }
 #define SORVEL_JSON_CUSTOM(Type)                                                \
   extern const ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type;       \
-  constexpr const ::sorvel::json::CustomInfo* sorvel_json_custom(const Type*) { \
+  constexpr const ::sorvel::json::CustomInfo* sorvel_json_custom(::sorvel::json::Exact<Type>) { \
     return &sorvel_json_custom_info_##Type;                                     \
   }
 

@@ -421,6 +421,12 @@ void read_text_value(const TypeOps& t, void* out, TextReader& r) {
         t.reset(out);
         return;
       }
+      if (r.content_mode && t.elem->tag == TypeTag::F32 && (c == '-' || (c >= '0' && c <= '9'))) {
+        // As the buffered path: an optional 32-bit float keeps an overflow, written as null.
+        Number n = r.parse_number();
+        store_number(*t.elem, t.emplace(out), n.kind, n.u, n.i, n.f);
+        return;
+      }
       read_text_value(*t.elem, t.emplace(out), r);
       return;
     }

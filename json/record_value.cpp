@@ -302,9 +302,8 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
       if (!in.is_number()) tree_fail(invalid_type(describe(in), expected_of(t)));
       // A finite number past the 32-bit range would become an infinity, written as null, which
       // a field that cannot hold null would then refuse: the saved file could not be read again.
-      // An optional field of a parsed value (see TypeTag::Optional below) keeps the infinity,
-      // written as null. Buffered content came from text, whose reader refuses every such
-      // number, optional or not; the buffered path must answer as the text path does.
+      // An optional field (see TypeTag::Optional below) keeps the infinity, written as null.
+      // Buffered content answers the same, and so does the tagged fast path on text.
       if (t.tag == TypeTag::F32 && f32_overflows(in)) tree_fail(std::string(kNumberOutOfRange));
       read_number(t, out, in);
       return;
@@ -320,7 +319,7 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
     case TypeTag::Optional:
       if (in.is_null()) {
         t.reset(out);
-      } else if (t.elem->tag == TypeTag::F32 && in.is_number() && !ctx.content) {
+      } else if (t.elem->tag == TypeTag::F32 && in.is_number()) {
         read_number(*t.elem, t.emplace(out), in);
       } else {
         read_tree(*t.elem, t.emplace(out), in, ctx);

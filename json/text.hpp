@@ -41,5 +41,10 @@ void append_f32(std::string& out, float v);
 // The descriptions used inside messages.
 std::string describe_f64(double v);             // "1000.0", "1e20", "-0.0" (exponent without '+')
 std::string describe_string(std::string_view);  // "string \"a\\tb\""
+// For readers written by hand, so their refusals read like the engine's own:
+// "null", "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
+std::string describe_value(const Value& v);
+// "invalid type: <description of found>, expected <expected>".
+std::string invalid_type_message(const Value& found, std::string_view expected);
 
 }  // namespace sorvel::json

@@ -26,7 +26,7 @@ using json::Value;
 // A table entry finds its member through the member pointer's offset.
 TEST(FieldAccess, EveryFieldOfABook) {
   Book b;
-  const json::RecordInfo& info = *sorvel_json_record(static_cast<const Book*>(nullptr));
+  const json::RecordInfo& info = *sorvel_json_record(json::Exact<Book>{});
   ASSERT_EQ(info.count, 23u);
   EXPECT_EQ(info.fields[0].access(&b), static_cast<void*>(&b.outlineLayoutId));
   EXPECT_EQ(info.fields[6].access(&b), static_cast<void*>(&b.id));
@@ -34,7 +34,7 @@ TEST(FieldAccess, EveryFieldOfABook) {
   EXPECT_EQ(info.fields[13].access(&b), static_cast<void*>(&b.exportSettings));
   EXPECT_EQ(info.fields[22].access(&b), static_cast<void*>(&b.updatedAt));
   TextRun r;
-  const json::RecordInfo& run = *sorvel_json_record(static_cast<const TextRun*>(nullptr));
+  const json::RecordInfo& run = *sorvel_json_record(json::Exact<TextRun>{});
   EXPECT_EQ(run.fields[21].access(&r), static_cast<void*>(&r.align));
   EXPECT_EQ(run.fields[8].access(&r), static_cast<void*>(&r.sub));
 }
@@ -190,7 +190,9 @@ TEST(FastPath, AgreesWithTheBufferedPath) {
     std::string slow = text<std::vector<Section>>(in);
     json::internal::g_force_buffered_tags = false;
     EXPECT_EQ(fast, slow) << in;
-    if (in.find("e39") != std::string::npos) EXPECT_NE(fast.find("number out of range"), std::string::npos) << fast;
+    // A required float past the 32-bit range is refused; an optional one (`size`) reads as none.
+    if (in.find(",1e39,") != std::string::npos) EXPECT_NE(fast.find("number out of range"), std::string::npos) << fast;
+    if (in.find(",-1e39,") != std::string::npos) EXPECT_NE(fast.find("\"size\":null"), std::string::npos) << fast;
   }
 }
 

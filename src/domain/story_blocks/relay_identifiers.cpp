@@ -57,32 +57,6 @@ std::string lossy_utf8(std::string_view s) {
   return out;
 }
 
-std::string describe(const json::Value& v) {
-  switch (v.kind()) {
-    case json::Kind::Null:
-      return "null";
-    case json::Kind::Bool:
-      return v.as_bool() ? "boolean `true`" : "boolean `false`";
-    case json::Kind::Int:
-      return "integer `" + std::to_string(v.as_int()) + "`";
-    case json::Kind::UInt:
-      return "integer `" + std::to_string(v.as_uint()) + "`";
-    case json::Kind::Float: {
-      // The shortest form that reads back, a whole value keeping ".0".
-      std::string text = json::write_compact(v);
-      if (text.find_first_of(".eE") == std::string::npos) text += ".0";
-      return "floating point `" + text + "`";
-    }
-    case json::Kind::String:
-      return "string " + json::write_compact(v);
-    case json::Kind::Array:
-      return "sequence";
-    case json::Kind::Object:
-      return "map";
-  }
-  return "value";
-}
-
 }  // namespace
 
 Result<RelayBodyKind> relay_body_kind_from_name(std::string_view name) {
@@ -106,7 +80,7 @@ Result<RelayBodyKind> relay_body_kind_from_value(const json::Value& value) {
     return make_error("invalid value: integer `" + std::to_string(value.as_uint()) +
                       "`, expected variant index 0 <= i < 10");
   }
-  return make_error("invalid type: " + describe(value) + ", expected variant identifier");
+  return make_error(json::invalid_type_message(value, "variant identifier"));
 }
 
 OpenRoomField open_room_field_from_key(std::string_view key) {

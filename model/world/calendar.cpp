@@ -39,7 +39,7 @@ SORVEL_JSON_RECORD_TABLE(WorldVoiceMemo, "WorldVoiceMemo", j::refuse_unknown_key
                          j::field<&WorldVoiceMemo::id>("id"), j::field<&WorldVoiceMemo::title>("title"),
                          j::field<&WorldVoiceMemo::asset>("asset"),
                          j::field<&WorldVoiceMemo::duration_ms>("durationMs"),
-                         j::field<&WorldVoiceMemo::transcript>("transcript", j::defaulted),
+                         j::field<&WorldVoiceMemo::transcript>("transcript", j::defaulted, j::omit_empty),
                          j::field<&WorldVoiceMemo::note>("note", j::optional_defaulted));
 
 }  // namespace sorvel::model

@@ -433,6 +433,39 @@ struct array_fns {
   static void* at_mut(void* p, std::size_t i) { return &(*static_cast<U*>(p))[i]; }
 };
 
+// The description of an optional, a list or a map whose elements are read by `elem`: for a
+// field whose elements follow a rule of their own, without a description of the element type.
+template <class C>
+constexpr TypeOps holder_ops(const TypeOps* elem) {
+  if constexpr (is_optional<C>) {
+    TypeOps t{TypeTag::Optional};
+    t.elem = elem;
+    t.emplace = &optional_fns<C>::emplace;
+    t.reset = &optional_fns<C>::reset;
+    t.size = &optional_fns<C>::size;
+    t.at = &optional_fns<C>::at;
+    return t;
+  } else if constexpr (is_vector<C>) {
+    TypeOps t{TypeTag::List};
+    t.elem = elem;
+    t.emplace = &list_fns<C>::emplace;
+    t.reset = &list_fns<C>::reset;
+    t.size = &list_fns<C>::size;
+    t.at = &list_fns<C>::at;
+    t.reserve = &list_fns<C>::reserve;
+    return t;
+  } else {
+    static_assert(is_map<C>, "holder_ops takes a std::optional, a std::vector or a std::map");
+    TypeOps t{TypeTag::Map};
+    t.elem = elem;
+    t.reset = &map_fns<C>::reset;
+    t.size = &map_fns<C>::size;
+    t.map_insert = &map_fns<C>::insert;
+    t.map_each = &map_fns<C>::each;
+    return t;
+  }
+}
+
 template <class T>
 constexpr TypeOps make_ops() {
   using U = std::remove_cv_t<T>;
@@ -463,30 +496,11 @@ constexpr TypeOps make_ops() {
   } else if constexpr (std::is_same_v<U, Value>) {
     return any_ops;
   } else if constexpr (is_optional<U>) {
-    TypeOps t{TypeTag::Optional};
-    t.elem = &type_ops_v<typename optional_of<U>::type>;
-    t.emplace = &optional_fns<U>::emplace;
-    t.reset = &optional_fns<U>::reset;
-    t.size = &optional_fns<U>::size;
-    t.at = &optional_fns<U>::at;
-    return t;
+    return holder_ops<U>(&type_ops_v<typename optional_of<U>::type>);
   } else if constexpr (is_vector<U>) {
-    TypeOps t{TypeTag::List};
-    t.elem = &type_ops_v<typename vector_of<U>::type>;
-    t.emplace = &list_fns<U>::emplace;
-    t.reset = &list_fns<U>::reset;
-    t.size = &list_fns<U>::size;
-    t.at = &list_fns<U>::at;
-    t.reserve = &list_fns<U>::reserve;
-    return t;
+    return holder_ops<U>(&type_ops_v<typename vector_of<U>::type>);
   } else if constexpr (is_map<U>) {
-    TypeOps t{TypeTag::Map};
-    t.elem = &type_ops_v<typename map_of<U>::type>;
-    t.reset = &map_fns<U>::reset;
-    t.size = &map_fns<U>::size;
-    t.map_insert = &map_fns<U>::insert;
-    t.map_each = &map_fns<U>::each;
-    return t;
+    return holder_ops<U>(&type_ops_v<typename map_of<U>::type>);
   } else if constexpr (is_array<U>) {
     TypeOps t{TypeTag::Array};
     t.fixed = static_cast<std::uint32_t>(array_of<U>::size);
@@ -548,6 +562,12 @@ struct member_traits<T C::*> {
 };
 
 }  // namespace detail
+
+// Pieces for a field's own description (the override of field<>), where a member is read by a
+// rule of its own: a record table or a custom rule, or a holder of either.
+using detail::holder_ops;
+constexpr TypeOps record_ops(const RecordInfo* record) { return TypeOps{TypeTag::Record, 0, nullptr, record}; }
+constexpr TypeOps custom_ops(const CustomInfo* custom) { return TypeOps{TypeTag::Custom, 0, nullptr, custom}; }
 
 // Overrides for a std::optional count or file path (field<&T::m>("k", j::optional, {}, &...)).
 inline constexpr TypeOps optional_usize_ops = [] {

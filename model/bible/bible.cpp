@@ -53,19 +53,10 @@ constexpr j::CustomInfo version_info{"u32", &read_composition_version, &whole_nu
 constexpr j::CustomInfo visibility_info{"u32", &read_source_visibility, &whole_number_value};
 constexpr j::CustomInfo selections_info{"a sequence", &read_selections, &selections_value};
 
-constexpr j::TypeOps custom_ops(const j::CustomInfo* info) {
-  j::TypeOps t{j::TypeTag::Custom};
-  t.info = info;
-  return t;
-}
-constexpr j::TypeOps version_ops = custom_ops(&version_info);
-constexpr j::TypeOps visibility_number_ops = custom_ops(&visibility_info);
-constexpr j::TypeOps visibility_ops = [] {
-  j::TypeOps t = j::type_ops_v<std::optional<std::uint32_t>>;
-  t.elem = &visibility_number_ops;
-  return t;
-}();
-constexpr j::TypeOps selections_ops = custom_ops(&selections_info);
+constexpr j::TypeOps version_ops = j::custom_ops(&version_info);
+constexpr j::TypeOps visibility_number_ops = j::custom_ops(&visibility_info);
+constexpr j::TypeOps visibility_ops = j::holder_ops<std::optional<std::uint32_t>>(&visibility_number_ops);
+constexpr j::TypeOps selections_ops = j::custom_ops(&selections_info);
 
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 

@@ -7,12 +7,6 @@ namespace j = sorvel::json;
 namespace {
 
 // "usize" counts of a companion pickup.
-constexpr j::TypeOps make_optional_usize() {
-  j::TypeOps t = j::type_ops_v<std::optional<std::uint64_t>>;
-  t.elem = &j::usize_ops;
-  return t;
-}
-constexpr j::TypeOps kOptionalUsize = make_optional_usize();
 
 Result<void> read_shelf_style_profiles(const j::Value& in, ShelfStyleProfiles& out) {
   out.items.clear();
@@ -169,7 +163,7 @@ SORVEL_JSON_RECORD_TABLE(CompanionPickup, "CompanionPickup", j::RecordOptions{},
                                                                j::omit_when_word(CompanionCharacter::goose)),
                          j::field<&CompanionPickup::chapter_id>("chapterId"),
                          j::field<&CompanionPickup::node_id>("nodeId"),
-                         j::field<&CompanionPickup::item>("item", j::optional_defaulted, {}, &kOptionalUsize),
+                         j::field<&CompanionPickup::item>("item", j::optional_defaulted, {}, &j::optional_usize_ops),
                          j::field<&CompanionPickup::offset>("offset", j::required, {}, &j::usize_ops),
                          j::field<&CompanionPickup::before>("before"),
                          j::field<&CompanionPickup::after>("after"), j::field<&CompanionPickup::runs>("runs"),

@@ -27,14 +27,8 @@ j::Value write_social_count(const std::uint64_t& in) { return j::Value::from_uin
 
 constexpr j::CustomInfo kSocialCountInfo =
     j::make_custom<std::uint64_t, read_social_count, write_social_count>("social count");
-constexpr j::TypeOps kSocialCountOps{j::TypeTag::Custom, 0, nullptr, &kSocialCountInfo};
-
-constexpr j::TypeOps make_optional_social_count() {
-  j::TypeOps t = j::type_ops_v<std::optional<std::uint64_t>>;
-  t.elem = &kSocialCountOps;
-  return t;
-}
-constexpr j::TypeOps kOptionalSocialCount = make_optional_social_count();
+constexpr j::TypeOps kSocialCountOps = j::custom_ops(&kSocialCountInfo);
+constexpr j::TypeOps kOptionalSocialCount = j::holder_ops<std::optional<std::uint64_t>>(&kSocialCountOps);
 
 // A map page's World source: version 1 and two identifiers that are not blank, at most 256
 // bytes and free of control characters.

@@ -195,7 +195,7 @@ json::Value ordered_value(const Ordered& in) {
 }
 constexpr j::Field kOrderedFields[] = {j::field<&Ordered::zeta>("zeta"), j::field<&Ordered::alpha>("alpha")};
 constexpr j::RecordInfo kOrderedRecord{"Ordered", kOrderedFields, 2, {}};
-constexpr j::TypeOps kOrderedOps{j::TypeTag::Record, 0, nullptr, &kOrderedRecord};
+constexpr j::TypeOps kOrderedOps = j::record_ops(&kOrderedRecord);
 }  // namespace
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(Ordered, "Ordered", read_ordered, ordered_value, &kOrderedOps);
 SORVEL_JSON_RECORD_TABLE(OrderedHolder, "OrderedHolder", j::RecordOptions{},

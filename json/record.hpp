@@ -727,6 +727,10 @@ std::string format_path(std::span<const PathSegment> path);
 
 struct ReadOptions {
   UnknownKeySink* unknown_keys = nullptr;
+  // Read with the rules of content buffered from text, as a tagged or untagged body is read:
+  // for a reader written by hand that buffers such a body itself, so its messages match the
+  // engine's (a long positional form expects "N elements in sequence", and so on).
+  bool buffered_content = false;
 };
 
 namespace engine {

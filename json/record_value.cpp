@@ -398,6 +398,7 @@ Result<void> read_value(const TypeOps& type, void* out, const Value& in, const R
   try {
     internal::TreeContext ctx;
     ctx.sink = options.unknown_keys;
+    ctx.content = options.buffered_content;
     internal::read_tree(type, out, in, ctx);
     return {};
   } catch (internal::TreeError& e) {

@@ -232,6 +232,23 @@ TEST(Numbers, F32OutOfRangeOnTheValuePath) {
   EXPECT_EQ(value<double>("1e39"), "ok: 1e+39");
 }
 
+// Hand-written readers reach the engine's own wording: value descriptions, and the rules of
+// buffered content for a body they buffered themselves (a long positional form is counted
+// against the record's fields).
+TEST(HandWrittenReaders, SpeakAsTheEngineDoes) {
+  EXPECT_EQ(json::describe_value(json::Value(1.5)), "floating point `1.5`");
+  EXPECT_EQ(json::describe_value(*json::parse("[1]")), "sequence");
+  EXPECT_EQ(json::invalid_type_message(*json::parse("\"a\\tb\""), "u32"),
+            "invalid type: string \"a\\tb\", expected u32");
+  const json::Value four = *json::parse("[0,1,null,5]");
+  auto plain = json::read_value<Floats>(four);
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error(), "invalid length 4, expected fewer elements in array");
+  auto buffered = json::read_value<Floats>(four, {.buffered_content = true});
+  ASSERT_FALSE(buffered);
+  EXPECT_EQ(buffered.error(), "invalid length 4, expected 3 elements in sequence");
+}
+
 TEST(Numbers, CorrectlyRounded) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 200000; ++i) {

@@ -69,12 +69,12 @@ Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos) {
   return {};
 }
 
-Result<void> check_media_references(const std::vector<WorldMediaReference>& references) {
+Result<void> validate_media_references(const std::vector<WorldMediaReference>& references) {
   if (references.size() > kMaxEntryMediaReferences) return make_error(std::string(kInvalidMediaReferences));
   std::unordered_set<std::string_view> ids;
   for (const WorldMediaReference& r : references) {
     const bool ok = is_canonical_uuid_text(r.id) && ids.insert(r.id).second && is_title(r.title) &&
-                    is_note(r.note) && is_allowed_media_url(r.url);
+                    is_note(r.note) && is_supported_media_url(r.url);
     if (!ok) return make_error(std::string(kInvalidMediaReferences));
   }
   return {};
@@ -90,7 +90,7 @@ Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in) {
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in) {
   auto references = json::read_value<std::vector<WorldMediaReference>>(in);
   if (!references) return references;
-  if (auto r = check_media_references(references.value()); !r) return std::move(r).take_error();
+  if (auto r = validate_media_references(references.value()); !r) return std::move(r).take_error();
   return references;
 }
 

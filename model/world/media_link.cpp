@@ -9,6 +9,11 @@ namespace {
 
 constexpr std::size_t kMaxUrlBytes = 1024;
 
+// The services' own hosts, compared exactly (lower case).
+constexpr std::string_view kYoutubeWebHost = "www.youtube.com";
+constexpr std::string_view kAppleMusicWebHost = "music.apple.com";
+constexpr std::string_view kSpotifyWebHost = "open.spotify.com";
+
 bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -109,7 +114,7 @@ bool youtube_page(std::string_view path, std::string_view query, bool has_query)
 
 }  // namespace
 
-bool is_allowed_media_url(std::string_view url) {
+bool is_supported_media_url(std::string_view url) {
   if (url.size() > kMaxUrlBytes) return false;
   constexpr std::string_view kScheme = "https://";
   if (url.substr(0, kScheme.size()) != kScheme) return false;
@@ -124,9 +129,9 @@ bool is_allowed_media_url(std::string_view url) {
   const bool has_query = mark != std::string_view::npos;
   const std::string_view path = rest.substr(0, mark);
   const std::string_view query = has_query ? rest.substr(mark + 1) : std::string_view();
-  if (host == "music.apple.com") return apple_music_page(path, query, has_query);
-  if (host == "open.spotify.com") return spotify_page(path, has_query);
-  if (host == "www.youtube.com") return youtube_page(path, query, has_query);
+  if (host == kAppleMusicWebHost) return apple_music_page(path, query, has_query);
+  if (host == kSpotifyWebHost) return spotify_page(path, has_query);
+  if (host == kYoutubeWebHost) return youtube_page(path, query, has_query);
   return false;
 }
 

@@ -35,9 +35,9 @@ TEST(MediaReference, ListCheck) {
   auto link = [](unsigned n) { return WorldMediaReference{uuid(n), "Theme", kSpotify, std::nullopt}; };
   std::vector<WorldMediaReference> list;
   for (unsigned i = 0; i < 32; ++i) list.push_back(link(i));
-  EXPECT_TRUE(check_media_references(list).ok());
+  EXPECT_TRUE(validate_media_references(list).ok());
   list.push_back(link(32));
-  EXPECT_EQ(check_media_references(list).error(), message);
+  EXPECT_EQ(validate_media_references(list).error(), message);
 
   struct Row {
     const char* what;
@@ -53,12 +53,12 @@ TEST(MediaReference, ListCheck) {
   for (const Row& row : bad) {
     std::vector<WorldMediaReference> one = {link(1)};
     row.change(one[0]);
-    EXPECT_EQ(check_media_references(one).error(), message) << row.what;
+    EXPECT_EQ(validate_media_references(one).error(), message) << row.what;
   }
-  EXPECT_EQ(check_media_references({link(1), link(1)}).error(), message);
+  EXPECT_EQ(validate_media_references({link(1), link(1)}).error(), message);
   std::vector<WorldMediaReference> long_note = {link(1)};
   long_note[0].note = repeat("n", 2000);
-  EXPECT_TRUE(check_media_references(long_note).ok());
+  EXPECT_TRUE(validate_media_references(long_note).ok());
   auto read = read_media_references(json::parse("null").value());
   EXPECT_EQ(read.error(), "invalid type: null, expected a sequence");
 }
@@ -105,8 +105,43 @@ TEST(MediaLink, AcceptedForms) {
       {"https://youtube.com/watch?v=dQw4w9WgXcQ", false},
       {"https://open.spotify.com/playlist/" + repeat("a", 22) + repeat("b", 1000), false},
       {"", false},
+      {"https://WWW.YOUTUBE.COM/watch?v=dQw4w9WgXcQ", false},
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQ#", false},
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQx", false},
+      {"https://www.youtube.com/playlist?list=" + repeat("L", 9), false},
+      {"https://www.youtube.com/playlist?list=" + repeat("L", 10), true},
+      {"https://www.youtube.com/playlist?list=" + repeat("L", 128), true},
+      {"https://www.youtube.com/playlist?list=" + repeat("L", 129), false},
+      {"https://www.youtube.com/playlist?list=" + list34 + "&index=0", false},
+      {"https://www.youtube.com/playlist?list=" + list34 + "&index=100000", true},
+      {"https://www.youtube.com/playlist?list=" + list34 + "&index=100001", false},
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=42", false},
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=042s", false},
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=%2B42s", false},
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQ&", false},
+      {"https://www.youtube.com/watch", false},
+      {"https://www.youtube.com/playlist?v=dQw4w9WgXcQ&list=" + list34, false},
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQ&feature=share", false},
+      {"https://music.apple.com/us/album/" + repeat("1", 20), true},
+      {"https://music.apple.com/us/album/" + repeat("1", 21), false},
+      {"https://music.apple.com/us/album/1440857781/", false},
+      {"https://music.apple.com/us/album/1440857781?", false},
+      {"https://music.apple.com/us/album/1440857781?i=0", false},
+      {"https://music.apple.com/us/playlist/pl." + repeat("a", 7), false},
+      {"https://music.apple.com/us/playlist/pl." + repeat("a", 8), true},
+      {"https://music.apple.com/us/playlist/pl." + repeat("a", 128), true},
+      {"https://music.apple.com/us/playlist/pl." + repeat("a", 129), false},
+      {"https://music.apple.com/us/playlist/pl.ab.cdefghij", false},
+      {"https://music.apple.com/usa/album/1440857781", false},
+      {"https://open.spotify.com/track/" + repeat("a", 21), false},
+      {"https://open.spotify.com/track/" + repeat("a", 23), false},
+      {"https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQ-", false},
+      {"https://open.spotify.com/embed/track/4uLU6hMCjMI75M1A2tKUQC", false},
+      {"https:open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC", false},
+      {"https://open.spotify.com\\track/4uLU6hMCjMI75M1A2tKUQC", false},
+      {" " + kSpotify, false},
   };
-  for (const Row& r : rows) EXPECT_EQ(is_allowed_media_url(r.url), r.allowed) << r.url;
+  for (const Row& r : rows) EXPECT_EQ(is_supported_media_url(r.url), r.allowed) << r.url;
 }
 
 }  // namespace

@@ -32,12 +32,9 @@ constexpr j::RecordOptions checked_model_options() {
 constexpr j::RecordInfo kEntryReferenceModel{
     "WorldReferenceModel", sorvel_json_fields_WorldReferenceModel,
     static_cast<std::uint32_t>(std::size(sorvel_json_fields_WorldReferenceModel)), checked_model_options()};
-constexpr j::TypeOps kEntryReferenceModelOps{j::TypeTag::Record, 0, nullptr, &kEntryReferenceModel};
-constexpr j::TypeOps kOptionalEntryReferenceModelOps = [] {
-  j::TypeOps t = j::type_ops_v<std::optional<WorldReferenceModel>>;
-  t.elem = &kEntryReferenceModelOps;
-  return t;
-}();
+constexpr j::TypeOps kEntryReferenceModelOps = j::record_ops(&kEntryReferenceModel);
+constexpr j::TypeOps kOptionalEntryReferenceModelOps =
+    j::holder_ops<std::optional<WorldReferenceModel>>(&kEntryReferenceModelOps);
 
 // The list checks need the whole list, so they run once the entry is read, in key order.
 Result<void> check_entity(WorldEntity& entity) {

@@ -17,7 +17,7 @@ constexpr j::Field kCustomItemFields[] = {j::field<&MapCustomItem::symbol>("symb
 constexpr j::RecordInfo kCustomItemRecord{"MapCustomItem", kCustomItemFields,
                                           static_cast<std::uint32_t>(std::size(kCustomItemFields)),
                                           j::refuse_unknown_keys()};
-constexpr j::TypeOps kCustomItemWrittenOps{j::TypeTag::Record, 0, nullptr, &kCustomItemRecord};
+constexpr j::TypeOps kCustomItemWrittenOps = j::record_ops(&kCustomItemRecord);
 
 Result<void> read_custom_item(const j::Value& in, MapCustomItem& out) {
   auto symbol = read_custom_item_metadata(in);

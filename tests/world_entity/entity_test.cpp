@@ -157,8 +157,8 @@ TEST(WorldEntity, AttachmentListsFailTheEntry) {
             "Invalid World voice memos. The original has not been changed.");
 
   // Memo identities are compared within one entry only.
-  const std::string memo = R"({"id":")" + uuid(1) + R"(","title":"t","asset":"voice-)" + uuid(1) +
-                           R"(.wav","durationMs":5})";
+  const std::string memo =
+      R"({"id":")" + uuid(1) + R"(","title":"t","asset":"voice-)" + uuid(1) + R"(.wav","durationMs":5})";
   const std::string entry = R"({"id":"e","kind":"k","name":"n","voiceMemos":[)" + memo + "]}";
   EXPECT_EQ(value_error<std::vector<WorldEntity>>("[" + entry + "," + entry + "]"), "");
   EXPECT_EQ(value_error<WorldEntity>(with(R"("voiceMemos":[)" + memo + "," + memo + "]")),

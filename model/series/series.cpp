@@ -74,6 +74,13 @@ bool series_matches_id_or_world(const Series& series, const std::optional<std::s
   return own == *world_file || same_location(own, *world_file);
 }
 
+const Series* find_series_by_id(const std::vector<Series>& series, std::string_view series_id) {
+  for (const Series& s : series) {
+    if (s.id == series_id) return &s;
+  }
+  return nullptr;
+}
+
 std::vector<std::string> series_member_project_paths(std::vector<Series> series,
                                                      const std::optional<std::string>& series_id,
                                                      const std::optional<std::string>& world_file) {

@@ -87,6 +87,9 @@ SORVEL_JSON_RECORD(Request);
 bool series_matches_id_or_world(const Series& series, const std::optional<std::string>& series_id,
                                 const std::optional<std::string>& world_file);
 
+// The first series whose `id` equals `series_id` byte for byte; null when none does.
+const Series* find_series_by_id(const std::vector<Series>& series, std::string_view series_id);
+
 // The project folders of the books of every selected series: series in list order, books in
 // stored order (not by `position`), repeats kept. Takes the list over.
 std::vector<std::string> series_member_project_paths(std::vector<Series> series,

@@ -1,0 +1,53 @@
+#include "src/domain/world_steps/branch_base.hpp"
+
+#include <optional>
+
+#include "src/persistence/file_system.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+namespace p = sorvel::persistence;
+
+bool holds_branch_file(const std::filesystem::path& folder) {
+  auto info = p::link_metadata(folder / "branch.json");
+  return info && info->has_value();
+}
+
+bool lies_in_branch_base(const std::filesystem::path& path) {
+  std::optional<std::filesystem::path> current = p::without_trailing_separators(path);
+  while (current && !current->empty()) {
+    if (p::last_component(*current) == "base") {
+      auto parent = p::parent_of(*current);
+      if (parent && holds_branch_file(parent->empty() ? std::filesystem::path(".") : *parent)) return true;
+    }
+    current = p::parent_of(*current);
+  }
+  return false;
+}
+
+// The canonical form of the path, or of the nearest folder above it that exists.
+std::optional<std::filesystem::path> nearest_canonical(const std::filesystem::path& path) {
+  std::optional<std::filesystem::path> current = path;
+  while (current) {
+    auto canonical = p::canonical_path(current->empty() ? std::filesystem::path(".") : *current);
+    if (canonical) return *canonical;
+    if (current->empty()) return std::nullopt;
+    current = p::parent_of(*current);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<void> ensure_outside_branch_base(const std::filesystem::path& path) {
+  const auto canonical = nearest_canonical(path);
+  if (lies_in_branch_base(path) || (canonical && lies_in_branch_base(*canonical))) {
+    return make_error(
+        "This World is part of an immutable branch base. Open the working branch or its original World "
+        "instead.");
+  }
+  return {};
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,31 @@
+// The World file among the files an entry change (a merge or deletion of World entries)
+// records: the entry change replaces that element's bytes with the World as newly written.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace sorvel::domain {
+
+// One file recorded by an entry change. The search reads only `role` and `file_name`.
+struct RecordedFile {
+  std::string role;
+  std::string file_name;
+  std::string bytes;
+};
+
+// A walk over the recorded files that a search resumes where the previous one stopped.
+struct RecordedFileWalk {
+  std::span<RecordedFile> files;
+  std::size_t next = 0;
+};
+
+inline constexpr const char* kWorldFileRole = "world";
+inline constexpr const char* kWorldFileName = "world.json";
+
+// The next element whose role is exactly "world" and whose file name is exactly "world.json"
+// (byte for byte), or null when none is left; the walk goes on after the element found.
+RecordedFile* find_world_file_entry(RecordedFileWalk& walk);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,148 @@
+#include "src/domain/style/exporter_steps.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <cstdint>
+
+namespace sorvel::domain {
+
+namespace {
+
+// The next code point of `text` at `i`, moving `i` past it; a malformed sequence gives -1.
+UChar32 next_code_point(std::string_view text, std::size_t& i) {
+  UChar32 c;
+  int32_t at = static_cast<int32_t>(i);
+  U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), at, static_cast<int32_t>(text.size()), c);
+  i = static_cast<std::size_t>(at);
+  return c;
+}
+
+void append_utf8(std::string& out, UChar32 c) {
+  if (c < 0) c = 0xFFFD;
+  std::array<std::uint8_t, U8_MAX_LENGTH> buf{};
+  int32_t n = 0;
+  U8_APPEND_UNSAFE(buf.data(), n, c);
+  out.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+}
+
+std::string to_upper(std::string_view text) {
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toUpper(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+bool is_blank(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c = next_code_point(text, i);
+    if (c < 0 || !u_isUWhiteSpace(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+void append_html_paragraphs(const std::vector<std::string>& paragraphs, std::string& out) {
+  for (const std::string& p : paragraphs) {
+    out += "<p>";
+    for (char c : escape_html(p)) {
+      if (c == '\n') {
+        out += "<br/>";
+      } else {
+        out += c;
+      }
+    }
+    out += "</p>\n";
+  }
+}
+
+std::vector<CaseRun> split_small_caps_runs(std::string_view text) {
+  std::vector<CaseRun> runs;
+  std::size_t start = 0;
+  bool small = false;
+  auto close = [&](std::size_t end) {
+    if (end == start) return;
+    std::string_view part = text.substr(start, end - start);
+    runs.push_back(CaseRun{small ? to_upper(part) : std::string(part), small});
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    UChar32 c = next_code_point(text, i);
+    const bool lower = c >= 0 && u_charType(c) == U_LOWERCASE_LETTER;
+    if (at == 0) {
+      small = lower;
+    } else if (lower != small) {
+      close(at);
+      start = at;
+      small = lower;
+    }
+  }
+  close(text.size());
+  return runs;
+}
+
+float sum_run_widths(const std::vector<CaseRun>& runs,
+                     const std::function<float(std::string_view, float)>& measure, float full_size,
+                     float reduced_size) {
+  float sum = 0.0f;
+  for (const CaseRun& run : runs) sum += measure(run.text, run.small ? reduced_size : full_size);
+  return sum;
+}
+
+CharsAppended push_chars_limited(std::string_view text, std::size_t limit, std::string& out) {
+  std::size_t count = 0;
+  for (std::size_t i = 0;; ++count) {
+    if (count == limit) return CharsAppended::reached_limit;
+    if (i >= text.size()) return CharsAppended::text_ended;
+    append_utf8(out, next_code_point(text, i));
+  }
+}
+
+bool is_known_member_state(std::string_view state) {
+  for (std::string_view known : {"invited", "sent", "accepted", "reviewed", "declined", "downloaded"}) {
+    if (state == known) return true;
+  }
+  return false;
+}
+
+std::vector<model::ArcTeamMember> normalize_team_members(std::vector<model::ArcTeamMember> members,
+                                                         const std::function<std::string()>& new_id) {
+  std::vector<model::ArcTeamMember> kept;
+  kept.reserve(members.size());
+  for (model::ArcTeamMember& m : members) {
+    if (is_blank(m.email)) continue;
+    if (is_blank(m.id)) m.id = new_id();
+    if (!is_known_member_state(m.state)) m.state = "invited";
+    kept.push_back(std::move(m));
+  }
+  return kept;
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,51 @@
+// Small steps that the exporters and a few features run over a list, one element at a time:
+// plain paragraphs as HTML, text measured in synthetic small capitals, a quoted stretch of
+// context, and the review-copy team tidied before it is stored.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/feature/arc_team.hpp"
+
+namespace sorvel::domain {
+
+// "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;"; quotes are copied.
+std::string escape_html(std::string_view text);
+
+// Each paragraph escaped, its line feeds as "<br/>", appended as "<p>...</p>\n".
+void append_html_paragraphs(const std::vector<std::string>& paragraphs, std::string& out);
+
+// A stretch of text for synthetic small capitals: lower-case letters turned into capitals and
+// flagged (drawn at the reduced size), everything else copied unflagged.
+struct CaseRun {
+  std::string text;
+  bool small = false;
+  bool operator==(const CaseRun&) const = default;
+};
+std::vector<CaseRun> split_small_caps_runs(std::string_view text);
+
+// The width of the runs: each measured at the reduced size when flagged and at the full size
+// otherwise, summed in single precision. `measure` is the font and face's text measure.
+float sum_run_widths(const std::vector<CaseRun>& runs,
+                     const std::function<float(std::string_view, float)>& measure, float full_size,
+                     float reduced_size);
+
+// Appends the characters of `text` from its start, as UTF-8, until `limit` characters were
+// appended or the text ends. A malformed byte counts as one character, appended as U+FFFD.
+enum class CharsAppended { reached_limit, text_ended };
+CharsAppended push_chars_limited(std::string_view text, std::size_t limit, std::string& out);
+
+// "invited", "sent", "accepted", "reviewed", "declined" or "downloaded", exactly.
+bool is_known_member_state(std::string_view state);
+
+// The members as a save stores them: a member whose e-mail is blank (Unicode white space) is
+// dropped; a blank id gets `new_id()`; an unknown state becomes "invited". The rest, the e-mail
+// included, stays as given, and so does the order.
+std::vector<model::ArcTeamMember> normalize_team_members(std::vector<model::ArcTeamMember> members,
+                                                         const std::function<std::string()>& new_id);
+
+}  // namespace sorvel::domain

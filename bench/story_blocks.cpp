@@ -69,9 +69,9 @@ void BM_NarrateFixtureBook(benchmark::State& state) {
   std::vector<const model::ContentNode*> nodes;
   collect(fixture_book().sections, nodes);
   for (auto _ : state) {
-    domain::NarrationScript script;
+    domain::ScriptBuilder script;
     for (const auto* node : nodes) domain::story_block_narration_text(*node, script, "en");
-    benchmark::DoNotOptimize(script.ssml().size());
+    benchmark::DoNotOptimize(script.ssml_body().size());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(nodes.size()));
 }

@@ -13,7 +13,7 @@ model::ContentNode node(const std::string& text) {
 
 // The spoken text of one block in English.
 std::string spoken(const std::string& block) {
-  NarrationScript script;
+  ScriptBuilder script;
   story_block_narration_text(node(block), script, "en");
   return script.spoken();
 }
@@ -75,26 +75,15 @@ TEST(Narration, StyledBlocksSpeakTheirTextParts) {
 }
 
 TEST(Narration, PausesAndRedactionsCountCharacters) {
-  NarrationScript script;
+  ScriptBuilder script;
   narration_pause(script, "600ms");
   EXPECT_EQ(script.spoken(), "\n");
-  EXPECT_EQ(script.ssml(), "  <break time=\"600ms\"/>\n");
-  EXPECT_EQ(script.reading(), "");
+  EXPECT_EQ(script.ssml_body(), "  <break time=\"600ms\"/>\n");
+  EXPECT_EQ(script.reading_text(), "");
   // An emoji is one character here.
   model::RedactedBlock block{"r", {model::TextRun{}}, {{1, 2}}};
   block.runs[0].text = "\xF0\x9F\x98\x80xy";
   EXPECT_EQ(redacted_narration_text(block), "\xF0\x9F\x98\x80[redacted]y");
-}
-
-TEST(Narration, ScriptKeepsReadingTextAndPreparesSpeech) {
-  NarrationScript script;
-  script.add_paragraph("  \xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\x94 she said  ");
-  script.add_sentence("   ");
-  script.add_heading("A & B");
-  EXPECT_EQ(script.spoken(), "  \"Hi\" - she said  \n\nA & B\n\n");
-  EXPECT_EQ(script.reading(), "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\x94 she said\n\nA & B\n\n");
-  EXPECT_EQ(script.ssml(),
-            "  <p>  &quot;Hi&quot; - she said  </p>\n  <p><emphasis>A &amp; B</emphasis></p>\n");
 }
 
 }  // namespace

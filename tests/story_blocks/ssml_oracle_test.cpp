@@ -1,14 +1,28 @@
-// xmllint judges the SSML of a narration script made from every kind of block, with markup
-// characters and control characters in the author's text.
+// xmllint judges the SSML of narration scripts: every kind of block, markup and control
+// characters in the author's text, and pronunciations whose terms and spellings hold markup.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "src/domain/story_blocks/narration.hpp"
 
 namespace sorvel::domain {
 namespace {
+
+// Runs xmllint with `options` on the document; its exit status and everything it printed.
+std::pair<int, std::string> xmllint(const std::string& document, const std::string& options) {
+  const std::string path = ::testing::TempDir() + "narration.ssml";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << document;
+  const std::string command = "xmllint " + options + " '" + path + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, "xmllint did not start"};
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  return {pclose(pipe), output};
+}
 
 TEST(SsmlOracle, NarrationOfEveryKindIsWellFormed) {
   const char* blocks[] = {
@@ -43,26 +57,52 @@ TEST(SsmlOracle, NarrationOfEveryKindIsWellFormed) {
       R"({"kind":"NewsArticle","id":"n","headline":"<h>","runs":[{"text":"&"}],"byline":"'b'"})",
       R"({"kind":"StoryDocument","id":"d","variant":"x","runs":[{"text":"<doc>"}],"title":"&"})",
   };
-  NarrationScript script;
+  ScriptBuilder script;
   for (const char* text : blocks) {
     auto block = json::read_record<model::ContentNode>(std::string_view(text));
     ASSERT_TRUE(block.ok()) << block.error() << " in " << text;
     story_block_narration_text(block.value(), script, "en");
   }
-  const std::string path = ::testing::TempDir() + "narration.ssml";
-  std::ofstream(path) << script.ssml_document("en-GB");
-  const std::string command = "xmllint --noout '" + path + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  const int status = pclose(pipe);
-  EXPECT_EQ(status, 0) << output << "\n" << script.ssml();
+  const std::string document = finish_narration_script(script, "All kinds", "en-GB").ssml;
+  const auto [status, output] = xmllint(document, "--noout");
+  EXPECT_EQ(status, 0) << output << "\n" << document;
   EXPECT_EQ(output, "");
   // Every block kind that speaks reached the script.
-  EXPECT_NE(script.ssml().find("&lt;Chapter&gt;"), std::string::npos);
-  EXPECT_NE(script.ssml().find("<break time=\"1.5s\"/>"), std::string::npos);
+  EXPECT_NE(script.ssml_body().find("&lt;Chapter&gt;"), std::string::npos);
+  EXPECT_NE(script.ssml_body().find("<break time=\"1.5s\"/>"), std::string::npos);
+}
+
+TEST(SsmlOracle, PronunciationsWithMarkupStayWellFormed) {
+  const std::vector<model::PronunciationEntry> pronunciations = {
+      {"AT&T", "A T and T", std::nullopt},
+      {"O'Neil", "oh-\"NEEL\" <stress>", std::nullopt},
+      {"Ann", "ahn & co", "\xC3\xA6n"},
+      {"<Zed>", "zed", std::nullopt},
+  };
+  ScriptBuilder script(pronunciations);
+  script.push_emphasis_paragraph("O\xE2\x80\x99Neil & Ann");
+  script.push_paragraph("AT&T called <Zed> about Ann's \"AT&T\" deal.");
+  script.push_lines({"Ann", "  ", "not Annabel"});
+  script.push_attribution("Ann");
+  const std::string document = finish_narration_script(script, "t", "en").ssml;
+  const auto [status, output] = xmllint(document, "--noout");
+  ASSERT_EQ(status, 0) << output << "\n" << document;
+  // An XML reader gets every alias and term back as written.
+  const auto [xpath_status, subs] = xmllint(document, "--xpath \"//*[local-name()='sub']\"");
+  EXPECT_EQ(xpath_status, 0) << subs;
+  EXPECT_EQ(subs,
+            "<sub alias=\"oh-&quot;NEEL&quot; &lt;stress&gt;\">O'Neil</sub>\n"
+            "<sub alias=\"ahn &amp; co\">Ann</sub>\n"
+            "<sub alias=\"A T and T\">AT&amp;T</sub>\n"
+            "<sub alias=\"zed\">&lt;Zed&gt;</sub>\n"
+            "<sub alias=\"ahn &amp; co\">Ann</sub>\n"
+            "<sub alias=\"A T and T\">AT&amp;T</sub>\n"
+            "<sub alias=\"ahn &amp; co\">Ann</sub>\n"
+            "<sub alias=\"ahn &amp; co\">Ann</sub>\n");
+  const auto [alias_status, alias] =
+      xmllint(document, "--xpath \"string((//*[local-name()='sub'])[1]/@alias)\"");
+  EXPECT_EQ(alias_status, 0) << alias;
+  EXPECT_EQ(alias, "oh-\"NEEL\" <stress>\n");
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ SORVEL_JSON_RECORD_TABLE(ShelfExportSettings, "ShelfExportSettings", j::RecordOp
                                                                j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(ShelfTypography, "ShelfTypography", j::RecordOptions{},
-                         j::field<&ShelfTypography::heading_font_family>("headingFontFamily"));
+                         j::field<&ShelfTypography::heading_font_family>("headingFontFamily", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ShelfStyleProfile, "ShelfStyleProfile", j::RecordOptions{},
                          j::field<&ShelfStyleProfile::id>("id"),

@@ -262,6 +262,15 @@ TEST(ShelfBookMeta, ReadsOnlyWhatTheShelfShows) {
   ASSERT_TRUE(none) << none.error();
   EXPECT_TRUE(none->style_profiles.items.empty());
   EXPECT_EQ(read_shelf_book_meta(R"({"assets":[]})").error(), "missing field `metadata` at line 1 column 13");
+
+  // A typography without a heading font reads it as empty text; a null one drops the profile.
+  auto fonts = read_shelf_book_meta(
+      R"({"metadata":{"title":"T","authorName":"A","language":"en"},"assets":[],"styleProfiles":[)"
+      R"({"id":"c","typography":{"bodyFontFamily":"B"}},{"id":"d","typography":{"headingFontFamily":null}},)"
+      R"(["e",[]],["f",["G"]],["g",["G",1]]]})");
+  ASSERT_TRUE(fonts) << fonts.error();
+  EXPECT_EQ(fonts->style_profiles.items,
+            (std::vector<ShelfStyleProfile>{{"c", {""}}, {"e", {""}}, {"f", {"G"}}}));
 }
 
 TEST(MusicBlocks, OnlyRevisionOneIsCurrent) {

@@ -1,11 +1,13 @@
 // Field tables of the bible records, with the checks compiled into their reading: the
-// composition's version, the visibility of a source, the distinct source identities and the
-// picture of a section.
+// composition's version, the visibility of a source, the distinct source identities (of the
+// selections and of a derivation) and the picture of a section; and the checks of a whole bible
+// against its composition.
 #include "model/bible/bible.hpp"
 
 #include <openssl/evp.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -49,14 +51,32 @@ j::Value selections_value(const void* in) {
   return j::to_value(*static_cast<const std::vector<BibleSourceSelection>*>(in));
 }
 
+Result<void> read_derivation_sources(const j::Value& in, void* out) {
+  auto sources = j::read_value<std::vector<BibleSource>>(in);
+  if (!sources) return std::move(sources).take_error();
+  if (!bible_sources_are_distinct(sources.value())) {
+    return make_error("A generated Bible section requires distinct source identities.");
+  }
+  *static_cast<std::vector<BibleSource>*>(out) = std::move(sources).value();
+  return {};
+}
+
+j::Value derivation_sources_value(const void* in) {
+  return j::to_value(*static_cast<const std::vector<BibleSource>*>(in));
+}
+
 constexpr j::CustomInfo version_info{"u32", &read_composition_version, &whole_number_value};
 constexpr j::CustomInfo visibility_info{"u32", &read_source_visibility, &whole_number_value};
 constexpr j::CustomInfo selections_info{"a sequence", &read_selections, &selections_value};
+constexpr j::CustomInfo derivation_sources_info{"a sequence", &read_derivation_sources,
+                                                &derivation_sources_value,
+                                                &j::type_ops_v<std::vector<BibleSource>>};
 
 constexpr j::TypeOps version_ops = j::custom_ops(&version_info);
 constexpr j::TypeOps visibility_number_ops = j::custom_ops(&visibility_info);
 constexpr j::TypeOps visibility_ops = j::holder_ops<std::optional<std::uint32_t>>(&visibility_number_ops);
 constexpr j::TypeOps selections_ops = j::custom_ops(&selections_info);
+constexpr j::TypeOps derivation_sources_ops = j::custom_ops(&derivation_sources_info);
 
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
@@ -170,20 +190,83 @@ bool is_white_space_only(std::string_view text) {
   return true;
 }
 
-bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& selections) {
-  std::set<std::tuple<BibleSourceKind, std::string_view, std::optional<std::string_view>>> seen;
-  for (const BibleSourceSelection& s : selections) {
-    const BibleSource& src = s.source;
-    if (is_white_space_only(src.id)) return false;
-    if (src.kind == BibleSourceKind::scene ? (!src.book_id || is_white_space_only(*src.book_id))
-                                           : src.book_id.has_value()) {
-      return false;
-    }
-    std::optional<std::string_view> book;
-    if (src.book_id) book = *src.book_id;
-    if (!seen.emplace(src.kind, std::string_view(src.id), book).second) return false;
+namespace {
+
+using SourceIdentity = std::tuple<BibleSourceKind, std::string_view, std::optional<std::string_view>>;
+
+SourceIdentity identity_of(const BibleSource& src) {
+  std::optional<std::string_view> book;
+  if (src.book_id) book = *src.book_id;
+  return {src.kind, std::string_view(src.id), book};
+}
+
+// A complete identity: an id that is not blank, a book for a scene and none for any other kind.
+bool is_complete(const BibleSource& src) {
+  if (is_white_space_only(src.id)) return false;
+  return src.kind == BibleSourceKind::scene ? src.book_id && !is_white_space_only(*src.book_id)
+                                            : !src.book_id.has_value();
+}
+
+template <class Items, class SourceOf>
+bool sources_are_distinct(const Items& items, SourceOf source_of) {
+  std::set<SourceIdentity> seen;
+  for (const auto& item : items) {
+    const BibleSource& src = source_of(item);
+    if (!is_complete(src) || !seen.insert(identity_of(src)).second) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& selections) {
+  return sources_are_distinct(selections,
+                              [](const BibleSourceSelection& s) -> const BibleSource& { return s.source; });
+}
+
+bool bible_sources_are_distinct(const std::vector<BibleSource>& sources) {
+  return sources_are_distinct(sources, [](const BibleSource& s) -> const BibleSource& { return s; });
+}
+
+Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& sections,
+                                  const std::optional<BibleComposition>& composition) {
+  std::uint64_t picture_bytes = 0;
+  for (const SeriesBibleSection& section : sections) {
+    if (section.illustration) picture_bytes += section.illustration->png_base64.size();
+  }
+  if (picture_bytes > 64'000'000) {
+    return make_error(
+        "This Bible contains too much picture data. Select fewer pictures or reduce their size.");
+  }
+  std::set<std::string_view> ids;
+  for (const SeriesBibleSection& section : sections) {
+    if (!composition) {
+      if (section.derivation) return make_error("Bible derivation is missing its composition choices.");
+      continue;
+    }
+    if (is_white_space_only(section.id) || !ids.insert(section.id).second) {
+      return make_error("Bible sections have ambiguous identities.");
+    }
+    if (!section.derivation) {
+      if (section.origin == BibleSectionOrigin::generated)
+        return make_error("A composed Bible section is missing its source evidence.");
+      continue;
+    }
+    const BibleDerivation& derivation = *section.derivation;
+    const auto selected = [&](const BibleSource& src) {
+      return std::any_of(
+          composition->sources.begin(), composition->sources.end(),
+          [&](const BibleSourceSelection& s) { return identity_of(s.source) == identity_of(src); });
+    };
+    const bool fits = section.origin == BibleSectionOrigin::generated &&
+                      derivation.horizon == composition->horizon &&
+                      std::all_of(derivation.sources.begin(), derivation.sources.end(), selected) &&
+                      std::equal(section.source_ids.begin(), section.source_ids.end(),
+                                 derivation.sources.begin(), derivation.sources.end(),
+                                 [](const std::string& id, const BibleSource& src) { return id == src.id; });
+    if (!fits) return make_error("Bible section evidence does not match its composition choices.");
+  }
+  return {};
 }
 
 Result<void> illustration_from_wire(const BiblePicture& wire) {
@@ -224,10 +307,10 @@ SORVEL_JSON_RECORD_TABLE(BibleComposition, "BibleComposition", refusing(),
                          j::field<&BibleComposition::horizon>("horizon", j::required, j::null_when_absent),
                          j::field<&BibleComposition::sources>("sources", j::required, {}, &selections_ops));
 
-SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", j::RecordOptions{},
-                         j::field<&BibleDerivation::horizon>("horizon", j::optional_defaulted,
-                                                             j::null_when_absent),
-                         j::field<&BibleDerivation::sources>("sources"));
+SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", refusing(),
+                         j::field<&BibleDerivation::horizon>("horizon", j::required, j::null_when_absent),
+                         j::field<&BibleDerivation::sources>("sources", j::required, {},
+                                                             &derivation_sources_ops));
 
 SORVEL_JSON_RECORD_TABLE(BiblePicture, "IllustrationWire", picture_options(),
                          j::field<&BiblePicture::png_base64>("pngBase64"),
@@ -238,9 +321,10 @@ SORVEL_JSON_RECORD_TABLE(BiblePicture, "IllustrationWire", picture_options(),
 SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOptions{},
                          j::field<&SeriesBibleSection::id>("id"),
                          j::field<&SeriesBibleSection::title>("title"),
-                         j::field<&SeriesBibleSection::body>("body", j::defaulted),
-                         j::field<&SeriesBibleSection::origin>("origin", j::defaulted),
-                         j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted),
+                         j::field<&SeriesBibleSection::body>("body", j::defaulted, j::omit_empty),
+                         j::field<&SeriesBibleSection::origin>("origin", j::defaulted,
+                                                               j::omit_when_word(BibleSectionOrigin::author)),
+                         j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted, j::omit_empty),
                          j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
                          j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted));
 

@@ -47,8 +47,12 @@ SORVEL_JSON_RECORD(BibleComposition);
 // Whether the selections name distinct identities (kind, id, book) that are complete: an id
 // that is not blank, a book for a scene and none for any other kind.
 bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& selections);
+// The same rule over bare sources (those of a derivation).
+bool bible_sources_are_distinct(const std::vector<BibleSource>& sources);
 
-// How a generated section was derived: the horizon it was made for and its sources.
+// How a generated section was derived: the horizon it was made for (the key is required, its
+// value may be null) and its sources, whose identities must be complete and distinct ("A
+// generated Bible section requires distinct source identities."). Unknown keys refused.
 struct BibleDerivation {
   std::optional<std::uint32_t> horizon;
   std::vector<BibleSource> sources;
@@ -85,6 +89,15 @@ struct SeriesBibleSection {
   bool operator==(const SeriesBibleSection&) const = default;
 };
 SORVEL_JSON_RECORD(SeriesBibleSection);
+
+// The checks of a whole bible once read, against its composition (none when the bible has
+// none), stopping at the first failure: the picture budget (64,000,000 bytes of Base64 text),
+// then each section in order: without a composition no section may carry a derivation; with
+// one, section ids are non-blank and unique, a derived section is generated with the
+// composition's horizon, sources among its selections and `sourceIds` naming them in order, and
+// a generated section has its derivation.
+Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& sections,
+                                  const std::optional<BibleComposition>& composition);
 
 // Whether a text is empty or holds only Unicode white space (invalid UTF-8 counts as text).
 bool is_white_space_only(std::string_view text);

@@ -95,6 +95,8 @@ Result<void> check_evidence(ReviewEvidence& e) {
 
 }  // namespace
 
+bool is_blank_text(std::string_view text) { return is_blank(text); }
+
 bool is_manuscript_block_kind(std::string_view word) {
   return std::find(kManuscriptBlockKinds.begin(), kManuscriptBlockKinds.end(), word) !=
          kManuscriptBlockKinds.end();
@@ -135,7 +137,7 @@ SORVEL_JSON_CUSTOM_TABLE(ManuscriptBlockKind, "ManuscriptBlockKind", read_block_
 
 SORVEL_JSON_RECORD_TABLE(ReferenceSpan, "ReferenceSpan", j::refuse_unknown_keys(),
                          j::field<&ReferenceSpan::field>("field"),
-                         j::field<&ReferenceSpan::item_index>("itemIndex"),
+                         j::field<&ReferenceSpan::item_index>("itemIndex", j::optional_defaulted),
                          j::field<&ReferenceSpan::start>("start"), j::field<&ReferenceSpan::end>("end"));
 
 SORVEL_JSON_RECORD_TABLE(ManuscriptReference, "ManuscriptReference", j::refuse_unknown_keys(),
@@ -144,7 +146,8 @@ SORVEL_JSON_RECORD_TABLE(ManuscriptReference, "ManuscriptReference", j::refuse_u
 
 SORVEL_JSON_RECORD_TABLE(Fields, "Fields", j::RecordOptions{}, j::field<&Fields::kind>("kind"),
                          j::field<&Fields::id>("id"), j::field<&Fields::parent_id>("parentId"),
-                         j::field<&Fields::node_id>("nodeId"), j::field<&Fields::node_kind>("nodeKind"),
+                         j::field<&Fields::node_id>("nodeId"),
+                         j::field<&Fields::node_kind>("nodeKind", j::optional_defaulted),
                          j::field<&Fields::reference>("reference"), j::field<&Fields::label>("label"),
                          j::field<&Fields::text>("text"));
 
@@ -154,7 +157,7 @@ SORVEL_JSON_RECORD_TABLE(ReviewEvidence, "Fields",
                          j::field<&ReviewEvidence::kind>("kind"), j::field<&ReviewEvidence::id>("id"),
                          j::field<&ReviewEvidence::parent_id>("parentId"),
                          j::field<&ReviewEvidence::node_id>("nodeId"),
-                         j::field<&ReviewEvidence::node_kind>("nodeKind"),
+                         j::field<&ReviewEvidence::node_kind>("nodeKind", j::optional_defaulted),
                          j::field<&ReviewEvidence::reference>("reference"),
                          j::field<&ReviewEvidence::label>("label"), j::field<&ReviewEvidence::text>("text"));
 

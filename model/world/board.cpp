@@ -30,6 +30,9 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardEdgeAppearance, "WorldBoardEdgeAppearance", r
                          j::field<&WorldBoardEdgeAppearance::tone>("tone"),
                          j::field<&WorldBoardEdgeAppearance::weight>("weight"));
 
+SORVEL_JSON_RECORD_TABLE(BoardScene, "BoardScene", refusing(), j::field<&BoardScene::book_id>("bookId"),
+                         j::field<&BoardScene::section_id>("sectionId"));
+
 SORVEL_JSON_RECORD_TABLE(BoardVisualIdentity, "BoardVisualIdentity", refusing(),
                          j::field<&BoardVisualIdentity::font>("font"),
                          j::field<&BoardVisualIdentity::accent>("accent"),

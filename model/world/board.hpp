@@ -1,5 +1,6 @@
 // Board, canvas-room and theme records of a World: a board node's binding to a World item, a
-// freehand stroke, the look of an edge, a room's visual identity and the theme's atmosphere.
+// freehand stroke, the look of an edge, a room's scene and visual identity and the theme's
+// atmosphere.
 // Field order is the positional order and the written key order; the tables live in board.cpp.
 #pragma once
 
@@ -54,6 +55,16 @@ struct WorldBoardEdgeAppearance {
   bool operator==(const WorldBoardEdgeAppearance&) const = default;
 };
 SORVEL_JSON_RECORD(WorldBoardEdgeAppearance);
+
+// The book scene a canvas room belongs to. Both keys required, unknown keys refused; the
+// array form holds exactly the two texts. Blank or overlong identifiers are judged by the room
+// check, not here.
+struct BoardScene {
+  std::string book_id;
+  std::string section_id;
+  bool operator==(const BoardScene&) const = default;
+};
+SORVEL_JSON_RECORD(BoardScene);
 
 // A canvas room's visual identity; the texts are judged by the canvas, not here. Unknown keys
 // refused.

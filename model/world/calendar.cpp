@@ -1,11 +1,56 @@
-// Field tables of the calendar, event and voice-memo records.
+// Field tables of the calendar, event and voice-memo records, with the two moon checks.
 #include "model/world/calendar.hpp"
+
+#include <cmath>
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
-SORVEL_WORLD_HELD_TABLE(LeapRule);
-SORVEL_WORLD_HELD_TABLE(Moon);
+namespace {
+
+// The moon checks run as the value is read, before the end of the record is reached.
+Result<void> read_moon_cycle(const j::Value& in, void* out) {
+  auto days = j::read_value<double>(in);
+  if (!days) return std::move(days).take_error();
+  if (!std::isfinite(days.value()) || !(days.value() > 0.0))
+    return make_error("A moon cycle must be a positive finite number of days.");
+  *static_cast<double*>(out) = days.value();
+  return {};
+}
+
+Result<void> read_moon_offset(const j::Value& in, void* out) {
+  auto days = j::read_value<double>(in);
+  if (!days) return std::move(days).take_error();
+  if (!std::isfinite(days.value())) return make_error("A moon offset must be a finite number of days.");
+  *static_cast<double*>(out) = days.value();
+  return {};
+}
+
+j::Value days_value(const void* in) { return j::to_value(*static_cast<const double*>(in)); }
+
+constexpr j::CustomInfo moon_cycle_info{"f64", &read_moon_cycle, &days_value};
+constexpr j::CustomInfo moon_offset_info{"f64", &read_moon_offset, &days_value};
+
+constexpr j::TypeOps moon_cycle_ops = j::custom_ops(&moon_cycle_info);
+constexpr j::TypeOps moon_offset_ops = j::custom_ops(&moon_offset_info);
+
+// -0 counts as 0 and is left out too.
+bool is_zero(const double& days) { return days == 0.0; }
+
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(LeapRule, "LeapRule", j::RecordOptions{}, j::field<&LeapRule::every>("every"),
+                         j::field<&LeapRule::except_every>("exceptEvery", j::optional_defaulted),
+                         j::field<&LeapRule::unless_every>("unlessEvery", j::optional_defaulted),
+                         j::field<&LeapRule::month>("month", j::required, {}, &j::usize_ops),
+                         j::field<&LeapRule::days>("days"));
+
+SORVEL_JSON_RECORD_TABLE(Moon, "Moon", j::RecordOptions{}, j::field<&Moon::name>("name"),
+                         j::field<&Moon::cycle_days>("cycleDays", j::required, {}, &moon_cycle_ops),
+                         j::field<&Moon::offset_days>("offsetDays", j::defaulted,
+                                                      j::omit_if<double, &is_zero>(), &moon_offset_ops),
+                         j::field<&Moon::include_in_chronology>("includeInChronology", j::defaulted,
+                                                                j::omit_false));
 
 SORVEL_JSON_RECORD_TABLE(CalendarMonth, "CalendarMonth", j::RecordOptions{},
                          j::field<&CalendarMonth::name>("name"), j::field<&CalendarMonth::days>("days"));
@@ -15,14 +60,15 @@ SORVEL_JSON_RECORD_TABLE(Era, "Era", j::RecordOptions{}, j::field<&Era::name>("n
                          j::field<&Era::year_suffix>("yearSuffix", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(WorldCalendar, "WorldCalendar", j::RecordOptions{},
-                         j::field<&WorldCalendar::day_artwork>("dayArtwork", j::defaulted),
+                         j::field<&WorldCalendar::day_artwork>("dayArtwork", j::defaulted, j::omit_empty),
                          j::field<&WorldCalendar::name>("name"),
-                         j::field<&WorldCalendar::months>("months", j::defaulted),
-                         j::field<&WorldCalendar::day_names>("dayNames", j::defaulted),
-                         j::field<&WorldCalendar::week_offset>("weekOffset", j::defaulted),
+                         j::field<&WorldCalendar::months>("months", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::day_names>("dayNames", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::week_offset>("weekOffset", j::defaulted,
+                                                               j::omit_when_equal(0), &j::usize_ops),
                          j::field<&WorldCalendar::leap>("leap", j::optional_defaulted),
-                         j::field<&WorldCalendar::moons>("moons", j::defaulted),
-                         j::field<&WorldCalendar::eras>("eras", j::defaulted),
+                         j::field<&WorldCalendar::moons>("moons", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::eras>("eras", j::defaulted, j::omit_empty),
                          j::field<&WorldCalendar::epoch_year>("epochYear", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(WorldEvent, "WorldEvent", j::RecordOptions{},

@@ -10,15 +10,35 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/world/held.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
 
-// The calendar's leap rule (`every`, `exceptEvery`, `unlessEvery`, `month`, `days`) and its
-// moons; their key tables and checks come with the calendar family.
-SORVEL_WORLD_HELD(LeapRule);
-SORVEL_WORLD_HELD(Moon);
+// How leap years are found: a multiple of `every` (0: never), except a multiple of
+// `exceptEvery`, unless also a multiple of `unlessEvery`; such a year gives `days` more days to
+// the month at index `month`. Read as stored: no rule ties the fields to the months. A present
+// 0 is kept apart from none on disk. Unknown keys skipped.
+struct LeapRule {
+  std::uint32_t every = 0;
+  std::optional<std::uint32_t> except_every;
+  std::optional<std::uint32_t> unless_every;
+  std::uint64_t month = 0;
+  std::uint32_t days = 0;
+  bool operator==(const LeapRule&) const = default;
+};
+SORVEL_JSON_RECORD(LeapRule);
+
+// A moon of the calendar. Its cycle must be a positive finite number of days and its offset (the
+// day a cycle begins) a finite one; both are judged as each value is read, so a bad cycle is
+// reported before a missing name. Unknown keys skipped.
+struct Moon {
+  std::string name;
+  double cycle_days = 0.0;
+  double offset_days = 0.0;
+  bool include_in_chronology = false;
+  bool operator==(const Moon&) const = default;
+};
+SORVEL_JSON_RECORD(Moon);
 
 struct CalendarMonth {
   std::string name;

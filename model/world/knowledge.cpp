@@ -1,19 +1,55 @@
 // Field tables of the knowledge, change-review and assistance-decision records.
 #include "model/world/knowledge.hpp"
 
+#include "model/world/saved_evidence.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
+
 constexpr j::RecordOptions variant_body() {
   j::RecordOptions o;
   o.variant = true;
   return o;
 }
-}  // namespace
 
-SORVEL_WORLD_HELD_TABLE(CanonProposition);
-SORVEL_WORLD_HELD_TABLE(ReviewFinding);
+// A finding's evidence item is taken whole as a value, then read and checked from it.
+Result<void> read_evidence_item(const j::Value& in, void* out) {
+  auto evidence = j::read_value<ReviewEvidence>(in);
+  if (!evidence) return std::move(evidence).take_error();
+  *static_cast<ReviewEvidence*>(out) = std::move(evidence).value();
+  return {};
+}
+
+j::Value evidence_item_value(const void* in) { return j::to_value(*static_cast<const ReviewEvidence*>(in)); }
+
+constexpr j::CustomInfo evidence_item_info{"struct Fields", &read_evidence_item, &evidence_item_value,
+                                           &j::type_ops_v<ReviewEvidence>};
+constexpr j::TypeOps evidence_item_ops = j::custom_ops(&evidence_item_info);
+constexpr j::TypeOps evidence_list_ops = j::holder_ops<std::vector<ReviewEvidence>>(&evidence_item_ops);
+
+// The saved review evidence of a change review: read as a list of values, then checked whole.
+Result<void> read_common_findings(const j::Value& in, void* out) {
+  auto findings = j::read_value<std::vector<j::Value>>(in);
+  if (!findings) return std::move(findings).take_error();
+  Result<void> checked = check_saved_review_evidence(findings.value());
+  if (!checked) return checked;
+  *static_cast<std::vector<j::Value>*>(out) = std::move(findings).value();
+  return {};
+}
+
+j::Value common_findings_value(const void* in) {
+  return j::to_value(*static_cast<const std::vector<j::Value>*>(in));
+}
+
+constexpr j::CustomInfo common_findings_info{"a sequence", &read_common_findings, &common_findings_value,
+                                             &j::type_ops_v<std::vector<j::Value>>};
+constexpr j::TypeOps common_findings_list_ops = j::custom_ops(&common_findings_info);
+constexpr j::TypeOps common_findings_ops =
+    j::holder_ops<std::optional<std::vector<j::Value>>>(&common_findings_list_ops);
+
+}  // namespace
 
 namespace knowledge_basis {
 SORVEL_JSON_RECORD_TABLE(Day, "KnowledgeBasis::Day", variant_body(), j::field<&Day::day>("day"));
@@ -39,6 +75,14 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOption
                          j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
                          j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(CanonProposition, "CanonProposition", j::RecordOptions{},
+                         j::field<&CanonProposition::id>("id"),
+                         j::field<&CanonProposition::subject_id>("subjectId"),
+                         j::field<&CanonProposition::statement>("statement"),
+                         j::field<&CanonProposition::truth>("truth"),
+                         j::field<&CanonProposition::basis>("basis"),
+                         j::field<&CanonProposition::evidence>("evidence"));
+
 SORVEL_JSON_RECORD_TABLE(KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{},
                          j::field<&KnowledgeRecord::id>("id"), j::field<&KnowledgeRecord::kind>("kind"),
                          j::field<&KnowledgeRecord::character_id>("characterId", j::optional_defaulted),
@@ -56,7 +100,7 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOption
 SORVEL_JSON_RECORD_TABLE(WorldKnowledge, "WorldKnowledge", j::RecordOptions{},
                          j::field<&WorldKnowledge::propositions>("propositions"),
                          j::field<&WorldKnowledge::records>("records"),
-                         j::field<&WorldKnowledge::decisions>("decisions", j::defaulted));
+                         j::field<&WorldKnowledge::decisions>("decisions", j::defaulted, j::omit_empty));
 
 namespace review_fact_change {
 SORVEL_JSON_RECORD_TABLE(Birth, "ReviewFactChange::Birth", variant_body(),
@@ -71,6 +115,13 @@ SORVEL_JSON_RECORD_TABLE(Rule, "ReviewFactChange::Rule", variant_body(),
 SORVEL_JSON_TAGGED_TABLE(ReviewFactChange, "ReviewFactChange", "kind", "birth", "pin", "rule");
 SORVEL_JSON_UNTAGGED_TABLE(ReviewFactValue, "ReviewFactValue");
 
+SORVEL_JSON_RECORD_TABLE(ReviewFinding, "ReviewFinding", j::RecordOptions{},
+                         j::field<&ReviewFinding::id>("id"),
+                         j::field<&ReviewFinding::classification>("classification"),
+                         j::field<&ReviewFinding::outcome>("outcome", j::optional_defaulted),
+                         j::field<&ReviewFinding::title>("title"), j::field<&ReviewFinding::detail>("detail"),
+                         j::field<&ReviewFinding::evidence>("evidence", j::required, {}, &evidence_list_ops));
+
 SORVEL_JSON_RECORD_TABLE(
     ChangeReviewRecord, "ChangeReviewRecord", j::RecordOptions{}, j::field<&ChangeReviewRecord::id>("id"),
     j::field<&ChangeReviewRecord::world_id>("worldId"),
@@ -79,7 +130,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ChangeReviewRecord::before>("before"), j::field<&ChangeReviewRecord::after>("after"),
     j::field<&ChangeReviewRecord::target_label>("targetLabel"),
     j::field<&ChangeReviewRecord::findings>("findings"),
-    j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted),
+    j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted, {},
+                                                   &common_findings_ops),
     j::field<&ChangeReviewRecord::dismissals>("dismissals"),
     j::field<&ChangeReviewRecord::reverted_at>("revertedAt", j::optional_defaulted));
 

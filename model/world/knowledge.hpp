@@ -16,41 +16,10 @@
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/review/review.hpp"
-#include "model/world/held.hpp"
+#include "model/world/knowledge_basis.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
-
-// A canon proposition and a change-review finding; their key tables come with the knowledge
-// and review families.
-SORVEL_WORLD_HELD(CanonProposition);
-SORVEL_WORLD_HELD(ReviewFinding);
-
-// What a knowledge item rests on, tagged by `kind`: a day of the calendar, an event, or a
-// place in the reading order.
-namespace knowledge_basis {
-struct Day {
-  std::int64_t day = 0;
-  bool operator==(const Day&) const = default;
-};
-SORVEL_JSON_RECORD(Day);
-struct Event {
-  std::string event_id;
-  bool operator==(const Event&) const = default;
-};
-SORVEL_JSON_RECORD(Event);
-struct Order {
-  std::string book_id;
-  std::string section_id;
-  bool operator==(const Order&) const = default;
-};
-SORVEL_JSON_RECORD(Order);
-}  // namespace knowledge_basis
-
-struct KnowledgeBasis : std::variant<knowledge_basis::Day, knowledge_basis::Event, knowledge_basis::Order> {
-  using variant::variant;
-};
-SORVEL_JSON_TAGGED(KnowledgeBasis);
 
 // The selection of the quote within its paragraph; the offset counts from the paragraph's start.
 struct KnowledgeSelection {
@@ -77,6 +46,19 @@ struct KnowledgeEvidence {
   bool operator==(const KnowledgeEvidence&) const = default;
 };
 SORVEL_JSON_RECORD(KnowledgeEvidence);
+
+// A statement of the canon about a subject, whether it holds, on what basis and with what
+// evidence. Every key required; unknown keys skipped.
+struct CanonProposition {
+  std::string id;
+  std::string subject_id;
+  std::string statement;
+  KnowledgeTruth truth = KnowledgeTruth::unknown;
+  KnowledgeBasis basis;
+  KnowledgeEvidence evidence;
+  bool operator==(const CanonProposition&) const = default;
+};
+SORVEL_JSON_RECORD(CanonProposition);
 
 // One knowledge, belief or disclosure of a character.
 struct KnowledgeRecord {
@@ -145,8 +127,23 @@ struct ReviewFactValue : std::variant<std::optional<double>, ReviewPoint> {
 };
 SORVEL_JSON_UNTAGGED(ReviewFactValue);
 
+// One finding of a change review: `classification` and `outcome` are free text. Each element
+// of `evidence` is taken whole as a JSON value first (in text, a repeated key keeps its later
+// value) and then read and checked as a `ReviewEvidence`. Unknown keys skipped.
+struct ReviewFinding {
+  std::string id;
+  std::string classification;
+  std::optional<std::string> outcome;
+  std::string title;
+  std::string detail;
+  std::vector<ReviewEvidence> evidence;
+  bool operator==(const ReviewFinding&) const = default;
+};
+SORVEL_JSON_RECORD(ReviewFinding);
+
 // One accepted change review. `commonFindings` keeps the saved review evidence as the JSON
-// values it is. Unknown keys skipped.
+// values it is, once every element has passed `check_saved_review_evidence`. Unknown keys
+// skipped.
 struct ChangeReviewRecord {
   std::string id;
   std::string world_id;

@@ -11,8 +11,19 @@ constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 SORVEL_JSON_ENUM_WORDS(MapConstraintKind, "north-of", "near", "far", "visible-from", "reachable");
 SORVEL_JSON_ENUM_WORDS(MapAnchorKind, "entrance", "landmark");
 
-SORVEL_WORLD_HELD_TABLE(MapCreatorStrokeStyle);
-SORVEL_WORLD_HELD_TABLE(MapStoryView);
+SORVEL_JSON_ENUM_WORDS(MapPerspective, "author", "reader", "character");
+
+SORVEL_JSON_RECORD_TABLE(MapCreatorStrokeStyle, "MapCreatorStrokeStyle", j::RecordOptions{},
+                         j::field<&MapCreatorStrokeStyle::fill>("fill", j::optional_defaulted),
+                         j::field<&MapCreatorStrokeStyle::color>("color", j::optional_defaulted),
+                         j::field<&MapCreatorStrokeStyle::smoothing>("smoothing", j::optional_defaulted),
+                         j::field<&MapCreatorStrokeStyle::taper>("taper", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapStoryView, "MapStoryView", refusing(),
+                         j::field<&MapStoryView::perspective>("perspective"),
+                         j::field<&MapStoryView::character_id>("characterId", j::optional_defaulted),
+                         j::field<&MapStoryView::at>("at", j::optional_defaulted),
+                         j::field<&MapStoryView::floor>("floor", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(MapLabel, "MapLabel", j::RecordOptions{}, j::field<&MapLabel::id>("id"),
                          j::field<&MapLabel::text>("text"), j::field<&MapLabel::x>("x"),

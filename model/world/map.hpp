@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/world/held.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
@@ -58,9 +57,17 @@ struct MapRoute {
 };
 SORVEL_JSON_RECORD(MapRoute);
 
-// A stroke style of the map creator (`fill`, `color`, `smoothing`, `taper`); its key table
-// comes with the map creator's settings.
-SORVEL_WORLD_HELD(MapCreatorStrokeStyle);
+// A stroke style of the map creator. Every field optional (absent or null: none) and written
+// only when set, so a style with nothing set is `{}`; an array may stop after any field.
+// Unknown keys skipped.
+struct MapCreatorStrokeStyle {
+  std::optional<bool> fill;
+  std::optional<std::string> color;
+  std::optional<double> smoothing;
+  std::optional<bool> taper;
+  bool operator==(const MapCreatorStrokeStyle&) const = default;
+};
+SORVEL_JSON_RECORD(MapCreatorStrokeStyle);
 
 // The map creator's `strokeStyles`: style name (any text) to style, in byte order of the names.
 using MapStrokeStyles = std::map<std::string, MapCreatorStrokeStyle>;

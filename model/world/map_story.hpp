@@ -9,7 +9,7 @@
 #include <string>
 
 #include "json/record.hpp"
-#include "model/world/held.hpp"
+#include "model/world/knowledge_basis.hpp"
 
 namespace sorvel::model {
 
@@ -22,9 +22,21 @@ SORVEL_JSON_ENUM(MapAnchorKind);
 // Two coordinates, in the order the map that draws them gives them.
 using MapPair = std::array<double, 2>;
 
-// The view of a story plate (`perspective`, `at`, `floor`, `characterId`); its key table comes
-// with the studio map family.
-SORVEL_WORLD_HELD(MapStoryView);
+// Whose view a story plate shows.
+enum class MapPerspective : std::uint8_t { author, reader, character };
+SORVEL_JSON_ENUM(MapPerspective);
+
+// The view of a story plate: a perspective, the character of a "character" view, the point of
+// the story shown and the floor. Only `perspective` is required; the array form may end after
+// any field. Unknown keys refused; bounds are the story validation's.
+struct MapStoryView {
+  MapPerspective perspective = MapPerspective::author;
+  std::optional<std::string> character_id;
+  std::optional<KnowledgeBasis> at;
+  std::optional<std::uint8_t> floor;
+  bool operator==(const MapStoryView&) const = default;
+};
+SORVEL_JSON_RECORD(MapStoryView);
 
 // A placement constraint between two features of a story map. Unknown keys refused.
 struct MapConstraint {

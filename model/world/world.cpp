@@ -40,8 +40,6 @@ j::Value first_permitted_book_value(const void* in) {
   return j::to_value(*static_cast<const std::uint32_t*>(in));
 }
 
-SORVEL_WORLD_HELD_TABLE(WorldLinkRule);
-
 SORVEL_JSON_ENUM_WORDS(KnowledgeKind, "knowledge", "belief", "disclosure");
 SORVEL_JSON_ENUM_WORDS(KnowledgeAction, "learn", "forget", "use", "reveal");
 SORVEL_JSON_ENUM_WORDS(KnowledgeTruth, "true", "false", "unknown");
@@ -144,6 +142,11 @@ SORVEL_JSON_RECORD_TABLE(CanvasNodeExperience, "CanvasNodeExperience", refusing(
                          j::field<&CanvasNodeExperience::profile_id>("profileId", j::optional_defaulted),
                          j::field<&CanvasNodeExperience::pinned>("pinned", j::optional_defaulted),
                          j::field<&CanvasNodeExperience::crop>("crop", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WorldLinkRule, "WorldLinkRule", j::RecordOptions{},
+                         j::field<&WorldLinkRule::id>("id"), j::field<&WorldLinkRule::phrase>("phrase"),
+                         j::field<&WorldLinkRule::entity_id>("entityId"),
+                         j::field<&WorldLinkRule::section_id>("sectionId", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(WorldLinkPreferences, "WorldLinkPreferences", j::RecordOptions{},
                          j::field<&WorldLinkPreferences::book_id>("bookId"),

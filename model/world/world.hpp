@@ -348,8 +348,17 @@ std::unordered_map<std::string_view, const Board*> boards_by_id(const std::vecto
   return out;
 }
 
-// One writing-link rule of a book; its keys come with the World document family.
-SORVEL_WORLD_HELD(WorldLinkRule);
+// One writing-link rule of a book: `phrase` links to the entry `entityId`, within the section
+// `sectionId` when there is one (an empty text is a scope, not none). Blank texts and repeated
+// ids are judged with the whole `writingLinks` list, not here. Unknown keys skipped.
+struct WorldLinkRule {
+  std::string id;
+  std::string phrase;
+  std::string entity_id;
+  std::optional<std::string> section_id;
+  bool operator==(const WorldLinkRule&) const = default;
+};
+SORVEL_JSON_RECORD(WorldLinkRule);
 
 // A book's automatic writing-link settings within a World; unknown keys skipped.
 struct WorldLinkPreferences {

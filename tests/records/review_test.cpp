@@ -37,6 +37,11 @@ TEST(ReviewRecords, FollowTheirKeyTables) {
        R"(["manuscript","e1",null,null,null,null,"L","T"])", ""},
       {"array of seven", value_error<Fields>, R"(["manuscript","e1",null,null,null,null,"L"])",
        "invalid length 7, expected struct Fields with 8 elements"},
+      // The node kind may be left off only where the reference must follow it.
+      {"array of four", value_error<ReviewEvidence>, R"(["manuscript","e1",null,null])",
+       "invalid length 5, expected struct Fields with 8 elements"},
+      {"array of three", value_error<ReviewEvidence>, R"(["manuscript","e1",null])",
+       "invalid length 3, expected struct Fields with 8 elements"},
       {"evidence as a string", value_error<Fields>, R"("e")",
        "invalid type: string \"e\", expected struct Fields"},
       // ManuscriptReference: two keys, both required, others refused.
@@ -59,6 +64,8 @@ TEST(ReviewRecords, FollowTheirKeyTables) {
        "unknown field `len`, expected one of `field`, `itemIndex`, `start`, `end`"},
       {"span array needs the item position", value_error<ReferenceSpan>, R"(["items",0,4])",
        "invalid length 3, expected struct ReferenceSpan with 4 elements"},
+      {"span array of its field", value_error<ReferenceSpan>, R"(["runs"])",
+       "invalid length 2, expected struct ReferenceSpan with 4 elements"},
       {"negative span start", value_error<ReferenceSpan>, R"(["runs",null,-1,4])",
        "invalid value: integer `-1`, expected u64"},
       // ReviewPoint.

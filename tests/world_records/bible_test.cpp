@@ -191,6 +191,135 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
       R"("derivation":{"horizon":null,"sources":[{"kind":"scene","id":"x","bookId":"b"}]}})"));
 }
 
+const char* kDerivationIdentities = "A generated Bible section requires distinct source identities.";
+
+TEST(BibleRecords, Derivations) {
+  testing::run_cases({
+      {"derivation", value_error<BibleDerivation>,
+       R"({"horizon":null,"sources":[{"kind":"entry","id":"e"}]})", ""},
+      {"derivation without horizon", value_error<BibleDerivation>, R"({"sources":[]})",
+       "missing field `horizon`"},
+      {"derivation without sources", value_error<BibleDerivation>, R"({"horizon":1})",
+       "missing field `sources`"},
+      {"derivation with no sources", value_error<BibleDerivation>, R"({"horizon":1,"sources":[]})", ""},
+      {"derivation with a label", value_error<BibleDerivation>, R"({"horizon":1,"sources":[],"label":"x"})",
+       "unknown field `label`, expected `horizon` or `sources`"},
+      {"derivation of one value", value_error<BibleDerivation>, "[1]",
+       "invalid length 1, expected struct BibleDerivation with 2 elements"},
+      {"derivation of three values", value_error<BibleDerivation>, "[1,[],null]",
+       "invalid length 3, expected fewer elements in array"},
+      {"one entry twice", value_error<BibleDerivation>,
+       R"({"horizon":1,"sources":[{"kind":"entry","id":"e"},["entry","e"]]})", kDerivationIdentities},
+      {"scene without a book", value_error<BibleDerivation>, R"({"horizon":1,"sources":[["scene","s"]]})",
+       kDerivationIdentities},
+      {"entry with a book", value_error<BibleDerivation>, R"({"horizon":1,"sources":[["entry","e","b"]]})",
+       kDerivationIdentities},
+      {"blank id", value_error<BibleDerivation>, R"({"horizon":1,"sources":[["map"," "]]})",
+       kDerivationIdentities},
+      {"one scene in two books", value_error<BibleDerivation>,
+       R"({"horizon":1,"sources":[["scene","s","b1"],["scene","s","b2"]]})", ""},
+      {"inside a section", value_error<SeriesBibleSection>,
+       R"({"id":"s","title":"t","derivation":{"horizon":1,"sources":[["scene","s"]]}})",
+       kDerivationIdentities},
+  });
+  const BibleDerivation d = value_read<BibleDerivation>(R"([null,[["entry","e"]]])");
+  EXPECT_EQ(json::write_compact(d), R"({"horizon":null,"sources":[{"kind":"entry","id":"e"}]})");
+  testing::expect_round_trip(d);
+  // A section writes only what differs from its defaults.
+  EXPECT_EQ(json::write_compact(value_read<SeriesBibleSection>(
+                R"({"id":"s","title":"t","body":"","origin":"author","sourceIds":[],"derivation":null})")),
+            R"({"id":"s","title":"t"})");
+}
+
+SeriesBibleSection section(std::string id, BibleSectionOrigin origin,
+                           std::vector<std::string> source_ids = {},
+                           std::optional<BibleDerivation> derivation = std::nullopt) {
+  SeriesBibleSection s;
+  s.id = std::move(id);
+  s.title = "t";
+  s.origin = origin;
+  s.source_ids = std::move(source_ids);
+  s.derivation = std::move(derivation);
+  return s;
+}
+
+BibleSource entry(std::string id) { return BibleSource{BibleSourceKind::entry, std::move(id), std::nullopt}; }
+
+TEST(BibleRecords, SectionsAgainstTheirComposition) {
+  const char* kNoComposition = "Bible derivation is missing its composition choices.";
+  const char* kAmbiguous = "Bible sections have ambiguous identities.";
+  const char* kMismatch = "Bible section evidence does not match its composition choices.";
+  const char* kMissingEvidence = "A composed Bible section is missing its source evidence.";
+  const auto G = BibleSectionOrigin::generated;
+  const auto A = BibleSectionOrigin::author;
+  BibleComposition composed;
+  composed.horizon = 3;
+  composed.sources = {BibleSourceSelection{entry("E1"), 2u}, BibleSourceSelection{entry("E2"), std::nullopt},
+                      BibleSourceSelection{BibleSource{BibleSourceKind::scene, "S", "b"}, std::nullopt}};
+  const BibleDerivation e1e2{3u, {entry("E1"), entry("E2")}};
+  struct Row {
+    const char* name;
+    std::vector<SeriesBibleSection> sections;
+    std::optional<BibleComposition> composition;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {"no sections", {}, std::nullopt, ""},
+      {"no composition, repeated and blank ids",
+       {section("a", A), section("a", G), section(" ", A)},
+       std::nullopt,
+       ""},
+      {"no composition, a derivation",
+       {section("a", G, {}, BibleDerivation{})},
+       std::nullopt,
+       kNoComposition},
+      {"derived in order", {section("a", G, {"E1", "E2"}, e1e2)}, composed, ""},
+      {"empty derivation", {section("a", G, {}, BibleDerivation{3u, {}})}, composed, ""},
+      {"ids differing by a trailing space", {section("a", A), section("a ", A)}, composed, ""},
+      {"repeated id", {section("a", A), section("a", A)}, composed, kAmbiguous},
+      {"blank id", {section("　", A)}, composed, kAmbiguous},
+      {"generated before a repeat", {section("a", G), section("a", A)}, composed, kMissingEvidence},
+      {"author with a derivation", {section("a", A, {"E1", "E2"}, e1e2)}, composed, kMismatch},
+      {"author without one, any source ids", {section("a", A, {"x"})}, composed, ""},
+      {"another horizon",
+       {section("a", G, {"E1", "E2"}, BibleDerivation{std::nullopt, e1e2.sources})},
+       composed,
+       kMismatch},
+      {"source ids out of order", {section("a", G, {"E2", "E1"}, e1e2)}, composed, kMismatch},
+      {"source ids repeated", {section("a", G, {"E1", "E2", "E2"}, e1e2)}, composed, kMismatch},
+      {"a source not selected",
+       {section("a", G, {"E3"}, BibleDerivation{3u, {entry("E3")}})},
+       composed,
+       kMismatch},
+      {"a scene in its book",
+       {section("a", G, {"S"}, BibleDerivation{3u, {BibleSource{BibleSourceKind::scene, "S", "b"}}})},
+       composed,
+       ""},
+      {"an entry where a book is selected",
+       {section("a", G, {"S"},
+                BibleDerivation{3u, {BibleSource{BibleSourceKind::scene, "S", std::nullopt}}})},
+       composed,
+       kMismatch},
+  };
+  for (const Row& row : rows) {
+    auto r = check_bible_sections(row.sections, row.composition);
+    EXPECT_EQ(r ? std::string() : r.error(), row.error) << row.name;
+  }
+  BibleComposition none_selected;
+  none_selected.horizon = 3;
+  EXPECT_EQ(check_bible_sections({section("a", G, {"E1", "E2"}, e1e2)}, none_selected).error(), kMismatch);
+
+  // The picture budget is counted in bytes of Base64 text, before any section is looked at.
+  std::vector<SeriesBibleSection> pictured(2, section("a", A));
+  for (SeriesBibleSection& s : pictured)
+    s.illustration = BiblePicture{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
+  EXPECT_TRUE(check_bible_sections(pictured, std::nullopt).ok());
+  pictured.push_back(section("b", G, {}, BibleDerivation{}));
+  pictured.back().illustration = BiblePicture{"A", "", 1, 1, "alt", {}};
+  EXPECT_EQ(check_bible_sections(pictured, std::nullopt).error(),
+            "This Bible contains too much picture data. Select fewer pictures or reduce their size.");
+}
+
 TEST(BibleRecords, BlankTextIsUnicodeWhiteSpace) {
   EXPECT_TRUE(is_white_space_only(""));
   EXPECT_TRUE(is_white_space_only(" \t\n\u00a0\u2003\u3000"));

@@ -82,5 +82,28 @@ TEST(BoardRecords, FollowTheirKeyTables) {
   testing::expect_round_trip(value_read<WorldBoardEdgeAppearance>(R"(["both","dotted","auto","fine"])"));
 }
 
+TEST(BoardRecords, RoomScenes) {
+  testing::run_cases({
+      {"scene", value_error<BoardScene>, R"({"bookId":"b","sectionId":"s"})", ""},
+      {"scene of empty texts", value_error<BoardScene>, R"({"bookId":"","sectionId":"  "})", ""},
+      {"scene with a chapter", value_error<BoardScene>, R"({"bookId":"b","sectionId":"s","chapter":1})",
+       "unknown field `chapter`, expected `bookId` or `sectionId`"},
+      {"scene without its ids", value_error<BoardScene>, "{}", "missing field `bookId`"},
+      {"scene without section", value_error<BoardScene>, R"({"bookId":"b"})", "missing field `sectionId`"},
+      {"scene section null", value_error<BoardScene>, R"({"bookId":"b","sectionId":null})",
+       "invalid type: null, expected a string"},
+      {"scene of one value", value_error<BoardScene>, R"(["b"])",
+       "invalid length 1, expected struct BoardScene with 2 elements"},
+      {"scene of three values", value_error<BoardScene>, R"(["b","s","x"])",
+       "invalid length 3, expected fewer elements in array"},
+      {"scene as text", value_error<BoardScene>, R"("b")",
+       "invalid type: string \"b\", expected struct BoardScene"},
+  });
+  const BoardScene scene = value_read<BoardScene>(R"(["b","s"])");
+  EXPECT_EQ(scene, (BoardScene{"b", "s"}));
+  EXPECT_EQ(json::write_compact(scene), R"({"bookId":"b","sectionId":"s"})");
+  testing::expect_round_trip(scene);
+}
+
 }  // namespace
 }  // namespace sorvel::model

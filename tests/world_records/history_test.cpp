@@ -122,7 +122,31 @@ TEST(HistoryRecords, BranchAndLinkRecords) {
        "invalid type: integer `3`, expected struct WorldLinkRule"},
       {"links without rules", value_error<WorldLinkPreferences>, R"({"bookId":"b","mode":"off"})",
        "missing field `rules`"},
+      {"rule with an extra key", value_error<WorldLinkRule>,
+       R"({"id":"r","phrase":"p","entityId":"e","x":1})", ""},
+      {"rule without phrase", value_error<WorldLinkRule>, R"({"id":"r","entityId":"e"})",
+       "missing field `phrase`"},
+      {"rule phrase null", value_error<WorldLinkRule>, R"({"phrase":null})",
+       "invalid type: null, expected a string"},
+      {"rule of three texts", value_error<WorldLinkRule>, R"(["r","p","e"])", ""},
+      {"rule of two texts", value_error<WorldLinkRule>, R"(["r","p"])",
+       "invalid length 2, expected struct WorldLinkRule with 4 elements"},
+      {"rule of five", value_error<WorldLinkRule>, R"(["r","p","e",null,1])",
+       "invalid length 5, expected fewer elements in array"},
+      {"rule inside links", value_error<WorldLinkPreferences>,
+       R"({"bookId":"b","mode":"off","rules":[{"id":"r","entityId":"e"}]})", "missing field `phrase`"},
   });
+  const WorldLinkRule unscoped =
+      value_read<WorldLinkRule>(R"({"id":"r","phrase":"p","entityId":"e","sectionId":null})");
+  EXPECT_FALSE(unscoped.section_id);
+  EXPECT_EQ(json::write_compact(unscoped), R"({"id":"r","phrase":"p","entityId":"e"})");
+  // An empty scope is a value, kept and written.
+  EXPECT_EQ(json::write_compact(value_read<WorldLinkRule>(R"(["r","","e",""])")),
+            R"({"id":"r","phrase":"","entityId":"e","sectionId":""})");
+  EXPECT_EQ(json::write_compact(json::to_value(value_read<WorldLinkRule>(R"(["r","p","e","s"])"))),
+            R"({"entityId":"e","id":"r","phrase":"p","sectionId":"s"})");
+  testing::expect_round_trip(value_read<WorldLinkPreferences>(
+      R"({"bookId":"b","mode":"suggest","rules":[["r","p","e"],{"id":"q","phrase":"x","entityId":"f","sectionId":"s"}]})"));
 }
 
 const char* kIdentity = R"({"root":"/books/a","manifestHash":"m","bookHash":"b"})";

@@ -8,6 +8,7 @@
 namespace sorvel::model {
 namespace {
 
+using testing::text_error;
 using testing::value_error;
 using testing::value_only_error;
 using testing::value_read;
@@ -17,6 +18,11 @@ std::string record(const std::string& members) {
          R"("evidence":{"note":null})" +
          members + "}";
 }
+
+const char* kFinding =
+    R"({"id":"f","classification":"conflict","title":"Birth moved","detail":"d","evidence":[)"
+    R"({"kind":"manuscript","id":"m","nodeId":"n","nodeKind":"paragraph",)"
+    R"("reference":{"entityId":"e","spans":[{"field":"runs","start":0,"end":5}]},"label":"L","text":"Hello"}]})";
 
 std::string review(const std::string& members) {
   return R"({"id":"r","worldId":"w","acceptedAt":"t","change":{"kind":"rule","systemId":"s","ruleId":"r","value":2},)"
@@ -76,6 +82,29 @@ TEST(KnowledgeRecords, FollowTheirKeyTables) {
        "invalid type: string \"2\", expected u64"},
       {"decision with a note", value_error<KnowledgeDecision>,
        R"({"id":"d","findingId":"f","reason":"r","note":1})", ""},
+      // CanonProposition.
+      {"proposition", value_error<CanonProposition>,
+       R"({"id":"p","subjectId":"s","statement":"x","truth":"true","basis":{"kind":"day","day":1},"evidence":{},"w":[1]})",
+       ""},
+      {"proposition without evidence", value_error<CanonProposition>,
+       R"({"id":"p","subjectId":"s","statement":"x","truth":"true","basis":{"kind":"day","day":1}})",
+       "missing field `evidence`"},
+      {"proposition without subject and truth", value_error<CanonProposition>,
+       R"({"id":"p","statement":"x"})", "missing field `subjectId`"},
+      {"proposition truth as a JSON boolean", value_only_error<CanonProposition>, R"({"truth":true})",
+       "invalid type: boolean `true`, expected string or map"},
+      {"proposition truth perhaps", value_error<CanonProposition>, R"({"truth":"perhaps"})",
+       "unknown variant `perhaps`, expected one of `true`, `false`, `unknown`"},
+      {"proposition evidence null", value_error<CanonProposition>, R"({"evidence":null})",
+       "invalid type: null, expected struct KnowledgeEvidence"},
+      {"proposition array of five", value_error<CanonProposition>,
+       R"(["p","s","x","true",{"kind":"day","day":1}])",
+       "invalid length 5, expected struct CanonProposition with 6 elements"},
+      {"proposition array of seven", value_error<CanonProposition>,
+       R"(["p","s","x","true",{"kind":"day","day":1},{},1])",
+       "invalid length 7, expected fewer elements in array"},
+      {"proposition as text", value_error<CanonProposition>, R"("p")",
+       "invalid type: string \"p\", expected struct CanonProposition"},
   });
   const KnowledgeRecord r = value_read<KnowledgeRecord>(
       R"({"id":"k","kind":{"belief":null},"propositionId":"p","action":"learn","basis":{"kind":"day","day":4},)"
@@ -83,10 +112,85 @@ TEST(KnowledgeRecords, FollowTheirKeyTables) {
   EXPECT_EQ(r.kind, KnowledgeKind::belief);
   EXPECT_FALSE(r.truth);
   EXPECT_FALSE(r.character_id);
+  const CanonProposition p = value_read<CanonProposition>(
+      R"(["p","s","The keep fell","false",["event","e"],[null,["b","s","n","q"]]])");
+  EXPECT_EQ(p.truth, KnowledgeTruth::false_);
+  EXPECT_EQ(
+      json::write_compact(p),
+      R"({"id":"p","subjectId":"s","statement":"The keep fell","truth":"false","basis":{"kind":"event",)"
+      R"("eventId":"e"},"evidence":{"passage":{"bookId":"b","sectionId":"s","nodeId":"n","quote":"q"}}})");
+  testing::expect_round_trip(p);
+  // Knowledge leaves out an empty decision list, never its propositions or records.
+  EXPECT_EQ(
+      json::write_compact(value_read<WorldKnowledge>(R"({"propositions":[],"records":[],"decisions":[]})")),
+      R"({"propositions":[],"records":[]})");
   testing::expect_round_trip(value_read<KnowledgeRecord>(
       R"({"id":"k","kind":"disclosure","characterId":"c","propositionId":"p","action":"reveal","truth":"false",)"
       R"("basis":{"kind":"order","bookId":"b","sectionId":"s"},"evidence":{"note":"n","passage":{"bookId":"b",)"
       R"("sectionId":"s","nodeId":"n","quote":"q","selection":{"paragraphText":"pq","quoteOffset":1}}}})"));
+}
+
+const char* kBadReference =
+    "Review references need an exact manuscript source and valid captured text ranges.";
+
+std::string finding_with(const std::string& evidence) {
+  return R"({"id":"f","classification":"c","title":"t","detail":"d","evidence":[)" + evidence + "]}";
+}
+
+TEST(KnowledgeRecords, ReviewFindings) {
+  testing::run_cases({
+      {"finding", value_error<ReviewFinding>, finding_with(""), ""},
+      {"finding with null outcome and a note", value_error<ReviewFinding>,
+       R"({"id":"f","classification":"c","outcome":null,"title":"t","detail":"d","evidence":[],"note":1})",
+       ""},
+      {"finding without evidence", value_error<ReviewFinding>,
+       R"({"id":"f","classification":"c","title":"t","detail":"d"})", "missing field `evidence`"},
+      {"finding with null evidence", value_error<ReviewFinding>, R"({"evidence":null})",
+       "invalid type: null, expected a sequence"},
+      {"finding without classification and title", value_error<ReviewFinding>,
+       R"({"id":"f","detail":"d","evidence":[]})", "missing field `classification`"},
+      {"finding array of two", value_error<ReviewFinding>, R"(["f","c"])",
+       "invalid length 3, expected struct ReviewFinding with 6 elements"},
+      {"finding array with null outcome", value_error<ReviewFinding>, R"(["f","c",null,"t","d",[]])", ""},
+      {"finding array of seven", value_error<ReviewFinding>, R"(["f","c",null,"t","d",[],1])",
+       "invalid length 7, expected fewer elements in array"},
+      {"finding as a number", value_error<ReviewFinding>, "1",
+       "invalid type: integer `1`, expected struct ReviewFinding"},
+      {"evidence as text", value_error<ReviewFinding>, finding_with(R"("e")"),
+       "invalid type: string \"e\", expected struct Fields"},
+      {"evidence kind scene_break", value_error<ReviewFinding>,
+       finding_with(R"({"kind":"entry","id":"e","nodeKind":"scene_break","label":"L","text":"x"})"),
+       "Review evidence needs a supported manuscript block kind."},
+      {"evidence of a table without a reference", value_error<ReviewFinding>,
+       finding_with(R"({"kind":"entry","id":"e","nodeKind":"Table","label":"L","text":"x"})"), ""},
+      {"evidence with a reference past its text", value_error<ReviewFinding>,
+       finding_with(
+           R"({"kind":"manuscript","id":"m","nodeId":"n","nodeKind":"paragraph",)"
+           R"("reference":{"entityId":"e","spans":[["runs",null,0,6]]},"label":"L","text":"Hello"})"),
+       kBadReference},
+      {"evidence array of four", value_error<ReviewFinding>, finding_with(R"(["manuscript","e1",null,null])"),
+       "invalid length 5, expected struct Fields with 8 elements"},
+  });
+  // Each evidence item is taken whole first: in text, a repeated key keeps its later value.
+  auto twice = json::read_text<ReviewFinding>(
+      finding_with(R"({"kind":"note","id":"a","id":"b","label":"L","text":"x","text":"y"})"));
+  ASSERT_TRUE(twice.ok()) << twice.error();
+  EXPECT_EQ(twice->evidence.at(0).id, "b");
+  EXPECT_EQ(twice->evidence.at(0).text, "y");
+  EXPECT_EQ(text_error<ReviewFinding>(R"({"id":"f","title":"t","title":"u"})"),
+            "duplicate field `title` at line 1 column 29");
+
+  const ReviewFinding bare = value_read<ReviewFinding>(finding_with(""));
+  EXPECT_FALSE(bare.outcome);
+  EXPECT_EQ(json::write_compact(bare),
+            R"({"id":"f","classification":"c","title":"t","detail":"d","evidence":[]})");
+  const ReviewFinding full = value_read<ReviewFinding>(kFinding);
+  ASSERT_EQ(full.evidence.size(), 1u);
+  EXPECT_EQ(full.evidence[0].reference->spans.at(0).end, 5u);
+  testing::expect_round_trip(full);
+  ReviewFinding with_outcome = full;
+  with_outcome.outcome = "kept";
+  testing::expect_round_trip(with_outcome);
 }
 
 TEST(KnowledgeRecords, ChangeReviewsAndAssistanceDecisions) {
@@ -138,8 +242,8 @@ TEST(KnowledgeRecords, ChangeReviewsAndAssistanceDecisions) {
 
   const ChangeReviewRecord pin = value_read<ChangeReviewRecord>(
       R"({"id":"r","worldId":"w","bookId":"b","acceptedAt":"t","change":{"kind":"pin","mapId":"m","pinId":"p",)"
-      R"("value":{"x":1,"y":2}},"before":{"x":1,"y":2},"after":null,"targetLabel":"Keep","findings":[{"id":"f"}],)"
-      R"("commonFindings":[{"kind":"fact","id":"e"}],"dismissals":{"f":"seen"},"revertedAt":"u"})");
+      R"("value":{"x":1,"y":2}},"before":{"x":1,"y":2},"after":null,"targetLabel":"Keep","findings":[)" +
+      std::string(kFinding) + R"(],"commonFindings":[],"dismissals":{"f":"seen"},"revertedAt":"u"})");
   EXPECT_EQ(std::get<ReviewPoint>(pin.before), (ReviewPoint{1.0, 2.0}));
   EXPECT_FALSE(std::get<std::optional<double>>(pin.after));
   testing::expect_round_trip(pin);

@@ -67,7 +67,7 @@ TEST(MapRecords, LabelsAndRoutes) {
 
 TEST(MapRecords, StrokeStylesAreOrderedByName) {
   auto styles = read_map_stroke_styles_from_value(
-      json::parse(R"({"pencil":{"fill":false},"brush":["#000"],"":{}})").value());
+      json::parse(R"({"pencil":{"fill":false},"brush":[true,"#000"],"":{}})").value());
   ASSERT_TRUE(styles.ok()) << styles.error();
   ASSERT_EQ(styles->size(), 3u);
   EXPECT_EQ(styles->begin()->first, "");
@@ -76,6 +76,29 @@ TEST(MapRecords, StrokeStylesAreOrderedByName) {
   auto bad = read_map_stroke_styles_from_value(json::parse(R"({"pencil":3})").value());
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error(), "invalid type: integer `3`, expected struct MapCreatorStrokeStyle");
+  EXPECT_EQ(std::next(styles->begin())->second, (MapCreatorStrokeStyle{true, "#000", {}, {}}));
+  EXPECT_EQ(read_map_stroke_styles_from_value(json::parse(R"({"coast":null})").value()).error(),
+            "invalid type: null, expected struct MapCreatorStrokeStyle");
+}
+
+TEST(MapRecords, StrokeStylesSetOnlyWhatTheyHold) {
+  testing::run_cases({
+      {"empty style", value_error<MapCreatorStrokeStyle>, "{}", ""},
+      {"empty style array", value_error<MapCreatorStrokeStyle>, "[]", ""},
+      {"all null", value_error<MapCreatorStrokeStyle>,
+       R"({"fill":null,"color":null,"smoothing":null,"taper":null,"width":3})", ""},
+      {"fill as text", value_error<MapCreatorStrokeStyle>, R"({"fill":"yes"})",
+       "invalid type: string \"yes\", expected a boolean"},
+      {"smoothing as text", value_error<MapCreatorStrokeStyle>, R"([null,null,"0.5"])",
+       "invalid type: string \"0.5\", expected f64"},
+      {"style array of five", value_error<MapCreatorStrokeStyle>, R"([true,"#335",0.5,false,1])",
+       "invalid length 5, expected fewer elements in array"},
+  });
+  EXPECT_EQ(value_read<MapCreatorStrokeStyle>("{}"), MapCreatorStrokeStyle{});
+  EXPECT_EQ(json::write_compact(MapCreatorStrokeStyle{}), "{}");
+  EXPECT_EQ(json::write_compact(value_read<MapCreatorStrokeStyle>(R"([null,"#335",2])")),
+            R"({"color":"#335","smoothing":2.0})");
+  testing::expect_round_trip(MapCreatorStrokeStyle{false, "#fff", 0.25, true});
 }
 
 const char* kConstraintKeys = "expected one of `id`, `kind`, `featureId`, `targetId`, `distance`";
@@ -120,14 +143,37 @@ TEST(MapRecords, StoryRecordsRefuseUnknownKeys) {
        "invalid length 6, expected struct MapScaleAnchor with 7 elements"},
       {"plate without view", value_error<MapStoryPlate>, R"({"id":"p","name":"n"})", "missing field `view`"},
       {"plate with null monochrome", value_error<MapStoryPlate>,
-       R"({"id":"p","name":"n","view":{"perspective":"top"},"monochrome":null})", ""},
+       R"({"id":"p","name":"n","view":{"perspective":"reader"},"monochrome":null})", ""},
       {"plate monochrome yes", value_error<MapStoryPlate>, R"({"monochrome":"yes"})",
        "invalid type: string \"yes\", expected a boolean"},
       {"plate view as text", value_error<MapStoryPlate>, R"({"view":"top"})",
        "invalid type: string \"top\", expected struct MapStoryView"},
       {"plate unknown key before a missing one", value_error<MapStoryPlate>, R"({"id":"p","layer":1})",
        "unknown field `layer`, expected one of `id`, `name`, `view`, `monochrome`"},
-      {"plate ends after its view", value_error<MapStoryPlate>, R"(["p","n",[]])", ""},
+      {"plate ends after its view", value_error<MapStoryPlate>, R"(["p","n",["author"]])", ""},
+      // MapStoryView.
+      {"view of a reader", value_error<MapStoryView>, R"({"perspective":"reader"})", ""},
+      {"view perspective top", value_error<MapStoryView>, R"({"perspective":"top"})",
+       "unknown variant `top`, expected one of `author`, `reader`, `character`"},
+      {"view without perspective", value_error<MapStoryView>, R"({"characterId":"c"})",
+       "missing field `perspective`"},
+      {"view with a zoom", value_error<MapStoryView>, R"({"perspective":"author","zoom":null})",
+       "unknown field `zoom`, expected one of `perspective`, `characterId`, `at`, `floor`"},
+      {"view floor 255", value_error<MapStoryView>, R"({"perspective":"author","floor":255})", ""},
+      {"view floor 256", value_error<MapStoryView>, R"({"perspective":"author","floor":256})",
+       "invalid value: integer `256`, expected u8"},
+      {"view floor -1", value_error<MapStoryView>, R"({"perspective":"author","floor":-1})",
+       "invalid value: integer `-1`, expected u8"},
+      {"view floor 1.5", value_error<MapStoryView>, R"({"perspective":"author","floor":1.5})",
+       "invalid type: floating point `1.5`, expected u8"},
+      {"view at null", value_error<MapStoryView>, R"({"perspective":"author","at":null,"characterId":null})",
+       ""},
+      {"view at week", value_error<MapStoryView>, R"({"perspective":"author","at":{"kind":"week"}})",
+       "unknown variant `week`, expected one of `day`, `event`, `order`"},
+      {"empty view array", value_error<MapStoryView>, "[]",
+       "invalid length 0, expected struct MapStoryView with 4 elements"},
+      {"view array of five", value_error<MapStoryView>, R"(["author",null,null,1,2])",
+       "invalid length 5, expected fewer elements in array"},
       {"wire", value_error<Wire>, R"({"symbol":"orb"})", ""},
       {"empty wire", value_error<Wire>, "{}", "missing field `symbol`"},
       {"wire with a colour", value_error<Wire>, R"({"symbol":"orb","color":"red"})",
@@ -149,7 +195,13 @@ TEST(MapRecords, StoryRecordsRefuseUnknownKeys) {
   testing::expect_round_trip(c);
   testing::expect_round_trip(a);
   testing::expect_round_trip(
-      value_read<MapStoryPlate>(R"({"id":"p","name":"n","view":{"at":{"kind":"day","day":3}}})"));
+      value_read<MapStoryPlate>(R"({"id":"p","name":"n","view":{"perspective":"character","characterId":"c",)"
+                                R"("at":{"kind":"day","day":3},"floor":2}})"));
+  const MapStoryView reader = value_read<MapStoryView>(R"({"perspective":"reader","at":null})");
+  EXPECT_EQ(reader, (MapStoryView{MapPerspective::reader, {}, {}, {}}));
+  EXPECT_EQ(json::write_compact(reader), R"({"perspective":"reader"})");
+  EXPECT_EQ(value_read<MapStoryView>(R"([{"character":null},"c",["event","e"]])").at,
+            KnowledgeBasis{knowledge_basis::Event{"e"}});
 
   // The story layer reads its constraints, anchors and plates through these records.
   EXPECT_EQ(
@@ -160,7 +212,7 @@ TEST(MapRecords, StoryRecordsRefuseUnknownKeys) {
   EXPECT_EQ(value_error<MapStory>(R"({"version":1,"plates":[{"id":"p"}]})"), "missing field `name`");
   testing::expect_round_trip(value_read<MapStory>(
       R"({"version":1,"features":[{"id":"f"}],"constraints":[["c","near","f","g",2]],"anchors":[)" +
-      anchor("[1,2]") + R"(],"plates":[{"id":"p","name":"n","view":{}}]})"));
+      anchor("[1,2]") + R"(],"plates":[{"id":"p","name":"n","view":{"perspective":"author"}}]})"));
 
   EXPECT_EQ(read_custom_item_metadata(json::parse(R"({"symbol":"orb"})").value()).value(),
             MapCustomItemSymbol::orb);

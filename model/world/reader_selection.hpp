@@ -1,0 +1,21 @@
+// Records of the part of a World chosen for its HTML reader (the `selection` argument of the
+// reader commands). Field order is the positional order and the written key order; the tables
+// live in reader_selection.cpp.
+#pragma once
+
+#include <string>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+// One chosen media reference of a World entry. Both keys required, unknown keys refused; the
+// array form holds exactly the two texts.
+struct ReferenceChoice {
+  std::string entry_id;
+  std::string reference_id;
+  bool operator==(const ReferenceChoice&) const = default;
+};
+SORVEL_JSON_RECORD(ReferenceChoice);
+
+}  // namespace sorvel::model

@@ -95,8 +95,6 @@ Result<void> check_evidence(ReviewEvidence& e) {
 
 }  // namespace
 
-bool is_blank_text(std::string_view text) { return is_blank(text); }
-
 bool is_manuscript_block_kind(std::string_view word) {
   return std::find(kManuscriptBlockKinds.begin(), kManuscriptBlockKinds.end(), word) !=
          kManuscriptBlockKinds.end();

@@ -22,9 +22,6 @@ struct ManuscriptBlockKind {
 };
 SORVEL_JSON_CUSTOM(ManuscriptBlockKind);
 
-// Whether a text is empty or made only of Unicode white space.
-bool is_blank_text(std::string_view text);
-
 // Whether `word` is one of the 26 block kinds review evidence accepts (letter case counts).
 bool is_manuscript_block_kind(std::string_view word);
 

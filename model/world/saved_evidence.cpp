@@ -9,6 +9,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/review/review.hpp"
+#include "model/world/name_rules.hpp"
 
 namespace sorvel::model {
 

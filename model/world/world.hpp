@@ -18,7 +18,6 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
-#include "model/world/held.hpp"
 #include "model/world/map_story.hpp"
 
 namespace sorvel::model {

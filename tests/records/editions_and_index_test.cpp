@@ -10,6 +10,7 @@
 #include "model/book/derived_editions.hpp"
 #include "model/feature/library_index.hpp"
 #include "tests/records/cases.hpp"
+#include "tests/support/files.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -66,6 +67,24 @@ TEST(DerivedEditions, WrittenWithANullIsbnAndReadBackInBothForms) {
       "      \"baseProfileId\": \"p1\",\n      \"kind\": \"large-print\",\n      \"name\": \"Large print\",\n"
       "      \"isbn\": null,\n      \"meetsStandard\": true\n    }\n  ]\n}");
   EXPECT_EQ(value_read<DerivedEditionsFile>(json::write_pretty(file)), file);
+}
+
+// The pending save carries two whole books; they come back exactly, in either form.
+TEST(DerivedEditions, TransactionCarriesWholeBooks) {
+  auto book = json::read_text<Book>(
+      test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/style/combined/book.json"));
+  ASSERT_TRUE(book) << book.error();
+  DerivedEditionTransaction t;
+  t.record = {"p1:high-contrast", "p1", "high-contrast", "High contrast", "978-0-00-000000-2", false};
+  t.editions = {1, {t.record}};
+  t.original_book = *book;
+  t.book = *book;
+  t.book.id = "changed";
+  testing::expect_round_trip(t);
+  auto keyed = json::read_value<DerivedEditionTransaction>(json::to_value(t));
+  ASSERT_TRUE(keyed) << keyed.error();
+  EXPECT_EQ(keyed->book.id, "changed");
+  EXPECT_EQ(keyed->original_book, *book);
 }
 
 TEST(LibraryIndex, ReadersFollowTheirKeyTables) {

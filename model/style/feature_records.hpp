@@ -1,9 +1,9 @@
 // Small records that the features around the book read with the same rules as the design
 // records: the drafts list, the proofing sweep's settings, a change chosen for acceptance from
 // a branch, a comment of an imported manuscript, an export entered in the editions ledger, the
-// author's choice for one note of a Markdown import into a World, and the font catalogue records the program
-// carries as JSON texts of its own. Field order is positional and written order; the tables live in
-// feature_records.cpp.
+// author's choice for one note of a Markdown import into a World, and the font catalogue
+// records the program carries as JSON texts of its own. Field order is positional and written
+// order; the tables live in feature_records.cpp.
 #pragma once
 
 #include <cstdint>

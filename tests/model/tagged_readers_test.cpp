@@ -1,0 +1,438 @@
+// The readers of `kind`-tagged records and of the blocks buffered inside them: outline sections,
+// chapters, content nodes, social posts, timelines, map pages, the small blocks and the objects
+// placed on print pages. Each case names the path it reads by: JSON text (messages carry their
+// position), a parsed value, or buffered content (a block inside a section read from a value).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/story/story.hpp"
+#include "tests/support/read_error.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using test_support::read_error;
+
+// "" when the text reads from a parsed value, else the message.
+template <class T>
+std::string value_error(std::string_view text) {
+  auto v = json::parse(text);
+  if (!v) return "parse: " + v.error();
+  auto r = json::read_value<T>(*v);
+  return r ? std::string() : r.error();
+}
+
+// A section (its content buffered) read from a parsed value.
+std::string section_error(std::string_view text) { return value_error<Section>(text); }
+
+// One node buffered inside a chapter, read from a parsed value.
+std::string node_error(std::string_view node) {
+  return value_error<Section>(R"({"kind":"chapter","id":"c","title":"T","nodes":[)" + std::string(node) +
+                              "]}");
+}
+
+// A chapter section of the given members, read from a parsed value.
+std::string chapter_error(std::string_view members) {
+  return value_error<Section>(R"({"kind":"chapter",)" + std::string(members) + "}");
+}
+
+// A positional chapter of the given values after its tag, read from a parsed value.
+std::string chapter_list(std::string_view values) {
+  return value_error<Section>(R"(["chapter",)" + std::string(values) + "]");
+}
+
+std::string nulls(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += i ? ",null" : "null";
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string (*read)(std::string_view);
+  std::string input;
+  std::string error;  // "" reads
+};
+
+void run(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.name << "\n  input: " << c.input;
+}
+
+const char* const kSectionWords = "`front_matter`, `chapter`, `back_matter`, `Part`, `Volume`";
+
+TEST(SectionReader, FindsTheTagAnywhereAndNamesItsVariants) {
+  run({
+      {"tag last", read_error<Section>, R"({"id":"p1","title":"One","kind":"Part"})", ""},
+      {"positional part", read_error<Section>, R"(["Part","p1","One",null,null,2])", ""},
+      {"positional part of 3", section_error, R"(["Part","p1","One"])",
+       "invalid length 3, expected struct Part with 5 elements"},
+      {"tag in other case", section_error, R"({"kind":"Chapter","id":"c1"})",
+       std::string("unknown variant `Chapter`, expected one of ") + kSectionWords},
+      {"hyphenated tag", read_error<Section>, R"({"kind":"front-matter"})",
+       std::string("unknown variant `front-matter`, expected one of ") + kSectionWords +
+           " at line 1 column 22"},
+      {"tag twice", read_error<Section>, R"({"kind":"chapter","kind":"chapter"})",
+       "duplicate field `kind` at line 1 column 24"},
+      {"empty object", section_error, "{}", "missing field `kind`"},
+      {"empty array", section_error, "[]", "missing field `kind`"},
+      {"empty object in text", read_error<Section>, "{}", "missing field `kind` at line 1 column 2"},
+      {"a number", section_error, "5", "invalid type: integer `5`, expected internally tagged enum Section"},
+      {"null", section_error, "null", "invalid type: null, expected internally tagged enum Section"},
+      {"a string in text", read_error<Section>, R"("Part")",
+       "invalid type: string \"Part\", expected internally tagged enum Section at line 1 column 6"},
+      {"tag by number at the top, text", read_error<Section>, R"({"kind":1,"id":"c","title":"T","nodes":[]})",
+       "invalid type: integer `1`, expected variant identifier at line 1 column 9"},
+      {"tag by number at the top, value", section_error, R"({"kind":1,"id":"c","title":"T","nodes":[]})",
+       "invalid type: integer `1`, expected variant identifier"},
+      {"tag by number inside a volume", section_error,
+       R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":1,"id":"c","title":"T","nodes":[]}]})",
+       ""},
+      {"tag number past the variants inside a volume", section_error,
+       R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":7,"id":"c"}]})",
+       "invalid value: integer `7`, expected variant index 0 <= i < 5"},
+      {"volume with nothing but its tag", section_error, R"({"kind":"Volume"})", "missing field `id`"},
+  });
+}
+
+TEST(ChapterReader, KeysDefaultsAndValueRules) {
+  run({
+      {"three keys", chapter_error, R"("id":"c","title":"T","nodes":[])", ""},
+      {"neither id nor title", chapter_error, R"("nodes":[])", "missing field `id`"},
+      {"no title", chapter_error, R"("id":"c","nodes":[])", "missing field `title`"},
+      {"no nodes", chapter_error, R"("id":"c","title":"T")", "missing field `nodes`"},
+      {"null subtitle", chapter_error, R"("id":"c","title":"T","subtitle":null,"nodes":[])", ""},
+      {"null labels", chapter_error, R"("id":"c","title":"T","labels":null,"nodes":[])",
+       "invalid type: null, expected a sequence"},
+      {"null nodes", chapter_error, R"("id":"c","title":"T","nodes":null)",
+       "invalid type: null, expected a sequence"},
+      {"null title", chapter_error, R"("id":"c","title":null,"nodes":[])",
+       "invalid type: null, expected a string"},
+      {"flag null then true", read_error<Section>,
+       R"({"kind":"chapter","id":"c","title":"T","numbered":null,"numbered":true,"nodes":[]})",
+       "duplicate field `numbered` at line 1 column 82"},
+      {"title in other case is skipped", chapter_error, R"("id":"c","Title":"T","nodes":[])",
+       "missing field `title`"},
+      {"number with a fraction", chapter_error, R"("id":"c","title":"T","chapterNumber":7.0,"nodes":[])",
+       "invalid type: floating point `7.0`, expected u32"},
+      {"number below zero", chapter_error, R"("id":"c","title":"T","chapterNumber":-1,"nodes":[])",
+       "invalid value: integer `-1`, expected u32"},
+      {"opacity as text", chapter_error, R"("id":"c","title":"T","openerBackgroundOpacity":"0.5","nodes":[])",
+       "invalid type: string \"0.5\", expected f32"},
+      {"flag as text", chapter_error, R"("id":"c","title":"T","numbered":"yes","nodes":[])",
+       "invalid type: string \"yes\", expected a boolean"},
+      {"scene plans as a list", chapter_error, R"("id":"c","title":"T","scenePlans":[],"nodes":[])",
+       "invalid type: sequence, expected a map"},
+      {"overrides hold any value", chapter_error,
+       R"("id":"c","title":"T","chapterDesignOverrides":{"style":[1,{"b":1,"a":2}],"chapter":"x"},"nodes":[])",
+       ""},
+      {"32 values", chapter_list, nulls(3) + R"(,"c","T",)" + nulls(25) + ",[],[]", ""},
+      {"3 values", chapter_list, nulls(3), "invalid length 3, expected struct Chapter with 32 elements"},
+      {"5 values", chapter_list, nulls(3) + R"(,"c","T")",
+       "invalid length 6, expected struct Chapter with 32 elements"},
+      {"33 values", chapter_list, nulls(3) + R"(,"c","T",)" + nulls(25) + ",[],[],null",
+       "invalid length 33, expected 32 elements in sequence"},
+  });
+  EXPECT_EQ(value_error<Chapter>("12"), "invalid type: integer `12`, expected struct Chapter");
+}
+
+TEST(ChapterReader, HoldsWhatItReads) {
+  auto chapter = [](std::string_view members) {
+    auto v =
+        json::parse(R"({"kind":"chapter","id":"c","title":"T",)" + std::string(members) + R"("nodes":[]})");
+    auto r = json::read_value<Section>(*v);
+    EXPECT_TRUE(r) << (r ? "" : r.error());
+    return r ? std::get<Chapter>(*r) : Chapter{};
+  };
+  const Chapter bare = chapter("");
+  EXPECT_TRUE(bare.labels.empty());
+  EXPECT_FALSE(bare.subtitle || bare.numbered || bare.scene_plans || bare.chapter_number);
+  EXPECT_EQ(chapter(R"("chapterNumber":7,)").chapter_number, 7u);
+  EXPECT_EQ(chapter(R"("chapterNumber":4294967295,)").chapter_number, 4294967295u);
+  EXPECT_EQ(chapter(R"("headerImageWidthPct":50,)").header_image_width_pct, 50.0f);
+  const Chapter wide = chapter(R"("headerImageWidthPct":1e39,)");
+  ASSERT_TRUE(wide.header_image_width_pct);
+  EXPECT_TRUE(std::isinf(*wide.header_image_width_pct));
+  EXPECT_EQ(chapter(R"("layout":"no-one-knows-this",)").layout, "no-one-knows-this");
+  // A repeated key of the scene plans keeps the later plan, on both paths.
+  const char* repeated =
+      R"({"kind":"chapter","id":"c","title":"T","scenePlans":{"a":{"title":"x"},"a":{"title":"y"}},"nodes":[]})";
+  auto from_text = json::read_text<Section>(repeated);
+  ASSERT_TRUE(from_text) << from_text.error();
+  EXPECT_EQ(std::get<Chapter>(*from_text).scene_plans->at("a").title, "y");
+  auto from_value = json::read_value<Section>(*json::parse(repeated));
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_EQ(std::get<Chapter>(*from_value).scene_plans->at("a").title, "y");
+}
+
+const char* const kNodeWords =
+    "`Playlist`, `ListeningCue`, `StoryDocument`, `paragraph`, `heading`, `scene_break`, "
+    "`block_quote`, `image`, `Map`, `Verse`, `TextConversation`, `WrittenNote`, `SocialPost`, `List`, "
+    "`Table`, `Footnote`, `Endnote`, `Epigraph`, `Letter`, `DiaryEntry`, `Flashback`, "
+    "`DreamSequence`, `Excerpt`, `Song`, `Sign`, `Timeline`, `Redacted`, `CodeBlock`, `StatBlock`, "
+    "`Recipe`, `NewsArticle`";
+
+TEST(ContentNodeReader, ByKindOnEveryPath) {
+  run({
+      {"tag last", read_error<ContentNode>, R"({"id":"p","runs":[],"kind":"paragraph"})", ""},
+      {"unknown word", value_error<ContentNode>, R"({"kind":"Image","id":"i","assetId":"a"})",
+       std::string("unknown variant `Image`, expected one of ") + kNodeWords},
+      {"tag twice", read_error<ContentNode>, R"({"kind":"paragraph","kind":"paragraph"})",
+       "duplicate field `kind` at line 1 column 26"},
+      {"empty object", value_error<ContentNode>, "{}", "missing field `kind`"},
+      {"empty array", value_error<ContentNode>, "[]", "missing field `kind`"},
+      {"bare word", value_error<ContentNode>, R"("paragraph")",
+       "invalid type: string \"paragraph\", expected internally tagged enum ContentNode"},
+      {"null", value_error<ContentNode>, "null",
+       "invalid type: null, expected internally tagged enum ContentNode"},
+      {"number tag from a value", value_error<ContentNode>, R"({"kind":3,"id":"p","runs":[]})",
+       "invalid type: integer `3`, expected variant identifier"},
+      {"number tag from text", read_error<ContentNode>, R"({"kind":3,"id":"p","runs":[]})",
+       "invalid type: integer `3`, expected variant identifier at line 1 column 9"},
+      {"number tag buffered", node_error, R"({"kind":3,"id":"p","runs":[]})", ""},
+      {"number tag buffered past the kinds", node_error, R"({"kind":31,"id":"p","runs":[]})",
+       "invalid value: integer `31`, expected variant index 0 <= i < 31"},
+      {"positional paragraph", value_error<ContentNode>,
+       R"(["paragraph",null,null,"p",[],null,null,null,null])", ""},
+      {"short positional quote", node_error, R"(["block_quote","q"])",
+       "invalid length 1, expected struct BlockQuote with 3 elements"},
+      {"one unknown node fails the chapter", node_error,
+       R"({"kind":"paragraph","id":"p","runs":[]},{"kind":"Aside","id":"x"})",
+       std::string("unknown variant `Aside`, expected one of ") + kNodeWords},
+  });
+}
+
+TEST(SocialPostReader, KeysCountsAndPositions) {
+  run({
+      {"id alone", node_error, R"({"kind":"SocialPost","id":""})", ""},
+      {"no id", node_error, R"({"kind":"SocialPost","handle":"h","runs":[]})", "missing field `id`"},
+      {"bad count before the missing id", node_error, R"({"kind":"SocialPost","likeCount":-1})",
+       "Social counts must be nonnegative safe integers"},
+      {"id twice, then a number", read_error<ContentNode>, R"({"kind":"SocialPost","id":"a","id":5})",
+       "duplicate field `id` at line 1 column 37"},
+      {"handle null then text", read_error<ContentNode>,
+       R"({"kind":"SocialPost","id":"a","handle":null,"handle":"h"})",
+       "duplicate field `handle` at line 1 column 57"},
+      {"unknown key of any value", node_error, R"({"kind":"SocialPost","id":"a","Likes":{"x":[1,null]}})",
+       ""},
+      {"count with zero fraction", node_error, R"({"kind":"SocialPost","id":"a","likeCount":12.0})", ""},
+      {"count of minus zero", node_error, R"({"kind":"SocialPost","id":"a","likeCount":-0.0})", ""},
+      {"largest safe count", node_error, R"({"kind":"SocialPost","id":"a","commentCount":9007199254740991})",
+       ""},
+      {"count past 2^53", node_error, R"({"kind":"SocialPost","id":"a","likeCount":9007199254740992})",
+       "Social counts must be nonnegative safe integers"},
+      {"count with a fraction", node_error, R"({"kind":"SocialPost","id":"a","commentCount":1.5})",
+       "Social counts must be nonnegative safe integers"},
+      {"count as text", node_error, R"({"kind":"SocialPost","id":"a","likeCount":"12"})",
+       "Social counts must be nonnegative safe integers"},
+      {"null count", node_error, R"({"kind":"SocialPost","id":"a","likeCount":null})", ""},
+      {"space as text", node_error, R"({"kind":"SocialPost","id":"a","spaceBeforeEm":"1"})",
+       "invalid type: string \"1\", expected f32"},
+      {"null comments", node_error, R"({"kind":"SocialPost","id":"a","comments":null})",
+       "invalid type: null, expected a sequence"},
+      {"null figures", node_error, R"({"kind":"SocialPost","id":"a","figures":null})",
+       "invalid type: null, expected a sequence"},
+      {"flag as text", node_error, R"({"kind":"SocialPost","id":"a","showComments":"yes"})",
+       "invalid type: string \"yes\", expected a boolean"},
+      {"array of 4", node_error, R"(["SocialPost",null,[],null,null])",
+       "invalid length 4, expected struct SocialPostBlock with 20 elements"},
+      {"array of 2", node_error, R"(["SocialPost",null,[]])",
+       "invalid length 4, expected struct SocialPostBlock with 20 elements"},
+      {"array of 5", node_error, R"(["SocialPost",null,[],null,null,"a"])", ""},
+      {"array of 21", node_error,
+       R"(["SocialPost",null,[],null,null,"a",)" + nulls(11) + ",[],[],null,null,null]",
+       "invalid length 21, expected 20 elements in sequence"},
+      {"null id by position", node_error, R"(["SocialPost",null,[],null,null,null])",
+       "invalid type: null, expected a string"},
+  });
+}
+
+TEST(TimelineReader, EntriesAreRequired) {
+  run({
+      {"id and no entries", node_error, R"({"kind":"Timeline","id":"t","entries":[]})", ""},
+      {"entries missing", node_error, R"({"kind":"Timeline","id":"t"})", "missing field `entries`"},
+      {"neither", node_error, R"({"kind":"Timeline"})", "missing field `id`"},
+      {"null entries", node_error, R"({"kind":"Timeline","id":"t","entries":null})",
+       "invalid type: null, expected a sequence"},
+      {"null title", node_error, R"({"kind":"Timeline","id":"t","title":null,"entries":[]})", ""},
+      {"layout twice", read_error<ContentNode>, R"({"kind":"Timeline","layout":"a","layout":"b"})",
+       "duplicate field `layout` at line 1 column 45"},
+      {"array of 3", node_error, R"(["Timeline",null,null,null])",
+       "invalid length 4, expected struct TimelineBlock with 6 elements"},
+      {"array of 5", node_error, R"(["Timeline",null,null,null,null,"t"])",
+       "invalid length 5, expected struct TimelineBlock with 6 elements"},
+      {"array of 7", node_error, R"(["Timeline",null,null,null,null,"t",[],null])",
+       "invalid length 7, expected 6 elements in sequence"},
+      {"entry without text", node_error, R"({"kind":"Timeline","id":"t","entries":[{"date":"d"}]})",
+       "missing field `text`"},
+      {"entry without date or text", node_error, R"({"kind":"Timeline","id":"t","entries":[{}]})",
+       "missing field `date`"},
+      {"entry of 6 values", node_error,
+       R"({"kind":"Timeline","id":"t","entries":[[null,null,null,null,null,"d"]]})",
+       "invalid length 6, expected struct TimelineEntry with 7 elements"},
+  });
+}
+
+TEST(MapNodeReader, ValuesAndWorldSource) {
+  const std::string source = R"({"kind":"Map","id":"m","assetId":"a","worldMapSource":)";
+  run({
+      {"id and asset", node_error, R"({"kind":"Map","id":"m","assetId":"a"})", ""},
+      {"rotation below zero", node_error, R"({"kind":"Map","id":"m","assetId":"a","rotation":-90})", ""},
+      {"rotation with a fraction", node_error, R"({"kind":"Map","id":"m","assetId":"a","rotation":90.5})",
+       "invalid type: floating point `90.5`, expected i64"},
+      {"rotation of 90.0", node_error, R"({"kind":"Map","id":"m","assetId":"a","rotation":90.0})",
+       "invalid type: floating point `90.0`, expected i64"},
+      {"rotation with an exponent", node_error, R"({"kind":"Map","id":"m","assetId":"a","rotation":1e2})",
+       "invalid type: floating point `100.0`, expected i64"},
+      {"rotation past i64", node_error,
+       R"({"kind":"Map","id":"m","assetId":"a","rotation":9223372036854775808})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {"rotation as text", node_error, R"({"kind":"Map","id":"m","assetId":"a","rotation":"90"})",
+       "invalid type: string \"90\", expected i64"},
+      {"scale as text", node_error, R"({"kind":"Map","id":"m","assetId":"a","scale":"2"})",
+       "invalid type: string \"2\", expected f64"},
+      {"neither id nor asset", node_error, R"({"kind":"Map"})", "missing field `id`"},
+      {"no asset", node_error, R"({"kind":"Map","id":"m"})", "missing field `assetId`"},
+      {"null id", node_error, R"({"kind":"Map","id":null,"assetId":"a"})",
+       "invalid type: null, expected a string"},
+      {"caption twice, first null", read_error<ContentNode>, R"({"kind":"Map","caption":null,"caption":"c"})",
+       "duplicate field `caption` at line 1 column 43"},
+      {"unknown key", node_error, R"({"kind":"Map","id":"m","assetId":"a","zoom":[true]})", ""},
+      {"null source", node_error, source + "null}", ""},
+      {"source with an unknown key", node_error,
+       source + R"({"version":1,"worldId":"w","mapId":"m","scale":2}})",
+       "unknown field `scale`, expected one of `version`, `worldId`, `mapId`"},
+      {"source of version 2", node_error, source + R"({"version":2,"worldId":"w","mapId":"m"}})",
+       "This map page uses an unsupported World source version."},
+      {"source version past u8", node_error, source + R"({"version":300,"worldId":"w","mapId":"m"}})",
+       "invalid value: integer `300`, expected u8"},
+      {"source missing its map", node_error, source + R"({"version":1,"worldId":"w"}})",
+       "missing field `mapId`"},
+      {"source of two values", node_error, source + R"([1,"w"]})",
+       "invalid length 2, expected struct Input with 3 elements"},
+      {"source of four values", node_error, source + R"([1,"w","m",null]})",
+       "invalid length 4, expected 3 elements in sequence"},
+      {"source as text", node_error, source + R"("w/m"})",
+       "invalid type: string \"w/m\", expected struct Input"},
+      {"source id of 256 bytes", node_error,
+       source + R"({"version":1,"worldId":")" + std::string(256, 'w') + R"(","mapId":"m"}})", ""},
+      {"source id with U+0085", node_error, source + R"({"version":1,"worldId":"w\u0085","mapId":"m"}})",
+       "A map page World source ID is empty, oversized or invalid."},
+      {"source id of three blanks", node_error, source + R"({"version":1,"worldId":"w","mapId":"   "}})",
+       "A map page World source ID is empty, oversized or invalid."},
+      {"empty array", node_error, R"(["Map"])", "invalid length 1, expected struct MapNode with 19 elements"},
+      {"array of 19", node_error, R"(["Map",null,null,"m","a",)" + nulls(15) + "]", ""},
+      {"array of 20", node_error, R"(["Map",null,null,"m","a",)" + nulls(16) + "]",
+       "invalid length 20, expected 19 elements in sequence"},
+      {"a string", value_error<MapNode>, R"("m")", "invalid type: string \"m\", expected struct MapNode"},
+  });
+}
+
+TEST(SmallBlockReaders, RequiredFieldsDefaultsAndLengths) {
+  run({
+      {"sign without style", node_error, R"({"kind":"Sign","id":"s","text":"t"})",
+       "missing field `signStyle`"},
+      {"sign without id and text", node_error, R"({"kind":"Sign","signStyle":"x"})", "missing field `id`"},
+      {"sign with null compact", node_error,
+       R"({"kind":"Sign","id":"s","text":"t","signStyle":"x","compact":null})", ""},
+      {"sign of 3", node_error, R"(["Sign","s","t","x"])",
+       "invalid length 3, expected struct SignBlock with 4 elements"},
+      {"sign of 4 with null", node_error, R"(["Sign","s","t","x",null])", ""},
+      {"sign of 5", node_error, R"(["Sign","s","t","x",null,null])",
+       "invalid length 5, expected 4 elements in sequence"},
+      {"sign as a string", value_error<SignBlock>, R"("s")",
+       "invalid type: string \"s\", expected struct SignBlock"},
+      {"empty scene plan", value_error<ScenePlan>, "{}", ""},
+      {"scene plan of nulls", value_error<ScenePlan>, R"({"tension":null,"pov":null})", ""},
+      {"tension as text", chapter_error,
+       R"("id":"c","title":"T","scenePlans":{"a":{"tension":"3"}},"nodes":[])",
+       "invalid type: string \"3\", expected f32"},
+      {"scene plan of 8", chapter_error,
+       R"("id":"c","title":"T","scenePlans":{"a":[)" + nulls(8) + R"(]},"nodes":[])",
+       "invalid length 8, expected 7 elements in sequence"},
+      {"scene plan as a number", chapter_error, R"("id":"c","title":"T","scenePlans":{"a":1},"nodes":[])",
+       "invalid type: integer `1`, expected struct ScenePlan"},
+      {"ingredient with an unknown key", node_error,
+       R"({"kind":"Recipe","id":"r","ingredients":[{"text":"salt","qty":[1]}],"steps":[]})", ""},
+      {"empty ingredient", node_error, R"({"kind":"Recipe","id":"r","ingredients":[{}],"steps":[]})",
+       "missing field `text`"},
+      {"empty ingredient array", node_error, R"({"kind":"Recipe","id":"r","ingredients":[[]],"steps":[]})",
+       "invalid length 0, expected struct RecipeIngredient with 1 element"},
+      {"ingredient of 2", node_error, R"({"kind":"Recipe","id":"r","ingredients":[["a","b"]],"steps":[]})",
+       "invalid length 2, expected 1 element in sequence"},
+      {"playlist presentation with null notes", node_error,
+       R"({"kind":"Playlist","id":"p","print":{"showNotes":null}})",
+       "invalid type: null, expected a boolean"},
+      {"playlist presentation with null list", node_error,
+       R"({"kind":"Playlist","id":"p","ebook":{"qrDestinationIds":null}})",
+       "invalid type: null, expected a sequence"},
+      {"playlist presentation with a null id", node_error,
+       R"({"kind":"Playlist","id":"p","ebook":{"qrDestinationIds":[null]}})",
+       "invalid type: null, expected a string"},
+      {"playlist presentation of 5", node_error,
+       R"({"kind":"Playlist","id":"p","print":[true,true,false,[],1]})",
+       "invalid length 5, expected 4 elements in sequence"},
+      {"playlist presentation as text", node_error, R"({"kind":"Playlist","id":"p","print":"x"})",
+       "invalid type: string \"x\", expected struct PlaylistPresentation"},
+      {"comment of six", node_error,
+       R"({"kind":"SocialPost","id":"a","comments":[[null,null,null,null,null,"c"]]})",
+       "invalid length 9, expected struct SocialPostComment with 10 elements"},
+      {"comment of ten", node_error,
+       R"({"kind":"SocialPost","id":"a","comments":[[null,0,false,null,null,"c",null,null,null,"t"]]})", ""},
+      {"comment of eleven", node_error,
+       R"({"kind":"SocialPost","id":"a","comments":[[null,0,false,null,null,"c",null,null,null,"t",null]]})",
+       "invalid length 11, expected 10 elements in sequence"},
+      {"comment without text", node_error, R"({"kind":"SocialPost","id":"a","comments":[{"id":"c"}]})",
+       "missing field `text`"},
+      {"comment without id and text", node_error, R"({"kind":"SocialPost","id":"a","comments":[{}]})",
+       "missing field `id`"},
+      {"comment count as text", node_error,
+       R"({"kind":"SocialPost","id":"a","comments":[{"id":"c","text":"t","likeCount":"7"}]})",
+       "Social counts must be nonnegative safe integers"},
+      {"comment count of 5.0", node_error,
+       R"({"kind":"SocialPost","id":"a","comments":[{"id":"c","text":"t","likeCount":5.0}]})", ""},
+      {"comment as a number", node_error, R"({"kind":"SocialPost","id":"a","comments":[3]})",
+       "invalid type: integer `3`, expected struct SocialPostComment"},
+  });
+  // Defaults of the playlist presentation and the values the others hold.
+  auto playlist = json::read_value<Section>(*json::parse(
+      R"({"kind":"chapter","id":"c","title":"T","nodes":[{"kind":"Playlist","id":"p","print":{},"ebook":{"visible":false}}]})"));
+  ASSERT_TRUE(playlist) << playlist.error();
+  const auto& block = std::get<PlaylistBlock>(std::get<Chapter>(*playlist).nodes.at(0));
+  EXPECT_TRUE(block.print.visible && block.print.show_notes && !block.print.show_artwork);
+  EXPECT_TRUE(block.print.qr_destination_ids.empty());
+  EXPECT_FALSE(block.ebook.visible);
+}
+
+TEST(PrintPageObjectReader, FindsTheTagAndHandsOnTheRest) {
+  const std::string image =
+      R"("id":"i","page":1,"assetId":"a","x":0,"y":0,"width":1,"height":1,"behind":false)";
+  run({
+      {"tag last", read_error<PrintPageObject>, "{" + image + R"(,"kind":"image"})", ""},
+      {"tag last from a value", value_error<PrintPageObject>, "{" + image + R"(,"kind":"image"})", ""},
+      {"positional image", value_error<PrintPageObject>, R"(["image","i",1,null,"a",0,0,1,1,false])", ""},
+      {"tag in other case", value_error<PrintPageObject>, R"({"kind":"Text"})",
+       "unknown variant `Text`, expected one of `text`, `image`, `source`"},
+      {"tag as a number", read_error<PrintPageObject>, R"({"kind":1})",
+       "invalid type: integer `1`, expected variant identifier at line 1 column 9"},
+      {"tag as a number from a value", value_error<PrintPageObject>, R"({"kind":1})",
+       "invalid type: integer `1`, expected variant identifier"},
+      {"empty object", value_error<PrintPageObject>, "{}", "missing field `kind`"},
+      {"empty array", read_error<PrintPageObject>, "[]", "missing field `kind` at line 1 column 2"},
+      {"tag twice", read_error<PrintPageObject>, R"({"kind":"image","kind":"image"})",
+       "duplicate field `kind` at line 1 column 22"},
+      {"a string", value_error<PrintPageObject>, R"("text")",
+       "invalid type: string \"text\", expected internally tagged enum PrintPageObject"},
+      {"null in text", read_error<PrintPageObject>, "null",
+       "invalid type: null, expected internally tagged enum PrintPageObject at line 1 column 4"},
+      {"misspelt true", read_error<PrintPageObject>, "trve", "expected ident at line 1 column 3"},
+      {"nothing", read_error<PrintPageObject>, "  ", "EOF while parsing a value at line 1 column 2"},
+  });
+}
+
+}  // namespace
+}  // namespace sorvel::model

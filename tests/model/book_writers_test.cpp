@@ -1,0 +1,349 @@
+// The written forms of the book model: key order, the keys left out when absent or empty, the
+// float forms of the two text outputs and of the value form, and the enumeration words read
+// back from parsed values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "model/story/story.hpp"
+
+namespace sorvel::model {
+namespace {
+
+// Read from text (every key given, some null or empty), written back compactly.
+template <class T>
+std::string compact(std::string_view text) {
+  auto r = json::read_text<T>(text);
+  return r ? json::write_compact(*r) : "error: " + r.error();
+}
+
+// The same record in the value form, printed compactly (keys in byte order, floats widened).
+template <class T>
+std::string as_value(std::string_view text) {
+  auto r = json::read_text<T>(text);
+  return r ? json::write_compact(json::to_value(*r)) : "error: " + r.error();
+}
+
+// An enumeration or record read from a parsed value: "" or the message.
+template <class T>
+std::string value_error(std::string_view text) {
+  auto v = json::parse(text);
+  if (!v) return "parse: " + v.error();
+  auto r = json::read_value<T>(*v);
+  return r ? std::string() : r.error();
+}
+
+template <class T>
+std::string text_error(std::string_view text) {
+  auto r = json::read_text<T>(text);
+  return r ? std::string() : r.error();
+}
+
+struct Case {
+  const char* name;
+  std::string (*run)(std::string_view);
+  std::string input;
+  std::string expected;
+};
+
+void run(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(c.run(c.input), c.expected) << c.name << "\n  input: " << c.input;
+}
+
+TEST(SectionWriter, KindFirstThenTheVariantsKeys) {
+  run({
+      {"part", compact<Section>, R"({"title":"One","id":"p1","kind":"Part"})",
+       R"({"kind":"Part","id":"p1","title":"One"})"},
+      {"volume in a volume", compact<Section>,
+       R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"Volume","id":"w","title":"W","sections":[]}]})",
+       R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"Volume","id":"w","title":"W","sections":[]}]})"},
+      {"chapter keys before id", compact<Section>,
+       R"({"kind":"chapter","id":"c","title":"T","nodes":[],"povId":"p","labels":["x"],"numbered":false,"chapterNumber":0})",
+       R"({"kind":"chapter","povId":"p","id":"c","title":"T","chapterNumber":0,"numbered":false,"labels":["x"],"nodes":[]})"},
+      {"chapter floats", compact<Section>,
+       R"({"kind":"chapter","id":"c","title":"T","headerImageWidthPct":50,"openerBackgroundOpacity":1e39,"nodes":[]})",
+       R"({"kind":"chapter","id":"c","title":"T","headerImageWidthPct":50.0,"openerBackgroundOpacity":null,"nodes":[]})"},
+      {"empty scene plans stay", compact<Section>,
+       R"({"kind":"chapter","id":"c","title":"T","scenePlans":{},"nodes":[]})",
+       R"({"kind":"chapter","id":"c","title":"T","scenePlans":{},"nodes":[]})"},
+      {"front matter with no nodes", compact<Section>,
+       R"({"kind":"front_matter","id":"f","role":"r","nodes":[]})",
+       R"({"kind":"front_matter","id":"f","role":"r","nodes":[]})"},
+      {"back matter shared block before nodes", compact<Section>,
+       R"({"kind":"back_matter","nodes":[],"sharedBlockId":"s","beginOn":"recto","id":"b","role":"r"})",
+       R"({"kind":"back_matter","id":"b","role":"r","beginOn":"recto","sharedBlockId":"s","nodes":[]})"},
+      {"chapter as a value", as_value<Section>,
+       R"({"kind":"chapter","povId":"p","chapterDesignId":"d","id":"c","title":"T","nodes":[]})",
+       R"({"chapterDesignId":"d","id":"c","kind":"chapter","nodes":[],"povId":"p","title":"T"})"},
+  });
+  // An opacity that is not finite is written as null and reads back as absent.
+  auto reread = json::read_text<Section>(compact<Section>(
+      R"({"kind":"chapter","id":"c","title":"T","openerBackgroundOpacity":-1e39,"nodes":[]})"));
+  ASSERT_TRUE(reread) << reread.error();
+  EXPECT_FALSE(std::get<Chapter>(*reread).opener_background_opacity);
+  // Pretty text: kind on the second line, two spaces in.
+  auto part = json::read_text<Section>(R"({"kind":"Part","id":"p","title":"P"})");
+  EXPECT_EQ(json::write_pretty(*part), "{\n  \"kind\": \"Part\",\n  \"id\": \"p\",\n  \"title\": \"P\"\n}");
+}
+
+TEST(ContentNodeWriter, KeysOfThePlainBlocks) {
+  run({
+      {"paragraph with id and runs", compact<ContentNode>, R"({"runs":[],"id":"p","kind":"paragraph"})",
+       R"({"kind":"paragraph","id":"p","runs":[]})"},
+      {"paragraph layout and direction first", compact<ContentNode>,
+       R"({"kind":"paragraph","id":"p","runs":[],"textDirection":"rtl","proLayout":{"dropCapLines":0}})",
+       R"({"kind":"paragraph","proLayout":{"dropCapLines":0,"firstLineIndentEm":null,"styleName":null},"textDirection":"rtl","id":"p","runs":[]})"},
+      {"image with nothing optional", compact<ContentNode>, R"({"kind":"image","assetId":"a","id":"i"})",
+       R"({"kind":"image","id":"i","assetId":"a"})"},
+      {"heading without runs", compact<ContentNode>, R"({"kind":"heading","id":"h","level":1,"text":""})",
+       R"({"kind":"heading","id":"h","level":1,"text":""})"},
+      {"heading with empty runs", compact<ContentNode>,
+       R"({"kind":"heading","id":"h","level":1,"text":"","runs":[]})",
+       R"({"kind":"heading","id":"h","level":1,"text":"","runs":[]})"},
+      {"endnote content is text", compact<ContentNode>,
+       R"({"kind":"Endnote","id":"e","marker":"1","content":"c"})",
+       R"({"kind":"Endnote","id":"e","marker":"1","content":"c"})"},
+      {"table with no rows", compact<ContentNode>, R"({"kind":"Table","id":"t","headers":[],"rows":[]})",
+       R"({"kind":"Table","id":"t","headers":[],"rows":[]})"},
+      {"table row with no cells", compact<ContentNode>,
+       R"({"kind":"Table","id":"t","headers":["h"],"rows":[[]]})",
+       R"({"kind":"Table","id":"t","headers":["h"],"rows":[[]]})"},
+      {"paragraph as a value", as_value<ContentNode>,
+       R"({"kind":"paragraph","id":"p","runs":[],"alignment":"center","spaceBeforeEm":0.1})",
+       R"({"alignment":"center","id":"p","kind":"paragraph","runs":[],"spaceBeforeEm":0.10000000149011612})"},
+  });
+}
+
+TEST(ContentNodeWriter, KeysOfTheStoryBlocks) {
+  run({
+      {"document drops its empty lists", compact<ContentNode>,
+       R"({"kind":"StoryDocument","id":"d","variant":"","runs":[],"fields":[],"figures":[],"entries":[],"prompts":[],"redactedRanges":[]})",
+       R"({"kind":"StoryDocument","id":"d","variant":"","runs":[]})"},
+      {"conversation", compact<ContentNode>,
+       R"({"kind":"TextConversation","id":"t","messages":[],"presentation":{},"identityId":"i"})",
+       R"({"kind":"TextConversation","identityId":"i","presentation":{},"id":"t","messages":[]})"},
+      {"note keeps an empty style", compact<ContentNode>,
+       R"({"kind":"WrittenNote","id":"n","runs":[],"noteStyle":""})",
+       R"({"kind":"WrittenNote","id":"n","runs":[],"noteStyle":""})"},
+      {"post with zero likes", compact<ContentNode>, R"({"kind":"SocialPost","id":"s","likeCount":0})",
+       R"({"kind":"SocialPost","id":"s","likeCount":0,"runs":[]})"},
+      {"letter parts in byte order", compact<ContentNode>,
+       R"({"kind":"Letter","id":"l","letterType":"","runs":[],"proTypeParts":{"b":{},"Sign":{"style":"s"}},"attachments":[],"thread":[]})",
+       R"({"kind":"Letter","proTypeParts":{"Sign":{"style":"s"},"b":{}},"id":"l","letterType":"","runs":[]})"},
+      {"timeline with no entries", compact<ContentNode>, R"({"kind":"Timeline","id":"t","entries":[]})",
+       R"({"kind":"Timeline","id":"t","entries":[]})"},
+      {"news article", compact<ContentNode>,
+       R"({"kind":"NewsArticle","dateline":"d","byline":"b","headline":"h","id":"n","runs":[]})",
+       R"({"kind":"NewsArticle","id":"n","headline":"h","byline":"b","dateline":"d","runs":[]})"},
+      {"map with a rotation", compact<ContentNode>,
+       R"({"kind":"Map","id":"m","assetId":"a","rotation":-90,"scale":1})",
+       R"({"kind":"Map","id":"m","assetId":"a","scale":1.0,"rotation":-90})"},
+      {"map keeps its 64-bit numbers", as_value<ContentNode>,
+       R"({"kind":"Map","id":"m","assetId":"a","scale":0.1})",
+       R"({"assetId":"a","id":"m","kind":"Map","scale":0.1})"},
+      {"map source keys in order", compact<ContentNode>,
+       R"({"kind":"Map","id":"m","assetId":"a","worldMapSource":{"mapId":"p","worldId":"w","version":1}})",
+       R"({"kind":"Map","worldMapSource":{"version":1,"worldId":"w","mapId":"p"},"id":"m","assetId":"a"})"},
+      {"verse writes its alignment", compact<ContentNode>,
+       R"({"kind":"Verse","id":"v","lines":[],"alignment":"left"})",
+       R"({"kind":"Verse","id":"v","lines":[],"alignment":"left"})"},
+      {"redacted writes empty ranges", compact<ContentNode>,
+       R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[]})",
+       R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[]})"},
+      {"recipe with nothing", compact<ContentNode>,
+       R"({"kind":"Recipe","id":"r","ingredients":[],"steps":[]})",
+       R"({"kind":"Recipe","id":"r","ingredients":[],"steps":[]})"},
+      {"dream sequence", compact<ContentNode>, R"({"kind":"DreamSequence","id":"d","runs":[],"label":"l"})",
+       R"({"kind":"DreamSequence","id":"d","runs":[],"label":"l"})"},
+      {"ranges past 32 bits", compact<ContentNode>,
+       R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[{"start":4294967296,"end":18446744073709551615}]})",
+       R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[{"start":4294967296,"end":18446744073709551615}]})"},
+  });
+}
+
+TEST(PartWriters, KeysOfTheStoryBlockParts) {
+  run({
+      {"empty scene plan", compact<ScenePlan>, R"({"tension":null})", "{}"},
+      {"scene plan tension", compact<ScenePlan>, R"({"tension":0.5})", R"({"tension":0.5})"},
+      {"scene plan tension as a value", as_value<ScenePlan>, R"({"tension":0.1})",
+       R"({"tension":0.10000000149011612})"},
+      {"comment with id and text", compact<SocialPostComment>, R"({"text":"t","id":"c"})",
+       R"({"id":"c","text":"t"})"},
+      {"comment starts with its parent", compact<SocialPostComment>,
+       R"({"id":"c","text":"t","pinned":false,"likeCount":0,"parentId":"p"})",
+       R"({"parentId":"p","likeCount":0,"pinned":false,"id":"c","text":"t"})"},
+      {"item of depth 0", compact<ListItem>, R"({"runs":[],"depth":0})", R"({"runs":[],"depth":0})"},
+      {"item without depth", compact<ListItem>, R"({"runs":[]})", R"({"runs":[]})"},
+      {"message ends with its flag", compact<TextMessage>,
+       R"({"isProtagonist":false,"text":"t","sender":"s","proTypeParts":{},"status":"read"})",
+       R"({"status":"read","sender":"s","text":"t","isProtagonist":false})"},
+      {"message parts in byte order", compact<TextMessage>,
+       R"({"sender":"s","text":"t","isProtagonist":true,"proTypeParts":{"body":{},"Sender":{},"meta":{}}})",
+       R"({"proTypeParts":{"Sender":{},"body":{},"meta":{}},"sender":"s","text":"t","isProtagonist":true})"},
+      {"thread entry with an empty subject", compact<LetterThreadEntry>,
+       R"({"id":"e","subject":"","text":""})", R"({"id":"e","subject":"","text":""})"},
+      {"identity without presentation", compact<BookBlockIdentity>,
+       R"({"signatureAssetId":"s","handle":"h","name":"n","id":"i"})",
+       R"({"id":"i","name":"n","handle":"h","signatureAssetId":"s"})"},
+      {"field and stat alike", compact<StoryDocumentField>, R"({"value":"v","label":"l"})",
+       compact<StatEntry>(R"({"value":"v","label":"l"})")},
+      {"playlist without title", compact<ContentNode>,
+       R"({"kind":"Playlist","id":"p","intro":"i","schemaRevision":255})",
+       R"({"kind":"Playlist","id":"p","schemaRevision":255,"intro":"i","layout":"liner_notes","tracks":[],"groups":[],)"
+       R"("destinations":[],"print":{"visible":true,"showNotes":true,"showArtwork":false,"qrDestinationIds":[]},)"
+       R"("ebook":{"visible":true,"showNotes":true,"showArtwork":false,"qrDestinationIds":[]}})"},
+      {"track destinations", compact<PlaylistTrack>,
+       R"({"id":"t","title":"","artist":"","artworkAssetId":"a","chapterId":"c","destinations":[{"id":"d","url":"u"}]})",
+       R"({"id":"t","title":"","artist":"","chapterId":"c","destinations":[{"id":"d","url":"u"}],"artworkAssetId":"a"})"},
+      {"track without destinations", compact<PlaylistTrack>,
+       R"({"id":"t","title":"","artist":"","destinations":[]})", R"({"id":"t","title":"","artist":""})"},
+      {"cue presentation", compact<ListeningCuePresentation>, R"({"showQr":false,"mode":"margin"})",
+       R"({"mode":"margin","showQr":false})"},
+      {"cue without track or caption", compact<ContentNode>,
+       R"({"kind":"ListeningCue","id":"c","schemaRevision":0,"playlistId":"p","ebook":{"mode":"hidden"}})",
+       R"({"kind":"ListeningCue","id":"c","schemaRevision":0,"playlistId":"p","print":{"mode":"inline","showQr":false},)"
+       R"("ebook":{"mode":"hidden","showQr":false}})"},
+      {"layout written empty", compact<ParagraphLayout>, R"({})",
+       R"({"firstLineIndentEm":null,"styleName":null})"},
+      {"source object without layer or anchor", compact<PrintPageObject>,
+       R"({"kind":"source","id":"s","page":0,"x":0,"y":0,"scaleX":1,"scaleY":1})",
+       R"({"kind":"source","id":"s","page":0,"x":0.0,"y":0.0,"scaleX":1.0,"scaleY":1.0})"},
+      {"image object with an anchor", compact<PrintPageObject>,
+       R"({"kind":"image","anchor":{"offset":2,"target":"c"},"id":"i","page":1,"assetId":"a","x":0,"y":0,"width":1,"height":1,"behind":true})",
+       R"({"kind":"image","id":"i","page":1,"anchor":{"target":"c","offset":2},"assetId":"a","x":0.0,"y":0.0,"width":1.0,"height":1.0,"behind":true})"},
+  });
+}
+
+// Float layout of 32-bit fields: shortest digits, a whole value with ".0", exponent form outside
+// 1e-6 to 1e12, null for what is not finite.
+TEST(PartWriters, FloatFormsOf32BitFields) {
+  const std::pair<float, const char*> cases[] = {
+      {2.0f, "2.0"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {0.1f, "0.1"},
+      {0.000001f, "0.000001"},
+      {1e12f, "1000000000000.0"},
+      {1e13f, "1e+13"},
+      {1.5e-7f, "1.5e-7"},
+      {std::numeric_limits<float>::infinity(), "null"},
+      {std::numeric_limits<float>::quiet_NaN(), "null"},
+  };
+  for (const auto& [value, text] : cases) {
+    ScenePlan plan;
+    plan.tension = value;
+    EXPECT_EQ(json::write_compact(plan), std::string(R"({"tension":)") + text + "}") << text;
+  }
+}
+
+TEST(BookWriter, NineKeysAndTheRestWhenTheyHold) {
+  Book book;
+  book.id = "b";
+  book.metadata.title = "T";
+  book.metadata.author_name = "A";
+  book.metadata.language = "en";
+  book.active_style_profile_id = "s";
+  book.export_settings.print.page_settings = PageSettings{};
+  book.created_at = "c";
+  book.updated_at = "u";
+  const std::string nine = json::write_compact(book);
+  EXPECT_EQ(nine.substr(0, 6), R"({"id":)");
+  EXPECT_NE(nine.find(R"("metadata":{"title":"T","authorName":"A","language":"en"},"sections":[],)"
+                      R"("activeStyleProfileId":"s","styleProfiles":[],"exportSettings":)"),
+            std::string::npos)
+      << nine;
+  EXPECT_EQ(nine.substr(nine.size() - 44), R"("assets":[],"createdAt":"c","updatedAt":"u"})");
+
+  Book more = book;
+  more.pro_styles["b"] = ProTypeRule{};
+  more.pro_styles["a"] = ProTypeRule{};
+  more.box_set_books.emplace();
+  more.restart_chapter_numbers_each_part = false;
+  const std::string written = json::write_compact(more);
+  EXPECT_EQ(written.substr(0, 34), R"({"proStyles":{"a":{},"b":{}},"id":)");
+  EXPECT_NE(written.find(R"("assets":[],"boxSetBooks":[],"restartChapterNumbersEachPart":false,"createdAt")"),
+            std::string::npos)
+      << written;
+  more.outline_layout_id = "o";
+  EXPECT_EQ(json::write_compact(more).substr(0, 25), R"({"outlineLayoutId":"o","p)");
+
+  // Pretty text: first key on the second line, closing brace alone, no final line break; a tab
+  // is escaped and é is not.
+  book.metadata.title = "a\tb\xC3\xA9";
+  const std::string pretty = json::write_pretty(book);
+  EXPECT_EQ(pretty.substr(0, 12), "{\n  \"id\": \"b");
+  EXPECT_EQ(pretty.substr(pretty.size() - 2), "\n}");
+  EXPECT_NE(pretty.find("\"title\": \"a\\tb\xC3\xA9\""), std::string::npos);
+  EXPECT_NE(pretty.find("\"sections\": [],"), std::string::npos);
+}
+
+TEST(BookLevelWriters, ImagesGoalsBoxSetsAndAlsoBy) {
+  run({
+      {"image with nothing optional", compact<ImageAsset>, R"({"id":"i","filename":"f","mimeType":"m"})",
+       R"({"id":"i","filename":"f","mimeType":"m"})"},
+      {"image of width 0", compact<ImageAsset>,
+       R"({"heightPx":2,"widthPx":0,"altText":"x","id":"i","filename":"f","mimeType":"m"})",
+       R"({"id":"i","filename":"f","mimeType":"m","altText":"x","widthPx":0,"heightPx":2})"},
+      {"goal of zero words", compact<BookGoal>,
+       R"({"id":"g","name":"n","start":"s","end":"e","targetWords":0})",
+       R"({"id":"g","name":"n","start":"s","end":"e","targetWords":0})"},
+      {"box-set book", compact<BoxSetBook>, R"({"id":"b","title":"t","sections":[],"sourceProjectPath":"p"})",
+       R"({"id":"b","title":"t","sourceProjectPath":"p","sections":[]})"},
+      {"also-by with empty links", compact<AlsoByEntry>, R"({"title":"t","storeLinks":[]})",
+       R"({"title":"t","storeLinks":[]})"},
+      {"also-by without links", compact<AlsoByEntry>, R"({"title":"t"})", R"({"title":"t"})"},
+      {"companion as goose", compact<WritingCompanionPreferences>,
+       R"({"character":"goose","enabled":true,"words":[],"allowed":4294967295,"mode":"","scarf":"","sound":false,"pickups":[]})",
+       R"({"enabled":true,"words":[],"allowed":4294967295,"mode":"","scarf":"","sound":false})"},
+      {"point of view without design", compact<ChapterDesignPov>, R"({"id":"p","name":"n"})",
+       R"({"id":"p","name":"n"})"},
+  });
+}
+
+TEST(EnumerationWords, FromParsedValues) {
+  run({
+      {"numbering word", value_error<BoxSetNumbering>, R"("perBook")", ""},
+      {"numbering one-key object", value_error<BoxSetNumbering>, R"({"continuous":null})", ""},
+      {"numbering in other case", value_error<BoxSetNumbering>, R"("PerBook")",
+       "unknown variant `PerBook`, expected `perBook` or `continuous`"},
+      {"numbering as a number", value_error<BoxSetNumbering>, "1",
+       "invalid type: integer `1`, expected string or map"},
+      {"numbering as an empty object", value_error<BoxSetNumbering>, "{}",
+       "invalid value: map, expected map with a single key"},
+      {"numbering with a value", value_error<BoxSetNumbering>, R"({"continuous":1})",
+       "invalid type: integer `1`, expected unit"},
+      {"character in other case", value_error<CompanionCharacter>, R"("Cat")",
+       "unknown variant `Cat`, expected one of `goose`, `dragon`, `unicorn`, `bookworm`, `penguin`, `cat`"},
+      {"character one-key object", value_error<CompanionCharacter>, R"({"cat":null})", ""},
+      {"character as a number", value_error<CompanionCharacter>, "2",
+       "invalid type: integer `2`, expected string or map"},
+      {"character one-key object from text", text_error<CompanionCharacter>, R"({"cat":null})", ""},
+      {"character object with a value, text", text_error<CompanionCharacter>, R"({"cat":1})",
+       "invalid type: integer `1`, expected unit at line 1 column 8"},
+      {"character object of two keys, text", text_error<CompanionCharacter>, R"({"cat":null,"dragon":null})",
+       "expected value at line 1 column 11"},
+      {"target in other case", value_error<EpubTarget>, R"("Kindle")",
+       "unknown variant `Kindle`, expected one of `kindle`, `apple`, `kobo`, `generic`"},
+      {"target one-key object", value_error<EpubTarget>, R"({"kobo":null})", ""},
+      {"target empty object", value_error<EpubTarget>, "{}",
+       "invalid value: map, expected map with a single key"},
+      {"alignment of two keys", value_error<TextAlignment>, R"({"left":null,"right":null})",
+       "invalid value: map, expected map with a single key"},
+      {"alignment with a value", value_error<TextAlignment>, R"({"center":1})",
+       "invalid type: integer `1`, expected unit"},
+      {"print settings as text", value_error<PrintExportSettings>, R"("p")",
+       "invalid type: string \"p\", expected struct PrintExportSettings"},
+      {"book as true", value_error<Book>, "true", "invalid type: boolean `true`, expected struct Book"},
+      {"book as 5", value_error<Book>, "5", "invalid type: integer `5`, expected struct Book"},
+      {"book as null", value_error<Book>, "null", "invalid type: null, expected struct Book"},
+  });
+}
+
+}  // namespace
+}  // namespace sorvel::model

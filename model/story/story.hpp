@@ -139,7 +139,7 @@ struct ImageNode {
 SORVEL_JSON_RECORD(ImageNode);
 
 struct MapNode {
-  std::optional<MapWorldSource> world_map_source;
+  std::optional<WorldMapSource> world_map_source;
   std::optional<std::string> purpose;
   std::string id;
   std::string asset_id;

@@ -294,6 +294,23 @@ TEST(StoryText, ThreadsSocialCommentsPinnedFirst) {
   EXPECT_TRUE(social_comment_thread(post).empty());
 }
 
+// Pinned comments first; otherwise the stored order holds, false and absent alike.
+TEST(StoryText, OrdersCommentsPinnedFirst) {
+  std::vector<SocialPostComment> comments(5);
+  comments[0].pinned = false;  // A
+  comments[1].pinned = true;   // B
+  comments[3].pinned = true;   // D (C and E have no flag)
+  std::vector<std::size_t> order = {0, 1, 2, 3, 4};
+  order_comments_pinned_first(order, comments);
+  EXPECT_EQ(order, (std::vector<std::size_t>{1, 3, 0, 2, 4}));
+  std::vector<std::size_t> none = {2, 0};
+  order_comments_pinned_first(none, comments);
+  EXPECT_EQ(none, (std::vector<std::size_t>{2, 0}));
+  std::vector<std::size_t> empty;
+  order_comments_pinned_first(empty, comments);
+  EXPECT_TRUE(empty.empty());
+}
+
 TEST(StoryText, CountsAndLabelsFollowTheLanguage) {
   EXPECT_EQ(like_count_text(1, "en"), "1 like");
   EXPECT_EQ(like_count_text(0, "en"), "0 likes");

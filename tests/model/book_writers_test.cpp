@@ -306,6 +306,58 @@ TEST(BookLevelWriters, ImagesGoalsBoxSetsAndAlsoBy) {
   });
 }
 
+TEST(DesignWriters, StyleAndPrintRecords) {
+  const std::string print =
+      R"("pageSettings":[6,9,1,1,1,1],"includePageNumbers":true,"pageNumberPosition":"p",)"
+      R"("includeRunningHeaders":false)";
+  run({
+      {"print settings of five keys", compact<PrintExportSettings>, "{" + print + R"(,"pageObjects":[]})",
+       R"({"pageSettings":{"trimWidthIn":6.0,"trimHeightIn":9.0,"marginTopIn":1.0,"marginBottomIn":1.0,)"
+       R"("marginInsideIn":1.0,"marginOutsideIn":1.0},"includePageNumbers":true,"pageNumberPosition":"p",)"
+       R"("includeRunningHeaders":false,"includeTableOfContents":true})"},
+      {"empty artwork layers stay", compact<PrintExportSettings>, "{" + print + R"(,"artworkLayers":[]})",
+       R"({"pageSettings":{"trimWidthIn":6.0,"trimHeightIn":9.0,"marginTopIn":1.0,"marginBottomIn":1.0,)"
+       R"("marginInsideIn":1.0,"marginOutsideIn":1.0},"includePageNumbers":true,"pageNumberPosition":"p",)"
+       R"("includeRunningHeaders":false,"includeTableOfContents":true,"artworkLayers":[]})"},
+      {"layer frames before the border, scope before mirroring", compact<PrintArtworkLayer>,
+       R"({"applyToBlankPages":true,"scope":{"mode":"all"},"overlay":{},"adjustments":{},"customFrame":[0,0,1,1],)"
+       R"("flipVertical":false,"rotation":-90,"positionX":12,"borderPreset":"b","layerType":"t","name":"n","id":"l"})",
+       R"({"id":"l","name":"n","layerType":"t","positionX":12.0,"rotation":-90,"flipVertical":false,)"
+       R"("customFrame":{"x":0.0,"y":0.0,"width":1.0,"height":1.0},"adjustments":{},"overlay":{},)"
+       R"("borderPreset":"b","scope":{"mode":"all"},"applyToBlankPages":true})"},
+      {"targets in order", compact<EpubExportSettings>,
+       R"({"includeTableOfContents":false,"targets":["apple","generic"]})",
+       R"({"includeTableOfContents":false,"targets":["apple","generic"]})"},
+      {"story blocks style with empty byKind", compact<StoryBlocksStyle>, R"({"byKind":{},"presets":[]})",
+       R"({"byKind":{}})"},
+      {"byKind in byte order", compact<StoryBlocksStyle>, R"({"byKind":{"note":{},"diary":{"ink":"i"}}})",
+       R"({"byKind":{"diary":{"ink":"i"},"note":{}}})"},
+      {"preset writes an empty presentation", compact<StoryBlocksPreset>,
+       R"({"id":"p","name":"n","presentation":{}})", R"({"id":"p","name":"n","presentation":{}})"},
+      {"overrides hold their objects in byte order", compact<ChapterDesignOverrides>,
+       R"({"style":{"b":1,"a":2}})", R"({"style":{"a":2,"b":1}})"},
+      {"typography as null", value_error<TypographySettings>, "null",
+       "invalid type: null, expected struct TypographySettings"},
+      {"typography of six values", value_error<TypographySettings>, R"(["a","b",1,1,1,1])",
+       "invalid length 6, expected struct TypographySettings with 10 elements"},
+      {"typography of eleven values", value_error<TypographySettings>,
+       R"(["a","b",1,1,1,1,true,null,null,null,null])",
+       "invalid length 11, expected fewer elements in array"},
+      {"print settings of 17 values", value_error<PrintExportSettings>,
+       R"([[6,9,1,1,1,1],true,"p",false,true,null,null,null,null,null,null,null,null,null,null,null,null])",
+       "invalid length 17, expected struct PrintExportSettings with 22 elements"},
+      {"scope of six values", value_error<PrintArtworkScope>, R"(["all",null,null,null,null,null])",
+       "invalid length 6, expected fewer elements in array"},
+  });
+  HeadingStyleRule rule;
+  rule.level = 255;
+  rule.font_size_pt = std::numeric_limits<float>::quiet_NaN();
+  rule.uppercase = false;
+  EXPECT_EQ(
+      json::write_compact(rule),
+      R"({"level":255,"fontSizePt":null,"fontWeight":"","spacingBeforeEm":0.0,"spacingAfterEm":0.0,"uppercase":false})");
+}
+
 TEST(EnumerationWords, FromParsedValues) {
   run({
       {"numbering word", value_error<BoxSetNumbering>, R"("perBook")", ""},

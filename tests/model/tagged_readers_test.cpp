@@ -169,6 +169,48 @@ TEST(ChapterReader, HoldsWhatItReads) {
   EXPECT_EQ(std::get<Chapter>(*from_value).scene_plans->at("a").title, "y");
 }
 
+// A chapter read on its own from a parsed value, as the page design reads it back after laying a
+// design's values over it.
+TEST(ChapterReader, FromAParsedValueAlone) {
+  const std::string base = R"("id":"c","title":"T","nodes":[])";
+  run({
+      {"section tag ignored", value_error<Chapter>, "{" + base + R"(,"kind":"chapter"})", ""},
+      {"placement of one key", value_error<Chapter>,
+       "{" + base + R"(,"openerBackgroundPlacement":{"scalePct":120}})", ""},
+      {"placement of two values", value_error<Chapter>,
+       "{" + base + R"(,"openerBackgroundPlacement":[10,20]})", ""},
+      {"placement of four values", value_error<Chapter>,
+       "{" + base + R"(,"openerBackgroundPlacement":[1,2,3,4]})",
+       "invalid length 4, expected fewer elements in array"},
+      {"overrides of three values", value_error<Chapter>,
+       "{" + base + R"(,"chapterDesignOverrides":[1,2,3]})",
+       "invalid length 3, expected fewer elements in array"},
+      {"scene plan of eight values", value_error<Chapter>,
+       "{" + base + R"(,"scenePlans":{"s":[)" + nulls(8) + "]}}",
+       "invalid length 8, expected fewer elements in array"},
+      {"number of 3.0", value_error<Chapter>, "{" + base + R"(,"chapterNumber":3.0})",
+       "invalid type: floating point `3.0`, expected u32"},
+      {"no id and no nodes", value_error<Chapter>, R"({"title":"T"})", "missing field `id`"},
+      {"31 values", value_error<Chapter>, "[" + nulls(3) + R"(,"c","T",)" + nulls(25) + ",[]]",
+       "invalid length 31, expected struct Chapter with 32 elements"},
+      {"18 values", value_error<Chapter>, "[" + nulls(3) + R"(,"c","T",)" + nulls(13) + "]",
+       "invalid length 21, expected struct Chapter with 32 elements"},
+      {"33 values", value_error<Chapter>, "[" + nulls(3) + R"(,"c","T",)" + nulls(25) + ",[],[],null]",
+       "invalid length 33, expected fewer elements in array"},
+  });
+  auto chapter = json::read_value<Chapter>(*json::parse(
+      R"({"id":"c","title":"T","nodes":[],"numbered":false,"scenePlans":{},"chapterDesignOverrides":{"style":{"a":null},"chapter":null}})"));
+  ASSERT_TRUE(chapter) << chapter.error();
+  EXPECT_EQ(chapter->numbered, false);
+  EXPECT_TRUE(chapter->scene_plans && chapter->scene_plans->empty());
+  EXPECT_EQ(json::write_compact(*chapter->chapter_design_overrides->style), R"({"a":null})");
+  EXPECT_FALSE(chapter->chapter_design_overrides->chapter);
+  // What the writer leaves out reads back to the same chapter.
+  auto reread = json::read_value<Chapter>(json::to_value(*chapter));
+  ASSERT_TRUE(reread) << reread.error();
+  EXPECT_TRUE(*reread == *chapter);
+}
+
 const char* const kNodeWords =
     "`Playlist`, `ListeningCue`, `StoryDocument`, `paragraph`, `heading`, `scene_break`, "
     "`block_quote`, `image`, `Map`, `Verse`, `TextConversation`, `WrittenNote`, `SocialPost`, `List`, "

@@ -1,6 +1,9 @@
 // Field tables of the small application and feature records.
 #include "model/feature/feature.hpp"
 
+#include <string_view>
+#include <vector>
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -35,6 +38,35 @@ SORVEL_JSON_RECORD_TABLE(ReimportReview, "ReimportReview", j::refuse_unknown_key
                          j::field<&ReimportReview::manifest_sha256>("manifestSha256"),
                          j::field<&ReimportReview::source_sha256>("sourceSha256"),
                          j::field<&ReimportReview::images_sha256>("imagesSha256"));
+
+namespace {
+
+// The components of a path as a path compares them: separators collapse, a trailing separator
+// and "." after the first component drop out, a leading "/" is a component of its own.
+std::vector<std::string_view> path_components(std::string_view path) {
+  std::vector<std::string_view> out;
+  if (!path.empty() && path.front() == '/') out.push_back("/");
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t end = path.find('/', i);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(i, end - i);
+    if (!part.empty() && !(part == "." && !(out.empty() && i == 0))) out.push_back(part);
+    i = end + 1;
+  }
+  return out;
+}
+
+bool same_path(std::string_view a, std::string_view b) { return path_components(a) == path_components(b); }
+
+}  // namespace
+
+bool ReimportReview::operator==(const ReimportReview& other) const {
+  return same_path(project_path, other.project_path) && same_path(source_path, other.source_path) &&
+         format == other.format && book_sha256 == other.book_sha256 &&
+         manifest_sha256 == other.manifest_sha256 && source_sha256 == other.source_sha256 &&
+         images_sha256 == other.images_sha256;
+}
 
 SORVEL_JSON_RECORD_TABLE(WorldRestoreReview, "WorldRestoreReview", j::refuse_unknown_keys(),
                          j::field<&WorldRestoreReview::world_file>("worldFile"),
@@ -82,6 +114,17 @@ namespace promotion_restore {
 SORVEL_JSON_RECORD_TABLE(Asset, "Asset", j::refuse_unknown_keys(), j::field<&Asset::path>("path"),
                          j::field<&Asset::state>("state"), j::field<&Asset::original_bytes>("originalBytes"),
                          j::field<&Asset::current_bytes>("currentBytes"));
+
+SORVEL_JSON_RECORD_TABLE(
+    Review, "Review", j::refuse_unknown_keys(), j::field<&Review::series_id>("seriesId"),
+    j::field<&Review::id>("id"), j::field<&Review::prepared_at>("preparedAt"),
+    j::field<&Review::revision>("revision"), j::field<&Review::book_title>("bookTitle"),
+    j::field<&Review::book_project>("bookProject"), j::field<&Review::original_name>("originalName"),
+    j::field<&Review::original_id>("originalId"), j::field<&Review::shared_name>("sharedName"),
+    j::field<&Review::source_file>("sourceFile"), j::field<&Review::destination>("destination"),
+    j::field<&Review::current_asset_backup>("currentAssetBackup"), j::field<&Review::legacy>("legacy"),
+    j::field<&Review::entities>("entities"), j::field<&Review::assets>("assets"),
+    j::field<&Review::missing_media>("missingMedia"));
 }  // namespace promotion_restore
 
 SORVEL_JSON_RECORD_TABLE(ArcLogEntry, "ArcLogEntry", j::RecordOptions{}, j::field<&ArcLogEntry::name>("name"),

@@ -46,7 +46,8 @@ struct ReimportReview {
   std::string manifest_sha256;
   std::string source_sha256;
   std::string images_sha256;
-  bool operator==(const ReimportReview&) const = default;
+  // The paths compare as paths, component by component ("a//b/" is "a/b"); the rest as text.
+  bool operator==(const ReimportReview& other) const;
 };
 SORVEL_JSON_RECORD(ReimportReview);
 
@@ -167,6 +168,29 @@ struct Asset {
   bool operator==(const Asset&) const = default;
 };
 SORVEL_JSON_RECORD(Asset);
+
+// The review of restoring a book's own World after it became its series' shared World, handed
+// back whole by the front end ("struct Review"): every key required, unknown keys refused.
+struct Review {
+  std::string series_id;
+  std::string id;
+  std::string prepared_at;
+  std::string revision;
+  std::string book_title;
+  std::string book_project;
+  std::string original_name;
+  std::string original_id;
+  std::string shared_name;
+  std::string source_file;
+  std::string destination;
+  std::string current_asset_backup;
+  bool legacy = false;
+  std::uint64_t entities = 0;
+  std::vector<Asset> assets;
+  std::vector<std::string> missing_media;
+  bool operator==(const Review&) const = default;
+};
+SORVEL_JSON_RECORD(Review);
 }  // namespace promotion_restore
 
 // One entry of the review-copy log `arc-log.json`.

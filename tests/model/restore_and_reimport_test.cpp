@@ -1,0 +1,119 @@
+// The reviews that come back whole from the front end: the restore of a book's own World after a
+// series promotion (every key required, unknown keys refused) and the re-import review, whose
+// paths compare as paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/feature/feature.hpp"
+
+namespace sorvel::model {
+namespace {
+
+template <class T>
+std::string value_error(std::string_view text) {
+  auto v = json::parse(text);
+  if (!v) return "parse: " + v.error();
+  auto r = json::read_value<T>(*v);
+  return r ? std::string() : r.error();
+}
+
+const char* const kReviewKeys =
+    "`seriesId`, `id`, `preparedAt`, `revision`, `bookTitle`, `bookProject`, `originalName`, "
+    "`originalId`, `sharedName`, `sourceFile`, `destination`, `currentAssetBackup`, `legacy`, "
+    "`entities`, `assets`, `missingMedia`";
+
+// A review as the preparation writes it, with `extra` members spliced in and `drop` removed.
+std::string review(const std::string& extra = "", const std::string& drop = "") {
+  std::vector<std::pair<std::string, std::string>> members = {
+      {"seriesId", R"("s")"},
+      {"id", R"("r")"},
+      {"preparedAt", R"("t")"},
+      {"revision", R"("v")"},
+      {"bookTitle", R"("B")"},
+      {"bookProject", R"("/p")"},
+      {"originalName", R"("O")"},
+      {"originalId", R"("o")"},
+      {"sharedName", R"("S")"},
+      {"sourceFile", R"("/p/.world-origin/world.json")"},
+      {"destination", R"("/w.json")"},
+      {"currentAssetBackup", R"("/p/.world-promotion-restores/r")"},
+      {"legacy", "false"},
+      {"entities", "0"},
+      {"assets", R"([{"path":"a.png","state":"same","originalBytes":1,"currentBytes":1}])"},
+      {"missingMedia", "[]"}};
+  std::string out = "{";
+  for (const auto& [key, value] : members) {
+    if (key == drop) continue;
+    out += (out.size() > 1 ? "," : "") + ("\"" + key + "\":") + value;
+  }
+  if (!extra.empty()) out += "," + extra;
+  return out + "}";
+}
+
+TEST(PromotionRestoreReview, EveryKeyRequiredNoOtherAllowed) {
+  using promotion_restore::Review;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {value_error<Review>(review()), ""},
+      {value_error<Review>(review(R"("worldExists":true)")),
+       std::string("unknown field `worldExists`, expected one of ") + kReviewKeys},
+      {value_error<Review>(review("", "missingMedia")), "missing field `missingMedia`"},
+      {value_error<Review>(R"({"seriesId":"s"})"), "missing field `id`"},
+      {value_error<Review>(review().replace(review().find(R"("legacy":false)"), 14, R"("legacy":0)")),
+       "invalid type: integer `0`, expected a boolean"},
+      {value_error<Review>(review().replace(review().find(R"("legacy":false)"), 14, R"("legacy":null)")),
+       "invalid type: null, expected a boolean"},
+      {value_error<Review>(review().replace(review().find(R"("entities":0)"), 12, R"("entities":-1)")),
+       "invalid value: integer `-1`, expected u64"},
+      {value_error<Review>(review().replace(review().find(R"("entities":0)"), 12, R"("entities":12.0)")),
+       "invalid type: floating point `12.0`, expected u64"},
+      {value_error<Review>(review(R"("assets":null)", "assets")), "invalid type: null, expected a sequence"},
+      {value_error<Review>(review(
+           R"("assets":[{"path":"a","state":"same","originalBytes":1,"currentBytes":1,"x":1}])", "assets")),
+       "unknown field `x`, expected one of `path`, `state`, `originalBytes`, `currentBytes`"},
+      {value_error<Review>(
+           review(R"("assets":[{"path":"a","state":"same","originalBytes":-1,"currentBytes":1}])", "assets")),
+       "invalid value: integer `-1`, expected u64"},
+      // Two wrong keys: the first in byte order is named.
+      {value_error<Review>(R"({"bookTitle":2,"assets":1})"),
+       "invalid type: integer `1`, expected a sequence"},
+      {value_error<Review>(
+           R"(["s","r","t","v","B","/p","O","o","S","/f","/d","/b",true,3,[["a","replace",1,2]],["m"]])"),
+       ""},
+      {value_error<Review>(R"("r")"), "invalid type: string \"r\", expected struct Review"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+  auto read = json::read_value<Review>(*json::parse(review()));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->current_asset_backup, "/p/.world-promotion-restores/r");
+  auto again = json::read_value<Review>(json::to_value(*read));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(*again == *read);
+}
+
+TEST(ReimportReviewEquality, PathsByComponentDigestsByByte) {
+  const ReimportReview base{"/books/a.bookproj", "/in/book.docx", ReimportFormat::docx, "ab", "m", "s", "i"};
+  auto with_paths = [&](std::string project, std::string source) {
+    ReimportReview r = base;
+    r.project_path = std::move(project);
+    r.source_path = std::move(source);
+    return r;
+  };
+  EXPECT_TRUE(base == with_paths("/books//a.bookproj/", "/in/./book.docx"));
+  EXPECT_FALSE(base == with_paths("/books/A.bookproj", "/in/book.docx"));
+  EXPECT_FALSE(base == with_paths("books/a.bookproj", "/in/book.docx"));
+  EXPECT_FALSE(with_paths("./a", "s") == with_paths("a", "s"));
+  EXPECT_TRUE(with_paths("a/./b", "s") == with_paths("a/b", "s"));
+  ReimportReview upper = base;
+  upper.book_sha256 = "AB";
+  EXPECT_FALSE(base == upper);
+  ReimportReview other_format = base;
+  other_format.format = ReimportFormat::odt;
+  EXPECT_FALSE(base == other_format);
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -1,5 +1,5 @@
-// Field tables and writers of the print specification's cost figures and gutter check.
-#include "model/style/print_spec.hpp"
+// Field tables and writers of the print details' cost figures and gutter check.
+#include "model/style/print_costs.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -1,6 +1,6 @@
-// Two members of the print specification that `print_spec` answers: the priced figures of the
+// Two members of the print details that the `print_spec` command answers: the priced figures of the
 // cost (under `value` of the cost member) and the gutter check (under `gutter`). Both are written
-// compactly with every key, in declared order; the tables live in print_spec.cpp.
+// compactly with every key, in declared order; the tables live in print_costs.cpp.
 #pragma once
 
 #include <string>

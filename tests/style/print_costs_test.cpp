@@ -1,6 +1,6 @@
-// The print specification's cost figures and gutter check: every key written, in order, numbers
+// The print details' cost figures and gutter check: every key written, in order, numbers
 // in their shortest form, and the margin tolerance of the check.
-#include "model/style/print_spec.hpp"
+#include "model/style/print_costs.hpp"
 
 #include <gtest/gtest.h>
 

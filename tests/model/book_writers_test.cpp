@@ -358,6 +358,58 @@ TEST(DesignWriters, StyleAndPrintRecords) {
       R"({"level":255,"fontSizePt":null,"fontWeight":"","spacingBeforeEm":0.0,"spacingAfterEm":0.0,"uppercase":false})");
 }
 
+TEST(BookSideReaders, StoredMusicIsbnsAndPointsOfView) {
+  run({
+      {"stored node of one word", text_error<StoredMusicNode>, R"(["Playlist"])", ""},
+      {"empty stored node", text_error<StoredMusicNode>, "[]",
+       "invalid length 0, expected struct StoredMusicNode with 2 elements at line 1 column 2"},
+      {"stored node of three values", text_error<StoredMusicNode>, R"(["Playlist",1,2])",
+       "trailing characters at line 1 column 15"},
+      {"stored node of a newer shape", text_error<StoredMusicNode>,
+       R"({"kind":"Playlist","tracks":{"new":[1,{"a":null}]},"schemaRevision":{"major":2}})", ""},
+      {"stored node kind twice", text_error<StoredMusicNode>, R"({"kind":"Playlist","kind":"Playlist"})",
+       "duplicate field `kind` at line 1 column 25"},
+      {"stored node kind as a number", text_error<StoredMusicNode>, R"({"kind":3})",
+       "invalid type: integer `3`, expected a string at line 1 column 9"},
+      {"stored node as text", text_error<StoredMusicNode>, R"("Playlist")",
+       "invalid type: string \"Playlist\", expected struct StoredMusicNode at line 1 column 10"},
+      {"isbns of nulls", text_error<EditionIsbns>,
+       R"({"ebook":null,"paperback":null,"hardcover":null,"largePrint":null})", ""},
+      {"isbn twice after null", text_error<EditionIsbns>, R"({"ebook":null,"ebook":"1"})",
+       "duplicate field `ebook` at line 1 column 21"},
+      {"isbns of 3", text_error<EditionIsbns>, "[null,null,null]",
+       "invalid length 3, expected struct EditionIsbns with 4 elements at line 1 column 16"},
+      {"isbns of 4 nulls", text_error<EditionIsbns>, "[null,null,null,null]", ""},
+      {"isbns of 5", text_error<EditionIsbns>, "[null,null,null,null,null]",
+       "trailing characters at line 1 column 22"},
+      {"isbn key in other case", compact<EditionIsbns>, R"({"Ebook":"1"})", "{}"},
+      {"point of view with only a name", text_error<ChapterDesignPov>, R"({"name":"n"})",
+       "missing field `id` at line 1 column 12"},
+      {"point of view with only an id", text_error<ChapterDesignPov>, R"({"id":"p"})",
+       "missing field `name` at line 1 column 10"},
+      {"point of view of two", text_error<ChapterDesignPov>, R"(["p","n"])", ""},
+      {"point of view of one", text_error<ChapterDesignPov>, R"(["p"])",
+       "invalid length 1, expected struct ChapterDesignPov with 3 elements at line 1 column 5"},
+      {"point of view of four", text_error<ChapterDesignPov>, R"(["p","n",null,null])",
+       "trailing characters at line 1 column 15"},
+      {"point of view with an extra key", compact<ChapterDesignPov>, R"({"id":"p","x":{"y":[1]},"name":"n"})",
+       R"({"id":"p","name":"n"})"},
+  });
+  // A cue of a newer revision two levels down, or in a box-set book, is not current.
+  for (
+      const char* text :
+      {R"({"id":"b","metadata":{},"sections":[{"sections":[{"sections":[{"nodes":[{"kind":"ListeningCue","schemaRevision":2}]}]}]}]})",
+       R"({"id":"b","metadata":{},"sections":[],"boxSetBooks":[{"sections":[{"nodes":[{"kind":"Playlist","schemaRevision":0}]}]}]})"}) {
+    auto stored = read_stored_book(text);
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_FALSE(stored_music_current(*stored)) << text;
+  }
+  auto paragraph = read_stored_book(
+      R"({"id":"b","metadata":{},"sections":[{"nodes":[{"kind":"paragraph","schemaRevision":2}]}]})");
+  ASSERT_TRUE(paragraph) << paragraph.error();
+  EXPECT_TRUE(stored_music_current(*paragraph));
+}
+
 TEST(EnumerationWords, FromParsedValues) {
   run({
       {"numbering word", value_error<BoxSetNumbering>, R"("perBook")", ""},

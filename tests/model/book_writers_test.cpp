@@ -12,6 +12,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
+#include "tests/support/files.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -408,6 +409,22 @@ TEST(BookSideReaders, StoredMusicIsbnsAndPointsOfView) {
       R"({"id":"b","metadata":{},"sections":[{"nodes":[{"kind":"paragraph","schemaRevision":2}]}]})");
   ASSERT_TRUE(paragraph) << paragraph.error();
   EXPECT_TRUE(stored_music_current(*paragraph));
+}
+
+// Print settings with artwork, a flip-book and one page object of each kind, stored as the book
+// file stores them: read and written back byte for byte, and the same from the value form.
+TEST(DesignWriters, PrintSettingsFixtureWritesBackByteIdentical) {
+  const std::string text =
+      test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/print_settings.json");
+  ASSERT_FALSE(text.empty());
+  auto settings = json::read_text<PrintExportSettings>(text);
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_EQ(json::write_pretty(*settings), text);
+  auto from_value = json::read_value<PrintExportSettings>(*json::parse(text));
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_TRUE(*from_value == *settings);
+  ASSERT_EQ(settings->page_objects.size(), 3u);
+  EXPECT_EQ(settings->page_objects[1].index(), 1u);
 }
 
 TEST(EnumerationWords, FromParsedValues) {

@@ -571,6 +571,11 @@ SORVEL_JSON_TAGGED(Section);
 
 inline bool Volume::operator==(const Volume&) const = default;
 
+// A chapter on its own, without the section's tag: the page design writes it to a value, lays a
+// chapter design's values over it and reads it back.
+Result<Chapter> read_chapter_from_value(const json::Value& value);
+json::Value write_chapter(const Chapter& chapter);
+
 // ---- objects placed by hand on print pages (held by the print export settings) ----
 
 // The place in the manuscript that decides an object's page: `offset` pages after the first

@@ -8,6 +8,30 @@
 #include "model/story/utf.hpp"
 
 namespace sorvel::model {
+
+TextRun find_by_name_in_sorted_map(const std::map<std::string, ProTypeBinding>& parts, std::string_view name,
+                                   std::string text) {
+  TextRun run;
+  run.text = std::move(text);
+  auto it = parts.find(std::string(name));
+  if (it != parts.end() && it->second.overrides) {
+    run.font_family = it->second.overrides->font_family;
+    run.size_pt = it->second.overrides->size_pt;
+  }
+  return run;
+}
+
+std::size_t plural_form_index(std::uint64_t n, std::string_view rule) {
+  if (rule == "icelandic") return (n % 10 == 1 && n % 100 != 11) ? 0 : 2;
+  if (rule == "french") return n <= 1 ? 0 : 2;
+  if (rule == "polish") {
+    if (n == 1) return 0;
+    return (n % 10 >= 2 && n % 10 <= 4 && !(n % 100 >= 12 && n % 100 <= 14)) ? 1 : 2;
+  }
+  if (rule == "czech") return n == 1 ? 0 : (n >= 2 && n <= 4) ? 1 : 2;
+  return n == 1 ? 0 : 2;
+}
+
 namespace {
 
 constexpr std::string_view kSeparator = " \xC2\xB7 ";    // blank, U+00B7, blank
@@ -73,19 +97,6 @@ class PartList {
  private:
   std::vector<StoryTextPart> parts_;
 };
-
-// The run of a named part of a letter or message: the text, with the font family and size of
-// the binding's overrides when it has them.
-TextRun pro_type_run(const std::map<std::string, ProTypeBinding>& parts, const std::string& name,
-                     std::string text) {
-  TextRun run = plain_run(std::move(text));
-  auto it = parts.find(name);
-  if (it != parts.end() && it->second.overrides) {
-    run.font_family = it->second.overrides->font_family;
-    run.size_pt = it->second.overrides->size_pt;
-  }
-  return run;
-}
 
 bool is_hex_colour(const std::optional<std::string>& s) {
   if (!s || s->size() != 7 || (*s)[0] != '#') return false;
@@ -155,17 +166,6 @@ std::string group_digits(std::uint64_t n, std::string_view separator) {
   return out;
 }
 
-std::size_t plural_form_index(std::uint64_t n, std::string_view rule) {
-  if (rule == "icelandic") return (n % 10 == 1 && n % 100 != 11) ? 0 : 2;
-  if (rule == "french") return n <= 1 ? 0 : 2;
-  if (rule == "polish") {
-    if (n == 1) return 0;
-    return (n % 10 >= 2 && n % 10 <= 4 && !(n % 100 >= 12 && n % 100 <= 14)) ? 1 : 2;
-  }
-  if (rule == "czech") return n == 1 ? 0 : (n >= 2 && n <= 4) ? 1 : 2;
-  return n == 1 ? 0 : 2;
-}
-
 std::string count_text(std::uint64_t n, const SocialCountLabels& labels, bool likes) {
   const auto& forms = likes ? labels.like_forms : labels.comment_forms;
   return group_digits(n, labels.group_separator) + " " +
@@ -206,11 +206,11 @@ void text_parts_of(const TextConversation& b, std::string_view language, PartLis
       p.asset(m.avatar_asset_id, m.sender, std::nullopt, "avatar");
     }
     if (!m.sender.empty()) {
-      p.runs("sender" + right, {pro_type_run(m.pro_type_parts, "speaker", m.sender)});
+      p.runs("sender" + right, {find_by_name_in_sorted_map(m.pro_type_parts, "speaker", m.sender)});
     }
     p.text("quote" + right, m.reply_to);
     if (!m.text.empty()) {
-      p.runs("message" + right, {pro_type_run(m.pro_type_parts, "message", m.text)});
+      p.runs("message" + right, {find_by_name_in_sorted_map(m.pro_type_parts, "message", m.text)});
     }
     p.asset(m.image_asset_id, m.alt_text, std::nullopt);
     std::optional<std::string> status;
@@ -271,10 +271,11 @@ void text_parts_of(const LetterBlock& b, PartList& p) {
   p.text("meta", join_line({&b.date, &b.cc}));
   p.text("title", b.subject);
   if (b.salutation) {
-    p.runs("salutation", {pro_type_run(b.pro_type_parts, "salutation", *b.salutation)});
+    p.runs("salutation", {find_by_name_in_sorted_map(b.pro_type_parts, "salutation", *b.salutation)});
   }
   p.body(b.runs);
-  if (b.sign_off) p.runs("signature", {pro_type_run(b.pro_type_parts, "signature", *b.sign_off)});
+  if (b.sign_off)
+    p.runs("signature", {find_by_name_in_sorted_map(b.pro_type_parts, "signature", *b.sign_off)});
   if (b.signature_asset_id && !b.signature_asset_id->empty()) {
     p.asset(b.signature_asset_id, b.sign_off, std::nullopt, "signature");
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,15 @@ std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node, std::
 // touched run loses its links and references, each touched character becomes one U+2588.
 std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs,
                                        const std::vector<RedactedRange>& ranges);
+
+// The run of the named part `name` of a letter or message: `text`, with the font family and size
+// of the part's binding overrides when it has them, and nothing else set.
+TextRun find_by_name_in_sorted_map(const std::map<std::string, ProTypeBinding>& parts, std::string_view name,
+                                   std::string text);
+
+// The form (0, 1 or 2) of a counted word under a plural rule ("icelandic", "french", "polish",
+// "czech"; any other name is the English rule).
+std::size_t plural_form_index(std::uint64_t n, std::string_view rule);
 
 // The text of runs joined without separator; marks are dropped.
 std::string plain_text_of_runs(const std::vector<TextRun>& runs);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "json/record.hpp"
 #include "model/story/story_text.hpp"
 
 namespace sorvel::model {
@@ -309,6 +312,25 @@ TEST(StoryText, OrdersCommentsPinnedFirst) {
   std::vector<std::size_t> empty;
   order_comments_pinned_first(empty, comments);
   EXPECT_TRUE(empty.empty());
+}
+
+TEST(StoryText, PluralFormsAndNamedPartRuns) {
+  const std::vector<std::tuple<std::uint64_t, const char*, std::size_t>> forms = {
+      {22, "polish", 1},    {12, "polish", 2}, {25, "polish", 2}, {1, "polish", 0}, {21, "icelandic", 0},
+      {11, "icelandic", 2}, {0, "french", 0},  {1, "french", 0},  {2, "french", 2}, {0, "czech", 2},
+      {3, "czech", 1},      {5, "czech", 2},   {0, "", 2},        {1, "english", 0}};
+  for (const auto& [n, rule, form] : forms) EXPECT_EQ(plural_form_index(n, rule), form) << n << " " << rule;
+
+  std::map<std::string, ProTypeBinding> parts;
+  parts["speaker"].style = "Speaker";
+  parts["message"].overrides = ProTypeRule{};
+  parts["message"].overrides->font_family = "Inter";
+  parts["message"].overrides->size_pt = 9.0f;
+  parts["message"].overrides->keep_together = true;
+  EXPECT_EQ(json::write_compact(find_by_name_in_sorted_map(parts, "message", "hi")),
+            R"({"fontFamily":"Inter","text":"hi","sizePt":9.0})");
+  EXPECT_EQ(json::write_compact(find_by_name_in_sorted_map(parts, "speaker", "Ann")), R"({"text":"Ann"})");
+  EXPECT_EQ(json::write_compact(find_by_name_in_sorted_map(parts, "Message", "")), R"({"text":""})");
 }
 
 TEST(StoryText, CountsAndLabelsFollowTheLanguage) {

@@ -206,7 +206,7 @@ TEST(ChapterReader, FromAParsedValueAlone) {
   EXPECT_EQ(json::write_compact(*chapter->chapter_design_overrides->style), R"({"a":null})");
   EXPECT_FALSE(chapter->chapter_design_overrides->chapter);
   // What the writer leaves out reads back to the same chapter.
-  auto reread = json::read_value<Chapter>(json::to_value(*chapter));
+  auto reread = read_chapter_from_value(write_chapter(*chapter));
   ASSERT_TRUE(reread) << reread.error();
   EXPECT_TRUE(*reread == *chapter);
 }

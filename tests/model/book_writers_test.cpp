@@ -243,6 +243,30 @@ TEST(PartWriters, FloatFormsOf32BitFields) {
   }
 }
 
+// 64-bit fields (a map page's scale): exponent form outside 1e-5 to 1e15.
+TEST(PartWriters, FloatFormsOf64BitFields) {
+  const std::pair<double, const char*> cases[] = {
+      {1.0, "1.0"},
+      {0.00001, "0.00001"},
+      {0.000001, "1e-6"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e+16"},
+      {-2.5e-7, "-2.5e-7"},
+      {0.1, "0.1"},
+      {123456.789, "123456.789"},
+      {std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& [value, text] : cases) {
+    MapNode map;
+    map.id = "m";
+    map.asset_id = "a";
+    map.scale = value;
+    EXPECT_EQ(json::write_compact(ContentNode(map)),
+              std::string(R"({"kind":"Map","id":"m","assetId":"a","scale":)") + text + "}")
+        << text;
+  }
+}
+
 TEST(BookWriter, NineKeysAndTheRestWhenTheyHold) {
   Book book;
   book.id = "b";

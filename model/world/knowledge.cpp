@@ -136,6 +136,18 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ChangeReviewRecord::dismissals>("dismissals"),
     j::field<&ChangeReviewRecord::reverted_at>("revertedAt", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(
+    ChangeReviewDraft, "ChangeReviewDraft", j::RecordOptions{}, j::field<&ChangeReviewDraft::id>("id"),
+    j::field<&ChangeReviewDraft::world_id>("worldId"),
+    j::field<&ChangeReviewDraft::book_id>("bookId", j::optional_defaulted),
+    j::field<&ChangeReviewDraft::saved_at>("savedAt"), j::field<&ChangeReviewDraft::change>("change"),
+    j::field<&ChangeReviewDraft::before>("before"), j::field<&ChangeReviewDraft::after>("after"),
+    j::field<&ChangeReviewDraft::target_label>("targetLabel"),
+    j::field<&ChangeReviewDraft::findings>("findings"),
+    j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted, {},
+                                                  &common_findings_ops),
+    j::field<&ChangeReviewDraft::dismissals>("dismissals"));
+
 SORVEL_JSON_RECORD_TABLE(WorldAssistanceDecision, "WorldAssistanceDecision", j::RecordOptions{},
                          j::field<&WorldAssistanceDecision::id>("id"),
                          j::field<&WorldAssistanceDecision::world_id>("worldId"),

@@ -161,6 +161,24 @@ struct ChangeReviewRecord {
 };
 SORVEL_JSON_RECORD(ChangeReviewRecord);
 
+// A review of a proposed change, saved but not accepted: a `ChangeReviewRecord` with `savedAt`
+// in place of `acceptedAt` and nothing to revert. Unknown keys skipped.
+struct ChangeReviewDraft {
+  std::string id;
+  std::string world_id;
+  std::optional<std::string> book_id;
+  std::string saved_at;
+  ReviewFactChange change;
+  ReviewFactValue before;
+  ReviewFactValue after;
+  std::string target_label;
+  std::vector<ReviewFinding> findings;
+  std::optional<std::vector<json::Value>> common_findings;
+  std::map<std::string, std::string> dismissals;
+  bool operator==(const ChangeReviewDraft&) const = default;
+};
+SORVEL_JSON_RECORD(ChangeReviewDraft);
+
 // A shared decision on an assistance finding; `scope` and `decision` are judged by the
 // validated reader of the decision list, and `finding` is kept as the JSON value it is.
 struct WorldAssistanceDecision {

@@ -261,5 +261,39 @@ TEST(KnowledgeRecords, ChangeReviewsAndAssistanceDecisions) {
           .finding);
 }
 
+TEST(KnowledgeRecords, ChangeReviewDraftsTakeSavedAt) {
+  const std::string common =
+      R"("worldId":"w","change":{"kind":"birth","entityId":"e","value":null},"before":null,"after":3,)"
+      R"("targetLabel":"x","findings":[],"dismissals":{})";
+  const std::string draft = R"({"id":"r","savedAt":"t",)" + common + "}";
+  const std::string positional = R"(["r","w",null,"t",["birth","e",null],null,3,"x",[],null,{}])";
+  testing::run_cases({
+      {"draft", value_error<ChangeReviewDraft>, draft, ""},
+      {"draft keeping a revert time", value_error<ChangeReviewDraft>,
+       R"({"id":"r","savedAt":"t","revertedAt":"u",)" + common + "}", ""},
+      {"draft with an acceptance time", value_error<ChangeReviewDraft>,
+       R"({"id":"r","acceptedAt":"t",)" + common + "}", "missing field `savedAt`"},
+      {"record with a save time", value_error<ChangeReviewRecord>, draft, "missing field `acceptedAt`"},
+      {"eleven elements", value_error<ChangeReviewDraft>, positional, ""},
+      {"eleven elements as a record", value_error<ChangeReviewRecord>, positional, ""},
+      {"ten elements", value_error<ChangeReviewDraft>, R"(["r","w",null,"t",["birth","e",null],null,3,"x",[],null])",
+       "invalid length 10, expected struct ChangeReviewDraft with 11 elements"},
+      {"twelve elements", value_error<ChangeReviewDraft>, R"(["r","w",null,"t",["birth","e",null],null,3,"x",[],null,{},"u"])",
+       "invalid length 12, expected fewer elements in array"},
+      {"repeated evidence", value_error<ChangeReviewDraft>,
+       R"({"id":"r","savedAt":"t","commonFindings":[{"id":"f"},{"id":"f"}],)" + common + "}",
+       "Saved review evidence needs unique identities, exact owners and valid sources."},
+  });
+  const ChangeReviewDraft read = value_read<ChangeReviewDraft>(draft);
+  EXPECT_EQ(read.saved_at, "t");
+  EXPECT_FALSE(read.book_id);
+  EXPECT_FALSE(read.common_findings);
+  EXPECT_EQ(json::write_compact(read),
+            R"({"id":"r","worldId":"w","savedAt":"t","change":{"kind":"birth","entityId":"e","value":null},)"
+            R"("before":null,"after":3.0,"targetLabel":"x","findings":[],"dismissals":{}})");
+  testing::expect_round_trip(read);
+  EXPECT_FALSE(value_read<ChangeReviewRecord>(positional).reverted_at);
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -1,0 +1,46 @@
+// The check of shared assistance decisions.
+#include "model/world/assistance_decisions.hpp"
+
+#include <set>
+#include <string>
+
+#include "json/record.hpp"
+#include "model/world/name_rules.hpp"
+#include "model/world/saved_evidence.hpp"
+
+namespace sorvel::model {
+
+namespace {
+
+bool decision_is_valid(const WorldAssistanceDecision& d) {
+  for (const std::string* text : {&d.id, &d.world_id, &d.scope_id, &d.finding_id, &d.reason}) {
+    if (is_blank_text(*text)) return false;
+  }
+  if (d.scope != "audit" && d.scope != "series") return false;
+  if (d.decision != "dismissed" && d.decision != "acknowledged") return false;
+  if (d.finding && !finding_matches_decision(*d.finding, d)) return false;
+  return d.finding || d.scope != "audit";
+}
+
+}  // namespace
+
+Result<void> check_assistance_decisions(const std::vector<WorldAssistanceDecision>& decisions) {
+  std::set<std::string_view> ids;
+  for (const WorldAssistanceDecision& d : decisions) {
+    if (!decision_is_valid(d) || !ids.insert(d.id).second) {
+      return make_error(std::string(kAssistanceDecisionRefused));
+    }
+  }
+  return {};
+}
+
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const json::Value& value) {
+  auto decisions = json::read_value<std::vector<WorldAssistanceDecision>>(value);
+  if (!decisions) return std::move(decisions).take_error();
+  if (auto checked = check_assistance_decisions(decisions.value()); !checked) {
+    return std::move(checked).take_error();
+  }
+  return std::move(decisions).value();
+}
+
+}  // namespace sorvel::model

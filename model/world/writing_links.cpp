@@ -1,0 +1,36 @@
+// The check of writing-link settings.
+#include "model/world/writing_links.hpp"
+
+#include <set>
+#include <string>
+
+#include "json/record.hpp"
+#include "model/world/name_rules.hpp"
+
+namespace sorvel::model {
+
+Result<void> check_writing_links(const std::vector<WorldLinkPreferences>& links) {
+  std::set<std::string_view> books;
+  std::set<std::string_view> rules;
+  for (const WorldLinkPreferences& link : links) {
+    if (is_blank_text(link.book_id) || !books.insert(link.book_id).second) {
+      return make_error(std::string(kWritingLinkBookRefused));
+    }
+    for (const WorldLinkRule& rule : link.rules) {
+      if (is_blank_text(rule.id) || !rules.insert(rule.id).second || is_blank_text(rule.phrase) ||
+          is_blank_text(rule.entity_id) || (rule.section_id && is_blank_text(*rule.section_id))) {
+        return make_error(std::string(kWritingLinkRuleRefused));
+      }
+    }
+  }
+  return {};
+}
+
+Result<std::vector<WorldLinkPreferences>> read_writing_links(const json::Value& value) {
+  auto links = json::read_value<std::vector<WorldLinkPreferences>>(value);
+  if (!links) return std::move(links).take_error();
+  if (auto checked = check_writing_links(links.value()); !checked) return std::move(checked).take_error();
+  return std::move(links).value();
+}
+
+}  // namespace sorvel::model

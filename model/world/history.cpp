@@ -1,4 +1,4 @@
-// Field tables of the entry-change receipt, the branch snapshot inventory and the promotion
+// Field tables of the entry-change receipt, the branch snapshot and its inventory, and the promotion
 // restore marker.
 #include "model/world/history.hpp"
 
@@ -36,6 +36,21 @@ SORVEL_JSON_RECORD_TABLE(SnapshotFile, "SnapshotFile", refusing(), j::field<&Sna
 SORVEL_JSON_RECORD_TABLE(SnapshotDirectory, "SnapshotDirectory", refusing(),
                          j::field<&SnapshotDirectory::owner>("owner"),
                          j::field<&SnapshotDirectory::path>("path"));
+
+SORVEL_JSON_RECORD_TABLE(BranchSnapshot, "BranchSnapshot", refusing(),
+                         j::field<&BranchSnapshot::version>("version"),
+                         j::field<&BranchSnapshot::identity>("identity"),
+                         j::field<&BranchSnapshot::created_at>("createdAt"),
+                         j::field<&BranchSnapshot::base_project_path>("baseProjectPath"),
+                         j::field<&BranchSnapshot::base_world_file>("baseWorldFile"),
+                         j::field<&BranchSnapshot::series_id>("seriesId", j::null_when_absent),
+                         j::field<&BranchSnapshot::branch_book_id>("branchBookId"),
+                         j::field<&BranchSnapshot::branch_world_id>("branchWorldId"),
+                         j::field<&BranchSnapshot::book_file>("bookFile"),
+                         j::field<&BranchSnapshot::book_sha256>("bookSha256"),
+                         j::field<&BranchSnapshot::world_sha256>("worldSha256"),
+                         j::field<&BranchSnapshot::files>("files"),
+                         j::field<&BranchSnapshot::directories>("directories"));
 
 namespace world_promotion {
 

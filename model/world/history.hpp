@@ -3,14 +3,16 @@
 // branch snapshot, and the marker of a promotion restore (`.world-promotion-restore.json`) with
 // the book identity that the series-transfer marker also lists. Field order is the positional
 // order and the written key order; the tables live in history.cpp. The branch identity itself,
-// `ExperimentalBranch`, is a book record (model/book/).
+// `ExperimentalBranch`, is a book record (model/book/); `branch.json` holds it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/book/book.hpp"
 
 namespace sorvel::model {
 
@@ -70,6 +72,28 @@ struct SnapshotDirectory {
   bool operator==(const SnapshotDirectory&) const = default;
 };
 SORVEL_JSON_RECORD(SnapshotDirectory);
+
+// `branch.json`: the branch, where it came from, the revisions of its base book and World, and
+// the inventory of the base copy in the order of its walk (the order is part of the record).
+// Every key required but `seriesId`, which is always written (null for no series); unknown
+// keys refused. `version` is judged by loading, not here.
+struct BranchSnapshot {
+  std::uint32_t version = 0;
+  ExperimentalBranch identity;
+  std::string created_at;
+  std::string base_project_path;
+  std::string base_world_file;
+  std::optional<std::string> series_id;
+  std::string branch_book_id;
+  std::string branch_world_id;
+  std::string book_file;
+  std::string book_sha256;
+  std::string world_sha256;
+  std::vector<SnapshotFile> files;
+  std::vector<SnapshotDirectory> directories;
+  bool operator==(const BranchSnapshot&) const = default;
+};
+SORVEL_JSON_RECORD(BranchSnapshot);
 
 namespace world_promotion {
 

@@ -149,6 +149,55 @@ TEST(HistoryRecords, BranchAndLinkRecords) {
       R"({"bookId":"b","mode":"suggest","rules":[["r","p","e"],{"id":"q","phrase":"x","entityId":"f","sectionId":"s"}]})"));
 }
 
+std::string snapshot(const std::string& extra = "") {
+  return R"({"version":1,"identity":{"id":"b","name":"Try","baseBookId":"k","baseWorldId":"w"},)"
+         R"("createdAt":"2026-01-02T03:04:05+00:00","baseProjectPath":"/p/A.bookproj","baseWorldFile":"/w/world.json",)"
+         R"("branchBookId":"bb","branchWorldId":"bw","bookFile":"book.json","bookSha256":"h1","worldSha256":"h2",)"
+         R"("files":[{"owner":"book","path":"book.json","sha256":"h1","bytes":3}],)"
+         R"("directories":[{"owner":"world","path":"world"}])" +
+         extra + "}";
+}
+
+TEST(HistoryRecords, BranchSnapshot) {
+  testing::run_cases({
+      {"without a series", value_error<BranchSnapshot>, snapshot(), ""},
+      {"series null", value_error<BranchSnapshot>, snapshot(R"(,"seriesId":null)"), ""},
+      {"an extra key", value_error<BranchSnapshot>, snapshot(R"(,"note":1)"),
+       "unknown field `note`, expected one of `version`, `identity`, `createdAt`, `baseProjectPath`, "
+       "`baseWorldFile`, `seriesId`, `branchBookId`, `branchWorldId`, `bookFile`, `bookSha256`, "
+       "`worldSha256`, `files`, `directories`"},
+      {"without a version or anything", value_error<BranchSnapshot>, R"({"seriesId":"s"})",
+       "missing field `version`"},
+      {"version 2", value_error<BranchSnapshot>, R"({"version":2})", "missing field `identity`"},
+      {"negative version", value_error<BranchSnapshot>, R"({"version":-1})",
+       "invalid value: integer `-1`, expected u32"},
+      {"identity with an extra key", value_error<BranchSnapshot>,
+       R"({"identity":{"id":"b","name":"n","baseBookId":"k","baseWorldId":"w","x":1}})",
+       "unknown field `x`, expected one of `id`, `name`, `baseBookId`, `baseWorldId`"},
+      {"a file without bytes", value_error<BranchSnapshot>, R"({"files":[["book","p","h"]]})",
+       "invalid length 3, expected struct SnapshotFile with 4 elements"},
+      {"twelve elements", value_error<BranchSnapshot>,
+       R"([1,["b","n","k","w"],"t","p","w",null,"bb","bw","f","h1","h2",[]])",
+       "invalid length 12, expected struct BranchSnapshot with 13 elements"},
+      {"thirteen elements", value_error<BranchSnapshot>,
+       R"([1,["b","n","k","w"],"t","p","w",null,"bb","bw","f","h1","h2",[],[]])", ""},
+      {"not a record", value_error<BranchSnapshot>, "3", "invalid type: integer `3`, expected struct BranchSnapshot"},
+  });
+  const BranchSnapshot read = value_read<BranchSnapshot>(snapshot());
+  EXPECT_FALSE(read.series_id);
+  EXPECT_EQ(read.files.at(0).bytes, 3u);
+  // Written in declaration order, with no series as null.
+  EXPECT_EQ(json::write_compact(read).find(R"("baseWorldFile":"/w/world.json","seriesId":null,"branchBookId")"),
+            json::write_compact(read).find(R"("baseWorldFile")"));
+  testing::expect_round_trip(read);
+  BranchSnapshot reordered = value_read<BranchSnapshot>(snapshot(R"(,"seriesId":"s")"));
+  EXPECT_EQ(reordered.series_id, "s");
+  reordered.directories.push_back({"book", "assets"});
+  BranchSnapshot swapped = reordered;
+  std::swap(swapped.directories[0], swapped.directories[1]);
+  EXPECT_NE(swapped, reordered);
+}
+
 const char* kIdentity = R"({"root":"/books/a","manifestHash":"m","bookHash":"b"})";
 
 std::string marker(const std::string& book, const std::string& extra = "") {

@@ -106,10 +106,6 @@ SORVEL_JSON_RECORD_TABLE(ImageAsset, "ImageAsset", j::RecordOptions{}, j::field<
                          j::field<&ImageAsset::width_px>("widthPx"),
                          j::field<&ImageAsset::height_px>("heightPx"));
 
-SORVEL_JSON_RECORD_TABLE(CompanionAsset, "CompanionAsset", j::RecordOptions{},
-                         j::field<&CompanionAsset::asset>("asset"),
-                         j::field<&CompanionAsset::sha256>("sha256"));
-
 SORVEL_JSON_RECORD_TABLE(BoxSetBook, "BoxSetBook", j::RecordOptions{}, j::field<&BoxSetBook::id>("id"),
                          j::field<&BoxSetBook::title>("title"),
                          j::field<&BoxSetBook::author_name>("authorName"),

@@ -6,8 +6,9 @@
 // in which its keys are written. The field tables live in book.cpp.
 //
 // Style profiles, chapter designs and the print and EPUB settings are the style family's
-// records (model/style/). The companion generation record of the series family is held as the
-// JSON value it is until that family declares it; it reads and writes back unchanged.
+// records (model/style/). The companion generation record and its sections are the companion
+// family's (model/bible/companion.hpp); `ImageAsset` has a header of its own so that they can hold
+// it.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,9 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "model/bible/companion.hpp"
 #include "model/book/enums.hpp"
+#include "model/book/image_asset.hpp"
 #include "model/story/story.hpp"
 #include "model/style/export_options.hpp"
 #include "model/style/export_settings.hpp"
@@ -87,8 +90,8 @@ SORVEL_JSON_RECORD(ExperimentalBranch);
 struct BookMetadata {
   std::optional<std::string> quotation_style;
   std::optional<std::string> writing_direction;
-  // The companion generation record (series family), kept as its JSON value.
-  std::optional<json::Value> world_companion;
+  // Present only in a companion book built from a World.
+  std::optional<CompanionRecord> world_companion;
   std::optional<ExperimentalBranch> experimental_branch;
   std::string title;
   std::optional<std::string> subtitle;
@@ -113,25 +116,6 @@ struct BookMetadata {
   bool operator==(const BookMetadata&) const = default;
 };
 SORVEL_JSON_RECORD(BookMetadata);
-
-struct ImageAsset {
-  std::string id;
-  std::string filename;
-  std::string mime_type;
-  std::optional<std::string> alt_text;
-  std::optional<std::uint32_t> width_px;
-  std::optional<std::uint32_t> height_px;
-  bool operator==(const ImageAsset&) const = default;
-};
-SORVEL_JSON_RECORD(ImageAsset);
-
-// An asset of a companion book: the picture and the digest of its file.
-struct CompanionAsset {
-  ImageAsset asset;
-  std::string sha256;
-  bool operator==(const CompanionAsset&) const = default;
-};
-SORVEL_JSON_RECORD(CompanionAsset);
 
 struct BoxSetBook {
   std::string id;

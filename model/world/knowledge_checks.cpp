@@ -33,7 +33,8 @@ bool selection_holds_quote(const KnowledgeSelection& selection, std::string_view
   const std::u16string paragraph = utf16(selection.paragraph_text);
   const std::u16string wanted = utf16(quote);
   // Compared without adding, so an offset near the top of its range cannot wrap.
-  if (selection.quote_offset > paragraph.size() || wanted.size() > paragraph.size() - selection.quote_offset) {
+  if (selection.quote_offset > paragraph.size() ||
+      wanted.size() > paragraph.size() - selection.quote_offset) {
     return false;
   }
   return paragraph.compare(static_cast<std::size_t>(selection.quote_offset), wanted.size(), wanted) == 0;
@@ -52,7 +53,8 @@ bool owner_is_valid(const KnowledgeRecord& record) {
   if (record.kind == KnowledgeKind::disclosure) {
     return !record.character_id && record.action == KnowledgeAction::reveal;
   }
-  return record.character_id && !is_blank_text(*record.character_id) && record.action != KnowledgeAction::reveal;
+  return record.character_id && !is_blank_text(*record.character_id) &&
+         record.action != KnowledgeAction::reveal;
 }
 
 bool record_is_valid(const KnowledgeRecord& record) {
@@ -108,7 +110,8 @@ Result<std::optional<WorldKnowledge>> read_world_knowledge(const json::Value& va
   if (value.is_null()) return std::optional<WorldKnowledge>{};
   auto knowledge = json::read_value<WorldKnowledge>(value);
   if (!knowledge) return std::move(knowledge).take_error();
-  if (auto checked = check_world_knowledge(knowledge.value()); !checked) return std::move(checked).take_error();
+  if (auto checked = check_world_knowledge(knowledge.value()); !checked)
+    return std::move(checked).take_error();
   return std::optional<WorldKnowledge>{std::move(knowledge).value()};
 }
 

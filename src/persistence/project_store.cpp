@@ -171,10 +171,11 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   }
   const auto& companion = stored->metadata.world_companion;
   const bool stored_has = companion.has_value() && !companion->is_null();
-  const bool book_has =
-      book.metadata.world_companion.has_value() && !book.metadata.world_companion->is_null();
+  const bool book_has = book.metadata.world_companion.has_value();
   if (stored_has != book_has) return ProjectError::invalid_manifest(kCompanionChanged);
-  if (book_has && (!(*companion == *book.metadata.world_companion) || stored->id != book.id)) {
+  // Compared as the JSON values they are written as.
+  if (book_has &&
+      (!(*companion == json::to_value(*book.metadata.world_companion)) || stored->id != book.id)) {
     return ProjectError::invalid_manifest(kCompanionChanged);
   }
   return project_ok();

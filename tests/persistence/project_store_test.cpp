@@ -176,6 +176,10 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
   const std::string companion_changed =
       "Invalid manifest: The companion generation record changed. Reopen the "
       "companion before saving; the project was not changed.";
+  auto companion = [](const char* id) {
+    return std::string(R"("worldCompanion":{"version":1,"id":")") + id +
+           R"(","bookId":"b","worldId":"w","horizonLabel":"All","horizon":null,"sections":[],"managedAssets":[]},)";
+  };
   struct Case {
     const char* what;
     std::string stored;
@@ -186,10 +190,9 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
       {"a revision written 1.0", book_text(cue("1.0")), book_text(), newer},
       {"a revision written as text", book_text(cue("\"1\"")), book_text(), newer},
       {"a stored branch the book lacks", book_text("", branch), book_text(), branch_changed},
-      {"a stored companion the book lacks", book_text("", R"("worldCompanion":{"a":1},)"), book_text(),
+      {"a stored companion the book lacks", book_text("", companion("c1")), book_text(), companion_changed},
+      {"a companion that changed", book_text("", companion("c1")), book_text("", companion("c2")),
        companion_changed},
-      {"a companion that changed", book_text("", R"("worldCompanion":{"a":1},)"),
-       book_text("", R"("worldCompanion":{"a":2},)"), companion_changed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -37,8 +37,9 @@ std::string knowledge_error(const std::string& text) { return message(read_world
 TEST(WorldKnowledgeCheck, PassesInOrder) {
   const std::string ids(kKnowledgeIdsRefused), prop(kPropositionRefused), rec(kKnowledgeRecordRefused),
       dec(kKnowledgeDecisionRefused);
-  const std::string passage = R"(,"evidence":{"note":" ","passage":{"bookId":"b","sectionId":"s","nodeId":"n",)"
-                              R"("quote":"fell","selection":{"paragraphText":"It fell","quoteOffset":3}}})";
+  const std::string passage =
+      R"(,"evidence":{"note":" ","passage":{"bookId":"b","sectionId":"s","nodeId":"n",)"
+      R"("quote":"fell","selection":{"paragraphText":"It fell","quoteOffset":3}}})";
   struct Row {
     const char* name;
     std::string text;
@@ -53,10 +54,11 @@ TEST(WorldKnowledgeCheck, PassesInOrder) {
       {"duplicate id beats a blank reason", knowledge("", R"(,"id":"p")", R"(,"reason":"")"), ids},
       {"blank statement", knowledge(R"(,"statement":" ")"), prop},
       {"proposition with empty evidence", knowledge(R"(,"evidence":{})"), prop},
-      {"disclosure with a character", knowledge("", R"(,"kind":"disclosure","action":"reveal","characterId":"")"),
-       rec},
+      {"disclosure with a character",
+       knowledge("", R"(,"kind":"disclosure","action":"reveal","characterId":"")"), rec},
       {"disclosure using", knowledge("", R"(,"kind":"disclosure","action":"use","characterId":null)"), rec},
-      {"disclosure revealing", knowledge("", R"(,"kind":"disclosure","action":"reveal","characterId":null)"), ""},
+      {"disclosure revealing", knowledge("", R"(,"kind":"disclosure","action":"reveal","characterId":null)"),
+       ""},
       {"belief revealing", knowledge("", R"(,"action":"reveal")"), rec},
       {"knowledge of a blank character", knowledge("", R"(,"kind":"knowledge","characterId":"  ")"), rec},
       {"forget without truth", knowledge("", R"(,"action":"forget","truth":null)"), ""},
@@ -65,11 +67,14 @@ TEST(WorldKnowledgeCheck, PassesInOrder) {
       {"day at the safe limit", knowledge("", R"(,"basis":{"kind":"day","day":9007199254740991})"), ""},
       {"day past it", knowledge("", R"(,"basis":{"kind":"day","day":9007199254740992})"), rec},
       {"day at the negative limit", knowledge("", R"(,"basis":{"kind":"day","day":-9007199254740991})"), ""},
-      {"day past the negative limit", knowledge("", R"(,"basis":{"kind":"day","day":-9007199254740992})"), rec},
+      {"day past the negative limit", knowledge("", R"(,"basis":{"kind":"day","day":-9007199254740992})"),
+       rec},
       {"order basis without a section", knowledge(R"(,"basis":["order","b"," "])"), prop},
       {"passage with a blank note", knowledge("", passage), ""},
       {"passage with a blank node and a note",
-       knowledge("", R"(,"evidence":{"note":"n","passage":{"bookId":"b","sectionId":"s","nodeId":"","quote":"q"}})"),
+       knowledge(
+           "",
+           R"(,"evidence":{"note":"n","passage":{"bookId":"b","sectionId":"s","nodeId":"","quote":"q"}})"),
        rec},
       {"blank finding id", knowledge("", "", R"(,"findingId":"")"), dec},
       {"a reading error first", R"({"propositions":[],"records":[{"id":"k"}]})", "missing field `kind`"},
@@ -107,7 +112,9 @@ std::string decision(const std::string& members, bool with_finding = true) {
          (with_finding ? finding : "") + members + "}";
 }
 
-std::string decisions_error(const std::string& list) { return message(read_assistance_decisions(parsed(list))); }
+std::string decisions_error(const std::string& list) {
+  return message(read_assistance_decisions(parsed(list)));
+}
 
 TEST(AssistanceDecisionCheck, Rules) {
   const std::string refused(kAssistanceDecisionRefused);

@@ -1,0 +1,24 @@
+// An image of a book project; its table lives in book.cpp. Kept apart from book.hpp because the
+// companion records, which the book metadata holds, hold images themselves.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+struct ImageAsset {
+  std::string id;
+  std::string filename;
+  std::string mime_type;
+  std::optional<std::string> alt_text;
+  std::optional<std::uint32_t> width_px;
+  std::optional<std::uint32_t> height_px;
+  bool operator==(const ImageAsset&) const = default;
+};
+SORVEL_JSON_RECORD(ImageAsset);
+
+}  // namespace sorvel::model

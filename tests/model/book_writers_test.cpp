@@ -10,6 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/support/read_error.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
 #include "tests/support/files.hpp"
@@ -31,14 +32,7 @@ std::string as_value(std::string_view text) {
   return r ? json::write_compact(json::to_value(*r)) : "error: " + r.error();
 }
 
-// An enumeration or record read from a parsed value: "" or the message.
-template <class T>
-std::string value_error(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v) return "parse: " + v.error();
-  auto r = json::read_value<T>(*v);
-  return r ? std::string() : r.error();
-}
+using test_support::value_error;
 
 template <class T>
 std::string text_error(std::string_view text) {

@@ -8,18 +8,13 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "tests/support/read_error.hpp"
 #include "model/feature/feature.hpp"
 
 namespace sorvel::model {
 namespace {
 
-template <class T>
-std::string value_error(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v) return "parse: " + v.error();
-  auto r = json::read_value<T>(*v);
-  return r ? std::string() : r.error();
-}
+using test_support::value_error;
 
 const char* const kReviewKeys =
     "`seriesId`, `id`, `preparedAt`, `revision`, `bookTitle`, `bookProject`, `originalName`, "

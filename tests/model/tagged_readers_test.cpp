@@ -18,14 +18,7 @@ namespace {
 
 using test_support::read_error;
 
-// "" when the text reads from a parsed value, else the message.
-template <class T>
-std::string value_error(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v) return "parse: " + v.error();
-  auto r = json::read_value<T>(*v);
-  return r ? std::string() : r.error();
-}
+using test_support::value_error;
 
 // A section (its content buffered) read from a parsed value.
 std::string section_error(std::string_view text) { return value_error<Section>(text); }

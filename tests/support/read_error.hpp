@@ -16,4 +16,13 @@ std::string read_error(std::string_view text) {
   return r ? std::string() : r.error();
 }
 
+// "" when the text reads from a parsed value, else the reader's message (no position).
+template <class T>
+std::string value_error(std::string_view text) {
+  auto v = json::parse(text);
+  if (!v) return "parse: " + v.error();
+  auto r = json::read_value<T>(*v);
+  return r ? std::string() : r.error();
+}
+
 }  // namespace sorvel::test_support

@@ -67,7 +67,8 @@ j::Value derivation_sources_value(const void* in) {
 
 constexpr j::CustomInfo version_info{"u32", &read_composition_version, &whole_number_value};
 constexpr j::CustomInfo visibility_info{"u32", &read_source_visibility, &whole_number_value};
-constexpr j::CustomInfo selections_info{"a sequence", &read_selections, &selections_value};
+constexpr j::CustomInfo selections_info{"a sequence", &read_selections, &selections_value,
+                                        &j::type_ops_v<std::vector<BibleSourceSelection>>};
 constexpr j::CustomInfo derivation_sources_info{"a sequence", &read_derivation_sources,
                                                 &derivation_sources_value,
                                                 &j::type_ops_v<std::vector<BibleSource>>};
@@ -318,6 +319,8 @@ SORVEL_JSON_RECORD_TABLE(BiblePicture, "IllustrationWire", picture_options(),
                          j::field<&BiblePicture::height>("height"), j::field<&BiblePicture::alt>("alt"),
                          j::field<&BiblePicture::branch_label>("branchLabel", j::optional_defaulted));
 
+SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
+
 SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOptions{},
                          j::field<&SeriesBibleSection::id>("id"),
                          j::field<&SeriesBibleSection::title>("title"),
@@ -327,5 +330,21 @@ SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOpti
                          j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted, j::omit_empty),
                          j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
                          j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
+                         j::field<&SeriesBible::sections>("sections", j::defaulted, j::omit_empty),
+                         j::field<&SeriesBible::updated_at>("updatedAt", j::optional_defaulted),
+                         j::field<&SeriesBible::horizon_label>("horizonLabel", j::optional_defaulted),
+                         j::field<&SeriesBible::composition>("composition", j::optional_defaulted));
+
+Result<std::optional<SeriesBible>> read_world_bible(const j::Value& value) {
+  if (value.is_null()) return std::optional<SeriesBible>{};
+  auto bible = j::read_value<SeriesBible>(value);
+  if (!bible) return std::move(bible).take_error();
+  if (auto checked = check_bible_sections(bible.value().sections, bible.value().composition); !checked) {
+    return std::move(checked).take_error();
+  }
+  return std::optional<SeriesBible>{std::move(bible).value()};
+}
 
 }  // namespace sorvel::model

@@ -1,5 +1,6 @@
-// Records of a World's series bible: how it is composed (version, reading horizon, chosen
-// sources), each chosen source, and its sections with their sources, derivation and picture.
+// Records of a World's series bible: the bible itself, how it is composed (version, reading
+// horizon, chosen sources), each chosen source, and its sections with their sources, derivation
+// and picture.
 // Field order is the positional order and the written key order; the tables live in bible.cpp.
 #pragma once
 
@@ -10,9 +11,12 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/series/series.hpp"
+#include "json/value.hpp"
 
 namespace sorvel::model {
+
+enum class BibleSectionOrigin : std::uint8_t { generated, author };
+SORVEL_JSON_ENUM(BibleSectionOrigin);
 
 enum class BibleSourceKind : std::uint8_t { entry, system, chronology, relation, map, board, scene };
 SORVEL_JSON_ENUM(BibleSourceKind);
@@ -90,6 +94,18 @@ struct SeriesBibleSection {
 };
 SORVEL_JSON_RECORD(SeriesBibleSection);
 
+// The bible of a World (its `bible`), also handed back by the front end as the bible it showed.
+// Nothing required; unknown keys skipped; `sections` refuses null. Written with an absent text or
+// composition, and empty sections, left out.
+struct SeriesBible {
+  std::vector<SeriesBibleSection> sections;
+  std::optional<std::string> updated_at;
+  std::optional<std::string> horizon_label;
+  std::optional<BibleComposition> composition;
+  bool operator==(const SeriesBible&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesBible);
+
 // The checks of a whole bible once read, against its composition (none when the bible has
 // none), stopping at the first failure: the picture budget (64,000,000 bytes of Base64 text),
 // then each section in order: without a composition no section may carry a derivation; with
@@ -98,6 +114,11 @@ SORVEL_JSON_RECORD(SeriesBibleSection);
 // a generated section has its derivation.
 Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& sections,
                                   const std::optional<BibleComposition>& composition);
+
+// A World's `bible`: null gives none; anything else is read as a `SeriesBible` and then passes
+// `check_bible_sections` against its own composition. The bible a command is handed back is read
+// as the record alone.
+Result<std::optional<SeriesBible>> read_world_bible(const json::Value& value);
 
 // Whether a text is empty or holds only Unicode white space (invalid UTF-8 counts as text).
 bool is_white_space_only(std::string_view text);

@@ -9,22 +9,6 @@ namespace j = sorvel::json;
 
 namespace {
 
-// Only its name is used: the engine's own "invalid type: ..., expected struct SeriesBible".
-struct SeriesBibleShape {};
-SORVEL_JSON_RECORD(SeriesBibleShape);
-SORVEL_JSON_EMPTY_RECORD_TABLE(SeriesBibleShape, "SeriesBible", j::RecordOptions{});
-
-Result<void> read_series_bible(const j::Value& in, SeriesBible& out) {
-  if (!in.is_object() && !in.is_array()) {
-    auto refused = j::read_value<SeriesBibleShape>(in);
-    return refused ? Result<void>{} : Result<void>{std::move(refused).take_error()};
-  }
-  out.value = in;
-  return {};
-}
-
-j::Value write_series_bible(const SeriesBible& in) { return in.value; }
-
 bool same_location(const std::string& a, const std::string& b) {
   std::error_code ec;
   const auto ra = std::filesystem::canonical(std::filesystem::absolute(a, ec), ec);
@@ -35,10 +19,6 @@ bool same_location(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
-
-SORVEL_JSON_CUSTOM_TABLE(SeriesBible, "SeriesBible", read_series_bible, write_series_bible);
 
 SORVEL_JSON_RECORD_TABLE(SeriesBookRef, "SeriesBookRef", j::RecordOptions{},
                          j::field<&SeriesBookRef::project_path>("projectPath"),

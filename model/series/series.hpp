@@ -1,10 +1,8 @@
 // Records of series: the registry entries (`Series`, `SeriesBookRef`), the update plan of a
 // series rename (`SeriesBookUpdate`, `SeriesWorldUpdate`), the request of a World's series
-// transfer, and the series bible that a companion request carries. Field order is the
-// positional order and the written key order; the tables live in series.cpp.
-//
-// `SeriesBible` is held as the JSON value it is (an object or an array) until the series bible
-// family declares its fields and checks.
+// transfer. Field order is the positional order and the written key order; the tables live in
+// series.cpp. The series bible that a companion request carries is the bible family's
+// (model/bible/bible.hpp).
 #pragma once
 
 #include <cstdint>
@@ -15,21 +13,11 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "model/bible/bible.hpp"
 #include "model/book/book.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
-
-enum class BibleSectionOrigin : std::uint8_t { generated, author };
-SORVEL_JSON_ENUM(BibleSectionOrigin);
-
-// A World's series bible, held whole: any object or array reads, anything else is refused as
-// "expected struct SeriesBible".
-struct SeriesBible {
-  json::Value value;
-  bool operator==(const SeriesBible&) const = default;
-};
-SORVEL_JSON_CUSTOM(SeriesBible);
 
 // A member book of a series.
 struct SeriesBookRef {

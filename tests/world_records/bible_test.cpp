@@ -327,5 +327,50 @@ TEST(BibleRecords, BlankTextIsUnicodeWhiteSpace) {
   EXPECT_FALSE(is_white_space_only("\xff"));  // not UTF-8: not white space either
 }
 
+TEST(BibleRecords, TheBibleItself) {
+  const std::string sections = R"([{"id":"a","title":"Places"},{"id":"a","title":"Again"}])";
+  testing::run_cases({
+      {"empty object", value_error<SeriesBible>, "{}", ""},
+      {"empty array", value_error<SeriesBible>, "[]", ""},
+      {"all nulls but sections", value_error<SeriesBible>,
+       R"({"updatedAt":null,"horizonLabel":null,"composition":null})", ""},
+      {"null sections", value_error<SeriesBible>, R"({"sections":null})",
+       "invalid type: null, expected a sequence"},
+      {"a key of no meaning", value_error<SeriesBible>, R"({"pinned":true})", ""},
+      {"five elements", value_error<SeriesBible>, R"([[],null,null,null,1])",
+       "invalid length 5, expected fewer elements in array"},
+      {"composition of version 2", value_error<SeriesBible>,
+       R"({"composition":{"version":2,"horizon":null,"sources":[]}})",
+       "Unsupported Bible composition version. Open with a compatible Sorvel."},
+      {"a section without title", value_error<SeriesBible>, R"({"sections":[{"id":"a"}]})",
+       "missing field `title`"},
+      // The record alone does not judge its sections against each other.
+      {"repeated section ids", value_error<SeriesBible>,
+       R"({"sections":)" + sections + R"(,"composition":{"version":1,"horizon":null,"sources":[]}})", ""},
+  });
+  EXPECT_EQ(json::write_compact(value_read<SeriesBible>("[]")), "{}");
+  const SeriesBible full = value_read<SeriesBible>(
+      R"({"sections":[{"id":"a","title":"t"}],"updatedAt":"u","horizonLabel":"Book 2",)"
+      R"("composition":{"version":1,"horizon":2,"sources":[{"source":{"kind":"map","id":"m"}}]}})");
+  // Written in declared key order down to the selected sources.
+  EXPECT_EQ(json::write_compact(full),
+            R"({"sections":[{"id":"a","title":"t"}],"updatedAt":"u","horizonLabel":"Book 2",)"
+            R"("composition":{"version":1,"horizon":2,"sources":[{"source":{"kind":"map","id":"m"}}]}})");
+  testing::expect_round_trip(full);
+
+  // A World's bible is also checked whole; a null one is none.
+  auto world_bible = [](std::string_view text) {
+    auto r = read_world_bible(json::parse(text).value());
+    return r ? std::string() : r.error();
+  };
+  EXPECT_EQ(world_bible("null"), "");
+  EXPECT_FALSE(read_world_bible(json::Value()).value());
+  EXPECT_EQ(world_bible(R"({"sections":)" + sections + "}"), "");
+  EXPECT_EQ(world_bible(R"({"sections":)" + sections +
+                        R"(,"composition":{"version":1,"horizon":null,"sources":[]}})"),
+            "Bible sections have ambiguous identities.");
+  EXPECT_EQ(world_bible("3"), "invalid type: integer `3`, expected struct SeriesBible");
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -1,6 +1,7 @@
 // Message texts and number/string layouts of the JSON core.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
@@ -517,6 +518,14 @@ bool is_valid_utf8(std::string_view bytes) {
   std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
+    // Stored text is mostly ASCII: pass it eight bytes at a time.
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i == n) break;
     if (p[i] < 0x80) {
       ++i;
       continue;

@@ -163,6 +163,15 @@ TEST(Utf8, StoredFilesAreCheckedFirst) {
   EXPECT_FALSE(json::is_valid_utf8("\xC3"));
   EXPECT_FALSE(json::is_valid_utf8("\xED\xA0\x80"));  // a surrogate
   EXPECT_FALSE(json::is_valid_utf8("\xC0\x80"));      // overlong
+  // Long ASCII runs pass in words: a bad byte at any offset of a word is still found.
+  for (std::size_t at = 0; at < 24; ++at) {
+    std::string text(24, 'a');
+    EXPECT_TRUE(json::is_valid_utf8(text));
+    text[at] = '\xff';
+    EXPECT_FALSE(json::is_valid_utf8(text)) << at;
+    text.replace(at, 1, "\xC3\xA9");
+    EXPECT_TRUE(json::is_valid_utf8(text)) << at;
+  }
   EXPECT_EQ(json::kInvalidUtf8Stream, "stream did not contain valid UTF-8");
   EXPECT_EQ(json::describe_string("a\xffz"), "string \"a\xEF\xBF\xBDz\"");
   EXPECT_EQ(json::describe_string("e\xCC\x81\x1b"), "string \"e\\u{301}\\u{1b}\"");

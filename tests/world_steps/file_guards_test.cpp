@@ -3,16 +3,16 @@
 
 #include <filesystem>
 
-#include "src/domain/world_steps/branch_base.hpp"
-#include "src/domain/world_steps/regular_files.hpp"
+#include "src/persistence/branch_base.hpp"
+#include "src/persistence/regular_files.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 namespace {
 
 namespace fs = std::filesystem;
-using persistence::testing::TempFolderTest;
-using persistence::testing::write_text;
+using testing::TempFolderTest;
+using testing::write_text;
 
 class FileGuards : public TempFolderTest {};
 
@@ -68,4 +68,4 @@ TEST_F(FileGuards, ABranchBaseIsRefusedAlsoThroughALink) {
 }
 
 }  // namespace
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

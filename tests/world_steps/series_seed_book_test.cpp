@@ -1,4 +1,4 @@
-#include "src/domain/world_steps/series_seed_book.hpp"
+#include "src/persistence/series_seed_book.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,11 +10,11 @@
 #include "src/persistence/content_hash.hpp"
 #include "tests/world_steps/seed_fixture.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::SeedTest;
+using domain::testing::SeedTest;
 
 TEST_F(SeedTest, AnOrdinaryBookGivesItsTitleAndIdentity) {
   const fs::path book = make_book_in(root() / "shelf", "Saga", "  The Long Road ");
@@ -148,4 +148,4 @@ TEST_F(SeedBookRefusals, EachRefusalEndsTheCheck) {
 }
 
 }  // namespace
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

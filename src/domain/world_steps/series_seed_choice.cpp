@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "src/domain/world_steps/series_seed_book.hpp"
+#include "src/persistence/series_seed_book.hpp"
 #include "src/persistence/file_system.hpp"
 #include "src/persistence/storage_lock.hpp"
 
@@ -39,7 +39,7 @@ SeriesSeedChoice series_seed_choice(const std::string& series_id, const model::S
   choice.title = member.project_path;
   if (auto folder = member_folder(member.project_path)) {
     // The check's refusal only means the listed path stands in for the title.
-    if (auto seed = load_series_seed_book(*folder)) choice.title = std::move(seed->title);
+    if (auto seed = persistence::load_series_seed_book(*folder)) choice.title = std::move(seed->title);
   }
 
   model::series_transfer::Request request;

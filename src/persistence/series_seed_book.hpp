@@ -8,7 +8,7 @@
 #include "json/result.hpp"
 #include "model/world/history.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 
 struct SeedBook {
   // `root` is the folder as given; the hashes are those of the manifest and book file bytes.
@@ -24,4 +24,4 @@ struct SeedBook {
 // version."); a book or styles file named "world.json"; a blank book id or a branch book.
 Result<SeedBook> load_series_seed_book(const std::filesystem::path& folder);
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

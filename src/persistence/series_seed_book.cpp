@@ -1,22 +1,20 @@
-#include "src/domain/world_steps/series_seed_book.hpp"
+#include "src/persistence/series_seed_book.hpp"
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/utf.hpp"
-#include "src/domain/world_steps/branch_base.hpp"
-#include "src/domain/world_steps/regular_files.hpp"
+#include "src/persistence/branch_base.hpp"
+#include "src/persistence/regular_files.hpp"
 #include "src/persistence/content_hash.hpp"
 #include "src/persistence/file_system.hpp"
 #include "src/persistence/owner_paths.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 namespace {
 
-namespace p = sorvel::persistence;
-
 // A file of the book named relative to its folder, resolved without leaving it or passing a link.
-Result<std::string> read_book_folder_file(const p::TransactionOwners& owners, const std::string& name) {
-  auto path = p::resolve_transaction_path(owners, "book", name);
+Result<std::string> read_book_folder_file(const TransactionOwners& owners, const std::string& name) {
+  auto path = resolve_transaction_path(owners, "book", name);
   if (!path) return std::move(path).take_error();
   return read_required_file(*path);
 }
@@ -27,15 +25,15 @@ Result<SeedBook> load_series_seed_book(const std::filesystem::path& folder) {
   if (auto outside = ensure_outside_branch_base(folder / "world.json"); !outside) {
     return std::move(outside).take_error();
   }
-  if (auto parent = p::parent_of(folder)) {
+  if (auto parent = parent_of(folder)) {
     auto branch =
-        p::followed_metadata((parent->empty() ? std::filesystem::path(".") : *parent) / "branch.json");
+        followed_metadata((parent->empty() ? std::filesystem::path(".") : *parent) / "branch.json");
     if (branch && branch->has_value()) {
       return make_error("An experimental branch cannot seed a canonical series World.");
     }
   }
 
-  const p::TransactionOwners owners{{"book", folder}};
+  const TransactionOwners owners{{"book", folder}};
   auto manifest_bytes = read_book_folder_file(owners, "manifest.json");
   if (!manifest_bytes) return std::move(manifest_bytes).take_error();
   auto manifest = model::parse_project_manifest(*manifest_bytes);
@@ -59,10 +57,10 @@ Result<SeedBook> load_series_seed_book(const std::filesystem::path& folder) {
 
   SeedBook seed;
   seed.identity.root = folder.string();
-  seed.identity.manifest_hash = p::content_hash_hex(*manifest_bytes);
-  seed.identity.book_hash = p::content_hash_hex(*book_bytes);
+  seed.identity.manifest_hash = content_hash_hex(*manifest_bytes);
+  seed.identity.book_hash = content_hash_hex(*book_bytes);
   seed.title = std::move(book->metadata.title);
   return seed;
 }
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

@@ -9,7 +9,7 @@
 
 #include "json/result.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 
 inline constexpr std::uint64_t kRegularFileLimit = 33'554'432;  // 32 MiB
 
@@ -24,4 +24,4 @@ Result<std::optional<std::string>> read_optional_regular_file(const std::filesys
 // The same, with a missing file refused: "The required file is missing: " and the path.
 Result<std::string> read_required_file(const std::filesystem::path& path);
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

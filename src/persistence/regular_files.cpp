@@ -1,4 +1,4 @@
-#include "src/domain/world_steps/regular_files.hpp"
+#include "src/persistence/regular_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include "src/persistence/file_system.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 namespace {
 
 constexpr const char* kNotRegularOrTooLong =
@@ -80,4 +80,4 @@ Result<std::string> read_required_file(const std::filesystem::path& path) {
   return std::move(**bytes);
 }
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

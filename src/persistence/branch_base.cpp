@@ -1,27 +1,25 @@
-#include "src/domain/world_steps/branch_base.hpp"
+#include "src/persistence/branch_base.hpp"
 
 #include <optional>
 
 #include "src/persistence/file_system.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 namespace {
 
-namespace p = sorvel::persistence;
-
 bool holds_branch_file(const std::filesystem::path& folder) {
-  auto info = p::link_metadata(folder / "branch.json");
+  auto info = link_metadata(folder / "branch.json");
   return info && info->has_value();
 }
 
 bool lies_in_branch_base(const std::filesystem::path& path) {
-  std::optional<std::filesystem::path> current = p::without_trailing_separators(path);
+  std::optional<std::filesystem::path> current = without_trailing_separators(path);
   while (current && !current->empty()) {
-    if (p::last_component(*current) == "base") {
-      auto parent = p::parent_of(*current);
+    if (last_component(*current) == "base") {
+      auto parent = parent_of(*current);
       if (parent && holds_branch_file(parent->empty() ? std::filesystem::path(".") : *parent)) return true;
     }
-    current = p::parent_of(*current);
+    current = parent_of(*current);
   }
   return false;
 }
@@ -30,10 +28,10 @@ bool lies_in_branch_base(const std::filesystem::path& path) {
 std::optional<std::filesystem::path> nearest_canonical(const std::filesystem::path& path) {
   std::optional<std::filesystem::path> current = path;
   while (current) {
-    auto canonical = p::canonical_path(current->empty() ? std::filesystem::path(".") : *current);
+    auto canonical = canonical_path(current->empty() ? std::filesystem::path(".") : *current);
     if (canonical) return *canonical;
     if (current->empty()) return std::nullopt;
-    current = p::parent_of(*current);
+    current = parent_of(*current);
   }
   return std::nullopt;
 }
@@ -50,4 +48,4 @@ Result<void> ensure_outside_branch_base(const std::filesystem::path& path) {
   return {};
 }
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/bible/bible.hpp"
 #include "model/book/image_asset.hpp"
 #include "model/story/story.hpp"
 
@@ -54,5 +56,32 @@ struct CompanionRecord {
   bool operator==(const CompanionRecord&) const = default;
 };
 SORVEL_JSON_RECORD(CompanionRecord);
+
+inline constexpr std::string_view kCompanionOwnerRefused =
+    "This companion belongs to a different World or branch, or needs a compatible Sorvel.";
+inline constexpr std::string_view kCompanionSectionsDamaged =
+    "The companion generation record is damaged. Restore its original project before rebuilding.";
+inline constexpr std::string_view kCompanionImagesDamaged =
+    "The companion image record is damaged. Restore its original project before rebuilding.";
+
+// The chapter a companion makes of a bible source: "wc-" and the SHA-256 of the record id, a
+// colon and the source id. Stable across rebuilds, different between two companions.
+std::string companion_chapter_id(std::string_view record_id, std::string_view source_id);
+
+// The digest of a bible section as a rebuild compares it: the section's written value without
+// its picture's Base64 text (the picture's own digest stays), as compact JSON with keys in byte
+// order, hashed with SHA-256.
+std::string bible_section_source_hash(const SeriesBibleSection& section);
+
+// Whether the record may be rebuilt for this book, World and branch: version 1, a non-blank id,
+// and the same book, World and branch label (both absent or equal).
+Result<void> check_companion_owner(const CompanionRecord& record, std::string_view book_id,
+                                   std::string_view world_id, const std::optional<std::string>& branch_label);
+
+// The identity rules a rebuild trusts, sections first: each section has a non-blank, unique
+// source, the chapter id its source gives (also its baseline's id, unique), a digest of 64
+// lower-case hexadecimal digits or "removed", and pictures with a non-blank id and such a
+// digest; then every managed picture has an id starting "wc-", unique, and such a digest.
+Result<void> check_companion_record(const CompanionRecord& record);
 
 }  // namespace sorvel::model

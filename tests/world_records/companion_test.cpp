@@ -118,5 +118,96 @@ TEST(CompanionRecords, HeldByTheBookMetadata) {
       R"({"title":"T","authorName":"A","language":"en"})");
 }
 
+TEST(CompanionRecords, ChapterIdentityAndSourceDigest) {
+  EXPECT_EQ(companion_chapter_id("abc", "s1"),
+            "wc-f13d0e052429d2cda8dae0703e35661e5d1e0904745b10f931b5f3e36f63abb3");
+  EXPECT_NE(companion_chapter_id("abd", "s1"), companion_chapter_id("abc", "s1"));
+
+  SeriesBibleSection pictured;
+  pictured.id = "s1";
+  pictured.title = "Places";
+  pictured.illustration = BiblePicture{"iVBORw0", "d1", 2, 3, "A map", std::nullopt};
+  const std::string digest = bible_section_source_hash(pictured);
+  EXPECT_EQ(digest.size(), 64u);
+  SeriesBibleSection other_bytes = pictured;
+  other_bytes.illustration->png_base64 = "AAAA";
+  EXPECT_EQ(bible_section_source_hash(other_bytes), digest);
+  for (auto change : {+[](BiblePicture& p) { p.sha256 = "d2"; }, +[](BiblePicture& p) { p.alt = "A chart"; },
+                      +[](BiblePicture& p) { p.width = 4; }}) {
+    SeriesBibleSection changed = pictured;
+    change(*changed.illustration);
+    EXPECT_NE(bible_section_source_hash(changed), digest);
+  }
+  // Without a picture: the compact written value, keys in byte order.
+  SeriesBibleSection plain;
+  plain.id = "s1";
+  plain.title = "Places";
+  EXPECT_EQ(bible_section_source_hash(plain), sha256_hex(R"({"id":"s1","title":"Places"})"));
+}
+
+TEST(CompanionRecords, RulesARebuildTrusts) {
+  const std::string hex(64, 'a');
+  auto sound = [&] {
+    CompanionRecord r;
+    r.version = 1;
+    r.id = "c";
+    r.book_id = "b";
+    r.world_id = "w";
+    CompanionSection s;
+    s.source_id = "s1";
+    s.chapter_id = companion_chapter_id("c", "s1");
+    s.baseline =
+        value_read<Section>(R"({"kind":"chapter","id":")" + s.chapter_id + R"(","title":"t","nodes":[]})");
+    s.source_hash = hex;
+    s.assets = {CompanionAsset{ImageAsset{"pic", "p.png", "image/png", {}, {}, {}}, hex}};
+    r.sections = {s};
+    r.managed_assets = {CompanionAsset{ImageAsset{"wc-1", "p.png", "image/png", {}, {}, {}}, hex}};
+    return r;
+  };
+  const std::string sections(kCompanionSectionsDamaged), images(kCompanionImagesDamaged);
+  struct Row {
+    const char* name;
+    void (*change)(CompanionRecord&);
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"sound", [](CompanionRecord&) {}, ""},
+      {"source removed", [](CompanionRecord& r) { r.sections[0].source_hash = "removed"; }, ""},
+      {"upper-case digest", [](CompanionRecord& r) { r.sections[0].source_hash = std::string(64, 'A'); },
+       sections},
+      {"short digest", [](CompanionRecord& r) { r.sections[0].source_hash = "abc"; }, sections},
+      {"another chapter id", [](CompanionRecord& r) { r.sections[0].chapter_id = "wc-x"; }, sections},
+      {"baseline of another id",
+       [](CompanionRecord& r) { std::get<Chapter>(r.sections[0].baseline).id = "other"; }, sections},
+      {"blank picture id", [](CompanionRecord& r) { r.sections[0].assets[0].asset.id = " "; }, sections},
+      {"same source twice", [](CompanionRecord& r) { r.sections.push_back(r.sections[0]); }, sections},
+      {"managed picture not generated", [](CompanionRecord& r) { r.managed_assets[0].asset.id = "pic"; },
+       images},
+      {"managed picture twice", [](CompanionRecord& r) { r.managed_assets.push_back(r.managed_assets[0]); },
+       images},
+      {"sections judged first",
+       [](CompanionRecord& r) {
+         r.managed_assets[0].sha256 = "x";
+         r.sections[0].source_id = "";
+       },
+       sections},
+  };
+  for (const Row& row : rows) {
+    CompanionRecord r = sound();
+    row.change(r);
+    auto checked = check_companion_record(r);
+    EXPECT_EQ(checked ? std::string() : checked.error(), row.error) << row.name;
+  }
+
+  const CompanionRecord r = sound();
+  EXPECT_TRUE(check_companion_owner(r, "b", "w", std::nullopt).ok());
+  EXPECT_EQ(check_companion_owner(r, "b", "w", std::string("Draft")).error(), kCompanionOwnerRefused);
+  EXPECT_FALSE(check_companion_owner(r, "b2", "w", std::nullopt).ok());
+  EXPECT_FALSE(check_companion_owner(r, "b", "w2", std::nullopt).ok());
+  CompanionRecord newer = r;
+  newer.version = 7;
+  EXPECT_FALSE(check_companion_owner(newer, "b", "w", std::nullopt).ok());
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -3,7 +3,7 @@
 // accepted change reviews and its shared decisions on assistance findings. Field order is the
 // positional order and the written key order; the tables live in knowledge.cpp. The checks of
 // the whole knowledge and of the decision list run after these reads, in their validated
-// readers.
+// readers (knowledge_checks.hpp, assistance_decisions.hpp).
 #pragma once
 
 #include <cstdint>

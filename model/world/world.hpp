@@ -349,7 +349,7 @@ std::unordered_map<std::string_view, const Board*> boards_by_id(const std::vecto
 
 // One writing-link rule of a book: `phrase` links to the entry `entityId`, within the section
 // `sectionId` when there is one (an empty text is a scope, not none). Blank texts and repeated
-// ids are judged with the whole `writingLinks` list, not here. Unknown keys skipped.
+// ids are judged with the whole `writingLinks` list (writing_links.hpp). Unknown keys skipped.
 struct WorldLinkRule {
   std::string id;
   std::string phrase;

@@ -26,16 +26,26 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
 
-# Fuzzing: the JSON core under libFuzzer with ASan and UBSan, in its own clang tree, for a bounded
-# time. Not part of `make test`. FUZZ_SECONDS bounds the run; FUZZ_JOBS runs workers in parallel.
+# Fuzzing: the JSON core (on test records) and the stored records of the model, under libFuzzer
+# with ASan and UBSan, in their own clang tree, for a bounded time. Not part of `make test`.
+# FUZZ_SECONDS bounds each target's run; FUZZ_JOBS runs workers in parallel; FUZZ_TARGETS picks.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
 FUZZ_TIMEOUT ?= 60
+FUZZ_TARGETS ?= json model
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
-	cmake --build build-fuzz --target json_fuzz -j $(JOBS)
-	mkdir -p fuzz-out/json
-	cd fuzz-out && ../build-fuzz/fuzz/json_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 -dict=../fuzz/json.dict json ../fuzz/corpus/json
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  cmake --build build-fuzz --target $${t}_fuzz -j $(JOBS); \
+	  mkdir -p fuzz-out/$$t; \
+	done
+	set -e; cd fuzz-out; for t in $(FUZZ_TARGETS); do \
+	  case $$t in \
+	    json) seeds="../fuzz/corpus/json"; dict="-dict=../fuzz/json.dict"; len=65536;; \
+	    model) seeds="../tests/fixtures/book ../tests/fixtures/style ../tests/fixtures/world"; dict="-dict=../fuzz/json.dict"; len=131072;; \
+	  esac; \
+	  ../build-fuzz/fuzz/$${t}_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 $$dict $$t $$seeds; \
+	done
 
 clean:
 	rm -rf $(BUILD)

@@ -565,11 +565,15 @@ SORVEL_JSON_RECORD(Volume);
 // "Part", "Volume", in this order).
 struct Section : std::variant<FrontMatterBlock, Chapter, BackMatterBlock, Part, Volume> {
   using variant::variant;
-  bool operator==(const Section&) const = default;
+  bool operator==(const Section&) const;
 };
 SORVEL_JSON_TAGGED(Section);
 
+// Both defined once both types are complete (clang cannot default them inside the cycle).
 inline bool Volume::operator==(const Volume&) const = default;
+inline bool Section::operator==(const Section& other) const {
+  return static_cast<const variant&>(*this) == static_cast<const variant&>(other);
+}
 
 // A chapter on its own, without the section's tag: the page design writes it to a value, lays a
 // chapter design's values over it and reads it back.

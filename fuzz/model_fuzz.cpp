@@ -6,12 +6,14 @@
 
 #include "fuzz/record_checks.hpp"
 #include "model/bible/bible.hpp"
+#include "model/bible/companion.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
 #include "model/style/export_settings.hpp"
 #include "model/style/style_profile.hpp"
 #include "model/world/calendar.hpp"
 #include "model/world/entity.hpp"
+#include "model/world/history.hpp"
 #include "model/world/knowledge.hpp"
 #include "model/world/map_feature.hpp"
 
@@ -33,5 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_record<WorldCalendar>(in, parsed);
   check_record<ChangeReviewRecord>(in, parsed);
   check_record<SeriesBibleSection>(in, parsed);
+  check_record<SeriesBible>(in, parsed);
+  check_record<CompanionRecord>(in, parsed);
+  check_record<ChangeReviewDraft>(in, parsed);
+  check_record<BranchSnapshot>(in, parsed);
   return 0;
 }

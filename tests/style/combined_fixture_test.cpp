@@ -1,12 +1,14 @@
 // A project's three files that use every record of the book and style families (rich style
-// profiles, chapter designs, print settings with artwork and page objects, alongside every
-// block and book record) load and save unchanged, and every read path gives the same book.
+// profiles, chapter designs, print settings with artwork and page objects, a World companion,
+// alongside every block and book record) load and save unchanged, and every read path gives the
+// same book.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/bible/companion.hpp"
 #include "model/book/book.hpp"
 #include "tests/style/style_test_util.hpp"
 
@@ -39,6 +41,9 @@ TEST(CombinedFixture, BookAndStylesReadAndWriteBackByteForByte) {
   EXPECT_EQ(book->export_settings.print.page_objects.size(), 3u);
   EXPECT_EQ(book->export_settings.print.artwork_layers->size(), 2u);
   EXPECT_EQ(book->style_profiles[0].chapter_heading_layout->elements.size(), 6u);
+  // The World companion is a sound record a rebuild would trust.
+  ASSERT_TRUE(book->metadata.world_companion.has_value());
+  EXPECT_TRUE(check_companion_record(*book->metadata.world_companion));
 }
 
 TEST(CombinedFixture, EveryReadPathGivesTheSameBook) {

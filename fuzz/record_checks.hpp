@@ -60,7 +60,8 @@ void check_record(std::string_view in, const Result<json::Value>& parsed) {
           fail("value-path record does not read back", "ok: " + c, again);
         std::string settled = json::write_compact(reread.value());
         std::string once_more = outcome(json::read_text<T>(settled));
-        if (once_more != "ok: " + settled) fail("value-path record does not settle", "ok: " + settled, once_more);
+        if (once_more != "ok: " + settled)
+          fail("value-path record does not settle", "ok: " + settled, once_more);
       }
     }
   }

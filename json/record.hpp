@@ -566,8 +566,12 @@ struct member_traits<T C::*> {
 // Pieces for a field's own description (the override of field<>), where a member is read by a
 // rule of its own: a record table or a custom rule, or a holder of either.
 using detail::holder_ops;
-constexpr TypeOps record_ops(const RecordInfo* record) { return TypeOps{TypeTag::Record, 0, nullptr, record}; }
-constexpr TypeOps custom_ops(const CustomInfo* custom) { return TypeOps{TypeTag::Custom, 0, nullptr, custom}; }
+constexpr TypeOps record_ops(const RecordInfo* record) {
+  return TypeOps{TypeTag::Record, 0, nullptr, record};
+}
+constexpr TypeOps custom_ops(const CustomInfo* custom) {
+  return TypeOps{TypeTag::Custom, 0, nullptr, custom};
+}
 
 // Overrides for a std::optional count or file path (field<&T::m>("k", j::optional, {}, &...)).
 inline constexpr TypeOps optional_usize_ops = [] {
@@ -644,30 +648,30 @@ constexpr CustomInfo make_custom(std::string_view name, const TypeOps* written_a
 
 // ---------------------------------------------------------------------------------------------
 // Declaration macros. In the header, in the record's namespace:
-#define SORVEL_JSON_RECORD(Type)                                                \
-  extern const ::sorvel::json::RecordInfo sorvel_json_record_info_##Type;       \
+#define SORVEL_JSON_RECORD(Type)                                                                \
+  extern const ::sorvel::json::RecordInfo sorvel_json_record_info_##Type;                       \
   constexpr const ::sorvel::json::RecordInfo* sorvel_json_record(::sorvel::json::Exact<Type>) { \
-    return &sorvel_json_record_info_##Type;                                     \
+    return &sorvel_json_record_info_##Type;                                                     \
   }
-#define SORVEL_JSON_ENUM(Type)                                              \
-  extern const ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type;       \
+#define SORVEL_JSON_ENUM(Type)                                                              \
+  extern const ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type;                       \
   constexpr const ::sorvel::json::EnumInfo* sorvel_json_enum(::sorvel::json::Exact<Type>) { \
-    return &sorvel_json_enum_info_##Type;                                   \
+    return &sorvel_json_enum_info_##Type;                                                   \
   }
-#define SORVEL_JSON_TAGGED(Type)                                                \
-  extern const ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type;       \
+#define SORVEL_JSON_TAGGED(Type)                                                                \
+  extern const ::sorvel::json::TaggedInfo sorvel_json_tagged_info_##Type;                       \
   constexpr const ::sorvel::json::TaggedInfo* sorvel_json_tagged(::sorvel::json::Exact<Type>) { \
-    return &sorvel_json_tagged_info_##Type;                                     \
+    return &sorvel_json_tagged_info_##Type;                                                     \
   }
-#define SORVEL_JSON_UNTAGGED(Type)                                                  \
-  extern const ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type;       \
+#define SORVEL_JSON_UNTAGGED(Type)                                                                  \
+  extern const ::sorvel::json::UntaggedInfo sorvel_json_untagged_info_##Type;                       \
   constexpr const ::sorvel::json::UntaggedInfo* sorvel_json_untagged(::sorvel::json::Exact<Type>) { \
-    return &sorvel_json_untagged_info_##Type;                                       \
+    return &sorvel_json_untagged_info_##Type;                                                       \
   }
-#define SORVEL_JSON_CUSTOM(Type)                                                \
-  extern const ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type;       \
+#define SORVEL_JSON_CUSTOM(Type)                                                                \
+  extern const ::sorvel::json::CustomInfo sorvel_json_custom_info_##Type;                       \
   constexpr const ::sorvel::json::CustomInfo* sorvel_json_custom(::sorvel::json::Exact<Type>) { \
-    return &sorvel_json_custom_info_##Type;                                     \
+    return &sorvel_json_custom_info_##Type;                                                     \
   }
 
 // In the family's .cpp, same namespace:

@@ -328,7 +328,8 @@ void read_float_text(const TypeOps& t, void* out, TextReader& r) {
   }
   if (r.content_mode) {
     // As the buffered path: narrowed from the 64-bit reading, and refused where it overflows.
-    if (n.kind == Kind::Float && std::isfinite(n.f) && std::isinf(static_cast<float>(n.f))) r.fail(kNumberOutOfRange);
+    if (n.kind == Kind::Float && std::isfinite(n.f) && std::isinf(static_cast<float>(n.f)))
+      r.fail(kNumberOutOfRange);
     store_number(t, out, n.kind, n.u, n.i, n.f);
     return;
   }

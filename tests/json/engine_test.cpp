@@ -200,8 +200,10 @@ TEST(FastPath, AgreesWithTheBufferedPath) {
     json::internal::g_force_buffered_tags = false;
     EXPECT_EQ(fast, slow) << in;
     // A required float past the 32-bit range is refused; an optional one (`size`) reads as none.
-    if (in.find(",1e39,") != std::string::npos) EXPECT_NE(fast.find("number out of range"), std::string::npos) << fast;
-    if (in.find(",-1e39,") != std::string::npos) EXPECT_NE(fast.find("\"size\":null"), std::string::npos) << fast;
+    if (in.find(",1e39,") != std::string::npos)
+      EXPECT_NE(fast.find("number out of range"), std::string::npos) << fast;
+    if (in.find(",-1e39,") != std::string::npos)
+      EXPECT_NE(fast.find("\"size\":null"), std::string::npos) << fast;
   }
 }
 

@@ -1,6 +1,7 @@
 // xmllint judges the SSML of narration scripts: every kind of block, markup and control
 // characters in the author's text, and pronunciations whose terms and spellings hold markup.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,7 +14,8 @@ namespace {
 
 // Runs xmllint with `options` on the document; its exit status and everything it printed.
 std::pair<int, std::string> xmllint(const std::string& document, const std::string& options) {
-  const std::string path = ::testing::TempDir() + "narration.ssml";
+  // One file per process: ctest runs the cases of this file side by side.
+  const std::string path = ::testing::TempDir() + "/narration-" + std::to_string(::getpid()) + ".ssml";
   std::ofstream(path, std::ios::binary | std::ios::trunc) << document;
   const std::string command = "xmllint " + options + " '" + path + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
@@ -21,7 +23,9 @@ std::pair<int, std::string> xmllint(const std::string& document, const std::stri
   std::string output;
   char buffer[256];
   while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  return {pclose(pipe), output};
+  const int status = pclose(pipe);
+  std::remove(path.c_str());
+  return {status, output};
 }
 
 TEST(SsmlOracle, NarrationOfEveryKindIsWellFormed) {

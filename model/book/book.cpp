@@ -99,13 +99,6 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&BookMetadata::spine_color>("spineColor"),
     j::field<&BookMetadata::sprayed_edges>("sprayedEdges"));
 
-SORVEL_JSON_RECORD_TABLE(ImageAsset, "ImageAsset", j::RecordOptions{}, j::field<&ImageAsset::id>("id"),
-                         j::field<&ImageAsset::filename>("filename"),
-                         j::field<&ImageAsset::mime_type>("mimeType"),
-                         j::field<&ImageAsset::alt_text>("altText"),
-                         j::field<&ImageAsset::width_px>("widthPx"),
-                         j::field<&ImageAsset::height_px>("heightPx"));
-
 SORVEL_JSON_RECORD_TABLE(BoxSetBook, "BoxSetBook", j::RecordOptions{}, j::field<&BoxSetBook::id>("id"),
                          j::field<&BoxSetBook::title>("title"),
                          j::field<&BoxSetBook::author_name>("authorName"),

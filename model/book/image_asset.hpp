@@ -1,5 +1,6 @@
-// An image of a book project; its table lives in book.cpp. Kept apart from book.hpp because the
-// companion records, which the book metadata holds, hold images themselves.
+// An image of a book project; its table lives in image_asset.cpp, a library of its own. Kept
+// apart from book.hpp because the companion records, which the book metadata holds, hold images
+// themselves.
 #pragma once
 
 #include <cstdint>

@@ -18,60 +18,56 @@ namespace j = sorvel::json;
 
 namespace {
 
-Result<void> read_composition_version(const j::Value& in, void* out) {
+Result<void> read_composition_version(const j::Value& in, std::uint32_t& out) {
   auto version = j::read_value<std::uint32_t>(in);
   if (!version) return std::move(version).take_error();
   if (version.value() != 1)
     return make_error("Unsupported Bible composition version. Open with a compatible Sorvel.");
-  *static_cast<std::uint32_t*>(out) = version.value();
+  out = version.value();
   return {};
 }
 
-j::Value whole_number_value(const void* in) { return j::to_value(*static_cast<const std::uint32_t*>(in)); }
-
-Result<void> read_source_visibility(const j::Value& in, void* out) {
+Result<void> read_source_visibility(const j::Value& in, std::uint32_t& out) {
   auto book = j::read_value<std::uint32_t>(in);
   if (!book) return std::move(book).take_error();
   if (book.value() == 0) return make_error("Bible source visibility must start at Book 1 or later.");
-  *static_cast<std::uint32_t*>(out) = book.value();
+  out = book.value();
   return {};
 }
 
-Result<void> read_selections(const j::Value& in, void* out) {
+Result<void> read_selections(const j::Value& in, std::vector<BibleSourceSelection>& out) {
   auto selections = j::read_value<std::vector<BibleSourceSelection>>(in);
   if (!selections) return std::move(selections).take_error();
   if (!bible_selections_are_distinct(selections.value())) {
     return make_error("Bible selections contain missing or duplicate source identities.");
   }
-  *static_cast<std::vector<BibleSourceSelection>*>(out) = std::move(selections).value();
+  out = std::move(selections).value();
   return {};
 }
 
-j::Value selections_value(const void* in) {
-  return j::to_value(*static_cast<const std::vector<BibleSourceSelection>*>(in));
-}
-
-Result<void> read_derivation_sources(const j::Value& in, void* out) {
+Result<void> read_derivation_sources(const j::Value& in, std::vector<BibleSource>& out) {
   auto sources = j::read_value<std::vector<BibleSource>>(in);
   if (!sources) return std::move(sources).take_error();
   if (!bible_sources_are_distinct(sources.value())) {
     return make_error("A generated Bible section requires distinct source identities.");
   }
-  *static_cast<std::vector<BibleSource>*>(out) = std::move(sources).value();
+  out = std::move(sources).value();
   return {};
 }
 
-j::Value derivation_sources_value(const void* in) {
-  return j::to_value(*static_cast<const std::vector<BibleSource>*>(in));
-}
+using Selections = std::vector<BibleSourceSelection>;
+using Sources = std::vector<BibleSource>;
 
-constexpr j::CustomInfo version_info{"u32", &read_composition_version, &whole_number_value};
-constexpr j::CustomInfo visibility_info{"u32", &read_source_visibility, &whole_number_value};
-constexpr j::CustomInfo selections_info{"a sequence", &read_selections, &selections_value,
-                                        &j::type_ops_v<std::vector<BibleSourceSelection>>};
-constexpr j::CustomInfo derivation_sources_info{"a sequence", &read_derivation_sources,
-                                                &derivation_sources_value,
-                                                &j::type_ops_v<std::vector<BibleSource>>};
+constexpr j::CustomInfo version_info =
+    j::make_custom<std::uint32_t, read_composition_version, j::to_value<std::uint32_t>>("u32");
+constexpr j::CustomInfo visibility_info =
+    j::make_custom<std::uint32_t, read_source_visibility, j::to_value<std::uint32_t>>("u32");
+constexpr j::CustomInfo selections_info =
+    j::make_custom<Selections, read_selections, j::to_value<Selections>>("a sequence",
+                                                                         &j::type_ops_v<Selections>);
+constexpr j::CustomInfo derivation_sources_info =
+    j::make_custom<Sources, read_derivation_sources, j::to_value<Sources>>("a sequence",
+                                                                           &j::type_ops_v<Sources>);
 
 constexpr j::TypeOps version_ops = j::custom_ops(&version_info);
 constexpr j::TypeOps visibility_number_ops = j::custom_ops(&visibility_info);

@@ -9,27 +9,26 @@ namespace j = sorvel::json;
 namespace {
 
 // The moon checks run as the value is read, before the end of the record is reached.
-Result<void> read_moon_cycle(const j::Value& in, void* out) {
+Result<void> read_moon_cycle(const j::Value& in, double& out) {
   auto days = j::read_value<double>(in);
   if (!days) return std::move(days).take_error();
   if (!std::isfinite(days.value()) || !(days.value() > 0.0))
     return make_error("A moon cycle must be a positive finite number of days.");
-  *static_cast<double*>(out) = days.value();
+  out = days.value();
   return {};
 }
 
-Result<void> read_moon_offset(const j::Value& in, void* out) {
+Result<void> read_moon_offset(const j::Value& in, double& out) {
   auto days = j::read_value<double>(in);
   if (!days) return std::move(days).take_error();
   if (!std::isfinite(days.value())) return make_error("A moon offset must be a finite number of days.");
-  *static_cast<double*>(out) = days.value();
+  out = days.value();
   return {};
 }
 
-j::Value days_value(const void* in) { return j::to_value(*static_cast<const double*>(in)); }
-
-constexpr j::CustomInfo moon_cycle_info{"f64", &read_moon_cycle, &days_value};
-constexpr j::CustomInfo moon_offset_info{"f64", &read_moon_offset, &days_value};
+constexpr j::CustomInfo moon_cycle_info = j::make_custom<double, read_moon_cycle, j::to_value<double>>("f64");
+constexpr j::CustomInfo moon_offset_info =
+    j::make_custom<double, read_moon_offset, j::to_value<double>>("f64");
 
 constexpr j::TypeOps moon_cycle_ops = j::custom_ops(&moon_cycle_info);
 constexpr j::TypeOps moon_offset_ops = j::custom_ops(&moon_offset_info);

@@ -15,36 +15,32 @@ constexpr j::RecordOptions variant_body() {
 }
 
 // A finding's evidence item is taken whole as a value, then read and checked from it.
-Result<void> read_evidence_item(const j::Value& in, void* out) {
+Result<void> read_evidence_item(const j::Value& in, ReviewEvidence& out) {
   auto evidence = j::read_value<ReviewEvidence>(in);
   if (!evidence) return std::move(evidence).take_error();
-  *static_cast<ReviewEvidence*>(out) = std::move(evidence).value();
+  out = std::move(evidence).value();
   return {};
 }
 
-j::Value evidence_item_value(const void* in) { return j::to_value(*static_cast<const ReviewEvidence*>(in)); }
-
-constexpr j::CustomInfo evidence_item_info{"struct Fields", &read_evidence_item, &evidence_item_value,
-                                           &j::type_ops_v<ReviewEvidence>};
+constexpr j::CustomInfo evidence_item_info =
+    j::make_custom<ReviewEvidence, read_evidence_item, j::to_value<ReviewEvidence>>(
+        "struct Fields", &j::type_ops_v<ReviewEvidence>);
 constexpr j::TypeOps evidence_item_ops = j::custom_ops(&evidence_item_info);
 constexpr j::TypeOps evidence_list_ops = j::holder_ops<std::vector<ReviewEvidence>>(&evidence_item_ops);
 
 // The saved review evidence of a change review: read as a list of values, then checked whole.
-Result<void> read_common_findings(const j::Value& in, void* out) {
+Result<void> read_common_findings(const j::Value& in, std::vector<j::Value>& out) {
   auto findings = j::read_value<std::vector<j::Value>>(in);
   if (!findings) return std::move(findings).take_error();
   Result<void> checked = check_saved_review_evidence(findings.value());
   if (!checked) return checked;
-  *static_cast<std::vector<j::Value>*>(out) = std::move(findings).value();
+  out = std::move(findings).value();
   return {};
 }
 
-j::Value common_findings_value(const void* in) {
-  return j::to_value(*static_cast<const std::vector<j::Value>*>(in));
-}
-
-constexpr j::CustomInfo common_findings_info{"a sequence", &read_common_findings, &common_findings_value,
-                                             &j::type_ops_v<std::vector<j::Value>>};
+constexpr j::CustomInfo common_findings_info =
+    j::make_custom<std::vector<j::Value>, read_common_findings, j::to_value<std::vector<j::Value>>>(
+        "a sequence", &j::type_ops_v<std::vector<j::Value>>);
 constexpr j::TypeOps common_findings_list_ops = j::custom_ops(&common_findings_info);
 constexpr j::TypeOps common_findings_ops =
     j::holder_ops<std::optional<std::vector<j::Value>>>(&common_findings_list_ops);

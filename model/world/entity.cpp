@@ -38,7 +38,7 @@ constexpr j::TypeOps kOptionalEntryReferenceModelOps =
 
 // The list checks need the whole list, so they run once the entry is read, in key order.
 Result<void> check_entity(WorldEntity& entity) {
-  if (auto r = validate_media_references(entity.media_references); !r) return r;
+  if (auto r = check_media_references(entity.media_references); !r) return r;
   return check_voice_memos(entity.voice_memos);
 }
 

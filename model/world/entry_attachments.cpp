@@ -45,12 +45,11 @@ bool valid_segments(const WorldVoiceMemo& memo) {
 
 bool reference_model_is_valid(const WorldReferenceModel& model) {
   if (!is_reference_model_asset_name(model.asset)) return false;
-  if (is_blank_text(model.name) || character_count(model.name) > kMaxTitleCharacters) return false;
-  if (model.name.find_first_of("/\\") != std::string::npos) return false;
+  if (!is_title(model.name) || model.name.find_first_of("/\\") != std::string::npos) return false;
   return !model.preview || is_reference_model_preview_name(*model.preview);
 }
 
-bool validate_voice_memo(const WorldVoiceMemo& memo) {
+bool voice_memo_is_valid(const WorldVoiceMemo& memo) {
   if (!is_canonical_uuid_text(memo.id) || !is_title(memo.title)) return false;
   if (!is_voice_memo_asset_name(memo.asset)) return false;
   if (memo.duration_ms == 0 || memo.duration_ms > kMaxMemoDurationMs) return false;
@@ -62,14 +61,14 @@ Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos) {
   if (memos.size() > kMaxEntryVoiceMemos) return make_error(std::string(kInvalidVoiceMemos));
   std::unordered_set<std::string_view> ids;
   for (const WorldVoiceMemo& memo : memos) {
-    if (!validate_voice_memo(memo) || !ids.insert(memo.id).second) {
+    if (!voice_memo_is_valid(memo) || !ids.insert(memo.id).second) {
       return make_error(std::string(kInvalidVoiceMemos));
     }
   }
   return {};
 }
 
-Result<void> validate_media_references(const std::vector<WorldMediaReference>& references) {
+Result<void> check_media_references(const std::vector<WorldMediaReference>& references) {
   if (references.size() > kMaxEntryMediaReferences) return make_error(std::string(kInvalidMediaReferences));
   std::unordered_set<std::string_view> ids;
   for (const WorldMediaReference& r : references) {
@@ -90,7 +89,7 @@ Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in) {
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in) {
   auto references = json::read_value<std::vector<WorldMediaReference>>(in);
   if (!references) return references;
-  if (auto r = validate_media_references(references.value()); !r) return std::move(r).take_error();
+  if (auto r = check_media_references(references.value()); !r) return std::move(r).take_error();
   return references;
 }
 

@@ -57,16 +57,16 @@ SORVEL_JSON_RECORD(WorldMediaReference);
 
 // One memo's own rules: identities, title, recording name, length, note and a transcript whose
 // segments are in time order, do not overlap and lie within the recording.
-bool validate_voice_memo(const WorldVoiceMemo& memo);
+bool voice_memo_is_valid(const WorldVoiceMemo& memo);
 
-// An entry's memo list: at most 32 memos, each passing validate_voice_memo, no `id` twice.
+// An entry's memo list: at most 32 memos, each passing voice_memo_is_valid, no `id` twice.
 // Fails with "Invalid World voice memos. The original has not been changed.".
 Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos);
 
 // An entry's media links: at most 32; each with a UUID `id` not repeated, a non-blank title of at
 // most 200 characters, a note of at most 2,000 characters and an accepted link (media_link.hpp).
 // Fails with "Invalid World media references. The original has not been changed.".
-Result<void> validate_media_references(const std::vector<WorldMediaReference>& references);
+Result<void> check_media_references(const std::vector<WorldMediaReference>& references);
 
 // An entry's `voiceMemos` / `mediaReferences` from a parsed value: an array of records (each
 // element's reader error passed on unchanged), then the list check above.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json/record.hpp"
-#include "model/world/name_rules.hpp"
+#include "model/story/utf.hpp"
 #include "model/world/saved_evidence.hpp"
 
 namespace sorvel::model {
@@ -14,7 +14,7 @@ namespace {
 
 bool decision_is_valid(const WorldAssistanceDecision& d) {
   for (const std::string* text : {&d.id, &d.world_id, &d.scope_id, &d.finding_id, &d.reason}) {
-    if (is_blank_text(*text)) return false;
+    if (utf::is_blank(*text)) return false;
   }
   if (d.scope != "audit" && d.scope != "series") return false;
   if (d.decision != "dismissed" && d.decision != "acknowledged") return false;

@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "model/story/utf.hpp"
 #include "model/world/media_link.hpp"
 #include "model/world/name_rules.hpp"
 
@@ -18,7 +19,7 @@ constexpr std::size_t kMaxSegmentCharacters = 4000;
 constexpr std::size_t kMaxTranscriptCharacters = 100'000;
 
 bool is_title(std::string_view title) {
-  return !is_blank_text(title) && character_count(title) <= kMaxTitleCharacters;
+  return !utf::is_blank(title) && character_count(title) <= kMaxTitleCharacters;
 }
 
 bool is_note(const std::optional<std::string>& note) {
@@ -34,7 +35,7 @@ bool valid_segments(const WorldVoiceMemo& memo) {
     total += characters;
     if (!is_canonical_uuid_text(s.id) || !ids.insert(s.id).second) return false;
     if (s.start_ms < previous_end || s.start_ms >= s.end_ms || s.end_ms > memo.duration_ms) return false;
-    if (is_blank_text(s.text) || characters > kMaxSegmentCharacters) return false;
+    if (utf::is_blank(s.text) || characters > kMaxSegmentCharacters) return false;
     if (total > kMaxTranscriptCharacters) return false;
     previous_end = s.end_ms;
   }

@@ -6,7 +6,6 @@
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
-#include "model/world/name_rules.hpp"
 
 namespace sorvel::model {
 
@@ -44,21 +43,21 @@ bool basis_is_valid(const KnowledgeBasis& basis) {
   if (const auto* day = std::get_if<knowledge_basis::Day>(&basis)) {
     return day->day >= -kMaxSafeDay && day->day <= kMaxSafeDay;
   }
-  if (const auto* event = std::get_if<knowledge_basis::Event>(&basis)) return !is_blank_text(event->event_id);
+  if (const auto* event = std::get_if<knowledge_basis::Event>(&basis)) return !utf::is_blank(event->event_id);
   const auto& order = std::get<knowledge_basis::Order>(basis);
-  return !is_blank_text(order.book_id) && !is_blank_text(order.section_id);
+  return !utf::is_blank(order.book_id) && !utf::is_blank(order.section_id);
 }
 
 bool owner_is_valid(const KnowledgeRecord& record) {
   if (record.kind == KnowledgeKind::disclosure) {
     return !record.character_id && record.action == KnowledgeAction::reveal;
   }
-  return record.character_id && !is_blank_text(*record.character_id) &&
+  return record.character_id && !utf::is_blank(*record.character_id) &&
          record.action != KnowledgeAction::reveal;
 }
 
 bool record_is_valid(const KnowledgeRecord& record) {
-  return owner_is_valid(record) && !is_blank_text(record.proposition_id) &&
+  return owner_is_valid(record) && !utf::is_blank(record.proposition_id) &&
          (record.truth || record.action == KnowledgeAction::forget) && basis_is_valid(record.basis) &&
          knowledge_evidence_is_valid(record.evidence);
 }
@@ -68,18 +67,18 @@ bool record_is_valid(const KnowledgeRecord& record) {
 bool knowledge_evidence_is_valid(const KnowledgeEvidence& evidence) {
   if (evidence.passage) {
     const KnowledgePassage& p = *evidence.passage;
-    if (is_blank_text(p.book_id) || is_blank_text(p.section_id) || is_blank_text(p.node_id) ||
-        is_blank_text(p.quote)) {
+    if (utf::is_blank(p.book_id) || utf::is_blank(p.section_id) || utf::is_blank(p.node_id) ||
+        utf::is_blank(p.quote)) {
       return false;
     }
     return !p.selection || selection_holds_quote(*p.selection, p.quote);
   }
-  return evidence.note && !is_blank_text(*evidence.note);
+  return evidence.note && !utf::is_blank(*evidence.note);
 }
 
 Result<void> check_world_knowledge(const WorldKnowledge& knowledge) {
   std::set<std::string_view> ids;
-  auto fresh = [&](const std::string& id) { return !is_blank_text(id) && ids.insert(id).second; };
+  auto fresh = [&](const std::string& id) { return !utf::is_blank(id) && ids.insert(id).second; };
   for (const CanonProposition& p : knowledge.propositions) {
     if (!fresh(p.id)) return make_error(std::string(kKnowledgeIdsRefused));
   }
@@ -90,7 +89,7 @@ Result<void> check_world_knowledge(const WorldKnowledge& knowledge) {
     if (!fresh(d.id)) return make_error(std::string(kKnowledgeIdsRefused));
   }
   for (const CanonProposition& p : knowledge.propositions) {
-    if (is_blank_text(p.subject_id) || is_blank_text(p.statement) || !basis_is_valid(p.basis) ||
+    if (utf::is_blank(p.subject_id) || utf::is_blank(p.statement) || !basis_is_valid(p.basis) ||
         !knowledge_evidence_is_valid(p.evidence)) {
       return make_error(std::string(kPropositionRefused));
     }
@@ -99,7 +98,7 @@ Result<void> check_world_knowledge(const WorldKnowledge& knowledge) {
     if (!record_is_valid(r)) return make_error(std::string(kKnowledgeRecordRefused));
   }
   for (const KnowledgeDecision& d : knowledge.decisions) {
-    if (is_blank_text(d.finding_id) || is_blank_text(d.reason)) {
+    if (utf::is_blank(d.finding_id) || utf::is_blank(d.reason)) {
       return make_error(std::string(kKnowledgeDecisionRefused));
     }
   }

@@ -44,8 +44,6 @@ std::size_t character_count(std::string_view text) {
   return n;
 }
 
-bool is_blank_text(std::string_view text) { return utf::is_blank(text); }
-
 bool is_reference_model_asset_name(std::string_view name) {
   std::string_view ext;
   return prefixed_uuid_name(name, "model-", ext) && one_of(ext, {"glb", "obj", "stl", "ply", "zip"});

@@ -9,7 +9,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/review/review.hpp"
-#include "model/world/name_rules.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::model {
 
@@ -25,7 +25,7 @@ const std::string* text_of(const json::Value& v, std::string_view key) {
 
 bool is_filled_text(const json::Value& v, std::string_view key) {
   const std::string* text = text_of(v, key);
-  return text && !is_blank_text(*text);
+  return text && !utf::is_blank(*text);
 }
 
 bool is_one_of(std::string_view word, std::initializer_list<std::string_view> words) {
@@ -76,7 +76,7 @@ bool mention_fits(const json::Value& fact, const json::Value& target, const json
   const ManuscriptReference reference{*text_of(target, "entityId"), std::move(read_spans).value()};
   if (!review_block_kind_from_name(reference, *node_kind, *text)) return false;
   const std::string* quote = text_of(fact, "quote");
-  return !is_blank_text(*quote) && text->find(*quote) != std::string::npos;
+  return !utf::is_blank(*quote) && text->find(*quote) != std::string::npos;
 }
 
 bool target_fits(const json::Value& fact, const json::Value& target, const json::Value& stored) {
@@ -192,7 +192,7 @@ Result<void> check_saved_review_evidence(const std::vector<json::Value>& finding
     const std::string* world = text_of(finding, "worldId");
     const std::string& id_text = id ? *id : kNone;
     const std::string& world_text = world ? *world : kNone;
-    if (is_blank_text(id_text) || is_blank_text(world_text) || !ids.insert(id_text).second ||
+    if (utf::is_blank(id_text) || utf::is_blank(world_text) || !ids.insert(id_text).second ||
         !finding_matches_decision(finding, owner_of(id_text, world_text))) {
       return make_error(std::string(kSavedEvidenceRefused));
     }

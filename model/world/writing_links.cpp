@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json/record.hpp"
-#include "model/world/name_rules.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::model {
 
@@ -13,12 +13,12 @@ Result<void> check_writing_links(const std::vector<WorldLinkPreferences>& links)
   std::set<std::string_view> books;
   std::set<std::string_view> rules;
   for (const WorldLinkPreferences& link : links) {
-    if (is_blank_text(link.book_id) || !books.insert(link.book_id).second) {
+    if (utf::is_blank(link.book_id) || !books.insert(link.book_id).second) {
       return make_error(std::string(kWritingLinkBookRefused));
     }
     for (const WorldLinkRule& rule : link.rules) {
-      if (is_blank_text(rule.id) || !rules.insert(rule.id).second || is_blank_text(rule.phrase) ||
-          is_blank_text(rule.entity_id) || (rule.section_id && is_blank_text(*rule.section_id))) {
+      if (utf::is_blank(rule.id) || !rules.insert(rule.id).second || utf::is_blank(rule.phrase) ||
+          utf::is_blank(rule.entity_id) || (rule.section_id && utf::is_blank(*rule.section_id))) {
         return make_error(std::string(kWritingLinkRuleRefused));
       }
     }

@@ -37,6 +37,15 @@ ProjectStatus write_manifest_to(const fs::path& folder, const model::ProjectMani
   return write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest));
 }
 
+// Both records are compared as the JSON values they are written as. The stored one is read as a
+// record first: its file holds 32-bit floats in their short text form ("0.1"), which a parsed
+// value keeps as the nearest double, while a record's value form widens the float itself, so the
+// raw stored value would differ from an unchanged record wherever such a float occurs.
+bool same_companion_record(const json::Value& stored, const model::CompanionRecord& book) {
+  auto record = json::read_value<model::CompanionRecord>(stored);
+  return record && json::to_value(*record) == json::to_value(book);
+}
+
 }  // namespace
 
 ProjectResult<model::Book> read_book_file(const fs::path& path) {
@@ -173,9 +182,8 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   const bool stored_has = companion.has_value() && !companion->is_null();
   const bool book_has = book.metadata.world_companion.has_value();
   if (stored_has != book_has) return ProjectError::invalid_manifest(kCompanionChanged);
-  // Compared as the JSON values they are written as.
   if (book_has &&
-      (!(*companion == json::to_value(*book.metadata.world_companion)) || stored->id != book.id)) {
+      (!same_companion_record(*companion, *book.metadata.world_companion) || stored->id != book.id)) {
     return ProjectError::invalid_manifest(kCompanionChanged);
   }
   return project_ok();

@@ -207,6 +207,19 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
   }
 }
 
+TEST_F(Projects, AnUnchangedCompanionSaves) {
+  // The baseline holds a 32-bit float that the file writes as "0.1": the stored record must
+  // still equal the book's own.
+  const std::string companion =
+      R"("worldCompanion":{"version":1,"id":"c1","bookId":"b","worldId":"w","horizonLabel":"All","horizon":null,)"
+      R"("sections":[{"sourceId":"s","chapterId":"wc-s","sourceHash":"h","baseline":{"kind":"chapter","id":"c",)"
+      R"("title":"T","nodes":[{"kind":"paragraph","id":"p","runs":[],"spaceBeforeEm":0.1}]},"assets":[],)"
+      R"("authorOwned":false,"authorDeleted":false}],"managedAssets":[]},)";
+  const fs::path folder = make_project("Companion", book_text("", companion));
+  auto saved = save_updated_member_book(folder, book_from(book_text("", companion)));
+  EXPECT_TRUE(saved.ok()) << saved.error_text();
+}
+
 TEST_F(Projects, ABookClaimingABranchOutsideABranchCopyIsRefused) {
   const fs::path folder = make_project();
   auto saved = save_updated_member_book(

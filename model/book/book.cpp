@@ -6,8 +6,6 @@ namespace j = sorvel::json;
 
 namespace {
 
-// "usize" counts of a companion pickup.
-
 Result<void> read_shelf_style_profiles(const j::Value& in, ShelfStyleProfiles& out) {
   out.items.clear();
   if (!in.is_array()) return {};

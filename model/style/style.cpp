@@ -182,12 +182,8 @@ Result<void> read_layout_number(const j::Value& in, float& out) {
 j::Value layout_number_value(const float& f) { return f32_value(f); }
 constexpr j::CustomInfo kLayoutNumber =
     j::make_custom<float, read_layout_number, layout_number_value>("heading layout number");
-constexpr j::TypeOps kLayoutNumberOps{j::TypeTag::Custom, 0, nullptr, &kLayoutNumber};
-constexpr j::TypeOps kLayoutOptionalNumberOps = [] {
-  j::TypeOps t = j::type_ops_v<std::optional<float>>;
-  t.elem = &kLayoutNumberOps;
-  return t;
-}();
+constexpr j::TypeOps kLayoutNumberOps = j::custom_ops(&kLayoutNumber);
+constexpr j::TypeOps kLayoutOptionalNumberOps = j::holder_ops<std::optional<float>>(&kLayoutNumberOps);
 
 constexpr j::Field kElementFields[] = {
     j::field<&HeadingElementLayout::x>("x", j::required, {}, &kLayoutNumberOps),
@@ -202,17 +198,9 @@ constexpr j::Field kElementFields[] = {
 };
 constexpr j::RecordInfo kElementRecord{"HeadingElementLayout", kElementFields,
                                        static_cast<std::uint32_t>(std::size(kElementFields)), {}};
-constexpr j::TypeOps kElementOps{j::TypeTag::Record, 0, nullptr, &kElementRecord};
-using ElementMap = std::map<std::string, HeadingElementLayout>;
-constexpr j::TypeOps kElementMapOps = [] {
-  j::TypeOps t{j::TypeTag::Map};
-  t.elem = &kElementOps;
-  t.reset = &j::detail::map_fns<ElementMap>::reset;
-  t.size = &j::detail::map_fns<ElementMap>::size;
-  t.map_insert = &j::detail::map_fns<ElementMap>::insert;
-  t.map_each = &j::detail::map_fns<ElementMap>::each;
-  return t;
-}();
+constexpr j::TypeOps kElementOps = j::record_ops(&kElementRecord);
+constexpr j::TypeOps kElementMapOps =
+    j::holder_ops<std::map<std::string, HeadingElementLayout>>(&kElementOps);
 constexpr j::Field kLayoutFields[] = {
     j::field<&ChapterHeadingLayout::height_em>("heightEm", j::required, {}, &kLayoutNumberOps),
     // Built by hand: the element type has no description of its own (only this written form).
@@ -221,7 +209,7 @@ constexpr j::Field kLayoutFields[] = {
 };
 constexpr j::RecordInfo kLayoutRecord{"ChapterHeadingLayout", kLayoutFields,
                                       static_cast<std::uint32_t>(std::size(kLayoutFields)), {}};
-constexpr j::TypeOps kLayoutWrittenOps{j::TypeTag::Record, 0, nullptr, &kLayoutRecord};
+constexpr j::TypeOps kLayoutWrittenOps = j::record_ops(&kLayoutRecord);
 
 }  // namespace
 

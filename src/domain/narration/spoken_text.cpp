@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "model/story/utf.hpp"
+#include "src/domain/markup_entities.hpp"
 
 namespace sorvel::domain {
 
@@ -46,28 +47,12 @@ void append_escaped(std::string& out, std::string_view text) {
   while (i < text.size()) {
     const std::size_t start = i;
     const char32_t c = utf::next(text, i);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        if (allowed_in_xml(c)) {
-          out.append(text, start, i - start);
-        } else {
-          out += ' ';
-        }
+    if (const std::string_view entity = markup_entity(c, true); !entity.empty()) {
+      out += entity;
+    } else if (allowed_in_xml(c)) {
+      out.append(text, start, i - start);
+    } else {
+      out += ' ';
     }
   }
 }

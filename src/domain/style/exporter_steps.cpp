@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "src/domain/markup_entities.hpp"
+
 namespace sorvel::domain {
 
 namespace {
@@ -52,18 +54,11 @@ std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
+    const std::string_view entity = markup_entity(static_cast<unsigned char>(c), false);
+    if (entity.empty()) {
+      out += c;
+    } else {
+      out += entity;
     }
   }
   return out;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "model/story/utf.hpp"
 #include "src/domain/markup_entities.hpp"
 
 namespace sorvel::domain {
@@ -38,14 +39,6 @@ std::string to_upper(std::string_view text) {
   std::string out;
   u.toUTF8String(out);
   return out;
-}
-
-bool is_blank(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    UChar32 c = next_code_point(text, i);
-    if (c < 0 || !u_isUWhiteSpace(c)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -132,8 +125,8 @@ std::vector<model::ArcTeamMember> normalize_team_members(std::vector<model::ArcT
   std::vector<model::ArcTeamMember> kept;
   kept.reserve(members.size());
   for (model::ArcTeamMember& m : members) {
-    if (is_blank(m.email)) continue;
-    if (is_blank(m.id)) m.id = new_id();
+    if (model::utf::is_blank(m.email)) continue;
+    if (model::utf::is_blank(m.id)) m.id = new_id();
     if (!is_known_member_state(m.state)) m.state = "invited";
     kept.push_back(std::move(m));
   }

@@ -1,4 +1,4 @@
-#include "src/domain/world_steps/series_seed_choice.hpp"
+#include "src/persistence/series_seed_choice.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 
 #include "tests/world_steps/seed_fixture.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::SeedTest;
+using domain::testing::SeedTest;
 
 // A stand-in for the World store's preparation: refuses the sources it is told to, and keeps the
 // requests it was given.
@@ -47,7 +47,7 @@ class SeedChoices : public SeedTest {};
 TEST_F(SeedChoices, EveryMemberInRegistryOrderWithTitlesFromTheBooks) {
   const fs::path first = make_book_in(root() / "shelf", "First", "The First Book");
   make_book_in(root() / "branch", "Trial", "Branch Copy");
-  persistence::testing::write_text(root() / "branch" / "branch.json", "{}");
+  testing::write_text(root() / "branch" / "branch.json", "{}");
 
   // Listed paths are kept as listed even when they are not canonical.
   const std::string listed_first = (root() / "shelf" / "." / "First.bookproj").string();
@@ -130,4 +130,4 @@ TEST(SeriesSeedChoiceWriter, KeysInOrderAndReasonAlwaysWritten) {
 }
 
 }  // namespace
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

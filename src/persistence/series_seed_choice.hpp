@@ -12,7 +12,7 @@
 #include "json/result.hpp"
 #include "model/series/series.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 
 // Written to the front end with its keys in this order; `reason` is always written (null when
 // the choice is available).
@@ -46,4 +46,4 @@ Result<std::vector<SeriesSeedChoice>> list_series_seed_choices(const std::vector
 // The answer of the listing: a compact JSON array.
 std::string write_series_seed_choices(const std::vector<SeriesSeedChoice>& choices);
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

@@ -1,12 +1,12 @@
-#include "src/domain/world_steps/series_seed_choice.hpp"
+#include "src/persistence/series_seed_choice.hpp"
 
 #include <filesystem>
 
-#include "src/persistence/series_seed_book.hpp"
 #include "src/persistence/file_system.hpp"
+#include "src/persistence/series_seed_book.hpp"
 #include "src/persistence/storage_lock.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::persistence {
 namespace j = sorvel::json;
 
 SORVEL_JSON_RECORD_TABLE(SeriesSeedChoice, "SeriesSeedChoice", j::RecordOptions{},
@@ -24,7 +24,7 @@ std::optional<std::filesystem::path> member_folder(const std::string& listed) {
   if (listed.find('\0') != std::string::npos) return std::nullopt;
   const std::filesystem::path path(listed);
   if (!path.is_absolute()) return std::nullopt;
-  auto canonical = persistence::canonical_path(path);
+  auto canonical = canonical_path(path);
   if (!canonical) return std::nullopt;
   return std::move(*canonical);
 }
@@ -33,13 +33,13 @@ std::optional<std::filesystem::path> member_folder(const std::string& listed) {
 
 SeriesSeedChoice series_seed_choice(const std::string& series_id, const model::SeriesBookRef& member,
                                     const PrepareSeriesTransfer& prepare) {
-  const auto lock = persistence::storage_lock();
+  const auto lock = storage_lock();
   SeriesSeedChoice choice;
   choice.project_path = member.project_path;
   choice.title = member.project_path;
   if (auto folder = member_folder(member.project_path)) {
     // The check's refusal only means the listed path stands in for the title.
-    if (auto seed = persistence::load_series_seed_book(*folder)) choice.title = std::move(seed->title);
+    if (auto seed = load_series_seed_book(*folder)) choice.title = std::move(seed->title);
   }
 
   model::series_transfer::Request request;
@@ -55,7 +55,7 @@ SeriesSeedChoice series_seed_choice(const std::string& series_id, const model::S
 Result<std::vector<SeriesSeedChoice>> list_series_seed_choices(const std::vector<model::Series>& registry,
                                                                std::string_view series_id,
                                                                const PrepareSeriesTransfer& prepare) {
-  const auto lock = persistence::storage_lock();
+  const auto lock = storage_lock();
   const model::Series* series = model::find_series_by_id(registry, series_id);
   if (series == nullptr) return make_error(kSeriesNotFound);
   std::vector<SeriesSeedChoice> choices;
@@ -70,4 +70,4 @@ std::string write_series_seed_choices(const std::vector<SeriesSeedChoice>& choic
   return j::write_compact(choices);
 }
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::persistence

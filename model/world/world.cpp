@@ -2,22 +2,15 @@
 // and map enumerations.
 #include "model/world/world.hpp"
 
+#include "json/text.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
 
-// Only its name is used: reading a value that is neither object nor array through it gives the
-// engine's own "invalid type: ..., expected struct World".
-struct WorldShape {};
-SORVEL_JSON_RECORD(WorldShape);
-SORVEL_JSON_EMPTY_RECORD_TABLE(WorldShape, "World", j::RecordOptions{});
-
 Result<void> read_world(const j::Value& in, World& out) {
-  if (!in.is_object() && !in.is_array()) {
-    auto refused = j::read_value<WorldShape>(in);
-    return refused ? Result<void>{} : Result<void>{std::move(refused).take_error()};
-  }
+  if (!in.is_object() && !in.is_array()) return make_error(j::invalid_type_message(in, "struct World"));
   out.value = in;
   return {};
 }

@@ -188,16 +188,9 @@ Result<void> read_first_permitted_book(const json::Value& in, void* out);
 json::Value first_permitted_book_value(const void* in);
 inline constexpr json::CustomInfo first_permitted_book_info{
     "first permitted book", &read_first_permitted_book, &first_permitted_book_value};
-inline constexpr json::TypeOps first_permitted_book_number_ops = [] {
-  json::TypeOps t{json::TypeTag::Custom};
-  t.info = &first_permitted_book_info;
-  return t;
-}();
-inline constexpr json::TypeOps first_permitted_book_ops = [] {
-  json::TypeOps t = json::type_ops_v<std::optional<std::uint32_t>>;
-  t.elem = &first_permitted_book_number_ops;
-  return t;
-}();
+inline constexpr json::TypeOps first_permitted_book_number_ops = json::custom_ops(&first_permitted_book_info);
+inline constexpr json::TypeOps first_permitted_book_ops =
+    json::holder_ops<std::optional<std::uint32_t>>(&first_permitted_book_number_ops);
 
 // ---------------------------------------------------------------------------------------------
 // The root record of `world.json`, held whole: any object or array reads, anything else is

@@ -360,8 +360,7 @@ TEST(BibleRecords, TheBibleItself) {
 
   // A World's bible is also checked whole; a null one is none.
   auto world_bible = [](std::string_view text) {
-    auto r = read_world_bible(json::parse(text).value());
-    return r ? std::string() : r.error();
+    return testing::message(read_world_bible(testing::parsed(text)));
   };
   EXPECT_EQ(world_bible("null"), "");
   EXPECT_FALSE(read_world_bible(json::Value()).value());

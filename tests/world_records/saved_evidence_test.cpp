@@ -6,17 +6,15 @@
 
 #include "json/text.hpp"
 #include "tests/records/cases.hpp"
+#include "tests/world_records/paths.hpp"
 
 namespace sorvel::model {
 namespace {
 
 const char* kRefused = "Saved review evidence needs unique identities, exact owners and valid sources.";
 
-json::Value parsed(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v.ok()) << text;
-  return v ? std::move(v).value() : json::Value();
-}
+using testing::message;
+using testing::parsed;
 
 // A sound finding of World `w` with one piece of evidence on a map.
 json::Value finding(const char* id = "f1") {
@@ -38,9 +36,8 @@ json::Value without(json::Value v, std::string_view key) {
   return v;
 }
 
-std::string checked(std::vector<json::Value> findings) {
-  auto r = check_saved_review_evidence(findings);
-  return r ? std::string() : r.error();
+std::string checked(const std::vector<json::Value>& findings) {
+  return message(check_saved_review_evidence(findings));
 }
 
 // One fact as the only evidence of a sound finding.

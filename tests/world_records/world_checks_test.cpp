@@ -6,20 +6,13 @@
 #include "model/world/assistance_decisions.hpp"
 #include "model/world/knowledge_checks.hpp"
 #include "model/world/writing_links.hpp"
+#include "tests/world_records/paths.hpp"
 
 namespace sorvel::model {
 namespace {
 
-json::Value parsed(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v.ok()) << text;
-  return v ? std::move(v).value() : json::Value();
-}
-
-template <class T>
-std::string message(const Result<T>& r) {
-  return r ? std::string() : r.error();
-}
+using testing::message;
+using testing::parsed;
 
 // A knowledge text with one sound proposition, record and decision, each member replaceable.
 std::string knowledge(const std::string& proposition = "", const std::string& record = "",

@@ -12,6 +12,12 @@ char32_t next(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+std::size_t character_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) next(s, i);
+  return n;
+}
+
 std::size_t utf16_length(std::string_view s) {
   std::size_t n = 0;
   std::size_t i = 0;

@@ -9,6 +9,8 @@ namespace sorvel::model::utf {
 
 // Decodes one code point at s[i] and advances i; a malformed byte counts as one code point.
 char32_t next(std::string_view s, std::size_t& i);
+// Length in code points, as `next` steps through them.
+std::size_t character_count(std::string_view s);
 // Length in UTF-16 code units (a character outside the BMP counts two).
 std::size_t utf16_length(std::string_view s);
 bool is_white_space(char32_t c);

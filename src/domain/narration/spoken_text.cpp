@@ -25,12 +25,6 @@ bool allowed_in_xml(char32_t c) {
   return c != 0xFFFE && c != 0xFFFF;
 }
 
-std::size_t character_count(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) utf::next(s, i);
-  return n;
-}
-
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
   std::string out;
   std::size_t at = 0;
@@ -112,7 +106,7 @@ std::vector<SpokenPronunciation> order_pronunciations(const std::vector<model::P
     ordered.push_back({std::move(term), e.phonetic});
   }
   std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-    return character_count(a.term) > character_count(b.term);
+    return utf::character_count(a.term) > utf::character_count(b.term);
   });
   return ordered;
 }

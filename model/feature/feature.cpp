@@ -51,7 +51,7 @@ std::vector<std::string_view> path_components(std::string_view path) {
     std::size_t end = path.find('/', i);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view part = path.substr(i, end - i);
-    if (!part.empty() && !(part == "." && !(out.empty() && i == 0))) out.push_back(part);
+    if (!part.empty() && (part != "." || i == 0)) out.push_back(part);
     i = end + 1;
   }
   return out;

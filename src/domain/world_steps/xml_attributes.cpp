@@ -46,6 +46,7 @@ Result<XmlAttributeMap> xml_attributes_by_local_name(std::string_view attribute_
   XML_SetUserData(parser.get(), &captured);
   XML_SetStartElementHandler(parser.get(), on_start);
 
+  // The reader takes an int length, so a longer document goes in parts.
   constexpr std::size_t kChunk = 1 << 20;
   std::size_t at = 0;
   for (;;) {

@@ -8,6 +8,12 @@
 
 namespace sorvel::persistence {
 
+// Whether the path, or a folder above it, is named exactly "base" in a parent folder that
+// `holds_branch_file` says holds "branch.json". The guards differ only in how they judge a parent
+// whose entry cannot be looked at.
+bool lies_in_branch_base(const std::filesystem::path& path,
+                         bool (*holds_branch_file)(const std::filesystem::path& parent));
+
 // Refuses a path that lies in a branch base as given or in its nearest existing canonical form
 // (so a link into a base is refused too): "This World is part of an immutable branch base. Open
 // the working branch or its original World instead."

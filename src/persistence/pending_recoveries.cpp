@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "src/persistence/branch_base.hpp"
 #include "src/persistence/branch_transaction.hpp"
 #include "src/persistence/file_system.hpp"
 #include "src/persistence/project_files.hpp"
@@ -69,19 +70,13 @@ Result<bool> check_pending_recoveries(const fs::path& folder) {
 }
 
 Result<void> refuse_immutable_branch_base(const fs::path& folder) {
-  std::optional<fs::path> current = without_trailing_separators(folder);
-  while (current && !current->empty()) {
-    if (last_component(*current) == "base") {
-      auto parent = parent_of(*current);
-      if (parent) {
-        auto present = marker_present((parent->empty() ? fs::path(".") : *parent) / "branch.json");
-        if (!present || *present) {
-          return make_error(
-              "This folder is part of an immutable branch base. Open the working branch instead.");
-        }
-      }
-    }
-    current = parent_of(*current);
+  // A parent whose entry cannot be looked at counts as holding the file.
+  const auto holds_or_unknown = [](const fs::path& parent) {
+    auto present = marker_present(parent / "branch.json");
+    return !present || *present;
+  };
+  if (lies_in_branch_base(folder, holds_or_unknown)) {
+    return make_error("This folder is part of an immutable branch base. Open the working branch instead.");
   }
   return {};
 }

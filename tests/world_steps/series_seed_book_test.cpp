@@ -14,7 +14,7 @@ namespace sorvel::persistence {
 namespace {
 
 namespace fs = std::filesystem;
-using domain::testing::SeedTest;
+using testing::SeedTest;
 
 TEST_F(SeedTest, AnOrdinaryBookGivesItsTitleAndIdentity) {
   const fs::path book = make_book_in(root() / "shelf", "Saga", "  The Long Road ");

@@ -12,7 +12,7 @@ namespace sorvel::persistence {
 namespace {
 
 namespace fs = std::filesystem;
-using domain::testing::SeedTest;
+using testing::SeedTest;
 
 // A stand-in for the World store's preparation: refuses the sources it is told to, and keeps the
 // requests it was given.

@@ -20,7 +20,7 @@ SORVEL_JSON_RECORD_TABLE(GutterCheck, "GutterCheck", j::RecordOptions{}, j::fiel
                          j::field<&GutterCheck::current_outside_in>("currentOutsideIn"));
 
 namespace {
-constexpr double margin_tolerance_in = 0.0001;
+constexpr double kMarginToleranceIn = 0.0001;
 }  // namespace
 
 GutterCheck gutter_check(double required_inside_in, double required_outside_in, double current_inside_in,
@@ -31,8 +31,8 @@ GutterCheck gutter_check(double required_inside_in, double required_outside_in, 
   c.current_inside_in = current_inside_in;
   c.current_outside_in = current_outside_in;
   // Written as "reaches", so a margin that is not a number never passes.
-  c.ok = current_inside_in + margin_tolerance_in >= required_inside_in &&
-         current_outside_in + margin_tolerance_in >= required_outside_in;
+  c.ok = current_inside_in + kMarginToleranceIn >= required_inside_in &&
+         current_outside_in + kMarginToleranceIn >= required_outside_in;
   return c;
 }
 

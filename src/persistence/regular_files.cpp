@@ -37,10 +37,10 @@ Result<std::string> read_file_limited(const std::filesystem::path& path, std::ui
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ELOOP) return make_error(kNotRegularOrTooLong);
-    return make_error(persistence::os_error_text(errno));
+    return make_error(os_error_text(errno));
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return make_error(persistence::os_error_text(errno));
+  if (::fstat(fd.get(), &info) != 0) return make_error(os_error_text(errno));
   if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > limit) {
     return make_error(kNotRegularOrTooLong);
   }
@@ -51,7 +51,7 @@ Result<std::string> read_file_limited(const std::filesystem::path& path, std::ui
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return make_error(persistence::os_error_text(errno));
+      return make_error(os_error_text(errno));
     }
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
@@ -62,7 +62,7 @@ Result<std::string> read_file_limited(const std::filesystem::path& path, std::ui
 }
 
 Result<std::optional<std::string>> read_optional_regular_file(const std::filesystem::path& path) {
-  auto info = persistence::link_metadata(path);
+  auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return std::optional<std::string>();
   if (!S_ISREG((*info)->st_mode)) return make_error(kNotRegular);
@@ -75,7 +75,7 @@ Result<std::string> read_required_file(const std::filesystem::path& path) {
   auto bytes = read_optional_regular_file(path);
   if (!bytes) return std::move(bytes).take_error();
   if (!bytes->has_value()) {
-    return make_error("The required file is missing: " + persistence::path_display_text(path));
+    return make_error("The required file is missing: " + path_display_text(path));
   }
   return std::move(**bytes);
 }

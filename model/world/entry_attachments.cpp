@@ -19,11 +19,11 @@ constexpr std::size_t kMaxSegmentCharacters = 4000;
 constexpr std::size_t kMaxTranscriptCharacters = 100'000;
 
 bool is_title(std::string_view title) {
-  return !utf::is_blank(title) && character_count(title) <= kMaxTitleCharacters;
+  return !utf::is_blank(title) && utf::character_count(title) <= kMaxTitleCharacters;
 }
 
 bool is_note(const std::optional<std::string>& note) {
-  return !note || character_count(*note) <= kMaxNoteCharacters;
+  return !note || utf::character_count(*note) <= kMaxNoteCharacters;
 }
 
 bool valid_segments(const WorldVoiceMemo& memo) {
@@ -31,7 +31,7 @@ bool valid_segments(const WorldVoiceMemo& memo) {
   std::uint32_t previous_end = 0;
   std::size_t total = 0;
   for (const VoiceSegment& s : memo.transcript) {
-    const std::size_t characters = character_count(s.text);
+    const std::size_t characters = utf::character_count(s.text);
     total += characters;
     if (!is_canonical_uuid_text(s.id) || !ids.insert(s.id).second) return false;
     if (s.start_ms < previous_end || s.start_ms >= s.end_ms || s.end_ms > memo.duration_ms) return false;

@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "model/story/utf.hpp"
 
 namespace sorvel::model {
 
@@ -36,12 +35,6 @@ bool is_canonical_uuid_text(std::string_view text) {
     if (hyphen ? text[i] != '-' : !is_lower_hex(text[i])) return false;
   }
   return true;
-}
-
-std::size_t character_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) utf::next(text, i);
-  return n;
 }
 
 bool is_reference_model_asset_name(std::string_view name) {

@@ -13,9 +13,6 @@ namespace sorvel::model {
 // accepted: upper-case digits, braces, a URN prefix or missing hyphens are refused.
 bool is_canonical_uuid_text(std::string_view text);
 
-// Unicode scalar values of a UTF-8 text, as stored (not trimmed).
-std::size_t character_count(std::string_view text);
-
 // "model-", a UUID, "." and one of "glb", "obj", "stl", "ply", "zip".
 bool is_reference_model_asset_name(std::string_view name);
 

@@ -763,6 +763,16 @@ Result<T> read_value(const Value& in, const ReadOptions& options = {}) {
   return out;
 }
 
+// The same, then `check` (a function of the whole record answering Result<void>): for records
+// whose rules span their elements (unique ids, limits on a list). The first failure answers.
+template <class T, class Check>
+Result<T> read_value_checked(const Value& in, Check&& check) {
+  auto out = read_value<T>(in);
+  if (!out) return out;
+  if (Result<void> checked = check(out.value()); !checked) return std::move(checked).take_error();
+  return out;
+}
+
 template <class T>
 Result<T> read_record(std::string_view text) {
   return read_text<T>(text);

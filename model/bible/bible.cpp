@@ -335,11 +335,9 @@ SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
 
 Result<std::optional<SeriesBible>> read_world_bible(const j::Value& value) {
   if (value.is_null()) return std::optional<SeriesBible>{};
-  auto bible = j::read_value<SeriesBible>(value);
+  auto bible = j::read_value_checked<SeriesBible>(
+      value, [](const SeriesBible& b) { return check_bible_sections(b.sections, b.composition); });
   if (!bible) return std::move(bible).take_error();
-  if (auto checked = check_bible_sections(bible.value().sections, bible.value().composition); !checked) {
-    return std::move(checked).take_error();
-  }
   return std::optional<SeriesBible>{std::move(bible).value()};
 }
 

@@ -35,12 +35,7 @@ Result<void> check_assistance_decisions(const std::vector<WorldAssistanceDecisio
 }
 
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const json::Value& value) {
-  auto decisions = json::read_value<std::vector<WorldAssistanceDecision>>(value);
-  if (!decisions) return std::move(decisions).take_error();
-  if (auto checked = check_assistance_decisions(decisions.value()); !checked) {
-    return std::move(checked).take_error();
-  }
-  return std::move(decisions).value();
+  return json::read_value_checked<std::vector<WorldAssistanceDecision>>(value, check_assistance_decisions);
 }
 
 }  // namespace sorvel::model

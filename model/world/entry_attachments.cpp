@@ -81,17 +81,11 @@ Result<void> check_media_references(const std::vector<WorldMediaReference>& refe
 }
 
 Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in) {
-  auto memos = json::read_value<std::vector<WorldVoiceMemo>>(in);
-  if (!memos) return memos;
-  if (auto r = check_voice_memos(memos.value()); !r) return std::move(r).take_error();
-  return memos;
+  return json::read_value_checked<std::vector<WorldVoiceMemo>>(in, check_voice_memos);
 }
 
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in) {
-  auto references = json::read_value<std::vector<WorldMediaReference>>(in);
-  if (!references) return references;
-  if (auto r = check_media_references(references.value()); !r) return std::move(r).take_error();
-  return references;
+  return json::read_value_checked<std::vector<WorldMediaReference>>(in, check_media_references);
 }
 
 }  // namespace sorvel::model

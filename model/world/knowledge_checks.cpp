@@ -107,10 +107,8 @@ Result<void> check_world_knowledge(const WorldKnowledge& knowledge) {
 
 Result<std::optional<WorldKnowledge>> read_world_knowledge(const json::Value& value) {
   if (value.is_null()) return std::optional<WorldKnowledge>{};
-  auto knowledge = json::read_value<WorldKnowledge>(value);
+  auto knowledge = json::read_value_checked<WorldKnowledge>(value, check_world_knowledge);
   if (!knowledge) return std::move(knowledge).take_error();
-  if (auto checked = check_world_knowledge(knowledge.value()); !checked)
-    return std::move(checked).take_error();
   return std::optional<WorldKnowledge>{std::move(knowledge).value()};
 }
 

@@ -27,10 +27,7 @@ Result<void> check_writing_links(const std::vector<WorldLinkPreferences>& links)
 }
 
 Result<std::vector<WorldLinkPreferences>> read_writing_links(const json::Value& value) {
-  auto links = json::read_value<std::vector<WorldLinkPreferences>>(value);
-  if (!links) return std::move(links).take_error();
-  if (auto checked = check_writing_links(links.value()); !checked) return std::move(checked).take_error();
-  return std::move(links).value();
+  return json::read_value_checked<std::vector<WorldLinkPreferences>>(value, check_writing_links);
 }
 
 }  // namespace sorvel::model

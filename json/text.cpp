@@ -735,6 +735,18 @@ class StrictParser {
   TextReader& r_;
 };
 
+// Pretty form: a new line indented two spaces a level; compact form: nothing.
+void line_break(std::string& out, int depth) {
+  out += '\n';
+  out.append(static_cast<std::size_t>(2 * depth), ' ');
+}
+
+// Before an element of an array or a member of an object.
+void element_separator(std::string& out, bool pretty, bool first, int depth) {
+  if (!first) out += ',';
+  if (pretty) line_break(out, depth + 1);
+}
+
 void write_value(const Value& v, std::string& out, bool pretty, int depth) {
   switch (v.kind()) {
     case Kind::Null:
@@ -770,19 +782,11 @@ void write_value(const Value& v, std::string& out, bool pretty, int depth) {
       out += '[';
       bool first = true;
       for (const Value& e : a) {
-        if (pretty) {
-          out += first ? "\n" : ",\n";
-          out.append(static_cast<std::size_t>(2 * (depth + 1)), ' ');
-        } else if (!first) {
-          out += ',';
-        }
+        element_separator(out, pretty, first, depth);
         first = false;
         write_value(e, out, pretty, depth + 1);
       }
-      if (pretty) {
-        out += '\n';
-        out.append(static_cast<std::size_t>(2 * depth), ' ');
-      }
+      if (pretty) line_break(out, depth);
       out += ']';
       return;
     }
@@ -795,21 +799,13 @@ void write_value(const Value& v, std::string& out, bool pretty, int depth) {
       out += '{';
       bool first = true;
       for (const Member& m : o) {
-        if (pretty) {
-          out += first ? "\n" : ",\n";
-          out.append(static_cast<std::size_t>(2 * (depth + 1)), ' ');
-        } else if (!first) {
-          out += ',';
-        }
+        element_separator(out, pretty, first, depth);
         first = false;
         append_quoted(out, m.first);
         out += pretty ? ": " : ":";
         write_value(m.second, out, pretty, depth + 1);
       }
-      if (pretty) {
-        out += '\n';
-        out.append(static_cast<std::size_t>(2 * depth), ' ');
-      }
+      if (pretty) line_break(out, depth);
       out += '}';
       return;
     }

@@ -12,11 +12,11 @@
 #include "model/book/book.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/commands/project.hpp"
-#include "src/persistence/atomic_write.hpp"
-#include "src/persistence/deadline_reads.hpp"
-#include "src/persistence/json_files.hpp"
-#include "src/persistence/project_folders.hpp"
-#include "src/persistence/project_store.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/projects/project_folders.hpp"
+#include "src/persistence/projects/project_store.hpp"
 
 namespace {
 

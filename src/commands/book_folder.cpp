@@ -10,7 +10,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/commands/shell_commands.hpp"
-#include "src/persistence/project_files.hpp"
+#include "src/persistence/projects/project_files.hpp"
 
 extern char** environ;
 

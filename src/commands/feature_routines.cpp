@@ -10,7 +10,7 @@
 
 #include "json/text.hpp"
 #include "src/commands/path_text.hpp"
-#include "src/persistence/content_hash.hpp"
+#include "src/persistence/files/content_hash.hpp"
 
 namespace sorvel::commands {
 

@@ -7,9 +7,9 @@
 #include "src/commands/path_text.hpp"
 #include "src/commands/qr_png.hpp"
 #include "src/commands/shell_commands.hpp"
-#include "src/persistence/atomic_write.hpp"
-#include "src/persistence/recovery_gates.hpp"
-#include "src/persistence/storage_lock.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 
 namespace sorvel::commands {
 

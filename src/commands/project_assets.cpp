@@ -11,11 +11,11 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/project.hpp"
 #include "src/commands/project_support.hpp"
-#include "src/persistence/atomic_write.hpp"
-#include "src/persistence/file_system.hpp"
-#include "src/persistence/project_paths.hpp"
-#include "src/persistence/recovery_gates.hpp"
-#include "src/persistence/storage_lock.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "json/text.hpp"
 #include "src/app/command_registry.hpp"
-#include "src/persistence/deadline_reads.hpp"
+#include "src/persistence/files/deadline_reads.hpp"
 
 namespace sorvel::commands {
 

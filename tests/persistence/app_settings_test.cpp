@@ -1,5 +1,5 @@
 // The per-user settings file.
-#include "src/persistence/app_settings.hpp"
+#include "src/persistence/settings/app_settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include <regex>
 
-#include "src/persistence/content_hash.hpp"
-#include "src/persistence/project_error.hpp"
-#include "src/persistence/timestamp.hpp"
-#include "src/persistence/uuid.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/projects/project_error.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "src/persistence/file_system.hpp"
+#include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::persistence::testing {
 

@@ -4,9 +4,9 @@
 // to all-old or all-new. Recovery itself is then killed at each of its steps as well.
 #include <gtest/gtest.h>
 
-#include "src/persistence/atomic_write.hpp"
-#include "src/persistence/branch_transaction.hpp"
-#include "src/persistence/content_hash.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/files/content_hash.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

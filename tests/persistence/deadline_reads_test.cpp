@@ -1,5 +1,5 @@
 // Reads under a deadline, with a FIFO in place of manifest.json as storage that never answers.
-#include "src/persistence/deadline_reads.hpp"
+#include "src/persistence/files/deadline_reads.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

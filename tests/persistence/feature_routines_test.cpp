@@ -1,4 +1,4 @@
-#include "src/persistence/feature_routines.hpp"
+#include "src/persistence/features/feature_routines.hpp"
 
 #include <gtest/gtest.h>
 

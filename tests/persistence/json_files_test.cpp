@@ -1,9 +1,9 @@
 // Stored JSON documents, the project manifest, and resolving a project folder from it.
-#include "src/persistence/json_files.hpp"
+#include "src/persistence/files/json_files.hpp"
 
 #include <gtest/gtest.h>
 
-#include "src/persistence/project_files.hpp"
+#include "src/persistence/projects/project_files.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {

@@ -1,12 +1,12 @@
 // Interrupted operations are finished when a project is loaded; what cannot be finished keeps
 // the project closed.
-#include "src/persistence/pending_recoveries.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
 
 #include <gtest/gtest.h>
 
-#include "src/persistence/branch_transaction.hpp"
-#include "src/persistence/content_hash.hpp"
-#include "src/persistence/project_store.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/projects/project_store.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
 

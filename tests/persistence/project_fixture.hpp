@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/book/book.hpp"
-#include "src/persistence/project_folders.hpp"
+#include "src/persistence/projects/project_folders.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence::testing {

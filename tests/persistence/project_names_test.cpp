@@ -1,4 +1,4 @@
-#include "src/persistence/project_names.hpp"
+#include "src/persistence/projects/project_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/persistence/project_paths.hpp"
+#include "src/persistence/projects/project_paths.hpp"
 
 #include <gtest/gtest.h>
 

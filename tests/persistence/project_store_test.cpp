@@ -1,11 +1,11 @@
 // Loading, saving, creating, renaming and deleting projects.
-#include "src/persistence/project_store.hpp"
+#include "src/persistence/projects/project_store.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "src/persistence/file_system.hpp"
-#include "src/persistence/json_files.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/json_files.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence {

@@ -1,5 +1,5 @@
 // The recent-projects list.
-#include "src/persistence/recent_projects.hpp"
+#include "src/persistence/settings/recent_projects.hpp"
 
 #include <gtest/gtest.h>
 

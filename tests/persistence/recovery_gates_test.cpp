@@ -1,10 +1,10 @@
-#include "src/persistence/recovery_gates.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "src/persistence/content_hash.hpp"
+#include "src/persistence/files/content_hash.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {

@@ -2,7 +2,7 @@
 // book, never a damaged one.
 #include <gtest/gtest.h>
 
-#include "src/persistence/project_store.hpp"
+#include "src/persistence/projects/project_store.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/persistence/storage_lock.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 
 #include <gtest/gtest.h>
 

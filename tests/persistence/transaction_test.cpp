@@ -1,9 +1,9 @@
 // The journalled multi-file transaction: journal, owner paths, commit and recovery.
 #include <gtest/gtest.h>
 
-#include "src/persistence/branch_transaction.hpp"
-#include "src/persistence/content_hash.hpp"
-#include "src/persistence/transaction_files.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/transactions/transaction_files.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

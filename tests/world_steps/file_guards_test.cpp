@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "src/persistence/branch_base.hpp"
-#include "src/persistence/regular_files.hpp"
+#include "src/persistence/branches/branch_base.hpp"
+#include "src/persistence/files/regular_files.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {

@@ -1,4 +1,4 @@
-#include "src/persistence/series_seed_book.hpp"
+#include "src/persistence/series/series_seed_book.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/persistence/content_hash.hpp"
+#include "src/persistence/files/content_hash.hpp"
 #include "tests/world_steps/seed_fixture.hpp"
 
 namespace sorvel::persistence {

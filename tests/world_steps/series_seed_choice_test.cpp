@@ -1,4 +1,4 @@
-#include "src/persistence/series_seed_choice.hpp"
+#include "src/persistence/series/series_seed_choice.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,0 +1,36 @@
+#include "src/persistence/branches/branch_recovery_marker.hpp"
+
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/uuid.hpp"
+
+namespace sorvel::persistence {
+
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(Owners, "Owners", j::RecordOptions{},
+                         j::field<&Owners::book_root>("bookRoot", j::required, {}, &j::path_ops),
+                         j::field<&Owners::world_file>("worldFile", j::required, {}, &j::path_ops),
+                         j::field<&Owners::book_file>("bookFile"), j::field<&Owners::book_id>("bookId"),
+                         j::field<&Owners::world_id>("worldId"),
+                         j::field<&Owners::series_id>("seriesId", j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(BranchRecoveryRecord, "BranchRecoveryRecord", j::RecordOptions{},
+                         j::field<&BranchRecoveryRecord::version>("version"),
+                         j::field<&BranchRecoveryRecord::id>("id"),
+                         j::field<&BranchRecoveryRecord::owners>("owners"));
+
+Result<std::optional<BranchRecoveryRecord>> read_branch_recovery(const fs::path& folder) {
+  const fs::path marker = folder / ".branch-recovery.json";
+  auto info = link_metadata(marker);
+  if (!info) return std::move(info).take_error();
+  if (!info->has_value()) return std::optional<BranchRecoveryRecord>();
+  if (!S_ISREG((*info)->st_mode)) return make_error("Branch recovery marker is not a regular file");
+  auto content = read_whole_file(marker);
+  if (!content) return std::move(content).take_error();
+  auto record = j::read_text<BranchRecoveryRecord>(*content);
+  if (!record) return make_error("Cannot read pending branch recovery: " + record.error());
+  if (record->version != 1 || !is_uuid(record->id)) return make_error("Invalid branch recovery record");
+  return std::optional<BranchRecoveryRecord>(std::move(*record));
+}
+
+}  // namespace sorvel::persistence

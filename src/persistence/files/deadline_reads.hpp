@@ -1,0 +1,63 @@
+// Reads of project folders under a deadline. Book folders may lie on storage that answers
+// slowly or never (network shares, sleeping disks); the read runs on a worker of the blocking
+// pool and the command waits only until its deadline. A read storage has not answered keeps
+// its label and its place until it returns, so repeating the request cannot pile up workers.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "json/result.hpp"
+#include "src/persistence/projects/project_store.hpp"
+
+namespace sorvel::persistence {
+
+// Shelf and Open admit two reads at once, Settings one.
+enum class ReadGateKind { Shelf, Open, Settings };
+
+struct ReadDeadline {
+  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+  std::chrono::steady_clock::time_point deadline;
+};
+
+inline constexpr const char* kReadTimedOut =
+    "PROJECT_UNAVAILABLE: The project folder did not respond in time.";
+inline constexpr const char* kReadStillWaiting =
+    "PROJECT_IO_BUSY: A project read is still waiting for storage.";
+inline constexpr const char* kStorageBusy =
+    "PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds.";
+inline constexpr const char* kOpeningExpired = "PROJECT_UNAVAILABLE: The project opening request expired.";
+inline constexpr std::size_t kMaxPendingReads = 256;
+
+// Fails with the timeout text once the waiting command gave up or the deadline has passed.
+Result<void> check_read_deadline(const ReadDeadline& deadline);
+
+// Hands a job to the pool for blocking work.
+using BlockingSpawner = std::function<void(std::function<void()>)>;
+
+// The read answers compact JSON text or an error text.
+using DeadlineRead = std::function<Result<std::string>(const ReadDeadline&)>;
+
+Result<std::string> read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget,
+                                               ReadGateKind kind, DeadlineRead read,
+                                               const BlockingSpawner& spawn);
+
+// The budget of an open: 10 s, or the time left before `deadline_unix_ms` when that is less.
+Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> deadline_unix_ms);
+
+// Reads a project file once so that slow storage must deliver it within the budget.
+Result<void> probe_project_file(const std::filesystem::path& folder, const std::string& name,
+                                const ReadDeadline& deadline);
+
+// The read behind open_project: probes, recoveries, the load, and the recent list (when its
+// folder is given; a failure there is ignored).
+Result<LoadedProject> open_project_read(const std::optional<std::filesystem::path>& recent_folder,
+                                        const std::filesystem::path& path, const ReadDeadline& deadline);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,138 @@
+#include "src/persistence/files/file_system.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace sorvel::persistence {
+namespace {
+std::atomic<StorageStepHook> step_hook{nullptr};
+}
+
+std::string os_error_text(int error_number) {
+  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+}
+
+// Text of a path for messages; bytes that are not UTF-8 become U+FFFD.
+std::string path_display_text(const fs::path& path) {
+  const std::string& bytes = path.native();
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    bool valid = length > 0 && i + length <= bytes.size();
+    for (size_t k = 1; valid && k < length; ++k)
+      valid = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 0x2;
+    if (valid) {
+      out.append(bytes, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+Result<std::optional<struct stat>> link_metadata(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return std::optional<struct stat>(info);
+  if (errno == ENOENT) return std::optional<struct stat>();
+  return make_error(os_error_text(errno));
+}
+
+Result<std::optional<struct stat>> followed_metadata(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return std::optional<struct stat>(info);
+  if (errno == ENOENT) return std::optional<struct stat>();
+  return make_error(os_error_text(errno));
+}
+
+fs::path without_trailing_separators(const fs::path& path) {
+  std::string text = path.native();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return fs::path(text);
+}
+
+std::optional<fs::path> parent_of(const fs::path& path) {
+  fs::path trimmed = without_trailing_separators(path);
+  if (trimmed.empty() || trimmed == trimmed.root_path()) return std::nullopt;
+  fs::path parent = trimmed.parent_path();
+  // "a//b" has the parent "a/" in std::filesystem; keep the form without separators at the end.
+  return without_trailing_separators(parent);
+}
+
+std::string last_component(const fs::path& path) {
+  fs::path trimmed = without_trailing_separators(path);
+  if (trimmed == trimmed.root_path()) return {};
+  return trimmed.filename().native();
+}
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return make_error(os_error_text(errno));
+  std::string content;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      content.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int error = errno;
+      ::close(fd);
+      return make_error(os_error_text(error));
+    }
+  }
+  ::close(fd);
+  return content;
+}
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return make_error(os_error_text(errno));
+    }
+    if (written == 0) return make_error("failed to write whole buffer");
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return {};
+}
+
+Result<void> sync_folder(const fs::path& folder) {
+  const fs::path target = folder.empty() ? fs::path(".") : folder;
+  int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return make_error(os_error_text(errno));
+  int result = ::fsync(fd);
+  int error = errno;
+  ::close(fd);
+  // A file system that cannot flush folders (EINVAL) has nothing more to offer.
+  if (result != 0 && error != EINVAL) return make_error(os_error_text(error));
+  return {};
+}
+
+Result<fs::path> canonical_path(const fs::path& path) {
+  char* resolved = ::realpath(path.empty() ? "" : path.c_str(), nullptr);
+  if (resolved == nullptr) return make_error(os_error_text(errno));
+  fs::path result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+void set_storage_step_hook(StorageStepHook hook) { step_hook.store(hook, std::memory_order_relaxed); }
+
+void storage_step(const char* step) {
+  if (StorageStepHook hook = step_hook.load(std::memory_order_relaxed)) hook(step);
+}
+
+}  // namespace sorvel::persistence

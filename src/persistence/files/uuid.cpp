@@ -1,0 +1,61 @@
+#include "src/persistence/files/uuid.hpp"
+
+#include <openssl/rand.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace sorvel::persistence {
+namespace {
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+void random_bytes(unsigned char* out, size_t size) {
+  if (RAND_bytes(out, static_cast<int>(size)) == 1) return;
+  // OpenSSL's generator failing is close to impossible; the kernel's source is the same entropy.
+  size_t filled = 0;
+  while (filled < size) {
+    ssize_t got = getrandom(out + filled, size - filled, 0);
+    if (got > 0)
+      filled += static_cast<size_t>(got);
+    else if (got < 0 && errno != EINTR)
+      std::abort();
+  }
+}
+
+}  // namespace
+
+std::string new_uuid_v4() {
+  unsigned char bytes[16];
+  random_bytes(bytes, sizeof bytes);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(36);
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHex[bytes[i] >> 4]);
+    text.push_back(kHex[bytes[i] & 0xf]);
+  }
+  return text;
+}
+
+bool is_uuid(std::string_view text) {
+  if (text.size() == 45 && (text.substr(0, 9) == "urn:uuid:")) text.remove_prefix(9);
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
+  if (text.size() == 32) {
+    for (char c : text)
+      if (!is_hex(c)) return false;
+    return true;
+  }
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < 36; ++i) {
+    bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place ? text[i] != '-' : !is_hex(text[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,109 @@
+#include "src/persistence/projects/project_files.hpp"
+
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+
+namespace sorvel::persistence {
+
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(BranchIdentity, "ExperimentalBranch", j::RecordOptions{},
+                         j::field<&BranchIdentity::id>("id"), j::field<&BranchIdentity::name>("name"),
+                         j::field<&BranchIdentity::base_book_id>("baseBookId"),
+                         j::field<&BranchIdentity::base_world_id>("baseWorldId"));
+
+SORVEL_JSON_RECORD_TABLE(BranchBinding, "BranchBinding", j::RecordOptions{},
+                         j::field<&BranchBinding::version>("version"),
+                         j::field<&BranchBinding::book_file>("bookFile"),
+                         j::field<&BranchBinding::branch_book_id>("branchBookId"),
+                         j::field<&BranchBinding::identity>("identity"));
+
+namespace {
+
+std::string without_trailing_slashes(std::string text) {
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const fs::path& folder) {
+  auto canonical = canonical_path(folder);
+  if (!canonical) return ProjectError::io(canonical.error());
+  auto parent = parent_of(*canonical);
+  if (!parent) return ProjectError::invalid_manifest("Project parent is unavailable");
+  auto parent_info = followed_metadata(*parent);
+  if (!parent_info || !parent_info->has_value())
+    return ProjectError::invalid_manifest("Project parent is unavailable");
+
+  auto marker = link_metadata(*parent / "branch.json");
+  if (!marker) return ProjectError::io(marker.error());
+  if (!marker->has_value()) return std::optional<BranchBinding>();
+
+  if (canonical->filename() != "Working.bookproj") {
+    return ProjectError::invalid_manifest("The branch working folder does not match its snapshot");
+  }
+  auto binding_path = resolve_project_child_path(*parent, "branch.json", ChildKind::File);
+  if (!binding_path) return binding_path.error();
+  auto binding = parse_json_file<BranchBinding>(*binding_path);
+  if (!binding) return binding.error();
+  if (binding->version != 1 || parent->filename() != binding->identity.id) {
+    return ProjectError::invalid_manifest("The branch identity does not match its snapshot folder");
+  }
+  return std::optional<BranchBinding>(std::move(*binding));
+}
+
+ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& folder) {
+  auto manifest_path = resolve_project_child_path(folder, kManifestFile, ChildKind::File);
+  if (!manifest_path) return manifest_path.error();
+  auto manifest = parse_json_file<model::ProjectManifest>(*manifest_path);
+  if (!manifest) return damaged_if_json(manifest.error(), kManifestFile);
+  if (manifest->version != "1" && manifest->version != "2") {
+    return ProjectError::invalid_manifest("unsupported version '" + manifest->version +
+                                          "', supported versions are 1 and 2");
+  }
+
+  auto book = resolve_project_child_path(folder, manifest->book_file, ChildKind::File);
+  if (!book) return book.error();
+  auto styles = resolve_project_child_path(folder, manifest->styles_file, ChildKind::File);
+  if (!styles) return styles.error();
+  auto manifest_again = resolve_project_child_path(folder, kManifestFile, ChildKind::File);
+  if (!manifest_again) return manifest_again.error();
+  if (*book == *styles || *book == *manifest_again || *styles == *manifest_again) {
+    return ProjectError::invalid_manifest("The book, styles and manifest must be separate project files");
+  }
+  for (const std::string& dir : {manifest->assets_dir, manifest->exports_dir}) {
+    auto resolved = resolve_project_child_path(folder, without_trailing_slashes(dir), ChildKind::Folder);
+    if (!resolved) return resolved.error();
+  }
+
+  auto binding = find_branch_of_project(folder);
+  if (!binding) return binding.error();
+  if (!binding->has_value()) return std::move(*manifest);
+
+  auto canonical = canonical_path(folder);
+  if (!canonical) return ProjectError::io(canonical.error());
+  const fs::path branch_folder = canonical->parent_path();
+  auto base_path = resolve_project_child_path(branch_folder, "base/book/manifest.json", ChildKind::File);
+  if (!base_path) return base_path.error();
+  auto base = parse_json_file<model::ProjectManifest>(*base_path);
+  if (!base) return base.error();
+  const BranchBinding& bound = **binding;
+  if (manifest->book_file != bound.book_file || manifest->book_file != base->book_file ||
+      manifest->styles_file != base->styles_file || manifest->assets_dir != base->assets_dir ||
+      manifest->exports_dir != base->exports_dir) {
+    return ProjectError::invalid_manifest("The branch manifest paths do not match its snapshot");
+  }
+  return std::move(*manifest);
+}
+
+ProjectResult<model::ProjectManifest> resolve_project_files_locked(const fs::path& folder) {
+  auto info = followed_metadata(folder);
+  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
+  StorageGuard guard = storage_lock();
+  return resolve_project_files(folder);
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,43 @@
+// Resolving a project folder from its manifest, and recognising the working copy of an
+// experimental branch.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "json/record.hpp"
+#include "model/book/book.hpp"
+#include "src/persistence/projects/project_error.hpp"
+
+namespace sorvel::persistence {
+
+// The identity of an experimental branch, as its branch.json holds it.
+struct BranchIdentity {
+  std::string id;  // also the branch folder's name
+  std::string name;
+  std::string base_book_id;
+  std::string base_world_id;
+};
+SORVEL_JSON_RECORD(BranchIdentity);
+
+// The part of a branch folder's branch.json that binds its working copy; other keys are skipped.
+struct BranchBinding {
+  std::uint32_t version = 0;
+  std::string book_file;
+  std::string branch_book_id;
+  BranchIdentity identity;
+};
+SORVEL_JSON_RECORD(BranchBinding);
+
+// Validates the manifest and the files it names; returns the manifest. Callers hold the storage lock.
+ProjectResult<model::ProjectManifest> resolve_project_files(const std::filesystem::path& folder);
+
+// Requires the folder to exist, then resolves it under the storage lock.
+ProjectResult<model::ProjectManifest> resolve_project_files_locked(const std::filesystem::path& folder);
+
+// None when the folder is no branch working copy; the binding when it is one.
+ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const std::filesystem::path& folder);
+
+}  // namespace sorvel::persistence

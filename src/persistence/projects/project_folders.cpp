@@ -1,0 +1,242 @@
+#include "src/persistence/projects/project_folders.hpp"
+
+#include <gio/gio.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/projects/project_names.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/uuid.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+ProjectStatus project_gates(const fs::path& folder) {
+  // A plain file holds no markers; it is refused below as no project folder.
+  auto info = followed_metadata(folder);
+  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return project_ok();
+  if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = ensure_no_pending_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
+  return project_ok();
+}
+
+// A folder that holds a file manifest.json (links followed, as a project folder is opened).
+bool is_project_folder(const fs::path& folder) {
+  auto info = followed_metadata(folder);
+  if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) return false;
+  auto manifest = followed_metadata(folder / kManifestFile);
+  return manifest && manifest->has_value() && S_ISREG((*manifest)->st_mode);
+}
+
+ProjectStatus make_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return ProjectError::io(os_error_text(error.value()));
+  return project_ok();
+}
+
+bool same_folder_on_disk(const fs::path& a, const fs::path& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+ProjectStatus rename_folder(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return ProjectError::io(os_error_text(errno));
+  if (auto parent = parent_of(to); parent && !parent->empty()) (void)sync_folder(*parent);
+  return project_ok();
+}
+
+}  // namespace
+
+std::string trim_unicode_space(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(text.size());
+  int32_t start = 0;
+  while (start < length) {
+    int32_t next = start;
+    UChar32 c;
+    U8_NEXT(bytes, next, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    start = next;
+  }
+  int32_t end = length;
+  while (end > start) {
+    int32_t previous = end;
+    UChar32 c;
+    U8_PREV(bytes, 0, previous, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = previous;
+  }
+  return text.substr(start, end - start);
+}
+
+std::size_t count_characters(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+const char* delete_outcome_word(DeleteOutcome outcome) {
+  return outcome == DeleteOutcome::Trashed ? "trashed" : "removed";
+}
+
+ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent, const std::string& name,
+                                                          model::Book book, bool from_import) {
+  StorageGuard guard = storage_lock();
+  bool music = false;
+  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  const std::string folder_name = project_folder_name(name) + kProjectExtension;
+  const fs::path folder = parent / folder_name;
+  if (auto r = ensure_output_outside_pending_recovery(folder); !r)
+    return ProjectError::invalid_manifest(r.error());
+  if (!parent.empty()) {
+    if (auto made = make_folder(parent); !made) return made.error();
+  }
+  if (::mkdir(folder.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return ProjectError::already_exists(folder_name);
+    return ProjectError::io(os_error_text(errno));
+  }
+  storage_step("project-folder-created");
+  for (const char* child : {"assets", "exports", "cache"}) {
+    if (auto made = make_folder(folder / child); !made) return made.error();
+  }
+
+  model::ProjectManifest manifest;
+  manifest.version = music ? "2" : "1";
+  manifest.project_id = new_uuid_v4();
+  manifest.name = name;
+  manifest.title_from_import = from_import;
+  manifest.created_at = current_timestamp();
+  manifest.updated_at = manifest.created_at;
+  manifest.book_file = "book.json";
+  manifest.styles_file = "styles.json";
+  manifest.assets_dir = "assets/";
+  manifest.exports_dir = "exports/";
+  model::StylesFile styles{book.style_profiles, book.active_style_profile_id};
+
+  if (auto w = write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest)); !w)
+    return w.error();
+  if (auto w = write_stored_text(folder / "book.json", model::write_book(book)); !w) return w.error();
+  if (auto w = write_stored_text(folder / "styles.json", model::write_styles_file(styles)); !w)
+    return w.error();
+  return CreatedProjectFolder{std::move(manifest), folder};
+}
+
+ProjectResult<std::optional<std::string>> apply_project_name(const fs::path& folder,
+                                                             model::ProjectManifest& manifest,
+                                                             const std::string& name,
+                                                             bool apply_to_book_title) {
+  StorageGuard guard = storage_lock();
+  if (apply_to_book_title) {
+    auto book_path = resolve_project_child_path(folder, manifest.book_file, ChildKind::File);
+    if (!book_path) return book_path.error();
+    auto book = read_book_file(*book_path);
+    if (!book) return damaged_if_json(book.error(), manifest.book_file);
+    book->metadata.title = name;
+    if (auto w = write_stored_text(*book_path, model::write_book(*book)); !w) return w.error();
+  }
+  manifest.name = name;
+  if (apply_to_book_title) manifest.title_from_import = false;
+  manifest.updated_at = current_timestamp();
+  if (auto w = write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest)); !w)
+    return w.error();
+  return apply_to_book_title ? std::optional<std::string>(name) : std::nullopt;
+}
+
+ProjectResult<RenamedProject> rename_project_folder(const fs::path& folder, const std::string& new_name,
+                                                    bool apply_to_book_title, bool rename_folder_flag) {
+  StorageGuard guard = storage_lock();
+  if (auto gates = project_gates(folder); !gates) return gates.error();
+  auto info = followed_metadata(folder);
+  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
+  if (!is_project_folder(folder)) {
+    return ProjectError::invalid_manifest("refusing to rename — not a Sorvel project folder: " +
+                                          path_display_text(folder));
+  }
+  const std::string name = trim_unicode_space(new_name);
+  if (name.empty()) return ProjectError::invalid_manifest("A project needs a name.");
+  if (count_characters(name) > kProjectNameLimit) {
+    return ProjectError::invalid_manifest("That name is too long — keep it under " +
+                                          std::to_string(kProjectNameLimit) + " characters.");
+  }
+  auto manifest = resolve_project_files_locked(folder);
+  if (!manifest) return manifest.error();
+
+  std::optional<fs::path> target;
+  auto binding = find_branch_of_project(folder);
+  if (!binding) return binding.error();
+  if (binding->has_value()) {
+    if (auto state = read_branch_state(folder); !state) return ProjectError::invalid_manifest(state.error());
+  } else if (rename_folder_flag) {
+    const fs::path current = without_trailing_separators(folder);
+    auto parent = parent_of(current);
+    if (!parent)
+      return ProjectError::invalid_manifest("That project has no parent folder, so it cannot be renamed.");
+    const std::string target_name = project_folder_name(name) + kProjectExtension;
+    const fs::path candidate = *parent / target_name;
+    if (parent_of(candidate) != parent || target_name.find('/') != std::string::npos) {
+      return ProjectError::invalid_manifest("That name cannot be used for a folder.");
+    }
+    if (candidate == current || same_folder_on_disk(candidate, current)) {
+      if (last_component(candidate) != last_component(current)) target = candidate;
+    } else {
+      auto existing = link_metadata(candidate);
+      if (!existing) return ProjectError::io(existing.error());
+      if (existing->has_value()) return ProjectError::already_exists(target_name);
+      target = candidate;
+    }
+  }
+
+  fs::path current = folder;
+  if (target) {
+    if (auto moved = rename_folder(without_trailing_separators(folder), *target); !moved)
+      return moved.error();
+    storage_step("project-folder-renamed");
+    current = *target;
+  }
+  auto title = apply_project_name(current, *manifest, name, apply_to_book_title);
+  if (!title) {
+    if (target) (void)rename_folder(*target, without_trailing_separators(folder));
+    return title.error();
+  }
+  return RenamedProject{std::move(*manifest), current, std::move(*title), target.has_value()};
+}
+
+Result<void> move_to_trash(const fs::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  const gboolean moved = g_file_trash(file, nullptr, &error);
+  g_object_unref(file);
+  if (moved) return {};
+  std::string message = error != nullptr ? error->message : "The trash refused the folder";
+  if (error != nullptr) g_error_free(error);
+  return make_error(std::move(message));
+}
+
+ProjectResult<DeleteOutcome> delete_project_folder(const fs::path& folder) {
+  StorageGuard guard = storage_lock();
+  if (auto gates = project_gates(folder); !gates) return gates.error();
+  auto info = followed_metadata(folder);
+  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
+  if (!is_project_folder(folder)) {
+    return ProjectError::invalid_manifest("refusing to delete — not a Sorvel project folder: " +
+                                          path_display_text(folder));
+  }
+  if (auto trashed = move_to_trash(folder); !trashed) return ProjectError::io(trashed.error());
+  return DeleteOutcome::Trashed;
+}
+
+}  // namespace sorvel::persistence

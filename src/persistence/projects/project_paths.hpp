@@ -1,0 +1,35 @@
+// The project folder: its fixed names, how a name inside it is resolved safely, how its files are
+// found from the manifest, how a branch working copy is recognised, and its assets.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "src/persistence/projects/project_error.hpp"
+
+namespace sorvel::model {
+struct ProjectManifest;
+}
+
+namespace sorvel::persistence {
+
+inline constexpr const char* kProjectExtension = ".bookproj";
+inline constexpr const char* kManifestFile = "manifest.json";
+
+enum class ChildKind { File, Folder };
+
+// Joins `relative` under the canonical project folder. Refuses a name that leaves the folder or
+// passes through a link, and an existing entry of the wrong kind or that is a link; a missing
+// entry is accepted and its path returned.
+ProjectResult<std::filesystem::path> resolve_project_child_path(const std::filesystem::path& folder,
+                                                                const std::string& relative, ChildKind kind);
+
+// Copies a file into the project's "assets" folder as "<8 hex digits>_<name>" and returns that name.
+ProjectResult<std::string> import_project_asset(const std::filesystem::path& folder,
+                                                const std::filesystem::path& source);
+
+// Deletes "assets/<file_name>" of the project.
+ProjectStatus delete_project_asset(const std::filesystem::path& folder, const std::string& file_name);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,234 @@
+#include "src/persistence/projects/project_store.hpp"
+
+#include "json/text.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+constexpr const char* kNewerMusic =
+    "This music block needs a newer Sorvel version. Your project has not been changed.";
+constexpr const char* kSavedNewerMusic =
+    "The saved project now contains music from a newer Sorvel version. Reopen it in a compatible version "
+    "before saving; its files have not been changed.";
+constexpr const char* kBranchChanged =
+    "The experimental branch identity changed. Reopen the branch before saving; the project was not changed.";
+constexpr const char* kCompanionChanged =
+    "The companion generation record changed. Reopen the companion before saving; the project was not "
+    "changed.";
+constexpr const char* kBranchSnapshot = "The book does not match its experimental branch snapshot";
+
+ProjectResult<fs::path> project_child(const fs::path& folder, const std::string& name) {
+  return resolve_project_child_path(folder, name, ChildKind::File);
+}
+
+ProjectStatus write_book_to(const fs::path& path, const model::Book& book) {
+  return write_stored_text(path, model::write_book(book));
+}
+
+ProjectStatus write_manifest_to(const fs::path& folder, const model::ProjectManifest& manifest) {
+  return write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest));
+}
+
+// Both records are compared as the JSON values they are written as. The stored one is read as a
+// record first: its file holds 32-bit floats in their short text form ("0.1"), which a parsed
+// value keeps as the nearest double, while a record's value form widens the float itself, so the
+// raw stored value would differ from an unchanged record wherever such a float occurs.
+bool same_companion_record(const json::Value& stored, const model::CompanionRecord& book) {
+  auto record = json::read_value<model::CompanionRecord>(stored);
+  return record && json::to_value(*record) == json::to_value(book);
+}
+
+}  // namespace
+
+ProjectResult<model::Book> read_book_file(const fs::path& path) {
+  StorageGuard guard = storage_lock();
+  auto text = read_stored_text(path, true);
+  if (!text) return text.error();
+  auto book = model::deserialize_book(*text);
+  if (!book) return ProjectError::json(book.error());
+  return std::move(*book);
+}
+
+ProjectResult<model::StylesFile> read_styles_file(const fs::path& path) {
+  StorageGuard guard = storage_lock();
+  auto text = read_stored_text(path, true);
+  if (!text) return text.error();
+  auto styles = model::parse_styles_file(*text);
+  if (!styles) return ProjectError::json(styles.error());
+  return std::move(*styles);
+}
+
+Result<void> check_music_versions(const std::vector<model::Section>& sections, bool& found_music) {
+  for (const model::Section& section : sections) {
+    const std::vector<model::ContentNode>* nodes = nullptr;
+    if (auto* front = std::get_if<model::FrontMatterBlock>(&section))
+      nodes = &front->nodes;
+    else if (auto* chapter = std::get_if<model::Chapter>(&section))
+      nodes = &chapter->nodes;
+    else if (auto* back = std::get_if<model::BackMatterBlock>(&section))
+      nodes = &back->nodes;
+    else if (auto* volume = std::get_if<model::Volume>(&section)) {
+      if (auto r = check_music_versions(volume->sections, found_music); !r) return r;
+    }
+    if (nodes == nullptr) continue;
+    for (const model::ContentNode& node : *nodes) {
+      std::optional<std::uint8_t> revision;
+      if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
+        revision = playlist->schema_revision;
+      else if (auto* cue = std::get_if<model::ListeningCueBlock>(&node))
+        revision = cue->schema_revision;
+      if (!revision) continue;
+      if (*revision != 1) return make_error(kNewerMusic);
+      found_music = true;
+    }
+  }
+  return {};
+}
+
+Result<void> check_book_music(const model::Book& book, bool& found_music) {
+  if (auto r = check_music_versions(book.sections, found_music); !r) return r;
+  if (book.box_set_books) {
+    for (const model::BoxSetBook& member : *book.box_set_books) {
+      if (auto r = check_music_versions(member.sections, found_music); !r) return r;
+    }
+  }
+  return {};
+}
+
+ProjectStatus companion_book_state(const fs::path& folder, const model::Book& book) {
+  bool music = false;
+  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  auto binding = find_branch_of_project(folder);
+  if (!binding) return binding.error();
+  const auto& claimed = book.metadata.experimental_branch;
+  if (!binding->has_value()) {
+    if (claimed) return ProjectError::invalid_manifest(kBranchSnapshot);
+    return project_ok();
+  }
+  const BranchBinding& bound = **binding;
+  const bool matches = claimed && book.id == bound.branch_book_id && claimed->id == bound.identity.id &&
+                       claimed->name == bound.identity.name &&
+                       claimed->base_book_id == bound.identity.base_book_id &&
+                       claimed->base_world_id == bound.identity.base_world_id;
+  if (!matches) return ProjectError::invalid_manifest(kBranchSnapshot);
+  return project_ok();
+}
+
+ProjectResult<LoadedProject> load_project(const fs::path& folder) {
+  StorageGuard guard = storage_lock();
+  if (auto r = check_pending_recoveries(folder); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_suggestion_transaction(folder); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = ensure_no_pending_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
+  auto info = followed_metadata(folder);
+  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
+
+  auto manifest = resolve_project_files_locked(folder);
+  if (!manifest) return manifest.error();
+  auto book_path = project_child(folder, manifest->book_file);
+  if (!book_path) return book_path.error();
+  auto book = read_book_file(*book_path);
+  if (!book) return damaged_if_json(book.error(), manifest->book_file);
+  if (auto state = companion_book_state(folder, *book); !state) return state.error();
+
+  auto styles_path = project_child(folder, manifest->styles_file);
+  if (!styles_path) return styles_path.error();
+  auto styles_info = followed_metadata(*styles_path);
+  model::StylesFile styles;
+  if (styles_info && !styles_info->has_value()) {
+    styles.profiles = book->style_profiles;
+    styles.active_profile_id = book->active_style_profile_id;
+  } else {
+    auto read = read_styles_file(*styles_path);
+    if (!read) return damaged_if_json(read.error(), manifest->styles_file);
+    styles = std::move(*read);
+  }
+  return LoadedProject{std::move(*manifest), std::move(*book), std::move(styles)};
+}
+
+ProjectStatus save_book_file(const fs::path& folder, const model::Book& book) {
+  bool music = false;
+  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (!music) return project_ok();
+  auto info = link_metadata(folder / kManifestFile);
+  if (!info) return ProjectError::io(info.error());
+  if (!info->has_value()) return project_ok();
+  auto manifest = resolve_project_files_locked(folder);
+  if (!manifest) return manifest.error();
+  if (manifest->version != "1") return project_ok();
+  manifest->version = "2";
+  return write_manifest_to(folder, *manifest);
+}
+
+ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Book& book) {
+  StorageGuard guard = storage_lock();
+  auto text = read_stored_text(book_path, true);
+  if (!text) return text.error();
+  // The stored view reads only the compared keys and passes over everything else.
+  auto stored = json::read_text<model::StoredBook>(*text);
+  if (!stored) return ProjectError::json(stored.error());
+  if (!model::stored_music_current(*stored)) return ProjectError::invalid_manifest(kSavedNewerMusic);
+  if (stored->metadata.experimental_branch != book.metadata.experimental_branch) {
+    return ProjectError::invalid_manifest(kBranchChanged);
+  }
+  const auto& companion = stored->metadata.world_companion;
+  const bool stored_has = companion.has_value() && !companion->is_null();
+  const bool book_has = book.metadata.world_companion.has_value();
+  if (stored_has != book_has) return ProjectError::invalid_manifest(kCompanionChanged);
+  if (book_has &&
+      (!same_companion_record(*companion, *book.metadata.world_companion) || stored->id != book.id)) {
+    return ProjectError::invalid_manifest(kCompanionChanged);
+  }
+  return project_ok();
+}
+
+ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book& book) {
+  StorageGuard guard = storage_lock();
+  if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
+  auto manifest = resolve_project_files_locked(folder);
+  if (!manifest) return manifest.error();
+  bool music = false;
+  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto state = companion_book_state(folder, book); !state) return state;
+  auto book_path = project_child(folder, manifest->book_file);
+  if (!book_path) return book_path.error();
+  if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;
+
+  if (auto written = write_book_to(*book_path, book); !written) return written;
+  storage_step("save-book-written");
+  manifest->updated_at = current_timestamp();
+  if (music) manifest->version = "2";
+  return write_manifest_to(folder, *manifest);
+}
+
+ProjectStatus save_project_files(const fs::path& folder, const model::Book& book,
+                                 const model::StylesFile& styles) {
+  StorageGuard guard = storage_lock();
+  if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
+  auto manifest = resolve_project_files_locked(folder);
+  if (!manifest) return manifest.error();
+  if (auto state = companion_book_state(folder, book); !state) return state;
+  auto book_path = project_child(folder, manifest->book_file);
+  if (!book_path) return book_path.error();
+  if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;
+  if (auto raised = save_book_file(folder, book); !raised) return raised;
+  bool music = false;
+  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (music) manifest->version = "2";
+  manifest->updated_at = current_timestamp();
+  if (auto written = write_book_to(*book_path, book); !written) return written;
+  auto styles_path = project_child(folder, manifest->styles_file);
+  if (!styles_path) return styles_path.error();
+  if (auto written = write_stored_text(*styles_path, model::write_styles_file(styles)); !written)
+    return written;
+  return write_manifest_to(folder, *manifest);
+}
+
+}  // namespace sorvel::persistence

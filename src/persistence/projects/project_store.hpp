@@ -1,0 +1,51 @@
+// Loading a project into memory and writing a book back: the loader every feature uses, and
+// the checks that keep a stored book from being overwritten by an older or mismatched copy.
+#pragma once
+
+#include <filesystem>
+
+#include "model/book/book.hpp"
+#include "src/persistence/projects/project_error.hpp"
+
+namespace sorvel::persistence {
+
+struct LoadedProject {
+  model::ProjectManifest manifest;
+  model::Book book;
+  model::StylesFile styles;
+};
+
+// The book file and the styles file, read whole under the storage lock.
+ProjectResult<model::Book> read_book_file(const std::filesystem::path& path);
+ProjectResult<model::StylesFile> read_styles_file(const std::filesystem::path& path);
+
+// Runs the recoveries and the gates, then reads manifest, book and styles (styles built from the
+// book when its file is missing). Changes nothing on disk beyond what a recovery finishes.
+ProjectResult<LoadedProject> load_project(const std::filesystem::path& folder);
+
+// Walks sections (into volumes) for playlist and listening-cue blocks: refuses a revision other
+// than 1 and sets `found_music` when it meets one. The book form walks its box-set books too.
+Result<void> check_music_versions(const std::vector<model::Section>& sections, bool& found_music);
+Result<void> check_book_music(const model::Book& book, bool& found_music);
+
+// The book must agree with the experimental branch whose working copy the folder is; a book
+// that claims a branch outside a working copy is refused.
+ProjectStatus companion_book_state(const std::filesystem::path& folder, const model::Book& book);
+
+// Music check, then raises a version "1" manifest to "2" when the book holds music. Does not
+// write the book.
+ProjectStatus save_book_file(const std::filesystem::path& folder, const model::Book& book);
+
+// Compares the stored book with the one about to replace it; writes nothing.
+ProjectStatus save_book_file_checked(const std::filesystem::path& book_path, const model::Book& book);
+
+// The save of the book the author holds: under one hold of the storage lock, the gates and the
+// checks above, then the book file and after it the manifest (new updatedAt, version "2" with
+// music).
+ProjectStatus save_updated_member_book(const std::filesystem::path& folder, const model::Book& book);
+
+// Stores book, styles and manifest (three separate atomic replacements, in that order).
+ProjectStatus save_project_files(const std::filesystem::path& folder, const model::Book& book,
+                                 const model::StylesFile& styles);
+
+}  // namespace sorvel::persistence

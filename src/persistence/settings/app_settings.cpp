@@ -1,0 +1,40 @@
+#include "src/persistence/settings/app_settings.hpp"
+
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/json_files.hpp"
+
+namespace sorvel::persistence {
+
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(
+    AppSettings, "AppSettings", j::RecordOptions{}, j::field<&AppSettings::theme>("theme"),
+    j::field<&AppSettings::recent_project_paths>("recentProjectPaths"),
+    j::field<&AppSettings::max_recent_projects>("maxRecentProjects"),
+    j::field<&AppSettings::ai_enabled>("aiEnabled", j::defaulted),
+    j::field<&AppSettings::ai_mode>("aiMode", j::optional_defaulted, j::null_when_absent),
+    j::field<&AppSettings::book_render_quality>("bookRenderQuality", j::optional_defaulted,
+                                                j::null_when_absent),
+    j::field<&AppSettings::ui_language>("uiLanguage", j::defaulted),
+    j::field<&AppSettings::default_writing_direction>("defaultWritingDirection", j::defaulted));
+
+AppSettings default_app_settings() { return AppSettings{}; }
+
+AppSettings read_app_settings(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / kAppSettingsFile;
+  auto info = followed_metadata(path);
+  if (!info || !info->has_value()) return default_app_settings();
+  // Settings are not guarded by the storage lock: the atomic replacement keeps reads whole.
+  auto settings = parse_json_file<AppSettings>(path);
+  if (!settings) return default_app_settings();
+  return std::move(*settings);
+}
+
+ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return ProjectError::io(os_error_text(error.value()));
+  return write_json_file(folder / kAppSettingsFile, settings);
+}
+
+}  // namespace sorvel::persistence

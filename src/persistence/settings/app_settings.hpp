@@ -1,0 +1,40 @@
+// The per-user settings file app_settings.json in the application data folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "src/persistence/projects/project_error.hpp"
+
+namespace sorvel::persistence {
+
+struct AppSettings {
+  std::string theme = "system";
+  std::vector<std::string> recent_project_paths;  // the front end's own list; the back end keeps it unread
+  std::uint64_t max_recent_projects = 10;
+  bool ai_enabled = false;
+  std::optional<std::string> ai_mode;
+  std::optional<std::string> book_render_quality;
+  std::string ui_language = "en";
+  std::string default_writing_direction = "ltr";
+
+  bool operator==(const AppSettings&) const = default;
+};
+SORVEL_JSON_RECORD(AppSettings);
+
+inline constexpr const char* kAppSettingsFile = "app_settings.json";
+
+AppSettings default_app_settings();
+
+// The stored settings, or the defaults when the file is missing or unusable in any way. Never
+// fails and never touches the file.
+AppSettings read_app_settings(const std::filesystem::path& folder);
+
+// Creates the folder when needed and replaces the file atomically.
+ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,116 @@
+#include "src/persistence/settings/recent_projects.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+
+namespace sorvel::persistence {
+
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(RecentProject, "RecentProject", j::RecordOptions{},
+                         j::field<&RecentProject::project_id>("projectId"),
+                         j::field<&RecentProject::name>("name"), j::field<&RecentProject::path>("path"),
+                         j::field<&RecentProject::last_opened_at>("lastOpenedAt"));
+
+namespace {
+
+struct PathParts {
+  std::string prefix;  // a drive ("c:") or root marker, compared separately
+  std::vector<std::string_view> parts;
+};
+
+PathParts split_path(std::string_view text) {
+  PathParts out;
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    out.prefix = {static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))), ':'};
+    text.remove_prefix(2);
+  }
+  if (!text.empty() && (text[0] == '/' || text[0] == '\\')) out.prefix += '/';
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = text.substr(start, end - start);
+    // "." in the middle does not count; a leading "." is kept, as a path keeps it.
+    if (!part.empty() && !(part == "." && !(out.parts.empty() && out.prefix.empty() && start == 0))) {
+      out.parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool same_recent_path(std::string_view a, std::string_view b) {
+  const PathParts x = split_path(a), y = split_path(b);
+  return x.prefix == y.prefix && x.parts == y.parts;
+}
+
+ProjectResult<std::vector<RecentProject>> read_recent_projects(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / kRecentProjectsFile;
+  auto info = followed_metadata(path);
+  if (!info || !info->has_value()) return std::vector<RecentProject>();
+  return parse_json_file<std::vector<RecentProject>>(path);
+}
+
+ProjectStatus write_recent_projects(const std::filesystem::path& folder,
+                                    const std::vector<RecentProject>& list) {
+  return write_json_file(folder / kRecentProjectsFile, list);
+}
+
+ProjectStatus update_recent_projects(const std::filesystem::path& folder,
+                                     const std::filesystem::path& project,
+                                     const model::ProjectManifest& manifest, std::size_t limit,
+                                     const std::optional<std::filesystem::path>& old_path) {
+  StorageGuard guard = storage_lock();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return ProjectError::io(os_error_text(error.value()));
+  auto list = read_recent_projects(folder);
+  if (!list) return list.error();
+
+  const std::string project_text = path_display_text(project);
+  const std::optional<std::string> old_text =
+      old_path ? std::optional<std::string>(path_display_text(*old_path)) : std::nullopt;
+  std::erase_if(*list, [&](const RecentProject& entry) {
+    if (same_recent_path(entry.path, project_text)) return true;
+    return old_text && entry.project_id == manifest.project_id && same_recent_path(entry.path, *old_text);
+  });
+  list->insert(list->begin(),
+               RecentProject{manifest.project_id, manifest.name, project_text, current_timestamp()});
+  if (list->size() > limit) list->resize(limit);
+  return write_recent_projects(folder, *list);
+}
+
+ProjectResult<bool> forget_recent_entry(const std::filesystem::path& folder, const std::string& path,
+                                        const std::string& project_id) {
+  StorageGuard guard = storage_lock();
+  auto list = read_recent_projects(folder);
+  if (!list) return list.error();
+  const size_t removed = std::erase_if(*list, [&](const RecentProject& entry) {
+    return entry.project_id == project_id && entry.path == path;
+  });
+  if (removed == 0) return false;
+  if (auto written = write_recent_projects(folder, *list); !written) return written.error();
+  return true;
+}
+
+ProjectStatus remove_recent_entries(const std::filesystem::path& folder, const std::string& project_id,
+                                    const std::filesystem::path& project) {
+  StorageGuard guard = storage_lock();
+  auto list = read_recent_projects(folder);
+  if (!list) return list.error();
+  const std::string project_text = path_display_text(project);
+  std::erase_if(*list, [&](const RecentProject& entry) {
+    return entry.project_id == project_id && entry.path == project_text;
+  });
+  return write_recent_projects(folder, *list);
+}
+
+}  // namespace sorvel::persistence

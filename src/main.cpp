@@ -2,21 +2,17 @@
 //   sorvel                     opens the main window (when this build has one)
 //   sorvel invoke NAME [JSON]  runs one command without a window
 //   sorvel --version
+// The window is its own program, `sorvel-window`, beside this one: a headless command starts
+// without loading GTK, WebKitGTK or the media libraries they bring.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "src/invoke.hpp"
-
-#ifdef SORVEL_HAVE_WINDOW
-#include "src/app/exit_guard.hpp"
-#include "src/app/startup.hpp"
-#include "src/commands/all_commands.hpp"
-#include "src/commands/desktop_launch.hpp"
-#include "src/commands/desktop_updates.hpp"
-#include "src/shell/main_window.hpp"
-#endif
 
 namespace {
 
@@ -30,6 +26,24 @@ int print_usage(std::FILE* out) {
   return 0;
 }
 
+#ifdef SORVEL_HAVE_WINDOW
+// Replaces this process with the window program found next to this one, with the same
+// arguments (deep links, the single-instance hand-over). Returns only when that fails.
+int run_window_program(char** argv) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    std::fprintf(stderr, "The window program cannot be found: %s.\n", ec.message().c_str());
+    return 1;
+  }
+  const std::filesystem::path window = self.parent_path() / "sorvel-window";
+  ::execv(window.c_str(), argv);
+  std::fprintf(stderr, "The window program %s could not be started: %s.\n", window.c_str(),
+               std::strerror(errno));
+  return 1;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,24 +56,7 @@ int main(int argc, char** argv) {
     return print_usage(stdout);
   }
 #ifdef SORVEL_HAVE_WINDOW
-  namespace app = sorvel::app;
-  namespace commands = sorvel::commands;
-  int code = 0;
-  {
-    app::AppContext context;
-    auto options = commands::program_startup_options();
-    // A second launch hands over its links and brings this window forward.
-    options.register_single_instance_guard = commands::single_instance_guard(argc, argv, [&context] {
-      if (app::Shell* shell = context.shell)
-        (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
-    });
-    app::start_application(context, options);
-    commands::deliver_startup_deep_links(context, argc, argv);
-    code = sorvel::shell::run_main_window(argc, argv, context);
-    commands::release_single_instance_guard();
-  }
-  if (code == app::restart_exit_code) commands::restart_after_update(argc, argv);
-  return code;
+  return run_window_program(argv);
 #else
   std::puts("Sorvel " SORVEL_VERSION
             "\n"

@@ -1,0 +1,30 @@
+// The window program, `sorvel-window`: the GTK + WebKitGTK window over the command core.
+// Users start it through `sorvel`, which runs it for every command line that opens a window;
+// it lives apart so that `sorvel invoke` and the other headless paths load no GUI library.
+#include "src/app/exit_guard.hpp"
+#include "src/app/startup.hpp"
+#include "src/commands/all_commands.hpp"
+#include "src/commands/desktop_launch.hpp"
+#include "src/commands/desktop_updates.hpp"
+#include "src/shell/main_window.hpp"
+
+int main(int argc, char** argv) {
+  namespace app = sorvel::app;
+  namespace commands = sorvel::commands;
+  int code = 0;
+  {
+    app::AppContext context;
+    auto options = commands::program_startup_options();
+    // A second launch hands over its links and brings this window forward.
+    options.register_single_instance_guard = commands::single_instance_guard(argc, argv, [&context] {
+      if (app::Shell* shell = context.shell)
+        (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
+    });
+    app::start_application(context, options);
+    commands::deliver_startup_deep_links(context, argc, argv);
+    code = sorvel::shell::run_main_window(argc, argv, context);
+    commands::release_single_instance_guard();
+  }
+  if (code == app::restart_exit_code) commands::restart_after_update(argc, argv);
+  return code;
+}

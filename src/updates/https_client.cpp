@@ -1,20 +1,15 @@
 #include "src/updates/https_client.hpp"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <memory>
-#include <mutex>
+
+#include "src/updates/curl_library.hpp"
 
 namespace sorvel::updates {
 namespace {
 
-void ensure_curl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer {
+  const CurlLibrary* api = nullptr;
   CURL* curl = nullptr;
   const HttpsCallbacks* callbacks = nullptr;
   HttpsResponseHead head;
@@ -48,7 +43,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 bool deliver_head(Transfer* t) {
   if (t->head_delivered) return true;
   t->head_delivered = true;
-  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->head.status);
+  t->api->easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->head.status);
   if (t->callbacks->on_head) {
     if (auto stop = t->callbacks->on_head(t->head)) {
       t->stop_reason = std::move(stop);
@@ -70,47 +65,50 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks) {
-  ensure_curl();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  std::string unavailable;
+  const CurlLibrary* api = curl_library(unavailable);
+  if (api == nullptr) return make_error(unavailable);
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
   if (!curl) return make_error("The update request could not be prepared.");
   Transfer t;
+  t.api = api;
   t.curl = curl.get();
   t.callbacks = &callbacks;
   char error_text[CURL_ERROR_SIZE] = {0};
 
   curl_slist* header_list = nullptr;
   for (const auto& [name, value] : request.headers)
-    header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_guard(header_list, curl_slist_free_all);
+    header_list = api->slist_append(header_list, (name + ": " + value).c_str());
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_guard(header_list, api->slist_free_all);
 
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
-  if (!request.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout.count()));
+  api->easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api->easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+  api->easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
+  if (!request.user_agent.empty()) api->easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
+  api->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout.count()));
   if (request.total_timeout.count() > 0)
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(request.total_timeout.count()));
+    api->easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(request.total_timeout.count()));
   if (request.stall_timeout.count() > 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout.count()));
+    api->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout.count()));
   }
-  if (!request.proxy.empty()) curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str());
-  if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  if (!request.proxy.empty()) api->easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str());
+  if (!request.ca_file.empty()) api->easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+  api->easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  api->easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  api->easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  api->easy_setopt(c, CURLOPT_WRITEDATA, &t);
 
-  const CURLcode code = curl_easy_perform(c);
+  const CURLcode code = api->easy_perform(c);
   if (t.stop_reason) return make_error(*t.stop_reason);
   if (code != CURLE_OK) {
-    const std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
+    const std::string detail = error_text[0] ? error_text : api->easy_strerror(code);
     return make_error("The request to " + request.url + " failed: " + detail);
   }
   if (!deliver_head(&t)) return make_error(*t.stop_reason);

@@ -48,5 +48,28 @@ TEST(Runtime, ShutdownFinishesQueuedTasksThenRefusesNewOnes) {
   EXPECT_EQ(ran.load(), 100);
 }
 
+// Threads start as work arrives: tasks that wait for one another all get one, up to the size.
+TEST(Runtime, PoolsGrowToTheirSizeAsWorkArrives) {
+  constexpr int kTasks = 6;
+  Runtime runtime(kTasks, kTasks);
+  for (bool blocking : {false, true}) {
+    std::atomic<int> started{0};
+    std::promise<void> all_started;
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    auto meet = [&] {
+      if (++started == kTasks) all_started.set_value();
+      while (started.load() < kTasks && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    };
+    for (int i = 0; i < kTasks; ++i) {
+      if (blocking) {
+        runtime.spawn_blocking(meet);
+      } else {
+        runtime.spawn(meet);
+      }
+    }
+    EXPECT_EQ(all_started.get_future().wait_for(11s), std::future_status::ready) << "blocking: " << blocking;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::app

@@ -19,6 +19,52 @@ SORVEL_JSON_RECORD_TABLE(MapCreatorStrokeStyle, "MapCreatorStrokeStyle", j::Reco
                          j::field<&MapCreatorStrokeStyle::smoothing>("smoothing", j::optional_defaulted),
                          j::field<&MapCreatorStrokeStyle::taper>("taper", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(MapAppearance, "MapAppearance", j::RecordOptions{},
+                         j::field<&MapAppearance::name>("name", j::optional_defaulted),
+                         j::field<&MapAppearance::visible>("visible", j::optional_defaulted),
+                         j::field<&MapAppearance::blocked>("blocked", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapFeatureState, "MapFeatureState", j::RecordOptions{},
+                         j::field<&MapFeatureState::id>("id"), j::field<&MapFeatureState::basis>("basis"),
+                         j::field<&MapFeatureState::appearance>("appearance"),
+                         j::field<&MapFeatureState::note>("note"));
+
+SORVEL_JSON_RECORD_TABLE(MapFeatureStory, "MapFeatureStory", j::RecordOptions{},
+                         j::field<&MapFeatureStory::feature_id>("featureId"),
+                         j::field<&MapFeatureStory::proposition_id>("propositionId", j::optional_defaulted),
+                         j::field<&MapFeatureStory::private_>("private", j::optional_defaulted),
+                         j::field<&MapFeatureStory::when_true>("whenTrue", j::optional_defaulted),
+                         j::field<&MapFeatureStory::when_false>("whenFalse", j::optional_defaulted),
+                         j::field<&MapFeatureStory::states>("states", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapActorPosition, "MapActorPosition", refusing(),
+                         j::field<&MapActorPosition::actor_id>("actorId"),
+                         j::field<&MapActorPosition::point>("point"),
+                         j::field<&MapActorPosition::floor>("floor"));
+
+SORVEL_JSON_RECORD_TABLE(MapSceneActor, "MapSceneActor", j::RecordOptions{},
+                         j::field<&MapSceneActor::id>("id"), j::field<&MapSceneActor::name>("name"),
+                         j::field<&MapSceneActor::entity_id>("entityId", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapSceneBeat, "MapSceneBeat", j::RecordOptions{}, j::field<&MapSceneBeat::id>("id"),
+                         j::field<&MapSceneBeat::name>("name"), j::field<&MapSceneBeat::seconds>("seconds"),
+                         j::field<&MapSceneBeat::positions>("positions"),
+                         j::field<&MapSceneBeat::closed_door_ids>("closedDoorIds", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", j::RecordOptions{}, j::field<&MapScene::id>("id"),
+                         j::field<&MapScene::name>("name"),
+                         j::field<&MapScene::book_id>("bookId", j::optional_defaulted),
+                         j::field<&MapScene::section_id>("sectionId", j::optional_defaulted),
+                         j::field<&MapScene::actors>("actors"), j::field<&MapScene::beats>("beats"),
+                         j::field<&MapScene::metres_per_unit>("metresPerUnit", j::optional_defaulted),
+                         j::field<&MapScene::walking_metres_per_second>("walkingMetresPerSecond",
+                                                                         j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapWorldSource, "MapWorldSource", j::RecordOptions{},
+                         j::field<&MapWorldSource::version>("version"),
+                         j::field<&MapWorldSource::world_id>("worldId"),
+                         j::field<&MapWorldSource::map_id>("mapId"));
+
 SORVEL_JSON_RECORD_TABLE(MapStoryView, "MapStoryView", refusing(),
                          j::field<&MapStoryView::perspective>("perspective"),
                          j::field<&MapStoryView::character_id>("characterId", j::optional_defaulted),

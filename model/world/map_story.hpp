@@ -1,5 +1,6 @@
-// The records of a studio map's story layer that its lists hold: placement constraints, scale
-// anchors and plates with their view. Field order is the positional order and the written key
+// The records of a studio map's story layer that its lists hold: feature stories, scenes with
+// actors and timed beats, placement constraints, scale anchors and plates with their view; and
+// the World map that a map block of the manuscript shows. Field order is the positional order and the written key
 // order; the tables live in map.cpp.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/record.hpp"
 #include "model/world/knowledge_basis.hpp"
@@ -38,7 +40,88 @@ struct MapStoryView {
 };
 SORVEL_JSON_RECORD(MapStoryView);
 
-// A placement constraint between two features of a story map. Unknown keys refused.
+// The look of a feature in one story state; each key left out when absent.
+struct MapAppearance {
+  std::optional<std::string> name;
+  std::optional<bool> visible;
+  std::optional<bool> blocked;
+  bool operator==(const MapAppearance&) const = default;
+};
+SORVEL_JSON_RECORD(MapAppearance);
+
+struct MapFeatureState {
+  std::string id;
+  KnowledgeBasis basis;
+  MapAppearance appearance;
+  std::string note;
+  bool operator==(const MapFeatureState&) const = default;
+};
+SORVEL_JSON_RECORD(MapFeatureState);
+
+// The story behaviour of one map feature. A `private_` of false is kept; only absence drops it.
+struct MapFeatureStory {
+  std::string feature_id;
+  std::optional<std::string> proposition_id;
+  std::optional<bool> private_;
+  std::optional<MapAppearance> when_true;
+  std::optional<MapAppearance> when_false;
+  std::optional<std::vector<MapFeatureState>> states;
+  bool operator==(const MapFeatureStory&) const = default;
+};
+SORVEL_JSON_RECORD(MapFeatureStory);
+
+// Where one actor stands at one beat. Every key required, unknown keys refused; whether the actor,
+// the place and the floor are allowed is the story validation's to judge.
+struct MapActorPosition {
+  std::string actor_id;
+  MapPair point{};
+  std::uint8_t floor = 0;
+  bool operator==(const MapActorPosition&) const = default;
+};
+SORVEL_JSON_RECORD(MapActorPosition);
+
+struct MapSceneActor {
+  std::string id;
+  std::string name;
+  std::optional<std::string> entity_id;
+  bool operator==(const MapSceneActor&) const = default;
+};
+SORVEL_JSON_RECORD(MapSceneActor);
+
+struct MapSceneBeat {
+  std::string id;
+  std::string name;
+  double seconds = 0;
+  std::vector<MapActorPosition> positions;
+  std::optional<std::vector<std::string>> closed_door_ids;
+  bool operator==(const MapSceneBeat&) const = default;
+};
+SORVEL_JSON_RECORD(MapSceneBeat);
+
+struct MapScene {
+  std::string id;
+  std::string name;
+  std::optional<std::string> book_id;
+  std::optional<std::string> section_id;
+  std::vector<MapSceneActor> actors;
+  std::vector<MapSceneBeat> beats;
+  std::optional<double> metres_per_unit;
+  std::optional<double> walking_metres_per_second;
+  bool operator==(const MapScene&) const = default;
+};
+SORVEL_JSON_RECORD(MapScene);
+
+// The World map a manuscript map block shows.
+struct MapWorldSource {
+  std::uint8_t version = 1;
+  std::string world_id;
+  std::string map_id;
+  bool operator==(const MapWorldSource&) const = default;
+};
+SORVEL_JSON_RECORD(MapWorldSource);
+
+// A placement constraint between two features of a story map; an array may stop before
+// `distance`. Unknown keys refused.
 struct MapConstraint {
   std::string id;
   MapConstraintKind kind = MapConstraintKind::north_of;

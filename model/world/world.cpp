@@ -90,7 +90,7 @@ SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", refusing(),
                          j::field<&MapCustomStyle::paper_texture>("paperTexture", j::optional_defaulted),
                          j::field<&MapCustomStyle::show_frame>("showFrame", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapStory, "MapStory", refusing(), j::field<&MapStory::version>("version"),
+SORVEL_JSON_RECORD_TABLE(MapStory, "Wire", refusing(), j::field<&MapStory::version>("version"),
                          j::field<&MapStory::features>("features"), j::field<&MapStory::scenes>("scenes"),
                          j::field<&MapStory::constraints>("constraints"),
                          j::field<&MapStory::anchors>("anchors"), j::field<&MapStory::plates>("plates"));

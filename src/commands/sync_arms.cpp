@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
+#include "model/feature/exchange.hpp"
 #include "src/app/arguments.hpp"
 #include "src/commands/path_text.hpp"
 #include "src/commands/shell_commands.hpp"
@@ -41,12 +43,11 @@ std::optional<std::filesystem::path> xdg_documents_dir(const std::filesystem::pa
 
 app::Answer book_folder_on_chromeos(app::Call&) { return app::bool_answer(false); }
 
-app::Answer project_delete_mode(app::Call&) { return app::string_answer("trash"); }
-
-app::Answer snapshot_policy(app::Call&) {
-  return std::string(
-      R"({"keepEverythingHours":48,"oneADayForDays":30,"thenOneAWeek":true,"maxSnapshots":200})");
+app::Answer project_delete_mode(app::Call&) {
+  return json::write_compact(model::ProjectDeleteMode::trash);
 }
+
+app::Answer snapshot_policy(app::Call&) { return json::write_compact(model::SnapshotPolicy{}); }
 
 app::Answer get_documents_dir(app::Call&) {
   auto folder = documents_folder();

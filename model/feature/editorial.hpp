@@ -1,0 +1,85 @@
+// Records of the editorial side files beside `book.json`: the suggestion status, the style sheet
+// (`style-sheet.json`), the comment threads (`comments.json`) and their messages, and the answer
+// rows of a re-import review. Field order is the positional order and the written key order;
+// the tables live in editorial.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+// The state of a suggested edit.
+enum class SuggestionStatus : std::uint8_t { pending, accepted, rejected };
+SORVEL_JSON_ENUM(SuggestionStatus);
+
+enum class StyleSheetSource : std::uint8_t { ai, author };
+SORVEL_JSON_ENUM(StyleSheetSource);
+
+// One decision of the editorial style sheet; every element required.
+struct StyleSheetEntry {
+  std::string term;
+  std::string decision;
+  StyleSheetSource source = StyleSheetSource::author;
+  std::string added_at;
+  bool operator==(const StyleSheetEntry&) const = default;
+};
+SORVEL_JSON_RECORD(StyleSheetEntry);
+
+// The root of `style-sheet.json`; both keys always written.
+struct StyleSheetFile {
+  std::uint32_t version = 1;
+  std::vector<StyleSheetEntry> entries;
+  bool operator==(const StyleSheetFile&) const = default;
+};
+SORVEL_JSON_RECORD(StyleSheetFile);
+
+// One remark of a comment thread; all five texts required and always written, empty or not.
+struct CommentMessage {
+  std::string id;
+  std::string author_key;
+  std::string author_name;
+  std::string text;
+  std::string at;
+  bool operator==(const CommentMessage&) const = default;
+};
+SORVEL_JSON_RECORD(CommentMessage);
+
+// A comment thread on a passage; `start` and `end` count UTF-16 code units of the block's text.
+struct CommentThread {
+  std::string id;
+  std::string section_id;
+  std::string block_id;
+  std::string quote;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::string created_at;
+  bool resolved = false;
+  std::vector<CommentMessage> messages;
+  bool operator==(const CommentThread&) const = default;
+};
+SORVEL_JSON_RECORD(CommentThread);
+
+// The root of `comments.json`.
+struct CommentsFile {
+  std::uint32_t version = 1;
+  std::vector<CommentThread> threads;
+  bool operator==(const CommentsFile&) const = default;
+};
+SORVEL_JSON_RECORD(CommentsFile);
+
+enum class ReimportAction : std::uint8_t { accept, skip };
+SORVEL_JSON_ENUM(ReimportAction);
+
+// The author's answer to the row of a re-import review whose own `incomingIndex` is this one.
+struct ReimportDecision {
+  std::uint64_t incoming_index = 0;  // "usize" in messages
+  ReimportAction action = ReimportAction::accept;
+  bool operator==(const ReimportDecision&) const = default;
+};
+SORVEL_JSON_RECORD(ReimportDecision);
+
+}  // namespace sorvel::model

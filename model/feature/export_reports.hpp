@@ -1,0 +1,78 @@
+// The small records of the print and EPUB reports (print specification, cover-wrap checklist,
+// EPUB weight report). They are answers only: written compact, never read back from the front
+// end, though their tables give them every form. The tables live in export_reports.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/story/story.hpp"
+#include "model/style/print_costs.hpp"
+
+namespace sorvel::model {
+
+// A value of the print specification that may still wait on a decision of the author:
+// `must_decide` and `basis` are message keys of the front end. The number form (the live
+// specification's `unitPrintCost`) and the cost form (the specification's `cost`).
+struct DecidedNumber {
+  std::optional<double> value;
+  std::vector<std::string> must_decide;  // written even when empty
+  std::optional<std::string> basis;
+  bool operator==(const DecidedNumber&) const = default;
+};
+SORVEL_JSON_RECORD(DecidedNumber);
+
+struct DecidedCost {
+  std::optional<PrintCostValue> value;
+  std::vector<std::string> must_decide;
+  std::optional<std::string> basis;
+  bool operator==(const DecidedCost&) const = default;
+};
+SORVEL_JSON_RECORD(DecidedCost);
+
+// The allowances of a case-bound cover wrap, in inches.
+struct CaseWrapAllowances {
+  double board_thickness_in = 0;
+  double hinge_gap_in = 0;
+  double turn_in_in = 0;
+  double board_square_in = 0;
+  double fore_edge_square_in = 0;
+  double panel_hinge_in = 0;
+  double case_spine_in = 0;
+  bool allowances_verified = false;
+  bool operator==(const CaseWrapAllowances&) const = default;
+};
+SORVEL_JSON_RECORD(CaseWrapAllowances);
+
+// One rectangle of the cover-wrap panel layout, in inches.
+struct PanelRect {
+  double x_in = 0;
+  double y_in = 0;
+  double width_in = 0;
+  double height_in = 0;
+  bool operator==(const PanelRect&) const = default;
+};
+SORVEL_JSON_RECORD(PanelRect);
+
+// One file inside an EPUB. `width` and `height` are null for a file that is not a decodable
+// image; `plan` is "leave" for every file that is not an image.
+struct WeightReportEntry {
+  std::string path;
+  std::uint64_t bytes = 0;
+  std::string kind;  // "image", "font", "text" or "other"
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
+  bool referenced = true;
+  std::string plan = "leave";  // "leave", "drop", "resize" or "recompress"
+  bool operator==(const WeightReportEntry&) const = default;
+};
+SORVEL_JSON_RECORD(WeightReportEntry);
+
+// The EPUB class of an image block's alignment: only the exact words "left" and "right" give
+// one ("image-block--align-left", "image-block--align-right").
+std::optional<std::string> image_alignment_class(const ImageNode& image);
+
+}  // namespace sorvel::model

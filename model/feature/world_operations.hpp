@@ -1,0 +1,171 @@
+// Records of the multi-step World operations: the requests the front end sends to independent
+// copy, series transfer, entry merge and deletion and branch acceptance, the entry-merge recovery
+// marker, and the entries of the World commands' reports. Several share a name in messages
+// ("struct Request", "struct Review", "struct Record"); only their element counts differ. Field
+// order is the positional order and the written key order; the tables live in
+// world_operations.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/style/feature_records.hpp"
+
+namespace sorvel::model {
+
+using TextMap = std::map<std::string, std::string>;
+
+// ---------------------------------------------------------------------------------------------
+// Requests.
+
+// Which entries of a source World to copy into another World, and how ("struct Request").
+struct IndependentCopyRequest {
+  std::string operation_id;
+  std::vector<std::string> entries;
+  TextMap references;  // resolution chosen for each external reference the review listed
+  TextMap names;       // the name a copy takes, by source id; may be left off
+  bool include_notes = false;
+  bool operator==(const IndependentCopyRequest&) const = default;
+};
+SORVEL_JSON_RECORD(IndependentCopyRequest);
+
+// Which World becomes a series' shared World ("struct Request"); the positional form always
+// carries `sourceProject`, null for none.
+struct SeriesTransferRequest {
+  std::string series_id;
+  std::optional<std::string> source_project;
+  bool promote = false;
+  bool operator==(const SeriesTransferRequest&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesTransferRequest);
+
+// The review of a series transfer, handed back whole to the apply commands ("struct Review").
+struct SeriesTransferReview {
+  SeriesTransferRequest request;
+  std::string world_id;
+  std::string prepared_at;
+  std::string revision;
+  std::string series_name;
+  std::vector<std::string> book_projects;
+  std::string destination;
+  std::optional<std::string> source_file;
+  std::optional<std::string> source_name;
+  std::optional<std::string> original_backup;
+  std::uint64_t entities = 0;  // "usize" in messages
+  std::uint64_t assets = 0;    // "usize" in messages
+  std::uint64_t asset_bytes = 0;
+  std::vector<std::string> missing_media;
+  bool operator==(const SeriesTransferReview&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesTransferReview);
+
+// Which entry merges into which, with the options chosen in the merge review ("struct Request").
+struct EntryMergeRequest {
+  std::string source_id;
+  std::string target_id;
+  TextMap choices;
+  bool operator==(const EntryMergeRequest&) const = default;
+};
+SORVEL_JSON_RECORD(EntryMergeRequest);
+
+// The entry to delete ("struct Request"); any other key is refused.
+struct EntryDeleteRequest {
+  std::string entry_id;
+  bool operator==(const EntryDeleteRequest&) const = default;
+};
+SORVEL_JSON_RECORD(EntryDeleteRequest);
+
+// The changes of a branch chosen for acceptance ("struct Request"); `active_draft_id` names the
+// draft to keep open when the accepted changes delete the open one.
+struct BranchAcceptanceRequest {
+  std::string revision;
+  std::vector<Selection> selected;
+  std::optional<std::string> active_draft_id;
+  bool operator==(const BranchAcceptanceRequest&) const = default;
+};
+SORVEL_JSON_RECORD(BranchAcceptanceRequest);
+
+// The recovery marker of an entry merge, `.world-entry-merge-recovery.json` ("struct Record").
+struct EntryMergeRecoveryRecord {
+  std::uint32_t version = 1;
+  std::string id;
+  TextMap roots;  // file-system paths, "path string" in messages
+  std::string world_id;
+  TextMap book_ids;
+  bool operator==(const EntryMergeRecoveryRecord&) const = default;
+};
+SORVEL_JSON_RECORD(EntryMergeRecoveryRecord);
+
+// ---------------------------------------------------------------------------------------------
+// Report entries, written compact; an absent text is written as null, never left out.
+
+struct CopyReference {
+  std::string id;
+  std::string name;
+  std::optional<std::string> choice;
+  bool detach_only = false;
+  bool operator==(const CopyReference&) const = default;
+};
+SORVEL_JSON_RECORD(CopyReference);
+
+struct BibleSourceIssue {
+  std::string project_path;
+  std::string title;
+  std::string message;
+  bool operator==(const BibleSourceIssue&) const = default;
+};
+SORVEL_JSON_RECORD(BibleSourceIssue);
+
+struct ReaderIssue {
+  std::string code;
+  std::string page;
+  std::string reference;
+  bool blocking = false;
+  bool operator==(const ReaderIssue&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderIssue);
+
+struct ReaderLineage {
+  std::string title;
+  std::string subject_id;
+  std::uint64_t included_entries = 0;
+  std::uint64_t included_relations = 0;
+  bool circular = false;
+  bool operator==(const ReaderLineage&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderLineage);
+
+struct ReaderTimeline {
+  std::string title;
+  std::uint64_t included_events = 0;
+  std::uint64_t excluded_events = 0;
+  bool operator==(const ReaderTimeline&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderTimeline);
+
+struct IdentityRepairChange {
+  std::string path;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+  bool truncated = false;
+  bool operator==(const IdentityRepairChange&) const = default;
+};
+SORVEL_JSON_RECORD(IdentityRepairChange);
+
+// The World speech job; `phase` is "running", "ready", "failed" or "cancelled".
+struct SpeechJobStatus {
+  std::string id;
+  std::string kind;
+  std::string phase;
+  std::uint8_t progress = 0;
+  bool cancelling = false;
+  std::optional<std::string> problem;
+  bool operator==(const SpeechJobStatus&) const = default;
+};
+SORVEL_JSON_RECORD(SpeechJobStatus);
+
+}  // namespace sorvel::model

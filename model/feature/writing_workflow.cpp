@@ -1,0 +1,70 @@
+// Field tables of the writing-workflow records.
+#include "model/feature/writing_workflow.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(Caret, "Caret", j::RecordOptions{}, j::field<&Caret::node_id>("nodeId"),
+                         j::field<&Caret::offset>("offset"));
+
+SORVEL_JSON_RECORD_TABLE(FocusDesk, "FocusDesk", j::RecordOptions{}, j::field<&FocusDesk::warmth>("warmth"),
+                         j::field<&FocusDesk::brightness>("brightness"),
+                         j::field<&FocusDesk::ambience>("ambience"));
+
+SORVEL_JSON_RECORD_TABLE(ChapterPlace, "ChapterPlace", j::RecordOptions{},
+                         j::field<&ChapterPlace::caret>("caret", j::optional_defaulted),
+                         j::field<&ChapterPlace::scroll_top>("scrollTop", j::defaulted),
+                         j::field<&ChapterPlace::storybook_theme>("storybookTheme", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(DraftTransaction, "DraftTransaction", j::RecordOptions{},
+                         j::field<&DraftTransaction::version>("version"),
+                         j::field<&DraftTransaction::stage>("stage"),
+                         j::field<&DraftTransaction::active_id>("activeId"),
+                         j::field<&DraftTransaction::target_id>("targetId"));
+
+SORVEL_JSON_RECORD_TABLE(SectionFingerprint, "SectionFingerprint", j::RecordOptions{},
+                         j::field<&SectionFingerprint::section_id>("sectionId"),
+                         j::field<&SectionFingerprint::title>("title"),
+                         j::field<&SectionFingerprint::content_hash>("contentHash"));
+
+SORVEL_JSON_RECORD_TABLE(EditionRecord, "EditionRecord", j::RecordOptions{},
+                         j::field<&EditionRecord::export_id>("exportId"), j::field<&EditionRecord::at>("at"),
+                         j::field<&EditionRecord::style_profile_id>("styleProfileId"),
+                         j::field<&EditionRecord::style_profile_name>("styleProfileName"),
+                         j::field<&EditionRecord::target>("target"),
+                         j::field<&EditionRecord::engine_version>("engineVersion"),
+                         j::field<&EditionRecord::content_hash>("contentHash"),
+                         j::field<&EditionRecord::sections>("sections", j::defaulted),
+                         j::field<&EditionRecord::live_at>("liveAt", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(EditionLedger, "EditionLedger", j::RecordOptions{},
+                         j::field<&EditionLedger::version>("version"),
+                         j::field<&EditionLedger::history>("history", j::defaulted));
+
+SORVEL_JSON_ENUM_WORDS(EventKind, "genesis", "session_start", "session_end", "delta", "paste", "import",
+                       "ai_assist", "export");
+SORVEL_JSON_ENUM_WORDS(AiKind, "editorial", "autopilot", "alt_text", "launch_kit");
+
+SORVEL_JSON_RECORD_TABLE(IncomingEvent, "IncomingEvent", j::refuse_unknown_keys(),
+                         j::field<&IncomingEvent::kind>("kind"),
+                         j::field<&IncomingEvent::section_id>("sectionId", j::optional_defaulted),
+                         j::field<&IncomingEvent::words_added>("wordsAdded", j::defaulted),
+                         j::field<&IncomingEvent::words_removed>("wordsRemoved", j::defaulted),
+                         j::field<&IncomingEvent::paste_words>("pasteWords", j::defaulted),
+                         j::field<&IncomingEvent::ai_kind>("aiKind", j::optional_defaulted),
+                         j::field<&IncomingEvent::span_words>("spanWords", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(ProvenanceFile, "ProvenanceFile", j::refuse_unknown_keys(),
+                         j::field<&ProvenanceFile::version>("version"),
+                         j::field<&ProvenanceFile::enabled>("enabled", j::defaulted),
+                         j::field<&ProvenanceFile::mark_in_exports>("markInExports", j::defaulted),
+                         j::field<&ProvenanceFile::salt>("salt", j::defaulted),
+                         j::field<&ProvenanceFile::events>("events", j::defaulted),
+                         j::field<&ProvenanceFile::head>("head", j::optional_defaulted),
+                         j::field<&ProvenanceFile::certificate>("certificate", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(Challenge, "Challenge", j::RecordOptions{}, j::field<&Challenge::id>("id"),
+                         j::field<&Challenge::name>("name"), j::field<&Challenge::start>("start"),
+                         j::field<&Challenge::end>("end"), j::field<&Challenge::target_words>("targetWords"));
+
+}  // namespace sorvel::model

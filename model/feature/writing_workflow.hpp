@@ -1,0 +1,133 @@
+// Records of the per-book files of the writing workflow: the desk (`desk.json`) with its focus
+// look and remembered places, the draft-switch marker (`.drafts-transaction.json`), released
+// editions with their section fingerprints (`editions.json`), the authorship ledger
+// (`provenance.json`) with the writing events the front end reports, and writing challenges.
+// Field order is the positional order and the written key order; the tables live in
+// writing_workflow.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "model/reading/reading.hpp"
+
+namespace sorvel::model {
+
+struct Caret {
+  std::string node_id;
+  std::uint32_t offset = 0;
+  bool operator==(const Caret&) const = default;
+};
+SORVEL_JSON_RECORD(Caret);
+
+// The look of the focus desk; every key required.
+struct FocusDesk {
+  std::uint8_t warmth = 0;
+  std::uint8_t brightness = 0;
+  std::string ambience;
+  bool operator==(const FocusDesk&) const = default;
+};
+SORVEL_JSON_RECORD(FocusDesk);
+
+// Where the author was in a chapter. A `scroll_top` that is not finite is written as null.
+struct ChapterPlace {
+  std::optional<Caret> caret;
+  double scroll_top = 0;
+  std::optional<std::string> storybook_theme;
+  bool operator==(const ChapterPlace&) const = default;
+};
+SORVEL_JSON_RECORD(ChapterPlace);
+
+// The marker of a draft switch under way: the step reached ("begin" or "book-swapped") and the
+// two drafts, from which an interrupted switch is finished or rolled back. Stored pretty only.
+struct DraftTransaction {
+  std::uint32_t version = 1;
+  std::string stage;
+  std::string active_id;
+  std::string target_id;
+  bool operator==(const DraftTransaction&) const = default;
+};
+SORVEL_JSON_RECORD(DraftTransaction);
+
+// The fingerprint of one section of a released edition.
+struct SectionFingerprint {
+  std::string section_id;
+  std::string title;
+  std::string content_hash;
+  bool operator==(const SectionFingerprint&) const = default;
+};
+SORVEL_JSON_RECORD(SectionFingerprint);
+
+// One released export of the editions ledger.
+struct EditionRecord {
+  std::string export_id;
+  std::string at;
+  std::string style_profile_id;
+  std::string style_profile_name;
+  std::string target;
+  std::string engine_version;
+  std::string content_hash;
+  std::vector<SectionFingerprint> sections;
+  std::optional<std::string> live_at;
+  bool operator==(const EditionRecord&) const = default;
+};
+SORVEL_JSON_RECORD(EditionRecord);
+
+// `editions.json`; `history` may be left out (empty) but not given as null.
+struct EditionLedger {
+  std::uint32_t version = 1;
+  std::vector<EditionRecord> history;
+  bool operator==(const EditionLedger&) const = default;
+};
+SORVEL_JSON_RECORD(EditionLedger);
+
+// The kinds of ledger events and of assistance; hyphen-free words, stored as written here.
+enum class EventKind : std::uint8_t { genesis, session_start, session_end, delta, paste, import, ai_assist, export_ };
+SORVEL_JSON_ENUM(EventKind);
+enum class AiKind : std::uint8_t { editorial, autopilot, alt_text, launch_kit };
+SORVEL_JSON_ENUM(AiKind);
+
+// A writing event as the front end reports it. Only `kind` is required, in either form; the
+// counts refuse null. Keys that are not its own are refused.
+struct IncomingEvent {
+  EventKind kind = EventKind::delta;
+  std::optional<std::string> section_id;
+  std::uint64_t words_added = 0;
+  std::uint64_t words_removed = 0;
+  std::uint64_t paste_words = 0;
+  std::optional<AiKind> ai_kind;
+  std::uint64_t span_words = 0;
+  bool operator==(const IncomingEvent&) const = default;
+};
+SORVEL_JSON_RECORD(IncomingEvent);
+
+// The root of `provenance.json`. The ledger's own events are kept as the values they are until
+// the ledger reads them; keys that are not the file's own are refused.
+struct ProvenanceFile {
+  std::uint32_t version = 1;
+  bool enabled = false;
+  bool mark_in_exports = false;
+  std::string salt;
+  std::vector<json::Value> events;
+  std::optional<std::string> head;
+  std::optional<json::Value> certificate;
+  bool operator==(const ProvenanceFile&) const = default;
+};
+SORVEL_JSON_RECORD(ProvenanceFile);
+
+// A writing challenge; `target_words` takes any signed 64-bit whole number.
+struct Challenge {
+  std::string id;
+  std::string name;
+  std::string start;
+  std::string end;
+  std::int64_t target_words = 0;
+  bool operator==(const Challenge&) const = default;
+};
+SORVEL_JSON_RECORD(Challenge);
+
+}  // namespace sorvel::model

@@ -218,7 +218,7 @@ SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
 SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{}, j::field<&StoredBook::id>("id"),
                          j::field<&StoredBook::metadata>("metadata"),
                          j::field<&StoredBook::sections>("sections", j::defaulted),
-                         j::field<&StoredBook::box_set_books>("boxSetBooks"));
+                         j::field<&StoredBook::box_set_books>("boxSetBooks", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ShelfPageSettings, "ShelfPageSettings", j::RecordOptions{},
                          j::field<&ShelfPageSettings::trim_width_in>("trimWidthIn"),

@@ -341,5 +341,18 @@ TEST(BookFixture, ReadsAndWritesBackByteIdentical) {
   }
 }
 
+TEST(StoredBookView, ThePositionalFormTakesTheDefaultsOfTheObjectForm) {
+  auto keyed = read_stored_book(R"({"id":"b","metadata":{}})");
+  ASSERT_TRUE(keyed) << keyed.error();
+  for (const char* text : {R"(["b",{}])", R"(["b",{},[]])", R"(["b",{},[],null])"}) {
+    auto positional = read_stored_book(text);
+    ASSERT_TRUE(positional) << text << ": " << positional.error();
+    EXPECT_TRUE(*positional == *keyed) << text;
+    EXPECT_FALSE(positional->box_set_books.has_value()) << text;
+  }
+  EXPECT_EQ(read_stored_book(R"(["b"])").error(),
+            "invalid length 1, expected struct Stored with 4 elements at line 1 column 5");
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -190,6 +190,8 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
       {"a revision written 1.0", book_text(cue("1.0")), book_text(), newer},
       {"a revision written as text", book_text(cue("\"1\"")), book_text(), newer},
       {"a stored branch the book lacks", book_text("", branch), book_text(), branch_changed},
+      {"no branch on another book", book_text(), std::string(book_text()).replace(7, 6, "book-2"),
+       branch_changed},
       {"a stored companion the book lacks", book_text("", companion("c1")), book_text(), companion_changed},
       {"a companion that changed", book_text("", companion("c1")), book_text("", companion("c2")),
        companion_changed},
@@ -205,6 +207,21 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
     EXPECT_EQ(read_text(folder / "book.json"), c.stored);
     EXPECT_EQ(read_text(folder / "manifest.json"), manifest);
   }
+}
+
+TEST_F(Projects, TheSameBranchIdentityOnAnotherBookIsRefused) {
+  const std::string branch =
+      R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)";
+  const fs::path folder = make_project("Branch", book_text("", branch));
+  const std::string stored = read_text(folder / "book.json");
+  EXPECT_TRUE(save_book_file_checked(folder / "book.json", book_from(book_text("", branch))).ok());
+  auto other = save_book_file_checked(folder / "book.json",
+                                      book_from(std::string(book_text("", branch)).replace(7, 6, "book-2")));
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(other.error_text(),
+            "Invalid manifest: The experimental branch identity changed. Reopen the branch before saving; the "
+            "project was not changed.");
+  EXPECT_EQ(read_text(folder / "book.json"), stored);
 }
 
 TEST_F(Projects, AnUnchangedCompanionSaves) {

@@ -175,7 +175,8 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   auto stored = json::read_text<model::StoredBook>(*text);
   if (!stored) return ProjectError::json(stored.error());
   if (!model::stored_music_current(*stored)) return ProjectError::invalid_manifest(kSavedNewerMusic);
-  if (stored->metadata.experimental_branch != book.metadata.experimental_branch) {
+  // Equal branch identities (both absent included) must also name the same book.
+  if (stored->metadata.experimental_branch != book.metadata.experimental_branch || stored->id != book.id) {
     return ProjectError::invalid_manifest(kBranchChanged);
   }
   const auto& companion = stored->metadata.world_companion;

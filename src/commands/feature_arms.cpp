@@ -60,7 +60,7 @@ app::Answer spelling_suggestions(app::Call& call) {
   (void)call.window();
   auto word = call.arg<std::string>("word");
   (void)call.arg<std::string>("language");
-  bool automatic_only = call.optional_arg<bool>("automaticOnly").value_or(false);
+  bool automatic_only = call.arg<bool>("automaticOnly");
   if (automatic_only) return std::string("[]");
   if (word.size() > 400) return make_error("Word is too long");
   return not_built(call);
@@ -69,7 +69,7 @@ app::Answer spelling_suggestions(app::Call& call) {
 app::Answer set_spelling_dictionary(app::Call& call) {
   (void)call.window();
   (void)call.optional_arg<std::string>("language");
-  (void)call.optional_arg<std::vector<std::string>>("words");
+  (void)call.arg<std::vector<std::string>>("words");
   return not_built(call);
 }
 

@@ -30,11 +30,19 @@ TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
       call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":true})", window).value(),
       "[]");
   EXPECT_EQ(
-      call("spelling_suggestions", R"({"word":")" + std::string(401, 'a') + R"(","language":"en"})", window)
+      call("spelling_suggestions",
+           R"({"word":")" + std::string(401, 'a') + R"(","language":"en","automaticOnly":false})", window)
           .error(),
       "Word is too long");
+  // `automaticOnly` and `words` are required: neither absence nor null reads as a default.
+  EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
+            "invalid args `automaticOnly` for command `spelling_suggestions`: invalid type: null, expected a "
+            "boolean");
+  EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en"})", window).error(),
+            "invalid args `automaticOnly` for command `spelling_suggestions`: command spelling_suggestions "
+            "missing required key automaticOnly");
   EXPECT_EQ(
-      call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
+      call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":false})", window).error(),
       "`spelling_suggestions` is not available in this build.");
   std::string many = R"({"language":"en","texts":[)";
   for (int i = 0; i < 101; ++i) many += (i ? ",\"a\"" : "\"a\"");
@@ -44,6 +52,9 @@ TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
                 .error(),
             "Spelling batch is too large");
   EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).error(),
+            "invalid args `words` for command `set_spelling_dictionary`: command set_spelling_dictionary "
+            "missing required key words");
+  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null,"words":[]})", window).error(),
             "`set_spelling_dictionary` is not available in this build.");
 }
 

@@ -83,7 +83,7 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
 AppConfiguration build_configuration() {
   AppConfiguration c;
   c.product_name = "Sorvel";
-  c.version = "1.45.2";
+  c.version = SORVEL_VERSION;  // the project version, set once in CMakeLists.txt
   c.identifier = "app.sorvel.desktop";
 
   WindowConfig main;

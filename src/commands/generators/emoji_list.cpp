@@ -2,9 +2,10 @@
 // emoji list, one "SEQUENCE<TAB>NAME" line each, ended by CR LF, in the data's order.
 // Kept: fully and minimally qualified emoji, and unqualified forms of sequences of more
 // than one character. Left out: components by themselves (skin tones, hair styles) and
-// single characters that need variation selector 16 to be an emoji.
+// single characters that need variation selector 16 to be an emoji (the font code's table,
+// asked for with "all", keeps those too and goes into the namespace it names).
 //
-// usage: emoji_list EMOJI_TEST_TXT OUTPUT_CPP
+// usage: emoji_list EMOJI_TEST_TXT OUTPUT_CPP [NAMESPACE VARIABLE all]
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -40,10 +41,13 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: emoji_list EMOJI_TEST_TXT OUTPUT_CPP\n");
+  if (argc != 3 && argc != 6) {
+    std::fprintf(stderr, "usage: emoji_list EMOJI_TEST_TXT OUTPUT_CPP [NAMESPACE VARIABLE all]\n");
     return 2;
   }
+  const std::string name_space = argc == 6 ? argv[3] : "sorvel::commands";
+  const std::string variable = argc == 6 ? argv[4] : "embedded_emoji_list";
+  const bool keep_unqualified = argc == 6 && std::string(argv[5]) == "all";
   std::ifstream in(argv[1]);
   if (!in) {
     std::fprintf(stderr, "emoji_list: cannot read %s\n", argv[1]);
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
     std::string hex;
     while (points >> hex) cps.push_back(std::stoul(hex, nullptr, 16));
     std::string status = trim(line.substr(semicolon + 1, hash - semicolon - 1));
-    if (status == "component" || (status == "unqualified" && cps.size() == 1)) continue;
+    if (status == "component" || (status == "unqualified" && cps.size() == 1 && !keep_unqualified)) continue;
     // "# 😀 E1.0 grinning face": the name follows the emoji and its version.
     std::string comment = line.substr(hash + 1);
     auto version = comment.find(" E");
@@ -83,9 +87,8 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[2], std::ios::binary);
   out << "// Generated from Unicode's emoji test data; do not edit.\n"
          "#include <string_view>\n"
-         "namespace sorvel::commands {\n"
-         "// "
-      << lines << " lines.\nextern const std::string_view embedded_emoji_list;\n"
+         "namespace "
+      << name_space << " {\n// " << lines << " lines.\nextern const std::string_view " << variable << ";\n"
       << "constexpr char emoji_list_text[] =\n\"";
   std::size_t column = 0;
   for (unsigned char c : list) {
@@ -103,6 +106,6 @@ int main(int argc, char** argv) {
       column += 4;
     }
   }
-  out << "\";\nconst std::string_view embedded_emoji_list(emoji_list_text, sizeof emoji_list_text - 1);\n}\n";
+  out << "\";\nconst std::string_view " << variable << "(emoji_list_text, sizeof emoji_list_text - 1);\n}\n";
   return out ? 0 : 1;
 }

@@ -1,0 +1,175 @@
+#include "src/fonts/emoji.hpp"
+
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "src/fonts/graphemes.hpp"
+
+namespace sorvel::fonts {
+
+extern const std::string_view emoji_sequence_table;
+
+namespace {
+
+struct TransparentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using SequenceMap = std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>>;
+
+// "SEQUENCE<TAB>NAME" lines ended by CR LF; a later line with the same sequence wins.
+const SequenceMap& sequence_map() {
+  static const SequenceMap map = [] {
+    SequenceMap result;
+    std::string_view text = emoji_sequence_table;
+    while (!text.empty()) {
+      auto end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      auto tab = line.find('\t');
+      if (tab == std::string_view::npos) continue;
+      result.insert_or_assign(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
+    }
+    return result;
+  }();
+  return map;
+}
+
+struct AnswerCache {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::optional<EmojiGlyph>, TransparentHash, std::equal_to<>> answers;
+};
+AnswerCache& answer_cache() {
+  static AnswerCache cache;
+  return cache;
+}
+
+std::optional<EmojiGlyph> shape_emoji(std::string_view cluster) {
+  const FacePtr& face = pinned_emoji_font().face;
+  if (!face) return std::nullopt;
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, cluster.data(), static_cast<int>(cluster.size()), 0,
+                     static_cast<int>(cluster.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(face->hb_font(), buffer, nullptr, 0);
+  unsigned length = 0;
+  hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &length);
+  std::optional<EmojiGlyph> answer;
+  if (length == 1 && infos[0].codepoint <= 0xFFFF) {
+    hb_blob_t* png = hb_ot_color_glyph_reference_png(face->hb_font(), infos[0].codepoint);
+    unsigned size = 0;
+    const char* data = hb_blob_get_data(png, &size);
+    if (size > 0) {
+      EmojiGlyph glyph;
+      glyph.png = std::make_shared<const std::string>(data, size);
+      glyph.glyph = static_cast<std::uint16_t>(infos[0].codepoint);
+      glyph.advance_em = static_cast<float>(face->glyph_advance(infos[0].codepoint)) /
+                         static_cast<float>(face->units_per_em());
+      answer = std::move(glyph);
+    }
+    hb_blob_destroy(png);
+  }
+  hb_buffer_destroy(buffer);
+  return answer;
+}
+
+}  // namespace
+
+PinnedEmojiFont load_pinned_emoji_font(const std::string& path) {
+  PinnedEmojiFont pinned;
+  auto face = LoadedFace::from_file(path);
+  if (!face) {
+    pinned.note = "The colour emoji font could not be loaded (" + face.error() +
+                  "); emoji are set with the text fonts and may print as empty boxes.";
+    return pinned;
+  }
+  if (!hb_ot_color_has_png(face.value()->hb_face())) {
+    pinned.note = "The colour emoji font " + path +
+                  " has no colour bitmaps; emoji are set with the text fonts and may print as empty boxes.";
+    return pinned;
+  }
+  pinned.face = std::move(face).value();
+  return pinned;
+}
+
+const PinnedEmojiFont& pinned_emoji_font() {
+  static const PinnedEmojiFont pinned = load_pinned_emoji_font(kPinnedEmojiFontPath);
+  return pinned;
+}
+
+std::optional<std::string_view> emoji_sequence_name(std::string_view sequence) {
+  const SequenceMap& map = sequence_map();
+  auto found = map.find(sequence);
+  if (found == map.end()) return std::nullopt;
+  return std::string_view(found->second);
+}
+
+std::optional<EmojiGlyph> emoji_glyph_for_cluster(std::string_view cluster) {
+  if (!emoji_sequence_name(cluster)) return std::nullopt;
+  AnswerCache& cache = answer_cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    auto found = cache.answers.find(cluster);
+    if (found != cache.answers.end()) return found->second;
+  }
+  // Shaped outside the lock: two threads may shape one cluster and store the same answer.
+  std::optional<EmojiGlyph> answer = shape_emoji(cluster);
+  std::lock_guard lock(cache.mutex);
+  cache.answers.try_emplace(std::string(cluster), answer);
+  return answer;
+}
+
+bool cannot_hold_emoji(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::vector<EmojiRun> split_emoji_runs(std::string_view text) {
+  std::vector<EmojiRun> runs;
+  if (text.empty()) return runs;
+  if (cannot_hold_emoji(text)) {
+    runs.push_back({0, text.size(), std::nullopt});
+    return runs;
+  }
+  for (const ClusterRange& cluster : grapheme_clusters(text)) {
+    auto emoji = emoji_glyph_for_cluster(text.substr(cluster.begin, cluster.end - cluster.begin));
+    if (emoji) {
+      runs.push_back({cluster.begin, cluster.end, std::move(emoji)});
+    } else if (!runs.empty() && !runs.back().emoji) {
+      runs.back().end = cluster.end;
+    } else {
+      runs.push_back({cluster.begin, cluster.end, std::nullopt});
+    }
+  }
+  return runs;
+}
+
+std::size_t count_spacing_units(std::string_view text) {
+  if (cannot_hold_emoji(text)) return text.size();
+  std::size_t units = 0;
+  for (const ClusterRange& cluster : grapheme_clusters(text)) {
+    std::string_view piece = text.substr(cluster.begin, cluster.end - cluster.begin);
+    if (emoji_glyph_for_cluster(piece)) {
+      units += 1;
+      continue;
+    }
+    std::size_t characters = 0;
+    bool bengali = false;
+    std::size_t i = 0;
+    while (i < piece.size()) {
+      char32_t c = next_code_point(piece, i);
+      bengali = bengali || (c >= 0x980 && c <= 0x9FF);
+      ++characters;
+    }
+    units += bengali ? 1 : characters;
+  }
+  return units;
+}
+
+}  // namespace sorvel::fonts

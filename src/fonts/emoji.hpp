@@ -1,0 +1,59 @@
+// Emoji: the pinned colour emoji font, the table of known emoji sequences, the emoji lookup
+// of one grapheme cluster, emoji runs of a text, and the spacing units of a text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/fonts/loaded_face.hpp"
+
+namespace sorvel::fonts {
+
+// An emoji's bitmap glyph in the pinned emoji font.
+struct EmojiGlyph {
+  std::shared_ptr<const std::string> png;  // the glyph's PNG image (largest strike)
+  std::uint16_t glyph = 0;
+  float advance_em = 1.0f;  // the glyph's advance as a fraction of the em
+};
+
+// The pinned emoji font: Debian's Noto Color Emoji. A font that cannot be loaded does not
+// stop the program: no cluster is then an emoji, emoji are set as text by the fallback faces,
+// and `pinned_emoji_font_note` says so for the print-risk report.
+struct PinnedEmojiFont {
+  FacePtr face;      // null when the font could not be loaded
+  std::string note;  // why, when it could not
+};
+PinnedEmojiFont load_pinned_emoji_font(const std::string& path);
+const PinnedEmojiFont& pinned_emoji_font();
+inline constexpr const char* kPinnedEmojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+// The CLDR short name of a known emoji sequence (byte-equal key), or nothing.
+std::optional<std::string_view> emoji_sequence_name(std::string_view sequence);
+
+// The emoji lookup: a cluster that is a known sequence and shapes to exactly one glyph with
+// a bitmap image in the pinned font. Answers are cached for the life of the process.
+std::optional<EmojiGlyph> emoji_glyph_for_cluster(std::string_view cluster);
+
+struct EmojiRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::optional<EmojiGlyph> emoji;  // set for an emoji piece
+};
+
+// The text cut at emoji: each emoji cluster is a run of its own, the clusters between form
+// one plain run each. An empty text gives no run.
+std::vector<EmojiRun> split_emoji_runs(std::string_view text);
+
+// True when the text cannot hold an emoji at all (plain ASCII), so callers can skip the walk.
+bool cannot_hold_emoji(std::string_view text);
+
+// Units to which character spacing applies: per cluster 1 for an emoji, 1 for a cluster
+// with a Bengali character, else its number of characters.
+std::size_t count_spacing_units(std::string_view text);
+
+}  // namespace sorvel::fonts

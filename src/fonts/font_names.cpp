@@ -1,0 +1,116 @@
+#include "src/fonts/font_names.hpp"
+
+#include <unicode/uchar.h>
+
+#include <array>
+
+#include "model/story/utf.hpp"
+#include "src/fonts/graphemes.hpp"
+
+namespace sorvel::fonts {
+
+std::string normalize_font_family(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  std::size_t i = 0;
+  while (i < name.size()) {
+    char32_t c = next_code_point(name, i);
+    if (c < 0x80) {
+      if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        out += static_cast<char>(c);
+      else if (c >= 'A' && c <= 'Z')
+        out += static_cast<char>(c - 'A' + 'a');
+    } else if (u_isalpha(static_cast<UChar32>(c)) ||
+               u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
+               u_isdigit(static_cast<UChar32>(c)) || u_charType(static_cast<UChar32>(c)) == U_LETTER_NUMBER ||
+               u_charType(static_cast<UChar32>(c)) == U_OTHER_NUMBER) {
+      // Lower case of the full mapping where it is one character; ICU's simple mapping here.
+      append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+    }
+  }
+  return out;
+}
+
+bool is_sans_family(std::string_view family) {
+  static constexpr std::array<std::string_view, 25> prefixes = {
+      "helvetica", "arial",      "verdana",  "tahoma",   "trebuchet",  "inter",    "lato",
+      "opensans",  "sourcesans", "nunito",   "raleway",  "montserrat", "worksans", "instrumentsans",
+      "roboto",    "futura",     "gillsans", "avenir",   "calibri",    "segoe",    "franklin",
+      "univers",   "frutiger",   "optima",   "sansserif"};
+  std::string name = normalize_font_family(family);
+  for (std::string_view prefix : prefixes)
+    if (name.starts_with(prefix)) return true;
+  return name.ends_with("sans");
+}
+
+std::uint64_t font_cache_key(std::string_view family) {
+  std::string_view trimmed = model::utf::trim(family);
+  // FNV-1a over the lower-cased bytes (ASCII letters folded; other bytes as they are).
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (char ch : trimmed) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+std::string css_font_family_value(std::string_view family, std::string_view fallback) {
+  static constexpr std::array<std::string_view, 8> generics = {
+      "serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui", "ui-serif", "ui-sans-serif"};
+  std::string_view trimmed = model::utf::trim(family);
+  if (trimmed.empty()) return std::string(fallback);
+  for (std::string_view generic : generics)
+    if (trimmed == generic) return std::string(trimmed);
+  std::string out = "'";
+  for (char c : trimmed) {
+    if (c == '\'') out += '\\';
+    out += c;
+  }
+  out += "', ";
+  out += fallback;
+  return out;
+}
+
+namespace {
+
+struct FigureStyle {
+  std::string_view name;
+  unsigned flags;
+  std::string_view css_tags;
+};
+constexpr std::array<FigureStyle, 4> figure_styles = {{
+    {"lining", 4, "\"lnum\""},
+    {"tabular", 8, "\"tnum\""},
+    {"oldstyle", 2, "\"onum\""},
+    {"tabular-oldstyle", 10, "\"tnum\", \"onum\""},
+}};
+
+const FigureStyle* find_figure_style(const std::optional<std::string>& setting) {
+  if (!setting) return nullptr;
+  for (const FigureStyle& style : figure_styles)
+    if (*setting == style.name) return &style;
+  return nullptr;
+}
+
+}  // namespace
+
+unsigned figure_style_feature_flags(const std::optional<std::string>& setting) {
+  const FigureStyle* style = find_figure_style(setting);
+  return style ? style->flags : 0;
+}
+
+std::optional<std::string> figure_style_name(const std::optional<std::string>& setting) {
+  const FigureStyle* style = find_figure_style(setting);
+  if (!style) return std::nullopt;
+  return std::string(style->name);
+}
+
+std::string figure_style_css(const std::optional<std::string>& canonical_name) {
+  const FigureStyle* style = find_figure_style(canonical_name);
+  if (!style) return {};
+  return "font-feature-settings: " + std::string(style->css_tags) + ";";
+}
+
+}  // namespace sorvel::fonts

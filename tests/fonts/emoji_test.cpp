@@ -1,0 +1,74 @@
+#include "src/fonts/emoji.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorvel::fonts {
+namespace {
+
+struct Piece {
+  std::string text;
+  bool emoji;
+  bool operator==(const Piece&) const = default;
+};
+
+std::vector<Piece> emoji_pieces(std::string_view text) {
+  std::vector<Piece> out;
+  for (const EmojiRun& run : split_emoji_runs(text))
+    out.push_back({std::string(text.substr(run.begin, run.end - run.begin)), run.emoji.has_value()});
+  return out;
+}
+
+class Emoji : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pinned_emoji_font().face) GTEST_SKIP() << pinned_emoji_font().note;
+  }
+};
+
+TEST_F(Emoji, RunsCutAtEachEmojiCluster) {
+  const std::string grin = "\U0001F600";
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  const std::string flag = "\U0001F1EB\U0001F1F7";
+  EXPECT_EQ(emoji_pieces("a" + grin + "b"), (std::vector<Piece>{{"a", false}, {grin, true}, {"b", false}}));
+  EXPECT_EQ(emoji_pieces(grin + grin), (std::vector<Piece>{{grin, true}, {grin, true}}));
+  EXPECT_EQ(emoji_pieces("plain words"), (std::vector<Piece>{{"plain words", false}}));
+  EXPECT_EQ(emoji_pieces("é" + family), (std::vector<Piece>{{"é", false}, {family, true}}));
+  EXPECT_EQ(emoji_pieces(flag), (std::vector<Piece>{{flag, true}}));
+  EXPECT_TRUE(emoji_pieces("").empty());
+}
+
+TEST_F(Emoji, LookupNeedsAKnownSequenceWithABitmapGlyph) {
+  auto grin = emoji_glyph_for_cluster("\U0001F600");
+  ASSERT_TRUE(grin);
+  EXPECT_GT(grin->glyph, 0);
+  ASSERT_GE(grin->png->size(), 8u);
+  EXPECT_EQ(grin->png->substr(1, 3), "PNG");
+  EXPECT_EQ(emoji_sequence_name("\U0001F600"), "grinning face");
+  // Two regional indicators that name no flag are not in the table.
+  EXPECT_FALSE(emoji_glyph_for_cluster("\U0001F1FF\U0001F1FF"));
+  // Digits and the number sign alone are text; the keycap sequence is an emoji.
+  EXPECT_FALSE(emoji_glyph_for_cluster("1"));
+  EXPECT_FALSE(emoji_glyph_for_cluster("#"));
+  EXPECT_TRUE(emoji_glyph_for_cluster("#\uFE0F\u20E3"));
+}
+
+TEST_F(Emoji, SpacingUnitsCountClusters) {
+  EXPECT_EQ(count_spacing_units("words"), 5u);
+  EXPECT_EQ(count_spacing_units("\U0001F600"), 1u);
+  EXPECT_EQ(count_spacing_units("কি"), 1u);
+  EXPECT_EQ(count_spacing_units("e\u0301"), 2u);
+  EXPECT_EQ(count_spacing_units(""), 0u);
+}
+
+TEST(PinnedEmojiFont, AFontThatCannotLoadDegradesWithANote) {
+  PinnedEmojiFont missing = load_pinned_emoji_font("/nonexistent/emoji.ttf");
+  EXPECT_FALSE(missing.face);
+  EXPECT_NE(missing.note.find("emoji"), std::string::npos);
+  // A text font is not a colour emoji font either.
+  PinnedEmojiFont text_font = load_pinned_emoji_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  EXPECT_FALSE(text_font.face);
+  EXPECT_FALSE(text_font.note.empty());
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

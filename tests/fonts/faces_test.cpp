@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "src/fonts/font_names.hpp"
+#include "src/fonts/font_set.hpp"
+#include "src/fonts/measuring.hpp"
+#include "src/fonts/system_fonts.hpp"
+#include "tests/fonts/font_fixtures.hpp"
+
+namespace sorvel::fonts {
+namespace {
+
+using test::load_face;
+
+TEST(LoadedFace, ReadsNamesCoverageAndMetrics) {
+  FacePtr face = load_face(test::kDejaVuSans);
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->family(), "DejaVu Sans");
+  EXPECT_EQ(face->subfamily(), "Book");
+  EXPECT_EQ(face->units_per_em(), 2048u);
+  EXPECT_TRUE(face->covers(U'A'));
+  EXPECT_TRUE(face->covers(U'ж'));
+  EXPECT_FALSE(face->covers(U'漢'));
+  const FaceMetrics& m = face->metrics();
+  EXPECT_GT(m.ascender, 0);
+  EXPECT_LT(m.descender, 0);
+  EXPECT_GT(m.cap_height, m.x_height);
+  EXPECT_GT(m.x_height, 0);
+  EXPECT_TRUE(m.has_feature("liga"));
+  EXPECT_EQ(&face->metrics(), &m);
+}
+
+TEST(LoadedFace, RefusesDataThatHoldsNoFace) {
+  for (std::string bytes : {std::string(), std::string("wOF2 not really a font"), std::string(64, '\0')}) {
+    auto face = LoadedFace::from_bytes(make_font_bytes(bytes));
+    EXPECT_FALSE(face.ok());
+  }
+  EXPECT_FALSE(LoadedFace::from_file("/nonexistent/font.ttf").ok());
+}
+
+TEST(FontSet, FaceStyleFallsBackWithinTheSet) {
+  FacePtr regular = load_face(test::kDejaVuSans);
+  FacePtr bold = load_face("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  FontSet set;
+  set.regular = regular;
+  set.bold = bold;
+  EXPECT_EQ(&set.face_for(FaceStyle::Regular), regular.get());
+  EXPECT_EQ(&set.face_for(FaceStyle::Bold), bold.get());
+  EXPECT_EQ(&set.face_for(FaceStyle::Italic), regular.get());
+  EXPECT_EQ(&set.face_for(FaceStyle::BoldItalic), bold.get());
+  set.bold = nullptr;
+  set.italic = bold;  // bold italic never takes the italic face
+  EXPECT_EQ(&set.face_for(FaceStyle::BoldItalic), regular.get());
+}
+
+TEST(FontTable, EmptyEntriesFallBackAsTheSlotSays) {
+  auto set = [](const char* family) {
+    auto s = std::make_shared<FontSet>();
+    s->family = family;
+    return FontSetPtr(s);
+  };
+  FontTable table;
+  EXPECT_EQ(table.set_for_slot({SlotKind::Body}), nullptr);
+  table.body = set("Body");
+  table.heading = set("Heading");
+  table.custom[font_cache_key("Lora")] = set("Lora");
+  table.heading_levels[1] = set("Level2");
+  struct Case {
+    FontSlot slot;
+    const char* family;
+  } cases[] = {
+      {FontSlot::custom(font_cache_key(" lora")), "Lora"},
+      {FontSlot::custom(42), "Body"},
+      {{SlotKind::BuiltInSerif}, "Body"},
+      {{SlotKind::Monospace}, "Body"},
+      {{SlotKind::PageFurniture}, "Body"},
+      {FontSlot::heading_level(0), "Heading"},
+      {FontSlot::heading_level(2), "Level2"},
+      {FontSlot::heading_level(7), "Heading"},
+  };
+  for (const Case& c : cases) {
+    const FontSet* found = table.set_for_slot(c.slot);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->family, c.family);
+  }
+  for (SlotKind kind : {SlotKind::ChapterTitle, SlotKind::ChapterNumber, SlotKind::Handwriting})
+    EXPECT_EQ(table.set_for_slot({kind}), nullptr);
+}
+
+TEST(SystemFonts, FindsOnlyTheFamilyAskedFor) {
+  auto regular = find_system_face("dejavu sans", false, false);
+  ASSERT_TRUE(regular);
+  EXPECT_EQ(regular->family, "DejaVu Sans");
+  auto bold = find_system_face("DejaVu Sans", true, false);
+  ASSERT_TRUE(bold);
+  EXPECT_NE(bold->path, regular->path);
+  EXPECT_FALSE(find_system_face("No Such Family Anywhere", false, false));
+  EXPECT_FALSE(find_system_face("", false, false));
+}
+
+TEST(Measuring, FallbackFacesMeasureWhatThePrimaryLacks) {
+  FacePtr arabic = load_face(test::kNotoNaskhArabic);
+  FacePtr dejavu = load_face(test::kDejaVuSans);
+  std::vector<FacePtr> fallbacks = {dejavu};
+  // Greek is missing from the Arabic face: measured in DejaVu Sans as if set there alone.
+  float greek = measure_shaped_text(*arabic, fallbacks, "αβγ", 12);
+  EXPECT_NEAR(greek, measure_shaped_text(*dejavu, {}, "αβγ", 12), 1e-4);
+  // Sizes scale linearly; 2048 units per em at 10 pt: the width in mm of the advances.
+  float h10 = measure_shaped_text(*dejavu, {}, "H", 10);
+  EXPECT_NEAR(h10 * 2, measure_shaped_text(*dejavu, {}, "H", 20), 1e-4);
+  EXPECT_NEAR(h10, dejavu->glyph_advance(dejavu->glyph_for(U'H')) * 10.0f / 2048 * kMmPerPoint, 1e-5);
+  EXPECT_EQ(measure_shaped_text(*dejavu, {}, "", 10), 0);
+}
+
+TEST(Measuring, KerningNarrowsAPair) {
+  FacePtr face = load_face(test::kDejaVuSerif);
+  float pair = measure_shaped_text(*face, {}, "AV", 10);
+  float apart = measure_shaped_text(*face, {}, "A", 10) + measure_shaped_text(*face, {}, "V", 10);
+  EXPECT_LT(pair, apart);
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

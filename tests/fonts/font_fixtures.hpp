@@ -1,0 +1,25 @@
+// Faces the font tests use: Debian's DejaVu and Noto files (scripts/deps/fonts.txt).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "src/fonts/loaded_face.hpp"
+
+namespace sorvel::fonts::test {
+
+inline const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const std::string kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+inline const std::string kNotoSans = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+inline const std::string kNotoNaskhArabic = "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf";
+inline const std::string kNotoDevanagari = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
+inline const std::string kNotoHebrew = "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf";
+
+inline FacePtr load_face(const std::string& path) {
+  auto face = LoadedFace::from_file(path);
+  EXPECT_TRUE(face.ok()) << (face.ok() ? "" : face.error());
+  return face.ok() ? face.value() : nullptr;
+}
+
+}  // namespace sorvel::fonts::test

@@ -172,8 +172,7 @@ void BM_OpenStepWriteAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenStepWriteAnswer)->Unit(benchmark::kMillisecond);
 
-// The whole program: start, open, print the answer, exit. (A save cannot go this way at this
-// size: one command-line argument is limited to 128 KiB on Linux.)
+// The whole program: start, open, print the answer, exit.
 void BM_OpenProjectThroughInvoke(benchmark::State& state) {
   auto& f = fixture();
   const fs::path program = fs::canonical("/proc/self/exe").parent_path().parent_path() / "src" / "sorvel";
@@ -183,5 +182,19 @@ void BM_OpenProjectThroughInvoke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenProjectThroughInvoke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A save this size cannot be one command-line argument (128 KiB at most on Linux): the
+// arguments go on standard input.
+void BM_SaveBookThroughInvoke(benchmark::State& state) {
+  auto& f = fixture();
+  const fs::path program = fs::canonical("/proc/self/exe").parent_path().parent_path() / "src" / "sorvel";
+  const fs::path args = f.root / "save-args.json";
+  (void)persistence::write_file_atomically(args, f.save_args);
+  const std::string command = program.string() + " invoke save_book - <" + args.string() + " >/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("sorvel invoke failed");
+  }
+}
+BENCHMARK(BM_SaveBookThroughInvoke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Sorvel's entry point.
 //   sorvel                     opens the main window (when this build has one)
-//   sorvel invoke NAME [JSON]  runs one command without a window
+//   sorvel invoke NAME [JSON | - | @FILE]  runs one command without a window
+//   sorvel invoke --lines      runs several, one JSON line each
 //   sorvel --version
 // The window is its own program, `sorvel-window`, beside this one: a headless command starts
 // without loading GTK, WebKitGTK or the media libraries they bring.
@@ -19,9 +20,14 @@ namespace {
 int print_usage(std::FILE* out) {
   std::fprintf(out, "Sorvel " SORVEL_VERSION
                     "\n"
-                    "usage: sorvel                      open the main window\n"
-                    "       sorvel invoke NAME [JSON]   run one command without a window; the answer is\n"
-                    "                                   printed as JSON, events as JSON lines on stderr\n"
+                    "usage: sorvel                                 open the main window\n"
+                    "       sorvel invoke NAME [JSON | - | @FILE]  run one command without a window; its\n"
+                    "                                              arguments as text, from stdin (-) or a\n"
+                    "                                              file; the answer is printed as JSON,\n"
+                    "                                              events as JSON lines on stderr\n"
+                    "       sorvel invoke --lines                  several commands, one JSON line each on\n"
+                    "                                              stdin: {\"command\":NAME,\"args\":{...}};\n"
+                    "                                              one {\"ok\":...} or {\"error\":...} line out\n"
                     "       sorvel --version\n");
   return 0;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "json/text.hpp"
@@ -14,18 +13,20 @@
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/commands/project_support.hpp"
-#include "src/persistence/settings/app_settings.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_names.hpp"
 #include "src/persistence/projects/project_paths.hpp"
-#include "src/persistence/settings/recent_projects.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/settings/app_settings.hpp"
+#include "src/persistence/settings/recent_projects.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
@@ -84,7 +85,7 @@ void record_recent(const fs::path& project, const model::ProjectManifest& manife
 // ---- opening, creating, saving ----
 
 app::Answer open_project(app::Call& call) {
-  auto path = call.arg<std::string>("path");
+  auto path = path_arg(call, "path");
   auto deadline_ms = call.optional_arg<std::uint64_t>("deadlineUnixMs");
   auto budget = p::open_read_budget(deadline_ms);
   if (!budget) return std::move(budget).take_error();
@@ -107,8 +108,8 @@ app::Answer open_project(app::Call& call) {
 }
 
 app::Answer create_project(app::Call& call) {
-  auto name = call.arg<std::string>("name");
-  auto parent_dir = call.arg<std::string>("parentDir");
+  auto name = path_arg(call, "name", "project name");
+  auto parent_dir = path_arg(call, "parentDir");
   const bool from_import = call.optional_arg<bool>("fromImport").value_or(false);
   return storage_job(call, [name, parent_dir, from_import]() mutable -> Result<std::string> {
     const fs::path parent(parent_dir);
@@ -137,10 +138,11 @@ app::Answer save_book(app::Call& call) {
     }
   }
   if (!args) {
-    auto path = call.arg<std::string>("path");
+    auto path = path_arg(call, "path");
     args = std::make_shared<SaveBookArguments>(
         SaveBookArguments{std::move(path), call.arg<model::Book>("book")});
   }
+  if (auto checked = p::refuse_nul("path", args->path); !checked) return std::move(checked).take_error();
   return storage_job(call, [args]() -> Result<std::string> {
     auto saved = p::save_updated_member_book(args->path, args->book);
     if (!saved) return make_error(saved.error_text());
@@ -158,14 +160,6 @@ std::optional<fs::path> documents_folder() {
   return std::nullopt;
 }
 
-Result<void> write_plain_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) return make_error(p::os_error_text(errno != 0 ? errno : EIO));
-  return {};
-}
-
 app::Answer create_sample_project(app::Call& call) {
   return storage_job(call, []() -> Result<std::string> {
     auto documents = documents_folder();
@@ -180,7 +174,7 @@ app::Answer create_sample_project(app::Call& call) {
     if (!created) return make_error(created.error_text());
     for (const auto& [file, bytes] : {std::pair{"specimen-swatch.png", sample_swatch_png()},
                                       std::pair{"specimen-map.png", sample_map_png()}}) {
-      if (auto written = write_plain_file(created->folder / "assets" / file, bytes); !written) {
+      if (auto written = p::write_file_atomically(created->folder / "assets" / file, bytes); !written) {
         return make_error("The sample book's images could not be written: " + written.error());
       }
     }
@@ -205,7 +199,7 @@ app::Answer get_recent_projects(app::Call& call) {
 constexpr const char* kShelfEntryChanged = "The shelf entry changed. Refresh and try again.";
 
 app::Answer forget_recent_project(app::Call& call) {
-  auto path = call.arg<std::string>("path");
+  auto path = path_arg(call, "path");
   auto project_id = call.arg<std::string>("projectId");
   return storage_job(call, [path, project_id]() -> Result<std::string> {
     auto folder = data_folder();
@@ -218,8 +212,8 @@ app::Answer forget_recent_project(app::Call& call) {
 }
 
 app::Answer relink_recent_project(app::Call& call) {
-  auto old_path = call.arg<std::string>("oldPath");
-  auto new_path = call.arg<std::string>("newPath");
+  auto old_path = path_arg(call, "oldPath");
+  auto new_path = path_arg(call, "newPath");
   auto project_id = call.arg<std::string>("projectId");
   return storage_job(call, [old_path, new_path, project_id]() -> Result<std::string> {
     auto folder = data_folder();
@@ -271,8 +265,8 @@ app::Answer save_app_settings(app::Call& call) {
 // ---- project folders ----
 
 app::Answer rename_project(app::Call& call) {
-  auto path = call.arg<std::string>("path");
-  auto new_name = call.arg<std::string>("newName");
+  auto path = path_arg(call, "path");
+  auto new_name = path_arg(call, "newName", "project name");
   const bool apply_title = call.arg<bool>("applyToBookTitle");
   const bool rename_folder = call.arg<bool>("renameFolder");
   return storage_job(call, [path, new_name, apply_title, rename_folder]() -> Result<std::string> {
@@ -304,7 +298,7 @@ app::Answer rename_project(app::Call& call) {
 }
 
 app::Answer delete_project(app::Call& call) {
-  auto path = call.arg<std::string>("path");
+  auto path = path_arg(call, "path");
   auto project_id = call.arg<std::string>("projectId");
   return storage_job(call, [path, project_id]() -> Result<std::string> {
     p::StorageGuard guard = p::storage_lock();
@@ -341,8 +335,8 @@ app::Answer delete_project(app::Call& call) {
 }
 
 app::Answer same_project_path(app::Call& call) {
-  auto first = call.arg<std::string>("first");
-  auto second = call.arg<std::string>("second");
+  auto first = path_arg(call, "first");
+  auto second = path_arg(call, "second");
   if (first == second) return app::bool_answer(true);
   return deadline_read(call, "identity:" + first + ":" + second, kShelfBudget, p::ReadGateKind::Open,
                        [first, second](const p::ReadDeadline&) -> Result<std::string> {
@@ -354,27 +348,28 @@ app::Answer same_project_path(app::Call& call) {
 }
 
 app::Answer project_storage_report(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
     const fs::path folder(project_path);
     auto info = p::followed_metadata(folder);
     if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) {
       return make_error("Project folder not found: " + project_path);
     }
+    auto project = p::canonical_path(folder);
+    if (!project) return make_error("Project folder not found: " + project_path);
     std::uint64_t book_bytes = 0;
-    if (auto book = p::followed_metadata(folder / "book.json"); book && book->has_value()) {
+    if (auto book = p::link_metadata(*project / "book.json");
+        book && book->has_value() && S_ISREG((*book)->st_mode)) {
       book_bytes = static_cast<std::uint64_t>((*book)->st_size);
     }
-    auto list = [&](const char* name) {
+    // Only the project's own files count: links are not followed, out of the project or in.
+    auto list = [&](const char* name) -> Result<std::string> {
+      auto entries = p::list_folder(*project / name);
+      if (!entries) return std::move(entries).take_error();
       std::vector<std::pair<std::string, std::uint64_t>> files;
-      std::error_code error;
-      for (fs::directory_iterator it(folder / name, error), end; !error && it != end; it.increment(error)) {
-        auto link = p::link_metadata(it->path());
-        if (!link || !link->has_value() || S_ISLNK((*link)->st_mode)) continue;
-        auto followed = p::followed_metadata(it->path());
-        if (!followed || !followed->has_value() || S_ISDIR((*followed)->st_mode)) continue;
-        files.emplace_back(p::path_display_text(it->path().filename()),
-                           static_cast<std::uint64_t>((*followed)->st_size));
+      for (const p::FolderEntry& entry : *entries) {
+        if (entry.type == p::EntryType::File)
+          files.emplace_back(p::path_display_text(entry.name), entry.size);
       }
       std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -386,9 +381,13 @@ app::Answer project_storage_report(app::Call& call) {
       }
       return out + "]";
     };
+    auto assets = list("assets");
+    if (!assets) return assets;
+    auto fonts = list("fonts");
+    if (!fonts) return fonts;
     return ObjectText()
-        .raw("assets", list("assets"))
-        .raw("fonts", list("fonts"))
+        .raw("assets", *assets)
+        .raw("fonts", *fonts)
         .raw("bookBytes", std::to_string(book_bytes))
         .done();
   });
@@ -397,7 +396,7 @@ app::Answer project_storage_report(app::Call& call) {
 // ---- shelf and box-set reads ----
 
 app::Answer load_book_meta_for_shelf(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   return deadline_read(
       call, "metadata:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
       [project_path](const p::ReadDeadline&) -> Result<std::string> {
@@ -410,7 +409,7 @@ app::Answer load_book_meta_for_shelf(app::Call& call) {
         if (!manifest) return make_error(manifest.error_text());
         auto book_path = p::resolve_project_child_path(folder, manifest->book_file, p::ChildKind::File);
         if (!book_path) return make_error(book_path.error_text());
-        auto text = p::read_stored_text(*book_path, false);
+        auto text = p::read_stored_text(*book_path, false, p::FileKind::Book);
         if (!text) return make_error(text.error_text());
         auto meta = model::read_shelf_book_meta(*text);
         if (!meta) {
@@ -422,7 +421,7 @@ app::Answer load_book_meta_for_shelf(app::Call& call) {
 }
 
 app::Answer load_book_for_boxset(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   return storage_job(
       call,
       [project_path]() -> Result<std::string> {

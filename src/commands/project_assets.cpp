@@ -12,10 +12,12 @@
 #include "src/commands/project.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/files/storage_lock.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -97,8 +99,8 @@ std::string extension_of(const std::string& name) {
 }
 
 app::Answer import_asset(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
-  auto source_path = call.arg<std::string>("sourcePath");
+  auto project_path = path_arg(call, "projectPath");
+  auto source_path = path_arg(call, "sourcePath");
   return storage_job(call, [project_path, source_path]() -> Result<std::string> {
     p::StorageGuard guard = p::storage_lock();
     if (auto checked = check_assets_folder(project_path); !checked) return std::move(checked).take_error();
@@ -109,8 +111,8 @@ app::Answer import_asset(app::Call& call) {
 }
 
 app::Answer read_asset(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
-  auto filename = call.arg<std::string>("filename");
+  auto project_path = path_arg(call, "projectPath");
+  auto filename = path_arg(call, "filename", "file name");
   return storage_job(
       call,
       [project_path, filename]() -> Result<std::string> {
@@ -122,22 +124,23 @@ app::Answer read_asset(app::Call& call) {
           return make_error("Could not read asset: " +
                             (error.kind == p::ProjectErrorKind::Io ? error.message : file.error_text()));
         }
-        auto info = p::followed_metadata(*file);
-        if (info && info->has_value() && static_cast<std::uint64_t>((*info)->st_size) > kAssetAnswerLimit) {
+        p::OpenOutcome opened = p::open_for_reading(*file, p::Links::Refuse, kAssetAnswerLimit);
+        if (opened.problem == p::OpenProblem::TooLarge)
           return make_error("That asset is too large to open here (over 32 MB).");
+        if (opened.problem != p::OpenProblem::None) {
+          return make_error("Could not read asset: " +
+                            p::open_problem_text(*file, opened.problem, opened.error, p::FileKind::Asset));
         }
-        auto bytes = p::read_whole_file(*file);
+        auto bytes = p::read_open_file(opened.file, *file, p::FileKind::Asset, kAssetAnswerLimit);
         if (!bytes) return make_error("Could not read asset: " + bytes.error());
-        if (bytes->size() > kAssetAnswerLimit)
-          return make_error("That asset is too large to open here (over 32 MB).");
         return json_text(data_url(asset_mime(*name), *bytes));
       },
       "Could not read asset: ");
 }
 
 app::Answer delete_asset(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
-  auto filename = call.arg<std::string>("filename");
+  auto project_path = path_arg(call, "projectPath");
+  auto filename = path_arg(call, "filename", "file name");
   return storage_job(call, [project_path, filename]() -> Result<std::string> {
     auto name = last_name(filename);
     if (!name) return make_error("Invalid filename");
@@ -150,14 +153,19 @@ app::Answer delete_asset(app::Call& call) {
 }
 
 app::Answer list_project_fonts(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
+    // The walk stays inside the project: a link in fonts/ (or fonts/ itself a link) is not followed.
+    auto project = p::canonical_path(project_path);
+    if (!project) return std::string("[]");
+    const fs::path folder = *project / "fonts";
+    auto entries = p::list_folder(folder);
+    if (!entries) return std::move(entries).take_error();
     std::string out = "[";
     std::size_t total = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(fs::path(project_path) / "fonts", error), end; !error && it != end;
-         it.increment(error)) {
-      const std::string name = it->path().filename().string();
+    for (const p::FolderEntry& entry : *entries) {
+      if (entry.type != p::EntryType::File) continue;
+      const std::string& name = entry.name;
       const std::string extension =
           json::is_valid_utf8(extension_of(name)) ? lower_ascii(extension_of(name)) : "";
       const char* mime = extension == "ttf"     ? "font/ttf"
@@ -165,18 +173,18 @@ app::Answer list_project_fonts(app::Call& call) {
                          : extension == "woff2" ? "font/woff2"
                                                 : nullptr;
       if (mime == nullptr) continue;
-      auto info = p::followed_metadata(it->path());
-      if (!info || !info->has_value() || !S_ISREG((*info)->st_mode)) continue;
-      const auto size = static_cast<std::size_t>((*info)->st_size);
-      if (size > kFontFileLimit) {
-        return make_error("The font file “" + p::path_display_text(name) +
-                          "” is too large to load (over 16 MB).");
-      }
-      total += size;
+      const std::string too_large =
+          "The font file “" + p::path_display_text(name) + "” is too large to load (over 16 MB).";
+      if (entry.size > kFontFileLimit) return make_error(too_large);
+      total += static_cast<std::size_t>(entry.size);
       if (total > kFontsAnswerLimit)
         return make_error("The project's fonts are too large to load together (over 64 MB).");
-      auto bytes = p::read_whole_file(it->path());
-      if (!bytes) continue;
+      auto bytes = p::read_file(folder / name, p::FileKind::Font, p::Links::Refuse);
+      if (!bytes) {
+        if (bytes.error() == p::too_large_text(folder / name, p::FileKind::Font))
+          return make_error(too_large);
+        continue;
+      }
       std::string stem = name.substr(0, name.size() - extension.size() - 1);
       if (stem.empty() || !json::is_valid_utf8(stem)) stem = "font";
       if (out.size() > 1) out += ",";
@@ -187,16 +195,21 @@ app::Answer list_project_fonts(app::Call& call) {
 }
 
 app::Answer read_text_file(app::Call& call) {
-  auto path = call.arg<std::string>("path");
+  auto path = path_arg(call, "path");
   return storage_job(call, [path]() -> Result<std::string> {
     auto info = p::followed_metadata(path);
     if (!info) return make_error("Cannot read file: " + info.error());
     if (!info->has_value()) return make_error("Cannot read file: " + p::os_error_text(ENOENT));
-    if (static_cast<std::uint64_t>((*info)->st_size) > kTextFileLimit) {
-      return make_error("That file is too large to import (over 5 MB).");
-    }
     if (S_ISDIR((*info)->st_mode)) return make_error("Cannot read file: " + p::os_error_text(EISDIR));
-    auto bytes = p::read_whole_file(path);
+    // The author picks the file, so a link is followed; a FIFO or a device is refused unread.
+    p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, kTextFileLimit);
+    if (opened.problem == p::OpenProblem::TooLarge)
+      return make_error("That file is too large to import (over 5 MB).");
+    if (opened.problem != p::OpenProblem::None) {
+      return make_error("Cannot read file: " +
+                        p::open_problem_text(path, opened.problem, opened.error, p::FileKind::Text));
+    }
+    auto bytes = p::read_open_file(opened.file, path, p::FileKind::Text, kTextFileLimit);
     if (!bytes) return make_error("Cannot read file: " + bytes.error());
     if (!json::is_valid_utf8(*bytes)) return make_error("That file is not valid UTF-8 text.");
     return json_text(*bytes);
@@ -204,7 +217,7 @@ app::Answer read_text_file(app::Call& call) {
 }
 
 app::Answer write_text_file(app::Call& call) {
-  auto path = call.arg<std::string>("path");
+  auto path = path_arg(call, "path");
   auto contents = call.arg<std::string>("contents");
   return storage_job(call, [path, contents]() -> Result<std::string> {
     p::StorageGuard guard = p::storage_lock();
@@ -213,9 +226,8 @@ app::Answer write_text_file(app::Call& call) {
     }
     const fs::path target(path);
     if (auto parent = p::parent_of(target); parent && !parent->empty()) {
-      std::error_code error;
-      fs::create_directories(*parent, error);
-      if (error) return make_error("Cannot create folder: " + p::os_error_text(error.value()));
+      if (auto made = p::make_folders(*parent); !made)
+        return make_error("Cannot create folder: " + made.error());
     }
     // Replaced whole through the atomic writer: a failed write leaves the old file as it was.
     if (auto written = p::write_file_atomically(target, contents); !written) {
@@ -226,7 +238,7 @@ app::Answer write_text_file(app::Call& call) {
 }
 
 app::Answer file_size(app::Call& call) {
-  auto path = call.arg<std::string>("path");
+  auto path = path_arg(call, "path");
   return storage_job(call, [path]() -> Result<std::string> {
     auto info = p::followed_metadata(path);
     if (!info) return make_error("Cannot read file size: " + info.error());
@@ -237,22 +249,23 @@ app::Answer file_size(app::Call& call) {
 }
 
 app::Answer list_folder_manuscripts(app::Call& call) {
-  auto folder_path = call.arg<std::string>("folderPath");
+  auto folder_path = path_arg(call, "folderPath");
   return storage_job(call, [folder_path]() -> Result<std::string> {
     auto info = p::followed_metadata(folder_path);
     if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) return make_error("Not a folder.");
-    std::error_code error;
-    fs::directory_iterator it(folder_path, error);
-    if (error) return make_error("That folder could not be read.");
+    // The folder the author picked may be a link; its entries are listed as they are.
+    auto folder = p::canonical_path(folder_path);
+    if (!folder) return make_error("That folder could not be read.");
+    auto entries = p::list_folder(*folder);
+    if (!entries) return make_error("That folder could not be read.");
     static constexpr std::string_view kKinds[] = {"md", "markdown", "txt", "rtf", "odt", "docx", "epub"};
     std::string out = "[";
-    for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
-      const std::string name = it->path().filename().string();
+    for (const p::FolderEntry& entry : *entries) {
+      const std::string& name = entry.name;
       if (name.empty() || name[0] == '.' || !json::is_valid_utf8(name)) continue;
       const std::string extension = lower_ascii(extension_of(name));
       if (std::find(std::begin(kKinds), std::end(kKinds), extension) == std::end(kKinds)) continue;
-      auto entry = p::followed_metadata(it->path());
-      if (!entry || !entry->has_value() || !S_ISREG((*entry)->st_mode)) continue;
+      if (entry.type != p::EntryType::File) continue;
       if (out.size() > 1) out += ",";
       out += ObjectText()
                  .text("filename", name)

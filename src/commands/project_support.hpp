@@ -9,10 +9,20 @@
 #include <thread>
 
 #include "json/text.hpp"
+#include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/path_checks.hpp"
 
 namespace sorvel::commands {
+
+// A path or name argument. One that holds a NUL byte is refused here, where it enters: the
+// system calls would cut it there and act on another file.
+inline std::string path_arg(app::Call& call, std::string_view key, std::string_view what = "path") {
+  auto text = call.arg<std::string>(key);
+  if (auto checked = persistence::refuse_nul(what, text); !checked) throw app::ArgumentError(checked.error());
+  return text;
+}
 
 inline std::string json_text(std::string_view text) {
   std::string out;

@@ -1,4 +1,4 @@
-// Reads under a deadline, with a FIFO in place of manifest.json as storage that never answers.
+// Reads under a deadline, with a manifest.json whose read waits until the test lets it answer.
 #include "src/persistence/files/deadline_reads.hpp"
 
 #include <fcntl.h>
@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 
+#include "src/persistence/files/file_reads.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -30,22 +34,47 @@ Result<std::string> open_read(const fs::path& folder, std::chrono::milliseconds 
       detached);
 }
 
+// Storage that never answers: a read of a "hung" file waits in the file layer's read hook until
+// the test lets storage answer. (A FIFO no longer serves: the layer refuses it before waiting.)
+struct HungStorage {
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::set<fs::path> hung;
+};
+HungStorage& hung_storage() {
+  static HungStorage storage;
+  return storage;
+}
+void wait_while_hung(const fs::path& path) {
+  HungStorage& storage = hung_storage();
+  std::unique_lock lock(storage.mutex);
+  storage.answered.wait(lock, [&] { return storage.hung.count(path) == 0; });
+}
+
 class DeadlineReads : public testing::ProjectTest {
  protected:
-  // Replaces manifest.json with a FIFO: opening it blocks until a writer comes.
+  void SetUp() override {
+    testing::ProjectTest::SetUp();
+    set_read_hook(&wait_while_hung);
+  }
+  void TearDown() override {
+    set_read_hook(nullptr);
+    testing::ProjectTest::TearDown();
+  }
+  // A project whose manifest.json never answers.
   fs::path hung_project(const std::string& name) {
     const fs::path folder = make_project(name);
-    manifest_ = testing::read_text(folder / "manifest.json");
-    fs::remove(folder / "manifest.json");
-    EXPECT_EQ(::mkfifo((folder / "manifest.json").c_str(), 0600), 0);
+    std::lock_guard lock(hung_storage().mutex);
+    hung_storage().hung.insert(folder / "manifest.json");
     return folder;
   }
-  // Lets the hung reads finish: every reader blocked on the FIFO wakes when a writer comes.
+  // Lets the hung reads finish.
   void answer(const fs::path& folder) {
-    const int fd = ::open((folder / "manifest.json").c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, manifest_.data(), manifest_.size()), static_cast<ssize_t>(manifest_.size()));
-    ::close(fd);
+    {
+      std::lock_guard lock(hung_storage().mutex);
+      hung_storage().hung.erase(folder / "manifest.json");
+    }
+    hung_storage().answered.notify_all();
   }
   // Waits until the label is free again (the abandoned worker has returned).
   void wait_until_free(const fs::path& folder) {
@@ -59,7 +88,6 @@ class DeadlineReads : public testing::ProjectTest {
     }
     FAIL() << "the abandoned read never returned";
   }
-  std::string manifest_;
 };
 
 TEST_F(DeadlineReads, StuckStorageTimesOutAndKeepsItsPlace) {
@@ -95,8 +123,6 @@ TEST_F(DeadlineReads, StuckStorageTimesOutAndKeepsItsPlace) {
 
   // Storage answers: both hung workers return (and drop their late results).
   answer(hung);
-  fs::remove(hung / "manifest.json");
-  testing::write_text(hung / "manifest.json", manifest_);
   wait_until_free(hung);
   auto later = open_read(hung, 5000ms);
   ASSERT_TRUE(later.ok()) << later.error();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::persistence::testing {
@@ -26,7 +27,7 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
 }
 
 inline std::string read_text(const std::filesystem::path& path) {
-  auto content = read_whole_file(path);
+  auto content = read_file(path, FileKind::Asset, Links::Follow);
   return content ? *content : std::string("<unreadable>");
 }
 

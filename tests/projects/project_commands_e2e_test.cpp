@@ -245,20 +245,17 @@ TEST_F(ProjectCommands, HostileInputIsRefusedAndNothingLeavesTheProject) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "elsewhere"), fs::directory_iterator()), 1);
 }
 
-// Storage that never answers: manifest.json is a FIFO nobody writes. The command answers when its
-// deadline passes and the program ends although the read is still waiting.
-TEST_F(ProjectCommands, AFolderThatNeverAnswersGetsAnAnswerInTime) {
+// A FIFO in place of manifest.json, which once hung the open until its deadline, is refused at
+// once: the file layer never waits on anything that is not a regular file.
+TEST_F(ProjectCommands, AFifoInPlaceOfTheManifestIsRefusedAtOnce) {
   auto created = ok("create_project",
                     "{\"name\":\"Hung\",\"parentDir\":" + json_string((root_ / "shelf").string()) + "}");
   const fs::path project = created["path"].as_string();
   fs::remove(project / "manifest.json");
   ASSERT_EQ(::mkfifo((project / "manifest.json").c_str(), 0600), 0);
-  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  EXPECT_EQ(refused("open_project", "{\"path\":" + json_string(project.string()) +
-                                        ",\"deadlineUnixMs\":" + std::to_string(now_ms + 1000) + "}"),
-            "PROJECT_UNAVAILABLE: The project folder did not respond in time.");
+  EXPECT_EQ(refused("open_project", "{\"path\":" + json_string(project.string()) + "}"),
+            "IO error: “" + (project / "manifest.json").string() +
+                "” is not a regular file, so Sorvel will not read it.");
 }
 
 TEST_F(ProjectCommands, AssetsFontsAndPlainFiles) {

@@ -1,5 +1,6 @@
 #include "src/persistence/branches/branch_recovery_marker.hpp"
 
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
 
@@ -25,7 +26,7 @@ Result<std::optional<BranchRecoveryRecord>> read_branch_recovery(const fs::path&
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return std::optional<BranchRecoveryRecord>();
   if (!S_ISREG((*info)->st_mode)) return make_error("Branch recovery marker is not a regular file");
-  auto content = read_whole_file(marker);
+  auto content = read_file(marker, FileKind::Record);
   if (!content) return std::move(content).take_error();
   auto record = j::read_text<BranchRecoveryRecord>(*content);
   if (!record) return make_error("Cannot read pending branch recovery: " + record.error());

@@ -1,33 +1,74 @@
 #include "src/persistence/files/atomic_write.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {
+namespace {
+
+// The regular file the write replaces, if any: its mode and owner pass to the new content.
+std::optional<struct stat> replaced_file(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return info;
+}
+
+// Gives the temporary the replaced file's owner where the system allows it (as root, or a group
+// the writer belongs to), then its mode. A set-id bit survives only with the owner it belongs to.
+void keep_mode_and_owner(int fd, const struct stat& old) {
+  mode_t mode = old.st_mode & 07777;
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) mode &= 0777;
+  }
+  (void)::fchmod(fd, mode);
+}
+
+}  // namespace
+
+bool is_write_temporary_name(std::string_view name) {
+  if (!name.starts_with(kWriteTemporaryPrefix) || !name.ends_with(kWriteTemporarySuffix)) return false;
+  const std::string_view middle =
+      name.substr(kWriteTemporaryPrefix.size(),
+                  name.size() - kWriteTemporaryPrefix.size() - kWriteTemporarySuffix.size());
+  return is_uuid(middle);
+}
+
+fs::path write_temporary_in(const fs::path& folder) {
+  const fs::path base = folder.empty() ? fs::path(".") : folder;
+  return base / (std::string(kWriteTemporaryPrefix) + new_uuid_v4() + std::string(kWriteTemporarySuffix));
+}
 
 Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
+  if (auto checked = refuse_nul(path); !checked) return checked;
   StorageGuard guard = storage_lock();
   if (auto gate = ensure_output_outside_pending_recovery(path); !gate) return gate;
 
   auto parent = parent_of(path);
   if (!parent) return make_error("Missing destination folder");
   const fs::path folder = parent->empty() ? fs::path(".") : *parent;
-  const fs::path temporary = folder / (".sorvel-write-" + new_uuid_v4() + ".tmp");
+  const fs::path temporary = write_temporary_in(folder);
+  const std::optional<struct stat> old = replaced_file(path);
 
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A file that replaces another starts private, so that content meant for a 0600 file is never
+  // readable by others while it is written; it takes the old mode before the rename.
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, old ? 0600 : 0666);
   if (fd < 0) return make_error(os_error_text(errno));
   storage_step("atomic:created");
 
   Result<void> outcome = write_all(fd, bytes);
   if (outcome) storage_step("atomic:written");
+  if (outcome && old) keep_mode_and_owner(fd, *old);
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (outcome) storage_step("atomic:synced");
   if (outcome && ::rename(temporary.c_str(), path.c_str()) != 0) outcome = make_error(os_error_text(errno));

@@ -8,10 +8,21 @@
 
 namespace sorvel::persistence {
 
-// Writes `bytes` to a fresh temporary ".sorvel-write-<uuid>.tmp" beside `path` (created new),
-// flushes it, renames it over `path` and flushes the folder. Takes the storage lock, refuses
-// destinations inside a book or World with a pending recovery, and creates no folders.
-// On failure the temporary is removed and the old destination is untouched.
+// Temporaries are ".sorvel-write-<uuid>.tmp" beside their destination.
+inline constexpr std::string_view kWriteTemporaryPrefix = ".sorvel-write-";
+inline constexpr std::string_view kWriteTemporarySuffix = ".tmp";
+
+// Whether a file name has the exact form of a temporary of the atomic writer or copier.
+bool is_write_temporary_name(std::string_view name);
+
+// A fresh temporary path in `folder` (the empty folder is the current one).
+std::filesystem::path write_temporary_in(const std::filesystem::path& folder);
+
+// Writes `bytes` to a fresh temporary beside `path` (created new), flushes it, gives it the mode
+// (and, where the system allows, the owner) of the file it replaces, renames it over `path` and
+// flushes the folder. Takes the storage lock, refuses a path with a NUL byte and destinations
+// inside a book or World with a pending recovery, and creates no folders. On failure the
+// temporary is removed and the old destination is untouched.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace sorvel::persistence

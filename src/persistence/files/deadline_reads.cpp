@@ -1,6 +1,5 @@
 #include "src/persistence/files/deadline_reads.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,12 +9,14 @@
 #include <semaphore>
 #include <set>
 
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/files/stale_temporaries.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
-#include "src/persistence/files/storage_lock.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -144,22 +145,20 @@ Result<void> probe_project_file(const fs::path& folder, const std::string& name,
     if (is_not_found(resolved.error())) return check_read_deadline(deadline);
     return make_error(resolved.error_text());
   }
-  const int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return check_read_deadline(deadline);
-    return make_error("IO error: " + os_error_text(errno));
-  }
+  // A FIFO or a device in the file's place is refused here, before anything waits on it.
+  OpenOutcome opened = open_for_reading(*resolved, Links::Refuse, size_cap(FileKind::Book));
+  if (opened.problem == OpenProblem::Missing) return check_read_deadline(deadline);
+  if (opened.problem == OpenProblem::System) return make_error("IO error: " + os_error_text(opened.error));
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(*resolved, opened.problem, opened.error, FileKind::Book));
   std::array<char, 8192> piece;
   for (;;) {
-    const ssize_t got = ::read(fd, piece.data(), piece.size());
+    const ssize_t got = ::read(opened.file.fd(), piece.data(), piece.size());
     if (got > 0) continue;
     if (got == 0) break;
     if (errno == EINTR) continue;
-    const int error = errno;
-    ::close(fd);
-    return make_error("IO error: " + os_error_text(error));
+    return make_error("IO error: " + os_error_text(errno));
   }
-  ::close(fd);
   return check_read_deadline(deadline);
 }
 
@@ -199,6 +198,8 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   auto loaded = load_project(path);
   if (!loaded) return make_error(loaded.error_text());
+  // Temporaries of writes a crash cut short would otherwise pile up beside the book.
+  (void)sweep_stale_temporaries(path);
 
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   bool branch_copy = loaded->book.metadata.experimental_branch.has_value();

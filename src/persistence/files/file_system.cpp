@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "src/persistence/files/path_checks.hpp"
+
 namespace sorvel::persistence {
 namespace {
 std::atomic<StorageStepHook> step_hook{nullptr};
@@ -40,6 +42,7 @@ std::string path_display_text(const fs::path& path) {
 }
 
 Result<std::optional<struct stat>> link_metadata(const fs::path& path) {
+  if (auto checked = refuse_nul(path); !checked) return std::move(checked).take_error();
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return std::optional<struct stat>(info);
   if (errno == ENOENT) return std::optional<struct stat>();
@@ -47,6 +50,7 @@ Result<std::optional<struct stat>> link_metadata(const fs::path& path) {
 }
 
 Result<std::optional<struct stat>> followed_metadata(const fs::path& path) {
+  if (auto checked = refuse_nul(path); !checked) return std::move(checked).take_error();
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return std::optional<struct stat>(info);
   if (errno == ENOENT) return std::optional<struct stat>();
@@ -71,29 +75,6 @@ std::string last_component(const fs::path& path) {
   fs::path trimmed = without_trailing_separators(path);
   if (trimmed == trimmed.root_path()) return {};
   return trimmed.filename().native();
-}
-
-Result<std::string> read_whole_file(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return make_error(os_error_text(errno));
-  std::string content;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      content.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      int error = errno;
-      ::close(fd);
-      return make_error(os_error_text(error));
-    }
-  }
-  ::close(fd);
-  return content;
 }
 
 Result<void> write_all(int fd, std::string_view bytes) {
@@ -122,6 +103,7 @@ Result<void> sync_folder(const fs::path& folder) {
 }
 
 Result<fs::path> canonical_path(const fs::path& path) {
+  if (auto checked = refuse_nul(path); !checked) return std::move(checked).take_error();
   char* resolved = ::realpath(path.empty() ? "" : path.c_str(), nullptr);
   if (resolved == nullptr) return make_error(os_error_text(errno));
   fs::path result(resolved);

@@ -1,5 +1,5 @@
 // Small POSIX helpers shared by the storage code: error texts, link-level metadata,
-// whole-file reads, folder flushes, and the crash-test hook.
+// folder flushes, and the crash-test hook. Files are opened through file_reads.hpp.
 #pragma once
 
 #include <sys/stat.h>
@@ -37,9 +37,6 @@ std::optional<fs::path> parent_of(const fs::path& path);
 
 // The last component, ignoring trailing separators; empty for the root and the empty path.
 std::string last_component(const fs::path& path);
-
-// Reads a whole file into memory.
-Result<std::string> read_whole_file(const fs::path& path);
 
 // Writes every byte to an open descriptor, retrying interrupted writes.
 Result<void> write_all(int fd, std::string_view bytes);

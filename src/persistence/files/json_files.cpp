@@ -9,10 +9,11 @@
 
 namespace sorvel::persistence {
 
-ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked) {
+ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked, FileKind kind,
+                                            Links links) {
   std::optional<StorageGuard> guard;
   if (locked) guard.emplace(storage_lock());
-  auto content = read_whole_file(path);
+  auto content = read_file(path, kind, links);
   if (!content) return ProjectError::io(content.error());
   if (!json::is_valid_utf8(*content)) return ProjectError::io(std::string(json::kInvalidUtf8Stream));
   return std::move(*content);

@@ -7,13 +7,17 @@
 #include <string_view>
 
 #include "json/record.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {
 
-// The whole file as UTF-8 text: Io for any read failure (a missing file included) and for bytes
-// that are not UTF-8 ("stream did not contain valid UTF-8"). `locked` takes the storage lock.
-ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked);
+// The whole file as UTF-8 text through the file layer (a regular file within the cap of its
+// kind; a link refused unless `links` allows it): Io for any read failure (a missing file
+// included) and for bytes that are not UTF-8 ("stream did not contain valid UTF-8"). `locked`
+// takes the storage lock.
+ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked,
+                                            FileKind kind = FileKind::Record, Links links = Links::Refuse);
 
 // The atomic write of stored bytes; a failure is the Io kind.
 ProjectStatus write_stored_text(const std::filesystem::path& path, std::string_view bytes);
@@ -35,14 +39,16 @@ ProjectResult<T> read_json_text(ProjectResult<std::string> text) {
 
 // Reads one JSON value of the record type under the storage lock; only white space may follow.
 template <class T>
-ProjectResult<T> read_json_file(const std::filesystem::path& path) {
-  return detail::read_json_text<T>(read_stored_text(path, true));
+ProjectResult<T> read_json_file(const std::filesystem::path& path, FileKind kind = FileKind::Record,
+                                Links links = Links::Refuse) {
+  return detail::read_json_text<T>(read_stored_text(path, true, kind, links));
 }
 
 // The same without taking the storage lock (callers hold it or need none).
 template <class T>
-ProjectResult<T> parse_json_file(const std::filesystem::path& path) {
-  return detail::read_json_text<T>(read_stored_text(path, false));
+ProjectResult<T> parse_json_file(const std::filesystem::path& path, FileKind kind = FileKind::Record,
+                                 Links links = Links::Refuse) {
+  return detail::read_json_text<T>(read_stored_text(path, false, kind, links));
 }
 
 }  // namespace sorvel::persistence

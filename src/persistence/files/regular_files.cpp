@@ -1,11 +1,8 @@
 #include "src/persistence/files/regular_files.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::persistence {
@@ -16,48 +13,22 @@ constexpr const char* kNotRegularOrTooLong =
 constexpr const char* kTooLong = "Portable World file exceeds the supported size limit.";
 constexpr const char* kNotRegular = "Expected a regular portable World JSON file.";
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 Result<std::string> read_file_limited(const std::filesystem::path& path, std::uint64_t limit) {
-  // No blocking open: a pipe put in the file's place must not hold the read up.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ELOOP) return make_error(kNotRegularOrTooLong);
-    return make_error(os_error_text(errno));
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, limit);
+  switch (opened.problem) {
+    case OpenProblem::None:
+      break;
+    case OpenProblem::Link:
+    case OpenProblem::NotRegular:
+    case OpenProblem::TooLarge:
+      return make_error(kNotRegularOrTooLong);
+    default:
+      return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Record));
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return make_error(os_error_text(errno));
-  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > limit) {
-    return make_error(kNotRegularOrTooLong);
-  }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return make_error(os_error_text(errno));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    // The file may have grown since it was measured.
-    if (bytes.size() > limit) return make_error(kTooLong);
-  }
+  auto bytes = read_open_file(opened.file, path, FileKind::Record, limit);
+  if (!bytes && bytes.error() == too_large_text(path, FileKind::Record)) return make_error(kTooLong);
   return bytes;
 }
 

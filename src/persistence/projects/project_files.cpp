@@ -2,8 +2,8 @@
 
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/json_files.hpp"
-#include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::persistence {
 
@@ -58,7 +58,7 @@ ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const fs::pat
 ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& folder) {
   auto manifest_path = resolve_project_child_path(folder, kManifestFile, ChildKind::File);
   if (!manifest_path) return manifest_path.error();
-  auto manifest = parse_json_file<model::ProjectManifest>(*manifest_path);
+  auto manifest = parse_json_file<model::ProjectManifest>(*manifest_path, FileKind::Manifest);
   if (!manifest) return damaged_if_json(manifest.error(), kManifestFile);
   if (manifest->version != "1" && manifest->version != "2") {
     return ProjectError::invalid_manifest("unsupported version '" + manifest->version +
@@ -88,7 +88,7 @@ ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& fold
   const fs::path branch_folder = canonical->parent_path();
   auto base_path = resolve_project_child_path(branch_folder, "base/book/manifest.json", ChildKind::File);
   if (!base_path) return base_path.error();
-  auto base = parse_json_file<model::ProjectManifest>(*base_path);
+  auto base = parse_json_file<model::ProjectManifest>(*base_path, FileKind::Manifest);
   if (!base) return base.error();
   const BranchBinding& bound = **binding;
   if (manifest->book_file != bound.book_file || manifest->book_file != base->book_file ||

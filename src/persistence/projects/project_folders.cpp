@@ -8,16 +8,18 @@
 #include <cstdio>
 
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/json_files.hpp"
-#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/files/path_checks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_names.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/files/timestamp.hpp"
-#include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -40,10 +42,21 @@ bool is_project_folder(const fs::path& folder) {
 }
 
 ProjectStatus make_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return ProjectError::io(os_error_text(error.value()));
+  if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
   return project_ok();
+}
+
+// A project named through a link is the folder the link names: renaming or trashing the link
+// itself would answer success while the book stays where it was.
+ProjectResult<fs::path> folder_behind_link(const fs::path& folder) {
+  if (auto checked = refuse_nul(folder); !checked) return ProjectError::invalid_manifest(checked.error());
+  const fs::path trimmed = without_trailing_separators(folder);
+  auto info = link_metadata(trimmed);
+  if (!info) return ProjectError::io(info.error());
+  if (!info->has_value() || !S_ISLNK((*info)->st_mode)) return folder;
+  auto real = canonical_path(trimmed);
+  if (!real) return ProjectError::not_found(path_display_text(folder));
+  return *real;
 }
 
 bool same_folder_on_disk(const fs::path& a, const fs::path& b) {
@@ -95,6 +108,9 @@ const char* delete_outcome_word(DeleteOutcome outcome) {
 
 ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent, const std::string& name,
                                                           model::Book book, bool from_import) {
+  if (auto checked = refuse_nul(parent); !checked) return ProjectError::invalid_manifest(checked.error());
+  if (auto checked = refuse_nul("project name", name); !checked)
+    return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   bool music = false;
   if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
@@ -156,9 +172,12 @@ ProjectResult<std::optional<std::string>> apply_project_name(const fs::path& fol
   return apply_to_book_title ? std::optional<std::string>(name) : std::nullopt;
 }
 
-ProjectResult<RenamedProject> rename_project_folder(const fs::path& folder, const std::string& new_name,
+ProjectResult<RenamedProject> rename_project_folder(const fs::path& named_folder, const std::string& new_name,
                                                     bool apply_to_book_title, bool rename_folder_flag) {
   StorageGuard guard = storage_lock();
+  auto resolved = folder_behind_link(named_folder);
+  if (!resolved) return resolved.error();
+  const fs::path& folder = *resolved;
   if (auto gates = project_gates(folder); !gates) return gates.error();
   auto info = followed_metadata(folder);
   if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
@@ -166,6 +185,8 @@ ProjectResult<RenamedProject> rename_project_folder(const fs::path& folder, cons
     return ProjectError::invalid_manifest("refusing to rename — not a Sorvel project folder: " +
                                           path_display_text(folder));
   }
+  if (auto checked = refuse_nul("project name", new_name); !checked)
+    return ProjectError::invalid_manifest(checked.error());
   const std::string name = trim_unicode_space(new_name);
   if (name.empty()) return ProjectError::invalid_manifest("A project needs a name.");
   if (count_characters(name) > kProjectNameLimit) {
@@ -226,8 +247,11 @@ Result<void> move_to_trash(const fs::path& path) {
   return make_error(std::move(message));
 }
 
-ProjectResult<DeleteOutcome> delete_project_folder(const fs::path& folder) {
+ProjectResult<DeleteOutcome> delete_project_folder(const fs::path& named_folder) {
   StorageGuard guard = storage_lock();
+  auto resolved = folder_behind_link(named_folder);
+  if (!resolved) return resolved.error();
+  const fs::path& folder = *resolved;
   if (auto gates = project_gates(folder); !gates) return gates.error();
   auto info = followed_metadata(folder);
   if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
@@ -236,6 +260,9 @@ ProjectResult<DeleteOutcome> delete_project_folder(const fs::path& folder) {
                                           path_display_text(folder));
   }
   if (auto trashed = move_to_trash(folder); !trashed) return ProjectError::io(trashed.error());
+  auto left = link_metadata(without_trailing_separators(folder));
+  if (!left || left->has_value())
+    return ProjectError::io("The project folder is still in place after the move to the Trash.");
   return DeleteOutcome::Trashed;
 }
 

@@ -5,11 +5,14 @@
 
 #include <cerrno>
 
+#include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/transactions/owner_paths.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -25,6 +28,8 @@ ProjectStatus project_gates(const fs::path& folder) {
 
 ProjectResult<fs::path> resolve_project_child_path(const fs::path& folder, const std::string& relative,
                                                    ChildKind kind) {
+  if (auto checked = refuse_nul("file name", relative); !checked)
+    return ProjectError::invalid_manifest(checked.error());
   auto root = canonical_path(folder);
   if (!root) return ProjectError::io(root.error());
   auto resolved = resolve_transaction_path(TransactionOwners{{"project", *root}}, "project", relative);
@@ -42,20 +47,24 @@ ProjectResult<fs::path> resolve_project_child_path(const fs::path& folder, const
 }
 
 ProjectResult<std::string> import_project_asset(const fs::path& folder, const fs::path& source) {
+  if (auto checked = refuse_nul(source); !checked) return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   if (auto gates = project_gates(folder); !gates) return gates.error();
-  std::error_code error;
-  fs::create_directories(folder / "assets", error);
-  if (error) return ProjectError::io(os_error_text(error.value()));
+  auto assets = resolve_project_child_path(folder, "assets", ChildKind::Folder);
+  if (!assets) return assets.error();
+  if (auto made = make_folders(*assets); !made) return ProjectError::io(made.error());
   std::string name = path_display_text(source.filename());
   if (name.empty()) name = "unnamed";
   const std::string stored = new_uuid_v4().substr(0, 8) + "_" + name;
-  fs::copy_file(source, folder / "assets" / stored, fs::copy_options::overwrite_existing, error);
-  if (error) return ProjectError::io(os_error_text(error.value()));
+  // The author picks the source, so a link to a picture is followed; a FIFO or a device is not read.
+  if (auto copied = copy_file_atomically(source, *assets / stored, FileKind::Asset, Links::Follow); !copied)
+    return ProjectError::io(copied.error());
   return stored;
 }
 
 ProjectStatus delete_project_asset(const fs::path& folder, const std::string& file_name) {
+  if (auto checked = refuse_nul("file name", file_name); !checked)
+    return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   if (auto gates = project_gates(folder); !gates) return gates.error();
   const fs::path file = folder / "assets" / file_name;

@@ -3,12 +3,12 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/json_files.hpp"
-#include "src/persistence/recovery/pending_recoveries.hpp"
-#include "src/persistence/projects/project_files.hpp"
-#include "src/persistence/projects/project_paths.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -50,7 +50,7 @@ bool same_companion_record(const json::Value& stored, const model::CompanionReco
 
 ProjectResult<model::Book> read_book_file(const fs::path& path) {
   StorageGuard guard = storage_lock();
-  auto text = read_stored_text(path, true);
+  auto text = read_stored_text(path, true, FileKind::Book);
   if (!text) return text.error();
   auto book = model::deserialize_book(*text);
   if (!book) return ProjectError::json(book.error());
@@ -169,7 +169,7 @@ ProjectStatus save_book_file(const fs::path& folder, const model::Book& book) {
 
 ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Book& book) {
   StorageGuard guard = storage_lock();
-  auto text = read_stored_text(book_path, true);
+  auto text = read_stored_text(book_path, true, FileKind::Book);
   if (!text) return text.error();
   // The stored view reads only the compared keys and passes over everything else.
   auto stored = json::read_text<model::StoredBook>(*text);

@@ -4,6 +4,7 @@
 
 #include "src/persistence/branches/branch_recovery_marker.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/platform/app_folders.hpp"
 
@@ -123,7 +124,7 @@ Result<void> check_entry_merge_pending(const fs::path& folder) {
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   if (running_entry_merge) {
-    auto content = read_whole_file(marker);
+    auto content = read_file(marker, FileKind::Record);
     if (!content) return std::move(content).take_error();
     if (*content == *running_entry_merge) return {};
   }

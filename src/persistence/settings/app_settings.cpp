@@ -1,6 +1,7 @@
 #include "src/persistence/settings/app_settings.hpp"
 
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/json_files.hpp"
 
 namespace sorvel::persistence {
@@ -25,15 +26,13 @@ AppSettings read_app_settings(const std::filesystem::path& folder) {
   auto info = followed_metadata(path);
   if (!info || !info->has_value()) return default_app_settings();
   // Settings are not guarded by the storage lock: the atomic replacement keeps reads whole.
-  auto settings = parse_json_file<AppSettings>(path);
+  auto settings = parse_json_file<AppSettings>(path, FileKind::Settings, Links::Follow);
   if (!settings) return default_app_settings();
   return std::move(*settings);
 }
 
 ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return ProjectError::io(os_error_text(error.value()));
+  if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
   return write_json_file(folder / kAppSettingsFile, settings);
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -56,7 +57,7 @@ ProjectResult<std::vector<RecentProject>> read_recent_projects(const std::filesy
   const std::filesystem::path path = folder / kRecentProjectsFile;
   auto info = followed_metadata(path);
   if (!info || !info->has_value()) return std::vector<RecentProject>();
-  return parse_json_file<std::vector<RecentProject>>(path);
+  return parse_json_file<std::vector<RecentProject>>(path, FileKind::Settings, Links::Follow);
 }
 
 ProjectStatus write_recent_projects(const std::filesystem::path& folder,
@@ -69,9 +70,7 @@ ProjectStatus update_recent_projects(const std::filesystem::path& folder,
                                      const model::ProjectManifest& manifest, std::size_t limit,
                                      const std::optional<std::filesystem::path>& old_path) {
   StorageGuard guard = storage_lock();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return ProjectError::io(os_error_text(error.value()));
+  if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
   auto list = read_recent_projects(folder);
   if (!list) return list.error();
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
 
@@ -39,9 +40,8 @@ Result<std::optional<std::string>> read_regular_file_if_present(const fs::path& 
   if (S_ISDIR((*info)->st_mode) || S_ISLNK((*info)->st_mode)) {
     return make_error("Expected a regular file: " + path.string());
   }
-  auto content = read_whole_file(path);
-  if (!content) return std::move(content).take_error();
-  return std::optional<std::string>(std::move(*content));
+  // A transaction may hold any file of a book, its assets included.
+  return read_file_if_present(path, FileKind::Asset, Links::Refuse);
 }
 
 Result<std::optional<std::string>> hash_file_if_present(const fs::path& path) {

@@ -1,0 +1,80 @@
+#include "src/persistence/files/atomic_copy.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/path_checks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+Result<void> copy_bytes(const OpenFile& from, int to, const fs::path& source, FileKind kind) {
+  std::vector<char> buffer(1 << 20);
+  std::uint64_t copied = 0;
+  for (;;) {
+    const ssize_t got = ::read(from.fd(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return make_error(os_error_text(errno));
+    }
+    if (got == 0) return {};
+    copied += static_cast<std::uint64_t>(got);
+    if (copied > size_cap(kind)) return make_error(too_large_text(source, kind));
+    if (auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        !written)
+      return written;
+  }
+}
+
+// Moves the finished temporary to its name without replacing anything there.
+int rename_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // File systems without the flag: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+Result<void> copy_file_atomically(const fs::path& source, const fs::path& destination, FileKind kind,
+                                  Links source_links) {
+  if (auto checked = refuse_nul(source); !checked) return checked;
+  if (auto checked = refuse_nul(destination); !checked) return checked;
+  StorageGuard guard = storage_lock();
+  if (auto gate = ensure_output_outside_pending_recovery(destination); !gate) return gate;
+  auto parent = parent_of(destination);
+  if (!parent) return make_error("Missing destination folder");
+
+  OpenOutcome opened = open_for_reading(source, source_links, size_cap(kind));
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(source, opened.problem, opened.error, kind));
+
+  const fs::path temporary = write_temporary_in(*parent);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return make_error(os_error_text(errno));
+  storage_step("copy:created");
+  Result<void> outcome = copy_bytes(opened.file, fd, source, kind);
+  if (outcome) storage_step("copy:written");
+  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
+  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
+  if (outcome && rename_without_replacing(temporary, destination) != 0)
+    outcome = make_error(os_error_text(errno));
+  if (!outcome) {
+    ::unlink(temporary.c_str());
+    return outcome;
+  }
+  storage_step("copy:renamed");
+  return sync_folder(parent->empty() ? fs::path(".") : *parent);
+}
+
+}  // namespace sorvel::persistence

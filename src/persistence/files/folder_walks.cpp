@@ -1,0 +1,76 @@
+#include "src/persistence/files/folder_walks.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/path_checks.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+EntryType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::File;
+  if (S_ISDIR(mode)) return EntryType::Folder;
+  if (S_ISLNK(mode)) return EntryType::Link;
+  return EntryType::Other;
+}
+
+}  // namespace
+
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
+  if (auto checked = refuse_nul(folder); !checked) return std::move(checked).take_error();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) return std::vector<FolderEntry>();
+    const std::string name = "“" + path_display_text(folder) + "”";
+    // With O_DIRECTORY a link gives ENOTDIR rather than ELOOP; lstat tells the two apart.
+    struct stat info {};
+    const bool link = error == ELOOP || (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+    if (link) return make_error(name + " is a symbolic link, which Sorvel does not follow here.");
+    if (error == ENOTDIR) return make_error(name + " is not a folder.");
+    return make_error(os_error_text(error));
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return make_error(os_error_text(error));
+  }
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(dir);
+    if (item == nullptr) break;
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    FolderEntry entry;
+    entry.name = name;
+    entry.type = type_of(info.st_mode);
+    if (entry.type == EntryType::File) entry.size = static_cast<std::uint64_t>(info.st_size);
+    entry.modified_seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    entries.push_back(std::move(entry));
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) return make_error(os_error_text(error));
+  return entries;
+}
+
+Result<void> make_folders(const std::filesystem::path& folder) {
+  if (auto checked = refuse_nul(folder); !checked) return checked;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return make_error(os_error_text(error.value()));
+  return {};
+}
+
+}  // namespace sorvel::persistence

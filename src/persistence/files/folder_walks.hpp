@@ -1,0 +1,31 @@
+// Listing a folder without following links: the folder itself must not be a link, and each
+// entry is described by what it is (lstat), so a walk that goes on from here never leaves the
+// project through a link and never opens a FIFO or a device by mistake.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+
+namespace sorvel::persistence {
+
+enum class EntryType { File, Folder, Link, Other };
+
+struct FolderEntry {
+  std::string name;
+  EntryType type = EntryType::Other;
+  std::uint64_t size = 0;  // regular files only
+  std::int64_t modified_seconds = 0;
+};
+
+// The entries of `folder` ("." and ".." left out), in the order the system gives them. A missing
+// folder has none; a folder that is a link, or not a folder, is refused with a sentence naming it.
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+
+// Creates the folder and its missing parents; an existing folder is fine.
+Result<void> make_folders(const std::filesystem::path& folder);
+
+}  // namespace sorvel::persistence

@@ -22,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sorvel invoke NAME [JSON | - | @FILE]   arguments as text, from stdin (-) or a file\n"
-    "       sorvel invoke --lines                   one {\"command\":NAME,\"args\":{...}} per line on stdin\n";
+    "       sorvel invoke --lines                   one {\"command\":NAME,\"args\":{...}} per line on "
+    "stdin\n";
 
 // A generous bound on one command's arguments: a large book with its pictures fits well.
 constexpr std::uint64_t kArgumentsLimit = 512ull * 1024 * 1024;
@@ -32,7 +33,8 @@ Result<std::string> read_standard_input() {
   char buffer[1 << 16];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-    if (text.size() + n > kArgumentsLimit) return make_error("The arguments on standard input are too large.");
+    if (text.size() + n > kArgumentsLimit)
+      return make_error("The arguments on standard input are too large.");
     text.append(buffer, n);
   }
   if (std::ferror(stdin)) return make_error("Standard input could not be read.");
@@ -98,7 +100,8 @@ class LineOutput final : public EventSink {
 Result<CommandRequest> request_from_line(std::string_view line) {
   auto value = json::parse(line);
   if (!value) return make_error("The line is not JSON: " + value.error());
-  if (!value->is_object()) return make_error("Each line must be a JSON object with \"command\" and \"args\".");
+  if (!value->is_object())
+    return make_error("Each line must be a JSON object with \"command\" and \"args\".");
   const json::Object& o = value->as_object();
   const json::Value* command = o.find("command");
   if (command == nullptr || !command->is_string()) return make_error("The line has no \"command\" text.");

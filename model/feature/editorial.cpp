@@ -24,15 +24,12 @@ SORVEL_JSON_RECORD_TABLE(CommentMessage, "CommentMessage", j::RecordOptions{},
                          j::field<&CommentMessage::author_name>("authorName"),
                          j::field<&CommentMessage::text>("text"), j::field<&CommentMessage::at>("at"));
 
-SORVEL_JSON_RECORD_TABLE(CommentThread, "CommentThread", j::RecordOptions{},
-                         j::field<&CommentThread::id>("id"),
-                         j::field<&CommentThread::section_id>("sectionId"),
-                         j::field<&CommentThread::block_id>("blockId"),
-                         j::field<&CommentThread::quote>("quote"), j::field<&CommentThread::start>("start"),
-                         j::field<&CommentThread::end>("end"),
-                         j::field<&CommentThread::created_at>("createdAt"),
-                         j::field<&CommentThread::resolved>("resolved"),
-                         j::field<&CommentThread::messages>("messages"));
+SORVEL_JSON_RECORD_TABLE(
+    CommentThread, "CommentThread", j::RecordOptions{}, j::field<&CommentThread::id>("id"),
+    j::field<&CommentThread::section_id>("sectionId"), j::field<&CommentThread::block_id>("blockId"),
+    j::field<&CommentThread::quote>("quote"), j::field<&CommentThread::start>("start"),
+    j::field<&CommentThread::end>("end"), j::field<&CommentThread::created_at>("createdAt"),
+    j::field<&CommentThread::resolved>("resolved"), j::field<&CommentThread::messages>("messages"));
 
 SORVEL_JSON_RECORD_TABLE(CommentsFile, "CommentsFile", j::RecordOptions{},
                          j::field<&CommentsFile::version>("version"),

@@ -59,9 +59,9 @@ SORVEL_JSON_RECORD_TABLE(ArchiveExclusion, "ArchiveExclusion", j::RecordOptions{
                          j::field<&ArchiveExclusion::path>("path"),
                          j::field<&ArchiveExclusion::reason>("reason"));
 
-SORVEL_JSON_RECORD_TABLE(FirstExport, "FirstExport", j::RecordOptions{}, j::field<&FirstExport::book_id>("bookId"),
-                         j::field<&FirstExport::title>("title"), j::field<&FirstExport::at>("at"),
-                         j::field<&FirstExport::format>("format"),
+SORVEL_JSON_RECORD_TABLE(FirstExport, "FirstExport", j::RecordOptions{},
+                         j::field<&FirstExport::book_id>("bookId"), j::field<&FirstExport::title>("title"),
+                         j::field<&FirstExport::at>("at"), j::field<&FirstExport::format>("format"),
                          j::field<&FirstExport::page_count>("pageCount", j::optional, j::null_when_absent),
                          j::field<&FirstExport::cover_filename>("coverFilename", j::optional,
                                                                 j::null_when_absent),
@@ -74,8 +74,8 @@ SORVEL_JSON_RECORD_TABLE(ExportEvent, "ExportEvent", j::RecordOptions{}, j::fiel
                          j::field<&ExportEvent::notify>("notify"),
                          j::field<&ExportEvent::ready_title>("readyTitle"));
 
-SORVEL_JSON_RECORD_TABLE(ArcRecipient, "ArcRecipient", j::RecordOptions{}, j::field<&ArcRecipient::name>("name"),
-                         j::field<&ArcRecipient::email>("email"));
+SORVEL_JSON_RECORD_TABLE(ArcRecipient, "ArcRecipient", j::RecordOptions{},
+                         j::field<&ArcRecipient::name>("name"), j::field<&ArcRecipient::email>("email"));
 
 SORVEL_JSON_RECORD_TABLE(CoverageSlot, "CoverageSlot", j::RecordOptions{},
                          j::field<&CoverageSlot::text>("text", j::optional_defaulted),
@@ -90,7 +90,7 @@ SORVEL_JSON_RECORD_TABLE(Reminder, "Reminder", j::RecordOptions{}, j::field<&Rem
                          j::field<&Reminder::fire_at>("fireAt"), j::field<&Reminder::title>("title"),
                          j::field<&Reminder::body>("body"));
 
-SORVEL_JSON_ENUM_WORDS(MatchField, "author", "publisher", "language", "keywords", "trim", "binding", "margins",
-                       "bleed");
+SORVEL_JSON_ENUM_WORDS(MatchField, "author", "publisher", "language", "keywords", "trim", "binding",
+                       "margins", "bleed");
 
 }  // namespace sorvel::model

@@ -31,7 +31,8 @@ SORVEL_JSON_RECORD_TABLE(SeriesTransferReview, "Review", j::RecordOptions{},
                          j::field<&SeriesTransferReview::source_file>("sourceFile"),
                          j::field<&SeriesTransferReview::source_name>("sourceName"),
                          j::field<&SeriesTransferReview::original_backup>("originalBackup"),
-                         j::field<&SeriesTransferReview::entities>("entities", j::required, {}, &j::usize_ops),
+                         j::field<&SeriesTransferReview::entities>("entities", j::required, {},
+                                                                   &j::usize_ops),
                          j::field<&SeriesTransferReview::assets>("assets", j::required, {}, &j::usize_ops),
                          j::field<&SeriesTransferReview::asset_bytes>("assetBytes"),
                          j::field<&SeriesTransferReview::missing_media>("missingMedia"));
@@ -55,6 +56,10 @@ SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::RecordOptions{},
                          j::field<&EntryMergeRecoveryRecord::roots>("roots", j::required, {}, &path_map_ops),
                          j::field<&EntryMergeRecoveryRecord::world_id>("worldId"),
                          j::field<&EntryMergeRecoveryRecord::book_ids>("bookIds"));
+
+SORVEL_JSON_RECORD_TABLE(Delta, "Delta", j::RecordOptions{}, j::field<&Delta::id>("id"),
+                         j::field<&Delta::before>("before", j::optional, j::null_when_absent),
+                         j::field<&Delta::after>("after", j::optional, j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(CopyReference, "CopyReference", j::RecordOptions{},
                          j::field<&CopyReference::id>("id"), j::field<&CopyReference::name>("name"),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/value.hpp"
 #include "model/style/feature_records.hpp"
 
 namespace sorvel::model {
@@ -99,6 +100,16 @@ struct EntryMergeRecoveryRecord {
   bool operator==(const EntryMergeRecoveryRecord&) const = default;
 };
 SORVEL_JSON_RECORD(EntryMergeRecoveryRecord);
+
+// The change of one World entry or relation in a Markdown import batch: the element before and
+// after the import, each none (written null) when it did not exist.
+struct Delta {
+  std::string id;
+  std::optional<json::Value> before;
+  std::optional<json::Value> after;
+  bool operator==(const Delta&) const = default;
+};
+SORVEL_JSON_RECORD(Delta);
 
 // ---------------------------------------------------------------------------------------------
 // Report entries, written compact; an absent text is written as null, never left out.

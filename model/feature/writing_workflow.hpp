@@ -86,7 +86,16 @@ struct EditionLedger {
 SORVEL_JSON_RECORD(EditionLedger);
 
 // The kinds of ledger events and of assistance; hyphen-free words, stored as written here.
-enum class EventKind : std::uint8_t { genesis, session_start, session_end, delta, paste, import, ai_assist, export_ };
+enum class EventKind : std::uint8_t {
+  genesis,
+  session_start,
+  session_end,
+  delta,
+  paste,
+  import,
+  ai_assist,
+  export_
+};
 SORVEL_JSON_ENUM(EventKind);
 enum class AiKind : std::uint8_t { editorial, autopilot, alt_text, launch_kit };
 SORVEL_JSON_ENUM(AiKind);

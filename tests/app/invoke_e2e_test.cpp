@@ -113,11 +113,19 @@ TEST(Invoke, ArgumentsComeFromStandardInputOrAFile) {
   const Case cases[] = {
       {"stdin", {"snapshot_policy", "-"}, args, 0, "", ""},
       {"a file", {"snapshot_policy", "@" + args}, "", 0, "", ""},
-      {"a missing file", {"snapshot_policy", "@" + test_home() + "/none.json"}, "", 2, "",
+      {"a missing file",
+       {"snapshot_policy", "@" + test_home() + "/none.json"},
+       "",
+       2,
+       "",
        "The arguments file cannot be read: "},
       {"a folder", {"snapshot_policy", "@" + test_home()}, "", 2, "", "The arguments file cannot be read: "},
       // The arguments still go through the command's readers.
-      {"bad JSON on stdin", {"hyphenation_word", "-"}, write_input("bad.json", "{\"a\":"), 1, "",
+      {"bad JSON on stdin",
+       {"hyphenation_word", "-"},
+       write_input("bad.json", "{\"a\":"),
+       1,
+       "",
        "invalid args `language` for command `hyphenation_word`: EOF while parsing a value"},
   };
   for (const Case& c : cases) {
@@ -134,15 +142,16 @@ TEST(Invoke, ArgumentsComeFromStandardInputOrAFile) {
 }
 
 TEST(Invoke, LinesRunSeveralCommandsInOneProcess) {
-  const std::string input = write_input("lines.txt",
-                                        "{\"command\":\"project_delete_mode\"}\n"
-                                        "\n"
-                                        "{\"command\":\"spelling_suggestions\",\"args\":{\"window\":\"main\"}}\n"
-                                        "not JSON\n"
-                                        "[\"snapshot_policy\"]\n"
-                                        "{\"args\":{}}\n"
-                                        "{\"command\":\"export_PDF\",\"args\":{}}\n"
-                                        "{\"command\":\"snapshot_policy\",\"args\":{}}");  // no final newline
+  const std::string input =
+      write_input("lines.txt",
+                  "{\"command\":\"project_delete_mode\"}\n"
+                  "\n"
+                  "{\"command\":\"spelling_suggestions\",\"args\":{\"window\":\"main\"}}\n"
+                  "not JSON\n"
+                  "[\"snapshot_policy\"]\n"
+                  "{\"args\":{}}\n"
+                  "{\"command\":\"export_PDF\",\"args\":{}}\n"
+                  "{\"command\":\"snapshot_policy\",\"args\":{}}");  // no final newline
   auto run = invoke({"--lines"}, input);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
@@ -160,8 +169,9 @@ TEST(Invoke, LinesRunSeveralCommandsInOneProcess) {
   EXPECT_EQ(lines[3], R"({"error":"Each line must be a JSON object with \"command\" and \"args\"."})");
   EXPECT_EQ(lines[4], R"({"error":"The line has no \"command\" text."})");
   EXPECT_EQ(lines[5], R"({"error":"Command export_PDF not found"})");
-  EXPECT_EQ(lines[6],
-            R"({"ok":{"keepEverythingHours":48,"oneADayForDays":30,"thenOneAWeek":true,"maxSnapshots":200}})");
+  EXPECT_EQ(
+      lines[6],
+      R"({"ok":{"keepEverythingHours":48,"oneADayForDays":30,"thenOneAWeek":true,"maxSnapshots":200}})");
   // Every line is one JSON value.
   for (const auto& line : lines) EXPECT_TRUE(sorvel::json::parse(line).ok()) << line;
 }

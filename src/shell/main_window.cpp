@@ -399,6 +399,12 @@ bool MainWindow::open(int argc, char** argv) {
   gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
   g_object_unref(pixbuf);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  // The window's title follows the page's: the open book, marked while changes are unsaved.
+  g_signal_connect(main_->view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer win) {
+                     const char* title = webkit_web_view_get_title(view);
+                     if (title && *title) gtk_window_set_title(GTK_WINDOW(win), title);
+                   }),
+                   window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main_->view));
   gtk_widget_show_all(window);
   set_open_labels();

@@ -1,8 +1,13 @@
-# sorvel_embed_front_end(TARGET DIR NAME): generates the table of DIR as the function
-# `const sorvel::appconfig::FrontEndAssets& NAME()` and compiles it into the static
-# library TARGET. Regenerated whenever a file of DIR changes.
+# sorvel_embed_front_end(TARGET DIR NAME [DEPENDS...]): generates the table of DIR as the
+# function `const sorvel::appconfig::FrontEndAssets& NAME()` and compiles it into the static
+# library TARGET. Regenerated whenever a file of DIR changes, or one of DEPENDS (for a DIR
+# that is itself written by the build: then only DEPENDS are watched).
 function(sorvel_embed_front_end target dir name)
-  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${dir}/*)
+  if(ARGN)
+    set(inputs ${ARGN})
+  else()
+    file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${dir}/*)
+  endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target})
   add_custom_command(
     OUTPUT ${out}/${name}.cpp ${out}/${name}.bin

@@ -1,6 +1,6 @@
 // The first page: shows who we are and proves the bridge both ways. Each check writes its
 // result into the page; when all have settled, body[data-state] says "ready" or "failed".
-import { shelfLinks, startShelf } from "./shelf.js";
+import { exitRequested, shelfLinks, startShelf } from "./shelf.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -87,8 +87,8 @@ function policy() {
   });
 }
 
-// Nothing on this page needs saving: a close of the window is confirmed at once.
-sorvel.listen("app-exit-requested", () => sorvel.invoke("confirm_app_exit", {}));
+// A close of the window: the open book is saved first (the shelf itself keeps nothing).
+sorvel.listen("app-exit-requested", () => exitRequested());
 
 sorvel.listen("drag-drop", (e) => {
   const el = document.getElementById("dropped");

@@ -1,7 +1,12 @@
 // The author's shelf: recent books, a new book, the sample, a book from a folder, rename and
-// delete, and a book view listing the outline. Every step says in words what it is doing and,
+// delete, and the open book in the writing room (room.js, built from src/room). Every step says in words what it is doing and,
 // when the back end refuses, shows the back end's own sentence.
+import { openRoom } from "./room.js";
+
 const sorvel = window.__SORVEL__;
+
+// Panels other screens add to the writing room: { title, mount(container, context) }.
+const roomPanels = [];
 
 const $ = (id) => document.getElementById(id);
 
@@ -35,70 +40,36 @@ async function step(working, action) {
   }
 }
 
-const sectionLabels = {
-  front_matter: "Front matter",
-  chapter: "Chapter",
-  back_matter: "Back matter",
-  Part: "Part",
-  Volume: "Volume",
-};
+let room = null;  // the writing room of the open book
 
-function sectionTitle(section) {
-  if (section.title || section.displayName) return section.title || section.displayName;
-  // A section without a title is named by its role ("title_page" reads "Title page").
-  const role = (section.role || "untitled").replaceAll("_", " ");
-  return role.charAt(0).toUpperCase() + role.slice(1);
-}
-
-function outlineList(sections) {
-  const list = el("ol", { class: "outline" });
-  for (const section of sections) {
-    const label = sectionLabels[section.kind] || section.kind;
-    const number = section.kind === "chapter" && section.chapterNumber ? ` ${section.chapterNumber}` : "";
-    const item = el("li", { "data-kind": section.kind }, el("span", { class: "kind" }, `${label}${number}`), " ",
-      el("span", { class: "title" }, sectionTitle(section)));
-    if (section.kind === "Volume" && section.sections?.length) item.append(outlineList(section.sections));
-    list.append(item);
-  }
-  return list;
-}
-
-let current = null;  // { path, manifest, book }
-
+// An open book goes into the writing room, which takes the whole window.
 function showBook(path, opened) {
-  current = { path, manifest: opened.manifest, book: opened.book };
   const view = $("book-view");
-  const meta = opened.book.metadata;
-  view.replaceChildren(
-    el("p", {}, el("button", { type: "button", onclick: () => closeBook() }, "← Back to the shelf")),
-    el("h2", { id: "book-title" }, meta.title || opened.manifest.name),
-    meta.subtitle ? el("p", { class: "subtitle" }, meta.subtitle) : "",
-    el("p", { class: "byline" }, meta.authorName ? `by ${meta.authorName}` : "No author yet"),
-    el("p", { class: "where" }, path),
-    el("h3", {}, "Outline"),
-    opened.book.sections.length ? outlineList(opened.book.sections) : el("p", {}, "This book has no sections yet."),
-    el("p", {}, el("button", { type: "button", onclick: () => saveCurrent() }, "Save")));
   view.hidden = false;
   $("shelf").hidden = true;
+  document.body.classList.add("in-room");
+  room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels });
 }
 
 function closeBook() {
-  current = null;
+  room = null;
+  document.body.classList.remove("in-room");
+  document.title = "Sorvel";
   $("book-view").hidden = true;
   $("shelf").hidden = false;
   return refresh();
+}
+
+// The window is closing: the room saves first; with no book open there is nothing to keep.
+export function exitRequested() {
+  if (room) return room.exitRequested();
+  return sorvel.invoke("confirm_app_exit", {});
 }
 
 async function openBook(path) {
   const opened = await step(`Opening ${path}…`, () => sorvel.invoke("open_project", { path }));
   if (opened) showBook(path, opened);
   return opened;
-}
-
-async function saveCurrent() {
-  if (!current) return;
-  const saved = await step("Saving…", () => sorvel.invoke("save_book", { path: current.path, book: current.book }));
-  if (saved !== undefined) status("Saved.", "ok");
 }
 
 async function createBook(event) {

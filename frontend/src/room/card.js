@@ -1,0 +1,54 @@
+// A story block shown as a card in the chapter: its kind, and its fields in a form. A change
+// in the form replaces the block in the document (one undoable step per change).
+import { blockKinds, kindLabel } from "./blocks.js";
+import { buildForm, el } from "./form.js";
+
+export class CardView {
+  constructor(node, view, getPos, context) {
+    this.node = node;
+    this.view = view;
+    this.getPos = getPos;
+    this.context = context;
+    this.dom = el("div", { class: "card", "data-kind": node.attrs.block.kind, contenteditable: "false" });
+    this.render();
+  }
+
+  render() {
+    const block = this.node.attrs.block;
+    const fields = blockKinds[block.kind];
+    this.dom.replaceChildren(
+      el("div", { class: "card-head", draggable: "true", title: "Drag to move this block" },
+        el("strong", {}, kindLabel(block.kind)),
+        el("button", { type: "button", class: "card-remove", title: "Remove this block (Delete when it is selected)",
+          onclick: () => this.remove() }, "Remove")),
+      fields ? buildForm(fields, block, (next, redraw) => this.change(next, redraw), this.context)
+        : el("p", {}, `A block of kind “${block.kind}”, kept as it is.`));
+  }
+
+  change(block, redraw) {
+    const pos = this.getPos();
+    if (pos === undefined) return;
+    this.emitted = block;
+    this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, { block }));
+    if (redraw) this.render();
+  }
+
+  remove() {
+    const pos = this.getPos();
+    if (pos !== undefined) this.view.dispatch(this.view.state.tr.delete(pos, pos + this.node.nodeSize));
+  }
+
+  update(node) {
+    if (node.type !== this.node.type) return false;
+    const fromForm = node.attrs.block === this.emitted;
+    this.node = node;
+    if (!fromForm) this.render();  // undo, redo, find and replace
+    return true;
+  }
+
+  selectNode() { this.dom.classList.add("selected"); }
+  deselectNode() { this.dom.classList.remove("selected"); }
+  // The form's own keys and clicks stay in the form.
+  stopEvent(event) { return event.target !== this.dom && !event.target.closest?.(".card-head") ; }
+  ignoreMutation() { return true; }
+}

@@ -1,0 +1,42 @@
+// The chapter editor: a ProseMirror view over one chapter's blocks, with undo over the whole
+// chapter, the mark and block shortcuts, cards for story blocks and find and replace.
+import { EditorState } from "prosemirror-state";
+import { EditorView } from "prosemirror-view";
+import { history, redo, undo } from "prosemirror-history";
+import { keymap } from "prosemirror-keymap";
+import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
+import { schema } from "./schema.js";
+import { CardView } from "./card.js";
+import { findPlugin } from "./find.js";
+
+// Shortcuts, also shown in the toolbar's tooltips.
+export const markKeys = {
+  bold: "Mod-b", italic: "Mod-i", underline: "Mod-u", strikethrough: "Mod-Shift-x", smallCaps: "Mod-Shift-k",
+  superscript: "Mod-.", subscript: "Mod-,", code: "Mod-e",
+};
+
+export function chapterState(doc) {
+  const keys = {
+    "Mod-z": undo, "Mod-y": redo, "Mod-Shift-z": redo,
+    "Mod-Alt-0": setBlockType(schema.nodes.paragraph),
+    "Mod-Alt-2": setBlockType(schema.nodes.heading, { level: 2 }),
+    "Mod-Alt-3": setBlockType(schema.nodes.heading, { level: 3 }),
+    "Mod-Alt-q": setBlockType(schema.nodes.block_quote),
+  };
+  for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
+  return EditorState.create({ doc, plugins: [history(), keymap(keys), keymap(baseKeymap), findPlugin()] });
+}
+
+export function chapterView(place, state, { onChange, context, dir }) {
+  const view = new EditorView(place, {
+    state,
+    attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "true" },
+    nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
+    dispatchTransaction(tr) {
+      const next = view.state.apply(tr);
+      view.updateState(next);
+      onChange(next, tr);
+    },
+  });
+  return view;
+}

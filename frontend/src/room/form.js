@@ -1,0 +1,189 @@
+// A form over one record, built from its field list (blocks.js): every change hands a new
+// record to `onChange`; keys the form does not touch keep their values as they were.
+import { words } from "./blocks.js";
+import { editRuns, runsText } from "./runs.js";
+import { newId } from "./ids.js";
+
+export function el(tag, attrs = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attrs)) {
+    if (value === undefined || value === null || value === false) continue;
+    if (key === "class") node.className = value;
+    else if (key.startsWith("on")) node.addEventListener(key.slice(2), value);
+    else if (key === "value") node.value = value;
+    else node.setAttribute(key, value === true ? "" : value);
+  }
+  for (const child of children) if (child !== null && child !== undefined && child !== "") node.append(child);
+  return node;
+}
+
+let serial = 0;
+const fieldId = () => `field-${++serial}`;
+
+function newItem(fields) {
+  const item = {};
+  for (const field of fields) {
+    if (field.type === "id") item[field.key] = newId();
+    else if (["text", "long"].includes(field.type)) item[field.key] = "";
+    else if (["runs", "lines", "list", "grid"].includes(field.type)) item[field.key] = [];
+    else if (field.type === "flag") item[field.key] = false;
+  }
+  return item;
+}
+
+function numberValue(text, integer) {
+  const trimmed = text.trim();
+  if (trimmed === "") return undefined;
+  const n = Number(trimmed);
+  if (!Number.isFinite(n) || (integer && !Number.isInteger(n))) return null;  // not a number: not taken
+  return n;
+}
+
+// One control for one field; `set(value)` stores the field (undefined removes the key).
+function control(field, value, set, context) {
+  const id = fieldId();
+  const label = (text = words(field.key)) => el("label", { for: id }, text);
+  const row = (...children) => el("div", { class: `field field-${field.type}`, "data-key": field.key }, ...children);
+  switch (field.type) {
+    case "text": case "opt":
+      return row(label(), el("input", { id, value: value ?? "", oninput: (e) =>
+        set(field.type === "opt" && e.target.value === "" ? undefined : e.target.value) }));
+    case "picture":
+      return row(label(), el("input", { id, value: value ?? "", oninput: (e) => set(e.target.value) }),
+        context?.choosePicture ? el("button", { type: "button", title: "Choose a picture file for this block",
+          onclick: async (e) => {
+            const assetId = await context.choosePicture();
+            if (assetId) { e.target.previousSibling.value = assetId; set(assetId); }
+          } }, "Choose a picture…") : "");
+    case "long": case "optlong":
+      return row(label(), el("textarea", { id, rows: 3, class: field.mono ? "mono" : null, value: value ?? "",
+        oninput: (e) => set(field.type === "optlong" && e.target.value === "" ? undefined : e.target.value) }));
+    case "runs": case "optruns": {
+      let runs = value;
+      return row(label(), el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
+        if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
+        runs = editRuns(runs, e.target.value);
+        set(runs);
+      } }));
+    }
+    case "lines":
+      return row(label(), el("textarea", { id, rows: Math.max(2, Math.min(8, (value || []).length + 1)),
+        value: (value || []).join("\n"), title: "One a line",
+        oninput: (e) => set(e.target.value === "" ? [] : e.target.value.split("\n")) }));
+    case "num": case "int":
+      return row(label(), el("input", { id, inputmode: field.type === "int" ? "numeric" : "decimal", value: value ?? "",
+        oninput: (e) => {
+          const n = numberValue(e.target.value, field.type === "int");
+          e.target.setAttribute("aria-invalid", n === null ? "true" : "false");
+          if (n !== null) set(n);
+        } }));
+    case "bool": {
+      const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value === "yes") },
+        el("option", { value: "" }, "—"), el("option", { value: "yes" }, "Yes"), el("option", { value: "no" }, "No"));
+      select.value = value === true ? "yes" : value === false ? "no" : "";
+      return row(label(), select);
+    }
+    case "flag":
+      return row(el("label", { for: id }, el("input", { id, type: "checkbox", checked: value === true,
+        onchange: (e) => set(e.target.checked) }), " ", words(field.key)));
+    case "choice": {
+      const options = [...(field.required ? [] : [""]), ...field.words];
+      if (value !== undefined && !options.includes(value)) options.push(value);
+      const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value) },
+        ...options.map((w) => el("option", { value: w }, w === "" ? "—" : w)));
+      select.value = value ?? "";
+      return row(label(), select);
+    }
+    case "list": return listControl(field, value || [], set, context);
+    case "grid": return gridControl(field, value || [], set);
+    case "plans": return plansControl(field, value, set, context);
+    case "record":
+      return el("fieldset", { class: "field field-record", "data-key": field.key }, el("legend", {}, words(field.key)),
+        buildForm(field.fields, value ?? field.init ?? {}, (next) => set(next), context));
+    case "kept":
+      return value === undefined ? null : row(el("span", { class: "label" }, words(field.key)),
+        el("code", { class: "kept", title: "Kept as it is" }, JSON.stringify(value)));
+    default: return null;  // identifiers are shown by the inspector
+  }
+}
+
+function listControl(field, items, set, context) {
+  const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, words(field.key)));
+  items.forEach((item, index) => {
+    const replace = (next) => { items = items.map((x, i) => (i === index ? next : x)); set(items); };
+    const entry = el("div", { class: "list-item" }, buildForm(field.fields, item, replace, context),
+      el("div", { class: "item-actions" },
+        el("button", { type: "button", title: "Move this entry up", disabled: index === 0,
+          onclick: () => { const next = [...items]; [next[index - 1], next[index]] = [next[index], next[index - 1]]; set(next, true); } }, "↑"),
+        el("button", { type: "button", title: "Remove this entry",
+          onclick: () => set(items.filter((_, i) => i !== index), true) }, "Remove")));
+    box.append(entry);
+  });
+  box.append(el("button", { type: "button", class: "add", onclick: () => set([...items, newItem(field.fields)], true) },
+    `Add to ${words(field.key).toLowerCase()}`));
+  return box;
+}
+
+// A map of named records (a chapter's scene plans): each entry's name and its form.
+function plansControl(field, value, set, context) {
+  let plans = value ?? {};
+  const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, words(field.key)));
+  for (const name of Object.keys(plans)) {
+    box.append(el("div", { class: "list-item" }, el("strong", {}, name),
+      buildForm(field.fields, plans[name], (next) => { plans = { ...plans, [name]: next }; set(plans); }, context),
+      el("button", { type: "button", onclick: () => {
+        const { [name]: _gone, ...rest } = plans;
+        set(rest, true);
+      } }, "Remove")));
+  }
+  box.append(el("button", { type: "button", class: "add", onclick: () => set({ ...plans, [newId().slice(0, 8)]: {} }, true) },
+    `Add to ${words(field.key).toLowerCase()}`));
+  return box;
+}
+
+function gridControl(field, rows, set) {
+  const width = Math.max(1, ...rows.map((r) => r.length));
+  const table = el("table", { class: "grid" });
+  rows.forEach((cells, r) => {
+    const tr = el("tr");
+    for (let c = 0; c < width; c++) {
+      tr.append(el("td", {}, el("input", { "aria-label": `Row ${r + 1}, cell ${c + 1}`, value: cells[c] ?? "",
+        oninput: (e) => {
+          const next = rows.map((x) => [...x]);
+          while (next[r].length <= c) next[r].push("");
+          next[r][c] = e.target.value;
+          rows = next;
+          set(rows);
+        } })));
+    }
+    tr.append(el("td", {}, el("button", { type: "button", title: "Remove this row",
+      onclick: () => set(rows.filter((_, i) => i !== r), true) }, "Remove")));
+    table.append(tr);
+  });
+  return el("fieldset", { class: "field field-grid", "data-key": field.key }, el("legend", {}, words(field.key)), table,
+    el("button", { type: "button", onclick: () => set([...rows, Array(width).fill("")], true) }, "Add a row"),
+    el("button", { type: "button", onclick: () => set(rows.map((r) => [...r, ""]), true) }, "Add a column"));
+}
+
+// The form of one record. Fields that are absent and may stay absent wait under "More fields".
+// `onChange(record, redraw)`: redraw is true when the form's own shape changed (an entry added).
+export function buildForm(fields, record, onChange, context) {
+  const form = el("div", { class: "record-form" });
+  const more = el("details", { class: "more" }, el("summary", {}, "More fields"));
+  let current = record;
+  for (const field of fields) {
+    const set = (value, redraw = false) => {
+      const next = { ...current };
+      if (value === undefined) delete next[field.key];
+      else next[field.key] = value;
+      current = next;
+      onChange(next, redraw);
+    };
+    const node = control(field, record[field.key], set, context);
+    if (!node) continue;
+    const optional = ["opt", "optlong", "optruns", "num", "int", "bool", "kept", "choice", "record", "plans"].includes(field.type) && !field.required;
+    (optional && record[field.key] === undefined ? more : form).append(node);
+  }
+  if (more.children.length > 1) form.append(more);
+  return form;
+}

@@ -1,0 +1,504 @@
+// The writing room: binder on the left, the chapter editor in the middle, the inspector on the
+// right and a status line. The book object read from the back end is edited in place, so every
+// key the room does not show is written back as it was read.
+import { TextSelection } from "prosemirror-state";
+import { toggleMark } from "prosemirror-commands";
+import { blockKinds, kindLabel, newBlock, proseKinds } from "./blocks.js";
+import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
+import { chapterState, chapterView, markKeys } from "./editor.js";
+import { findNext, replaceAll, replaceOne, setQuery } from "./find.js";
+import { buildForm, el } from "./form.js";
+import { newId } from "./ids.js";
+import { schema } from "./schema.js";
+import { blocksText, countWords, flatten, hasText, moveSection, newSection, placeBefore, removeSection,
+  sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
+import { sectionFields, metadataFields } from "./records.js";
+
+const sorvel = window.__SORVEL__;
+const kAutosaveMs = 1200;
+const wordCounts = new WeakMap();  // a section's blocks -> its words
+const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+");
+
+export class Room {
+  constructor(host, path, opened, { onClose, panels = [] }) {
+    this.host = host;
+    this.path = path;
+    this.book = opened.book;
+    this.manifest = opened.manifest;
+    this.onClose = onClose;
+    this.panels = panels;
+    this.states = new Map();  // section -> { state, initial } kept while the book is open
+    this.changes = 0;         // edits since the last successful save
+    this.saving = null;
+    this.current = null;
+    this.lastError = "";
+    this.build();
+    const entries = flatten(this.book.sections);
+    const first = entries.find((e) => e.section.kind === "chapter") || entries.find((e) => hasText(e.section));
+    this.select(first ? first.section : this.book.sections[0] || null);
+    this.view?.focus();
+    sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
+  }
+
+  get dir() { return this.book.metadata.writingDirection === "rtl" ? "rtl" : "ltr"; }
+
+  build() {
+    this.binderList = el("ul", { class: "binder-list", role: "tree", "aria-label": "Outline" });
+    const addKind = el("select", { "aria-label": "Kind of section to add", title: "Kind of section to add" },
+      ...sectionKinds.map((k) => el("option", { value: k }, sectionLabel({ kind: k }))));
+    this.binder = el("nav", { class: "binder", "aria-label": "Binder" },
+      el("h2", {}, "Outline"), this.binderList,
+      el("div", { class: "binder-add" }, addKind,
+        el("button", { type: "button", id: "add-section", title: "Add after the selected section (Ctrl+Shift+N)",
+          onclick: () => this.addSection(addKind.value) }, "Add")),
+      el("p", { class: "hint" }, "Alt+↑ / Alt+↓ move · F2 renames · Delete removes · F6 next area"));
+    this.titleBox = el("div", { class: "chapter-head" });
+    this.toolbar = this.buildToolbar();
+    this.findBar = this.buildFindBar();
+    this.editorPlace = el("div", { class: "editor-place" });
+    this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
+    this.statusWords = el("span", { id: "status-words" });
+    this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
+    this.panelBar = el("div", { class: "panel-bar" });
+    for (const panel of this.panels) {
+      this.panelBar.append(el("button", { type: "button", onclick: () => this.showPanel(panel) }, panel.title));
+    }
+    this.host.replaceChildren(el("div", { class: "room", dir: this.dir },
+      el("header", { class: "room-bar" },
+        el("button", { type: "button", title: "Back to the shelf (saves first)", onclick: () => this.close() }, "← Shelf"),
+        el("h1", { id: "book-title" }, this.book.metadata.title || this.manifest.name),
+        el("span", { class: "byline" }, [this.book.metadata.subtitle, this.book.metadata.authorName ? `by ${this.book.metadata.authorName}` : ""]
+          .filter(Boolean).join(" · ")),
+        this.panelBar,
+        el("button", { type: "button", id: "book-details", onclick: () => this.showDetails() }, "Book details"),
+        el("button", { type: "button", onclick: () => this.toggleFind(true), title: "Find and replace (Ctrl+F)" }, "Find"),
+        el("button", { type: "button", id: "save-book", onclick: () => this.save(true), title: "Save now (Ctrl+S)" }, "Save")),
+      this.binder,
+      el("main", { class: "editor-pane" }, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
+      this.inspector,
+      el("footer", { class: "status-line" }, this.statusWords, this.statusSaved)));
+    this.keys = (e) => this.onKey(e);
+    document.addEventListener("keydown", this.keys, true);
+    this.drawBinder();
+    this.showSaved();
+  }
+
+  buildToolbar() {
+    const bar = el("div", { class: "toolbar", role: "toolbar", "aria-label": "Text" });
+    const labels = { bold: "B", italic: "I", underline: "U", strikethrough: "S", smallCaps: "Sc", superscript: "x²", subscript: "x₂", code: "</>" };
+    for (const [mark, key] of Object.entries(markKeys)) {
+      bar.append(el("button", { type: "button", class: `mark-${mark}`, title: `${kindLabel(mark)} (${shortcut(key)})`,
+        "aria-label": kindLabel(mark), onmousedown: (e) => e.preventDefault(),
+        onclick: () => this.command(toggleMark(schema.marks[mark])) }, labels[mark]));
+    }
+    bar.append(el("button", { type: "button", title: "Link", onmousedown: (e) => e.preventDefault(), onclick: () => this.link() }, "Link"));
+    const insert = el("select", { "aria-label": "Insert a block", title: "Insert a block after the cursor",
+      onchange: (e) => { if (e.target.value) this.insertBlock(e.target.value); e.target.value = ""; } },
+      el("option", { value: "" }, "Insert a block…"),
+      ...Object.keys(blockKinds).filter((k) => k !== "paragraph").map((k) => el("option", { value: k }, kindLabel(k))));
+    bar.append(insert);
+    return bar;
+  }
+
+  buildFindBar() {
+    this.findInput = el("input", { "aria-label": "Find", placeholder: "Find", oninput: () => this.view && setQuery(this.view, this.findInput.value),
+      onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); this.view && findNext(this.view, this.findInput.value); } } });
+    this.replaceInput = el("input", { "aria-label": "Replace with", placeholder: "Replace with" });
+    this.findNote = el("span", { class: "find-note", role: "status" });
+    return el("div", { class: "find-bar", hidden: true },
+      this.findInput, el("button", { type: "button", onclick: () => findNext(this.view, this.findInput.value), title: "Next match (Enter)" }, "Next"),
+      this.replaceInput,
+      el("button", { type: "button", onclick: () => replaceOne(this.view, this.findInput.value, this.replaceInput.value) }, "Replace"),
+      el("button", { type: "button", onclick: () => {
+        const n = replaceAll(this.view, this.findInput.value, this.replaceInput.value);
+        this.findNote.textContent = n ? `Replaced ${n}.` : "Nothing found.";
+      } }, "Replace all"),
+      this.findNote,
+      el("button", { type: "button", onclick: () => this.toggleFind(false), title: "Close (Escape)" }, "Close"));
+  }
+
+  toggleFind(open) {
+    this.findBar.hidden = !open;
+    if (open) { this.findInput.focus(); this.findInput.select(); }
+    else { if (this.view) { setQuery(this.view, ""); this.view.focus(); } }
+  }
+
+  onKey(e) {
+    if (!this.host.isConnected) return;
+    const mod = e.ctrlKey || e.metaKey;
+    if (mod && e.key.toLowerCase() === "s") { e.preventDefault(); this.save(true); }
+    else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true); }
+    else if (mod && e.shiftKey && e.key.toLowerCase() === "n") { e.preventDefault(); this.addSection("chapter"); }
+    else if (e.key === "Escape" && !this.findBar.hidden) { e.preventDefault(); this.toggleFind(false); }
+    else if (e.key === "F6") { e.preventDefault(); this.nextRegion(e.shiftKey ? -1 : 1); }
+  }
+
+  // F6 and Shift+F6 go round the binder, the chapter text and the inspector.
+  nextRegion(step) {
+    const regions = [() => this.focusBinderItem(), () => this.view?.focus(),
+      () => this.inspector.querySelector("input, textarea, select, button")?.focus()];
+    const active = document.activeElement;
+    const at = this.binder.contains(active) ? 0 : this.view?.dom.contains(active) ? 1 : this.inspector.contains(active) ? 2 : -1;
+    regions[(at + step + regions.length) % regions.length]();
+  }
+
+  // ---- binder ----
+
+  drawBinder() {
+    const items = flatten(this.book.sections).map(({ section, depth }) => {
+      const item = el("li", { role: "treeitem", tabindex: section === this.current ? "0" : "-1", draggable: "true",
+        class: section === this.current ? "selected" : null, "aria-selected": section === this.current ? "true" : "false",
+        "data-kind": section.kind, style: `padding-inline-start:${depth * 16 + 8}px` },
+        el("span", { class: "kind" }, sectionLabel(section)), " ", el("span", { class: "title" }, sectionTitle(section)));
+      item.addEventListener("click", () => this.select(section));
+      item.addEventListener("keydown", (e) => this.binderKey(e, section));
+      item.addEventListener("dragstart", (e) => { this.dragged = section; e.dataTransfer.setData("text/plain", section.id); });
+      item.addEventListener("dragover", (e) => { if (this.dragged) e.preventDefault(); });
+      item.addEventListener("drop", (e) => {
+        e.preventDefault();
+        if (this.dragged && placeBefore(this.book, this.dragged, section)) this.outlineChanged(this.dragged);
+        this.dragged = null;
+      });
+      return item;
+    });
+    if (!items.length) items.push(el("li", { class: "empty" }, "No sections yet: add a chapter below."));
+    this.binderList.replaceChildren(...items);
+  }
+
+  focusBinderItem() { this.binderList.querySelector("li.selected")?.focus(); }
+
+  binderKey(e, section) {
+    const entries = flatten(this.book.sections);
+    const at = entries.findIndex((x) => x.section === section);
+    if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
+      e.preventDefault();
+      if (moveSection(this.book, section, e.key === "ArrowUp" ? -1 : 1)) this.outlineChanged(section);
+    } else if (e.key === "ArrowUp" || e.key === "ArrowDown") {
+      e.preventDefault();
+      const next = entries[at + (e.key === "ArrowUp" ? -1 : 1)];
+      if (next) { this.select(next.section); this.focusBinderItem(); }
+    } else if (e.key === "Home" || e.key === "End") {
+      e.preventDefault();
+      const to = entries[e.key === "Home" ? 0 : entries.length - 1];
+      if (to) { this.select(to.section); this.focusBinderItem(); }
+    } else if (e.key === "F2") { e.preventDefault(); this.rename(section); }
+    else if (e.key === "Delete") { e.preventDefault(); this.deleteSection(section); }
+    else if (e.key === "Enter") { e.preventDefault(); this.view?.focus(); }
+  }
+
+  outlineChanged(focus) {
+    this.changed();
+    this.drawBinder();
+    if (focus) this.focusBinderItem();
+  }
+
+  addSection(kind) {
+    const section = newSection(kind);
+    const entry = flatten(this.book.sections).find((e) => e.section === this.current);
+    if (entry) entry.list.splice(entry.index + 1, 0, section);
+    else this.book.sections.push(section);
+    this.select(section);
+    this.outlineChanged(section);
+    this.status(`Added ${sectionLabel(section).toLowerCase()} “${sectionTitle(section)}”.`);
+  }
+
+  rename(section) {
+    const item = this.binderList.querySelector("li.selected .title");
+    if (!item || !("title" in section || section.kind === "front_matter" || section.kind === "back_matter")) return;
+    const input = el("input", { class: "rename", value: section.title ?? "", "aria-label": "New title" });
+    const finish = (keep) => {
+      if (keep && input.value !== (section.title ?? "")) {
+        section.title = input.value;
+        this.changed();
+        this.drawInspector();
+        this.drawHead();
+      }
+      this.drawBinder();
+      this.focusBinderItem();
+    };
+    input.addEventListener("keydown", (e) => {
+      e.stopPropagation();
+      if (e.key === "Enter") { e.preventDefault(); finish(true); }
+      else if (e.key === "Escape") { e.preventDefault(); finish(false); }
+    });
+    input.addEventListener("blur", () => finish(true), { once: true });
+    item.replaceWith(input);
+    input.focus();
+    input.select();
+  }
+
+  async deleteSection(section) {
+    const question = `Delete “${sectionTitle(section)}” and everything in it?`;
+    const sure = await sorvel.invoke("plugin:dialog|message", { title: "Delete a section", message: question,
+      kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
+    if (!sure) return this.focusBinderItem();
+    const entries = flatten(this.book.sections);
+    const at = entries.findIndex((e) => e.section === section);
+    removeSection(this.book, section);
+    this.states.delete(section);
+    const rest = flatten(this.book.sections);
+    this.current = null;
+    this.select(rest[Math.min(at, rest.length - 1)]?.section || null);
+    this.outlineChanged(this.current);
+    this.status(`Deleted “${sectionTitle(section)}”.`);
+  }
+
+  // ---- the chapter ----
+
+  select(section) {
+    if (section === this.current && section) return;
+    this.flush();
+    this.current = section;
+    this.view?.destroy();
+    this.view = null;
+    this.editorPlace.replaceChildren();
+    if (section && hasText(section)) {
+      let kept = this.states.get(section);
+      if (!kept) {
+        const doc = docFromBlocks(section.nodes);
+        kept = { state: chapterState(doc), initial: doc, flushed: doc, hadBlocks: section.nodes.length > 0 };
+        this.states.set(section, kept);
+      }
+      this.view = chapterView(this.editorPlace, kept.state, {
+        dir: this.dir,
+        context: { choosePicture: () => this.choosePicture() },
+        onChange: (state, tr) => {
+          kept.state = state;
+          if (tr.docChanged) this.changed();
+          if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
+        },
+      });
+      this.toolbar.hidden = false;
+    } else {
+      this.toolbar.hidden = true;
+      this.editorPlace.append(el("p", { class: "no-text" }, section ? "This section has no text of its own; its fields are in the inspector." : "This book is empty: add a chapter in the binder."));
+    }
+    this.drawHead();
+    this.drawBinder();
+    this.drawInspector();
+    this.showWords();
+  }
+
+  drawHead() {
+    const s = this.current;
+    this.titleBox.replaceChildren(s ? el("h2", { id: "chapter-title" }, `${sectionLabel(s)}: ${sectionTitle(s)}`) : "");
+  }
+
+  // Writes the open chapter's document into the book when it changed since the last time.
+  flush() {
+    const section = this.current;
+    const kept = section && this.states.get(section);
+    if (!kept || kept.state.doc === kept.flushed) return;
+    section.nodes = blocksFromDoc(kept.state.doc, kept.hadBlocks);
+    kept.flushed = kept.state.doc;
+  }
+
+  command(cmd) {
+    if (!this.view) return;
+    cmd(this.view.state, this.view.dispatch);
+    this.view.focus();
+  }
+
+  link() {
+    if (!this.view || this.view.state.selection.empty) return this.status("Select the words to link first.");
+    const href = window.prompt("Link address:");
+    if (href === null) return;
+    this.command(href ? toggleMark(schema.marks.link, { href }) : (state, dispatch) => {
+      const { from, to } = state.selection;
+      dispatch(state.tr.removeMark(from, to, schema.marks.link));
+      return true;
+    });
+  }
+
+  insertBlock(kind) {
+    if (!this.view) return;
+    const block = newBlock(kind, newId());
+    const node = proseKinds.has(kind) ? docFromBlocks([block]).firstChild : schema.nodes.card.create({ block });
+    const { state } = this.view;
+    const $pos = state.selection.$to;
+    const at = $pos.depth > 0 ? $pos.after(1) : state.selection.to;
+    const tr = state.tr.insert(at, node);
+    if (node.isTextblock) tr.setSelection(TextSelection.create(tr.doc, at + 1));
+    this.view.dispatch(tr.scrollIntoView());
+    this.view.focus();
+    const cards = this.editorPlace.querySelectorAll(`.card[data-kind="${kind}"]`);
+    cards[cards.length - 1]?.querySelector("input, textarea, select")?.focus();
+  }
+
+  async choosePicture() {
+    const path = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a picture",
+      filters: [{ name: "Pictures", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg"] }] } }).catch((e) => { this.status(String(e), "bad"); return null; });
+    if (!path) return null;
+    try {
+      const asset = await sorvel.invoke("import_asset", { projectPath: this.path, sourcePath: path });
+      if (asset && asset.id) {
+        if (!this.book.assets.some((a) => a.id === asset.id)) this.book.assets.push(asset);
+        this.changed();
+        return asset.id;
+      }
+    } catch (error) {
+      this.status(String(error), "bad");
+    }
+    return null;
+  }
+
+  // ---- inspector and book details ----
+
+  drawInspector() {
+    const s = this.current;
+    const parts = [el("h2", {}, "Inspector")];
+    if (s) {
+      parts.push(el("h3", {}, sectionLabel(s)));
+      parts.push(buildForm(sectionFields[s.kind] || [], s, (next) => {
+        for (const key of Object.keys(s)) if (!(key in next)) delete s[key];
+        Object.assign(s, next);
+        this.changed();
+        this.drawBinder();
+        this.drawHead();
+      }));
+    }
+    this.blockBox = el("div", { class: "block-inspector" });
+    parts.push(this.blockBox);
+    this.inspector.replaceChildren(...parts);
+    this.drawBlockInspector();
+  }
+
+  // The selected block's own settings (a paragraph's alignment and spacing, a heading's level).
+  drawBlockInspector() {
+    if (!this.blockBox || !this.view) return;
+    const { $from } = this.view.state.selection;
+    const depth = $from.depth >= 1 ? 1 : 0;
+    const node = depth ? $from.node(1) : this.view.state.selection.node;
+    if (!node || node === this.inspected) return;
+    this.inspected = node;
+    if (node.type.name === "card" || !node.type.spec.attrs?.src) return this.blockBox.replaceChildren();
+    const pos = depth ? $from.before(1) : this.view.state.selection.from;
+    const block = blocksFromDoc(this.view.state.doc.type.create(null, [node]))[0];
+    const fields = blockKinds[block.kind].filter((f) => !["runs", "text", "optruns"].includes(f.type));
+    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)), el("p", { class: "id" }, `Id ${block.id}`),
+      buildForm(fields, block, (next) => {
+        const attrs = { ...node.attrs, src: next };
+        if (node.type.name === "heading") attrs.level = next.level ?? node.attrs.level;
+        this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, attrs));
+      }));
+  }
+
+  showDetails() {
+    const meta = this.book.metadata;
+    const dialog = el("dialog", { class: "details", "aria-label": "Book details" });
+    const form = buildForm(metadataFields, meta, (next) => {
+      for (const key of Object.keys(meta)) if (!(key in next)) delete meta[key];
+      Object.assign(meta, next);
+      this.changed();
+    });
+    dialog.append(el("h2", {}, "Book details"), form,
+      el("button", { type: "button", onclick: () => dialog.close() }, "Done"));
+    dialog.addEventListener("close", () => {
+      dialog.remove();
+      this.host.querySelector("#book-title").textContent = meta.title || this.manifest.name;
+      this.host.querySelector(".room").dir = this.dir;
+      if (this.view) this.view.dom.dir = this.dir;
+    });
+    this.host.append(dialog);
+    dialog.showModal();
+    dialog.querySelector("input")?.focus();
+  }
+
+  showPanel(panel) {
+    const dialog = el("dialog", { class: "panel", "aria-label": panel.title });
+    const box = el("div", { class: "panel-body" });
+    dialog.append(box, el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
+    dialog.addEventListener("close", () => dialog.remove());
+    this.host.append(dialog);
+    dialog.showModal();
+    Promise.resolve(panel.mount(box, { invoke: sorvel.invoke, projectPath: this.path, book: this.book })).catch((e) => {
+      box.append(el("p", { class: "status bad" }, String(e)));
+    });
+  }
+
+  // ---- saving ----
+
+  changed() {
+    this.changes++;
+    this.showSaved();
+    this.showWords();
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => this.save(false), kAutosaveMs);
+  }
+
+  // Saves the book; `always` saves even with nothing changed (Ctrl+S). Resolves true when the
+  // book on disk holds everything written so far.
+  async save(always) {
+    clearTimeout(this.timer);
+    if (this.saving) await this.saving;
+    this.flush();
+    if (!this.changes && !always) return true;
+    const pending = this.changes;
+    if (pending) this.book.updatedAt = new Date().toISOString().replace(/\.\d+Z$/, "Z");
+    this.statusSaved.textContent = "Saving…";
+    this.statusSaved.className = "info";
+    this.saving = sorvel.invoke("save_book", { path: this.path, book: this.book }).then(() => {
+      this.changes -= pending;
+      this.lastError = "";
+      return true;
+    }, (error) => {
+      this.lastError = String(error);
+      return false;
+    });
+    const ok = await this.saving;
+    this.saving = null;
+    this.showSaved();
+    return ok;
+  }
+
+  showSaved() {
+    if (this.lastError) {
+      this.statusSaved.textContent = `Not saved: ${this.lastError}`;
+      this.statusSaved.className = "bad";
+    } else {
+      this.statusSaved.textContent = this.changes ? "Unsaved changes" : "Saved";
+      this.statusSaved.className = this.changes ? "info" : "ok";
+    }
+    document.title = `${this.changes ? "• " : ""}${this.book.metadata.title || this.manifest.name} — Sorvel`;
+  }
+
+  status(text, kind = "info") {
+    this.statusSaved.textContent = text;
+    this.statusSaved.className = kind;
+  }
+
+  // Counted a moment after typing stops; a section's count is kept until its blocks change.
+  showWords() {
+    clearTimeout(this.wordTimer);
+    this.wordTimer = setTimeout(() => this.countWordsNow(), 400);
+  }
+
+  countWordsNow() {
+    this.flush();
+    const count = (section) => {
+      if (!hasText(section)) return 0;
+      let n = wordCounts.get(section.nodes);
+      if (n === undefined) wordCounts.set(section.nodes, (n = countWords(blocksText(section.nodes))));
+      return n;
+    };
+    const chapter = this.current ? count(this.current) : 0;
+    const book = flatten(this.book.sections).reduce((n, e) => n + count(e.section), 0);
+    this.statusWords.textContent = `${chapter.toLocaleString()} words in this section · ${book.toLocaleString()} in the book`;
+  }
+
+  // The window is closing: save first; when the save fails, the author decides.
+  async exitRequested() {
+    if (await this.save(false)) return sorvel.invoke("confirm_app_exit", {});
+    const question = `Your latest changes could not be saved: ${this.lastError} Close Sorvel anyway and lose them?`;
+    const leave = await sorvel.invoke("plugin:dialog|message", { title: "Unsaved changes", message: question,
+      kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep writing" }).catch(() => window.confirm(question));
+    return sorvel.invoke(leave ? "confirm_app_exit" : "cancel_app_exit", {});
+  }
+
+  async close() {
+    if (!(await this.save(false))) return;
+    document.removeEventListener("keydown", this.keys, true);
+    this.view?.destroy();
+    this.onClose();
+  }
+}

@@ -1,0 +1,32 @@
+// Text runs: a block's text as a list of stretches, each with its marks.
+
+export const runsText = (runs) => (runs || []).map((r) => r.text).join("");
+
+// Applies a plain-text edit to runs: the text before and after the changed stretch keeps its
+// runs and marks; the new text joins the run where the change begins (or the run before it).
+export function editRuns(runs, text) {
+  runs = runs || [];
+  const old = runsText(runs);
+  if (old === text) return runs;
+  if (runs.length === 0) return text ? [{ text }] : [];
+  let start = 0;
+  while (start < old.length && start < text.length && old[start] === text[start]) start++;
+  let end = 0;
+  while (end < old.length - start && end < text.length - start &&
+         old[old.length - 1 - end] === text[text.length - 1 - end]) end++;
+  const removeFrom = start, removeTo = old.length - end, inserted = text.slice(start, text.length - end);
+  const out = [];
+  let at = 0, placed = false;
+  for (const run of runs) {
+    const from = at, to = at + run.text.length;
+    at = to;
+    let kept = "";
+    if (from < removeFrom) kept += run.text.slice(0, Math.min(run.text.length, removeFrom - from));
+    const host = !placed && (removeFrom < to || (removeFrom === to && from < removeFrom) || (removeFrom === 0 && from === 0));
+    if (host) { kept += inserted; placed = true; }
+    if (to > removeTo) kept += run.text.slice(Math.max(0, removeTo - from));
+    if (kept !== "" || (from === to && !host && to <= removeFrom)) out.push(kept === run.text ? run : { ...run, text: kept });
+  }
+  if (!placed) out.push({ ...runs[runs.length - 1], text: inserted });
+  return out.filter((r) => r.text !== "" || out.length === 1);
+}

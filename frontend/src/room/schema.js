@@ -1,0 +1,54 @@
+// The chapter editor's document: paragraphs, headings and block quotes hold text with marks;
+// scene breaks and every other block kind stand as atoms (cards). Each node keeps the block it
+// came from (`src`), so fields the editor does not show are written back unchanged.
+import { Schema } from "prosemirror-model";
+
+const src = { src: { default: null } };
+const dirOf = (node) => (node.attrs.src?.textDirection ? { dir: node.attrs.src.textDirection === "rtl" ? "rtl" : "auto" } : {});
+
+export const schema = new Schema({
+  nodes: {
+    doc: { content: "block+" },
+    paragraph: {
+      group: "block", content: "inline*", attrs: src,
+      parseDOM: [{ tag: "p" }],
+      toDOM: (node) => ["p", { ...dirOf(node), style: node.attrs.src?.alignment ? `text-align:${node.attrs.src.alignment}` : null }, 0],
+    },
+    heading: {
+      group: "block", content: "inline*", attrs: { level: { default: 2 }, ...src }, defining: true,
+      parseDOM: [1, 2, 3, 4, 5, 6].map((level) => ({ tag: `h${level}`, attrs: { level } })),
+      toDOM: (node) => [`h${Math.min(6, Math.max(1, node.attrs.level + 1))}`, 0],
+    },
+    block_quote: {
+      group: "block", content: "inline*", attrs: src, defining: true,
+      parseDOM: [{ tag: "blockquote" }],
+      toDOM: () => ["blockquote", 0],
+    },
+    scene_break: {
+      group: "block", atom: true, selectable: true, attrs: src,
+      toDOM: () => ["div", { class: "scene-break", role: "separator", "aria-label": "Scene break" }, "* * *"],
+    },
+    card: { group: "block", atom: true, selectable: true, draggable: true, attrs: { block: {} } },
+    text: { group: "inline" },
+  },
+  marks: {
+    bold: { parseDOM: [{ tag: "strong" }, { tag: "b" }], toDOM: () => ["strong", 0] },
+    italic: { parseDOM: [{ tag: "em" }, { tag: "i" }], toDOM: () => ["em", 0] },
+    underline: { parseDOM: [{ tag: "u" }], toDOM: () => ["u", 0] },
+    strikethrough: { parseDOM: [{ tag: "s" }], toDOM: () => ["s", 0] },
+    smallCaps: { toDOM: () => ["span", { class: "small-caps" }, 0] },
+    superscript: { excludes: "subscript", parseDOM: [{ tag: "sup" }], toDOM: () => ["sup", 0] },
+    subscript: { excludes: "superscript", parseDOM: [{ tag: "sub" }], toDOM: () => ["sub", 0] },
+    code: { parseDOM: [{ tag: "code" }], toDOM: () => ["code", 0] },
+    link: { attrs: { href: {} }, inclusive: false, toDOM: (mark) => ["a", { href: mark.attrs.href, title: mark.attrs.href }, 0] },
+    // Everything else a run carries (style, font, note and index references, colour...),
+    // kept as the run's own keys and shown as a faint underline where it matters.
+    extra: {
+      attrs: { keys: {} }, inclusive: false,
+      toDOM: (mark) => ["span", { class: mark.attrs.keys.footnoteRef || mark.attrs.keys.endnoteRef ? "run-extra noted" : "run-extra" }, 0],
+    },
+  },
+});
+
+// Marks that are a run's `true` flags, in the order a run stores them.
+export const flagMarks = ["bold", "italic", "underline", "strikethrough", "smallCaps", "superscript", "subscript", "code"];

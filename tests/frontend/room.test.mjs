@@ -1,0 +1,91 @@
+// The writing room's model code under node: the block table against the book file's records,
+// plain-text edits of runs, and the chapter editor's round trip of blocks.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { blockKinds, newBlock } from "../../frontend/src/room/blocks.js";
+import { editRuns } from "../../frontend/src/room/runs.js";
+import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
+import { schema } from "../../frontend/src/room/schema.js";
+import { EditorState, TextSelection } from "prosemirror-state";
+import { flatten, moveSection } from "../../frontend/src/room/outline.js";
+
+// Bundled into the build tree before it runs, so the fixture is found from the source folder.
+const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
+const allBlocks = flatten(fixture.sections).flatMap((e) => e.section.nodes || []);
+
+test("every kind of block has its fields in the order the book file writes them", () => {
+  // The fixture holds one block of each kind with every field set ("full-<kind>").
+  const full = new Map(allBlocks.filter((b) => b.id === `full-${b.kind}`).map((b) => [b.kind, b]));
+  assert.equal(Object.keys(blockKinds).length, 31);
+  for (const [kind, fields] of Object.entries(blockKinds)) {
+    assert.ok(full.has(kind), `no full ${kind} in the fixture`);
+    assert.deepEqual(fields.map((f) => f.key), Object.keys(full.get(kind)).filter((k) => k !== "kind"), kind);
+  }
+});
+
+test("a plain-text edit keeps the marks of the text around it", () => {
+  const runs = [{ text: "It was " }, { text: "bold", bold: true }, { text: " and calm." }];
+  const cases = [
+    ["It was bold and calm.", runs],
+    ["It was bolder and calm.", [{ text: "It was " }, { text: "bolder", bold: true }, { text: " and calm." }]],
+    ["Then it was bold and calm.", [{ text: "Then it was " }, { text: "bold", bold: true }, { text: " and calm." }]],
+    ["It was and calm.", [{ text: "It was " }, { text: "and calm." }]],
+    ["It was bold and calm!", [{ text: "It was " }, { text: "bold", bold: true }, { text: " and calm!" }]],
+    ["", []],
+  ];
+  for (const [text, expected] of cases) {
+    const out = editRuns(runs, text);
+    assert.equal(out.map((r) => r.text).join(""), text, text);
+    assert.deepEqual(out, expected, text);
+  }
+  assert.deepEqual(editRuns([], "new"), [{ text: "new" }]);
+});
+
+test("unchanged blocks come back as the same objects, and edited ones keep their other keys", () => {
+  for (const e of flatten(fixture.sections)) {
+    if (!e.section.nodes) continue;
+    const doc = docFromBlocks(e.section.nodes);
+    const back = blocksFromDoc(doc, e.section.nodes.length > 0);
+    assert.equal(back.length, e.section.nodes.length);
+    back.forEach((b, i) => assert.equal(b, e.section.nodes[i]));
+  }
+  // Type at the end of a paragraph whose last run carries a note reference: the paragraph is
+  // rebuilt from the editor, its other keys and runs stay, and the new text is a run of its own
+  // (a note reference does not stretch over what is typed after it).
+  const p1 = allBlocks.find((b) => b.id === "p1");
+  const state = EditorState.create({ doc: docFromBlocks([p1]) });
+  const end = state.doc.firstChild.nodeSize - 1;
+  const typed = state.apply(state.tr.setSelection(TextSelection.create(state.doc, end)).insertText("!"));
+  const [out] = blocksFromDoc(typed.doc);
+  assert.notEqual(out, p1);
+  assert.deepEqual({ ...out, runs: undefined }, { ...p1, runs: undefined });
+  assert.deepEqual(out.runs, [...p1.runs, { text: "!" }]);
+  // Italic over a word in the middle of a plain run splits it in three.
+  const plain = { kind: "paragraph", id: "p", runs: [{ text: "one two three" }] };
+  const s2 = EditorState.create({ doc: docFromBlocks([plain]) });
+  const italic = s2.apply(s2.tr.addMark(5, 8, schema.marks.italic.create()));
+  assert.deepEqual(blocksFromDoc(italic.doc)[0].runs,
+    [{ text: "one " }, { text: "two", italic: true }, { text: " three" }]);
+});
+
+test("a new block of every kind carries the fields its record requires", () => {
+  for (const kind of Object.keys(blockKinds)) {
+    const block = newBlock(kind, "new-id");
+    assert.equal(block.kind, kind);
+    assert.equal(block.id, "new-id");
+  }
+  assert.deepEqual(newBlock("Letter", "l"), { kind: "Letter", id: "l", letterType: "personal", runs: [] });
+});
+
+test("moving sections steps through volumes and stops at the ends", () => {
+  const a = { kind: "chapter", id: "a", nodes: [] }, b = { kind: "chapter", id: "b", nodes: [] };
+  const inner = { kind: "chapter", id: "i", nodes: [] };
+  const book = { sections: [a, { kind: "Volume", id: "v", sections: [inner] }, b] };
+  const order = () => flatten(book.sections).map((e) => e.section.id).join(" ");
+  assert.equal(moveSection(book, a, -1), false);
+  assert.ok(moveSection(book, a, 1));
+  assert.equal(order(), "v i a b");
+  assert.ok(moveSection(book, inner, -1));
+  assert.equal(order(), "i v a b");
+});

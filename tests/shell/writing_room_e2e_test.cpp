@@ -1,0 +1,246 @@
+// The writing room in the real window under a virtual display, driven by real key events
+// (xdotool) as an author would: type a paragraph, make a word italic, add a chapter and move
+// it, save, reopen; and a book opened, walked through and saved with no edit comes back byte
+// for byte. Screenshots of the room go to the test's output folder for a reviewer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "model/book/book.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+namespace model = sorvel::model;
+
+namespace {
+
+const std::string kProgram = std::string(SORVEL_BINARY_DIR) + "/src/sorvel";
+const fs::path kShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/writing-room";
+
+std::string run(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int s = pclose(pipe);
+  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  return out;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+ino_t inode(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class WritingRoom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sorvel-room-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+    fs::create_directories(kShots);
+    int n = 300 + getpid() % 500;
+    while (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+    display_ = ":" + std::to_string(n);
+    xvfb_ = std::stoi(run("Xvfb " + display_ + " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!"));
+    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + display_.substr(1)); ++i) std::this_thread::sleep_for(50ms);
+  }
+  void TearDown() override {
+    stop();
+    if (xvfb_ > 0) kill(xvfb_, SIGTERM);
+    if (!HasFailure()) fs::remove_all(dir_);
+    else std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
+  }
+  std::string environment() const {
+    const std::string home = (dir_ / "home").string();
+    return "env DISPLAY=" + display_ + " HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
+           "/data XDG_CACHE_HOME=" + home + "/cache XDG_RUNTIME_DIR=" + home + " XDG_DOCUMENTS_DIR=" + home +
+           "/Documents SORVEL_INSTANCE=1 ";
+  }
+  std::string invoke(const std::string& name, const std::string& args) {
+    int status = 0;
+    std::string out = run(environment() + kProgram + " invoke " + name + " " + quoted(args), &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  }
+  // Starts the window on a book and waits until the room shows it (the window takes the
+  // page's title, "BOOK — Sorvel").
+  void open(const fs::path& book, const std::string& title) {
+    program_ = std::stoi(run(environment() + kProgram + " " + quoted("sorvel://book/open?path=" + book.string()) +
+                             " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+    ASSERT_TRUE(wait_title("^" + title + " — Sorvel$", 60s)) << slurp(dir_ / "window.log");
+    std::this_thread::sleep_for(500ms);
+  }
+  bool wait_title(const std::string& pattern, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (!run(environment() + "xdotool search --name " + quoted(pattern)).empty()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  void keys(const std::string& k) { run(environment() + "xdotool key --delay 60 " + k); std::this_thread::sleep_for(200ms); }
+  void type(const std::string& t) { run(environment() + "xdotool type --delay 40 " + quoted(t)); }
+  void shot(const std::string& name) {
+    std::this_thread::sleep_for(400ms);
+    run(environment() + "import -window root " + (kShots / name).string());
+    EXPECT_TRUE(fs::exists(kShots / name)) << name;
+  }
+  // Ctrl+S, then waits for the book file to be replaced (the atomic writer gives it a new inode).
+  void save_and_wait(const fs::path& book_json) {
+    const ino_t before = inode(book_json);
+    keys("ctrl+s");
+    for (int i = 0; i < 100 && inode(book_json) == before; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_NE(inode(book_json), before) << "the book was not saved";
+  }
+  void stop() {
+    if (program_ > 0) {
+      kill(program_, SIGTERM);
+      for (int i = 0; i < 50 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+      program_ = -1;
+    }
+  }
+  fs::path project(const std::string& created) {
+    const std::size_t at = created.find("\"path\":\"");
+    return created.substr(at + 8, created.find('"', at + 8) - at - 8);
+  }
+
+  fs::path dir_;
+  std::string display_;
+  int xvfb_ = -1;
+  int program_ = -1;
+};
+
+const model::Chapter* chapter(const model::Book& book, const std::string& id, std::size_t* index = nullptr) {
+  for (std::size_t i = 0; i < book.sections.size(); ++i)
+    if (auto* c = std::get_if<model::Chapter>(&book.sections[i]); c && c->id == id) {
+      if (index) *index = i;
+      return c;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  const fs::path book_json = book / "book.json";
+  const std::string before_text = slurp(book_json);
+  open(book, "The Specimen Book");
+  shot("sample-book.png");
+
+  // The room opens on the first chapter with the cursor at its start (its heading).
+  keys("End Return");
+  type("Written in the room today.");
+  keys("Left Left Left Left Left Left Left shift+Left shift+Left shift+Left shift+Left ctrl+i");
+  // A new chapter after this one, then one place down (after the next chapter).
+  keys("ctrl+shift+n");
+  keys("alt+Down");
+  save_and_wait(book_json);
+  ASSERT_TRUE(wait_title("^The Specimen Book — Sorvel$", 10s));
+  stop();
+
+  const std::string after_text = slurp(book_json);
+  auto before = model::deserialize_book(before_text);
+  auto after = model::deserialize_book(after_text);
+  ASSERT_TRUE(before && after);
+  // The expected book: the sample with exactly the paragraph, the chapter and the time of change.
+  model::Book expected = *before;
+  std::size_t prose_at = 0, voices_at = 0;
+  const model::Chapter* prose = chapter(*after, "ch-prose", &prose_at);
+  ASSERT_NE(prose, nullptr);
+  ASSERT_GE(prose->nodes.size(), 2u);
+  const auto* typed = std::get_if<model::Paragraph>(&prose->nodes[1]);
+  ASSERT_NE(typed, nullptr);
+  ASSERT_EQ(typed->runs.size(), 3u) << after_text.substr(0, 2000);
+  EXPECT_EQ(typed->runs[0].text, "Written in the ");
+  EXPECT_EQ(typed->runs[1].text, "room");
+  EXPECT_EQ(typed->runs[1].italic, true);
+  EXPECT_EQ(typed->runs[2].text, " today.");
+  std::get<model::Chapter>(expected.sections[prose_at]).nodes.insert(
+      std::get<model::Chapter>(expected.sections[prose_at]).nodes.begin() + 1, prose->nodes[1]);
+  ASSERT_NE(chapter(*after, "ch-voices", &voices_at), nullptr);
+  ASSERT_EQ(voices_at, prose_at + 1) << "the new chapter did not move below the next one";
+  ASSERT_LT(voices_at + 1, after->sections.size());
+  const auto* added = std::get_if<model::Chapter>(&after->sections[voices_at + 1]);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->title, "New chapter");
+  EXPECT_TRUE(added->nodes.empty());
+  expected.sections.insert(expected.sections.begin() + static_cast<long>(voices_at + 1), *added);
+  EXPECT_NE(after->updated_at, before->updated_at);
+  expected.updated_at = after->updated_at;
+  EXPECT_EQ(model::write_book(expected), after_text);
+
+  // Reopened, the book shows what was written and, left alone, stays as it is.
+  open(book, "The Specimen Book");
+  keys("shift+F6 Down");  // the binder, then the next chapter: Voices, with its letters as cards
+  shot("story-block-card.png");
+  stop();
+  EXPECT_EQ(slurp(book_json), after_text);
+}
+
+TEST_F(WritingRoom, ARichBookOpenedWalkedThroughAndSavedWithoutEditsIsByteIdentical) {
+  // The rich fixture as a project of its own (without its experimental-branch mark, which needs
+  // the branch's snapshot beside it).
+  const fs::path book = dir_ / "The Harbour.bookproj";
+  fs::create_directories(book);
+  const fs::path fixture = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/book";
+  for (const char* name : {"manifest.json", "styles.json"}) fs::copy_file(fixture / name, book / name);
+  std::string text = slurp(fixture / "book.json");
+  const std::size_t mark = text.find("    \"experimentalBranch\": {");
+  ASSERT_NE(mark, std::string::npos);
+  text.erase(mark, text.find("},\n", mark) + 3 - mark);
+  std::ofstream(book / "book.json", std::ios::binary) << text;
+
+  open(book, "The Harbour");
+  keys("shift+F6 Home");
+  for (int i = 0; i < 14; ++i) keys("Down");  // every section of the outline, each opened in turn
+  save_and_wait(book / "book.json");
+  stop();
+  EXPECT_EQ(slurp(book / "book.json"), text);
+}
+
+TEST_F(WritingRoom, ShowsAnEmptyBook) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Blank Pages\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  const std::string before = slurp(book / "book.json");
+  open(book, "Blank Pages");
+  shot("empty-book.png");
+  // A first chapter, typed into, saved.
+  keys("ctrl+shift+n F6");
+  type("First words.");
+  save_and_wait(book / "book.json");
+  stop();
+  auto after = model::deserialize_book(slurp(book / "book.json"));
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->sections.size(), 1u);
+  const auto& first = std::get<model::Chapter>(after->sections[0]);
+  ASSERT_EQ(first.nodes.size(), 1u);
+  EXPECT_EQ(std::get<model::Paragraph>(first.nodes[0]).runs.at(0).text, "First words.");
+}

@@ -1,0 +1,83 @@
+// What a document holds between calls. Internal to the writer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pdfwriter/layer_drawing.hpp"
+#include "pdfwriter/pdf_document.hpp"
+#include "pdfwriter/pdf_fonts.hpp"
+#include "pdfwriter/pdf_images.hpp"
+
+struct hb_font_t;
+
+namespace sorvel::pdfwriter {
+
+struct ImageData {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint8_t> alpha;  // empty: no soft mask
+  std::uint64_t digest = 0;         // of size, pixels and mask, to find identical pictures fast
+};
+
+struct LinkAnnotation {
+  PdfRect rect;
+  std::string url;
+};
+
+struct PageState {
+  double width_pt = 0, height_pt = 0;
+  std::vector<PdfLayer> layers;
+  PdfDictionary extra;
+};
+
+// A face parsed once at registration; the bytes stay for subsetting at save time.
+struct FontState {
+  std::string resource_name;
+  std::shared_ptr<const std::string> bytes;
+  unsigned face_index = 0;
+  hb_font_t* font = nullptr;
+  bool cff = false;
+  unsigned units_per_em = 1000;
+  std::string postscript_name;
+  GlyphUse used;
+
+  FontState() = default;
+  FontState(const FontState&) = delete;
+  FontState& operator=(const FontState&) = delete;
+  FontState(FontState&& other) noexcept;
+  FontState& operator=(FontState&& other) noexcept;
+  ~FontState();
+};
+
+struct PlacedImage {
+  std::string resource_name;
+  PdfImage image;
+};
+
+class PdfDocument {
+ public:
+  PdfDocument() = default;
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  bool open = true;
+  PdfDocumentInfo info;
+  bool strict_pdf_x = false;
+  std::vector<PageState> pages;
+  std::vector<std::vector<LinkAnnotation>> links;  // by page
+  std::vector<FontState> fonts;
+  std::array<std::optional<PdfFontRef>, 4> builtin_fonts;
+  std::vector<PlacedImage> images;
+  std::unordered_multimap<std::uint64_t, std::size_t> images_by_digest;
+};
+
+PageState* find_page(PdfDocument& document, PdfPageRef page);
+FontState* find_font(PdfDocument& document, const PdfFontRef& font);
+
+}  // namespace sorvel::pdfwriter

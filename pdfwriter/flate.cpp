@@ -1,0 +1,20 @@
+#include "pdfwriter/flate.hpp"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace sorvel::pdfwriter {
+
+std::string flate_compress(std::string_view data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  // Level 6 is zlib's default: most of the gain of 9 at a fraction of the time.
+  int status = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                         reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
+  if (status != Z_OK) throw std::runtime_error("zlib compression failed");
+  out.resize(size);
+  return out;
+}
+
+}  // namespace sorvel::pdfwriter

@@ -1,0 +1,128 @@
+#include "pdfwriter/pdf_document.hpp"
+
+#include <algorithm>
+
+#include "pdfwriter/document_state.hpp"
+
+namespace sorvel::pdfwriter {
+
+namespace {
+
+PdfLayer make_layer(std::string name) {
+  PdfLayer layer;
+  layer.name = std::move(name);
+  return layer;
+}
+
+constexpr std::string_view closed_message = "The PDF document is no longer open.";
+
+}  // namespace
+
+PageState* find_page(PdfDocument& document, PdfPageRef page) {
+  if (!document.open || page.index >= document.pages.size()) return nullptr;
+  return &document.pages[page.index];
+}
+
+NewPdfDocument new_pdf_document(std::string title, double width_pt, double height_pt,
+                                std::string layer_name) {
+  auto document = std::make_shared<PdfDocument>();
+  document->info.title = std::move(title);
+  auto first = add_pdf_page(*document, width_pt, height_pt, std::move(layer_name));
+  return NewPdfDocument{std::move(document), first->page, first->layer};
+}
+
+SharedPdfDocument create_pdf_document(std::string title, double width_pt, double height_pt,
+                                      std::string layer_name) {
+  return new_pdf_document(std::move(title), width_pt, height_pt, std::move(layer_name)).document;
+}
+
+void drop_pdf_document(SharedPdfDocument& document) {
+  if (!document) return;
+  // Other holders keep the object alive; what it held goes now.
+  PdfDocument& d = *document;
+  d.open = false;
+  std::vector<PageState>().swap(d.pages);
+  std::vector<std::vector<LinkAnnotation>>().swap(d.links);
+  std::vector<FontState>().swap(d.fonts);
+  d.builtin_fonts = {};
+  std::vector<PlacedImage>().swap(d.images);
+  d.images_by_digest.clear();
+  document.reset();
+}
+
+bool is_open(const PdfDocument& document) { return document.open; }
+
+PdfResult<NewPdfPage> add_pdf_page(PdfDocument& document, double width_pt, double height_pt,
+                                   std::string layer_name) {
+  if (!document.open) return PdfError(std::string(closed_message));
+  if (!(width_pt > 0) || !(height_pt > 0) || width_pt > 14400 || height_pt > 14400) {
+    return PdfError("A PDF page must be between 0 and 14400 points wide and high.");
+  }
+  PageState page;
+  page.width_pt = width_pt;
+  page.height_pt = height_pt;
+  page.layers.push_back(make_layer(std::move(layer_name)));
+  document.pages.push_back(std::move(page));
+  document.links.emplace_back();
+  std::size_t index = document.pages.size() - 1;
+  return NewPdfPage{PdfPageRef{index}, PdfLayerRef{index, 0}};
+}
+
+PdfResult<PdfLayerRef> add_pdf_layer(PdfDocument& document, PdfPageRef page, std::string layer_name) {
+  PageState* state = find_page(document, page);
+  if (!state) return PdfError("The PDF page does not exist.");
+  state->layers.push_back(make_layer(std::move(layer_name)));
+  return PdfLayerRef{page.index, state->layers.size() - 1};
+}
+
+std::size_t page_count(const PdfDocument& document) { return document.pages.size(); }
+
+std::size_t layer_count(const PdfDocument& document, PdfPageRef page) {
+  return page.index < document.pages.size() ? document.pages[page.index].layers.size() : 0;
+}
+
+PdfLayer* layer_record(PdfDocument& document, PdfLayerRef layer) {
+  PageState* page = find_page(document, PdfPageRef{layer.page});
+  if (!page || layer.layer >= page->layers.size()) return nullptr;
+  return &page->layers[layer.layer];
+}
+
+PdfDocumentInfo& document_info(PdfDocument& document) { return document.info; }
+
+void set_document_info(PdfDocument& document, std::string creator, std::string producer, std::string author) {
+  document.info.creator = std::move(creator);
+  document.info.producer = std::move(producer);
+  document.info.author = std::move(author);
+}
+
+void set_pdf_creator(PdfDocument& document) { document.info.creator = "Sorvel"; }
+
+void set_document_flag(PdfDocument& document, DocumentFlag flag) {
+  switch (flag) {
+    case DocumentFlag::strict_pdf_x:
+      document.strict_pdf_x = true;
+      break;
+  }
+}
+
+PdfResult<Done> set_page_extra_dictionary(PdfDocument& document, PdfPageRef page, PdfDictionary extra) {
+  PageState* state = find_page(document, page);
+  if (!state) return PdfError("The PDF page does not exist.");
+  static constexpr std::string_view owned[] = {"Type",      "Parent",   "MediaBox",
+                                               "Resources", "Contents", "Annots"};
+  for (const auto& [key, value] : extra.entries) {
+    if (std::find(std::begin(owned), std::end(owned), key) != std::end(owned)) {
+      return PdfError("The page entry /" + key + " is written by the PDF writer itself.");
+    }
+  }
+  state->extra = std::move(extra);
+  return Done{};
+}
+
+PdfResult<Done> add_link_annotation(PdfDocument& document, PdfPageRef page, PdfRect rect, std::string url) {
+  if (!find_page(document, page)) return PdfError("The PDF page does not exist.");
+  document.links[page.index].push_back(LinkAnnotation{rect, std::move(url)});
+  return Done{};
+}
+
+}  // namespace sorvel::pdfwriter

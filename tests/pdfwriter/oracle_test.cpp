@@ -1,0 +1,226 @@
+// The writer's output judged by outside tools: qpdf, poppler's pdffonts, pdftotext and
+// pdftoppm, and Ghostscript. One document exercises every kind of content the callers draw.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "pdfwriter/pdfwriter.hpp"
+#include "pdfwriter/text_encoding.hpp"
+#include "tests/pdfwriter/shaped_drawing.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::pdfwriter {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+CommandResult run(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  result.status = pclose(pipe);
+  return result;
+}
+
+const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+const std::string noto = "/usr/share/fonts/truetype/noto/";
+
+struct Sample {
+  const char* font;
+  unsigned index;
+  const char* text;
+  bool actual_text;  // complex scripts reorder or merge glyphs: the span carries the text
+};
+
+// The text samples of the document, one line each.
+const Sample samples[] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 0, "office fine fluffy waffles", false},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 0, "Ελληνικά γράμματα", false},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 0, "Кириллица и буквы", false},
+    {"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf", 0, "مرحبا بالعالم", true},
+    {"/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf", 0, "שלום עולם", true},
+    {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", 0, "नमस्ते दुनिया", true},
+    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2, "汉字测试文本", false},
+};
+
+RgbaImage checkerboard(std::uint32_t size, std::uint8_t alpha) {
+  RgbaImage image{size, size, {}};
+  for (std::uint32_t y = 0; y < size; ++y) {
+    for (std::uint32_t x = 0; x < size; ++x) {
+      bool dark = ((x / 4) + (y / 4)) % 2 == 0;
+      std::uint8_t v = dark ? 30 : 220;
+      image.rgba.insert(image.rgba.end(), {v, static_cast<std::uint8_t>(255 - v), 90, alpha});
+    }
+  }
+  return image;
+}
+
+class WriterOracle : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("sorvel-pdfwriter-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    auto created = new_pdf_document("Écrit — a sample", mm_to_pt(152.4), mm_to_pt(228.6), "Layer 1");
+    PdfDocument& doc = *created.document;
+    set_document_info(doc, "Sorvel", "Sorvel 1.45.2", "Zoë Author");
+    set_document_flag(doc, DocumentFlag::strict_pdf_x);
+
+    // Page 1: every text sample, one line each.
+    PdfLayer* layer = layer_record(doc, created.layer);
+    double y = mm_to_pt(200);
+    std::map<std::string, test::LoadedFace> faces;
+    for (const Sample& s : samples) {
+      std::string key = std::string(s.font) + "#" + std::to_string(s.index);
+      if (!faces.count(key)) faces[key] = test::load_face(doc, s.font, s.index);
+      test::draw_shaped_text(doc, *layer, faces[key], s.text, mm_to_pt(15), y, 14, s.actual_text);
+      y -= 28;
+    }
+    // The standard Times face, drawn through its character map.
+    auto times = add_builtin_font(doc, BuiltinFace::times_bold);
+    ASSERT_TRUE(times.ok());
+    layer_add_operation(*layer, "BT");
+    layer_add_operation(*layer, "Tf", {pdf_name(times->resource_name), 12.0});
+    layer_add_operation(*layer, "Tm", {1.0, 0.0, 0.0, 1.0, mm_to_pt(15), y});
+    layer_add_operation(*layer, "Tj", {encode_text_for_font(doc, times.value(), "Times Bold Heading")});
+    layer_add_operation(*layer, "ET");
+
+    // Page 2: shapes, colours, pictures (one with a soft mask, one placed twice), a link.
+    auto second = add_pdf_page(doc, mm_to_pt(152.4), mm_to_pt(228.6), "Layer 1");
+    ASSERT_TRUE(second.ok());
+    PdfLayer* shapes = layer_record(doc, second->layer);
+    layer_set_color(*shapes, PaintTarget::fill, RgbColor{0.8f, 0.1f, 0.1f});
+    layer_add_polygon(
+        *shapes, {{{50, 50}, {200, 50}, {200, 150}, {50, 150}}, {{80, 80}, {170, 80}, {170, 120}, {80, 120}}},
+        PaintMode::fill, WindingRule::even_odd);
+    layer_set_color(*shapes, PaintTarget::outline, GreyColor{0.2f});
+    layer_add_operation(*shapes, "w", {1.5});
+    layer_add_line(*shapes, {{50, 200}, {300, 200}, {300, 260}});
+    layer_add_polygon(*shapes, {{{220, 300}, {380, 300}, {300, 420}}}, PaintMode::fill_and_stroke,
+                      WindingRule::non_zero);
+    auto translucent = image_xobject_with_alpha(checkerboard(64, 128));
+    auto opaque = image_xobject_from_image(RgbImage{2, 1, {255, 0, 0, 0, 0, 255}});
+    ASSERT_TRUE(translucent.ok() && opaque.ok());
+    ASSERT_TRUE(
+        add_image_to_layer(doc, second->layer, translucent.value(), {mm_to_pt(20), mm_to_pt(120), 4, 4, 300})
+            .ok());
+    ASSERT_TRUE(
+        add_image_to_layer(doc, second->layer, opaque.value(), {mm_to_pt(80), mm_to_pt(120), 50, 50, 300})
+            .ok());
+    ASSERT_TRUE(
+        add_image_to_layer(doc, second->layer, opaque.value(), {mm_to_pt(80), mm_to_pt(150), 50, 50, 300})
+            .ok());
+    ASSERT_TRUE(
+        add_link_annotation(doc, second->page, PdfRect{50, 500, 200, 520}, "https://example.org/ä b").ok());
+    PdfDictionary boxes;
+    boxes.set("TrimBox", PdfArray{{8.5, 8.5, mm_to_pt(152.4) - 8.5, mm_to_pt(228.6) - 8.5}});
+    boxes.set("BleedBox", PdfArray{{0, 0, mm_to_pt(152.4), mm_to_pt(228.6)}});
+    ASSERT_TRUE(set_page_extra_dictionary(doc, second->page, boxes).ok());
+    auto front = add_pdf_layer(doc, second->page, "Front");
+    ASSERT_TRUE(front.ok());
+    layer_set_color(*layer_record(doc, front.value()), PaintTarget::fill, RgbColor{0.1f, 0.3f, 0.9f});
+    layer_add_polygon(*layer_record(doc, front.value()), {{{300, 500}, {350, 500}, {350, 550}, {300, 550}}},
+                      PaintMode::fill, WindingRule::non_zero);
+
+    auto bytes = save_pdf_document(doc);
+    ASSERT_TRUE(bytes.ok()) << bytes.error().display_text();
+    file_ = (dir_ / "sample.pdf").string();
+    std::ofstream(file_, std::ios::binary) << bytes.value();
+  }
+
+  static void TearDownTestSuite() {
+    if (!std::getenv("KEEP_PDF")) fs::remove_all(dir_);
+  }
+
+  static inline fs::path dir_;
+  static inline std::string file_;
+};
+
+TEST_F(WriterOracle, QpdfFindsNoProblem) {
+  CommandResult check = run("qpdf --check '" + file_ + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos)
+      << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+}
+
+TEST_F(WriterOracle, EveryFaceIsEmbeddedAsASubset) {
+  CommandResult fonts = run("pdffonts '" + file_ + "'");
+  ASSERT_EQ(fonts.status, 0) << fonts.output;
+  std::istringstream lines(fonts.output);
+  std::string line;
+  int rows = 0;
+  std::getline(lines, line);
+  std::getline(lines, line);
+  // name type encoding emb sub uni object ID
+  std::regex row(
+      R"(^([A-Z]{6})\+(\S+)\s+(CID TrueType|CID Type 0C \(OT\)|CID Type 0C)\s+Identity-H\s+yes\s+yes\s+yes\s+\d+\s+0$)");
+  while (std::getline(lines, line)) {
+    ++rows;
+    EXPECT_TRUE(std::regex_search(line, row)) << line;
+  }
+  EXPECT_EQ(rows, 6) << fonts.output;  // DejaVu, Naskh, Hebrew, Devanagari, CJK, Times
+  EXPECT_NE(fonts.output.find("NimbusRoman-Bold"), std::string::npos);
+}
+
+// pdftotext gives a right-to-left line in visual order between U+202B and U+202C; turned back
+// into logical order it must be the text drawn.
+std::string logical_order(const std::string& line) {
+  const std::string rle = "\u202B", pdf = "\u202C";
+  if (line.rfind(rle, 0) != 0 || line.size() < rle.size() + pdf.size() ||
+      line.compare(line.size() - pdf.size(), pdf.size(), pdf) != 0) {
+    return line;
+  }
+  std::u32string code_points = decode_utf8(line.substr(rle.size(), line.size() - rle.size() - pdf.size()));
+  std::string logical;
+  for (auto it = code_points.rbegin(); it != code_points.rend(); ++it) append_utf8(logical, *it);
+  return logical;
+}
+
+TEST_F(WriterOracle, TextComesBackOutOfThePage) {
+  CommandResult text = run("pdftotext -f 1 -l 1 '" + file_ + "' -");
+  ASSERT_EQ(text.status, 0) << text.output;
+  std::vector<std::string> lines;
+  std::istringstream stream(text.output);
+  for (std::string line; std::getline(stream, line);) lines.push_back(logical_order(line));
+  for (const Sample& s : samples) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), s.text), lines.end()) << s.text << "\n" << text.output;
+  }
+  EXPECT_NE(text.output.find("Times Bold Heading"), std::string::npos) << text.output;
+}
+
+TEST_F(WriterOracle, EveryPageRendersWithInk) {
+  CommandResult render = run("pdftoppm -r 30 '" + file_ + "' '" + (dir_ / "page").string() + "'");
+  ASSERT_EQ(render.status, 0) << render.output;
+  for (const char* name : {"page-1.ppm", "page-2.ppm"}) {
+    std::string ppm = test_support::slurp(dir_ / name);
+    ASSERT_GT(ppm.size(), 100u) << name;
+    // Past the header, any byte that is not white is ink.
+    std::size_t header_end = ppm.find("255\n") + 4;
+    std::size_t ink = 0;
+    for (std::size_t i = header_end; i < ppm.size(); ++i) ink += static_cast<unsigned char>(ppm[i]) < 200;
+    EXPECT_GT(ink, 500u) << name;
+  }
+}
+
+TEST_F(WriterOracle, GhostscriptReadsItWithoutAWord) {
+  CommandResult gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + file_ + "'");
+  EXPECT_EQ(gs.status, 0) << gs.output;
+  EXPECT_EQ(gs.output, "");
+}
+
+}  // namespace
+}  // namespace sorvel::pdfwriter

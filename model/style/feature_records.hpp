@@ -28,6 +28,27 @@ struct DraftMeta {
 };
 SORVEL_JSON_RECORD(DraftMeta);
 
+// The drafts list `drafts.json`: which draft is open and every draft, oldest first. Every key
+// has a default, so a list missing its `version` reads as version 0 (and is not usable).
+struct DraftsState {
+  std::uint32_t version = 0;
+  std::string active_draft_id;
+  std::vector<DraftMeta> drafts;
+  bool operator==(const DraftsState&) const = default;
+};
+SORVEL_JSON_RECORD(DraftsState);
+
+// The switch record `.drafts-transaction.json`, present only while a draft switch is under
+// way; `stage` is "begin" or "book-swapped".
+struct DraftTransaction {
+  std::uint32_t version = 0;
+  std::string stage;
+  std::string active_id;
+  std::string target_id;
+  bool operator==(const DraftTransaction&) const = default;
+};
+SORVEL_JSON_RECORD(DraftTransaction);
+
 enum class SpellingPreference : std::uint8_t { auto_, uk, us };
 SORVEL_JSON_ENUM(SpellingPreference);
 

@@ -1,8 +1,13 @@
 #include "src/commands/all_commands.hpp"
 
 #include "src/commands/desktop_updates.hpp"
+#include "src/commands/drafts.hpp"
+#include "src/commands/library_index.hpp"
 #include "src/commands/project.hpp"
+#include "src/commands/runway.hpp"
+#include "src/commands/shelf.hpp"
 #include "src/commands/shell_commands.hpp"
+#include "src/commands/templates.hpp"
 #include "src/commands/world_reference.hpp"
 
 namespace sorvel::commands {
@@ -13,6 +18,11 @@ void register_all_commands(app::AppContext& app) {
   register_desktop_update_commands(app);
   register_world_reference_commands(app);
   register_project_commands(app);
+  register_drafts_commands(app);
+  register_library_index_commands(app);
+  register_templates_commands(app);
+  register_runway_commands(app);
+  register_shelf_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -4,10 +4,14 @@
 // to all-old or all-new. Recovery itself is then killed at each of its steps as well.
 #include <gtest/gtest.h>
 
+#include "src/persistence/drafts/draft_operations.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
+#include "tests/persistence/project_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {
@@ -180,6 +184,106 @@ TEST_F(CrashSafety, KilledAtEveryStepThenRecovered) {
   std::printf("crash points: %d in the writer and the commit, %d in recovery\n", kill_points,
               recovery_kill_points);
   EXPECT_GE(kill_points + recovery_kill_points, 200);
+}
+
+// A draft switch killed at every step of its disk work, and the recovery that opening the book
+// runs killed at every step of its own: the book then opens with the old or the new draft, every
+// draft's text is whole and the list names exactly the draft the book file holds.
+class DraftSwitchCrash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path base = fs::exists("/dev/shm") && ::access("/dev/shm", W_OK) == 0
+                              ? fs::path("/dev/shm")
+                              : fs::temp_directory_path();
+    std::string pattern = (base / "sorvel-draft-crash-XXXXXX").string();
+    root_ = fs::canonical(::mkdtemp(pattern.data()));
+    fs::create_directories(root_ / "home");
+    ::setenv("HOME", (root_ / "home").c_str(), 1);
+    auto text = [](const std::string& word) {
+      std::string words;
+      for (int i = 0; i < 20000; ++i) words += word + " ";
+      return testing::book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":")" + words + R"("}]})");
+    };
+    old_text_ = text("old");
+    new_text_ = text("new");
+    auto created = create_project_folder(root_ / "shelf", "Crash", testing::book_from(new_text_), false);
+    ASSERT_TRUE(created.ok()) << created.error_text();
+    project_ = created->folder;
+    write_text(project_ / "book.json", old_text_);
+    auto state = create_draft(project_, std::string("Open"));
+    ASSERT_TRUE(state) << state.error();
+    open_id_ = state->active_draft_id;
+    // The dormant "draft-1" holds the new text; the open draft the old one.
+    write_text(project_ / "drafts" / "draft-1.json", new_text_);
+    text_of_ = {{open_id_, old_text_}, {"draft-1", new_text_}};
+    fs::copy(project_, root_ / "pristine", fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void reset() {
+    fs::remove_all(project_);
+    fs::copy(root_ / "pristine", project_, fs::copy_options::recursive);
+  }
+
+  // Opens the book as the program does, then checks the book, the list and every draft file.
+  void expect_opens_whole() {
+    ReadDeadline deadline;
+    deadline.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    auto opened = open_project_read(std::nullopt, project_, deadline);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_FALSE(fs::exists(project_ / kDraftTransactionFile));
+    auto state = load_drafts_index(project_);
+    ASSERT_TRUE(state.has_value()) << "the list is not usable";
+    ASSERT_EQ(state->drafts.size(), 2u);
+    const std::string book = read_text(project_ / "book.json");
+    EXPECT_TRUE(book == old_text_ || book == new_text_) << "the book file holds neither draft";
+    EXPECT_EQ(book, text_of_[state->active_draft_id]) << "the list names another draft than the book holds";
+    for (const model::DraftMeta& draft : state->drafts) {
+      EXPECT_TRUE(text_of_.contains(draft.id));
+      if (draft.id == state->active_draft_id) continue;
+      EXPECT_EQ(read_text(project_ / "drafts" / (draft.id + ".json")), text_of_[draft.id])
+          << "dormant draft " << draft.id << " is not whole";
+    }
+  }
+
+  fs::path root_, project_;
+  std::string old_text_, new_text_, open_id_;
+  std::map<std::string, std::string> text_of_;
+};
+
+TEST_F(DraftSwitchCrash, KilledAtEveryStepThenOpened) {
+  reset();
+  const int steps = testing::count_steps([&] { (void)switch_draft(project_, "draft-1"); });
+  ASSERT_GT(steps, 15);
+  int recovery_points = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("switch killed at step " + std::to_string(k));
+    reset();
+    auto outcome = testing::run_killed_at(k, nullptr, [&] { return switch_draft(project_, "draft-1").ok(); });
+    ASSERT_TRUE(outcome.killed);
+    if (fs::exists(project_ / kDraftTransactionFile)) {
+      // The opening's recovery killed at each of its steps, each time from this crash.
+      fs::copy(project_, root_ / "crashed", fs::copy_options::recursive);
+      for (int m = 1;; ++m) {
+        SCOPED_TRACE("recovery killed at step " + std::to_string(m));
+        auto recovery =
+            testing::run_killed_at(m, nullptr, [&] { return recover_draft_transaction(project_).ok(); });
+        if (!recovery.killed) break;
+        ++recovery_points;
+        expect_opens_whole();
+        fs::remove_all(project_);
+        fs::copy(root_ / "crashed", project_, fs::copy_options::recursive);
+      }
+      fs::remove_all(project_);
+      fs::copy(root_ / "crashed", project_, fs::copy_options::recursive);
+      fs::remove_all(root_ / "crashed");
+    }
+    expect_opens_whole();
+  }
+  reset();
+  ASSERT_TRUE(switch_draft(project_, "draft-1"));
+  EXPECT_EQ(read_text(project_ / "book.json"), new_text_);
+  std::printf("draft switch: %d kill points, %d in recovery\n", steps, recovery_points);
 }
 
 }  // namespace

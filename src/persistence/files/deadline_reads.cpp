@@ -9,6 +9,8 @@
 #include <semaphore>
 #include <set>
 
+#include "src/persistence/drafts/draft_operations.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/stale_temporaries.hpp"
@@ -190,8 +192,13 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
 
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   if (auto r = check_pending_recoveries(path); !r) return std::move(r).take_error();
-  // The derived-editions and drafts transactions are settled here once their stores exist.
+  // An interrupted draft switch is finished or dropped before the book is read, so a book never
+  // opens halfway through one. Without a record there is nothing to settle (and no error that
+  // would stand in for the loader's own). The derived-editions transaction waits for its store.
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  if (auto record = followed_metadata(path / kDraftTransactionFile); record && record->has_value()) {
+    if (auto r = recover_draft_transaction(path); !r) return std::move(r).take_error();
+  }
 
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   StorageGuard guard = storage_lock();

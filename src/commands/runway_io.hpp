@@ -1,0 +1,20 @@
+// The guarded read of a launch plan: at most two reads at once per limiter (one limiter for the
+// author's reads, one for background reads, so neither waits for the other), each bounded by a
+// deadline. A read that storage never answers keeps its place until it returns.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+#include "json/result.hpp"
+
+namespace sorvel::commands {
+
+inline constexpr const char* kRunwayTooSlow =
+    "The launch plan is taking too long to read. Make sure the book is downloaded and try again.";
+
+// The plan as compact JSON ("null" for no plan), or an error text.
+Result<std::string> read_launch_runway_guarded(const std::filesystem::path& project, bool background,
+                                               std::chrono::milliseconds budget);
+
+}  // namespace sorvel::commands

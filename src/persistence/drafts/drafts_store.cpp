@@ -1,0 +1,190 @@
+#include "src/persistence/drafts/drafts_store.hpp"
+
+#include <system_error>
+
+#include "json/text.hpp"
+#include "model/story/utf.hpp"
+#include "src/domain/story_blocks/word_counts.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+constexpr const char* kBadDraftName = "That draft's name on disk is not valid, so nothing was changed.";
+
+std::string draft_content_file(std::string_view id) {
+  return std::string(kDraftsFolder) + "/" + std::string(id) + ".json";
+}
+
+}  // namespace
+
+bool valid_draft_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id) {
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+Result<void> check_draft_paths(const fs::path& project) {
+  const std::pair<const char*, ChildKind> children[] = {{kDraftsListFile, ChildKind::File},
+                                                        {kDraftTransactionFile, ChildKind::File},
+                                                        {kDraftsFolder, ChildKind::Folder}};
+  for (const auto& [name, kind] : children) {
+    auto resolved = resolve_project_child_path(project, name, kind);
+    if (!resolved) return make_error(resolved.error_text());
+  }
+  return {};
+}
+
+Result<fs::path> resolve_draft_file(const fs::path& project, std::string_view id) {
+  if (!valid_draft_id(id)) return make_error(kBadDraftName);
+  auto resolved = resolve_project_child_path(project, draft_content_file(id), ChildKind::File);
+  if (!resolved) return make_error(resolved.error_text());
+  return std::move(*resolved);
+}
+
+Result<fs::path> locate_book_file(const fs::path& project) {
+  auto manifest = resolve_project_files_locked(project);
+  if (!manifest) return make_error(manifest.error_text());
+  auto resolved = resolve_project_child_path(project, manifest->book_file, ChildKind::File);
+  if (!resolved) return make_error(resolved.error_text());
+  return std::move(*resolved);
+}
+
+std::optional<model::DraftsState> load_drafts_index(const fs::path& project) {
+  StorageGuard guard = storage_lock();
+  if (!check_draft_paths(project)) return std::nullopt;
+  auto state = read_json_file<model::DraftsState>(project / kDraftsListFile);
+  if (!state || state->version != 1) return std::nullopt;
+  std::erase_if(state->drafts, [](const model::DraftMeta& d) { return !valid_draft_id(d.id); });
+  if (find_draft(*state, state->active_draft_id) == nullptr) return std::nullopt;
+  std::optional<std::pair<std::string, std::string>> times;
+  std::optional<std::string> book_name;
+  for (model::DraftMeta& draft : state->drafts) {
+    if (model::utf::is_blank(draft.content_file)) {
+      if (draft.id == state->active_draft_id) {
+        if (!book_name) book_name = book_file_name(project);
+        draft.content_file = *book_name;
+      } else {
+        draft.content_file = draft_content_file(draft.id);
+      }
+    }
+    const bool blank_created = model::utf::is_blank(draft.created_at);
+    const bool blank_updated = model::utf::is_blank(draft.updated_at);
+    if ((blank_created || blank_updated) && !times) times = project_times(project);
+    if (blank_created) draft.created_at = times->first;
+    if (blank_updated) draft.updated_at = times->second;
+  }
+  return std::move(*state);
+}
+
+model::DraftsState default_drafts_state(const fs::path& project) {
+  StorageGuard guard = storage_lock();
+  const auto [created, updated] = project_times(project);
+  model::DraftMeta first;
+  first.id = "draft-1";
+  first.name = "Draft 1";
+  first.created_at = created;
+  first.updated_at = updated;
+  first.content_file = book_file_name(project);
+  if (auto text = read_saved_book_text(project)) first.word_count = domain::book_word_count(*text);
+  model::DraftsState state;
+  state.version = 1;
+  state.active_draft_id = first.id;
+  state.drafts.push_back(std::move(first));
+  return state;
+}
+
+Result<model::DraftsState> load_or_create_drafts_index(const fs::path& project) {
+  StorageGuard guard = storage_lock();
+  if (auto r = check_draft_paths(project); !r) return std::move(r).take_error();
+  if (auto book = locate_book_file(project); !book) return std::move(book).take_error();
+  if (auto state = load_drafts_index(project)) return std::move(*state);
+  model::DraftsState state = default_drafts_state(project);
+  if (auto r = save_drafts_index(project, state); !r) return std::move(r).take_error();
+  return state;
+}
+
+Result<void> save_drafts_index(const fs::path& project, const model::DraftsState& state) {
+  if (!write_file_atomically(project / kDraftsListFile, json::write_pretty(state))) {
+    return make_error("The list of drafts could not be saved.");
+  }
+  return {};
+}
+
+Result<void> write_draft_text(const fs::path& project, std::string_view id, std::string_view text) {
+  auto path = resolve_draft_file(project, id);
+  if (!path) return std::move(path).take_error();
+  std::error_code error;
+  fs::create_directories(project / kDraftsFolder, error);
+  if (error) return make_error("The drafts folder could not be created inside the project.");
+  if (!write_file_atomically(*path, text)) return make_error("That draft could not be saved.");
+  return {};
+}
+
+void mark_draft_saved(std::vector<model::DraftMeta>& drafts, std::string_view id, std::uint64_t word_count,
+                      const std::string& timestamp) {
+  for (model::DraftMeta& draft : drafts) {
+    if (draft.id != id) continue;
+    draft.content_file = draft_content_file(id);
+    draft.updated_at = timestamp;
+    draft.word_count = word_count;
+    return;
+  }
+}
+
+std::string book_file_name(const fs::path& project) {
+  auto manifest = resolve_project_files_locked(project);
+  if (manifest && !model::utf::is_blank(manifest->book_file)) return manifest->book_file;
+  return "book.json";
+}
+
+std::pair<std::string, std::string> project_times(const fs::path& project) {
+  auto manifest = resolve_project_files_locked(project);
+  if (manifest) return {manifest->created_at, manifest->updated_at};
+  const std::string now = current_timestamp();
+  return {now, now};
+}
+
+Result<std::string> read_saved_book_text(const fs::path& project) {
+  auto path = locate_book_file(project);
+  if (!path) return std::move(path).take_error();
+  auto text = read_stored_text(*path, true);
+  if (!text) return make_error("Could not read the saved book file. Save your project and try again.");
+  return std::move(*text);
+}
+
+Result<void> write_draft_transaction(const fs::path& project, const std::string& stage,
+                                     const std::string& active_id, const std::string& target_id) {
+  const model::DraftTransaction record{1, stage, active_id, target_id};
+  if (!write_file_atomically(project / kDraftTransactionFile, json::write_pretty(record))) {
+    return make_error("The draft switch could not be started safely.");
+  }
+  return {};
+}
+
+model::DraftMeta* find_draft(model::DraftsState& state, std::string_view id) {
+  for (model::DraftMeta& draft : state.drafts) {
+    if (draft.id == id) return &draft;
+  }
+  return nullptr;
+}
+
+void remove_draft_file(const fs::path& path) {
+  std::error_code error;
+  if (fs::remove(path, error)) {
+    storage_step("drafts:removed");
+    (void)sync_folder(path.parent_path());
+  }
+}
+
+}  // namespace sorvel::persistence

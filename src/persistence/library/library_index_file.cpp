@@ -1,0 +1,39 @@
+#include "src/persistence/library/library_index_file.hpp"
+
+#include <system_error>
+
+#include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_error.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+// Far beyond 200 books of a thousand entries each; a larger file reads as empty.
+constexpr std::uint64_t kLibraryIndexLimit = 512ull << 20;
+
+}  // namespace
+
+model::LibraryIndex read_library_index(const fs::path& data_folder) {
+  StorageGuard guard = storage_lock();
+  auto bytes = read_file_limited(data_folder / kLibraryIndexFile, kLibraryIndexLimit);
+  if (!bytes) return {};
+  auto index = json::read_text<model::LibraryIndex>(*bytes);
+  if (!index || index->version != 1) return {};
+  return std::move(*index);
+}
+
+Result<void> write_library_index(const fs::path& data_folder, const model::LibraryIndex& index) {
+  StorageGuard guard = storage_lock();
+  std::error_code error;
+  fs::create_directories(data_folder, error);
+  if (auto r = write_file_atomically(data_folder / kLibraryIndexFile, json::write_pretty(index)); !r) {
+    return make_error(format_project_error(ProjectError::io(r.error())));
+  }
+  return {};
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,177 @@
+#include "src/persistence/shelf/shelf_reads.hpp"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "src/domain/story_blocks/word_counts.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+Instant instant_of(const struct timespec& time) {
+  return Instant(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
+}
+
+// Milliseconds since 1970 of a file's modification time; none before 1970 or on failure.
+std::optional<std::uint64_t> modified_ms(const fs::path& path) {
+  auto info = followed_metadata(path);
+  if (!info || !info->has_value()) return std::nullopt;
+  const struct timespec& time = (*info)->st_mtim;
+  if (time.tv_sec < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(time.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(time.tv_nsec) / 1'000'000;
+}
+
+// The newest last-write time of any entry under the folder that is not a folder itself; links
+// count as entries and are not followed.
+std::optional<Instant> newest_export(const fs::path& root) {
+  auto info = followed_metadata(root);
+  if (!info || !info->has_value()) return std::nullopt;
+  std::optional<Instant> newest;
+  std::vector<fs::path> folders{root};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) continue;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+      if (error) break;
+      auto entry = link_metadata(it->path());
+      if (!entry || !entry->has_value()) continue;
+      if (S_ISDIR((*entry)->st_mode)) {
+        folders.push_back(it->path());
+        continue;
+      }
+      const Instant written = instant_of((*entry)->st_mtim);
+      if (!newest || written > *newest) newest = written;
+    }
+  }
+  return newest;
+}
+
+std::string trailing_slashes_removed(std::string text) {
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
+int digits(std::string_view text, std::size_t at, std::size_t count, bool& ok) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+      ok = false;
+      return 0;
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<Instant> parse_rfc3339(std::string_view text) {
+  using namespace std::chrono;
+  bool ok = text.size() >= 20 && text[4] == '-' && text[7] == '-' && text[13] == ':' && text[16] == ':' &&
+            (text[10] == 'T' || text[10] == 't' || text[10] == ' ');
+  if (!ok) return std::nullopt;
+  const year_month_day date{year(digits(text, 0, 4, ok)),
+                            month(static_cast<unsigned>(digits(text, 5, 2, ok))),
+                            day(static_cast<unsigned>(digits(text, 8, 2, ok)))};
+  const int hour = digits(text, 11, 2, ok), minute = digits(text, 14, 2, ok),
+            second = digits(text, 17, 2, ok);
+  if (!ok || !date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  std::size_t at = 19;
+  nanoseconds fraction{0};
+  if (at < text.size() && text[at] == '.') {
+    std::size_t start = ++at;
+    long long value = 0, scale = 1'000'000'000;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      if (scale > 1) {
+        scale /= 10;
+        value += (text[at] - '0') * scale;
+      }
+      ++at;
+    }
+    if (at == start) return std::nullopt;
+    fraction = nanoseconds(value);
+  }
+  minutes offset{0};
+  if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
+    ++at;
+  } else if (at + 6 == text.size() && (text[at] == '+' || text[at] == '-') && text[at + 3] == ':') {
+    const int hours = digits(text, at + 1, 2, ok), mins = digits(text, at + 4, 2, ok);
+    if (!ok || hours > 23 || mins > 59) return std::nullopt;
+    offset = minutes(hours * 60 + mins) * (text[at] == '-' ? -1 : 1);
+    at += 6;
+  } else {
+    return std::nullopt;
+  }
+  if (at != text.size()) return std::nullopt;
+  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + fraction - offset;
+}
+
+std::string unreadable_shelf_status(std::string_view detail) {
+  std::string out = R"({"state":"unreadable","detail":)";
+  json::append_quoted(out, detail);
+  return out + "}";
+}
+
+std::string read_shelf_status(const fs::path& project) {
+  auto manifest = resolve_project_files(project);
+  if (!manifest) return unreadable_shelf_status(manifest.error_text());
+  const std::string exports = trailing_slashes_removed(manifest->exports_dir);
+  const std::optional<Instant> exported = newest_export(project / exports);
+  const std::optional<std::uint64_t> book_ms = modified_ms(project / manifest->book_file);
+  const std::optional<Instant> edited = parse_rfc3339(manifest->updated_at);
+  const char* state = !exported ? "draft" : (edited && *exported < *edited) || !edited ? "stale" : "current";
+
+  std::string out = R"({"state":")" + std::string(state) + R"(","lastEdit":)";
+  json::append_quoted(out, manifest->updated_at);
+  if (exported) {
+    out += R"(,"lastExport":)";
+    json::append_quoted(out, format_timestamp(*exported));
+  }
+  if (book_ms) out += R"(,"bookModifiedMs":)" + std::to_string(*book_ms);
+  return out + "}";
+}
+
+Result<std::string> read_book_counts(const fs::path& project) {
+  auto info = followed_metadata(project);
+  if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) {
+    return make_error("Project not found: " + path_display_text(project));
+  }
+  auto manifest_path = resolve_project_child_path(project, kManifestFile, ChildKind::File);
+  if (!manifest_path) return make_error(manifest_path.error_text());
+  auto manifest_bytes = read_file_limited(*manifest_path, kRegularFileLimit);
+  if (!manifest_bytes) return make_error(std::string("manifest.json: ") + manifest_bytes.error());
+  auto manifest = model::parse_project_manifest(*manifest_bytes);
+  if (!manifest) return make_error("manifest.json: " + manifest.error());
+  if (manifest->version != "1" && manifest->version != "2") {
+    return make_error("manifest.json: unsupported version '" + manifest->version +
+                      "', supported versions are 1 and 2");
+  }
+  auto book_path = resolve_project_child_path(project, manifest->book_file, ChildKind::File);
+  if (!book_path) return make_error(book_path.error_text());
+  auto book_bytes = read_file_limited(*book_path, kRegularFileLimit);
+  if (!book_bytes) return make_error(manifest->book_file + ": " + book_bytes.error());
+  auto book = model::deserialize_book(*book_bytes);
+  if (!book) return make_error(manifest->book_file + ": " + book.error());
+
+  std::string out = R"({"words":)" + std::to_string(domain::book_word_total(*book)) + R"(,"chapters":)" +
+                    std::to_string(domain::count_book_chapters(*book)) + R"(,"updatedAt":)";
+  json::append_quoted(out, manifest->updated_at);
+  if (auto ms = modified_ms(*book_path)) out += R"(,"modifiedMs":)" + std::to_string(*ms);
+  return out + "}";
+}
+
+}  // namespace sorvel::persistence

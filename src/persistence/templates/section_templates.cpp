@@ -1,0 +1,139 @@
+#include "src/persistence/templates/section_templates.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "json/text.hpp"
+#include "model/story/utf.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_folders.hpp"
+#include "src/platform/app_folders.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+// A section of a book is far smaller; the cap keeps a planted huge file from filling memory.
+constexpr std::uint64_t kTemplateLimit = kRegularFileLimit;
+// The longest file name the file systems of Linux accept, in bytes.
+constexpr std::size_t kFileNameLimit = 255;
+
+constexpr const char* kNameTooLong =
+    "That template name is too long to be stored as a file name. Choose a shorter name.";
+
+Result<fs::path> template_file(const std::string& name) {
+  auto folder = templates_dir();
+  if (!folder) return folder;
+  return template_path(*folder, name);
+}
+
+bool entry_exists(const fs::path& path) {
+  auto info = followed_metadata(path);
+  return info && info->has_value();
+}
+
+}  // namespace
+
+Result<fs::path> templates_dir() {
+  auto home = platform::home_folder();
+  if (!home) return make_error("Could not determine home directory");
+  return *home / ".sorvel" / "templates";
+}
+
+Result<fs::path> template_path(const fs::path& folder, const std::string& name) {
+  std::string mapped;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t start = i;
+    const char32_t c = model::utf::next(name, i);
+    const bool keep = c == ' ' || c == '-' || c == '_' || u_isalnum(static_cast<UChar32>(c));
+    if (keep) {
+      mapped.append(name, start, i - start);
+    } else {
+      mapped += '_';
+    }
+  }
+  std::string file(model::utf::trim(mapped));
+  std::replace(file.begin(), file.end(), ' ', '-');
+  if (file.empty()) return make_error("TEMPLATE_NAME_EMPTY");
+  file += ".json";
+  if (file.size() > kFileNameLimit) return make_error(kNameTooLong);
+  return folder / file;
+}
+
+Result<std::vector<std::string>> list_template_names() {
+  auto folder = templates_dir();
+  if (!folder) return std::move(folder).take_error();
+  if (!entry_exists(*folder)) return std::vector<std::string>();
+  std::vector<std::string> names;
+  std::error_code error;
+  fs::directory_iterator it(*folder, error);
+  if (error) return make_error(os_error_text(error.value()));
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) return make_error(os_error_text(error.value()));
+    const std::string file = it->path().filename().string();
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || file.compare(dot + 1, std::string::npos, "json") != 0) continue;
+    names.push_back(path_display_text(file.substr(0, dot)));
+  }
+  if (error) return make_error(os_error_text(error.value()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Result<std::string> read_template(const std::string& name) {
+  auto path = template_file(name);
+  if (!path) return std::move(path).take_error();
+  if (!entry_exists(*path)) return make_error("TEMPLATE_NOT_FOUND:" + name);
+  // Only a regular file is read: a link or a pipe in the folder is not a template.
+  auto own = link_metadata(*path);
+  if (!own) return std::move(own).take_error();
+  if (!own->has_value() || !S_ISREG((*own)->st_mode)) return make_error("TEMPLATE_INVALID");
+  auto text = read_file_limited(*path, kTemplateLimit);
+  if (!text) return std::move(text).take_error();
+  if (!json::is_valid_utf8(*text)) return make_error(std::string(json::kInvalidUtf8Stream));
+  if (!json::parse(*text)) return make_error("TEMPLATE_DAMAGED:" + name);
+  return std::move(*text);
+}
+
+Result<void> write_template(const std::string& name, const std::string& section_json) {
+  auto path = template_file(name);
+  if (!path) return std::move(path).take_error();
+  if (!json::parse(section_json)) return make_error("TEMPLATE_INVALID");
+  const fs::path folder = path->parent_path();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return make_error(os_error_text(error.value()));
+
+  const fs::path temporary = folder / (".template-" + new_uuid_v4() + ".tmp");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return make_error(os_error_text(errno));
+  Result<void> outcome = write_all(fd, section_json);
+  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
+  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
+  if (outcome && ::link(temporary.c_str(), path->c_str()) != 0) {
+    outcome = errno == EEXIST ? make_error("TEMPLATE_NAME_EXISTS:" + name) : make_error(os_error_text(errno));
+  }
+  ::unlink(temporary.c_str());
+  if (outcome) (void)sync_folder(folder);
+  return outcome;
+}
+
+Result<void> delete_template_file(const std::string& name) {
+  auto path = template_file(name);
+  if (!path) return std::move(path).take_error();
+  if (!entry_exists(*path)) return make_error("TEMPLATE_NOT_FOUND:" + name);
+  auto own = link_metadata(*path);
+  if (!own) return std::move(own).take_error();
+  if (!own->has_value()) return make_error("TEMPLATE_NOT_FOUND:" + name);
+  if (!S_ISREG((*own)->st_mode)) return make_error("TEMPLATE_INVALID");
+  return move_to_trash(*path);
+}
+
+}  // namespace sorvel::persistence

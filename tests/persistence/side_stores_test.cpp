@@ -1,0 +1,198 @@
+// Section templates, the launch plan and the shelf's reads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "json/text.hpp"
+#include "src/persistence/runway/runway_store.hpp"
+#include "src/persistence/shelf/shelf_reads.hpp"
+#include "src/persistence/templates/section_templates.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::write_text;
+
+class Templates : public testing::TempFolderTest {
+ protected:
+  fs::path folder() { return root() / "home" / ".sorvel" / "templates"; }
+};
+
+TEST_F(Templates, FileNamesFromNames) {
+  const struct {
+    std::string name, file;
+  } cases[] = {{"My Chapter: Opening", "My-Chapter_-Opening.json"},
+               {"  Scene 1 ", "Scene-1.json"},
+               {"\xc3\x89t\xc3\xa9 \xe6\x98\xa5", "\xc3\x89t\xc3\xa9-\xe6\x98\xa5.json"},
+               {"a/../b", "a____b.json"}};
+  for (const auto& c : cases) {
+    auto path = template_path("/t", c.name);
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_EQ(path->filename().string(), c.file) << c.name;
+  }
+  EXPECT_EQ(template_path("/t", "   ").error(), "TEMPLATE_NAME_EMPTY");
+  // A name whose file name passes the file system's 255 bytes gets a sentence, not ENAMETOOLONG.
+  EXPECT_EQ(template_path("/t", std::string(251, 'x')).error(),
+            "That template name is too long to be stored as a file name. Choose a shorter name.");
+  EXPECT_TRUE(template_path("/t", std::string(250, 'x')));
+}
+
+TEST_F(Templates, SaveListLoadDelete) {
+  auto names = list_template_names();
+  ASSERT_TRUE(names);
+  EXPECT_TRUE(names->empty());
+  EXPECT_EQ(write_template("x", "bare word").error(), "TEMPLATE_INVALID");
+  EXPECT_FALSE(fs::exists(folder()));
+
+  const std::string section = "{ \"kind\": \"chapter\",\n  \"id\": \"c\" }";
+  ASSERT_TRUE(write_template("b", section));
+  ASSERT_TRUE(write_template("A", "[]"));
+  ASSERT_TRUE(write_template("Scene 1", "{}"));
+  EXPECT_EQ(write_template("Scene-1", "{}").error(), "TEMPLATE_NAME_EXISTS:Scene-1");
+  write_text(folder() / "notes.JSON", "{}");
+  EXPECT_EQ(*list_template_names(), (std::vector<std::string>{"A", "Scene-1", "b"}));
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".template-")) << "a temporary was left";
+  }
+
+  EXPECT_EQ(*read_template("b"), section);
+  EXPECT_EQ(read_template("never saved").error(), "TEMPLATE_NOT_FOUND:never saved");
+  write_text(folder() / "A.json", "{damaged");
+  EXPECT_EQ(read_template("A").error(), "TEMPLATE_DAMAGED:A");
+  fs::create_symlink(folder() / "b.json", folder() / "link.json");
+  EXPECT_EQ(delete_template_file("link").error(), "TEMPLATE_INVALID");
+  EXPECT_EQ(read_template("link").error(), "TEMPLATE_INVALID");
+}
+
+TEST_F(Templates, DeletedTemplateGoesToTheTrash) {
+  ::setenv("XDG_DATA_HOME", (root() / "data").c_str(), 1);
+  ASSERT_TRUE(write_template("Gone", "{}"));
+  auto deleted = delete_template_file("Gone");
+  ::unsetenv("XDG_DATA_HOME");
+  ASSERT_TRUE(deleted) << deleted.error();
+  EXPECT_FALSE(fs::exists(folder() / "Gone.json"));
+  EXPECT_TRUE(fs::exists(root() / "data" / "Trash" / "files" / "Gone.json"));
+  EXPECT_EQ(delete_template_file("Gone").error(), "TEMPLATE_NOT_FOUND:Gone");
+}
+
+class Runway : public testing::ProjectTest {
+ protected:
+  json::Value value(const std::string& text) {
+    auto parsed = json::parse(text);
+    EXPECT_TRUE(parsed) << text;
+    return parsed ? *parsed : json::Value();
+  }
+};
+
+TEST_F(Runway, PatchesMergeAndNeverRemove) {
+  const fs::path p = make_project();
+  auto none = read_launch_runway_file(p);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(none->has_value());
+  ASSERT_TRUE(apply_launch_runway_patch(p, value("{}")));
+  EXPECT_EQ(read_text(p / kLaunchRunwayFile),
+            "{\n  \"done\": {},\n  \"launchDate\": \"\",\n  \"notes\": {},\n  \"publicationFormat\": "
+            "\"undecided\",\n"
+            "  \"publishedDate\": \"\",\n  \"publishingRegion\": \"undecided\",\n  \"reminders\": true,\n"
+            "  \"shifts\": {},\n  \"signupAction\": \"\",\n  \"snoozedUntil\": \"\",\n  \"version\": 1\n}");
+  ASSERT_TRUE(apply_launch_runway_patch(p, value(R"({"done":{"a":true}})")));
+  auto merged = apply_launch_runway_patch(p, value(R"({"done":{"b":false},"launchDate":"2025-02-28"})"));
+  ASSERT_TRUE(merged) << merged.error();
+  EXPECT_EQ(json::write_compact((*merged)["done"]), R"({"a":true,"b":false})");
+}
+
+TEST_F(Runway, RefusalsNameTheField) {
+  const fs::path p = make_project();
+  const struct {
+    const char* patch;
+    const char* error;
+  } cases[] = {
+      {R"({"launchDate":"2025-02-30"})", "Invalid launch plan field: launchDate."},
+      {R"({"version":2})", "Invalid launch plan field: version."},
+      {R"({"version":1.0})", "Invalid launch plan field: version."},
+      {R"({"theme":"x"})", "Unsupported launch plan field: theme."},
+      {R"([])", "The launch plan must be a JSON object."},
+      {R"({"shifts":{"a":"x"},"done":{"a":1}})", "Invalid launch plan field: done."},
+      {R"({"theme":"x","reminders":"yes"})", "Invalid launch plan field: reminders."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(apply_launch_runway_patch(p, value(c.patch)).error(), c.error) << c.patch;
+  EXPECT_FALSE(fs::exists(p / kLaunchRunwayFile));
+  EXPECT_TRUE(apply_launch_runway_patch(p, value(R"({"launchDate":""})")));
+
+  // A stored plan with a member of its own keeps it; one that breaks a rule is reported, not repaired.
+  write_text(p / kLaunchRunwayFile, R"({"version":1,"theme":"dark"})");
+  auto kept = apply_launch_runway_patch(p, value(R"({"reminders":false})"));
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ((*kept)["theme"].as_string(), "dark");
+  write_text(p / kLaunchRunwayFile, R"({"version":3})");
+  EXPECT_EQ(read_launch_runway_file(p).error(), "Invalid launch plan field: version.");
+  EXPECT_EQ(read_text(p / kLaunchRunwayFile), R"({"version":3})");
+}
+
+class Shelf : public testing::ProjectTest {};
+
+TEST_F(Shelf, StatusFollowsTheNewestExport) {
+  const fs::path p = make_project();
+  auto status = [&] { return *json::parse(read_shelf_status(p)); };
+  EXPECT_EQ(status()["state"].as_string(), "draft");
+  fs::create_directories(p / "exports" / "a" / "b");
+  EXPECT_EQ(status()["state"].as_string(), "draft");
+  write_text(p / "exports" / "a" / "b" / "book.epub", "x");
+  EXPECT_EQ(status()["state"].as_string(), "current");
+  EXPECT_TRUE(status().find("lastExport") != nullptr);
+  // An export older than the last edit is stale.
+  const struct timespec old_times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (p / "exports" / "a" / "b" / "book.epub").c_str(), old_times, 0), 0);
+  EXPECT_EQ(status()["state"].as_string(), "stale");
+  EXPECT_EQ(status()["lastExport"].as_string(), "2001-09-09T01:46:40+00:00");
+  fs::remove(p / "manifest.json");
+  EXPECT_EQ(status()["state"].as_string(), "unreadable");
+  EXPECT_TRUE(status().find("detail") != nullptr);
+}
+
+TEST_F(Shelf, CountsWordsAndChapters) {
+  const std::string chapter =
+      R"({"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"paragraph","id":"p",)"
+      R"("runs":[{"text":"two words"}]}]})";
+  std::string book = testing::book_text();
+  const std::string sections =
+      R"("sections":[{"kind":"front_matter","id":"f","role":"dedication","title":"F","nodes":[]},)"
+      R"({"kind":"Volume","id":"v","title":"V","sections":[)" +
+      chapter + "," + chapter + R"(]},{"kind":"Part","id":"p","title":"P"},)" + chapter + "," + chapter +
+      "," + chapter + "]";
+  book.replace(book.find("\"sections\""), book.find(",\"activeStyleProfileId\"") - book.find("\"sections\""),
+               sections);
+  const fs::path p = make_project("Counted", book);
+  auto counts = read_book_counts(p);
+  ASSERT_TRUE(counts) << counts.error();
+  auto value = *json::parse(*counts);
+  EXPECT_EQ(value["chapters"].as_uint(), 5u);
+  EXPECT_EQ(value["words"].as_uint(), 10u);
+  std::string manifest = read_text(p / "manifest.json");
+  manifest.replace(manifest.find("\"version\": \"1\""), 14, "\"version\": \"3\"");
+  write_text(p / "manifest.json", manifest);
+  EXPECT_EQ(read_book_counts(p).error(),
+            "manifest.json: unsupported version '3', supported versions are 1 and 2");
+  EXPECT_EQ(read_book_counts(root() / "none").error(), "Project not found: " + (root() / "none").string());
+}
+
+TEST(Rfc3339, ReadsTheFormsOfTheStandard) {
+  using namespace std::chrono;
+  const auto base = sys_days(2025y / March / 1) + 9h + 30min + 12s;
+  EXPECT_EQ(parse_rfc3339("2025-03-01T09:30:12Z"), base);
+  EXPECT_EQ(parse_rfc3339("2025-03-01 10:30:12.25+01:00"), base + 250ms);
+  EXPECT_EQ(parse_rfc3339("2025-03-01t09:30:12.000000001z"), base + 1ns);
+  for (const char* bad :
+       {"2025-02-30T00:00:00Z", "yesterday", "2025-03-01T09:30:12", "2025-03-01T09:30:12+0100"}) {
+    EXPECT_FALSE(parse_rfc3339(bad).has_value()) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

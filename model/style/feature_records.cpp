@@ -17,12 +17,6 @@ SORVEL_JSON_RECORD_TABLE(DraftsState, "DraftsState", j::RecordOptions{},
                          j::field<&DraftsState::active_draft_id>("activeDraftId", j::defaulted),
                          j::field<&DraftsState::drafts>("drafts", j::defaulted));
 
-SORVEL_JSON_RECORD_TABLE(DraftTransaction, "DraftTransaction", j::RecordOptions{},
-                         j::field<&DraftTransaction::version>("version", j::defaulted),
-                         j::field<&DraftTransaction::stage>("stage", j::defaulted),
-                         j::field<&DraftTransaction::active_id>("activeId", j::defaulted),
-                         j::field<&DraftTransaction::target_id>("targetId", j::defaulted));
-
 SORVEL_JSON_ENUM_WORDS(SpellingPreference, "auto", "uk", "us");
 
 SORVEL_JSON_RECORD_TABLE(ProofSweepSettings, "ProofSweepSettings", j::RecordOptions{},

@@ -38,17 +38,6 @@ struct DraftsState {
 };
 SORVEL_JSON_RECORD(DraftsState);
 
-// The switch record `.drafts-transaction.json`, present only while a draft switch is under
-// way; `stage` is "begin" or "book-swapped".
-struct DraftTransaction {
-  std::uint32_t version = 0;
-  std::string stage;
-  std::string active_id;
-  std::string target_id;
-  bool operator==(const DraftTransaction&) const = default;
-};
-SORVEL_JSON_RECORD(DraftTransaction);
-
 enum class SpellingPreference : std::uint8_t { auto_, uk, us };
 SORVEL_JSON_ENUM(SpellingPreference);
 

@@ -6,6 +6,7 @@
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -31,7 +32,7 @@ Result<void> common_start(const fs::path& project) {
 }
 
 Result<std::string> read_bytes(const fs::path& path) {
-  auto text = read_whole_file(path);
+  auto text = read_file(path, FileKind::Book);
   if (!text) return std::move(text).take_error();
   return std::move(*text);
 }

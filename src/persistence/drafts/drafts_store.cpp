@@ -7,6 +7,7 @@
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -124,9 +125,8 @@ Result<void> save_drafts_index(const fs::path& project, const model::DraftsState
 Result<void> write_draft_text(const fs::path& project, std::string_view id, std::string_view text) {
   auto path = resolve_draft_file(project, id);
   if (!path) return std::move(path).take_error();
-  std::error_code error;
-  fs::create_directories(project / kDraftsFolder, error);
-  if (error) return make_error("The drafts folder could not be created inside the project.");
+  if (!make_folders(project / kDraftsFolder))
+    return make_error("The drafts folder could not be created inside the project.");
   if (!write_file_atomically(*path, text)) return make_error("That draft could not be saved.");
   return {};
 }

@@ -4,8 +4,9 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
@@ -19,7 +20,10 @@ constexpr std::uint64_t kLibraryIndexLimit = 512ull << 20;
 
 model::LibraryIndex read_library_index(const fs::path& data_folder) {
   StorageGuard guard = storage_lock();
-  auto bytes = read_file_limited(data_folder / kLibraryIndexFile, kLibraryIndexLimit);
+  const fs::path path = data_folder / kLibraryIndexFile;
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, kLibraryIndexLimit);
+  if (opened.problem != OpenProblem::None) return {};
+  auto bytes = read_open_file(opened.file, path, FileKind::Record, kLibraryIndexLimit);
   if (!bytes) return {};
   auto index = json::read_text<model::LibraryIndex>(*bytes);
   if (!index || index->version != 1) return {};
@@ -28,8 +32,7 @@ model::LibraryIndex read_library_index(const fs::path& data_folder) {
 
 Result<void> write_library_index(const fs::path& data_folder, const model::LibraryIndex& index) {
   StorageGuard guard = storage_lock();
-  std::error_code error;
-  fs::create_directories(data_folder, error);
+  (void)make_folders(data_folder);
   if (auto r = write_file_atomically(data_folder / kLibraryIndexFile, json::write_pretty(index)); !r) {
     return make_error(format_project_error(ProjectError::io(r.error())));
   }

@@ -8,8 +8,8 @@
 #include "model/story/utf.hpp"
 #include "model/world/entity.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 
@@ -51,14 +51,14 @@ Result<model::ShelfBookMeta> read_book_view(const fs::path& folder) {
   auto info = followed_metadata(folder);
   if (!info || !info->has_value())
     return make_error(format_project_error(ProjectError::not_found(folder.string())));
-  auto manifest_bytes = read_file_limited(folder / kManifestFile, kRegularFileLimit);
+  auto manifest_bytes = read_file(folder / kManifestFile, FileKind::Manifest);
   if (!manifest_bytes) return make_error(format_project_error(ProjectError::io(manifest_bytes.error())));
   auto manifest = model::parse_project_manifest(*manifest_bytes);
   if (!manifest)
     return make_error(format_project_error(ProjectError::damaged(kManifestFile, manifest.error())));
   auto book_path = resolve_project_child_path(folder, manifest->book_file, ChildKind::File);
   if (!book_path) return make_error(book_path.error_text());
-  auto book_bytes = read_file_limited(*book_path, kRegularFileLimit);
+  auto book_bytes = read_file(*book_path, FileKind::Book);
   if (!book_bytes) return make_error(format_project_error(ProjectError::io(book_bytes.error())));
   auto meta = model::read_shelf_book_meta(*book_bytes);
   if (!meta)
@@ -68,7 +68,7 @@ Result<model::ShelfBookMeta> read_book_view(const fs::path& folder) {
 
 Result<json::Value> read_world_value(const fs::path& world_file) {
   if (!entry_exists(world_file)) return make_error("The indexed World disappeared.");
-  auto bytes = read_file_limited(world_file, kRegularFileLimit);
+  auto bytes = read_file(world_file, FileKind::Record);
   if (!bytes)
     return make_error("Your world file appears to be damaged and could not be read (" +
                       path_display_text(world_file) + "): " + bytes.error());

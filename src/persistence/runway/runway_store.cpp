@@ -6,8 +6,8 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -107,7 +107,11 @@ Result<std::optional<std::string>> read_plan_bytes(const fs::path& path) {
   auto info = link_metadata(path);
   if (!info) return make_error(read_failure(info.error()));
   if (!info->has_value()) return std::optional<std::string>();
-  auto bytes = read_file_limited(path, kRunwayLimit);
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, kRunwayLimit);
+  if (opened.problem != OpenProblem::None) {
+    return make_error(read_failure(open_problem_text(path, opened.problem, opened.error, FileKind::Record)));
+  }
+  auto bytes = read_open_file(opened.file, path, FileKind::Record, kRunwayLimit);
   if (!bytes) return make_error(read_failure(bytes.error()));
   return std::optional<std::string>(std::move(*bytes));
 }
@@ -132,7 +136,7 @@ Result<void> validate_launch_runway(const json::Value& plan) {
 Result<std::optional<json::Value>> read_launch_runway_file(const fs::path& project) {
   auto manifest_path = resolve_project_child_path(project, kManifestFile, ChildKind::File);
   if (!manifest_path) return make_error(manifest_path.error_text());
-  auto manifest_bytes = read_file_limited(*manifest_path, kRegularFileLimit);
+  auto manifest_bytes = read_file(*manifest_path, FileKind::Manifest);
   if (!manifest_bytes) return std::move(manifest_bytes).take_error();
   auto manifest = model::parse_project_manifest(*manifest_bytes);
   if (!manifest) return std::move(manifest).take_error();

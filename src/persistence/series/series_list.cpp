@@ -1,8 +1,8 @@
 #include "src/persistence/series/series_list.hpp"
 
 #include "json/text.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -21,7 +21,7 @@ Result<std::vector<model::Series>> load_series_list(const fs::path& registry) {
   if (auto r = check_promotion_restore_pending(registry); !r) return std::move(r).take_error();
   auto info = followed_metadata(registry);
   if (info && !info->has_value()) return std::vector<model::Series>();
-  auto bytes = read_file_limited(registry, kRegularFileLimit);
+  auto bytes = read_file(registry, FileKind::Settings, Links::Follow);
   if (!bytes) return make_error("Your series list could not be read.");
   auto list = json::read_text<std::vector<model::Series>>(*bytes);
   if (!list) return make_error("Your series list file appears to be damaged and could not be read.");

@@ -7,8 +7,8 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -152,7 +152,7 @@ Result<std::string> read_book_counts(const fs::path& project) {
   }
   auto manifest_path = resolve_project_child_path(project, kManifestFile, ChildKind::File);
   if (!manifest_path) return make_error(manifest_path.error_text());
-  auto manifest_bytes = read_file_limited(*manifest_path, kRegularFileLimit);
+  auto manifest_bytes = read_file(*manifest_path, FileKind::Manifest);
   if (!manifest_bytes) return make_error(std::string("manifest.json: ") + manifest_bytes.error());
   auto manifest = model::parse_project_manifest(*manifest_bytes);
   if (!manifest) return make_error("manifest.json: " + manifest.error());
@@ -162,7 +162,7 @@ Result<std::string> read_book_counts(const fs::path& project) {
   }
   auto book_path = resolve_project_child_path(project, manifest->book_file, ChildKind::File);
   if (!book_path) return make_error(book_path.error_text());
-  auto book_bytes = read_file_limited(*book_path, kRegularFileLimit);
+  auto book_bytes = read_file(*book_path, FileKind::Book);
   if (!book_bytes) return make_error(manifest->book_file + ": " + book_bytes.error());
   auto book = model::deserialize_book(*book_bytes);
   if (!book) return make_error(manifest->book_file + ": " + book.error());

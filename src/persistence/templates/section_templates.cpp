@@ -11,8 +11,9 @@
 
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/platform/app_folders.hpp"
@@ -20,8 +21,6 @@
 namespace sorvel::persistence {
 namespace {
 
-// A section of a book is far smaller; the cap keeps a planted huge file from filling memory.
-constexpr std::uint64_t kTemplateLimit = kRegularFileLimit;
 // The longest file name the file systems of Linux accept, in bytes.
 constexpr std::size_t kFileNameLimit = 255;
 
@@ -72,17 +71,14 @@ Result<std::vector<std::string>> list_template_names() {
   if (!folder) return std::move(folder).take_error();
   if (!entry_exists(*folder)) return std::vector<std::string>();
   std::vector<std::string> names;
-  std::error_code error;
-  fs::directory_iterator it(*folder, error);
-  if (error) return make_error(os_error_text(error.value()));
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return make_error(os_error_text(error.value()));
-    const std::string file = it->path().filename().string();
+  auto entries = list_folder(*folder);
+  if (!entries) return std::move(entries).take_error();
+  for (const FolderEntry& entry : *entries) {
+    const std::string& file = entry.name;
     const std::size_t dot = file.rfind('.');
     if (dot == std::string::npos || file.compare(dot + 1, std::string::npos, "json") != 0) continue;
     names.push_back(path_display_text(file.substr(0, dot)));
   }
-  if (error) return make_error(os_error_text(error.value()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -95,7 +91,7 @@ Result<std::string> read_template(const std::string& name) {
   auto own = link_metadata(*path);
   if (!own) return std::move(own).take_error();
   if (!own->has_value() || !S_ISREG((*own)->st_mode)) return make_error("TEMPLATE_INVALID");
-  auto text = read_file_limited(*path, kTemplateLimit);
+  auto text = read_file(*path, FileKind::Record);
   if (!text) return std::move(text).take_error();
   if (!json::is_valid_utf8(*text)) return make_error(std::string(json::kInvalidUtf8Stream));
   if (!json::parse(*text)) return make_error("TEMPLATE_DAMAGED:" + name);
@@ -107,9 +103,7 @@ Result<void> write_template(const std::string& name, const std::string& section_
   if (!path) return std::move(path).take_error();
   if (!json::parse(section_json)) return make_error("TEMPLATE_INVALID");
   const fs::path folder = path->parent_path();
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return make_error(os_error_text(error.value()));
+  if (auto made = make_folders(folder); !made) return made;
 
   const fs::path temporary = folder / (".template-" + new_uuid_v4() + ".tmp");
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);

@@ -3,6 +3,7 @@
 #include "src/commands/desktop_updates.hpp"
 #include "src/commands/drafts.hpp"
 #include "src/commands/library_index.hpp"
+#include "src/commands/hyphenation.hpp"
 #include "src/commands/project.hpp"
 #include "src/commands/runway.hpp"
 #include "src/commands/shelf.hpp"
@@ -23,6 +24,7 @@ void register_all_commands(app::AppContext& app) {
   register_templates_commands(app);
   register_runway_commands(app);
   register_shelf_commands(app);
+  register_hyphenation_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -1,7 +1,7 @@
 // Synchronous arms whose work belongs to a feature that is not built yet. Each reads its
 // arguments and applies the limits the arm itself owns, so the argument contract holds
 // now; then it answers as the desktop does while that feature has nothing running:
-//   - spelling and hyphenation: not available in this build;
+//   - spelling: not available in this build;
 //   - cancel_writing_page, ambient_source_release: null (no such request or source exists);
 //   - the speech-job commands: no job exists, so the id is never the current one;
 //   - the World Markdown commands: the live-session guard, then not available.
@@ -21,30 +21,6 @@ namespace sorvel::commands {
 namespace {
 
 app::Answer not_built(app::Call& call) { return make_error(app::not_available_text(call.command())); }
-
-bool has_white_space(const std::string& word) {
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    auto c = static_cast<unsigned char>(word[i]);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return true;
-    // The non-ASCII white space of Unicode, by its UTF-8 lead bytes.
-    std::string_view rest(word.data() + i, word.size() - i);
-    for (std::string_view space : {"\xc2\x85", "\xc2\xa0", "\xe1\x9a\x80", "\xe2\x80\xa8", "\xe2\x80\xa9",
-                                   "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"}) {
-      if (rest.starts_with(space)) return true;
-    }
-    if (rest.size() >= 3 && rest[0] == '\xe2' && rest[1] == '\x80' &&
-        static_cast<unsigned char>(rest[2]) >= 0x80 && static_cast<unsigned char>(rest[2]) <= 0x8a) {
-      return true;  // U+2000 to U+200A
-    }
-  }
-  return false;
-}
-
-std::size_t characters(const std::string& text) {
-  std::size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  return n;
-}
 
 app::Answer check_live_spelling(app::Call& call) {
   (void)call.window();
@@ -70,14 +46,6 @@ app::Answer set_spelling_dictionary(app::Call& call) {
   (void)call.window();
   (void)call.optional_arg<std::string>("language");
   (void)call.arg<std::vector<std::string>>("words");
-  return not_built(call);
-}
-
-app::Answer hyphenation_word(app::Call& call) {
-  auto language = call.arg<std::string>("language");
-  auto word = call.arg<std::string>("word");
-  if (characters(word) > 128 || language.size() > 64 || has_white_space(word))
-    return make_error("Choose one word.");
   return not_built(call);
 }
 
@@ -133,7 +101,6 @@ void register_feature_arms(app::AppContext& app) {
   app::register_command(app, "check_live_spelling", check_live_spelling);
   app::register_command(app, "spelling_suggestions", spelling_suggestions);
   app::register_command(app, "set_spelling_dictionary", set_spelling_dictionary);
-  app::register_command(app, "hyphenation_word", hyphenation_word);
   app::register_command(app, "cancel_writing_page", cancel_writing_page);
   app::register_command(app, "ambient_source_release", ambient_source_release);
   app::register_command(app, "world_speech_job_cancel", world_speech_job_cancel);

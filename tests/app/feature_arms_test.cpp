@@ -7,7 +7,7 @@
 namespace sorvel::app::testing {
 namespace {
 
-TEST_F(ShellTest, HyphenationTakesOneWord) {
+TEST_F(ShellTest, HyphenationWordAnswersThePiecesOfOneWord) {
   auto hyphenate = [&](const std::string& word, const std::string& language = "en-US") {
     return call("hyphenation_word", R"({"language":")" + language + R"(","word":")" + word + "\"}");
   };
@@ -18,10 +18,16 @@ TEST_F(ShellTest, HyphenationTakesOneWord) {
     EXPECT_EQ(hyphenate(word).error(), "Choose one word.") << word;
   }
   EXPECT_EQ(hyphenate("word", std::string(65, 'x')).error(), "Choose one word.");
-  EXPECT_EQ(hyphenate(std::string(128, 'a')).error(), "`hyphenation_word` is not available in this build.");
+  // The limits count characters, not bytes: 128 two-byte characters are one word.
+  EXPECT_TRUE(hyphenate(std::string(128, 'a')).ok());
   std::string accented;
-  for (int i = 0; i < 128; ++i) accented += "\xc3\xa9";  // 128 characters, 256 bytes
-  EXPECT_EQ(hyphenate(accented).error(), "`hyphenation_word` is not available in this build.");
+  for (int i = 0; i < 128; ++i) accented += "\xc3\xa9";
+  EXPECT_TRUE(hyphenate(accented).ok());
+  EXPECT_EQ(hyphenate("hyphenation").value(), R"(["hy","phen","ation"])");
+  EXPECT_EQ(hyphenate("cat").value(), R"(["cat"])");
+  EXPECT_EQ(hyphenate("").value(), "[]");
+  EXPECT_EQ(hyphenate("Silbentrennung", "de-AT").value(), R"(["Sil","ben","tren","nung"])");
+  EXPECT_EQ(hyphenate("hyphenation", "ja").value(), R"(["hyphenation"])");
 }
 
 TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {

@@ -1,0 +1,174 @@
+#include "src/domain/layout/breaking/paragraph.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+
+namespace sorvel::domain {
+
+namespace {
+
+const TextSlot body_slot{};
+
+float run_scale(const model::TextRun& run, float size) {
+  if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0)
+    return std::clamp(*run.size_pt, 1.0f, 200.0f) / size;
+  return std::clamp(run.size_em.value_or(1.0f), 0.5f, 3.0f);
+}
+
+enum class Filler : std::uint8_t { plain, small_capitals, banded };
+
+// A span measured as a small-capitals paragraph measures it: plain spans in small capitals.
+float filler_width(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text,
+                   const TextSlot& slot, float size, Filler filler) {
+  if (filler == Filler::small_capitals && !span.any_style_flag() && !span.font_override) {
+    return measure_small_caps_width(measurer, body_slot, text, span.face, size * span.scale);
+  }
+  return measure_span_text(measurer, span, text, slot, size);
+}
+
+std::vector<SpanLine> fill_greedily(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
+                                    const TextSlot& slot, float size, float measure, Filler filler,
+                                    const NarrowBand& band) {
+  std::vector<SpanLine> lines;
+  if (spans.empty()) return lines;
+  if (filler != Filler::banded && measure <= 0) {
+    lines.push_back(std::move(spans));
+    return lines;
+  }
+  SpanLine line;
+  float line_width = 0;
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    std::size_t end = i;
+    while (end + 1 < spans.size() && !spans[end].space_after) ++end;
+    float space = filler_width(measurer, spans[i], " ", slot, size, filler);
+    float word = 0;
+    for (std::size_t k = i; k <= end; ++k)
+      word += filler_width(measurer, spans[k], spans[k].text, slot, size, filler);
+    float available = measure;
+    if (filler == Filler::banded && band.active && lines.size() >= band.first_line &&
+        lines.size() < band.first_line + band.line_count) {
+      available = band.width;
+    }
+    if (!line.empty() && line_width + space + word > available) {
+      lines.push_back(std::move(line));
+      line.clear();
+      line_width = 0;
+    }
+    line_width += line.empty() ? word : space + word;
+    for (std::size_t k = i; k <= end; ++k) line.push_back(std::move(spans[k]));
+    i = end + 1;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace
+
+std::vector<StyledSpan> build_paragraph_spans(const StyledParagraph& paragraph) {
+  std::vector<model::TextRun> runs;
+  runs.reserve(paragraph.runs.size() + 1);
+  if (!paragraph.prefix.empty()) {
+    model::TextRun prefix;
+    prefix.text = paragraph.prefix;
+    runs.push_back(std::move(prefix));
+  }
+  runs.insert(runs.end(), paragraph.runs.begin(), paragraph.runs.end());
+
+  std::vector<StyledSpan> spans;
+  for (const auto& run : runs) {
+    StyledSpan style;
+    style.face =
+        static_cast<std::uint8_t>((run.bold.value_or(false) ? face_bold : 0) |
+                                  (run.italic.value_or(false) ? face_italic : 0) | paragraph.base_face);
+    if (run.font_family) style.font_override = full_lowercase(model::utf::trim(*run.font_family));
+    style.scale = run_scale(run, paragraph.font_size);
+    if (run.color) style.colour = parse_hex_color(*run.color);
+    style.underline = run.underline.value_or(false);
+    style.strikethrough = run.strikethrough.value_or(false);
+    style.small_caps = run.small_caps.value_or(false);
+    style.superscript = run.superscript.value_or(false);
+    style.subscript = run.subscript.value_or(false);
+    style.code = run.code.value_or(false);
+
+    const std::string& text = run.text;
+    std::size_t i = 0;
+    bool first_word = true;
+    bool leading_space = false;
+    bool trailing_space = false;
+    std::size_t word_start = std::string::npos;
+    auto close_word = [&](std::size_t end) {
+      StyledSpan span = style;
+      span.text = text.substr(word_start, end - word_start);
+      if (first_word) {
+        span.index_ref = run.index_ref;
+        span.footnote_ref = run.footnote_ref;
+        first_word = false;
+      }
+      spans.push_back(std::move(span));
+      word_start = std::string::npos;
+    };
+    const std::size_t spans_before = spans.size();
+    while (i < text.size()) {
+      std::size_t at = i;
+      bool blank = model::utf::is_white_space(model::utf::next(text, i));
+      if (at == 0) leading_space = blank;
+      trailing_space = blank;
+      if (blank) {
+        if (word_start != std::string::npos) close_word(at);
+        if (spans.size() > spans_before) spans.back().space_after = true;
+      } else if (word_start == std::string::npos) {
+        word_start = at;
+      }
+    }
+    if (word_start != std::string::npos) close_word(text.size());
+    if (leading_space && spans_before > 0) spans[spans_before - 1].space_after = true;
+    if (spans.size() > spans_before) spans.back().space_after = trailing_space;
+  }
+  return spans;
+}
+
+std::vector<SpanLine> greedy_fill(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
+                                  const TextSlot& slot, float size, float measure) {
+  return fill_greedily(measurer, std::move(spans), slot, size, measure, Filler::plain, {});
+}
+
+std::vector<SpanLine> break_paragraph_lines(const LayoutContext& context,
+                                            const std::vector<model::TextRun>& runs,
+                                            const ParagraphBreakRequest& request) {
+  StyledParagraph paragraph;
+  paragraph.runs = runs;
+  paragraph.font_size = request.size;
+  auto spans = build_paragraph_spans(paragraph);
+
+  std::vector<SpanLine> lines;
+  if (request.justify && request.band.active) {
+    mark_exception_words(context.hyphenator, spans, "");
+    auto rule = LineWidthRule::banded(request.band.width, request.band.first_line, request.band.line_count,
+                                      request.measure, request.first_line_indent);
+    lines = total_fit_break(std::move(spans), rule, context.hyphenator, context.measurer, request.size);
+  } else if (request.justify) {
+    lines = break_spans_into_lines(std::move(spans), request.measure - request.first_line_indent,
+                                   request.measure, context.hyphenator, context.measurer, request.size);
+  } else if (request.small_capitals) {
+    lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
+                          Filler::small_capitals, {});
+  } else if (!context.measurer.has_loaded_font(body_slot)) {
+    lines = wrap_spans_to_char_limit(std::move(spans), request.character_limit);
+  } else if (request.band.active) {
+    lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
+                          Filler::banded, request.band);
+  } else {
+    lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
+                          Filler::plain, {});
+  }
+  if (request.capitals_first_line && !lines.empty()) {
+    for (auto& span : lines.front()) span.text = full_uppercase(span.text);
+  }
+  return lines;
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,153 @@
+#include "src/domain/layout/spans/styled_span.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+
+namespace sorvel::domain {
+
+std::optional<float> TextMeasurer::native_small_caps_width(const TextSlot&, std::string_view, std::uint8_t,
+                                                           float) const {
+  return std::nullopt;
+}
+
+std::optional<float> TextMeasurer::small_caps_tracking_em() const { return std::nullopt; }
+
+float CharacterCountMeasurer::text_width(const TextSlot&, std::string_view text, std::uint8_t,
+                                         float size_pt) const {
+  return size_pt * 0.45f * mm_per_point * static_cast<float>(count_characters(text));
+}
+
+TextSlot effective_slot(const StyledSpan& span, const TextSlot& line_slot) {
+  if (span.font_override) return TextSlot{TextSlot::Kind::custom, 0, *span.font_override};
+  if (span.code) return TextSlot{TextSlot::Kind::monospace, 0, {}};
+  return line_slot;
+}
+
+float measure_span_text(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text,
+                        const TextSlot& line_slot, float size) {
+  float s = span.superscript || span.subscript ? size * 0.65f : size;
+  if (!span.font_override && !span.code && !span.small_caps) {
+    return measurer.text_width(line_slot, text, span.face, s) * span.scale;
+  }
+  auto slot = effective_slot(span, line_slot);
+  if (span.small_caps) return measure_small_caps_width(measurer, slot, text, span.face, s * span.scale);
+  return measurer.text_width(slot, text, span.face, s) * span.scale;
+}
+
+float measure_span_width(const TextMeasurer& measurer, const StyledSpan& span, const TextSlot& line_slot,
+                         float size) {
+  return measure_span_text(measurer, span, span.text, line_slot, size);
+}
+
+std::vector<SmallCapsRun> split_small_caps_runs(std::string_view text) {
+  std::vector<SmallCapsRun> runs;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t start = i;
+    char32_t c = next_character(text, i);
+    bool lower =
+        (c >= 'a' && c <= 'z') || (c > 0x7f && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE));
+    std::string piece(text.substr(start, i - start));
+    if (lower) piece = full_uppercase(piece);
+    if (runs.empty() || runs.back().lower != lower) runs.push_back({std::string(), lower});
+    runs.back().text += piece;
+  }
+  return runs;
+}
+
+float clamp_tracking_em(float tracking) {
+  return std::round(std::clamp(tracking, -0.05f, 1.0f) * 1000.0f) / 1000.0f;
+}
+
+namespace {
+
+float synthetic_or_native_width(const TextMeasurer& measurer, const TextSlot& slot, std::string_view text,
+                                std::uint8_t face, float size) {
+  if (auto native = measurer.native_small_caps_width(slot, text, face, size)) return *native;
+  float width = 0;
+  for (const auto& run : split_small_caps_runs(text)) {
+    width += measurer.text_width(slot, run.text, face, run.lower ? 0.8f * size : size);
+  }
+  return width;
+}
+
+}  // namespace
+
+float measure_small_caps_width(const TextMeasurer& measurer, const TextSlot& slot, std::string_view text,
+                               std::uint8_t face, float size) {
+  float width = synthetic_or_native_width(measurer, slot, text, face, size);
+  if (auto tracking = measurer.small_caps_tracking_em(); tracking && std::isfinite(*tracking)) {
+    float t = clamp_tracking_em(*tracking);
+    if (t != 0) width += size * t * mm_per_point * static_cast<float>(count_characters(text));
+  }
+  return width;
+}
+
+float small_caps_text_width(const TextMeasurer& measurer, std::string_view text, float size,
+                            std::uint8_t face, const TextSlot& slot, bool apply_tracking, float tracking_em) {
+  float width = synthetic_or_native_width(measurer, slot, text, face, size);
+  if (apply_tracking) width += size * tracking_em * mm_per_point * static_cast<float>(count_characters(text));
+  return width;
+}
+
+std::optional<Rgb> parse_hex_color(std::string_view text) {
+  auto trimmed = model::utf::trim(text);
+  if (trimmed.empty() || trimmed.front() != '#') return std::nullopt;
+  auto digits = trimmed.substr(1);
+  auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (char c : digits) {
+    if (value(c) < 0) return std::nullopt;
+  }
+  int r, g, b;
+  if (digits.size() == 6) {
+    r = value(digits[0]) * 16 + value(digits[1]);
+    g = value(digits[2]) * 16 + value(digits[3]);
+    b = value(digits[4]) * 16 + value(digits[5]);
+  } else if (digits.size() == 3) {
+    r = value(digits[0]) * 17;
+    g = value(digits[1]) * 17;
+    b = value(digits[2]) * 17;
+  } else {
+    return std::nullopt;
+  }
+  return Rgb{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f};
+}
+
+std::vector<SpanLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, std::uint64_t limit) {
+  std::vector<SpanLine> lines;
+  if (spans.empty()) return lines;
+  if (limit == 0) {
+    lines.push_back(std::move(spans));
+    return lines;
+  }
+  SpanLine line;
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    std::size_t end = i;
+    while (end + 1 < spans.size() && !spans[end].space_after) ++end;
+    std::uint64_t length = 0;
+    for (std::size_t k = i; k <= end; ++k) length += count_characters(spans[k].text);
+    if (!line.empty() && count + 1 + length > limit) {
+      lines.push_back(std::move(line));
+      line.clear();
+      count = 0;
+    }
+    count += (line.empty() ? 0 : 1) + length;
+    for (std::size_t k = i; k <= end; ++k) line.push_back(std::move(spans[k]));
+    i = end + 1;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,120 @@
+// A word-sized piece of styled text, the lines made of them, and the measuring the layout
+// stands on. Lengths are millimetres, sizes points.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvel::domain {
+
+inline constexpr float mm_per_point = 0.35277778f;
+
+// Faces as a two-bit set: bold = 1, italic = 2; merging two faces is their bitwise or.
+enum FaceBits : std::uint8_t { face_regular = 0, face_bold = 1, face_italic = 2, face_bold_italic = 3 };
+
+struct Rgb {
+  float r = 0;
+  float g = 0;
+  float b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// Which of the book's fonts a text is set in.
+struct TextSlot {
+  enum class Kind : std::uint8_t { body, heading, heading_level, monospace, custom };
+  Kind kind = Kind::body;
+  std::uint8_t level = 0;  // heading_level only
+  std::string family_key;  // custom only
+  bool operator==(const TextSlot&) const = default;
+};
+
+struct StyledSpan {
+  std::optional<std::string> font_override;  // family key of a custom slot; wins over the line's
+  // The seven style flags. keep_whole is set on words the book never hyphenates.
+  bool keep_whole = false;
+  bool underline = false;
+  bool strikethrough = false;
+  bool small_caps = false;
+  bool superscript = false;
+  bool subscript = false;
+  bool code = false;
+  std::string text;  // the word, without white space around it
+  std::optional<std::string> index_ref;
+  std::optional<std::string> footnote_ref;
+  std::optional<Rgb> colour;
+  float scale = 1;  // multiplies the line's size
+  bool space_after = false;
+  std::uint8_t face = face_regular;
+  bool operator==(const StyledSpan&) const = default;
+
+  bool any_style_flag() const {
+    return keep_whole || underline || strikethrough || small_caps || superscript || subscript || code;
+  }
+};
+
+using SpanLine = std::vector<StyledSpan>;
+
+// The measuring that layout needs of the fonts. The composition stage hands in the one backed
+// by the export's loaded faces; without a face, widths follow 0.45 em per character.
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  // Width of text in the slot's face at size, in millimetres.
+  virtual float text_width(const TextSlot& slot, std::string_view text, std::uint8_t face,
+                           float size_pt) const = 0;
+  virtual bool has_loaded_font(const TextSlot& slot) const = 0;
+  // Width with the face's own small capitals, when the face has them.
+  virtual std::optional<float> native_small_caps_width(const TextSlot& slot, std::string_view text,
+                                                       std::uint8_t face, float size_pt) const;
+  // The profile's small-caps tracking, in em, as stored.
+  virtual std::optional<float> small_caps_tracking_em() const;
+};
+
+// Measures 0.45 em per character in every slot: the measure of a slot with no loaded font.
+class CharacterCountMeasurer : public TextMeasurer {
+ public:
+  float text_width(const TextSlot& slot, std::string_view text, std::uint8_t face,
+                   float size_pt) const override;
+  bool has_loaded_font(const TextSlot&) const override { return false; }
+};
+
+// The slot a span is measured and drawn in: its font override, else Monospace for code, else
+// the line's.
+TextSlot effective_slot(const StyledSpan& span, const TextSlot& line_slot);
+
+// Width of the span's text alone (no following space).
+float measure_span_width(const TextMeasurer& measurer, const StyledSpan& span, const TextSlot& line_slot,
+                         float size);
+// The same for another text set in the span's style (a piece of a hyphenated word).
+float measure_span_text(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text,
+                        const TextSlot& line_slot, float size);
+
+// Width of text in small capitals, with the profile's small-caps tracking.
+float measure_small_caps_width(const TextMeasurer& measurer, const TextSlot& slot, std::string_view text,
+                               std::uint8_t face, float size);
+// Width in small capitals with the caller's tracking (already clamped and rounded).
+float small_caps_text_width(const TextMeasurer& measurer, std::string_view text, float size,
+                            std::uint8_t face, const TextSlot& slot, bool apply_tracking, float tracking_em);
+
+// Runs of text for synthetic small capitals: lower-case letters upper-cased, flagged lower.
+struct SmallCapsRun {
+  std::string text;
+  bool lower = false;
+  bool operator==(const SmallCapsRun&) const = default;
+};
+std::vector<SmallCapsRun> split_small_caps_runs(std::string_view text);
+
+// "#rgb" or "#rrggbb", blanks around allowed; anything else gives no colour.
+std::optional<Rgb> parse_hex_color(std::string_view text);
+
+// Tracking in em as the typesetter uses it: clamped to -0.05..1, rounded to three decimals.
+float clamp_tracking_em(float tracking);
+
+// Lines of at most `limit` characters, words (groups of spans up to a space) kept whole; a
+// limit of 0 gives one line.
+std::vector<SpanLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, std::uint64_t limit);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,79 @@
+// Spans from runs, colour text, small capitals and the character wrapper.
+#include <gtest/gtest.h>
+
+#include "src/domain/layout/breaking/paragraph.hpp"
+#include "tests/layout/layout_test_support.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+model::TextRun run(std::string text) {
+  model::TextRun r;
+  r.text = std::move(text);
+  return r;
+}
+
+TEST(ParseHexColor, ReadsShortAndLongForms) {
+  auto abc = parse_hex_color("  #ABC ");
+  ASSERT_TRUE(abc);
+  EXPECT_EQ(abc, parse_hex_color("#aabbcc"));
+  EXPECT_FLOAT_EQ(abc->r, 170.0f / 255);
+  EXPECT_FLOAT_EQ(abc->g, 187.0f / 255);
+  EXPECT_FLOAT_EQ(abc->b, 204.0f / 255);
+  for (const char* bad : {"#12345", "00ff00", "#12g456", "#", ""}) EXPECT_FALSE(parse_hex_color(bad)) << bad;
+}
+
+TEST(BuildParagraphSpans, OneSpanPerWordWithSpacesAndStyles) {
+  StyledParagraph paragraph;
+  paragraph.font_size = 10;
+  auto bold = run("wo");
+  bold.bold = true;
+  bold.footnote_ref = "n1";
+  auto big = run(" rd again ");
+  big.size_pt = 500;
+  auto tiny = run("x");
+  tiny.size_em = 0.1f;
+  paragraph.runs = {run("Hello world "), bold, big, tiny};
+  paragraph.prefix = "1.";
+  paragraph.base_face = face_italic;
+  auto spans = build_paragraph_spans(paragraph);
+  std::vector<std::string> texts;
+  for (const auto& s : spans) texts.push_back(s.text + (s.space_after ? "_" : ""));
+  EXPECT_EQ(texts, (std::vector<std::string>{"1.", "Hello_", "world_", "wo_", "rd_", "again_", "x"}));
+  EXPECT_EQ(spans[3].face, face_bold | face_italic);
+  EXPECT_EQ(spans[3].footnote_ref, "n1");
+  EXPECT_FLOAT_EQ(spans[4].scale, 20);  // 500 pt clamped to 200, against 10 pt
+  EXPECT_FALSE(spans[5].footnote_ref);
+  EXPECT_FLOAT_EQ(spans[6].scale, 0.5f);
+  // A word split over two runs without a blank stays one word for the character wrapper.
+  paragraph = StyledParagraph{};
+  paragraph.runs = {bold, run("rd")};
+  auto split = build_paragraph_spans(paragraph);
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_FALSE(split[0].space_after);
+  EXPECT_EQ(wrap_spans_to_char_limit(split, 3).size(), 1u);
+}
+
+TEST(SmallCaps, SplitsLowerRunsAndMeasuresThemSmaller) {
+  using R = std::vector<SmallCapsRun>;
+  EXPECT_EQ(split_small_caps_runs("Hello"), (R{{"H", false}, {"ELLO", true}}));
+  EXPECT_EQ(split_small_caps_runs("stra\xc3\x9f"
+                                  "e"),
+            (R{{"STRASSE", true}}));
+  testing::FixedMeasurer measurer;
+  // H at full size, ELLO at 0.8: the fixed measurer ignores size, so 1 + 4 characters.
+  EXPECT_FLOAT_EQ(measure_small_caps_width(measurer, TextSlot{}, "Hello", face_regular, 10), 5);
+  EXPECT_FLOAT_EQ(clamp_tracking_em(2), 1);
+  EXPECT_FLOAT_EQ(clamp_tracking_em(-0.2f), -0.05f);
+  EXPECT_FLOAT_EQ(clamp_tracking_em(0.0004f), 0);
+}
+
+TEST(WrapSpansToCharLimit, KeepsWordsWhole) {
+  auto lines = testing::texts(wrap_spans_to_char_limit(testing::words("ab cd efghijk"), 5));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ab cd", "efghijk"}));
+  EXPECT_EQ(wrap_spans_to_char_limit(testing::words("ab cd efghijk"), 0).size(), 1u);
+  EXPECT_TRUE(wrap_spans_to_char_limit({}, 5).empty());
+}
+
+}  // namespace
+}  // namespace sorvel::domain

@@ -2,8 +2,8 @@
 
 #include "src/commands/desktop_updates.hpp"
 #include "src/commands/drafts.hpp"
-#include "src/commands/library_index.hpp"
 #include "src/commands/hyphenation.hpp"
+#include "src/commands/library_index.hpp"
 #include "src/commands/project.hpp"
 #include "src/commands/runway.hpp"
 #include "src/commands/shelf.hpp"

@@ -94,7 +94,7 @@ float small_caps_text_width(const TextMeasurer& measurer, std::string_view text,
   return width;
 }
 
-std::optional<Rgb> parse_hex_color(std::string_view text) {
+std::optional<SpanColour> parse_hex_color(std::string_view text) {
   auto trimmed = model::utf::trim(text);
   if (trimmed.empty() || trimmed.front() != '#') return std::nullopt;
   auto digits = trimmed.substr(1);
@@ -119,7 +119,8 @@ std::optional<Rgb> parse_hex_color(std::string_view text) {
   } else {
     return std::nullopt;
   }
-  return Rgb{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f};
+  return SpanColour{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                    static_cast<float>(b) / 255.0f};
 }
 
 std::vector<SpanLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, std::uint64_t limit) {

@@ -15,11 +15,11 @@ inline constexpr float mm_per_point = 0.35277778f;
 // Faces as a two-bit set: bold = 1, italic = 2; merging two faces is their bitwise or.
 enum FaceBits : std::uint8_t { face_regular = 0, face_bold = 1, face_italic = 2, face_bold_italic = 3 };
 
-struct Rgb {
+struct SpanColour {
   float r = 0;
   float g = 0;
   float b = 0;
-  bool operator==(const Rgb&) const = default;
+  bool operator==(const SpanColour&) const = default;
 };
 
 // Which of the book's fonts a text is set in.
@@ -44,7 +44,7 @@ struct StyledSpan {
   std::string text;  // the word, without white space around it
   std::optional<std::string> index_ref;
   std::optional<std::string> footnote_ref;
-  std::optional<Rgb> colour;
+  std::optional<SpanColour> colour;
   float scale = 1;  // multiplies the line's size
   bool space_after = false;
   std::uint8_t face = face_regular;
@@ -108,7 +108,7 @@ struct SmallCapsRun {
 std::vector<SmallCapsRun> split_small_caps_runs(std::string_view text);
 
 // "#rgb" or "#rrggbb", blanks around allowed; anything else gives no colour.
-std::optional<Rgb> parse_hex_color(std::string_view text);
+std::optional<SpanColour> parse_hex_color(std::string_view text);
 
 // Tracking in em as the typesetter uses it: clamped to -0.05..1, rounded to three decimals.
 float clamp_tracking_em(float tracking);

@@ -1,0 +1,25 @@
+// Spans of a line in the order the page shows them, for lines that hold right-to-left text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "src/domain/layout/spans/styled_span.hpp"
+
+namespace sorvel::domain {
+
+// The line's text as the bidirectional algorithm sees it: a space after every span but the
+// last that has its space after.
+std::string join_span_text(const std::vector<StyledSpan>& spans);
+
+// Copies of the spans in visual order; paragraph level 0 is left to right, 1 right to left.
+// The characters inside a span keep their logical order.
+std::vector<StyledSpan> visual_span_order(const std::vector<StyledSpan>& spans, int paragraph_level);
+
+// Whether the line holds a character at an odd (right-to-left) level.
+bool has_right_to_left(const std::vector<StyledSpan>& spans, int paragraph_level);
+
+std::vector<StyledSpan> copy_spans_in_visual_order(const std::vector<StyledSpan>& spans,
+                                                   const std::vector<std::size_t>& order);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,42 @@
+#include "src/domain/layout/colour/contrast.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/style/artwork.hpp"
+
+namespace sorvel::domain {
+
+namespace {
+
+double linear(std::uint8_t value) {
+  double c = value / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(std::string_view text) {
+  auto colour = read_colour_text(text);
+  if (!colour) return 0;
+  return 0.2126 * linear(colour->r) + 0.7152 * linear(colour->g) + 0.0722 * linear(colour->b);
+}
+
+}  // namespace
+
+std::string double_each_char(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t start = i;
+    next_character(text, i);
+    out += text.substr(start, i - start);
+    out += text.substr(start, i - start);
+  }
+  return out;
+}
+
+float contrast_ratio(std::string_view a, std::string_view b) {
+  double la = luminance(a), lb = luminance(b);
+  return static_cast<float>((std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
+}
+
+}  // namespace sorvel::domain

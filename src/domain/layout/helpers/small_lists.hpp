@@ -1,0 +1,45 @@
+// Three small list-building steps that other features call: initials of a given name for
+// citations, the content documents of an imported EPUB's spine, and the entities a World id
+// reference points at.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.hpp"
+
+namespace sorvel::domain {
+
+// One initial ("A.") per non-empty piece of the word between hyphen-minus signs: the piece's
+// first character, whatever it is, in full upper case.
+std::vector<std::string> hyphen_piece_initials(std::string_view word);
+
+struct EpubManifestItem {
+  std::string path;
+  bool navigation = false;
+};
+
+// The paths of the spine's references in order; unknown ids and the navigation document are
+// skipped, repeats kept.
+std::vector<std::string> spine_document_paths(const std::vector<std::string>& references,
+                                              const std::map<std::string, EpubManifestItem>& manifest);
+
+struct EntityIdEntry {
+  std::uint64_t position = 0;  // index in the World's `entities` array
+  json::Value entity;
+};
+
+struct ReferenceTarget {
+  std::string path;  // "/entities/N"
+  std::string name;  // at most 240 characters
+  bool operator==(const ReferenceTarget&) const = default;
+};
+
+// At most `limit` targets, in the entries' order; no entries gives none.
+std::vector<ReferenceTarget> id_reference_targets(const std::vector<EntityIdEntry>* entries,
+                                                  std::size_t limit);
+
+}  // namespace sorvel::domain

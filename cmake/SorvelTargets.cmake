@@ -25,6 +25,18 @@ function(sorvel_add_subdirectories)
   endforeach()
 endfunction()
 
+# sorvel_isolate_test(TEST ...): a test that is not a GoogleTest executable runs with a home and
+# XDG folders under the build tree, never the real ones.
+function(sorvel_isolate_test)
+  set(home ${PROJECT_BINARY_DIR}/test-home)
+  file(MAKE_DIRECTORY ${home}/home ${home}/config ${home}/data ${home}/cache ${home}/state)
+  foreach(test ${ARGN})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      HOME=${home}/home XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data
+      XDG_CACHE_HOME=${home}/cache XDG_STATE_HOME=${home}/state)
+  endforeach()
+endfunction()
+
 # sorvel_add_test(NAME LABEL unit|oracle|e2e SOURCES ... [LIBS ...])
 # One GoogleTest executable; each test case is its own CTest test with the label.
 function(sorvel_add_test name)
@@ -32,7 +44,8 @@ function(sorvel_add_test name)
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  # Every test process runs with a home and XDG folders of its own (tests/support/isolated_home.cpp).
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/isolated_home.cpp)
   # Tests name shared helpers from the root ("tests/support/files.hpp"), linked libraries or not.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)

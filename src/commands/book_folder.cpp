@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/app/arguments.hpp"
+#include "src/commands/project_support.hpp"
 #include "src/commands/shell_commands.hpp"
 #include "src/persistence/projects/project_files.hpp"
 
@@ -53,7 +54,7 @@ std::string file_uri(const std::filesystem::path& path) {
 }
 
 app::Answer reveal_book_folder(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto& app = call.app();
   auto revealed = app.runtime().run_blocking<std::string>([&]() -> Result<std::string> {
     auto folder = require_book_folder(project_path);

@@ -5,12 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "json/text.hpp"
 #include "src/commands/path_text.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
 
 namespace sorvel::commands {
 
@@ -46,12 +45,9 @@ Result<BranchSourceFile> read_branch_source_file(const std::filesystem::path& pa
   if (::lstat(path.c_str(), &info) != 0) return make_error(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return make_error("Branch sources must be regular files");
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return make_error(std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return make_error(std::strerror(errno));
-  std::string content = std::move(bytes).str();
+  auto read = persistence::read_file(path, persistence::FileKind::Book, persistence::Links::Refuse);
+  if (!read) return std::move(read).take_error();
+  std::string content = std::move(*read);
 
   auto value = json::parse(content);
   if (!value) return std::move(value).take_error();

@@ -5,11 +5,13 @@
 
 #include "src/app/arguments.hpp"
 #include "src/commands/path_text.hpp"
+#include "src/commands/project_support.hpp"
 #include "src/commands/qr_png.hpp"
 #include "src/commands/shell_commands.hpp"
 #include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::commands {
 
@@ -33,9 +35,9 @@ Result<std::string> check_bridge_address(std::string_view url) {
 }
 
 app::Answer print_bridge_qr(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto url = call.arg<std::string>("url");
-  auto filename_stem = call.arg<std::string>("filenameStem");
+  auto filename_stem = path_arg(call, "filenameStem", "file name");
 
   auto lock = persistence::storage_lock();
   std::filesystem::path project(project_path);
@@ -57,8 +59,8 @@ app::Answer print_bridge_qr(app::Call& call) {
       return std::move(outside).take_error();
     }
   }
-  std::filesystem::create_directories(assets, ec);
-  if (ec) return make_error("The assets folder could not be created: " + ec.message());
+  if (auto made = persistence::make_folders(assets); !made)
+    return make_error("The assets folder could not be created: " + made.error());
 
   auto png = draw_qr_png(*address, 24);
   if (!png) return std::move(png).take_error();

@@ -5,7 +5,7 @@
 #include "src/commands/sync_arms.hpp"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "src/app/arguments.hpp"
 #include "src/commands/path_text.hpp"
 #include "src/commands/shell_commands.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
@@ -29,7 +30,9 @@ std::optional<std::filesystem::path> xdg_documents_dir(const std::filesystem::pa
   } else {
     config = home / ".config";
   }
-  std::ifstream in(config / "user-dirs.dirs");
+  auto read = persistence::read_file(config / "user-dirs.dirs", persistence::FileKind::Settings,
+                                     persistence::Links::Follow);
+  std::istringstream in(read ? *read : std::string());
   std::string line;
   while (std::getline(in, line)) {
     static const std::string key = "XDG_DOCUMENTS_DIR=\"";
@@ -43,9 +46,7 @@ std::optional<std::filesystem::path> xdg_documents_dir(const std::filesystem::pa
 
 app::Answer book_folder_on_chromeos(app::Call&) { return app::bool_answer(false); }
 
-app::Answer project_delete_mode(app::Call&) {
-  return json::write_compact(model::ProjectDeleteMode::trash);
-}
+app::Answer project_delete_mode(app::Call&) { return json::write_compact(model::ProjectDeleteMode::trash); }
 
 app::Answer snapshot_policy(app::Call&) { return json::write_compact(model::SnapshotPolicy{}); }
 

@@ -1,17 +1,13 @@
 #include "src/commands/world_reference.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::commands {
 namespace j = sorvel::json;
@@ -26,38 +22,12 @@ namespace {
 std::atomic<ReferenceWindowHost*> g_host{nullptr};
 std::atomic<std::uint64_t> g_reference_counter{1};
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
-
-// Replaces the file through a temporary beside it, so an interrupted write never leaves
-// half a file; every failure is the caller's to ignore.
-bool replace_file(const std::filesystem::path& path, const std::string& content) {
-  std::random_device random;
-  const std::filesystem::path temp =
-      path.parent_path() / (".sorvel-write-" + std::to_string(random()) + std::to_string(random()) + ".tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t written = 0;
-  bool ok = true;
-  while (ok && written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      written += static_cast<size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+// The saved bounds are a small per-user file: a link is followed (dotfile setups), anything that
+// is not a regular file is passed over.
+std::optional<std::string> read_bounds_file(const std::filesystem::path& path) {
+  auto text = persistence::read_file(path, persistence::FileKind::Settings, persistence::Links::Follow);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 }  // namespace
@@ -128,9 +98,9 @@ void ReferenceWindowEvents::save_bounds() {
   const auto size = window_.inner_size();
   if (!position || !size) return;
   const ReferenceBounds bounds{position->first, position->second, size->first, size->second};
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  replace_file(file_, write_reference_bounds_json(bounds));
+  // A failed save only loses the window's place.
+  if (persistence::make_folders(folder_))
+    (void)persistence::write_file_atomically(file_, write_reference_bounds_json(bounds));
 }
 
 std::unique_ptr<ReferenceWindowEvents> prepare_reference_window(
@@ -138,7 +108,7 @@ std::unique_ptr<ReferenceWindowEvents> prepare_reference_window(
     EmitToMain emit_to_main) {
   if (!local_data_folder) return nullptr;
   const std::filesystem::path& folder = local_data_folder.value();
-  if (const auto text = read_whole_file(folder / kReferenceBoundsFileName)) {
+  if (const auto text = read_bounds_file(folder / kReferenceBoundsFileName)) {
     if (const auto saved = read_reference_bounds(*text)) {
       if (const auto restored = restored_reference_bounds(*saved, window.monitor_work_areas())) {
         window.set_inner_size(restored->width, restored->height);

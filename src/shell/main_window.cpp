@@ -1,5 +1,8 @@
 #include "src/shell/main_window.hpp"
 
+#include <gio/gunixinputstream.h>
+
+#include "src/persistence/files/file_reads.hpp"
 #include "src/shell/window.hpp"
 
 // The 4.1 API hands script messages over as WebKitJavascriptResult, whose accessor is
@@ -59,24 +62,26 @@ void MainWindow::on_asset_request(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
     return;
   }
-  GFile* file = g_file_new_for_path(allowed.c_str());
-  GError* error = nullptr;
-  GFileInputStream* stream = g_file_read(file, nullptr, &error);
-  if (!stream) {
+  // Through the file layer: a FIFO or a device in the assets folder must not hang the window.
+  persistence::OpenOutcome opened = persistence::open_for_reading(
+      allowed, persistence::Links::Follow, persistence::size_cap(persistence::FileKind::Asset));
+  if (opened.problem != persistence::OpenProblem::None) {
+    const std::string text =
+        persistence::open_problem_text(allowed, opened.problem, opened.error, persistence::FileKind::Asset);
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, text.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
-  } else {
-    GFileInfo* info =
-        g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                          G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-    const gint64 size = info ? g_file_info_get_size(info) : -1;
-    char* mime = info ? g_content_type_get_mime_type(g_file_info_get_content_type(info)) : nullptr;
-    webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), size, mime);
-    g_free(mime);
-    if (info) g_object_unref(info);
-    g_object_unref(stream);
+    return;
   }
-  g_object_unref(file);
+  const auto size = static_cast<gint64>(opened.file.size());
+  GInputStream* stream = g_unix_input_stream_new(opened.file.release(), TRUE);
+  gboolean uncertain = FALSE;
+  char* type = g_content_type_guess(allowed.c_str(), nullptr, 0, &uncertain);
+  char* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  webkit_uri_scheme_request_finish(request, stream, size, mime);
+  g_free(mime);
+  g_free(type);
+  g_object_unref(stream);
 }
 
 bool is_local_page(WebKitWebView* view) {

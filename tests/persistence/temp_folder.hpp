@@ -46,6 +46,8 @@ class TempFolderTest : public ::testing::Test {
     root_ = make_temp_folder();
     std::filesystem::create_directories(root_ / "home");
     ::setenv("HOME", (root_ / "home").c_str(), 1);
+    // The trash and the per-user data follow the test's home.
+    ::setenv("XDG_DATA_HOME", (root_ / "home/.local/share").c_str(), 1);
   }
   void TearDown() override {
     std::error_code ignored;

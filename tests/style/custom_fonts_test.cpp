@@ -105,7 +105,12 @@ TEST_F(CustomFonts, GatheringSkipsWhatCannotOrMayNotBeEmbedded) {
       {"Own", "free", "normal", "normal"},
   };
   std::vector<FontFace> faces = {{"Own", false, false, "ttf", "project font"}};
-  gather_custom_fonts(fonts, assets, assets_, faces);
+  const FontFileReader read = [](const fs::path& path) -> std::optional<std::string> {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  gather_custom_fonts(fonts, assets, assets_, read, faces);
   ASSERT_EQ(faces.size(), 4u);
   EXPECT_EQ(faces[0].bytes, "project font");  // the project's own face wins
   EXPECT_EQ(faces[1].name, "Serif");

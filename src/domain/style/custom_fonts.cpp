@@ -1,8 +1,6 @@
 #include "src/domain/style/custom_fonts.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace sorvel::domain {
@@ -95,7 +93,8 @@ bool font_embedding_forbidden(std::string_view b) {
 }
 
 void gather_custom_fonts(const std::vector<model::CustomFont>& fonts, const std::vector<AssetFileRef>& assets,
-                         const fs::path& assets_dir, std::vector<FontFace>& faces) {
+                         const fs::path& assets_dir, const FontFileReader& read,
+                         std::vector<FontFace>& faces) {
   for (const model::CustomFont& font : fonts) {
     auto asset = std::find_if(assets.begin(), assets.end(),
                               [&](const AssetFileRef& a) { return a.id == font.asset_id; });
@@ -108,10 +107,9 @@ void gather_custom_fonts(const std::vector<model::CustomFont>& fonts, const std:
       return f.name == font.name && f.bold == bold && f.italic == italic;
     });
     if (known) continue;
-    std::ifstream in(file.value(), std::ios::binary);
-    if (!in) continue;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) continue;
+    std::optional<std::string> read_bytes = read(file.value());
+    if (!read_bytes) continue;
+    std::string bytes = std::move(*read_bytes);
     if (font_embedding_forbidden(bytes)) continue;
     std::string ext = fs::path(asset->filename).extension().string();
     std::string format = ext.size() > 1 ? lower_ascii(ext.substr(1)) : "ttf";

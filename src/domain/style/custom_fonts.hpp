@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +43,15 @@ struct AssetFileRef {
   std::string filename;
 };
 
+// The bytes of a font file, or none when it cannot be read. The caller reads through the storage
+// layer (these rules do no I/O of their own).
+using FontFileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
 // Appends the profile's custom fonts to `faces` (which holds the project's own font files
 // first), in list order; a font without its asset, whose file cannot be read or lies outside the
 // assets folder, that repeats a face already gathered, or that forbids embedding is passed over.
 void gather_custom_fonts(const std::vector<model::CustomFont>& fonts, const std::vector<AssetFileRef>& assets,
-                         const std::filesystem::path& assets_dir, std::vector<FontFace>& faces);
+                         const std::filesystem::path& assets_dir, const FontFileReader& read,
+                         std::vector<FontFace>& faces);
 
 }  // namespace sorvel::domain

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/result.hpp"
 
@@ -45,6 +46,8 @@ class OpenFile {
   ~OpenFile();
 
   int fd() const { return fd_; }
+  // Hands the descriptor to a new owner (a stream that closes it).
+  int release() { return std::exchange(fd_, -1); }
   const struct stat& info() const { return info_; }
   std::uint64_t size() const { return static_cast<std::uint64_t>(info_.st_size); }
 

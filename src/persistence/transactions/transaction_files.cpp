@@ -1,6 +1,5 @@
 #include "src/persistence/transactions/transaction_files.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::persistence {
@@ -212,25 +212,14 @@ Result<void> check_directory_holds_only(const fs::path& folder, const std::set<f
   auto state = regular_directory_state(folder);
   if (!state) return std::move(state).take_error();
   if (!*state) return {};
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return make_error(os_error_text(errno));
-  std::vector<std::string> names;
-  errno = 0;
-  while (dirent* item = ::readdir(dir)) {
-    std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  int error = errno;
-  ::closedir(dir);
-  if (error != 0) return make_error(os_error_text(error));
-  for (const std::string& name : names) {
-    const fs::path child = folder / name;
-    auto info = link_metadata(child);
-    if (!info) return std::move(info).take_error();
-    if (!info->has_value()) continue;
-    const bool link = S_ISLNK((*info)->st_mode);
-    if (!link && !S_ISDIR((*info)->st_mode) && files.count(child)) continue;
-    if (!link && S_ISDIR((*info)->st_mode) && folders.count(child)) {
+  auto entries = list_folder(folder);
+  if (!entries) return std::move(entries).take_error();
+  for (const FolderEntry& entry : *entries) {
+    const fs::path child = folder / entry.name;
+    const bool link = entry.type == EntryType::Link;
+    const bool is_folder = entry.type == EntryType::Folder;
+    if (!link && !is_folder && files.count(child)) continue;
+    if (!link && is_folder && folders.count(child)) {
       if (auto inner = check_directory_holds_only(child, files, folders); !inner) return inner;
       continue;
     }

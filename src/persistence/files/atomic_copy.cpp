@@ -34,16 +34,6 @@ Result<void> copy_bytes(const OpenFile& from, int to, const fs::path& source, Fi
   }
 }
 
-// Moves the finished temporary to its name without replacing anything there.
-int rename_without_replacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // File systems without the flag: a hard link fails when the name is taken.
-  if (::link(from.c_str(), to.c_str()) != 0) return -1;
-  ::unlink(from.c_str());
-  return 0;
-}
-
 }  // namespace
 
 Result<void> copy_file_atomically(const fs::path& source, const fs::path& destination, FileKind kind,

@@ -49,7 +49,18 @@ fs::path write_temporary_in(const fs::path& folder) {
   return base / (std::string(kWriteTemporaryPrefix) + new_uuid_v4() + std::string(kWriteTemporarySuffix));
 }
 
-Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
+int rename_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // File systems without the flag: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+namespace {
+
+Result<void> write_through_temporary(const fs::path& path, std::string_view bytes, bool replace) {
   if (auto checked = refuse_nul(path); !checked) return checked;
   StorageGuard guard = storage_lock();
   if (auto gate = ensure_output_outside_pending_recovery(path); !gate) return gate;
@@ -58,7 +69,7 @@ Result<void> write_file_atomically(const fs::path& path, std::string_view bytes)
   if (!parent) return make_error("Missing destination folder");
   const fs::path folder = parent->empty() ? fs::path(".") : *parent;
   const fs::path temporary = write_temporary_in(folder);
-  const std::optional<struct stat> old = replaced_file(path);
+  const std::optional<struct stat> old = replace ? replaced_file(path) : std::nullopt;
 
   // A file that replaces another starts private, so that content meant for a 0600 file is never
   // readable by others while it is written; it takes the old mode before the rename.
@@ -71,7 +82,9 @@ Result<void> write_file_atomically(const fs::path& path, std::string_view bytes)
   if (outcome && old) keep_mode_and_owner(fd, *old);
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (outcome) storage_step("atomic:synced");
-  if (outcome && ::rename(temporary.c_str(), path.c_str()) != 0) outcome = make_error(os_error_text(errno));
+  if (outcome &&
+      (replace ? ::rename(temporary.c_str(), path.c_str()) : rename_without_replacing(temporary, path)) != 0)
+    outcome = make_error(os_error_text(errno));
   if (!outcome) {
     ::unlink(temporary.c_str());
     ::close(fd);
@@ -81,6 +94,16 @@ Result<void> write_file_atomically(const fs::path& path, std::string_view bytes)
   ::close(fd);
   // Without this flush the rename may not survive a power cut, and the old content comes back.
   return sync_folder(folder);
+}
+
+}  // namespace
+
+Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
+  return write_through_temporary(path, bytes, true);
+}
+
+Result<void> write_new_file_atomically(const fs::path& path, std::string_view bytes) {
+  return write_through_temporary(path, bytes, false);
 }
 
 }  // namespace sorvel::persistence

@@ -25,4 +25,11 @@ std::filesystem::path write_temporary_in(const std::filesystem::path& folder);
 // temporary is removed and the old destination is untouched.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The same for a file that must be new: the finished temporary takes the name only when nothing
+// is there yet, else the write fails with the system's EEXIST text and leaves nothing behind.
+Result<void> write_new_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Renames `from` to `to` unless `to` exists (EEXIST then); -1 and errno on failure, as rename.
+int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace sorvel::persistence

@@ -56,7 +56,7 @@ Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder
     entry.name = name;
     entry.type = type_of(info.st_mode);
     if (entry.type == EntryType::File) entry.size = static_cast<std::uint64_t>(info.st_size);
-    entry.modified_seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    entry.modified = info.st_mtim;
     entries.push_back(std::move(entry));
   }
   const int error = errno;

@@ -3,6 +3,8 @@
 // project through a link and never opens a FIFO or a device by mistake.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,8 +19,8 @@ enum class EntryType { File, Folder, Link, Other };
 struct FolderEntry {
   std::string name;
   EntryType type = EntryType::Other;
-  std::uint64_t size = 0;  // regular files only
-  std::int64_t modified_seconds = 0;
+  std::uint64_t size = 0;       // regular files only
+  struct timespec modified {};  // the last change of its content (lstat's mtime)
 };
 
 // The entries of `folder` ("." and ".." left out), in the order the system gives them. A missing

@@ -32,7 +32,7 @@ struct Sweep {
     for (const FolderEntry& entry : *entries) {
       if (++visited > kMostEntries) return;
       const std::filesystem::path child = path / entry.name;
-      const bool old = entry.modified_seconds < cutoff;
+      const bool old = entry.modified.tv_sec < cutoff;
       if (entry.type == EntryType::File && old && is_write_temporary_name(entry.name)) {
         if (::unlink(child.c_str()) == 0) ++removed;
       } else if (entry.type == EntryType::Folder && old && is_retired_folder_name(entry.name)) {

@@ -9,6 +9,7 @@
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -42,18 +43,14 @@ std::optional<Instant> newest_export(const fs::path& root) {
   while (!folders.empty()) {
     const fs::path folder = std::move(folders.back());
     folders.pop_back();
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) continue;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-      if (error) break;
-      auto entry = link_metadata(it->path());
-      if (!entry || !entry->has_value()) continue;
-      if (S_ISDIR((*entry)->st_mode)) {
-        folders.push_back(it->path());
+    auto entries = list_folder(folder);
+    if (!entries) continue;
+    for (const FolderEntry& entry : *entries) {
+      if (entry.type == EntryType::Folder) {
+        folders.push_back(folder / entry.name);
         continue;
       }
-      const Instant written = instant_of((*entry)->st_mtim);
+      const Instant written = instant_of(entry.modified);
       if (!newest || written > *newest) newest = written;
     }
   }

@@ -11,6 +11,7 @@
 
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -105,18 +106,10 @@ Result<void> write_template(const std::string& name, const std::string& section_
   const fs::path folder = path->parent_path();
   if (auto made = make_folders(folder); !made) return made;
 
-  const fs::path temporary = folder / (".template-" + new_uuid_v4() + ".tmp");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return make_error(os_error_text(errno));
-  Result<void> outcome = write_all(fd, section_json);
-  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
-  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
-  if (outcome && ::link(temporary.c_str(), path->c_str()) != 0) {
-    outcome = errno == EEXIST ? make_error("TEMPLATE_NAME_EXISTS:" + name) : make_error(os_error_text(errno));
-  }
-  ::unlink(temporary.c_str());
-  if (outcome) (void)sync_folder(folder);
-  return outcome;
+  // A template is never replaced: the write fails when the name is taken meanwhile.
+  auto written = write_new_file_atomically(*path, section_json);
+  if (!written && written.error() == os_error_text(EEXIST)) return make_error("TEMPLATE_NAME_EXISTS:" + name);
+  return written;
 }
 
 Result<void> delete_template_file(const std::string& name) {

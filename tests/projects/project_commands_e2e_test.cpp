@@ -1,103 +1,24 @@
 // The project commands run by the real program: create, open, save, rename, reopen, delete, the
 // sample book, and hostile input, each in a home of its own.
-#include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 
-#include "json/text.hpp"
-#include "json/value.hpp"
+#include "tests/projects/invoke_fixture.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string json_string(const std::string& text) {
-  std::string out;
-  sorvel::json::append_quoted(out, text);
-  return out;
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-  sorvel::json::Value value() const {
-    auto parsed = sorvel::json::parse(out);
-    EXPECT_TRUE(parsed.ok()) << out;
-    return parsed.ok() ? *parsed : sorvel::json::Value();
-  }
-};
+using sorvel::test_support::json_string;
+using sorvel::test_support::slurp;
+using sorvel::test_support::spit;
 
 const std::string kLinkedAssets =
     "Invalid manifest: Project path 'assets' must stay inside its folder without aliases: Transaction paths "
     "cannot "
     "contain symlinks";
 
-class ProjectCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sorvel-projects-XXXXXX").string();
-    root_ = fs::canonical(::mkdtemp(pattern.data()));
-    fs::create_directories(root_ / "home");
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  Outcome invoke(const std::string& name, const std::string& args = "{}") {
-    const std::string out = (root_ / "out").string(), err = (root_ / "err").string();
-    const std::string home = (root_ / "home").string();
-    // A program that does not end within a minute fails the test instead of stopping it.
-    std::string command = "timeout -k 5 60 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + quote(home) +
-                          " " + quote(SORVEL_PROGRAM) + " invoke " + quote(name) + " " + quote(args) + " >" +
-                          quote(out) + " 2>" + quote(err);
-    Outcome run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = slurp(out);
-    run.err = slurp(err);
-    if (!run.out.empty() && run.out.back() == '\n') run.out.pop_back();
-    if (!run.err.empty() && run.err.back() == '\n') run.err.pop_back();
-    return run;
-  }
-  // The answer of a command that must succeed.
-  sorvel::json::Value ok(const std::string& name, const std::string& args = "{}") {
-    Outcome run = invoke(name, args);
-    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
-    return run.value();
-  }
-  // The error text of a command that must fail.
-  std::string refused(const std::string& name, const std::string& args) {
-    Outcome run = invoke(name, args);
-    EXPECT_EQ(run.status, 1) << name << " answered " << run.out;
-    return run.err;
-  }
-
-  fs::path root_;
-};
+class ProjectCommands : public sorvel::test_support::InvokeTest {};
 
 TEST_F(ProjectCommands, CreateOpenSaveRenameReopenDelete) {
   const std::string shelf = (root_ / "shelf").string();

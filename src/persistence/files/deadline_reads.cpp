@@ -152,7 +152,8 @@ Result<void> probe_project_file(const fs::path& folder, const std::string& name,
   if (opened.problem == OpenProblem::Missing) return check_read_deadline(deadline);
   if (opened.problem == OpenProblem::System) return make_error("IO error: " + os_error_text(opened.error));
   if (opened.problem != OpenProblem::None)
-    return make_error(open_problem_text(*resolved, opened.problem, opened.error, FileKind::Book));
+    return make_error("IO error: " +
+                      open_problem_text(*resolved, opened.problem, opened.error, FileKind::Book));
   std::array<char, 8192> piece;
   for (;;) {
     const ssize_t got = ::read(opened.file.fd(), piece.data(), piece.size());

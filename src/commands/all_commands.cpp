@@ -2,6 +2,7 @@
 
 #include "src/commands/desktop_updates.hpp"
 #include "src/commands/drafts.hpp"
+#include "src/commands/fonts.hpp"
 #include "src/commands/hyphenation.hpp"
 #include "src/commands/library_index.hpp"
 #include "src/commands/project.hpp"
@@ -25,6 +26,7 @@ void register_all_commands(app::AppContext& app) {
   register_runway_commands(app);
   register_shelf_commands(app);
   register_hyphenation_commands(app);
+  register_font_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

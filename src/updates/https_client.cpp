@@ -64,7 +64,11 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks) {
+Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
+                                    HttpsFailure* failure) {
+  HttpsFailure ignored;
+  if (failure == nullptr) failure = &ignored;
+  *failure = HttpsFailure::Other;
   std::string unavailable;
   const CurlLibrary* api = curl_library(unavailable);
   if (api == nullptr) return make_error(unavailable);
@@ -108,14 +112,19 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
   const CURLcode code = api->easy_perform(c);
   if (t.stop_reason) return make_error(*t.stop_reason);
   if (code != CURLE_OK) {
+    if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+        code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_OPERATION_TIMEDOUT)
+      *failure = HttpsFailure::Unreachable;
     const std::string detail = error_text[0] ? error_text : api->easy_strerror(code);
     return make_error("The request to " + request.url + " failed: " + detail);
   }
   if (!deliver_head(&t)) return make_error(*t.stop_reason);
+  *failure = HttpsFailure::None;
   return t.head;
 }
 
-Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_t limit) {
+Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_t limit,
+                                         HttpsFailure* failure) {
   HttpsDocument doc;
   bool too_large = false;
   HttpsCallbacks callbacks;
@@ -126,9 +135,12 @@ Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_
     }
     doc.body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
   };
-  auto head = https_get(request, callbacks);
+  auto head = https_get(request, callbacks, failure);
   if (!head) return std::move(head).take_error();
-  if (too_large) return make_error("The answer of " + request.url + " is larger than expected.");
+  if (too_large) {
+    if (failure) *failure = HttpsFailure::TooLarge;
+    return make_error("The answer of " + request.url + " is larger than expected.");
+  }
   doc.status = head->status;
   return doc;
 }

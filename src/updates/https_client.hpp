@@ -43,15 +43,21 @@ struct HttpsCallbacks {
   std::function<void(std::span<const std::uint8_t>)> on_chunk;
 };
 
-// Runs the request; answers the final response's head, or the failure's text.
-Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks);
+// Why a request failed, for callers whose messages tell a lost connection apart.
+enum class HttpsFailure { None, Unreachable, TooLarge, Other };
+
+// Runs the request; answers the final response's head, or the failure's text (its kind
+// in `failure` when given: no connection, a failed name lookup or a time-out is Unreachable).
+Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
+                                    HttpsFailure* failure = nullptr);
 
 // Convenience for small documents: the body is gathered up to `limit` bytes.
 struct HttpsDocument {
   long status = 0;
   std::string body;
 };
-Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_t limit);
+Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_t limit,
+                                         HttpsFailure* failure = nullptr);
 
 // Standard reason phrase of an HTTP status code, or "<unknown status code>".
 std::string_view http_reason_phrase(long status);

@@ -1,0 +1,43 @@
+// Answers of the font commands: a face preview for the front end, and the glyph coverage
+// report's rows with their font suggestion.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+struct FacePreview {
+  std::string stem;
+  std::string data_url;  // "data:font/ttf;base64,..."
+  bool operator==(const FacePreview&) const = default;
+};
+SORVEL_JSON_RECORD(FacePreview);
+
+struct FontSuggestion {
+  std::string family;
+  std::string source;  // "curated" or "imported"
+  double closeness = 0;
+  std::string furthest;  // "x-height", "cap height", "width" or "slope"
+  bool operator==(const FontSuggestion&) const = default;
+};
+SORVEL_JSON_RECORD(FontSuggestion);
+
+struct SlotCoverageRow {
+  std::string slot;
+  std::string family;
+  std::string face;
+  std::vector<std::string> missing_chars;  // at most 12, one character each
+  std::uint64_t missing_count = 0;
+  std::vector<std::string> fallback_families;
+  std::optional<FontSuggestion> suggestion;
+  std::optional<std::string> suggestion_curated_id;
+  bool operator==(const SlotCoverageRow&) const = default;
+};
+SORVEL_JSON_RECORD(SlotCoverageRow);
+
+}  // namespace sorvel::model

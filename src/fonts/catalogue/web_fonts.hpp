@@ -1,0 +1,45 @@
+// The web-font catalogue the program carries, and downloading the TrueType faces of one
+// family through the service's style-sheet interface ("/css2?family=").
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/style/feature_records.hpp"
+
+namespace sorvel::fonts {
+
+extern const std::string_view web_font_catalogue_text;
+
+// Parsed again on every call: "Invalid Google Fonts catalogue: " and the reader's message.
+Result<std::vector<model::GoogleFontEntry>> load_web_font_catalogue();
+
+struct DownloadedFace {
+  std::string name;  // the family's letters and digits, "-", and Regular, Italic, Bold or BoldItalic
+  std::string data;  // the TrueType file as served
+};
+
+struct WebFontService {
+  std::string host = "https://fonts.googleapis.com";  // a setting; tests point it at loopback
+  std::string ca_file;                                // trusted certificates; empty: the system's
+  std::size_t style_sheet_limit = 1u << 20;
+  std::size_t face_limit = 16u << 20;  // each face file at most this many bytes
+};
+
+// The faces of the family in the variants asked for ("regular", "700", "italic", ...), in the
+// order the style sheet lists them, or one sentence for the author. Writes nothing to disk.
+Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view family,
+                                                            const std::vector<std::string>& variants,
+                                                            const WebFontService& service = {});
+
+// The value of one declaration ("font-weight:") in a style block, trimmed; nothing when absent.
+std::optional<std::string> css_property_value(std::string_view block, std::string_view property);
+
+// The style-sheet address: the family percent-encoded (blanks as "+") and the axis text.
+Result<std::string> web_font_request_path(std::string_view family, const std::vector<std::string>& variants);
+
+}  // namespace sorvel::fonts

@@ -1,0 +1,130 @@
+#include "src/fonts/export_faces.hpp"
+
+#include <algorithm>
+
+#include "json/record.hpp"
+#include "src/fonts/font_inspection.hpp"
+#include "src/fonts/font_names.hpp"
+#include "src/fonts/graphemes.hpp"
+#include "src/fonts/resources.hpp"
+
+namespace sorvel::fonts {
+
+namespace {
+
+bool same_bytes(const FontBytes& a, const FontBytes& b) {
+  std::string_view x = a ? std::string_view(*a) : std::string_view();
+  std::string_view y = b ? std::string_view(*b) : std::string_view();
+  return x.size() == y.size() && x == y;
+}
+
+void append_builtin(std::vector<ExportFontFace>& faces, const std::string& family, FaceStyle style,
+                    bool skip_identical) {
+  auto face = builtin_export_face(family, style);
+  if (!face) return;
+  if (skip_identical && std::any_of(faces.begin(), faces.end(),
+                                    [&](const ExportFontFace& f) { return same_bytes(f.data, face->data); }))
+    return;
+  faces.push_back(std::move(*face));
+}
+
+struct ScriptNeeds {
+  bool arabic = false, bengali = false, devanagari = false, extended = false, symbols = false;
+};
+
+ScriptNeeds scan_book(const model::Book& book) {
+  ScriptNeeds needs;
+  std::string text = json::write_compact(book);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t c = next_code_point(text, i);
+    if (c < 0x80) continue;
+    needs.arabic |= (c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0x8A0 && c <= 0x8FF);
+    needs.bengali |= c >= 0x980 && c <= 0x9FF;
+    needs.devanagari |=
+        (c >= 0x900 && c <= 0x97F) || (c >= 0x1CD0 && c <= 0x1CFF) || (c >= 0xA8E0 && c <= 0xA8FF);
+    needs.extended |= c >= 0x80 && c <= 0x52F;
+    needs.symbols |= c >= 0x2000 && c <= 0x2BFF;
+  }
+  needs.bengali |= text.find("bengali") != std::string::npos;
+  return needs;
+}
+
+constexpr FaceStyle kFourFaces[] = {FaceStyle::Regular, FaceStyle::Bold, FaceStyle::Italic,
+                                    FaceStyle::BoldItalic};
+constexpr FaceStyle kTwoFaces[] = {FaceStyle::Regular, FaceStyle::Bold};
+
+}  // namespace
+
+std::optional<ExportFontFace> builtin_export_face(const std::string& family, FaceStyle style) {
+  FontBytes bytes = builtin_face_bytes(family, style);
+  if (!bytes) return std::nullopt;
+  ExportFontFace face;
+  face.family = family;
+  face.weight = style == FaceStyle::Bold || style == FaceStyle::BoldItalic ? "bold" : "normal";
+  face.style = style == FaceStyle::Italic || style == FaceStyle::BoldItalic ? "italic" : "normal";
+  face.format = "ttf";
+  face.data = std::move(bytes);
+  return face;
+}
+
+std::optional<ExportFontFace> next_embeddable_face(std::vector<ExportFontFace>::const_iterator& it,
+                                                   std::vector<ExportFontFace>::const_iterator end) {
+  for (; it != end; ++it) {
+    std::string_view bytes = it->data ? std::string_view(*it->data) : std::string_view();
+    if (font_embedding_status(bytes) == EmbeddingStatus::Usable) return *it++;
+  }
+  return std::nullopt;
+}
+
+FaceMatchKey font_face_match_key(const std::string& body, const std::string& heading,
+                                 const ExportFontFace& face) {
+  FaceMatchKey key;
+  key.family = normalize_font_family(face.family);
+  key.rank = key.family == body ? 0 : key.family == heading ? 1 : 2;
+  key.variant = static_cast<std::uint8_t>((face.weight == "bold" ? 1 : 0) + (face.style == "italic" ? 2 : 0));
+  return key;
+}
+
+std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
+                                                      const model::StyleProfile& style,
+                                                      const model::Book& book) {
+  std::vector<ExportFontFace> faces;
+  auto it = project_faces.cbegin();
+  while (auto face = next_embeddable_face(it, project_faces.cend())) faces.push_back(std::move(*face));
+  for (ExportFontFace& face : faces) {
+    auto info = inspect_font_file(*face.data, face.family);
+    if (!info) continue;
+    face.family = info->family;
+    std::string sub = normalize_font_family(info->subfamily);
+    face.weight = sub.find("bold") != std::string::npos ? "bold" : "normal";
+    face.style = sub.find("italic") != std::string::npos || sub.find("oblique") != std::string::npos
+                     ? "italic"
+                     : "normal";
+  }
+  std::string body = normalize_font_family(style.typography.body_font_family);
+  std::string heading = normalize_font_family(style.typography.heading_font_family);
+  std::stable_sort(faces.begin(), faces.end(), [&](const ExportFontFace& a, const ExportFontFace& b) {
+    FaceMatchKey ka = font_face_match_key(body, heading, a), kb = font_face_match_key(body, heading, b);
+    if (std::tie(ka.rank, ka.family, ka.variant) != std::tie(kb.rank, kb.family, kb.variant))
+      return std::tie(ka.rank, ka.family, ka.variant) < std::tie(kb.rank, kb.family, kb.variant);
+    return *a.data < *b.data;
+  });
+  for (FaceStyle s : kFourFaces) append_builtin(faces, "Gelasio", s, true);
+  ScriptNeeds needs = scan_book(book);
+  if (needs.arabic)
+    for (FaceStyle s : kTwoFaces) append_builtin(faces, "Noto Naskh Arabic", s, true);
+  if (needs.bengali)
+    for (FaceStyle s : kTwoFaces) append_builtin(faces, "Noto Sans Bengali", s, true);
+  if (needs.devanagari)
+    for (FaceStyle s : kTwoFaces) append_builtin(faces, "Noto Sans Devanagari", s, true);
+  if (needs.extended)
+    for (FaceStyle s : kFourFaces) append_builtin(faces, "Noto Sans", s, true);
+  if (needs.symbols) {
+    append_builtin(faces, "Noto Sans Symbols 2", FaceStyle::Regular, true);
+    append_builtin(faces, "Noto Sans Symbols", FaceStyle::Regular, false);
+  }
+  return faces;
+}
+
+}  // namespace sorvel::fonts

@@ -1,0 +1,37 @@
+// The font files an export carries besides the style's families: the project's own
+// embeddable faces (closest to the body and heading families first), the built-in serif
+// family, and built-in faces for the scripts and symbols the book contains.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "model/style/style_profile.hpp"
+#include "src/fonts/font_set.hpp"
+
+namespace sorvel::fonts {
+
+// The next face of [it, end) whose file may be embedded in print; advances `it` past it.
+std::optional<ExportFontFace> next_embeddable_face(std::vector<ExportFontFace>::const_iterator& it,
+                                                   std::vector<ExportFontFace>::const_iterator end);
+
+struct FaceMatchKey {
+  std::string family;      // normalised
+  std::uint64_t rank = 2;  // 0 body family, 1 heading family, 2 neither
+  std::uint8_t variant = 0;
+  auto operator<=>(const FaceMatchKey&) const = default;
+};
+FaceMatchKey font_face_match_key(const std::string& body, const std::string& heading,
+                                 const ExportFontFace& face);
+
+std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
+                                                      const model::StyleProfile& style,
+                                                      const model::Book& book);
+
+// The built-in face as an export face record (format "ttf"); nothing when not shipped.
+std::optional<ExportFontFace> builtin_export_face(const std::string& family, FaceStyle style);
+
+}  // namespace sorvel::fonts

@@ -1,0 +1,65 @@
+// The glyph coverage report: which characters of the book a font slot cannot show, the
+// fallback families that show the rest, and a suggested family that shows them all.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "model/feature/exchange.hpp"
+#include "model/style/font_reports.hpp"
+#include "src/fonts/font_inspection.hpp"
+#include "src/fonts/font_set.hpp"
+
+namespace sorvel::fonts {
+
+struct ProjectFontFile {
+  std::string file_name;
+  std::string family;
+  std::filesystem::path path;
+};
+
+// The font files (ttf, otf, woff2) directly inside the project's "fonts" folder; no folder
+// gives an empty list.
+Result<std::vector<ProjectFontFile>> list_project_font_files(const std::filesystem::path& project);
+
+// A face file for the family: the project's, else the system's, else the built-in regular
+// face of "Inter" (sans families) or "Gelasio"; the name is the family or the built-in one.
+struct SlotFace {
+  FontBytes bytes;
+  std::string name;
+};
+SlotFace resolve_slot_face(const std::vector<ProjectFontFile>& files, const std::string& family);
+
+// The book's texts set in a slot: headings for "heading", page-number digits for page-number
+// slots, all running text otherwise.
+std::vector<std::string> collect_slot_texts(const model::Book& book, const std::string& slot);
+// Distinct characters outside emoji that are not ignorable, in order of first appearance.
+std::u32string distinct_text_chars(const std::vector<std::string>& texts);
+
+using model::FontSuggestion;
+using model::SlotCoverageRow;
+
+SlotCoverageRow coverage_row_for_slot(const model::CoverageSlot& request, const model::Book& book,
+                                      const std::vector<ProjectFontFile>& files,
+                                      const std::vector<ExportFontFace>& fallbacks);
+
+std::vector<SlotCoverageRow> compute_slot_coverage(const model::Book& book, const model::StyleProfile& style,
+                                                   const std::filesystem::path& project,
+                                                   const std::vector<model::CoverageSlot>& slots);
+
+// Scoring a candidate's shape against the face in use.
+std::optional<FontSuggestion> face_similarity(const FaceShape& in_use, const std::string& family,
+                                              const std::string& source, std::string_view candidate_bytes);
+
+using ResourceReader = std::function<Result<FontBytes>(const std::string&)>;
+std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& book,
+                                                             const model::StyleProfile& style,
+                                                             const std::filesystem::path& project,
+                                                             const std::vector<model::CoverageSlot>& slots,
+                                                             const ResourceReader& read_resource);
+
+}  // namespace sorvel::fonts

@@ -1,0 +1,106 @@
+#include "src/fonts/resources.hpp"
+
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sorvel::fonts {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Installed layout: <prefix>/bin/sorvel with its resources in <prefix>/share/sorvel.
+std::optional<fs::path> installed_resource_folder() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return program.parent_path().parent_path() / "share" / "sorvel";
+}
+
+bool stays_inside(std::string_view relative) {
+  fs::path path(relative);
+  if (relative.empty() || path.is_absolute() || relative.find('\0') != std::string_view::npos) return false;
+  for (const fs::path& part : path)
+    if (part == "..") return false;
+  return true;
+}
+
+const char* style_token(FaceStyle style) {
+  switch (style) {
+    case FaceStyle::Bold:
+      return "Bold";
+    case FaceStyle::Italic:
+      return "Italic";
+    case FaceStyle::BoldItalic:
+      return "BoldItalic";
+    case FaceStyle::Regular:
+      break;
+  }
+  return "Regular";
+}
+
+}  // namespace
+
+Result<fs::path> resolve_builtin_font_path(std::string_view relative) {
+  if (!stays_inside(relative))
+    return make_error("Cannot read the bundled font \"" + std::string(relative) +
+                      "\": the path leaves the resource folder");
+  std::error_code error;
+  std::vector<fs::path> folders;
+  if (auto installed = installed_resource_folder()) folders.push_back(*installed);
+  folders.emplace_back(SORVEL_BUILD_RESOURCE_DIR);
+  std::string cause = "not found";
+  for (const fs::path& folder : folders) {
+    fs::path candidate = fs::canonical(folder / fs::path(relative), error);
+    if (!error && fs::is_regular_file(candidate, error)) return candidate;
+    if (error) cause = error.message();
+  }
+  return make_error("Cannot read the bundled font \"" + std::string(relative) + "\": " + cause);
+}
+
+Result<FontBytes> read_resource_font_file(std::string_view relative) {
+  auto path = resolve_builtin_font_path(relative);
+  if (!path) return make_error(path.error());
+  auto bytes = read_font_file(*path);
+  if (!bytes)
+    return make_error("Cannot read the bundled font \"" + std::string(relative) + "\": " + bytes.error());
+  return bytes;
+}
+
+FontBytes builtin_face_bytes(std::string_view family, FaceStyle style) {
+  static const std::map<std::string_view, std::string_view> shipped = {{"Gelasio", "Gelasio"},
+                                                                       {"Inter", "Inter"},
+                                                                       {"Caveat", "Caveat"},
+                                                                       {"Source Code Pro", "SourceCodePro"},
+                                                                       {"Work Sans", "WorkSans"}};
+  static const std::map<std::string_view, std::string_view> debian = {
+      {"Noto Sans", "NotoSans"},
+      {"Noto Naskh Arabic", "NotoNaskhArabic"},
+      {"Noto Sans Bengali", "NotoSansBengali"},
+      {"Noto Sans Devanagari", "NotoSansDevanagari"},
+      {"Noto Sans Symbols", "NotoSansSymbols"},
+      {"Noto Sans Symbols 2", "NotoSansSymbols2"}};
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, FaceStyle>, FontBytes> cache;
+  std::lock_guard lock(mutex);
+  auto key = std::make_pair(std::string(family), style);
+  if (auto found = cache.find(key); found != cache.end()) return found->second;
+  FontBytes bytes;
+  if (auto stem = shipped.find(family); stem != shipped.end()) {
+    auto read = read_resource_font_file("resources/fonts/builtin/" + std::string(stem->second) + "-" +
+                                        style_token(style) + ".ttf");
+    if (read) bytes = *read;
+  } else if (auto noto = debian.find(family); noto != debian.end()) {
+    auto read = read_font_file("/usr/share/fonts/truetype/noto/" + std::string(noto->second) + "-" +
+                               style_token(style) + ".ttf");
+    if (read) bytes = *read;
+  }
+  cache.emplace(key, bytes);
+  return bytes;
+}
+
+}  // namespace sorvel::fonts

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "src/fonts/catalogue/curated_fonts.hpp"
+#include "src/fonts/catalogue/web_fonts.hpp"
+#include "src/fonts/loaded_face.hpp"
+#include "src/fonts/resources.hpp"
+
+namespace sorvel::fonts {
+namespace {
+
+std::vector<std::string> tokens(const model::CuratedFamily& family) {
+  std::vector<std::string> out;
+  for (const auto& face : family.faces) out.push_back(face.token);
+  return out;
+}
+
+TEST(CuratedFonts, LookupByExactId) {
+  auto garamond = find_curated_family("eb-garamond");
+  ASSERT_TRUE(garamond.ok()) << garamond.error();
+  EXPECT_EQ(garamond->family, "EB Garamond");
+  EXPECT_EQ(tokens(*garamond), (std::vector<std::string>{"Regular", "Bold", "Italic", "BoldItalic"}));
+  EXPECT_EQ(garamond->faces[3].file, "resources/fonts/curated/EBGaramond-BoldItalic.ttf");
+  auto wrong_case = find_curated_family("EB-Garamond");
+  ASSERT_FALSE(wrong_case.ok());
+  EXPECT_EQ(wrong_case.error(), "Unknown curated font: EB-Garamond");
+  for (const char* id : {"cinzel", "cinzel-decorative"})
+    EXPECT_EQ(tokens(*find_curated_family(id)), (std::vector<std::string>{"Regular", "Bold"}));
+  EXPECT_EQ(tokens(*find_curated_family("great-vibes")), (std::vector<std::string>{"Regular"}));
+}
+
+TEST(CuratedFonts, EveryListedFaceIsShippedAndLoads) {
+  auto families = read_curated_manifest();
+  ASSERT_TRUE(families.ok()) << families.error();
+  ASSERT_EQ(families->size(), 32u);
+  for (const auto& family : *families) {
+    for (const auto& face : family.faces) {
+      auto bytes = read_resource_font_file(face.file);
+      ASSERT_TRUE(bytes.ok()) << bytes.error();
+      auto loaded = LoadedFace::from_bytes(*bytes);
+      ASSERT_TRUE(loaded.ok()) << face.file;
+      EXPECT_EQ((*loaded)->family(), family.family) << face.file;
+    }
+  }
+}
+
+TEST(ShippedFonts, ResourcePathsStayInsideAndNameTheFileWhenMissing) {
+  auto missing = read_resource_font_file("resources/fonts/curated/Nothing-Regular.ttf");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind(
+                "Cannot read the bundled font \"resources/fonts/curated/Nothing-Regular.ttf\": ", 0),
+            0u);
+  EXPECT_FALSE(resolve_builtin_font_path("../../etc/passwd").ok());
+  EXPECT_FALSE(resolve_builtin_font_path("/etc/passwd").ok());
+  for (const char* family : {"Gelasio", "Inter", "Source Code Pro", "Work Sans", "Noto Sans"}) {
+    for (FaceStyle style : {FaceStyle::Regular, FaceStyle::Bold, FaceStyle::Italic, FaceStyle::BoldItalic}) {
+      FontBytes bytes = builtin_face_bytes(family, style);
+      ASSERT_TRUE(bytes) << family;
+      EXPECT_EQ(bytes->compare(0, 4, std::string("\0\1\0\0", 4)), 0) << family;  // TrueType outlines
+    }
+  }
+  EXPECT_TRUE(builtin_face_bytes("Caveat", FaceStyle::Regular));
+  EXPECT_TRUE(builtin_face_bytes("Noto Sans Symbols 2", FaceStyle::Regular));
+  EXPECT_FALSE(builtin_face_bytes("Comic Sans", FaceStyle::Regular));
+}
+
+TEST(WebFontCatalogue, LoadsEveryEntryWithEmbeddableStyles) {
+  auto entries = load_web_font_catalogue();
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  EXPECT_GT(entries->size(), 1500u);
+  for (const auto& entry : *entries) {
+    ASSERT_FALSE(entry.variants.empty()) << entry.family;
+    for (const auto& variant : entry.variants)
+      EXPECT_TRUE(variant == "regular" || variant == "700" || variant == "italic" || variant == "700italic");
+  }
+}
+
+TEST(WebFontRequest, StylesSortedOnceAndTheFamilyEncoded) {
+  struct Case {
+    std::string family;
+    std::vector<std::string> variants;
+    std::string result;
+  } cases[] = {
+      {"Open Sans", {"regular", "italic"}, "/css2?family=Open+Sans:ital,wght@0,400;1,400"},
+      {"Lora", {"700italic", "regular", "700", "regular"}, "/css2?family=Lora:ital,wght@0,400;0,700;1,700"},
+      {" Playfair Display ",
+       {"bold", "bolditalic", "400", "400italic"},
+       "/css2?family=Playfair+Display:ital,wght@0,400;0,700;1,400;1,700"},
+      // Nothing in a family can add to the query or change the path.
+      {"A&text=x/../y#z", {"regular"}, "/css2?family=A%26text%3Dx%2F..%2Fy%23z:ital,wght@0,400"},
+      {"Lora", {"semibold"}, "Unsupported font style: semibold"},
+      {"Lora", {}, "No font styles were selected."},
+  };
+  for (const Case& c : cases) {
+    auto path = web_font_request_path(c.family, c.variants);
+    EXPECT_EQ(path.ok() ? *path : path.error(), c.result);
+  }
+}
+
+TEST(WebFontRequest, CssPropertyValues) {
+  EXPECT_EQ(css_property_value("font-weight:  700 ;src:x", "font-weight:"), "700");
+  EXPECT_EQ(css_property_value("font-style: italic", "font-style:"), "italic");
+  EXPECT_EQ(css_property_value("src: url(x)", "font-weight:"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

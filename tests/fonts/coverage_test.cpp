@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "src/fonts/export_faces.hpp"
+#include "src/fonts/glyph_coverage.hpp"
+#include "src/fonts/resources.hpp"
+#include "tests/fonts/font_fixtures.hpp"
+
+namespace sorvel::fonts {
+namespace {
+
+std::vector<std::string> families(const std::vector<ExportFontFace>& faces) {
+  std::vector<std::string> out;
+  for (const auto& face : faces) out.push_back(face.family + "/" + face.weight + "/" + face.style);
+  return out;
+}
+
+model::Book book_titled(const std::string& title) {
+  model::Book book;
+  book.metadata.title = title;
+  return book;
+}
+
+TEST(ExportFaces, BuiltInFacesFollowTheBooksScripts) {
+  model::StyleProfile style;
+  const std::vector<std::string> gelasio = {"Gelasio/normal/normal", "Gelasio/bold/normal",
+                                            "Gelasio/normal/italic", "Gelasio/bold/italic"};
+  EXPECT_EQ(families(collect_export_font_faces({}, style, book_titled("Plain words"))), gelasio);
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> all = gelasio;
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
+  };
+  EXPECT_EQ(families(collect_export_font_faces({}, style, book_titled("A \u2014 B"))),
+            with({"Noto Sans Symbols 2/normal/normal", "Noto Sans Symbols/normal/normal"}));
+  EXPECT_EQ(families(collect_export_font_faces({}, style, book_titled("Café"))),
+            with({"Noto Sans/normal/normal", "Noto Sans/bold/normal", "Noto Sans/normal/italic",
+                  "Noto Sans/bold/italic"}));
+  EXPECT_EQ(families(collect_export_font_faces({}, style, book_titled("A note on bengali numerals"))),
+            with({"Noto Sans Bengali/normal/normal", "Noto Sans Bengali/bold/normal"}));
+  EXPECT_EQ(families(collect_export_font_faces({}, style, book_titled("نص"))),
+            with({"Noto Naskh Arabic/normal/normal", "Noto Naskh Arabic/bold/normal"}));
+}
+
+TEST(ExportFaces, ProjectFacesSortByFamilyMatchAndSkipWhatCannotBeEmbedded) {
+  auto project_face = [](const std::string& path, const std::string& family) {
+    ExportFontFace face;
+    face.family = family;
+    face.data = *read_font_file(path);
+    return face;
+  };
+  std::vector<ExportFontFace> project = {
+      project_face("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "x"),
+      project_face(test::kDejaVuSerif, "x"),
+      project_face(test::kDejaVuSans, "x"),
+      ExportFontFace{"Web", "normal", "normal", "woff2", make_font_bytes("wOF2 a web font")},
+      // The very same Gelasio file: the built-in copy is not added again.
+      *builtin_export_face("Gelasio", FaceStyle::Regular),
+  };
+  model::StyleProfile style;
+  style.typography.body_font_family = "DejaVu Serif";
+  style.typography.heading_font_family = "dejavu sans";
+  auto faces = collect_export_font_faces(project, style, book_titled("Plain"));
+  EXPECT_EQ(families(faces), (std::vector<std::string>{"DejaVu Serif/normal/normal",
+                                                       "DejaVu Sans/normal/normal", "DejaVu Sans/bold/normal",
+                                                       "Gelasio/normal/normal", "Gelasio/bold/normal",
+                                                       "Gelasio/normal/italic", "Gelasio/bold/italic"}));
+}
+
+TEST(GlyphCoverage, RowsNameMissingCharactersAndFallbackFamilies) {
+  model::Book book;
+  std::vector<ExportFontFace> fallbacks = {*builtin_export_face("Gelasio", FaceStyle::Regular),
+                                           *builtin_export_face("Noto Sans", FaceStyle::Regular)};
+  auto row = [&](const std::string& slot, const std::string& family, std::vector<std::string> texts,
+                 const std::vector<ExportFontFace>& with) {
+    model::CoverageSlot request;
+    request.slot = slot;
+    request.family = family;
+    request.text = std::move(texts);
+    return coverage_row_for_slot(request, book, {}, with);
+  };
+  // Gelasio has no Cyrillic: Noto Sans shows it.
+  auto cyrillic = row("body", "Gelasio", {"Привет, мир"}, fallbacks);
+  EXPECT_EQ(cyrillic.face, "Gelasio");
+  EXPECT_EQ(cyrillic.missing_count, 0u);
+  EXPECT_EQ(cyrillic.fallback_families, (std::vector<std::string>{"Noto Sans"}));
+  // E-book slots ignore the fallbacks.
+  auto ebook = row("ebook-body", "Gelasio", {"Привет"}, fallbacks);
+  EXPECT_EQ(ebook.missing_count, 6u);
+  EXPECT_EQ(ebook.missing_chars.front(), "П");
+  EXPECT_TRUE(ebook.fallback_families.empty());
+  // Twenty missing characters: all counted, the first twelve listed in reading order.
+  std::string cjk = "一二三四五六七八九十百千万上下左右中大小";
+  auto many = row("body", "Gelasio", {cjk}, fallbacks);
+  EXPECT_EQ(many.missing_count, 20u);
+  ASSERT_EQ(many.missing_chars.size(), 12u);
+  EXPECT_EQ(many.missing_chars[0], "一");
+  EXPECT_EQ(many.missing_chars[11], "千");
+  // Emoji, spaces, soft hyphens and joiners are never missing; an unknown family reports
+  // against the built-in face.
+  auto quiet = row("body", "No Such Sans", {"a \u00AD\u200D\U0001F600 b"}, {});
+  EXPECT_EQ(quiet.face, "Inter");
+  EXPECT_EQ(quiet.missing_count, 0u);
+  EXPECT_EQ(row("body", "No Such Serif", {"x"}, {}).face, "Gelasio");
+}
+
+TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
+  auto gelasio = builtin_face_bytes("Gelasio", FaceStyle::Regular);
+  auto shape = face_shape_metrics(*gelasio);
+  ASSERT_TRUE(shape);
+  EXPECT_GT(shape->x_height, 0.3f);
+  EXPECT_GT(shape->cap_height, shape->x_height);
+  auto same = face_similarity(*shape, "Gelasio", "curated", *gelasio);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->closeness, 1.0);
+  auto italic =
+      face_similarity(*shape, "Gelasio", "curated", *builtin_face_bytes("Gelasio", FaceStyle::Italic));
+  ASSERT_TRUE(italic);
+  EXPECT_LT(italic->closeness, 1.0);
+  EXPECT_EQ(italic->furthest, "slope");
+  // A face far from the one in use has no score at all.
+  FaceShape wide = *shape;
+  wide.average_width += 0.6f;
+  EXPECT_FALSE(face_similarity(wide, "Gelasio", "curated", *gelasio));
+  EXPECT_FALSE(face_similarity(*shape, "Broken", "imported", "not a font"));
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

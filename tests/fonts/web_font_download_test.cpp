@@ -1,0 +1,94 @@
+// Downloads from a loopback HTTPS server standing in for the web-font service.
+#include <gtest/gtest.h>
+
+#include "src/fonts/catalogue/web_fonts.hpp"
+#include "tests/updates/https_test_server.hpp"
+#include "tests/updates/test_support.hpp"
+
+namespace sorvel::fonts {
+namespace {
+
+using updates::test::HttpsTestServer;
+
+const std::string kTrueType = std::string("\0\1\0\0", 4) + "rest of a face";
+
+class WebFontDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<HttpsTestServer>(folder.path());
+    service.host = server->url("");
+    while (!service.host.empty() && service.host.back() == '/') service.host.pop_back();
+    service.ca_file = server->certificate_file().string();
+  }
+  void style_sheet(const std::string& query, const std::string& css, int status = 200) {
+    server->route(query, {status, css});
+  }
+  std::string face_rule(const std::string& style, const std::string& weight, const std::string& source) {
+    return "@font-face {\n  font-family: 'X';\n  font-style: " + style + ";\n  font-weight: " + weight +
+           ";\n  src: url(" + source + ") format('truetype');\n}\n";
+  }
+  updates::test::TempFolder folder;
+  std::unique_ptr<HttpsTestServer> server;
+  WebFontService service;
+};
+
+TEST_F(WebFontDownload, FacesInStyleSheetOrderWithTheirNames) {
+  std::string css = "/* url(https://elsewhere/) */\n" + face_rule("normal", "400", server->url("/r.ttf")) +
+                    face_rule("italic", "700", "'" + server->url("/bi.ttf") + "'") +
+                    face_rule("normal", "600", "\"" + server->url("/b.ttf") + "\"") +
+                    face_rule("normal", "599", server->url("/r.ttf"));
+  style_sheet("/css2?family=Open+Sans:ital,wght@0,400;0,700;1,700", css);
+  server->route("/r.ttf", {200, kTrueType});
+  server->route("/bi.ttf", {200, "true and the rest"});
+  server->route("/b.ttf", {200, kTrueType});
+  auto faces = download_web_font_faces(" Open Sans ", {"regular", "700", "700italic"}, service);
+  ASSERT_TRUE(faces.ok()) << faces.error();
+  std::vector<std::string> names;
+  for (const auto& face : *faces) names.push_back(face.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"OpenSans-Regular", "OpenSans-BoldItalic", "OpenSans-Bold",
+                                             "OpenSans-Regular"}));
+  EXPECT_EQ((*faces)[0].data, kTrueType);
+  auto requests = server->requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].headers["user-agent"].size(), 145u);
+}
+
+TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
+  style_sheet("/css2?family=Gone:ital,wght@0,400", "", 404);
+  style_sheet("/css2?family=Broken:ital,wght@0,400", "", 500);
+  style_sheet("/css2?family=Woff:ital,wght@0,400", face_rule("normal", "400", server->url("/w.woff2")));
+  style_sheet("/css2?family=Empty:ital,wght@0,400", "body { background: url(x.png) }");
+  style_sheet("/css2?family=Plain:ital,wght@0,400", face_rule("normal", "400", "http://127.0.0.1:1/x.ttf"));
+  style_sheet("/css2?family=Huge:ital,wght@0,400", face_rule("normal", "400", server->url("/huge.ttf")));
+  server->route("/w.woff2", {200, "wOF2 data"});
+  server->route("/huge.ttf", {200, kTrueType + std::string(4096, 'x')});
+  service.face_limit = 1024;
+  struct Case {
+    const char* family;
+    std::string message;
+  } cases[] = {
+      {"Gone", "\"Gone\" is not available on Google Fonts."},
+      {"Broken", "Could not reach Google Fonts. Please try again."},
+      {"Woff", "Google served \"Woff\" in a format Sorvel can't embed in print. Try a different font."},
+      {"Empty", "Could not find any downloadable TrueType faces for \"Empty\"."},
+      // A face address that is not https is never fetched.
+      {"Plain", "Could not find any downloadable TrueType faces for \"Plain\"."},
+      {"Huge", "Could not download \"Huge\"."},
+  };
+  for (const Case& c : cases) {
+    auto faces = download_web_font_faces(c.family, {"regular"}, service);
+    ASSERT_FALSE(faces.ok()) << c.family;
+    EXPECT_EQ(faces.error(), c.message);
+  }
+}
+
+TEST(WebFontDownloadOffline, NoServiceMeansNoConnection) {
+  WebFontService service;
+  service.host = "https://127.0.0.1:1";
+  auto faces = download_web_font_faces("Lora", {"regular"}, service);
+  ASSERT_FALSE(faces.ok());
+  EXPECT_EQ(faces.error(), "Could not reach Google Fonts. Adding a font needs an internet connection.");
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

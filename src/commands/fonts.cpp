@@ -13,6 +13,7 @@
 #include "src/fonts/glyph_coverage.hpp"
 #include "src/fonts/resources.hpp"
 #include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
@@ -46,9 +47,8 @@ Result<std::vector<std::string>> write_project_fonts(
     const fs::path& project, const std::vector<std::pair<std::string, std::string>>& files) {
   auto guard = persistence::storage_lock();
   fs::path folder = project / "fonts";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return make_error("The project's fonts folder could not be created: " + error.message());
+  auto made = persistence::make_folders(folder);
+  if (!made) return make_error(made.error());
   std::vector<std::string> written;
   for (const auto& [name, bytes] : files) {
     auto saved = persistence::write_file_atomically(folder / name, bytes);

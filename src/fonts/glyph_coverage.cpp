@@ -14,6 +14,7 @@
 #include "src/fonts/graphemes.hpp"
 #include "src/fonts/resources.hpp"
 #include "src/fonts/system_fonts.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::fonts {
 
@@ -63,21 +64,21 @@ bool covers_all(const LoadedFace* face, const std::u32string& characters) {
 Result<std::vector<ProjectFontFile>> list_project_font_files(const fs::path& project) {
   std::vector<ProjectFontFile> files;
   fs::path folder = project / "fonts";
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-    std::string ext = lower_extension(entry.path());
+  auto entries = persistence::list_folder(folder);
+  if (!entries) return make_error(entries.error());
+  for (const persistence::FolderEntry& entry : *entries) {
+    if (entry.type != persistence::EntryType::File) continue;
+    fs::path path = folder / entry.name;
+    std::string ext = lower_extension(path);
     if (ext != ".ttf" && ext != ".otf" && ext != ".woff2") continue;
     ProjectFontFile file;
-    file.file_name = entry.path().filename().string();
-    file.path = entry.path();
-    file.family = entry.path().stem().string();
-    if (auto bytes = read_font_file(entry.path()))
+    file.file_name = entry.name;
+    file.path = path;
+    file.family = path.stem().string();
+    if (auto bytes = read_project_font_file(path))
       if (auto info = inspect_font_file(**bytes, file.family)) file.family = info->family;
     files.push_back(std::move(file));
   }
-  if (error) return make_error("The project's fonts could not be listed: " + error.message());
   std::sort(files.begin(), files.end(),
             [](const auto& a, const auto& b) { return a.file_name < b.file_name; });
   return files;
@@ -95,7 +96,7 @@ SlotFace resolve_slot_face(const std::vector<ProjectFontFile>& files, const std:
       if (plain) break;
     }
     if (best != nullptr)
-      if (auto bytes = read_font_file(best->path)) return {*bytes, family};
+      if (auto bytes = read_project_font_file(best->path)) return {*bytes, family};
     if (auto system = find_system_face(family, false, false))
       if (auto bytes = read_font_file(system->path)) return {*bytes, family};
   }
@@ -193,7 +194,7 @@ std::vector<SlotCoverageRow> compute_slot_coverage(const model::Book& book, cons
   std::vector<ProjectFontFile> listed = files ? *files : std::vector<ProjectFontFile>{};
   std::vector<ExportFontFace> project_faces;
   for (const ProjectFontFile& file : listed) {
-    if (auto bytes = read_font_file(file.path)) {
+    if (auto bytes = read_project_font_file(file.path)) {
       ExportFontFace face;
       face.family = file.family;
       face.format = lower_extension(file.path).substr(1);
@@ -261,7 +262,7 @@ std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& 
     if (std::any_of(candidates.begin(), candidates.end(),
                     [&](const Candidate& c) { return c.family == file.family; }))
       continue;
-    auto bytes = read_font_file(file.path);
+    auto bytes = read_project_font_file(file.path);
     if (bytes && font_embedding_status(**bytes) == EmbeddingStatus::Usable)
       candidates.push_back({file.family, *bytes, std::nullopt});
   }

@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/regular_files.hpp"
 
 namespace sorvel::fonts {
@@ -16,6 +17,12 @@ Result<FontBytes> read_font_file(const std::filesystem::path& path) {
   auto target = std::filesystem::is_symlink(path, error) ? std::filesystem::canonical(path, error) : path;
   if (error) return make_error("Cannot read the font file " + path.string() + ": " + error.message());
   auto bytes = persistence::read_file_limited(target, kFontFileLimit);
+  if (!bytes) return make_error(bytes.error());
+  return make_font_bytes(std::move(bytes).value());
+}
+
+Result<FontBytes> read_project_font_file(const std::filesystem::path& path) {
+  auto bytes = persistence::read_file(path, persistence::FileKind::Font);
   if (!bytes) return make_error(bytes.error());
   return make_font_bytes(std::move(bytes).value());
 }

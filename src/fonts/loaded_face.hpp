@@ -94,4 +94,8 @@ inline constexpr std::uint64_t kFontFileLimit = 64ull << 20;
 // followed to its target first.
 Result<FontBytes> read_font_file(const std::filesystem::path& path);
 
+// A font file of a book project: a regular file inside the project (no link), at most the
+// file layer's cap for fonts.
+Result<FontBytes> read_project_font_file(const std::filesystem::path& path);
+
 }  // namespace sorvel::fonts

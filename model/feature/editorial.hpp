@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/book/enums.hpp"
 
 namespace sorvel::model {
 
 // The state of a suggested edit.
 enum class SuggestionStatus : std::uint8_t { pending, accepted, rejected };
 SORVEL_JSON_ENUM(SuggestionStatus);
-
-enum class StyleSheetSource : std::uint8_t { ai, author };
-SORVEL_JSON_ENUM(StyleSheetSource);
 
 // One decision of the editorial style sheet; every element required.
 struct StyleSheetEntry {

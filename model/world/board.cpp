@@ -24,6 +24,12 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardStroke, "WorldBoardStroke", j::RecordOptions{
                          j::field<&WorldBoardStroke::width>("width"),
                          j::field<&WorldBoardStroke::points>("points"));
 
+SORVEL_JSON_RECORD_TABLE(WorldBoardGround, "WorldBoardGround", j::RecordOptions{},
+                         j::field<&WorldBoardGround::kind>("kind"),
+                         j::field<&WorldBoardGround::color>("color", j::defaulted),
+                         j::field<&WorldBoardGround::color2>("color2", j::defaulted),
+                         j::field<&WorldBoardGround::image>("image", j::defaulted));
+
 SORVEL_JSON_RECORD_TABLE(WorldBoardEdgeAppearance, "WorldBoardEdgeAppearance", refusing(),
                          j::field<&WorldBoardEdgeAppearance::arrows>("arrows"),
                          j::field<&WorldBoardEdgeAppearance::pattern>("pattern"),

@@ -46,6 +46,17 @@ struct WorldBoardStroke {
 };
 SORVEL_JSON_RECORD(WorldBoardStroke);
 
+// The ground of a board or a board moment; the three texts may be left out (empty), not given
+// as null.
+struct WorldBoardGround {
+  std::string kind;
+  std::string color;
+  std::string color2;
+  std::string image;
+  bool operator==(const WorldBoardGround&) const = default;
+};
+SORVEL_JSON_RECORD(WorldBoardGround);
+
 // The look of a board edge. Unknown keys refused.
 struct WorldBoardEdgeAppearance {
   EdgeArrows arrows = EdgeArrows::none;

@@ -19,6 +19,17 @@ SORVEL_JSON_RECORD_TABLE(MapCreatorStrokeStyle, "MapCreatorStrokeStyle", j::Reco
                          j::field<&MapCreatorStrokeStyle::smoothing>("smoothing", j::optional_defaulted),
                          j::field<&MapCreatorStrokeStyle::taper>("taper", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(MapScaleCalibration, "MapScaleCalibration", j::RecordOptions{},
+                         j::field<&MapScaleCalibration::start>("start"),
+                         j::field<&MapScaleCalibration::end>("end"),
+                         j::field<&MapScaleCalibration::distance>("distance"),
+                         j::field<&MapScaleCalibration::unit>("unit", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapCreatorLayer, "MapCreatorLayer", j::RecordOptions{},
+                         j::field<&MapCreatorLayer::id>("id"), j::field<&MapCreatorLayer::name>("name"),
+                         j::field<&MapCreatorLayer::visible>("visible"),
+                         j::field<&MapCreatorLayer::locked>("locked"));
+
 SORVEL_JSON_RECORD_TABLE(MapAppearance, "MapAppearance", j::RecordOptions{},
                          j::field<&MapAppearance::name>("name", j::optional_defaulted),
                          j::field<&MapAppearance::visible>("visible", j::optional_defaulted),
@@ -58,7 +69,7 @@ SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", j::RecordOptions{}, j::field<&Map
                          j::field<&MapScene::actors>("actors"), j::field<&MapScene::beats>("beats"),
                          j::field<&MapScene::metres_per_unit>("metresPerUnit", j::optional_defaulted),
                          j::field<&MapScene::walking_metres_per_second>("walkingMetresPerSecond",
-                                                                         j::optional_defaulted));
+                                                                        j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(MapWorldSource, "MapWorldSource", j::RecordOptions{},
                          j::field<&MapWorldSource::version>("version"),

@@ -37,6 +37,26 @@ struct MapPoint {
 };
 SORVEL_JSON_RECORD(MapPoint);
 
+// The distance scale of an atlas map; `unit` may be left out (empty), not given as null.
+struct MapScaleCalibration {
+  MapPoint start;
+  MapPoint end;
+  double distance = 0.0;
+  std::string unit;
+  bool operator==(const MapScaleCalibration&) const = default;
+};
+SORVEL_JSON_RECORD(MapScaleCalibration);
+
+// A layer of the map creator's styles; every key required.
+struct MapCreatorLayer {
+  std::string id;
+  std::string name;
+  bool visible = true;
+  bool locked = false;
+  bool operator==(const MapCreatorLayer&) const = default;
+};
+SORVEL_JSON_RECORD(MapCreatorLayer);
+
 // A route on an atlas map; only `id` is required and unknown keys are skipped. `lineStyle` and
 // `mode` are free text here.
 struct MapRoute {

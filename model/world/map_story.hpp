@@ -1,7 +1,7 @@
 // The records of a studio map's story layer that its lists hold: feature stories, scenes with
 // actors and timed beats, placement constraints, scale anchors and plates with their view; and
-// the World map that a map block of the manuscript shows. Field order is the positional order and the written key
-// order; the tables live in map.cpp.
+// the World map that a map block of the manuscript shows. Field order is the positional order
+// and the written key order; the tables live in map.cpp.
 #pragma once
 
 #include <array>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "json/record.hpp"
 
@@ -17,5 +18,21 @@ struct ReferenceChoice {
   bool operator==(const ReferenceChoice&) const = default;
 };
 SORVEL_JSON_RECORD(ReferenceChoice);
+
+// One element of `modelReferences` of the World reader's selection: the 3-D model asset chosen
+// for an entry ("struct Choice"). Both keys required, unknown keys refused.
+struct ModelChoice {
+  std::string entry_id;
+  std::string asset;
+  bool operator==(const ModelChoice&) const = default;
+};
+SORVEL_JSON_RECORD(ModelChoice);
+
+// The card columns chosen for the reader; unknown keys refused.
+struct CardSelection {
+  std::vector<std::string> column_ids;
+  bool operator==(const CardSelection&) const = default;
+};
+SORVEL_JSON_RECORD(CardSelection);
 
 }  // namespace sorvel::model

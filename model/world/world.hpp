@@ -272,6 +272,15 @@ struct SystemLimit {
 };
 SORVEL_JSON_RECORD(SystemLimit);
 
+// A timeline track of the World, perhaps tied to one book.
+struct Track {
+  std::string id;
+  std::string name;
+  std::optional<std::string> book;
+  bool operator==(const Track&) const = default;
+};
+SORVEL_JSON_RECORD(Track);
+
 struct SystemRule {
   std::string id;
   std::string name;

@@ -162,6 +162,8 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
   std::vector<BreakNode> entries;
   std::vector<std::size_t> order;
   std::vector<bool> remove;
+  std::vector<std::pair<float, std::size_t>> ranked;
+  std::vector<std::size_t> active_kept;
 
   for (std::size_t bi = 1; bi <= last; ++bi) {
     const auto& b = candidates[bi];
@@ -315,9 +317,15 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
       active.push_back(arena.size() - 1);
     }
     if (active.size() > params.max_active_nodes) {
-      stable_sort_small(active,
-                        [&](std::size_t x, std::size_t y) { return arena[x].total < arena[y].total; });
-      active.resize(params.max_active_nodes);
+      // The first nodes of a stable sort by total: ties keep their place in the list.
+      ranked.clear();
+      for (std::size_t k = 0; k < active.size(); ++k) ranked.emplace_back(arena[active[k]].total, k);
+      auto keep = static_cast<std::ptrdiff_t>(params.max_active_nodes);
+      std::partial_sort(ranked.begin(), ranked.begin() + keep, ranked.end());
+      active_kept.clear();
+      for (std::size_t k = 0; k < params.max_active_nodes; ++k)
+        active_kept.push_back(active[ranked[k].second]);
+      active.swap(active_kept);
     }
   }
 

@@ -1,6 +1,7 @@
 #include "src/domain/layout/hyphenation/pattern_set.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace sorvel::domain {
 
@@ -9,14 +10,12 @@ namespace {
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
 // Byte offsets of the characters of text, with the text's length appended.
-std::vector<std::size_t> character_starts(std::string_view text) {
-  std::vector<std::size_t> starts;
-  starts.reserve(text.size() + 1);
+void character_starts(std::string_view text, std::vector<std::size_t>& starts) {
+  starts.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!is_continuation(text[i])) starts.push_back(i);
   }
   starts.push_back(text.size());
-  return starts;
 }
 
 template <typename Visit>
@@ -99,20 +98,27 @@ void PatternSet::freeze() {
     nodes_[i].value_count = static_cast<std::uint32_t>(source.values.size() / 2);
     values_.insert(values_.end(), source.values.begin(), source.values.end());
   }
+  for (const auto& edge : std::span(edges_).subspan(nodes_[0].first_edge, nodes_[0].edge_count)) {
+    root_children_[edge.byte] = edge.child;
+  }
   build_.clear();
   build_.shrink_to_fit();
 }
 
 std::vector<std::size_t> PatternSet::positions(std::string_view word) const {
   std::vector<std::size_t> result;
-  auto starts = character_starts(word);
+  // Scratch space reused between calls on one thread: words arrive by the hundred thousand.
+  thread_local std::vector<std::size_t> starts, dotted_starts;
+  thread_local std::vector<std::uint8_t> points;
+  thread_local std::string dotted;
+  character_starts(word, starts);
   std::size_t n = starts.size() - 1;  // characters of the word
   if (n < left_min_ + right_min_ || n == 0) return result;
   auto allowed = [&](std::size_t after) {
     return after >= left_min_ && after >= 1 && n - after >= right_min_;
   };
 
-  if (auto exception = exceptions_.find(std::string(word)); exception != exceptions_.end()) {
+  if (auto exception = exceptions_.find(word); exception != exceptions_.end()) {
     for (auto after : exception->second) {
       if (after < n && allowed(after)) result.push_back(starts[after]);
     }
@@ -120,35 +126,35 @@ std::vector<std::size_t> PatternSet::positions(std::string_view word) const {
   }
 
   // The word between dots; points[j] is the value in front of dotted character j.
-  std::string dotted;
-  dotted.reserve(word.size() + 2);
+  dotted.clear();
   dotted += '.';
   dotted += word;
   dotted += '.';
   std::size_t m = n + 2;
-  std::vector<std::uint8_t> points(m + 1, 0);
-  std::vector<std::size_t> dotted_starts(m + 1);
+  points.assign(m + 1, 0);
+  dotted_starts.resize(m + 1);
   dotted_starts[0] = 0;
   for (std::size_t k = 0; k <= n; ++k) dotted_starts[k + 1] = starts[k] + 1;
   dotted_starts[m] = dotted.size();
 
   for (std::size_t i = 0; i < m; ++i) {
-    std::uint32_t node = 0;
-    for (std::size_t b = dotted_starts[i]; b < dotted.size(); ++b) {
-      const Node& current = nodes_[node];
-      auto first = edges_.begin() + current.first_edge;
-      auto last = first + current.edge_count;
-      auto byte = static_cast<unsigned char>(dotted[b]);
-      auto edge =
-          std::lower_bound(first, last, byte, [](const Edge& e, unsigned char v) { return e.byte < v; });
-      if (edge == last || edge->byte != byte) break;
-      node = edge->child;
+    std::uint32_t node = root_children_[static_cast<unsigned char>(dotted[dotted_starts[i]])];
+    for (std::size_t b = dotted_starts[i];;) {
+      if (node == 0) break;
       const Node& reached = nodes_[node];
       for (std::uint32_t v = 0; v < reached.value_count; ++v) {
         std::size_t at = i + values_[reached.first_value + 2 * v];
         std::uint8_t value = values_[reached.first_value + 2 * v + 1];
         if (at <= m && points[at] < value) points[at] = value;
       }
+      if (++b >= dotted.size()) break;
+      const Node& current = nodes_[node];
+      auto first = edges_.begin() + current.first_edge;
+      auto last = first + current.edge_count;
+      auto byte = static_cast<unsigned char>(dotted[b]);
+      auto edge =
+          std::lower_bound(first, last, byte, [](const Edge& e, unsigned char v) { return e.byte < v; });
+      node = edge == last || edge->byte != byte ? 0 : edge->child;
     }
   }
   // A break after word character t sits in front of dotted character t + 1.

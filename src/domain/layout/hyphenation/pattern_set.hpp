@@ -41,7 +41,12 @@ class PatternSet {
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
   std::vector<std::uint8_t> values_;  // pairs: offset in characters, digit
-  std::unordered_map<std::string, std::vector<std::uint32_t>> exceptions_;  // character indices
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>> exceptions_;
+  std::uint32_t root_children_[256] = {};  // the root's edges by byte, 0 for none
   unsigned left_min_;
   unsigned right_min_;
   std::size_t pattern_count_ = 0;

@@ -77,8 +77,10 @@ constexpr j::TypeOps derivation_sources_ops = j::custom_ops(&derivation_sources_
 
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
+// Closed: a key that is not the picture's own is refused.
 constexpr j::RecordOptions picture_options() {
   j::RecordOptions o;
+  o.refuse_unknown = true;
   o.check = j::check<&illustration_from_wire>();
   return o;
 }

@@ -26,13 +26,14 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
 
-# Fuzzing: the JSON core (on test records) and the stored records of the model, under libFuzzer
+# Fuzzing: the JSON core (on test records), the stored records of the model and the argument
+# readers of the file commands (NUL bytes, odd paths, hostile entries), under libFuzzer
 # with ASan and UBSan, in their own clang tree, for a bounded time. Not part of `make test`.
 # FUZZ_SECONDS bounds each target's run; FUZZ_JOBS runs workers in parallel; FUZZ_TARGETS picks.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
 FUZZ_TIMEOUT ?= 60
-FUZZ_TARGETS ?= json model
+FUZZ_TARGETS ?= json model file_arguments
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
 	set -e; for t in $(FUZZ_TARGETS); do \
@@ -43,6 +44,7 @@ fuzz: deps
 	  case $$t in \
 	    json) seeds="../fuzz/corpus/json"; dict="-dict=../fuzz/json.dict"; len=65536;; \
 	    model) seeds="../tests/fixtures/book ../tests/fixtures/style ../tests/fixtures/world"; dict="-dict=../fuzz/json.dict"; len=131072;; \
+	    file_arguments) seeds="../fuzz/corpus/file_arguments"; dict="-dict=../fuzz/json.dict"; len=4096;; \
 	  esac; \
 	  ../build-fuzz/fuzz/$${t}_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 $$dict $$t $$seeds; \
 	done

@@ -91,8 +91,13 @@ TEST_F(FileLayer, WalksNeitherFollowLinksNorHideWhatEntriesAre) {
                                                     {"Pipe.ttf", EntryType::Other}}));
 
   fs::create_directory_symlink(root() / "outside", root() / "linked-fonts");
-  EXPECT_EQ(list_folder(root() / "linked-fonts").error(),
-            quoted(root() / "linked-fonts") + " is a symbolic link, which Sorvel does not follow here.");
+  // A trailing "/" makes the system resolve the link; the walk still refuses it.
+  for (const std::string& name : {"linked-fonts", "linked-fonts/", "linked-fonts//"}) {
+    EXPECT_EQ(list_folder(root() / name).error(),
+              quoted(root() / "linked-fonts") + " is a symbolic link, which Sorvel does not follow here.")
+        << name;
+  }
+  EXPECT_TRUE(S_ISLNK((*link_metadata(root() / "linked-fonts/"))->st_mode));
   EXPECT_TRUE(list_folder(root() / "absent")->empty());
 }
 

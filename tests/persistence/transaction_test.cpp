@@ -1,8 +1,8 @@
 // The journalled multi-file transaction: journal, owner paths, commit and recovery.
 #include <gtest/gtest.h>
 
-#include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -234,6 +234,16 @@ TEST_F(Transaction, CommitAppliesEveryKindOfChange) {
   EXPECT_FALSE(fs::exists(world_ / "old"));
   EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"book", "home", "world"}));
   EXPECT_EQ(folder_names(book_), (std::vector<std::string>{"keep.json", "made"}));
+}
+
+// A replaced file keeps its mode: a private book stays private after a transaction.
+TEST_F(Transaction, ReplacedFilesKeepTheirMode) {
+  write_text(book_ / "a.json", "old");
+  ASSERT_EQ(::chmod((book_ / "a.json").c_str(), 0600), 0);
+  ASSERT_TRUE(commit({{"book", "a.json", h("old"), std::string("new")}}));
+  EXPECT_EQ(read_text(book_ / "a.json"), "new");
+  EXPECT_EQ(fs::status(book_ / "a.json").permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Transaction, EqualContentsShareOneBlob) {

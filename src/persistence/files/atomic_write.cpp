@@ -36,6 +36,10 @@ void keep_mode_and_owner(int fd, const struct stat& old) {
 
 }  // namespace
 
+void keep_mode_and_owner_of(int fd, const fs::path& replaced) {
+  if (const std::optional<struct stat> old = replaced_file(replaced)) keep_mode_and_owner(fd, *old);
+}
+
 bool is_write_temporary_name(std::string_view name) {
   if (!name.starts_with(kWriteTemporaryPrefix) || !name.ends_with(kWriteTemporarySuffix)) return false;
   const std::string_view middle =

@@ -29,6 +29,11 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 // is there yet, else the write fails with the system's EEXIST text and leaves nothing behind.
 Result<void> write_new_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Gives the open file `fd` the mode (and, where the system allows, the owner) of the regular file
+// at `replaced`, which it is about to replace; nothing when there is none. For writers that need
+// their own temporaries (the journal's slots).
+void keep_mode_and_owner_of(int fd, const std::filesystem::path& replaced);
+
 // Renames `from` to `to` unless `to` exists (EEXIST then); -1 and errno on failure, as rename.
 int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 

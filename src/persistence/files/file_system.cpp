@@ -41,8 +41,10 @@ std::string path_display_text(const fs::path& path) {
   return out;
 }
 
-Result<std::optional<struct stat>> link_metadata(const fs::path& path) {
-  if (auto checked = refuse_nul(path); !checked) return std::move(checked).take_error();
+Result<std::optional<struct stat>> link_metadata(const fs::path& named) {
+  if (auto checked = refuse_nul(named); !checked) return std::move(checked).take_error();
+  // lstat resolves a link named with a trailing "/"; the entry itself is what is asked for.
+  const fs::path path = without_trailing_separators(named);
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return std::optional<struct stat>(info);
   if (errno == ENOENT) return std::optional<struct stat>();

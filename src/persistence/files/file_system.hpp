@@ -21,8 +21,8 @@ std::string os_error_text(int error_number);
 // A path as text for messages; bytes that are not UTF-8 become U+FFFD.
 std::string path_display_text(const fs::path& path);
 
-// Link-level metadata (lstat): none when the entry does not exist (ENOENT), else the
-// metadata, else the system's error text.
+// Link-level metadata (lstat) of the entry, trailing separators ignored: none when it does not
+// exist (ENOENT), else the metadata, else the system's error text.
 Result<std::optional<struct stat>> link_metadata(const fs::path& path);
 
 // Metadata following links (stat), with the same three answers.

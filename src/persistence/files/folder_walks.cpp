@@ -23,8 +23,10 @@ EntryType type_of(mode_t mode) {
 
 }  // namespace
 
-Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
-  if (auto checked = refuse_nul(folder); !checked) return std::move(checked).take_error();
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& named_folder) {
+  if (auto checked = refuse_nul(named_folder); !checked) return std::move(checked).take_error();
+  // A trailing "/" would make the system resolve a link that O_NOFOLLOW is there to refuse.
+  const std::filesystem::path folder = without_trailing_separators(named_folder);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <set>
 
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -170,6 +171,7 @@ Result<void> replace_file_through_slot(const fs::path& destination, const std::o
   Result<void> outcome = write_all(fd, bytes.substr(0, bytes.size() / 2));
   if (outcome) storage_step("slot:half-written");
   if (outcome) outcome = write_all(fd, bytes.substr(bytes.size() / 2));
+  if (outcome) keep_mode_and_owner_of(fd, destination);
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (outcome) storage_step("slot:synced");
   if (outcome && ::rename(slot.c_str(), destination.c_str()) != 0) outcome = make_error(os_error_text(errno));

@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace sorvel::pdfwriter {
 
@@ -15,6 +19,31 @@ std::string flate_compress(std::string_view data) {
   if (status != Z_OK) throw std::runtime_error("zlib compression failed");
   out.resize(size);
   return out;
+}
+
+std::vector<std::string> run_compression_jobs(const std::vector<std::function<std::string()>>& jobs) {
+  std::vector<std::string> results(jobs.size());
+  // A few threads: the machine is shared with the rest of the program.
+  unsigned threads = std::min<unsigned>(
+      {4u, std::max(1u, std::thread::hardware_concurrency()), static_cast<unsigned>(jobs.size())});
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size() && !failed; i = next++) {
+      try {
+        results[i] = jobs[i]();
+      } catch (...) {
+        if (!failed.exchange(true)) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+  return results;
 }
 
 }  // namespace sorvel::pdfwriter

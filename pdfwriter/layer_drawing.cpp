@@ -1,6 +1,8 @@
 #include "pdfwriter/layer_drawing.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace sorvel::pdfwriter {
 
@@ -70,6 +72,12 @@ void layer_add_line(PdfLayer& layer, const std::vector<PdfPoint>& points, bool c
   path_point(layer, "m", points.front());
   for (std::size_t i = 1; i < points.size(); ++i) path_point(layer, "l", points[i]);
   layer.operations.push_back(ContentOperation{closed ? "s" : "S", {}});
+}
+
+void layer_set_text_matrix(PdfLayer& layer, double x, double y, double rotation_degrees) {
+  double radians = rotation_degrees * std::numbers::pi / 180.0;
+  double c = std::cos(radians), s = std::sin(radians);
+  layer.operations.push_back(ContentOperation{"Tm", {c, s, -s, c, x, y}});
 }
 
 void layer_begin_actual_text(PdfLayer& layer, std::string_view utf8) {

@@ -45,6 +45,9 @@ void layer_add_polygon(PdfLayer& layer, const std::vector<std::vector<PdfPoint>>
 // An open (or closed) polyline stroked with the layer's outline colour and line width.
 void layer_add_line(PdfLayer& layer, const std::vector<PdfPoint>& points, bool closed = false);
 
+// "Tm": the text matrix of a translation (points) and a counter-clockwise rotation in degrees.
+void layer_set_text_matrix(PdfLayer& layer, double x, double y, double rotation_degrees = 0);
+
 // Marked content that tells readers the text the enclosed glyphs stand for (copy, search,
 // screen readers): "BDC" /Span with /ActualText, closed by layer_end_marked_content ("EMC").
 void layer_begin_actual_text(PdfLayer& layer, std::string_view utf8);

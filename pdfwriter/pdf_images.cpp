@@ -88,7 +88,7 @@ PdfResult<Done> add_image_to_layer(PdfDocument& document, PdfLayerRef layer, con
       name = known.resource_name;
   }
   if (name.empty()) {
-    name = "Im" + std::to_string(document.images.size() + 1);
+    name = std::string("Im") + std::to_string(document.images.size() + 1);
     document.images_by_digest.emplace(image.data->digest, document.images.size());
     document.images.push_back(PlacedImage{name, image});
   }

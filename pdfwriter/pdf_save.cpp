@@ -1,5 +1,6 @@
 // Saving: the whole document serialised in one pass over pages, fonts and pictures.
 #include <exception>
+#include <functional>
 
 #include "pdfwriter/builtin_data.hpp"
 #include "pdfwriter/document_state.hpp"
@@ -92,18 +93,39 @@ PdfResult<Done> check_strict(const PdfDocument& document) {
   return Done{};
 }
 
-void write_image(ObjectWriter& writer, int number, const ImageData& image) {
+std::string_view bytes_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// rgb and alpha are the compressed pixel and mask data (alpha empty without a mask).
+void write_image(ObjectWriter& writer, int number, const ImageData& image, std::string_view rgb,
+                 std::string_view alpha) {
   std::string size = "/Type/XObject/Subtype/Image/Width " + std::to_string(image.width) + "/Height " +
                      std::to_string(image.height) + "/BitsPerComponent 8/Filter/FlateDecode";
-  std::string_view rgb(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size());
   if (image.alpha.empty()) {
-    writer.write_stream(number, size + "/ColorSpace/DeviceRGB", flate_compress(rgb));
+    writer.write_stream(number, size + "/ColorSpace/DeviceRGB", rgb);
     return;
   }
   int mask = writer.reserve();
-  writer.write_stream(number, size + "/ColorSpace/DeviceRGB/SMask " + reference(mask), flate_compress(rgb));
-  std::string_view alpha(reinterpret_cast<const char*>(image.alpha.data()), image.alpha.size());
-  writer.write_stream(mask, size + "/ColorSpace/DeviceGray", flate_compress(alpha));
+  writer.write_stream(number, size + "/ColorSpace/DeviceRGB/SMask " + reference(mask), rgb);
+  writer.write_stream(mask, size + "/ColorSpace/DeviceGray", alpha);
+}
+
+// Every picture's data and mask and every layer's content, compressed, in document order.
+std::vector<std::string> compressed_streams(const PdfDocument& document) {
+  std::vector<std::function<std::string()>> jobs;
+  for (const auto& placed : document.images) {
+    const ImageData* image = placed.image.data.get();
+    jobs.emplace_back([image] { return flate_compress(bytes_of(image->rgb)); });
+    jobs.emplace_back(
+        [image] { return image->alpha.empty() ? std::string() : flate_compress(bytes_of(image->alpha)); });
+  }
+  for (const auto& page : document.pages) {
+    for (const auto& layer : page.layers) {
+      jobs.emplace_back([&layer] { return flate_compress(content_stream(layer)); });
+    }
+  }
+  return run_compression_jobs(jobs);
 }
 
 PdfResult<std::string> serialise(const PdfDocument& document) {
@@ -118,10 +140,13 @@ PdfResult<std::string> serialise(const PdfDocument& document) {
     if (!written) return written.error();
     font_entries += "/" + document.fonts[i].resource_name + " " + reference(written.value());
   }
+  std::vector<std::string> streams = compressed_streams(document);
+  std::size_t next_stream = 0;
   std::string image_entries;
   for (const auto& placed : document.images) {
     int number = writer.reserve();
-    write_image(writer, number, *placed.image.data);
+    write_image(writer, number, *placed.image.data, streams[next_stream], streams[next_stream + 1]);
+    next_stream += 2;
     image_entries += "/" + placed.resource_name + " " + reference(number);
   }
   writer.begin_object(resources);
@@ -137,9 +162,9 @@ PdfResult<std::string> serialise(const PdfDocument& document) {
     int page_object = writer.reserve();
     kids += reference(page_object) + " ";
     std::string contents;
-    for (const auto& layer : page.layers) {
+    for (std::size_t l = 0; l < page.layers.size(); ++l) {
       int stream = writer.reserve();
-      writer.write_stream(stream, "/Filter/FlateDecode", flate_compress(content_stream(layer)));
+      writer.write_stream(stream, "/Filter/FlateDecode", streams[next_stream++]);
       contents += reference(stream) + " ";
     }
     std::string annotations;

@@ -81,9 +81,12 @@ TEST(LayerDrawing, LinesColoursAndRawOperationsAppendInCallOrder) {
   layer_add_line(layer, {{0, 0}, {5, 5}});
   layer_add_line(layer, {{0, 0}, {5, 5}, {5, 0}}, true);
   layer_add_operation(layer, "re", {1, 2, 3, 4});
+  layer_set_text_matrix(layer, 10, 20);
+  layer_set_text_matrix(layer, 10, 20, 270);  // the spine text runs downwards
   EXPECT_EQ(ops_text(layer),
             "1 0.5 1 rg\n0 0 0 RG\n0.25 g\n0 G\n0 1 0 0.5 k\n1 1 1 1 K\n1 w\n"
-            "0 0 m\n5 5 l\nS\n0 0 m\n5 5 l\n5 0 l\ns\n1 2 3 4 re\n");
+            "0 0 m\n5 5 l\nS\n0 0 m\n5 5 l\n5 0 l\ns\n1 2 3 4 re\n"
+            "1 0 0 1 10 20 Tm\n0 -1 1 0 10 20 Tm\n");
 }
 
 TEST(LayerDrawing, ActualTextSpansAndSplicingAtARecordedPosition) {

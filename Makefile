@@ -22,6 +22,7 @@ run: build
 
 # Benchmarks are built in their own optimised tree and never run by `make test`.
 bench: deps
+	bash scripts/install-deps scripts/deps/optional/bench.txt
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVEL_TESTS=OFF -DSORVEL_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/large_book.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
@@ -41,23 +42,12 @@ struct Fixture {
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     commands::register_project_commands(app);
 
-    // The sample book with its outline repeated until the stored file passes 20 MB.
-    auto book = model::deserialize_book(commands::sample_book_text());
-    const auto sections = book->sections;
-    const std::size_t copies = 20u * 1024 * 1024 / model::write_book(*book).size() + 1;
-    for (std::size_t i = 1; i < copies; ++i) {
-      book->sections.insert(book->sections.end(), sections.begin(), sections.end());
-    }
-    while (model::write_book(*book).size() < 20u * 1024 * 1024) {
-      for (std::size_t i = 0; i < copies / 20 + 1; ++i) {
-        book->sections.insert(book->sections.end(), sections.begin(), sections.end());
-      }
-    }
-    auto created = persistence::create_project_folder(root, "Large", *book, false);
+    const model::Book book = bench::large_book();
+    auto created = persistence::create_project_folder(root, "Large", book, false);
     folder = created->folder;
     book_bytes = fs::file_size(folder / "book.json");
     open_args = "{\"path\":" + quoted(folder.string()) + "}";
-    save_args = "{\"path\":" + quoted(folder.string()) + ",\"book\":" + json::write_compact(*book) + "}";
+    save_args = "{\"path\":" + quoted(folder.string()) + ",\"book\":" + json::write_compact(book) + "}";
   }
   ~Fixture() { fs::remove_all(root); }
 

@@ -518,7 +518,13 @@ bool is_valid_utf8(std::string_view bytes) {
   std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    // Stored text is mostly ASCII: pass it eight bytes at a time.
+    // Stored text is mostly ASCII: pass it thirty-two, then eight bytes at a time.
+    while (n - i >= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, p + i, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) break;
+      i += 32;
+    }
     while (n - i >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);

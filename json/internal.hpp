@@ -15,6 +15,11 @@
 
 namespace sorvel::json::internal {
 
+// Long lists split between threads when reading and writing text (record_text.cpp).
+extern std::size_t g_split_read_min_bytes;
+extern std::size_t g_split_read_min_elements;
+extern std::size_t g_split_write_min_elements;
+
 // Errors travel as exceptions inside the core and leave it as Result.
 struct TextError {  // complete message, position included
   std::string message;
@@ -110,13 +115,17 @@ class TextReader {
   const char* ptr() const { return p_; }
   void set_ptr(const char* p) { p_ = p; }
   bool at_end() const { return p_ == end_; }
+  std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
 
   // The next byte after whitespace (not consumed), or -1 at the end.
   int peek_ws() {
     while (p_ != end_) {
       unsigned char c = static_cast<unsigned char>(*p_);
+      if (c > ' ') return c;
       if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
         ++p_;
+        // Pretty files indent deeply: pass runs of spaces eight at a time.
+        while (end_ - p_ >= 8 && load8(p_) == 0x2020202020202020ULL) p_ += 8;
         continue;
       }
       return c;
@@ -240,6 +249,8 @@ class TextReader {
 
   // Buffered-content rules while reading a tagged body straight from text (see record_text.cpp).
   bool content_mode = false;
+  // Inside a list: its lists are read in order, never split between threads (record_text.cpp).
+  bool inside_list = false;
 
  private:
   [[noreturn]] void fail_at(std::string_view message, const char* at) const {

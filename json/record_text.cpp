@@ -5,6 +5,11 @@
 // buffered-content rules (TextReader::content_mode). Any failure on the fast path falls back to
 // the buffered path from the start of the outermost tagged value, so every error (message and
 // position) is the buffered path's; the fuzz target checks that both paths agree.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "json/internal.hpp"
 #include "json/text.hpp"
 
@@ -12,6 +17,11 @@ namespace sorvel::json {
 namespace internal {
 
 bool g_force_buffered_tags = false;  // tests and the fuzz target compare both paths
+// When a list is split between threads (below); tests and the fuzz targets lower the bounds to
+// compare the split read and write with the in-order ones.
+std::size_t g_split_read_min_bytes = std::size_t{1} << 20;
+std::size_t g_split_read_min_elements = 256;
+std::size_t g_split_write_min_elements = 1024;
 
 namespace {
 
@@ -350,6 +360,101 @@ void read_float_text(const TypeOps& t, void* out, TextReader& r) {
   *static_cast<float*>(out) = v;
 }
 
+// A long list (a book's sections) would grow by doubling, moving every element each time into
+// fresh memory. Once it is long, its length is estimated from the bytes its elements took so far
+// and the text left, and reserved: never more than four times what is already held.
+class ListGrowth {
+ public:
+  explicit ListGrowth(const char* start) : start_(start) {}
+  void before_element(const TypeOps& t, void* out, const TextReader& r) {
+    if (count_++ != planned_) return;
+    if (count_ > kFirstPlan) {
+      const std::size_t done = count_ - 1;
+      const std::size_t per_element =
+          std::max<std::size_t>(1, static_cast<std::size_t>(r.ptr() - start_) / done);
+      const std::size_t estimate = done + r.remaining() / per_element;
+      planned_ = std::min(estimate + estimate / 16 + 1, 4 * done);
+      if (t.reserve) t.reserve(out, planned_);
+    } else {
+      planned_ = kFirstPlan;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kFirstPlan = 1024;
+  const char* start_;
+  std::size_t count_ = 0;
+  std::size_t planned_ = 0;
+};
+
+// A long list at the top of a document (a book's sections) is read by several threads: one
+// pass finds where its elements begin and end, then each thread reads a run of them into their
+// places, with a reader of its own over the same text in the same state. The elements are
+// independent, so the result is the one an in-order read gives. Anything unusual (a syntax error,
+// an element that fails, a short list) answers null, and the caller reads the list in order from
+// its start, which gives every message and position exactly.
+constexpr unsigned kSplitListThreads = 4;
+
+const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
+  if (t.reserve == nullptr || t.at == nullptr) return nullptr;
+  // The bounds of every element (after '[' at `r`).
+  std::vector<std::pair<const char*, const char*>> bounds;
+  TextReader scan = r;
+  try {
+    bool first = true;
+    while (scan.next_element(first)) {
+      const char* begin = scan.ptr();
+      scan.skip_value(false);
+      bounds.emplace_back(begin, scan.ptr());
+    }
+  } catch (const TextError&) {
+    return nullptr;
+  }
+  const std::size_t n = bounds.size();
+  if (n < g_split_read_min_elements) return nullptr;
+  const char* end = scan.ptr();  // at ']'
+
+  t.reserve(out, n);
+  for (std::size_t i = 0; i < n; ++i) t.emplace(out);
+  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
+  // Runs of about equal bytes.
+  std::vector<std::size_t> cuts{0};
+  const std::size_t bytes = static_cast<std::size_t>(end - bounds.front().first);
+  for (unsigned k = 1; k < threads; ++k) {
+    const char* target = bounds.front().first + bytes * k / threads;
+    std::size_t i = cuts.back();
+    while (i < n && bounds[i].first < target) ++i;
+    cuts.push_back(i);
+  }
+  cuts.push_back(n);
+
+  std::atomic<bool> failed{false};
+  auto read_run = [&](std::size_t from, std::size_t to) {
+    TextReader w = r;
+    w.inside_list = true;
+    try {
+      for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
+        w.set_ptr(bounds[i].first);
+        read_text_value(*t.elem, const_cast<void*>(t.at(out, i)), w);
+        if (w.ptr() != bounds[i].second) failed = true;
+      }
+    } catch (...) {
+      failed = true;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t k = 1; k + 1 < cuts.size(); ++k) {
+    if (cuts[k] < cuts[k + 1]) workers.emplace_back(read_run, cuts[k], cuts[k + 1]);
+  }
+  read_run(cuts[0], cuts[1]);
+  for (auto& worker : workers) worker.join();
+  if (failed) {
+    t.reset(out);
+    return nullptr;
+  }
+  return end;
+}
+
 void read_text_value(const TypeOps& t, void* out, TextReader& r) {
   switch (t.tag) {
     case TypeTag::Bool: {
@@ -440,8 +545,23 @@ void read_text_value(const TypeOps& t, void* out, TextReader& r) {
       r.enter();
       r.eat();
       t.reset(out);
+      if (!r.inside_list && r.remaining() >= g_split_read_min_bytes) {
+        if (const char* end = read_list_split(t, out, r)) {
+          r.set_ptr(end);
+          r.eat();  // ']'
+          r.leave();
+          return;
+        }
+      }
+      const bool was_inside = r.inside_list;
+      r.inside_list = true;
       bool first = true;
-      while (r.next_element(first)) read_text_value(*t.elem, t.emplace(out), r);
+      ListGrowth growth(r.ptr());
+      while (r.next_element(first)) {
+        growth.before_element(t, out, r);
+        read_text_value(*t.elem, t.emplace(out), r);
+      }
+      r.inside_list = was_inside;
       r.eat();
       r.leave();
       return;

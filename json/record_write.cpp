@@ -1,5 +1,10 @@
 // The three written forms of every declared type: pretty text, compact text and the Value form, with the
 // same keys, order and omissions.
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <thread>
+
 #include "json/internal.hpp"
 #include "json/text.hpp"
 
@@ -12,6 +17,7 @@ struct TextOut {
   std::string& out;
   bool pretty;
   int depth = 0;
+  bool inside_split = false;  // writing a run of a split list: its lists are written in order
 
   void open(char c) {
     out += c;
@@ -178,6 +184,41 @@ struct MapWriteCtx {
   bool first;
 };
 
+// A long list of records (a book's sections) is written by several threads, each a run of
+// elements into a text of its own at the same depth, joined in order: the same bytes as one
+// writer gives, in a fraction of the time.
+constexpr unsigned kSplitListThreads = 4;
+
+bool is_composite(const TypeOps& t) {
+  return t.tag == TypeTag::Record || t.tag == TypeTag::Tagged || t.tag == TypeTag::Untagged;
+}
+
+void write_list_split(const TypeOps& t, const void* in, std::size_t n, TextOut& w) {
+  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
+  std::vector<std::string> texts(threads);
+  std::vector<std::exception_ptr> failures(threads);
+  auto write_run = [&](unsigned k, std::string& out) {
+    try {
+      TextOut run{out, w.pretty, w.depth, true};
+      bool first = k == 0;
+      for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+        run.separator(first);
+        write_text(*t.elem, t.at(in, i), run);
+      }
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned k = 1; k < threads; ++k) workers.emplace_back(write_run, k, std::ref(texts[k]));
+  write_run(0, w.out);  // the first run straight into the output
+  for (auto& worker : workers) worker.join();
+  for (auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (unsigned k = 1; k < threads; ++k) w.out += texts[k];
+}
+
 void write_text(const TypeOps& t, const void* in, TextOut& w) {
   switch (t.tag) {
     case TypeTag::Bool:
@@ -239,10 +280,14 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
         return;
       }
       w.open('[');
-      bool first = true;
-      for (std::size_t i = 0; i < n; ++i) {
-        w.separator(first);
-        write_text(*t.elem, t.at(in, i), w);
+      if (!w.inside_split && n >= g_split_write_min_elements && is_composite(*t.elem)) {
+        write_list_split(t, in, n, w);
+      } else {
+        bool first = true;
+        for (std::size_t i = 0; i < n; ++i) {
+          w.separator(first);
+          write_text(*t.elem, t.at(in, i), w);
+        }
       }
       w.close(']', false);
       return;

@@ -95,8 +95,16 @@ app::Answer open_project(app::Call& call) {
       [recent, path](const p::ReadDeadline& deadline) -> Result<std::string> {
         auto loaded = p::open_project_read(recent, path, deadline);
         if (!loaded) return std::move(loaded).take_error();
-        // Written straight into one string: the book may be megabytes.
-        std::string answer = "{\"manifest\":";
+        // Written straight into one string: the book may be megabytes. Its stored text bounds the
+        // compact answer; reserving that much spares the copies of a growing string (pages never
+        // written are never touched).
+        std::string answer;
+        if (auto stored = p::resolve_project_child_path(path, loaded->manifest.book_file, p::ChildKind::File)) {
+          std::error_code ec;
+          const std::uintmax_t size = fs::file_size(*stored, ec);
+          if (!ec) answer.reserve(static_cast<std::size_t>(size) + 4096);
+        }
+        answer += "{\"manifest\":";
         json::engine::write_text(json::type_ops_v<model::ProjectManifest>, &loaded->manifest, answer, false);
         answer += ",\"book\":";
         json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/record.hpp"
@@ -16,6 +17,8 @@
 
 namespace sorvel::json::internal {
 extern bool g_force_buffered_tags;
+extern std::size_t g_split_read_min_bytes;
+extern std::size_t g_split_write_min_elements;
 }
 
 namespace sorvel::testrec {
@@ -314,6 +317,63 @@ TEST(Numbers, WrittenFloatsReadBack) {
     auto fv = json::read_text<float>(t);
     ASSERT_TRUE(fv.ok() && *fv == f) << t;
   }
+}
+
+// A long list is split between threads when read and written; the result must be the in-order
+// one: the same records, the same bytes, and for a fault anywhere the same message and position.
+TEST(LongLists, SplitReadsAndWritesAgreeWithInOrderOnes) {
+  // Over 1 MB and thousands of sections, with escapes and a nested list in each.
+  std::string list = "[\n";
+  for (int i = 0; i < 6000; ++i) {
+    if (i) list += ",\n";
+    list += R"(  {"kind":"chapter","id":"c)" + std::to_string(i) +
+            R"(","title":"Chapter \"\u00e9\" of many words to fill the line","nodes":[{"kind":"heading",)"
+            R"("id":"h","level":2,"text":"a heading long enough to take some room"},{"kind":"scene_break"}]})";
+  }
+  list += "\n]";
+  ASSERT_GT(list.size(), std::size_t{1} << 20);
+  auto in_order = [](const std::string& in) {
+    const std::size_t saved = std::exchange(json::internal::g_split_read_min_bytes, SIZE_MAX);
+    std::string out = text<std::vector<Section>>(in);
+    json::internal::g_split_read_min_bytes = saved;
+    return out;
+  };
+
+  const std::string whole = text<std::vector<Section>>(list);
+  ASSERT_EQ(whole.rfind("ok: ", 0), 0u) << whole.substr(0, 200);
+  EXPECT_EQ(whole, in_order(list));
+
+  // Faults early, in the middle and in the last element: a wrong type, a missing field, a bad
+  // escape, a broken separator, a repeated field in a tagged body, and an unclosed list.
+  const std::size_t middle = list.find(R"("id":"c3000")");
+  const std::size_t last = list.find(R"("id":"c5999")");
+  const std::vector<std::pair<std::size_t, std::string>> faults = {
+      {list.find(R"("id":"c7")"), R"("id":7)"},
+      {middle, R"("idx":"c3000")"},
+      {middle, R"("id":"c\q")"},
+      {last, R"("id":"c5999",,)"},
+      {middle, R"("kind":"chapter","id":"c3000")"},
+  };
+  for (const auto& [at, replacement] : faults) {
+    ASSERT_NE(at, std::string::npos);
+    std::string faulty = list;
+    const std::size_t length = faulty.find(',', at) - at;
+    faulty.replace(at, length, replacement);
+    const std::string split = text<std::vector<Section>>(faulty);
+    EXPECT_EQ(split.rfind("ok: ", 0), std::string::npos) << replacement;
+    EXPECT_EQ(split, in_order(faulty)) << replacement;
+  }
+  const std::string unclosed = list.substr(0, list.size() - 1);
+  EXPECT_EQ(text<std::vector<Section>>(unclosed), in_order(unclosed));
+
+  // Writing: both forms, split and in order, byte for byte.
+  auto sections = json::read_text<std::vector<Section>>(list);
+  ASSERT_TRUE(sections.ok());
+  const std::string pretty = json::write_pretty(*sections), compact = json::write_compact(*sections);
+  const std::size_t saved = std::exchange(json::internal::g_split_write_min_elements, SIZE_MAX);
+  EXPECT_EQ(pretty, json::write_pretty(*sections));
+  EXPECT_EQ(compact, json::write_compact(*sections));
+  json::internal::g_split_write_min_elements = saved;
 }
 
 }  // namespace

@@ -30,7 +30,14 @@ ProjectResult<fs::path> project_child(const fs::path& folder, const std::string&
 }
 
 ProjectStatus write_book_to(const fs::path& path, const model::Book& book) {
-  return write_stored_text(path, model::write_book(book));
+  // A saved book is usually close to the size it had: reserving a little more spares the copies
+  // of a growing string of megabytes (pages never written are never touched).
+  std::string text;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (!ec) text.reserve(static_cast<std::size_t>(size + size / 4) + 4096);
+  json::write_pretty(book, text);
+  return write_stored_text(path, text);
 }
 
 ProjectStatus write_manifest_to(const fs::path& folder, const model::ProjectManifest& manifest) {

@@ -244,3 +244,87 @@ TEST_F(WritingRoom, ShowsAnEmptyBook) {
   ASSERT_EQ(first.nodes.size(), 1u);
   EXPECT_EQ(std::get<model::Paragraph>(first.nodes[0]).runs.at(0).text, "First words.");
 }
+
+// The room's drafts, templates and launch plan panels, opened by their keys (Ctrl+Alt+1, 2, 3)
+// and used from the keyboard; what they did is checked on disk.
+TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Panel Book\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book_json = book / "book.json";
+  open(book, "Panel Book");
+  keys("ctrl+shift+n F6");
+  type("First draft words.");
+  save_and_wait(book_json);
+
+  // A new draft named "Second" becomes the open one; the first keeps its text.
+  keys("ctrl+alt+1");
+  type("Second");
+  keys("Return");
+  auto wait_for = [&](const fs::path& file, const std::string& text) {
+    for (int i = 0; i < 100 && slurp(file).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    return slurp(file).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(wait_for(book / "drafts.json", "\"name\": \"Second\"")) << slurp(book / "drafts.json");
+  EXPECT_NE(slurp(book / "drafts" / "draft-1.json").find("First draft words."), std::string::npos);
+  shot("drafts-panel.png");
+  keys("Escape");
+  keys("F6 ctrl+End");
+  type(" Second words.");
+  save_and_wait(book_json);
+  ASSERT_NE(slurp(book_json).find("Second words."), std::string::npos);
+
+  // Opening the first draft again: the book file holds its text and the room shows it.
+  keys("ctrl+alt+1");
+  keys("Tab Tab Return");
+  for (int i = 0; i < 100 && slurp(book_json).find("Second words.") != std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(slurp(book_json).find("Second words."), std::string::npos);
+  ASSERT_TRUE(wait_for(book / "drafts.json", "\"activeDraftId\": \"draft-1\""));
+  std::this_thread::sleep_for(1s);
+  shot("draft-switched.png");
+
+  // The chapter saved as a template, then a new section made from it.
+  keys("ctrl+alt+2");
+  keys("ctrl+a");
+  type("Opening scene");
+  keys("Return");
+  const fs::path templ = dir_ / "home" / ".sorvel" / "templates" / "Opening-scene.json";
+  ASSERT_TRUE(wait_for(templ, "First draft words.")) << "no template was saved";
+  shot("templates-panel.png");
+  keys("Tab Tab Tab Return");
+  save_and_wait(book_json);
+  auto after = model::deserialize_book(slurp(book_json));
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->sections.size(), 2u);
+  const auto& first = std::get<model::Chapter>(after->sections[0]);
+  const auto& copy = std::get<model::Chapter>(after->sections[1]);
+  EXPECT_NE(copy.id, first.id);
+  EXPECT_EQ(std::get<model::Paragraph>(copy.nodes.at(0)).runs.at(0).text, "First draft words.");
+
+  // The launch plan: the first step ticked off is stored at once.
+  keys("ctrl+alt+3");
+  keys("space");
+  ASSERT_TRUE(wait_for(book / "launch-runway.json", "\"final-proofread\": true")) << slurp(book / "launch-runway.json");
+  shot("launch-panel.png");
+  stop();
+}
+
+// The shelf's search finds a book by what the room stored for it when it was open, and opens it.
+TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  open(book, "The Specimen Book");
+  stop();
+  ASSERT_TRUE(fs::exists(dir_ / "home" / "data" / "sorvel" / "library_index.json"));
+
+  program_ = std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+  ASSERT_TRUE(wait_title("^Sorvel$", 60s)) << slurp(dir_ / "window.log");
+  std::this_thread::sleep_for(1500ms);
+  keys("Tab");
+  type("Specimen");
+  std::this_thread::sleep_for(1s);
+  shot("shelf-search.png");
+  keys("Tab Return");
+  EXPECT_TRUE(wait_title("^The Specimen Book — Sorvel$", 20s)) << "the hit did not open its book";
+  stop();
+}

@@ -1,12 +1,16 @@
 // The author's shelf: recent books, a new book, the sample, a book from a folder, rename and
 // delete, and the open book in the writing room (room.js, built from src/room). Every step says in words what it is doing and,
 // when the back end refuses, shows the back end's own sentence.
+import * as draftsPanel from "./drafts-panel.js";
+import * as launchPanel from "./launch-panel.js";
+import { indexEntries, searchLibrary } from "./library-search.js";
 import { openRoom } from "./room.js";
+import * as templatesPanel from "./templates-panel.js";
 
 const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
-const roomPanels = [];
+const roomPanels = [draftsPanel, templatesPanel, launchPanel];
 
 const $ = (id) => document.getElementById(id);
 
@@ -49,6 +53,8 @@ function showBook(path, opened) {
   $("shelf").hidden = true;
   document.body.classList.add("in-room");
   room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels });
+  // The library's search finds this book from now on; a refusal only costs the search.
+  sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
 }
 
 function closeBook() {
@@ -138,12 +144,28 @@ async function forgetBook(entry) {
   if (done !== undefined) await refresh();
 }
 
-async function card(entry) {
-  let title = entry.name, author = "", missing = false;
+const stateWords = {
+  current: "Exported since the last edit",
+  stale: "Edited since the last export",
+  draft: "Not exported yet",
+  unreadable: "Could not be read",
+};
+
+// "12,345 words · 9 chapters · Not exported yet"; the counts are left out when they cannot be read.
+function facts(status, counts) {
+  const parts = [];
+  if (counts) parts.push(`${counts.words.toLocaleString()} words`, `${counts.chapters} ${counts.chapters === 1 ? "chapter" : "chapters"}`);
+  if (status) parts.push(stateWords[status.state] + (status.state === "unreadable" && status.detail ? `: ${status.detail}` : ""));
+  return parts.join(" · ");
+}
+
+async function card(entry, status) {
+  let title = entry.name, author = "", missing = false, counts = null;
   try {
     const meta = await sorvel.invoke("load_book_meta_for_shelf", { projectPath: entry.path });
     title = meta.metadata.title || entry.name;
     author = meta.metadata.authorName;
+    counts = await sorvel.invoke("book_counts_for_shelf", { projectPath: entry.path }).catch(() => null);
   } catch (error) {
     missing = true;
     author = String(error);
@@ -152,6 +174,7 @@ async function card(entry) {
     el("div", { class: "card-text" },
       el("strong", { class: "card-title" }, title),
       el("span", { class: "card-author" }, author),
+      el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
       el("span", { class: "where" }, entry.path)),
     el("div", { class: "card-actions" },
       missing ? "" : el("button", { type: "button", onclick: () => openBook(entry.path) }, "Open"),
@@ -168,7 +191,10 @@ async function refresh() {
   } catch (error) {
     status(String(error), "bad");
   }
-  list.replaceChildren(...(await Promise.all(recent.map(card))));
+  const statuses = recent.length
+    ? await sorvel.invoke("shelf_statuses", { projectPaths: recent.map((entry) => entry.path) }).catch(() => [])
+    : [];
+  list.replaceChildren(...(await Promise.all(recent.map((entry, i) => card(entry, statuses[i])))));
   $("shelf-empty").hidden = recent.length > 0;
 }
 
@@ -204,6 +230,7 @@ export async function startShelf() {
   $("open-sample").addEventListener("click", openSample);
   $("open-folder").addEventListener("click", openFromFolder);
   $("choose-parent").addEventListener("click", choosePlace);
+  searchLibrary($("library-search"), { invoke: sorvel.invoke, open: openBook });
   setTimeout(settleFirstLink, 8000);
   await refresh();
   await firstLink;

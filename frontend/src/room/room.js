@@ -23,10 +23,15 @@ export class Room {
   constructor(host, path, opened, { onClose, panels = [] }) {
     this.host = host;
     this.path = path;
-    this.book = opened.book;
-    this.manifest = opened.manifest;
     this.onClose = onClose;
     this.panels = panels;
+    this.start(opened);
+  }
+
+  // Shows a book as it was read: at first, and again when another draft was opened.
+  start(opened) {
+    this.book = opened.book;
+    this.manifest = opened.manifest;
     this.states = new Map();  // section -> { state, initial } kept while the book is open
     this.changes = 0;         // edits since the last successful save
     this.saving = null;
@@ -60,9 +65,10 @@ export class Room {
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
     this.panelBar = el("div", { class: "panel-bar" });
-    for (const panel of this.panels) {
-      this.panelBar.append(el("button", { type: "button", onclick: () => this.showPanel(panel) }, panel.title));
-    }
+    this.panels.forEach((panel, i) => {
+      this.panelBar.append(el("button", { type: "button", title: `${panel.title} (Ctrl+Alt+${i + 1})`,
+        onclick: () => this.showPanel(panel) }, panel.title));
+    });
     this.host.replaceChildren(el("div", { class: "room", dir: this.dir },
       el("header", { class: "room-bar" },
         el("button", { type: "button", title: "Back to the shelf (saves first)", onclick: () => this.close() }, "← Shelf"),
@@ -130,7 +136,10 @@ export class Room {
     else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true); }
     else if (mod && e.shiftKey && e.key.toLowerCase() === "n") { e.preventDefault(); this.addSection("chapter"); }
     else if (e.key === "Escape" && !this.findBar.hidden) { e.preventDefault(); this.toggleFind(false); }
-    else if (e.key === "F6") { e.preventDefault(); this.nextRegion(e.shiftKey ? -1 : 1); }
+    else if (mod && e.altKey && /^Digit[1-9]$/.test(e.code) && this.panels[e.code.slice(5) - 1]) {
+      e.preventDefault();
+      this.showPanel(this.panels[e.code.slice(5) - 1]);
+    } else if (e.key === "F6") { e.preventDefault(); this.nextRegion(e.shiftKey ? -1 : 1); }
   }
 
   // F6 and Shift+F6 go round the binder, the chapter text and the inspector.
@@ -193,7 +202,11 @@ export class Room {
   }
 
   addSection(kind) {
-    const section = newSection(kind);
+    this.insertSection(newSection(kind));
+  }
+
+  // Puts a section after the selected one and selects it.
+  insertSection(section) {
     const entry = flatten(this.book.sections).find((e) => e.section === this.current);
     if (entry) entry.list.splice(entry.index + 1, 0, section);
     else this.book.sections.push(section);
@@ -411,7 +424,15 @@ export class Room {
     dialog.addEventListener("close", () => dialog.remove());
     this.host.append(dialog);
     dialog.showModal();
-    Promise.resolve(panel.mount(box, { invoke: sorvel.invoke, projectPath: this.path, book: this.book })).catch((e) => {
+    const context = {
+      invoke: sorvel.invoke, projectPath: this.path, book: this.book,
+      save: () => this.save(false),              // resolves true once the book on disk is current
+      currentSection: () => { this.flush(); return this.current; },
+      insertSection: (section) => { dialog.close(); this.insertSection(section); },
+      reopen: () => this.reopen(),               // shows the book as it now is on disk
+      status: (text) => this.status(text),
+    };
+    Promise.resolve(panel.mount(box, context)).catch((e) => {
       box.append(el("p", { class: "status bad" }, String(e)));
     });
   }
@@ -493,6 +514,17 @@ export class Room {
     const leave = await sorvel.invoke("plugin:dialog|message", { title: "Unsaved changes", message: question,
       kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep writing" }).catch(() => window.confirm(question));
     return sorvel.invoke(leave ? "confirm_app_exit" : "cancel_app_exit", {});
+  }
+
+  // Another draft was opened: the room shows the book file again, with nothing of the old draft
+  // left to save.
+  async reopen() {
+    const opened = await sorvel.invoke("open_project", { path: this.path });
+    clearTimeout(this.timer);
+    document.removeEventListener("keydown", this.keys, true);
+    this.view?.destroy();
+    this.view = null;
+    this.start(opened);
   }
 
   async close() {

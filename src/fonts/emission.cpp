@@ -1,0 +1,143 @@
+#include "src/fonts/emission.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "pdfwriter/layer_drawing.hpp"
+#include "src/fonts/actual_text.hpp"
+#include "src/fonts/emoji.hpp"
+#include "src/fonts/emoji_image.hpp"
+#include "src/fonts/graphemes.hpp"
+#include "src/fonts/measuring.hpp"
+
+namespace sorvel::fonts {
+
+namespace pw = pdfwriter;
+
+pw::PdfResult<pw::PdfFontRef> DocumentFonts::font_ref_for_face(const LoadedFace& face) {
+  if (auto found = fonts_.find(&face); found != fonts_.end()) return found->second;
+  auto registered = pw::register_embedded_font(document_, *face.bytes(), face.index());
+  if (registered) fonts_.emplace(&face, registered.value());
+  return registered;
+}
+
+pw::PdfResult<pw::PdfImage> DocumentFonts::emoji_image(std::uint16_t glyph, std::string_view png, bool mono) {
+  auto key = std::make_pair(glyph, mono);
+  if (auto found = emoji_.find(key); found != emoji_.end()) return found->second;
+  auto pixels = decode_emoji_image(png, mono);
+  if (!pixels) return pw::PdfError(pixels.error());
+  pw::RgbaImage image{pixels->width, pixels->height, std::move(pixels->rgba)};
+  auto made = pw::image_xobject_with_alpha(image);
+  if (made) emoji_.emplace(key, made.value());
+  return made;
+}
+
+namespace {
+
+// One glyph per character throughout, in reading order: the font's ToUnicode map alone gives
+// the text back. Anything else (ligatures, reordered marks) also carries its text as
+// replacement text. Right-to-left runs are drawn in visual order and read back by the
+// reader's own bidi step from the glyphs' texts.
+bool spells_text_directly(const ShapedRun& run, std::string_view text) {
+  if (run.right_to_left) return true;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) next_code_point(text, i);
+  if (characters != run.glyphs.size()) return false;
+  std::uint32_t previous = 0;
+  for (const ShapedGlyph& g : run.glyphs) {
+    if (g.cluster < previous) return false;
+    previous = g.cluster;
+  }
+  return true;
+}
+
+// The text each glyph stands for: its cluster's text on the cluster's first glyph.
+std::vector<std::string_view> glyph_texts(const ShapedRun& run, std::string_view text) {
+  std::vector<std::uint32_t> starts;
+  for (const ShapedGlyph& g : run.glyphs) starts.push_back(g.cluster);
+  std::vector<std::uint32_t> sorted = starts;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::vector<std::string_view> texts(run.glyphs.size());
+  std::vector<bool> seen(sorted.size(), false);
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), starts[i]) - sorted.begin();
+    if (seen[at]) continue;
+    seen[at] = true;
+    std::size_t end = at + 1 < static_cast<std::ptrdiff_t>(sorted.size()) ? sorted[at + 1] : text.size();
+    texts[i] = text.substr(starts[i], end - starts[i]);
+  }
+  return texts;
+}
+
+void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piece, std::string_view text,
+              float size_pt, double x_pt, double y_pt) {
+  auto font = fonts.font_ref_for_face(*piece.face);
+  if (!font) return;
+  const LoadedFace& face = *piece.face;
+  std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
+  std::optional<ActualTextGuard> guard;
+  if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(layer, piece_text));
+  std::vector<std::string_view> texts = glyph_texts(piece.run, piece_text);
+  double to_thousandths = 1000.0 / face.units_per_em();
+  pw::layer_add_operation(layer, "BT");
+  pw::layer_add_operation(layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
+  pw::layer_add_operation(layer, "Tm", {1.0, 0.0, 0.0, 1.0, x_pt, y_pt});
+  // Pen and text position in font units; TJ adjustments move the text position to each
+  // glyph's shaped place, a rise (Ts) lifts marks.
+  std::int64_t pen = 0, position = 0;
+  std::int32_t rise = 0;
+  pw::PdfArray items;
+  auto flush = [&] {
+    if (!items.items.empty()) pw::layer_add_operation(layer, "TJ", {std::move(items)});
+    items = {};
+  };
+  for (std::size_t i = 0; i < piece.run.glyphs.size(); ++i) {
+    const ShapedGlyph& g = piece.run.glyphs[i];
+    if (g.y_offset != rise) {
+      flush();
+      rise = g.y_offset;
+      pw::layer_add_operation(layer, "Ts", {rise * static_cast<double>(size_pt) / face.units_per_em()});
+    }
+    std::int64_t target = pen + g.x_offset;
+    if (target != position)
+      items.items.emplace_back(-static_cast<double>(target - position) * to_thousandths);
+    std::uint16_t glyph = static_cast<std::uint16_t>(g.glyph);
+    pw::record_glyph_use(fonts.document(), *font, glyph, texts[i]);
+    items.items.emplace_back(pw::glyph_id_string(std::span<const std::uint16_t>(&glyph, 1)));
+    position = target + face.glyph_advance(g.glyph);
+    pen += g.x_advance;
+  }
+  flush();
+  if (rise != 0) pw::layer_add_operation(layer, "Ts", {0.0});
+  pw::layer_add_operation(layer, "ET");
+}
+
+}  // namespace
+
+void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const LoadedFace& face,
+                      std::span<const FacePtr> fallbacks, std::string_view text, float size_pt, float x_mm,
+                      float y_mm, const EmitOptions& options) {
+  pw::PdfLayer* layer = pw::layer_record(fonts.document(), layer_ref);
+  if (layer == nullptr || text.empty()) return;
+  double x_pt = pw::mm_to_pt(x_mm), y_pt = pw::mm_to_pt(y_mm);
+  for (const ShapedPiece& piece :
+       shape_pieces(face, fallbacks, text, size_pt, {options.small_caps, options.figure_flags})) {
+    std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
+    if (piece.emoji) {
+      auto image = fonts.emoji_image(piece.emoji->glyph, *piece.emoji->png, options.mono_emoji);
+      if (image && image->width() > 0) {
+        // The picture fills the glyph's advance; its foot sits a little below the baseline.
+        double scale = piece.advance_pt / image->width();
+        pw::ImagePlacement placement{x_pt, y_pt - 0.12 * size_pt, scale, scale, 72};
+        auto guard = begin_actual_text(*layer, piece_text);
+        (void)pw::add_image_to_layer(fonts.document(), layer_ref, *image, placement);
+      }
+    } else {
+      emit_run(fonts, *layer, piece, text, size_pt, x_pt, y_pt);
+    }
+    x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;
+  }
+}
+
+}  // namespace sorvel::fonts

@@ -1,0 +1,48 @@
+// Setting shaped text on a PDF layer: each run of the face or a fallback face drawn as glyph
+// ids of its embedded CID font, with the glyphs recorded for subsetting and their text for
+// copying; emoji drawn as pictures of the colour emoji font.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string_view>
+
+#include "pdfwriter/pdf_document.hpp"
+#include "pdfwriter/pdf_fonts.hpp"
+#include "pdfwriter/pdf_images.hpp"
+#include "src/fonts/loaded_face.hpp"
+
+namespace sorvel::fonts {
+
+// The faces of one export as registered in its PDF document, each once, and the emoji
+// pictures placed in it, each decoded once.
+class DocumentFonts {
+ public:
+  explicit DocumentFonts(pdfwriter::PdfDocument& document) : document_(document) {}
+
+  pdfwriter::PdfDocument& document() { return document_; }
+  // The embedded font of a face, registered on first use; an error when the writer refuses it.
+  pdfwriter::PdfResult<pdfwriter::PdfFontRef> font_ref_for_face(const LoadedFace& face);
+  pdfwriter::PdfResult<pdfwriter::PdfImage> emoji_image(std::uint16_t glyph, std::string_view png, bool mono);
+
+ private:
+  pdfwriter::PdfDocument& document_;
+  std::map<const LoadedFace*, pdfwriter::PdfFontRef> fonts_;
+  std::map<std::pair<std::uint16_t, bool>, pdfwriter::PdfImage> emoji_;
+};
+
+struct EmitOptions {
+  float character_spacing_pt = 0;  // added after each piece per spacing unit
+  bool small_caps = false;
+  unsigned figure_flags = 0;
+  bool mono_emoji = false;
+};
+
+// Draws the text with its baseline at (x, y) millimetres from the page's lower-left corner.
+// A face the document cannot embed is skipped (nothing drawn for its runs).
+void emit_shaped_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer, const LoadedFace& face,
+                      std::span<const FacePtr> fallbacks, std::string_view text, float size_pt, float x_mm,
+                      float y_mm, const EmitOptions& options = {});
+
+}  // namespace sorvel::fonts

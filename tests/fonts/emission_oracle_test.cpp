@@ -1,0 +1,118 @@
+// Shaped text written into a PDF and read back by poppler's tools: pdftotext gives the text
+// drawn, pdffonts shows every face embedded as a subset, pdfimages finds the emoji pictures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "pdfwriter/pdf_document.hpp"
+#include "src/fonts/actual_text.hpp"
+#include "src/fonts/emission.hpp"
+#include "src/fonts/emoji.hpp"
+#include "tests/fonts/font_fixtures.hpp"
+#include "tests/updates/test_support.hpp"
+
+namespace sorvel::fonts {
+namespace {
+
+namespace pw = pdfwriter;
+
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// pdftotext wraps right-to-left lines in embedding marks (U+202B ... U+202C); the text is theirs.
+std::string trimmed(std::string s) {
+  for (const char* mark : {"\u202B", "\u202C"})
+    for (auto at = s.find(mark); at != std::string::npos; at = s.find(mark)) s.erase(at, 3);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\f' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+struct Sample {
+  std::string font;
+  std::string text;
+};
+
+TEST(EmissionOracle, PdftotextReadsBackEveryScript) {
+  const Sample samples[] = {
+      {test::kDejaVuSerif, "The office staff were affluent and fluffy"},
+      {test::kNotoSans, "Ἀθήνα καὶ Σπάρτη"},
+      {test::kNotoSans, "Съешь же ещё этих мягких булок"},
+      {test::kNotoNaskhArabic, "السلام عليكم"},
+      {test::kNotoHebrew, "שלום עולם"},
+      {test::kNotoDevanagari, "नमस्ते दुनिया"},
+      {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "漢字と仮名の文章"},
+  };
+  updates::test::TempFolder folder;
+  auto made = pw::new_pdf_document("Scripts", pw::mm_to_pt(148), pw::mm_to_pt(210), "Layer 1");
+  DocumentFonts fonts(*made.document);
+  std::map<std::string, FacePtr> faces;  // each file loaded once, so each face is embedded once
+  pw::PdfLayerRef layer = made.layer;
+  for (std::size_t i = 0; i < std::size(samples); ++i) {
+    if (i > 0)
+      layer = pw::add_pdf_page(*made.document, pw::mm_to_pt(148), pw::mm_to_pt(210), "Layer 1")->layer;
+    FacePtr& face = faces[samples[i].font];
+    if (!face) face = test::load_face(samples[i].font);
+    ASSERT_TRUE(face);
+    emit_shaped_text(fonts, layer, *face, {}, samples[i].text, 14, 20, 180);
+  }
+  EXPECT_EQ(actual_text_depth(), 0u);
+  auto bytes = pw::save_pdf_document(*made.document);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().display_text();
+  std::string pdf = (folder.path() / "scripts.pdf").string();
+  std::ofstream(pdf, std::ios::binary) << *bytes;
+  for (std::size_t i = 0; i < std::size(samples); ++i) {
+    std::string page = std::to_string(i + 1);
+    EXPECT_EQ(trimmed(run_command("pdftotext -q -enc UTF-8 -f " + page + " -l " + page + " '" + pdf + "' -")),
+              samples[i].text);
+  }
+  std::string listing = run_command("pdffonts '" + pdf + "'");
+  std::size_t rows = 0, subsets = 0;
+  for (std::size_t at = listing.find('\n', listing.find("---")); at != std::string::npos;
+       at = listing.find('\n', at + 1)) {
+    std::string row = listing.substr(at + 1, listing.find('\n', at + 1) - at - 1);
+    if (row.empty()) continue;
+    ++rows;
+    if (row.find("yes yes") != std::string::npos && row[6] == '+') ++subsets;  // emb sub, "ABCDEF+Name"
+  }
+  EXPECT_EQ(rows, 6u) << listing;  // Noto Sans serves two samples
+  EXPECT_EQ(subsets, rows) << listing;
+  EXPECT_EQ(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+TEST(EmissionOracle, EmojiArePictures) {
+  if (!pinned_emoji_font().face) GTEST_SKIP() << pinned_emoji_font().note;
+  updates::test::TempFolder folder;
+  auto made = pw::new_pdf_document("Emoji", 400, 300, "Layer 1");
+  DocumentFonts fonts(*made.document);
+  FacePtr face = test::load_face(test::kDejaVuSans);
+  emit_shaped_text(fonts, made.layer, *face, {}, "Smile \U0001F600 and \U0001F600 again \U0001F1EB\U0001F1F7",
+                   12, 10, 50, {.character_spacing_pt = 0.5f});
+  auto bytes = pw::save_pdf_document(*made.document);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().display_text();
+  std::string pdf = (folder.path() / "emoji.pdf").string();
+  std::ofstream(pdf, std::ios::binary) << *bytes;
+  std::string images = run_command("pdfimages -list '" + pdf + "'");
+  std::size_t placed = 0, masks = 0;
+  for (std::size_t at = images.find('\n'); at != std::string::npos; at = images.find('\n', at + 1)) {
+    std::string row = images.substr(at + 1, 20);
+    placed += row.find(" image ") != std::string::npos;
+    masks += row.find(" smask ") != std::string::npos;
+  }
+  EXPECT_EQ(placed, 3u) << images;  // two grins and the flag, each a picture with its alpha
+  EXPECT_EQ(masks, 3u) << images;
+  std::string text = run_command("pdftotext -q -enc UTF-8 '" + pdf + "' -");
+  EXPECT_NE(text.find("Smile"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

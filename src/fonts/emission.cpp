@@ -88,7 +88,13 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
   std::int64_t pen = 0, position = 0;
   std::int32_t rise = 0;
   pw::PdfArray items;
+  std::vector<std::uint16_t> glyphs;  // consecutive glyphs at their natural places, one string
+  auto close_string = [&] {
+    if (!glyphs.empty()) items.items.emplace_back(pw::glyph_id_string(glyphs));
+    glyphs.clear();
+  };
   auto flush = [&] {
+    close_string();
     if (!items.items.empty()) pw::layer_add_operation(layer, "TJ", {std::move(items)});
     items = {};
   };
@@ -100,11 +106,13 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
       pw::layer_add_operation(layer, "Ts", {rise * static_cast<double>(size_pt) / face.units_per_em()});
     }
     std::int64_t target = pen + g.x_offset;
-    if (target != position)
+    if (target != position) {
+      close_string();
       items.items.emplace_back(-static_cast<double>(target - position) * to_thousandths);
+    }
     std::uint16_t glyph = static_cast<std::uint16_t>(g.glyph);
     pw::record_glyph_use(fonts.document(), *font, glyph, texts[i]);
-    items.items.emplace_back(pw::glyph_id_string(std::span<const std::uint16_t>(&glyph, 1)));
+    glyphs.push_back(glyph);
     position = target + face.glyph_advance(g.glyph);
     pen += g.x_advance;
   }

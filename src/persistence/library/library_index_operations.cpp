@@ -59,7 +59,9 @@ Result<model::LibraryIndex> load_library_index(const fs::path& data_folder, cons
   auto series = load_series_list(registry);
   if (!series) return std::move(series).take_error();
   model::LibraryIndex index = read_library_index(data_folder);
-  const std::string before = json::write_compact(index);
+  // The file is rewritten only when the index changed. Records that compare equal write the same
+  // compact text, so the records are compared rather than two texts of many megabytes.
+  const model::LibraryIndex before = index;
 
   std::map<std::string, std::string> projects;
   for (const model::IndexEntry& entry : index.entries) projects[entry.project_id] = entry.project_path;
@@ -69,13 +71,12 @@ Result<model::LibraryIndex> load_library_index(const fs::path& data_folder, cons
       projects.try_emplace(book.project_path, book.project_path);
   }
 
-  for (const auto& [key, folder] : projects) {
-    std::erase_if(index.entries,
-                  [&](const model::IndexEntry& e) { return e.project_id == key && is_derived(e); });
-    remove_unavailable(index, key);
-    check_into(index, key, folder, *series);
-  }
-  if (json::write_compact(index) != before) {
+  // Every project of an entry or of the unavailable list is checked again, so all derived
+  // entries and the whole list go at once; the checks then append in ascending key order.
+  std::erase_if(index.entries, is_derived);
+  index.unavailable_projects.clear();
+  for (const auto& [key, folder] : projects) check_into(index, key, folder, *series);
+  if (!(index == before)) {
     if (auto r = write_library_index(data_folder, index); !r) return std::move(r).take_error();
   }
   return index;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "json/text.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/library/library_project_check.hpp"
@@ -214,6 +218,49 @@ TEST_F(Library, ProjectReadsStayInsideTheFolder) {
               index.unavailable_projects.end());
     EXPECT_TRUE(texts_of(index, "world-entry").empty());
   }
+}
+
+// Storage that does not answer: reads of one file wait in the file layer's hook until released.
+struct Stalled {
+  std::mutex mutex;
+  std::condition_variable released;
+  fs::path file;
+};
+Stalled& stalled() {
+  static Stalled one;
+  return one;
+}
+void wait_while_stalled(const fs::path& path) {
+  std::unique_lock lock(stalled().mutex);
+  stalled().released.wait(lock, [&] { return stalled().file != path; });
+}
+
+// A book on storage that does not answer costs its check's deadline: the put still stores the
+// entries it was given and lists the book as unavailable, instead of waiting for the storage.
+TEST_F(Library, ABookThatDoesNotAnswerIsListedUnavailable) {
+  const std::string slow = project("Slow");
+  {
+    std::lock_guard lock(stalled().mutex);
+    stalled().file = fs::path(slow) / "manifest.json";
+  }
+  set_read_hook(&wait_while_stalled);
+  auto count = put_library_entries(data_, registry_, slow, {entry(slow, "section", "kept")});
+  {
+    std::lock_guard lock(stalled().mutex);
+    stalled().file.clear();
+  }
+  stalled().released.notify_all();
+  ASSERT_TRUE(count) << count.error();
+  EXPECT_EQ(*count, 1u);
+  EXPECT_EQ(read_library_index(data_).unavailable_projects, std::vector<std::string>{slow});
+  // The worker that waited ends once storage answers; the next load finds the book whole.
+  bool whole = false;
+  for (int i = 0; i < 50 && !whole; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    whole = load().unavailable_projects.empty();
+  }
+  EXPECT_TRUE(whole);
+  set_read_hook(nullptr);
 }
 
 TEST(LibraryPaths, Equivalence) {

@@ -178,6 +178,8 @@ TEST_F(WindowTest, OpensTheSampleBookFromTheShelf) {
   ASSERT_NE(shelf, std::string::npos) << report;
   ASSERT_NE(book, std::string::npos) << report;
   EXPECT_NE(report.find("The Specimen Book", shelf), std::string::npos) << report;
+  // Its card says how long it is and that it was never exported.
+  EXPECT_NE(report.find("words · 6 chapters · Not exported yet", shelf), std::string::npos) << report;
   const std::string view = report.substr(book, report.find("\",\"", book) - book);
   for (const char* expected :
        {"The Specimen Book", "One Leaf of Every Kind", "by Various Authors", "Part The Blocks",

@@ -1,5 +1,7 @@
 #include "src/persistence/projects/project_store.hpp"
 
+#include <future>
+
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/json_files.hpp"
@@ -29,7 +31,8 @@ ProjectResult<fs::path> project_child(const fs::path& folder, const std::string&
   return resolve_project_child_path(folder, name, ChildKind::File);
 }
 
-ProjectStatus write_book_to(const fs::path& path, const model::Book& book) {
+// The stored text of `book`, to replace the file at `path`.
+std::string book_text_for(const fs::path& path, const model::Book& book) {
   // A saved book is usually close to the size it had: reserving a little more spares the copies
   // of a growing string of megabytes (pages never written are never touched).
   std::string text;
@@ -37,7 +40,11 @@ ProjectStatus write_book_to(const fs::path& path, const model::Book& book) {
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec) text.reserve(static_cast<std::size_t>(size + size / 4) + 4096);
   json::write_pretty(book, text);
-  return write_stored_text(path, text);
+  return text;
+}
+
+ProjectStatus write_book_to(const fs::path& path, const model::Book& book) {
+  return write_stored_text(path, book_text_for(path, book));
 }
 
 ProjectStatus write_manifest_to(const fs::path& folder, const model::ProjectManifest& manifest) {
@@ -207,9 +214,12 @@ ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book
   if (auto state = companion_book_state(folder, book); !state) return state;
   auto book_path = project_child(folder, manifest->book_file);
   if (!book_path) return book_path.error();
+  // The new text is written in memory while the stored file is checked: for a large book each
+  // takes tens of milliseconds. The text is dropped when the check refuses.
+  auto text = std::async(std::launch::async, [&] { return book_text_for(*book_path, book); });
   if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;
 
-  if (auto written = write_book_to(*book_path, book); !written) return written;
+  if (auto written = write_stored_text(*book_path, text.get()); !written) return written;
   storage_step("save-book-written");
   manifest->updated_at = current_timestamp();
   if (music) manifest->version = "2";

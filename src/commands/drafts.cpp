@@ -6,6 +6,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/project_support.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/files/file_system.hpp"
 
@@ -29,12 +30,12 @@ app::Answer record_or_error(Result<T> result) {
 }
 
 app::Answer drafts_get(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   return app::record_answer(p::read_drafts_state(project_path));
 }
 
 app::Answer draft_create(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto name = call.optional_arg<std::string>("name");
   auto folder = require_project_folder(project_path);
   if (!folder) return std::move(folder).take_error();
@@ -42,7 +43,7 @@ app::Answer draft_create(app::Call& call) {
 }
 
 app::Answer draft_rename(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto draft_id = call.arg<std::string>("draftId");
   auto name = call.arg<std::string>("name");
   auto folder = require_project_folder(project_path);
@@ -51,7 +52,7 @@ app::Answer draft_rename(app::Call& call) {
 }
 
 app::Answer draft_delete(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto draft_id = call.arg<std::string>("draftId");
   auto folder = require_project_folder(project_path);
   if (!folder) return std::move(folder).take_error();
@@ -59,7 +60,7 @@ app::Answer draft_delete(app::Call& call) {
 }
 
 app::Answer draft_switch(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto draft_id = call.arg<std::string>("draftId");
   auto folder = require_project_folder(project_path);
   if (!folder) return std::move(folder).take_error();
@@ -67,7 +68,7 @@ app::Answer draft_switch(app::Call& call) {
 }
 
 app::Answer draft_read_book(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto draft_id = call.arg<std::string>("draftId");
   auto text =
       call.app().runtime().run_blocking<std::string>([project_path, draft_id]() -> Result<std::string> {
@@ -82,7 +83,7 @@ app::Answer draft_read_book(app::Call& call) {
 }
 
 app::Answer recover_drafts_transaction(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto folder = require_project_folder(project_path);
   if (!folder) return std::move(folder).take_error();
   if (auto r = p::recover_draft_transaction(*folder); !r) return std::move(r).take_error();

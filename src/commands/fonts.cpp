@@ -8,6 +8,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/commands/book_folder.hpp"
+#include "src/commands/project_support.hpp"
 #include "src/fonts/catalogue/curated_fonts.hpp"
 #include "src/fonts/catalogue/web_fonts.hpp"
 #include "src/fonts/glyph_coverage.hpp"
@@ -59,7 +60,7 @@ Result<std::vector<std::string>> write_project_fonts(
 }
 
 app::Answer font_glyph_coverage(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto slots = call.arg<std::vector<model::CoverageSlot>>("slots");
   return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
     auto folder = require_book_folder(project_path);
@@ -92,7 +93,7 @@ app::Answer google_font_faces(app::Call& call) {
 }
 
 app::Answer google_font_download(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto family = call.arg<std::string>("family");
   auto variants = call.arg<std::vector<std::string>>("variants");
   return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
@@ -137,7 +138,7 @@ app::Answer curated_font_preview(app::Call& call) {
 }
 
 app::Answer font_import_bundled(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto id = call.arg<std::string>("curatedId");
   return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
     auto folder = require_book_folder(project_path);

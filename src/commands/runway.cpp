@@ -5,6 +5,7 @@
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/project_support.hpp"
 #include "src/commands/runway_io.hpp"
 #include "src/persistence/runway/runway_store.hpp"
 
@@ -14,13 +15,13 @@ namespace {
 using namespace std::chrono_literals;
 
 app::Answer load_launch_runway(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto background = call.arg<bool>("background");
   return read_launch_runway_guarded(project_path, background, 8000ms);
 }
 
 app::Answer patch_launch_runway(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   auto patch = call.arg<json::Value>("patch");
   return call.app().runtime().run_blocking<std::string>([project_path, patch]() -> Result<std::string> {
     try {

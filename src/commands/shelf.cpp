@@ -25,7 +25,7 @@ Result<std::string> guarded_status(app::Call& call, const std::string& path) {
 }
 
 app::Answer shelf_status(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   return guarded_status(call, project_path);
 }
 
@@ -52,7 +52,7 @@ app::Answer shelf_statuses(app::Call& call) {
 }
 
 app::Answer book_counts_for_shelf(app::Call& call) {
-  auto project_path = call.arg<std::string>("projectPath");
+  auto project_path = path_arg(call, "projectPath");
   return deadline_read(call, "counts:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
                        [project_path](const p::ReadDeadline&) { return p::read_book_counts(project_path); });
 }

@@ -2,6 +2,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/project_support.hpp"
 #include "src/persistence/templates/section_templates.hpp"
 
 namespace sorvel::commands {
@@ -16,21 +17,21 @@ app::Answer list_templates(app::Call&) {
 }
 
 app::Answer load_template(app::Call& call) {
-  auto name = call.arg<std::string>("name");
+  auto name = path_arg(call, "name", "template name");
   auto text = p::read_template(name);
   if (!text) return std::move(text).take_error();
   return app::string_answer(*text);
 }
 
 app::Answer save_section_as_template(app::Call& call) {
-  auto name = call.arg<std::string>("name");
+  auto name = path_arg(call, "name", "template name");
   auto section_json = call.arg<std::string>("sectionJson");
   if (auto r = p::write_template(name, section_json); !r) return std::move(r).take_error();
   return app::null_answer();
 }
 
 app::Answer delete_template(app::Call& call) {
-  auto name = call.arg<std::string>("name");
+  auto name = path_arg(call, "name", "template name");
   if (auto r = p::delete_template_file(name); !r) return std::move(r).take_error();
   return app::null_answer();
 }

@@ -110,6 +110,9 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
        "{\"path\":" + p(project.path) + ",\"newName\":" + json_string(with_nul("New", "x")) +
            ",\"applyToBookTitle\":true,\"renameFolder\":true}",
        "…" + path_nul},
+      {"drafts_get", "{\"projectPath\":" + json_string(with_nul(project.path.string(), "x")) + "}",
+       "…" + path_nul},
+      {"load_template", "{\"name\":" + json_string(with_nul("Scene", "../x")) + "}", "…" + path_nul},
   };
   for (const Case& c : cases) {
     const std::string error = refused(c.command, c.args);

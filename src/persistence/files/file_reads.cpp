@@ -87,6 +87,14 @@ OpenOutcome open_for_reading(const std::filesystem::path& path, Links links, std
     outcome.problem = OpenProblem::Nul;
     return outcome;
   }
+  // A device is not even opened (opening some has effects of its own); fstat below settles the
+  // race with an entry replaced meanwhile.
+  struct stat seen {};
+  const int looked = links == Links::Refuse ? ::lstat(path.c_str(), &seen) : ::stat(path.c_str(), &seen);
+  if (looked == 0 && !S_ISREG(seen.st_mode) && !(links == Links::Refuse && S_ISLNK(seen.st_mode))) {
+    outcome.problem = OpenProblem::NotRegular;
+    return outcome;
+  }
   // Non-blocking: opening a FIFO for reading would otherwise wait for a writer forever.
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   if (links == Links::Refuse) flags |= O_NOFOLLOW;

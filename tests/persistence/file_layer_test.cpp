@@ -14,6 +14,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/stale_temporaries.hpp"
+#include "tests/persistence/child_process.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {
@@ -140,6 +141,31 @@ TEST_F(FileLayer, FailedCopiesLeaveNothingBehind) {
       copy_file_atomically(root() / "fine.png", root() / "assets/fine.png", FileKind::Asset, Links::Follow));
   EXPECT_EQ(read_text(root() / "assets/fine.png"), "png");
   EXPECT_EQ(folder_names(root() / "assets"), (std::vector<std::string>{"fine.png", "taken.png"}));
+}
+
+// A copy killed at any step leaves the destination absent or whole, never a part of it; what a
+// kill leaves is a temporary that the sweep at the next open takes once it is old.
+TEST_F(FileLayer, ACopyKilledAtAnyStepLeavesNoPartialFile) {
+  fs::create_directories(root() / "assets");
+  const std::string picture(3 << 20, 'p');
+  write_text(root() / "picture.png", picture);
+  const fs::path destination = root() / "assets/picture.png";
+  auto copy = [&] {
+    return copy_file_atomically(root() / "picture.png", destination, FileKind::Asset, Links::Follow).ok();
+  };
+  const int steps = testing::count_steps(copy);
+  ASSERT_EQ(steps, 3);
+  for (int nth = 1; nth <= steps; ++nth) {
+    fs::remove(destination);
+    for (const auto& entry : fs::directory_iterator(root() / "assets")) fs::remove(entry.path());
+    const testing::ChildOutcome outcome = testing::run_killed_at(nth, nullptr, copy);
+    ASSERT_TRUE(outcome.killed) << nth;
+    if (fs::exists(destination)) EXPECT_EQ(read_text(destination), picture) << nth;
+    for (const auto& entry : fs::directory_iterator(root() / "assets")) {
+      const std::string name = entry.path().filename();
+      EXPECT_TRUE(name == "picture.png" || is_write_temporary_name(name)) << name;
+    }
+  }
 }
 
 // Only old files of the temporaries' exact form go; fresh ones may belong to a running write.

@@ -47,12 +47,12 @@ async function step(working, action) {
 let room = null;  // the writing room of the open book
 
 // An open book goes into the writing room, which takes the whole window.
-function showBook(path, opened) {
+function showBook(path, opened, timing = null) {
   const view = $("book-view");
   view.hidden = false;
   $("shelf").hidden = true;
   document.body.classList.add("in-room");
-  room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels });
+  room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels, timing });
   // The library's search finds this book from now on; a refusal only costs the search.
   sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
 }
@@ -72,9 +72,11 @@ export function exitRequested() {
   return sorvel.invoke("confirm_app_exit", {});
 }
 
-async function openBook(path) {
+// With `timing`, the room measures opening and typing and shows the figures in the title.
+async function openBook(path, timing = false) {
+  const started = performance.now();
   const opened = await step(`Opening ${path}…`, () => sorvel.invoke("open_project", { path }));
-  if (opened) showBook(path, opened);
+  if (opened) showBook(path, opened, timing ? { started, received: performance.now() } : null);
   return opened;
 }
 
@@ -198,13 +200,13 @@ async function refresh() {
   $("shelf-empty").hidden = recent.length > 0;
 }
 
-// A link sorvel://book/open?path=... opens that book.
+// A link sorvel://book/open?path=... opens that book (with &timing, measured: the benchmark).
 function linkedBook(links) {
   for (const link of links) {
     try {
       const url = new URL(link);
       const path = url.searchParams.get("path");
-      if (url.protocol === "sorvel:" && url.host === "book" && path) return path;
+      if (url.protocol === "sorvel:" && url.host === "book" && path) return { path, timing: url.searchParams.has("timing") };
     } catch (error) {
       // Not a URL: nothing to open.
     }
@@ -218,8 +220,8 @@ let settleFirstLink;
 const firstLink = new Promise((resolve) => { settleFirstLink = resolve; });
 
 export async function shelfLinks(links) {
-  const path = linkedBook(links);
-  if (path) await openBook(path);
+  const linked = linkedBook(links);
+  if (linked) await openBook(linked.path, linked.timing);
   settleFirstLink();
 }
 

@@ -17,10 +17,16 @@ import { sectionFields, metadataFields } from "./records.js";
 const sorvel = window.__SORVEL__;
 const kAutosaveMs = 1200;
 const wordCounts = new WeakMap();  // a section's blocks -> its words
+// Runs `fn` once the next frame has been painted.
+const afterPaint = (fn) => requestAnimationFrame(() => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => fn();
+  channel.port2.postMessage(0);
+});
 const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+");
 
 export class Room {
-  constructor(host, path, opened, { onClose, panels = [] }) {
+  constructor(host, path, opened, { onClose, panels = [], timing = null }) {
     this.host = host;
     this.path = path;
     this.onClose = onClose;
@@ -43,6 +49,7 @@ export class Room {
     this.select(first ? first.section : this.book.sections[0] || null);
     this.view?.focus();
     sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
+    if (timing) this.measure(timing);
   }
 
   get dir() { return this.book.metadata.writingDirection === "rtl" ? "rtl" : "ltr"; }
@@ -382,8 +389,10 @@ export class Room {
     const { $from } = this.view.state.selection;
     const depth = $from.depth >= 1 ? 1 : 0;
     const node = depth ? $from.node(1) : this.view.state.selection.node;
-    if (!node || node === this.inspected) return;
-    this.inspected = node;
+    // Typing changes the node but not the block it stands for: the form stays as it is.
+    const which = node && (node.attrs.src || node.attrs.block || node);
+    if (!node || which === this.inspected) return;
+    this.inspected = which;
     if (node.type.name === "card" || !node.type.spec.attrs?.src) return this.blockBox.replaceChildren();
     const pos = depth ? $from.before(1) : this.view.state.selection.from;
     const block = blocksFromDoc(this.view.state.doc.type.create(null, [node]))[0];
@@ -480,7 +489,42 @@ export class Room {
       this.statusSaved.textContent = this.changes ? "Unsaved changes" : "Saved";
       this.statusSaved.className = this.changes ? "info" : "ok";
     }
-    document.title = `${this.changes ? "• " : ""}${this.book.metadata.title || this.manifest.name} — Sorvel`;
+    const title = `${this.changes ? "• " : ""}${this.book.metadata.title || this.manifest.name} — Sorvel${this.timingText()}`;
+    if (this.timing && this.timing.keys.length % 20 !== 0) return;
+    if (document.title !== title) document.title = title;
+  }
+
+  // ---- measuring (the benchmark's link asks for it) ----
+
+  // Open-to-editable: from the open command to the first chapter painted with the cursor in it.
+  // Then the cursor goes to the end of the largest chapter, and every key is timed from its
+  // event to the painted frame after it. The figures go into the window's title.
+  measure({ started, received }) {
+    afterPaint(() => {
+      this.timing = { open: performance.now() - started, read: received - started, keys: [] };
+      const largest = flatten(this.book.sections).filter((e) => hasText(e.section))
+        .reduce((a, b) => (b.section.nodes.length > (a?.section.nodes.length ?? -1) ? b : a), null);
+      if (largest) this.select(largest.section);
+      if (this.view) {
+        let end = null;
+        this.view.state.doc.descendants((node, pos) => { if (node.isTextblock) end = pos + node.nodeSize - 1; });
+        if (end !== null) this.view.dispatch(this.view.state.tr.setSelection(TextSelection.create(this.view.state.doc, end)).scrollIntoView());
+        this.view.focus();
+      }
+      this.showSaved();
+      document.addEventListener("keydown", (e) => {
+        const at = e.timeStamp;
+        // The title is written every 20 keys: a new title is work for the window too.
+        afterPaint(() => { if (this.timing.keys.push(performance.now() - at) % 20 === 0) this.showSaved(); });
+      }, true);
+    });
+  }
+
+  timingText() {
+    if (!this.timing) return "";
+    const keys = [...this.timing.keys].sort((a, b) => a - b);
+    const at = (q) => (keys.length ? keys[Math.min(keys.length - 1, Math.floor(q * keys.length))].toFixed(1) : "-");
+    return ` · open ${Math.round(this.timing.open)} ms (book read and passed to the page in ${Math.round(this.timing.read)} ms) · keys ${keys.length} median ${at(0.5)} ms p95 ${at(0.95)} ms worst ${at(1)} ms`;
   }
 
   status(text, kind = "info") {

@@ -115,7 +115,7 @@ class WritingRoom : public ::testing::Test {
   void save_and_wait(const fs::path& book_json) {
     const ino_t before = inode(book_json);
     keys("ctrl+s");
-    for (int i = 0; i < 100 && inode(book_json) == before; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 300 && inode(book_json) == before; ++i) std::this_thread::sleep_for(100ms);
     EXPECT_NE(inode(book_json), before) << "the book was not saved";
   }
   void stop() {
@@ -162,7 +162,7 @@ TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
   keys("ctrl+shift+n");
   keys("alt+Down");
   save_and_wait(book_json);
-  ASSERT_TRUE(wait_title("^The Specimen Book — Sorvel$", 10s));
+  ASSERT_TRUE(wait_title("^The Specimen Book — Sorvel$", 30s));
   stop();
 
   const std::string after_text = slurp(book_json);

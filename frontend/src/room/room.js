@@ -32,6 +32,7 @@ export class Room {
     this.onClose = onClose;
     this.panels = panels;
     this.start(opened);
+    if (timing) this.measure(timing);
   }
 
   // Shows a book as it was read: at first, and again when another draft was opened.
@@ -43,13 +44,15 @@ export class Room {
     this.saving = null;
     this.current = null;
     this.lastError = "";
+    this.ready = false;  // the window's title names the book once its text can be typed into
     this.build();
     const entries = flatten(this.book.sections);
     const first = entries.find((e) => e.section.kind === "chapter") || entries.find((e) => hasText(e.section));
     this.select(first ? first.section : this.book.sections[0] || null);
     this.view?.focus();
+    this.ready = true;
+    this.showSaved();
     sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
-    if (timing) this.measure(timing);
   }
 
   get dir() { return this.book.metadata.writingDirection === "rtl" ? "rtl" : "ltr"; }
@@ -490,7 +493,7 @@ export class Room {
       this.statusSaved.className = this.changes ? "info" : "ok";
     }
     const title = `${this.changes ? "• " : ""}${this.book.metadata.title || this.manifest.name} — Sorvel${this.timingText()}`;
-    if (this.timing && this.timing.keys.length % 20 !== 0) return;
+    if (!this.ready || (this.timing && this.timing.keys.length % 20 !== 0)) return;
     if (document.title !== title) document.title = title;
   }
 

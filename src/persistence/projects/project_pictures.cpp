@@ -1,0 +1,30 @@
+#include "src/persistence/projects/project_pictures.hpp"
+
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+
+namespace sorvel::persistence {
+
+bool is_plain_asset_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<std::string> read_asset_bytes(const std::filesystem::path& project_folder,
+                                            const std::vector<model::ImageAsset>& assets,
+                                            std::string_view asset_id) {
+  for (const auto& asset : assets) {
+    if (asset.id != asset_id) continue;
+    if (!is_plain_asset_file_name(asset.filename)) return std::nullopt;
+    auto path = resolve_project_child_path(project_folder, "assets/" + asset.filename, ChildKind::File);
+    if (!path) return std::nullopt;
+    auto opened = open_for_reading(path.value(), Links::Refuse, kPictureByteLimit);
+    if (opened.problem != OpenProblem::None) return std::nullopt;
+    auto bytes = read_open_file(opened.file, path.value(), FileKind::Asset, kPictureByteLimit);
+    if (!bytes) return std::nullopt;
+    return std::move(bytes.value());
+  }
+  return std::nullopt;
+}
+
+}  // namespace sorvel::persistence

@@ -7,6 +7,7 @@
 // position) is the buffered path's; the fuzz target checks that both paths agree.
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -443,8 +444,14 @@ const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
     }
   };
   std::vector<std::thread> workers;
+  workers.reserve(threads);
   for (std::size_t k = 1; k + 1 < cuts.size(); ++k) {
-    if (cuts[k] < cuts[k + 1]) workers.emplace_back(read_run, cuts[k], cuts[k + 1]);
+    if (cuts[k] == cuts[k + 1]) continue;
+    try {
+      workers.emplace_back(read_run, cuts[k], cuts[k + 1]);
+    } catch (const std::system_error&) {
+      read_run(cuts[k], cuts[k + 1]);  // no thread to be had: this one reads the run
+    }
   }
   read_run(cuts[0], cuts[1]);
   for (auto& worker : workers) worker.join();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #include "json/internal.hpp"
@@ -210,7 +211,14 @@ void write_list_split(const TypeOps& t, const void* in, std::size_t n, TextOut& 
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned k = 1; k < threads; ++k) workers.emplace_back(write_run, k, std::ref(texts[k]));
+  workers.reserve(threads);
+  for (unsigned k = 1; k < threads; ++k) {
+    try {
+      workers.emplace_back(write_run, k, std::ref(texts[k]));
+    } catch (const std::system_error&) {
+      write_run(k, texts[k]);  // no thread to be had: this one writes the run
+    }
+  }
   write_run(0, w.out);  // the first run straight into the output
   for (auto& worker : workers) worker.join();
   for (auto& failure : failures) {

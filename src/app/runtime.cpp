@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,12 @@ class GrowingPool {
       if (joined_) return;  // stopped: later work is dropped
       // Every started thread is busy or has work waiting: this job needs another.
       if (outstanding_ >= threads_.size() && threads_.size() < size_) {
-        threads_.emplace_back([this] { context_.run(); });
+        try {
+          threads_.emplace_back([this] { context_.run(); });
+        } catch (const std::system_error&) {
+          if (threads_.empty()) throw;  // nothing could run the job
+          // Otherwise it waits for a thread the pool already has.
+        }
       }
       ++outstanding_;
     }

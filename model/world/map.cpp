@@ -71,11 +71,6 @@ SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", j::RecordOptions{}, j::field<&Map
                          j::field<&MapScene::walking_metres_per_second>("walkingMetresPerSecond",
                                                                         j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapWorldSource, "MapWorldSource", j::RecordOptions{},
-                         j::field<&MapWorldSource::version>("version"),
-                         j::field<&MapWorldSource::world_id>("worldId"),
-                         j::field<&MapWorldSource::map_id>("mapId"));
-
 SORVEL_JSON_RECORD_TABLE(MapStoryView, "MapStoryView", refusing(),
                          j::field<&MapStoryView::perspective>("perspective"),
                          j::field<&MapStoryView::character_id>("characterId", j::optional_defaulted),

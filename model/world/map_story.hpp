@@ -1,7 +1,6 @@
 // The records of a studio map's story layer that its lists hold: feature stories, scenes with
-// actors and timed beats, placement constraints, scale anchors and plates with their view; and
-// the World map that a map block of the manuscript shows. Field order is the positional order
-// and the written key order; the tables live in map.cpp.
+// actors and timed beats, placement constraints, scale anchors and plates with their view. Field
+// order is the positional order and the written key order; the tables live in map.cpp.
 #pragma once
 
 #include <array>
@@ -110,15 +109,6 @@ struct MapScene {
   bool operator==(const MapScene&) const = default;
 };
 SORVEL_JSON_RECORD(MapScene);
-
-// The World map a manuscript map block shows.
-struct MapWorldSource {
-  std::uint8_t version = 1;
-  std::string world_id;
-  std::string map_id;
-  bool operator==(const MapWorldSource&) const = default;
-};
-SORVEL_JSON_RECORD(MapWorldSource);
 
 // A placement constraint between two features of a story map; an array may stop before
 // `distance`. Unknown keys refused.

@@ -10,6 +10,7 @@
 #include "model/bible/bible.hpp"
 #include "model/bible/companion.hpp"
 #include "model/book/book.hpp"
+#include "model/story/story.hpp"
 #include "model/feature/editorial.hpp"
 #include "model/feature/exchange.hpp"
 #include "model/feature/export_reports.hpp"
@@ -82,7 +83,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"MapConstraint", round_trip<MapConstraint>},
       {"MapScaleAnchor", round_trip<MapScaleAnchor>},
       {"MapStoryPlate", round_trip<MapStoryPlate>},
-      {"MapWorldSource", round_trip<MapWorldSource>},
+      {"WorldMapSource", round_trip<WorldMapSource>},
       {"CopyReference", round_trip<CopyReference>},
       {"BibleSourceIssue", round_trip<BibleSourceIssue>},
       {"ReaderIssue", round_trip<ReaderIssue>},

@@ -13,16 +13,6 @@ SORVEL_JSON_RECORD_TABLE(BarcodeZone, "BarcodeZone", j::RecordOptions{},
                          j::field<&BarcodeZone::inset_from_spine_in>("insetFromSpineIn"),
                          j::field<&BarcodeZone::inset_from_foot_in>("insetFromFootIn"));
 
-SORVEL_JSON_RECORD_TABLE(CaseWrap, "CaseWrap", j::RecordOptions{},
-                         j::field<&CaseWrap::board_thickness_in>("boardThicknessIn"),
-                         j::field<&CaseWrap::hinge_gap_in>("hingeGapIn"),
-                         j::field<&CaseWrap::turn_in_in>("turnInIn"),
-                         j::field<&CaseWrap::board_square_in>("boardSquareIn"),
-                         j::field<&CaseWrap::fore_edge_square_in>("foreEdgeSquareIn"),
-                         j::field<&CaseWrap::panel_hinge_in>("panelHingeIn"),
-                         j::field<&CaseWrap::case_spine_in>("caseSpineIn"),
-                         j::field<&CaseWrap::allowances_verified>("allowancesVerified"));
-
 SORVEL_JSON_RECORD_TABLE(
     CoverGeometry, "CoverGeometry", j::RecordOptions{}, j::field<&CoverGeometry::width_in>("widthIn"),
     j::field<&CoverGeometry::height_in>("heightIn"), j::field<&CoverGeometry::spine_in>("spineIn"),

@@ -7,6 +7,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
+#include "model/feature/export_reports.hpp"
 
 namespace sorvel::domain {
 
@@ -22,19 +23,8 @@ struct BarcodeZone {
 };
 SORVEL_JSON_RECORD(BarcodeZone);
 
-// A hardback's allowances.
-struct CaseWrap {
-  double board_thickness_in = 0;
-  double hinge_gap_in = 0;
-  double turn_in_in = 0;
-  double board_square_in = 0;
-  double fore_edge_square_in = 0;
-  double panel_hinge_in = 0;
-  double case_spine_in = 0;
-  bool allowances_verified = false;
-  bool operator==(const CaseWrap&) const = default;
-};
-SORVEL_JSON_RECORD(CaseWrap);
+// A hardback's allowances: the cover record's `caseWrap`.
+using CaseWrap = model::CaseWrapAllowances;
 
 struct CoverGeometry {
   double width_in = 0;

@@ -129,6 +129,13 @@ TEST_F(ShellTest, RemindersAreReadAndNotScheduled) {
               0u)
         << fire_at;
   }
+  // The positional form: id, fireAt, title, body.
+  EXPECT_EQ(call("native_reminders_replace", R"({"reminders":[["r",1700000000000,"Write","b"]]})").value(),
+            "null");
+  EXPECT_EQ(
+      call("native_reminders_replace", R"({"reminders":[["r","Write",1700000000000,"b"]]})").error(),
+      "invalid args `reminders` for command `native_reminders_replace`: invalid type: string \"Write\", "
+      "expected i64");
 }
 
 TEST_F(ShellTest, DialogsWithoutAWindowAnswerUnavailable) {

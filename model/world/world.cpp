@@ -101,6 +101,12 @@ SORVEL_JSON_RECORD_TABLE(WorldRelation, "WorldRelation", j::RecordOptions{},
                          j::field<&WorldRelation::label>("label", j::optional_defaulted),
                          j::field<&WorldRelation::inverse_label>("inverseLabel", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(WorldPropertyTemplate, "WorldPropertyTemplate", j::RecordOptions{},
+                         j::field<&WorldPropertyTemplate::id>("id"),
+                         j::field<&WorldPropertyTemplate::kind>("kind"),
+                         j::field<&WorldPropertyTemplate::name>("name"),
+                         j::field<&WorldPropertyTemplate::fields>("fields"));
+
 SORVEL_JSON_RECORD_TABLE(Track, "Track", j::RecordOptions{}, j::field<&Track::id>("id"),
                          j::field<&Track::name>("name"),
                          j::field<&Track::book>("book", j::optional_defaulted));

@@ -239,13 +239,12 @@ struct MapCustomStyle {
 };
 SORVEL_JSON_RECORD(MapCustomStyle);
 
-// The story layer of a studio map. Read only after the story shape check; the story validation
-// then accepts only version 1. Features and scenes stay JSON objects here until the studio map
-// family declares them; constraints, anchors and plates are read through their records.
+// The story layer of a studio map, read through its wire form ("struct Wire"). Read only after
+// the story shape check; the story validation then accepts only version 1.
 struct MapStory {
   std::uint32_t version = 0;
-  std::optional<std::vector<json::Value>> features;
-  std::optional<std::vector<json::Value>> scenes;
+  std::optional<std::vector<MapFeatureStory>> features;
+  std::optional<std::vector<MapScene>> scenes;
   std::optional<std::vector<MapConstraint>> constraints;
   std::optional<std::vector<MapScaleAnchor>> anchors;
   std::optional<std::vector<MapStoryPlate>> plates;
@@ -271,6 +270,17 @@ struct SystemLimit {
   bool operator==(const SystemLimit&) const = default;
 };
 SORVEL_JSON_RECORD(SystemLimit);
+
+// The property template of one kind of entry. Its property definitions stay JSON objects here
+// until the World document family declares them.
+struct WorldPropertyTemplate {
+  std::string id;
+  std::string kind;
+  std::string name;
+  std::vector<json::Value> fields;
+  bool operator==(const WorldPropertyTemplate&) const = default;
+};
+SORVEL_JSON_RECORD(WorldPropertyTemplate);
 
 // A timeline track of the World, perhaps tied to one book.
 struct Track {

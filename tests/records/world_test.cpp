@@ -143,9 +143,13 @@ TEST(WorldRecords, WriteAndReadBack) {
 
   MapStory story;
   story.version = 1;
-  story.scenes = std::vector<json::Value>{json::Value(json::Object{{"id", json::Value("s")}})};
+  MapScene scene;
+  scene.id = "s";
+  scene.name = "S";
+  story.scenes = std::vector<MapScene>{scene};
   testing::expect_round_trip(story);
-  EXPECT_EQ(json::write_compact(story), R"({"version":1,"scenes":[{"id":"s"}]})");
+  EXPECT_EQ(json::write_compact(story),
+            R"({"version":1,"scenes":[{"id":"s","name":"S","actors":[],"beats":[]}]})");
 
   WorldRelation relation{"r", "a", "b", "rival", std::string("rival of"), std::nullopt};
   testing::expect_round_trip(relation);

@@ -211,7 +211,7 @@ TEST(MapRecords, StoryRecordsRefuseUnknownKeys) {
             "invalid length 0, expected struct MapScaleAnchor with 7 elements");
   EXPECT_EQ(value_error<MapStory>(R"({"version":1,"plates":[{"id":"p"}]})"), "missing field `name`");
   testing::expect_round_trip(value_read<MapStory>(
-      R"({"version":1,"features":[{"id":"f"}],"constraints":[["c","near","f","g",2]],"anchors":[)" +
+      R"({"version":1,"features":[{"featureId":"f"}],"constraints":[["c","near","f","g",2]],"anchors":[)" +
       anchor("[1,2]") + R"(],"plates":[{"id":"p","name":"n","view":{"perspective":"author"}}]})"));
 
   EXPECT_EQ(read_custom_item_metadata(json::parse(R"({"symbol":"orb"})").value()).value(),

@@ -9,6 +9,7 @@
 #include "src/domain/layout/colour/contrast.hpp"
 #include "src/domain/layout/helpers/node_region.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
+#include "src/domain/layout/pictures/ornament.hpp"
 #include "tests/layout/layout_test_support.hpp"
 
 namespace sorvel::domain {
@@ -98,6 +99,27 @@ TEST(NodeRegion, WritesItsKeysInOrder) {
   write_node_region({std::array<float, 4>{std::numeric_limits<float>::quiet_NaN(), 1, 2, 3}, "b2", 0, 1, 0},
                     out);
   EXPECT_EQ(out, R"({"frame":[null,1.0,2.0,3.0],"nodeId":"b2","page":0,"top":1.0,"bottom":0.0})");
+}
+
+TEST(Ornament, IdentifiersInksAndTints) {
+  EXPECT_FALSE(ornament_file_name(""));
+  EXPECT_FALSE(ornament_file_name("leaf/../x"));
+  EXPECT_FALSE(ornament_file_name("leaf.png"));
+  EXPECT_EQ(ornament_file_name("leaf_2-a"), "leaf_2-a.png");
+  using Ink = std::array<std::uint8_t, 3>;
+  EXPECT_EQ(ornament_ink_rgb("#abc"), ornament_ink_rgb("#aabbcc"));
+  EXPECT_EQ(ornament_ink_rgb("##00ff00"), (Ink{0, 255, 0}));
+  EXPECT_EQ(ornament_ink_rgb(" #0F0 "), (Ink{0, 255, 0}));
+  EXPECT_EQ(ornament_ink_rgb("#12345"), (Ink{0, 0, 0}));
+  EXPECT_EQ(ornament_ink_rgb("#gg0000"), (Ink{0, 0, 0}));
+  RgbaPicture picture{2, 1, {10, 20, 30, 0, 200, 100, 50, 128}};
+  auto tinted = tint_ornament(picture, "#ff8000");
+  ASSERT_TRUE(tinted);
+  EXPECT_EQ(tinted->pixels, (std::vector<std::uint8_t>{255, 128, 0, 0, 255, 128, 0, 128}));
+  EXPECT_EQ(tint_ornament(picture, std::nullopt)->pixels,
+            (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 128}));
+  picture.pixels.pop_back();
+  EXPECT_FALSE(tint_ornament(picture, "#fff"));
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"FeatureLabel", round_trip<FeatureLabel>},
       {"MapScaleCalibration", round_trip<MapScaleCalibration>},
       {"Track", round_trip<Track>},
+      {"WorldPropertyTemplate", round_trip<WorldPropertyTemplate>},
       {"WorldRelation", round_trip<WorldRelation>},
       {"SystemLimit", round_trip<SystemLimit>},
       {"CalendarMonth", round_trip<CalendarMonth>},

@@ -3,6 +3,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <span>
 
 #include "model/bible/bible.hpp"
@@ -61,8 +62,8 @@ TEST(WorldValueReaders, FollowTheirTables) {
       {"relation without from and kind", value_error<WorldRelation>, R"({"id":"r","to":"b"})",
        "missing field `from`"},
       {"track of id and name", value_error<Track>, R"({"id":"t","name":"T"})", ""},
-      {"template without fields", value_error<WorldPropertyTemplate>, R"({"id":"p","kind":"place","name":"N"})",
-       "missing field `fields`"},
+      {"template without fields", value_error<WorldPropertyTemplate>,
+       R"({"id":"p","kind":"place","name":"N"})", "missing field `fields`"},
       {"template of no fields", value_error<WorldPropertyTemplate>,
        R"({"id":"p","kind":"place","name":"N","fields":[]})", ""},
       {"month of 30 days", value_error<CalendarMonth>, R"({"name":"M","days":30})", ""},
@@ -154,6 +155,39 @@ TEST(WorldValueReaders, OpenRecordsCollectUnknownKeysAndClosedOnesRefuseThem) {
   EXPECT_EQ(read_collecting(R"({"models":[{"asset":"a","name":"n","size":null}]})", ignored),
             "unknown field `size`, expected one of `asset`, `name`, `preview`");
   EXPECT_TRUE(ignored.empty());
+}
+
+TEST(WorldValueReaders, StoryRecordsAsDocumentTrees) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  MapScene scene;
+  scene.id = "s";
+  scene.name = "S";
+  MapStoryView view;
+  view.perspective = MapPerspective::reader;
+  MapFeatureStory story;
+  story.feature_id = "f";
+  story.private_ = false;
+  MapConstraint constraint{"k", MapConstraintKind::visible_from, "f", "g", 0.0};
+  struct Row {
+    const char* what;
+    std::string tree;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"a bare scene, keys in byte order", json::write_compact(json::to_value(scene)),
+       R"({"actors":[],"beats":[],"id":"s","name":"S"})"},
+      {"a reader's view", json::write_compact(json::to_value(view)), R"({"perspective":"reader"})"},
+      {"a private feature story kept false", json::write_compact(json::to_value(story)),
+       R"({"featureId":"f","private":false})"},
+      {"an actor off the map", json::write_compact(json::to_value(MapActorPosition{"a", {nan, 2.0}, 1})),
+       R"({"actorId":"a","floor":1,"point":[null,2.0]})"},
+      {"a constraint at distance 0", json::write_compact(json::to_value(constraint)),
+       R"({"distance":0.0,"featureId":"f","id":"k","kind":"visible-from","targetId":"g"})"},
+      // The text writers keep the declared order.
+      {"an actor off the map as text", json::write_compact(MapActorPosition{"a", {nan, 2.0}, 1}),
+       R"({"actorId":"a","point":[null,2.0],"floor":1})"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.tree, r.expected) << r.what;
 }
 
 }  // namespace

@@ -105,7 +105,36 @@ void PatternSet::freeze() {
   build_.shrink_to_fit();
 }
 
+namespace {
+
+// Answers already worked out on this thread, per pattern set: running text repeats its words.
+struct PositionCache {
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  const void* owner = nullptr;
+  std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> answers;
+};
+
+constexpr std::size_t cache_limit = 65536;
+
+}  // namespace
+
 std::vector<std::size_t> PatternSet::positions(std::string_view word) const {
+  thread_local PositionCache cache;
+  if (cache.owner != this) {
+    cache.answers.clear();
+    cache.owner = this;
+  }
+  if (auto found = cache.answers.find(word); found != cache.answers.end()) return found->second;
+  auto result = compute_positions(word);
+  if (cache.answers.size() >= cache_limit) cache.answers.clear();
+  cache.answers.emplace(std::string(word), result);
+  return result;
+}
+
+std::vector<std::size_t> PatternSet::compute_positions(std::string_view word) const {
   std::vector<std::size_t> result;
   // Scratch space reused between calls on one thread: words arrive by the hundred thousand.
   thread_local std::vector<std::size_t> starts, dotted_starts;

@@ -35,6 +35,7 @@ class PatternSet {
     std::uint32_t child;
   };
 
+  std::vector<std::size_t> compute_positions(std::string_view word) const;
   void add_pattern(std::string_view pattern);
   void freeze();
 

@@ -1,0 +1,219 @@
+#include "src/fonts/font_loader.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "json/record.hpp"
+#include "src/fonts/export_faces.hpp"
+#include "src/fonts/font_inspection.hpp"
+#include "src/fonts/font_names.hpp"
+#include "src/fonts/glyph_coverage.hpp"
+#include "src/fonts/resources.hpp"
+#include "src/fonts/system_fonts.hpp"
+
+namespace sorvel::fonts {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr FaceStyle kStyles[] = {FaceStyle::Regular, FaceStyle::Bold, FaceStyle::Italic, FaceStyle::BoldItalic};
+
+FaceStyle style_of(const ExportFontFace& face) {
+  bool bold = face.weight == "bold", italic = face.style == "italic";
+  return bold && italic ? FaceStyle::BoldItalic : bold ? FaceStyle::Bold : italic ? FaceStyle::Italic
+                                                                                   : FaceStyle::Regular;
+}
+
+FacePtr& slot_of(FontSet& set, FaceStyle style) {
+  switch (style) {
+    case FaceStyle::Bold:
+      return set.bold;
+    case FaceStyle::Italic:
+      return set.italic;
+    case FaceStyle::BoldItalic:
+      return set.bold_italic;
+    case FaceStyle::Regular:
+      break;
+  }
+  return set.regular;
+}
+
+FontSetPtr set_from_files(const std::string& family, const std::vector<ExportFontFace>& files) {
+  auto set = std::make_shared<FontSet>();
+  set->family = family;
+  for (const ExportFontFace& file : files) {
+    FacePtr& slot = slot_of(*set, style_of(file));
+    if (slot || !file.data) continue;
+    auto face = LoadedFace::from_bytes(file.data);
+    if (!face) continue;
+    slot = face.value();
+    set->face_files.push_back(file);
+  }
+  if (!set->regular) return nullptr;
+  return set;
+}
+
+std::vector<std::string> profile_families(const model::StyleProfile& style) {
+  std::vector<std::string> families = {style.typography.body_font_family, style.typography.heading_font_family};
+  for (const auto* family : {&style.chapter_title_font_family, &style.chapter_number_font_family})
+    if (*family) families.push_back(**family);
+  if (style.page_furniture && style.page_furniture->page_number_font_family)
+    families.push_back(*style.page_furniture->page_number_font_family);
+  for (const model::HeadingStyleRule& rule : style.heading_rules)
+    if (rule.font_family) families.push_back(*rule.font_family);
+  if (style.drop_cap && style.drop_cap->font_family) families.push_back(*style.drop_cap->font_family);
+  families.erase(std::remove_if(families.begin(), families.end(), [](const std::string& f) { return f.empty(); }),
+                 families.end());
+  return families;
+}
+
+ExportFontFace face_record(const std::string& family, FaceStyle style, FontBytes bytes, std::string format) {
+  ExportFontFace face;
+  face.family = family;
+  face.weight = style == FaceStyle::Bold || style == FaceStyle::BoldItalic ? "bold" : "normal";
+  face.style = style == FaceStyle::Italic || style == FaceStyle::BoldItalic ? "italic" : "normal";
+  face.format = std::move(format);
+  face.data = std::move(bytes);
+  return face;
+}
+
+std::vector<ExportFontFace> system_family_faces(const std::string& family) {
+  std::vector<ExportFontFace> faces;
+  std::vector<fs::path> seen;
+  for (FaceStyle style : kStyles) {
+    bool bold = style == FaceStyle::Bold || style == FaceStyle::BoldItalic;
+    bool italic = style == FaceStyle::Italic || style == FaceStyle::BoldItalic;
+    auto found = find_system_face(family, bold, italic);
+    if (!found || found->index != 0 || std::find(seen.begin(), seen.end(), found->path) != seen.end()) continue;
+    seen.push_back(found->path);
+    if (auto bytes = read_font_file(found->path))
+      faces.push_back(face_record(family, style, *bytes, found->path.extension().string().substr(1)));
+  }
+  return faces;
+}
+
+}  // namespace
+
+std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project, const model::StyleProfile& style) {
+  std::vector<ExportFontFace> faces;
+  auto files = list_project_font_files(project);
+  if (!files) return faces;
+  std::vector<std::string> wanted;
+  for (const std::string& family : profile_families(style)) wanted.push_back(normalize_font_family(family));
+  for (const ProjectFontFile& file : *files) {
+    if (std::find(wanted.begin(), wanted.end(), normalize_font_family(file.family)) == wanted.end()) continue;
+    auto bytes = read_project_font_file(file.path);
+    if (!bytes) continue;
+    ExportFontFace face;
+    face.family = file.family;
+    face.format = file.path.extension().string().substr(1);
+    face.data = *bytes;
+    if (auto info = inspect_font_file(**bytes, file.family)) {
+      std::string sub = normalize_font_family(info->subfamily);
+      face.weight = sub.find("bold") != std::string::npos ? "bold" : "normal";
+      face.style =
+          sub.find("italic") != std::string::npos || sub.find("oblique") != std::string::npos ? "italic" : "normal";
+    }
+    faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
+std::vector<ExportFontFace> resolve_export_font_faces(const std::vector<ExportFontFace>& project_faces,
+                                                      const model::StyleProfile& style) {
+  std::vector<ExportFontFace> faces = project_faces;
+  std::vector<std::string> done;
+  for (const ExportFontFace& face : project_faces) done.push_back(normalize_font_family(face.family));
+  for (const std::string& family : profile_families(style)) {
+    std::string key = normalize_font_family(family);
+    if (std::find(done.begin(), done.end(), key) != done.end()) continue;
+    done.push_back(key);
+    for (ExportFontFace& face : system_family_faces(family)) faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
+FontSetPtr load_family_set(const std::string& family, const std::vector<ExportFontFace>& faces) {
+  std::string key = normalize_font_family(family);
+  if (key.empty()) return nullptr;
+  std::vector<ExportFontFace> own;
+  for (const ExportFontFace& face : faces)
+    if (normalize_font_family(face.family) == key) own.push_back(face);
+  if (auto set = set_from_files(family, own)) return set;
+  return set_from_files(family, system_family_faces(family));
+}
+
+FontSetPtr builtin_family_set(const std::string& family) {
+  std::vector<ExportFontFace> files;
+  for (FaceStyle style : kStyles)
+    if (auto face = builtin_export_face(family, style)) files.push_back(std::move(*face));
+  return set_from_files(family, files);
+}
+
+FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& style,
+                            const std::optional<fs::path>& project) {
+  FontTable table;
+  std::vector<ExportFontFace> project_faces;
+  if (project) project_faces = collect_project_font_faces(*project, style);
+  std::vector<ExportFontFace> faces = resolve_export_font_faces(project_faces, style);
+  std::map<std::string, FontSetPtr> loaded;  // by normalised family: each family once per export
+  auto set_for = [&](const std::string& family) -> FontSetPtr {
+    std::string key = normalize_font_family(family);
+    if (key.empty()) return nullptr;
+    auto found = loaded.find(key);
+    if (found != loaded.end()) return found->second;
+    return loaded[key] = load_family_set(family, faces);
+  };
+  auto builtin = [&](const std::string& family) {
+    std::string key = "builtin:" + family;
+    auto found = loaded.find(key);
+    if (found != loaded.end()) return found->second;
+    return loaded[key] = builtin_family_set(family);
+  };
+  const std::string& body = style.typography.body_font_family;
+  table.body = set_for(body);
+  if (!table.body) table.body = builtin(is_sans_family(body) ? "Inter" : "Gelasio");
+  const std::string& heading = style.typography.heading_font_family;
+  table.heading = normalize_font_family(heading) == normalize_font_family(body) ? table.body : set_for(heading);
+  if (!table.heading && !heading.empty()) table.heading = builtin(is_sans_family(heading) ? "Inter" : "Gelasio");
+  if (style.chapter_title_font_family) table.chapter_title = set_for(*style.chapter_title_font_family);
+  if (style.chapter_number_font_family) table.chapter_number = set_for(*style.chapter_number_font_family);
+  if (style.page_furniture && style.page_furniture->page_number_font_family)
+    table.page_furniture = set_for(*style.page_furniture->page_number_font_family);
+  for (const model::HeadingStyleRule& rule : style.heading_rules) {
+    unsigned level = rule.level == 0 ? 1 : rule.level;
+    if (level <= 3 && rule.font_family && !table.heading_levels[level - 1])
+      table.heading_levels[level - 1] = set_for(*rule.font_family);
+  }
+  if (style.drop_cap && style.drop_cap->enabled && style.drop_cap->font_family)
+    table.drop_cap = set_for(*style.drop_cap->font_family);
+  table.built_in_serif = builtin("Gelasio");
+  table.built_in_sans = builtin("Inter");
+  table.monospace = builtin("Source Code Pro");
+  std::string text = json::write_compact(book);
+  if (text.find("\"WrittenNote\"") != std::string::npos) table.handwriting = builtin("Caveat");
+  for (const std::string& family : profile_families(style))
+    if (auto set = set_for(family)) table.custom[font_cache_key(family)] = set;
+  table.fallback_files = collect_export_font_faces(project_faces, style, book);
+  for (const ExportFontFace& file : table.fallback_files)
+    if (auto face = LoadedFace::from_bytes(file.data)) table.fallback_faces.push_back(face.value());
+  return table;
+}
+
+bool face_has_small_caps(const FontTable& table, const FontSlot& slot, FaceStyle style) {
+  const FontSet* set = table.set_for_slot(slot);
+  return set != nullptr && set->face_for(style).metrics().has_feature("smcp");
+}
+
+std::vector<ExportFontFace> face_files_of_sets(const FontTable& table) {
+  std::vector<ExportFontFace> files;
+  for (const FontSetPtr* set : {&table.body, &table.heading, &table.chapter_title, &table.chapter_number,
+                                &table.page_furniture, &table.heading_levels[0], &table.heading_levels[1],
+                                &table.heading_levels[2], &table.drop_cap, &table.built_in_serif,
+                                &table.built_in_sans, &table.handwriting, &table.monospace})
+    if (*set) files.insert(files.end(), (*set)->face_files.begin(), (*set)->face_files.end());
+  return files;
+}
+
+}  // namespace sorvel::fonts

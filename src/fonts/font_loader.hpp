@@ -1,0 +1,43 @@
+// The font loader of an export: the writer's slot table filled from the style profile, each
+// family resolved to the project's faces, else the system's, else a built-in family, and the
+// export's fallback faces. Each face is loaded once per export and shared; faces reach the
+// PDF document only when text is set in them (DocumentFonts).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "model/style/style_profile.hpp"
+#include "src/fonts/font_set.hpp"
+
+namespace sorvel::fonts {
+
+// The faces of the project's "fonts" folder for the families the profile uses, with family,
+// weight and style from their names.
+std::vector<ExportFontFace> collect_project_font_faces(const std::filesystem::path& project,
+                                                       const model::StyleProfile& style);
+
+// The faces an export needs for the profile's families: project faces first, then installed
+// system faces of the families the project does not carry.
+std::vector<ExportFontFace> resolve_export_font_faces(const std::vector<ExportFontFace>& project_faces,
+                                                      const model::StyleProfile& style);
+
+// A family's set: its faces among `faces` (matched by normalised family), else the system's
+// faces; nothing when neither has a regular face.
+FontSetPtr load_family_set(const std::string& family, const std::vector<ExportFontFace>& faces);
+// The built-in family ("Gelasio", "Inter", "Caveat", "Source Code Pro") as a set.
+FontSetPtr builtin_family_set(const std::string& family);
+
+FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& style,
+                            const std::optional<std::filesystem::path>& project);
+
+// Whether the chosen face of the slot offers native small capitals ("smcp").
+bool face_has_small_caps(const FontTable& table, const FontSlot& slot, FaceStyle style);
+
+// The face-file records the table's sets keep, set by set in table order.
+std::vector<ExportFontFace> face_files_of_sets(const FontTable& table);
+
+}  // namespace sorvel::fonts

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pdfwriter/pdf_document.hpp"
-#include "src/fonts/emission.hpp"
-#include "src/fonts/measuring.hpp"
-#include "src/fonts/resources.hpp"
+#include "src/fonts/faces/resources.hpp"
+#include "src/fonts/pdf/emission.hpp"
+#include "src/fonts/shaping/measuring.hpp"
 
 namespace {
 

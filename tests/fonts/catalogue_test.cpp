@@ -2,8 +2,8 @@
 
 #include "src/fonts/catalogue/curated_fonts.hpp"
 #include "src/fonts/catalogue/web_fonts.hpp"
-#include "src/fonts/loaded_face.hpp"
-#include "src/fonts/resources.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
+#include "src/fonts/faces/resources.hpp"
 
 namespace sorvel::fonts {
 namespace {

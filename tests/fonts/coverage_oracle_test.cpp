@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "src/fonts/glyph_coverage.hpp"
-#include "src/fonts/graphemes.hpp"
+#include "src/fonts/coverage/glyph_coverage.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 #include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "src/fonts/export_faces.hpp"
-#include "src/fonts/glyph_coverage.hpp"
-#include "src/fonts/resources.hpp"
+#include "src/fonts/coverage/glyph_coverage.hpp"
+#include "src/fonts/faces/export_faces.hpp"
+#include "src/fonts/faces/resources.hpp"
 #include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {

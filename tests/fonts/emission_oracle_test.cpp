@@ -7,9 +7,9 @@
 #include <map>
 
 #include "pdfwriter/pdf_document.hpp"
-#include "src/fonts/actual_text.hpp"
-#include "src/fonts/emission.hpp"
-#include "src/fonts/emoji.hpp"
+#include "src/fonts/pdf/actual_text.hpp"
+#include "src/fonts/pdf/emission.hpp"
+#include "src/fonts/shaping/emoji.hpp"
 #include "tests/fonts/font_fixtures.hpp"
 #include "tests/updates/test_support.hpp"
 

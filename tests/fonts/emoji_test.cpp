@@ -1,4 +1,4 @@
-#include "src/fonts/emoji.hpp"
+#include "src/fonts/shaping/emoji.hpp"
 
 #include <gtest/gtest.h>
 

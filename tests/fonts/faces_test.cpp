@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "src/fonts/font_names.hpp"
-#include "src/fonts/font_set.hpp"
-#include "src/fonts/measuring.hpp"
-#include "src/fonts/system_fonts.hpp"
+#include "src/fonts/faces/font_names.hpp"
+#include "src/fonts/faces/font_set.hpp"
+#include "src/fonts/faces/system_fonts.hpp"
+#include "src/fonts/shaping/measuring.hpp"
 #include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {

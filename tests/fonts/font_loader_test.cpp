@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "src/fonts/faces/font_loader.hpp"
 
-#include "src/fonts/font_loader.hpp"
+#include <gtest/gtest.h>
 
 namespace sorvel::fonts {
 namespace {
@@ -18,7 +18,7 @@ TEST(FontLoader, FamiliesResolveToSystemOrBuiltInSets) {
   EXPECT_EQ(table.body->regular->family(), "DejaVu Serif");
   ASSERT_TRUE(table.body->bold);
   EXPECT_EQ(table.body->bold->subfamily(), "Bold");
-  EXPECT_EQ(table.heading, table.body);  // names that normalise alike share one set
+  EXPECT_EQ(table.heading, table.body);   // names that normalise alike share one set
   EXPECT_FALSE(table.heading_levels[1]);  // a family that cannot be found yields no set
   EXPECT_EQ(table.set_for_slot(FontSlot::heading_level(2)), table.heading.get());
   EXPECT_EQ(table.set_for_slot({SlotKind::Monospace})->regular->family(), "Source Code Pro");

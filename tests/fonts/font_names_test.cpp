@@ -1,4 +1,4 @@
-#include "src/fonts/font_names.hpp"
+#include "src/fonts/faces/font_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "pdfwriter/pdf_document.hpp"
-#include "src/fonts/actual_text.hpp"
-#include "src/fonts/emoji_image.hpp"
+#include "src/fonts/pdf/actual_text.hpp"
+#include "src/fonts/shaping/emoji_image.hpp"
 
 namespace sorvel::fonts {
 namespace {

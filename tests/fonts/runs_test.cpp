@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "src/fonts/coverage_runs.hpp"
-#include "src/fonts/graphemes.hpp"
+#include "src/fonts/shaping/coverage_runs.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 #include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "src/fonts/shaping.hpp"
+#include "src/fonts/shaping/shaping.hpp"
 #include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {

@@ -8,8 +8,8 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
-#include "src/fonts/font_names.hpp"
-#include "src/fonts/graphemes.hpp"
+#include "src/fonts/faces/font_names.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 #include "src/updates/https_client.hpp"
 
 namespace sorvel::fonts {

@@ -1,8 +1,8 @@
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
-#include "src/fonts/font_names.hpp"
-#include "src/fonts/measuring.hpp"
+#include "src/fonts/faces/font_names.hpp"
+#include "src/fonts/shaping/measuring.hpp"
 
 namespace sorvel::domain {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "src/domain/layout/spans/styled_span.hpp"
-#include "src/fonts/font_set.hpp"
+#include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::domain {
 

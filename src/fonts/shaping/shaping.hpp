@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/fonts/loaded_face.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
 
 namespace sorvel::fonts {
 

@@ -1,4 +1,4 @@
-#include "src/fonts/glyph_coverage.hpp"
+#include "src/fonts/coverage/glyph_coverage.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 
 #include "json/record.hpp"
 #include "src/fonts/catalogue/curated_fonts.hpp"
-#include "src/fonts/coverage_runs.hpp"
-#include "src/fonts/emoji.hpp"
-#include "src/fonts/export_faces.hpp"
-#include "src/fonts/font_names.hpp"
-#include "src/fonts/graphemes.hpp"
-#include "src/fonts/resources.hpp"
-#include "src/fonts/system_fonts.hpp"
+#include "src/fonts/faces/export_faces.hpp"
+#include "src/fonts/faces/font_names.hpp"
+#include "src/fonts/faces/resources.hpp"
+#include "src/fonts/faces/system_fonts.hpp"
+#include "src/fonts/shaping/coverage_runs.hpp"
+#include "src/fonts/shaping/emoji.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::fonts {

@@ -1,12 +1,12 @@
-#include "src/fonts/export_faces.hpp"
+#include "src/fonts/faces/export_faces.hpp"
 
 #include <algorithm>
 
 #include "json/record.hpp"
-#include "src/fonts/font_inspection.hpp"
-#include "src/fonts/font_names.hpp"
-#include "src/fonts/graphemes.hpp"
-#include "src/fonts/resources.hpp"
+#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_names.hpp"
+#include "src/fonts/faces/resources.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 
 namespace sorvel::fonts {
 

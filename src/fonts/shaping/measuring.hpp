@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "src/fonts/emoji.hpp"
-#include "src/fonts/loaded_face.hpp"
-#include "src/fonts/shaping.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
+#include "src/fonts/shaping/emoji.hpp"
+#include "src/fonts/shaping/shaping.hpp"
 
 namespace sorvel::fonts {
 

@@ -1,11 +1,11 @@
-#include "src/fonts/font_names.hpp"
+#include "src/fonts/faces/font_names.hpp"
 
 #include <unicode/uchar.h>
 
 #include <array>
 
 #include "model/story/utf.hpp"
-#include "src/fonts/graphemes.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 
 namespace sorvel::fonts {
 

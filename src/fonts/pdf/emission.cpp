@@ -1,14 +1,14 @@
-#include "src/fonts/emission.hpp"
+#include "src/fonts/pdf/emission.hpp"
 
 #include <algorithm>
 #include <optional>
 
 #include "pdfwriter/layer_drawing.hpp"
-#include "src/fonts/actual_text.hpp"
-#include "src/fonts/emoji.hpp"
-#include "src/fonts/emoji_image.hpp"
-#include "src/fonts/graphemes.hpp"
-#include "src/fonts/measuring.hpp"
+#include "src/fonts/pdf/actual_text.hpp"
+#include "src/fonts/shaping/emoji.hpp"
+#include "src/fonts/shaping/emoji_image.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
+#include "src/fonts/shaping/measuring.hpp"
 
 namespace sorvel::fonts {
 

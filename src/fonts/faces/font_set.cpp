@@ -1,4 +1,4 @@
-#include "src/fonts/font_set.hpp"
+#include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::fonts {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "json/result.hpp"
-#include "src/fonts/font_set.hpp"
-#include "src/fonts/loaded_face.hpp"
+#include "src/fonts/faces/font_set.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
 
 namespace sorvel::fonts {
 

@@ -1,7 +1,7 @@
-#include "src/fonts/measuring.hpp"
+#include "src/fonts/shaping/measuring.hpp"
 
-#include "src/fonts/coverage_runs.hpp"
-#include "src/fonts/graphemes.hpp"
+#include "src/fonts/shaping/coverage_runs.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 
 namespace sorvel::fonts {
 

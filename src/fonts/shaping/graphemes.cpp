@@ -1,4 +1,4 @@
-#include "src/fonts/graphemes.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>

@@ -1,4 +1,4 @@
-#include "src/fonts/resources.hpp"
+#include "src/fonts/faces/resources.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "src/fonts/loaded_face.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
 
 #include <hb-ot.h>
 #include <hb.h>

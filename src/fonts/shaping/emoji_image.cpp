@@ -1,4 +1,4 @@
-#include "src/fonts/emoji_image.hpp"
+#include "src/fonts/shaping/emoji_image.hpp"
 
 #include <png.h>
 

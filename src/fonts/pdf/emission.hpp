@@ -11,7 +11,7 @@
 #include "pdfwriter/pdf_document.hpp"
 #include "pdfwriter/pdf_fonts.hpp"
 #include "pdfwriter/pdf_images.hpp"
-#include "src/fonts/loaded_face.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
 
 namespace sorvel::fonts {
 

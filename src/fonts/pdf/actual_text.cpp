@@ -1,4 +1,4 @@
-#include "src/fonts/actual_text.hpp"
+#include "src/fonts/pdf/actual_text.hpp"
 
 #include "pdfwriter/layer_drawing.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/fonts/shaping.hpp"
+#include "src/fonts/shaping/shaping.hpp"
 
 #include <hb.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/fonts/loaded_face.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
 
 namespace sorvel::fonts {
 

@@ -11,8 +11,8 @@
 #include "model/book/book.hpp"
 #include "model/feature/exchange.hpp"
 #include "model/style/font_reports.hpp"
-#include "src/fonts/font_inspection.hpp"
-#include "src/fonts/font_set.hpp"
+#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::fonts {
 

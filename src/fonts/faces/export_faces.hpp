@@ -10,7 +10,7 @@
 
 #include "model/book/book.hpp"
 #include "model/style/style_profile.hpp"
-#include "src/fonts/font_set.hpp"
+#include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::fonts {
 

@@ -1,15 +1,15 @@
-#include "src/fonts/font_loader.hpp"
+#include "src/fonts/faces/font_loader.hpp"
 
 #include <algorithm>
 #include <map>
 
 #include "json/record.hpp"
-#include "src/fonts/export_faces.hpp"
-#include "src/fonts/font_inspection.hpp"
-#include "src/fonts/font_names.hpp"
-#include "src/fonts/glyph_coverage.hpp"
-#include "src/fonts/resources.hpp"
-#include "src/fonts/system_fonts.hpp"
+#include "src/fonts/coverage/glyph_coverage.hpp"
+#include "src/fonts/faces/export_faces.hpp"
+#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_names.hpp"
+#include "src/fonts/faces/resources.hpp"
+#include "src/fonts/faces/system_fonts.hpp"
 
 namespace sorvel::fonts {
 
@@ -17,12 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr FaceStyle kStyles[] = {FaceStyle::Regular, FaceStyle::Bold, FaceStyle::Italic, FaceStyle::BoldItalic};
+constexpr FaceStyle kStyles[] = {FaceStyle::Regular, FaceStyle::Bold, FaceStyle::Italic,
+                                 FaceStyle::BoldItalic};
 
 FaceStyle style_of(const ExportFontFace& face) {
   bool bold = face.weight == "bold", italic = face.style == "italic";
-  return bold && italic ? FaceStyle::BoldItalic : bold ? FaceStyle::Bold : italic ? FaceStyle::Italic
-                                                                                   : FaceStyle::Regular;
+  return bold && italic ? FaceStyle::BoldItalic
+         : bold         ? FaceStyle::Bold
+         : italic       ? FaceStyle::Italic
+                        : FaceStyle::Regular;
 }
 
 FacePtr& slot_of(FontSet& set, FaceStyle style) {
@@ -55,7 +58,8 @@ FontSetPtr set_from_files(const std::string& family, const std::vector<ExportFon
 }
 
 std::vector<std::string> profile_families(const model::StyleProfile& style) {
-  std::vector<std::string> families = {style.typography.body_font_family, style.typography.heading_font_family};
+  std::vector<std::string> families = {style.typography.body_font_family,
+                                       style.typography.heading_font_family};
   for (const auto* family : {&style.chapter_title_font_family, &style.chapter_number_font_family})
     if (*family) families.push_back(**family);
   if (style.page_furniture && style.page_furniture->page_number_font_family)
@@ -63,8 +67,9 @@ std::vector<std::string> profile_families(const model::StyleProfile& style) {
   for (const model::HeadingStyleRule& rule : style.heading_rules)
     if (rule.font_family) families.push_back(*rule.font_family);
   if (style.drop_cap && style.drop_cap->font_family) families.push_back(*style.drop_cap->font_family);
-  families.erase(std::remove_if(families.begin(), families.end(), [](const std::string& f) { return f.empty(); }),
-                 families.end());
+  families.erase(
+      std::remove_if(families.begin(), families.end(), [](const std::string& f) { return f.empty(); }),
+      families.end());
   return families;
 }
 
@@ -85,7 +90,8 @@ std::vector<ExportFontFace> system_family_faces(const std::string& family) {
     bool bold = style == FaceStyle::Bold || style == FaceStyle::BoldItalic;
     bool italic = style == FaceStyle::Italic || style == FaceStyle::BoldItalic;
     auto found = find_system_face(family, bold, italic);
-    if (!found || found->index != 0 || std::find(seen.begin(), seen.end(), found->path) != seen.end()) continue;
+    if (!found || found->index != 0 || std::find(seen.begin(), seen.end(), found->path) != seen.end())
+      continue;
     seen.push_back(found->path);
     if (auto bytes = read_font_file(found->path))
       faces.push_back(face_record(family, style, *bytes, found->path.extension().string().substr(1)));
@@ -95,7 +101,8 @@ std::vector<ExportFontFace> system_family_faces(const std::string& family) {
 
 }  // namespace
 
-std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project, const model::StyleProfile& style) {
+std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project,
+                                                       const model::StyleProfile& style) {
   std::vector<ExportFontFace> faces;
   auto files = list_project_font_files(project);
   if (!files) return faces;
@@ -112,8 +119,9 @@ std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project, 
     if (auto info = inspect_font_file(**bytes, file.family)) {
       std::string sub = normalize_font_family(info->subfamily);
       face.weight = sub.find("bold") != std::string::npos ? "bold" : "normal";
-      face.style =
-          sub.find("italic") != std::string::npos || sub.find("oblique") != std::string::npos ? "italic" : "normal";
+      face.style = sub.find("italic") != std::string::npos || sub.find("oblique") != std::string::npos
+                       ? "italic"
+                       : "normal";
     }
     faces.push_back(std::move(face));
   }
@@ -175,8 +183,10 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
   table.body = set_for(body);
   if (!table.body) table.body = builtin(is_sans_family(body) ? "Inter" : "Gelasio");
   const std::string& heading = style.typography.heading_font_family;
-  table.heading = normalize_font_family(heading) == normalize_font_family(body) ? table.body : set_for(heading);
-  if (!table.heading && !heading.empty()) table.heading = builtin(is_sans_family(heading) ? "Inter" : "Gelasio");
+  table.heading =
+      normalize_font_family(heading) == normalize_font_family(body) ? table.body : set_for(heading);
+  if (!table.heading && !heading.empty())
+    table.heading = builtin(is_sans_family(heading) ? "Inter" : "Gelasio");
   if (style.chapter_title_font_family) table.chapter_title = set_for(*style.chapter_title_font_family);
   if (style.chapter_number_font_family) table.chapter_number = set_for(*style.chapter_number_font_family);
   if (style.page_furniture && style.page_furniture->page_number_font_family)
@@ -208,10 +218,10 @@ bool face_has_small_caps(const FontTable& table, const FontSlot& slot, FaceStyle
 
 std::vector<ExportFontFace> face_files_of_sets(const FontTable& table) {
   std::vector<ExportFontFace> files;
-  for (const FontSetPtr* set : {&table.body, &table.heading, &table.chapter_title, &table.chapter_number,
-                                &table.page_furniture, &table.heading_levels[0], &table.heading_levels[1],
-                                &table.heading_levels[2], &table.drop_cap, &table.built_in_serif,
-                                &table.built_in_sans, &table.handwriting, &table.monospace})
+  for (const FontSetPtr* set :
+       {&table.body, &table.heading, &table.chapter_title, &table.chapter_number, &table.page_furniture,
+        &table.heading_levels[0], &table.heading_levels[1], &table.heading_levels[2], &table.drop_cap,
+        &table.built_in_serif, &table.built_in_sans, &table.handwriting, &table.monospace})
     if (*set) files.insert(files.end(), (*set)->face_files.begin(), (*set)->face_files.end());
   return files;
 }

@@ -1,4 +1,4 @@
-#include "src/fonts/emoji.hpp"
+#include "src/fonts/shaping/emoji.hpp"
 
 #include <hb-ot.h>
 #include <hb.h>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "src/fonts/graphemes.hpp"
+#include "src/fonts/shaping/graphemes.hpp"
 
 namespace sorvel::fonts {
 

@@ -1,4 +1,4 @@
-#include "src/fonts/system_fonts.hpp"
+#include "src/fonts/faces/system_fonts.hpp"
 
 #include <fontconfig/fontconfig.h>
 #include <strings.h>

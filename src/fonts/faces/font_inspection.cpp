@@ -1,11 +1,11 @@
-#include "src/fonts/font_inspection.hpp"
+#include "src/fonts/faces/font_inspection.hpp"
 
 #include <hb-ot.h>
 #include <hb.h>
 
 #include <cmath>
 
-#include "src/fonts/loaded_face.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
 
 namespace sorvel::fonts {
 

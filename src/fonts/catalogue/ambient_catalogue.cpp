@@ -1,0 +1,85 @@
+#include "src/fonts/catalogue/ambient_catalogue.hpp"
+
+#include <set>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/story/utf.hpp"
+
+namespace sorvel::fonts {
+
+extern const std::string_view ambient_catalogue_text;
+
+namespace {
+
+const char* const kInvalid = "ambient:invalid";
+
+bool is_track_id(std::string_view id) {
+  if (id.empty() || id.size() > 120) return false;
+  for (char c : id)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> default_ambient_tag_check(const std::vector<std::string>& tags) {
+  if (tags.size() > 24) return std::string(kInvalid);
+  for (const std::string& tag : tags)
+    if (!is_track_id(tag)) return std::string(kInvalid);
+  return std::nullopt;
+}
+
+Result<AmbientCatalogue> build_ambient_catalogue(std::string_view text, const AmbientTagCheck& check_tags) {
+  auto parsed = json::parse(text);
+  if (!parsed) return make_error(kInvalid);
+  AmbientCatalogue catalogue;
+  const json::Value* tracks = nullptr;
+  if (parsed->is_object()) {
+    for (const auto& [key, value] : parsed->as_object())
+      if (key != "version" && key != "tracks") return make_error(kInvalid);
+    const json::Value* version = parsed->as_object().find("version");
+    tracks = parsed->as_object().find("tracks");
+    if (!version || !tracks) return make_error(kInvalid);
+    auto number = json::read_value<std::uint64_t>(*version);
+    if (!number) return make_error(kInvalid);
+    catalogue.version = *number;
+  } else if (parsed->is_array() && parsed->as_array().size() == 2) {
+    auto number = json::read_value<std::uint64_t>(parsed->as_array()[0]);
+    if (!number) return make_error(kInvalid);
+    catalogue.version = *number;
+    tracks = &parsed->as_array()[1];
+  } else {
+    return make_error(kInvalid);
+  }
+  auto list = json::read_value<std::vector<model::CatalogueTrack>>(*tracks);
+  if (!list) return make_error(kInvalid);
+  catalogue.tracks = std::move(*list);
+  if (catalogue.version != 1 || catalogue.tracks.empty() || catalogue.tracks.size() > 256)
+    return make_error(kInvalid);
+  std::set<std::string> ids, files;
+  for (const model::CatalogueTrack& track : catalogue.tracks) {
+    if (!is_track_id(track.id) || !ids.insert(track.id).second || !files.insert(track.filename).second ||
+        track.filename != track.id + ".mp3" || model::utf::is_blank(track.title) ||
+        track.title.size() > 1200 || track.genres.empty())
+      return make_error(kInvalid);
+    if (auto problem = check_tags(track.genres)) return make_error(*problem);
+  }
+  return catalogue;
+}
+
+const Result<AmbientCatalogue>& ambient_catalogue() {
+  static const Result<AmbientCatalogue> catalogue =
+      build_ambient_catalogue(ambient_catalogue_text, default_ambient_tag_check);
+  return catalogue;
+}
+
+std::optional<model::CatalogueTrack> find_ambient_catalogue_track(std::string_view id) {
+  const auto& catalogue = ambient_catalogue();
+  if (!catalogue) return std::nullopt;
+  for (const model::CatalogueTrack& track : catalogue->tracks)
+    if (track.id == id) return track;
+  return std::nullopt;
+}
+
+}  // namespace sorvel::fonts

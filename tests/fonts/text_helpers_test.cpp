@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "src/fonts/catalogue/ambient_catalogue.hpp"
+#include "src/fonts/catalogue/vault_files.hpp"
+#include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+#include "src/fonts/shaping/emoji.hpp"
+#include "src/fonts/shaping/run_clusters.hpp"
+
+namespace sorvel::fonts {
+namespace {
+
+std::vector<std::string> texts(const std::vector<model::TextRun>& runs) {
+  std::vector<std::string> out;
+  for (const auto& run : runs) out.push_back(run.text);
+  return out;
+}
+
+std::vector<model::TextRun> runs_of(std::vector<std::string> parts) {
+  std::vector<model::TextRun> runs;
+  for (auto& part : parts) {
+    model::TextRun run;
+    run.text = std::move(part);
+    runs.push_back(std::move(run));
+  }
+  runs.front().bold = true;
+  return runs;
+}
+
+TEST(RunClusters, ClustersCutByRunsStayWhole) {
+  // A boundary after a space: nothing to mend.
+  EXPECT_EQ(texts(regroup_runs_at_clusters(runs_of({"ক ", "কি"}))), (std::vector<std::string>{"ক ", "কি"}));
+  // Between a Bengali consonant and its vowel sign: the first run takes the cluster.
+  auto mended = regroup_runs_at_clusters(runs_of({"aক", "িb"}));
+  EXPECT_EQ(texts(mended), (std::vector<std::string>{"aকি", "b"}));
+  EXPECT_EQ(mended[0].bold, true);  // other fields kept
+  EXPECT_EQ(texts(regroup_runs_at_clusters(runs_of({"one"}))), (std::vector<std::string>{"one"}));
+  if (pinned_emoji_font().face) {
+    auto family = regroup_runs_at_clusters(runs_of({"x\U0001F469", "\u200D\U0001F467y"}));
+    EXPECT_EQ(texts(family), (std::vector<std::string>{"x\U0001F469\u200D\U0001F467", "y"}));
+  }
+  EXPECT_TRUE(emoji_appearance_is_monochrome(std::string("monochrome")));
+  EXPECT_FALSE(emoji_appearance_is_monochrome(std::string("Monochrome")));
+  EXPECT_FALSE(emoji_appearance_is_monochrome(std::nullopt));
+}
+
+TEST(TextFitting, WrapsGreedilyWithoutBreakingWords) {
+  FontTable empty;  // no sets: 0.45 em per character
+  const FontSlot body{SlotKind::Body};
+  EXPECT_EQ(wrap_text_to_width(empty, "a  b", 10, FaceStyle::Regular, body, 0, false, 0),
+            (std::vector<std::string>{"a  b"}));
+  EXPECT_TRUE(wrap_text_to_width(empty, "", 10, FaceStyle::Regular, body, 0, false, 0).empty());
+  EXPECT_TRUE(wrap_text_to_width(empty, "   ", 10, FaceStyle::Regular, body, 50, false, 0).empty());
+  // 10 pt: 1.5875 mm a character and a blank; "aaa bbb" is 11.1 mm.
+  EXPECT_EQ(wrap_text_to_width(empty, "aaa   bbb ccc", 10, FaceStyle::Regular, body, 11.2f, false, 0),
+            (std::vector<std::string>{"aaa bbb", "ccc"}));
+  EXPECT_EQ(wrap_text_to_width(empty, "unbreakable x", 10, FaceStyle::Regular, body, 5, false, 0),
+            (std::vector<std::string>{"unbreakable", "x"}));
+  // Tracking 0.1 em at 10 pt adds 0.35277778 mm a character, the blank included: no longer fits.
+  EXPECT_EQ(wrap_text_to_width(empty, "aaa bbb", 10, FaceStyle::Regular, body, 11.2f, true, 0.1f).size(), 2u);
+}
+
+TEST(TextFitting, EllipsisAndSpineText) {
+  FontTable empty;
+  const FontSlot body{SlotKind::Body};
+  EXPECT_EQ(fit_text_with_ellipsis(empty, body, FaceStyle::Regular, "short", 10, 100), "short");
+  // Room for four characters: "ab c" loses its blank before the ellipsis.
+  EXPECT_EQ(fit_text_with_ellipsis(empty, body, FaceStyle::Regular, "ab cdef", 10, 1.5875f * 3 + 0.01f),
+            "ab\u2026");
+  EXPECT_EQ(fit_text_with_ellipsis(empty, body, FaceStyle::Regular, "abc", 10, 1), "");
+  EXPECT_TRUE(layout_spine_text(empty, 0, 0, 0.125, 9, "Title", "Author").empty());
+  auto wide = layout_spine_text(empty, 1, 0, 0.5, 9, "Title", "Ann");
+  ASSERT_EQ(wide.size(), 2u);
+  EXPECT_EQ(wide[0].size_pt, 20);
+  EXPECT_EQ(wide[0].role, "title");
+  EXPECT_DOUBLE_EQ(wide[0].center_x_in, 1.25);
+  EXPECT_NEAR(wide[0].start_y_in, 8.65, 1e-9);
+  EXPECT_LE(wide[1].size_pt, 0.8f * wide[0].size_pt);
+  EXPECT_NEAR(wide[1].start_y_in, 0.35 + wide[1].length_in,
+              1e-6);  // a short name ends 0.35 in above the foot
+  auto narrow = layout_spine_text(empty, 0, 0, 0.2, 2, std::string(80, 'T'), "");
+  ASSERT_EQ(narrow.size(), 1u);
+  EXPECT_EQ(narrow[0].size_pt, 7);
+  EXPECT_TRUE(narrow[0].text.ends_with("\u2026"));
+  EXPECT_EQ(layout_spine_text(empty, 0, 0, 0.5, 9, "", "Ann").size(), 1u);
+}
+
+TEST(AmbientCatalogue, BuiltInTracksAndTheirChecks) {
+  const auto& catalogue = ambient_catalogue();
+  ASSERT_TRUE(catalogue.ok()) << catalogue.error();
+  ASSERT_EQ(catalogue->tracks.size(), 17u);
+  EXPECT_EQ(catalogue->tracks.front().id, "lira-ven");
+  EXPECT_EQ(catalogue->tracks.back().title, "Courtyard at Dusk");
+  EXPECT_EQ(find_ambient_catalogue_track("after-hours")->genres, (std::vector<std::string>{"lofi"}));
+  EXPECT_FALSE(find_ambient_catalogue_track("After-Hours"));
+  auto track = [](const std::string& id, const std::string& file) {
+    return R"({"id":")" + id + R"(","filename":")" + file + R"(","title":"T","genres":["lofi"]})";
+  };
+  for (std::string text :
+       {R"({"version":2,"tracks":[)" + track("a", "a.mp3") + "]}",
+        std::string(R"({"version":1,"tracks":[]})"),
+        R"({"version":1,"tracks":[)" + track("a", "a.MP3") + "]}",
+        R"({"version":1,"tracks":[)" + track("a", "a.mp3") + "," + track("a", "a.mp3") + "]}",
+        R"({"version":1,"tracks":[)" + track("A b", "A b.mp3") + "]}"}) {
+    auto built = build_ambient_catalogue(text, default_ambient_tag_check);
+    ASSERT_FALSE(built.ok()) << text;
+    EXPECT_EQ(built.error(), "ambient:invalid");
+  }
+}
+
+TEST(VaultFiles, BareFileNamesMatchExactly) {
+  std::vector<std::string> paths = {"Map.png", "notes/Map.png", "notes/map.png", "Map.png.bak",
+                                    "a/b/Map.png"};
+  std::vector<std::string> found;
+  auto it = paths.cbegin();
+  while (auto path = next_path_with_file_name(it, paths.cend(), "Map.png")) found.push_back(*path);
+  EXPECT_EQ(found, (std::vector<std::string>{"Map.png", "notes/Map.png", "a/b/Map.png"}));
+  it = paths.cbegin();
+  EXPECT_FALSE(next_path_with_file_name(it, paths.cend(), "notes/Map.png"));
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/domain/layout/hyphenation/exception_words.hpp"
+#include "src/domain/layout/hyphenation/exception_xhtml.hpp"
 #include "src/domain/layout/hyphenation/hyphenator.hpp"
 
 namespace sorvel::domain {
@@ -131,6 +132,25 @@ TEST(ExceptionWords, MatchWholeWordsIgnoringCaseAndComposition) {
   auto english = with_hyphenation_exceptions(hyphenator_for_language("en"), {"hyphenation"});
   EXPECT_EQ(hyphenate_word(english, "Hyphenation."), std::vector<std::size_t>{});
   EXPECT_FALSE(hyphenate_word(english, "typesetting").empty());
+}
+
+TEST(ExceptionWords, WrappedInKeepWordSpansForEpub) {
+  // Items render as <i>text</i> for the first and plain text for the others.
+  InlineItemRenderer render = [](std::size_t index, std::string_view text) {
+    return index == 0 ? "<i>" + std::string(text) + "</i>" : std::string(text);
+  };
+  const std::string open =
+      R"(<span class="keep-word" style="hyphens:none;-webkit-hyphens:none;white-space:nowrap">)";
+  std::vector<std::string> items{"Sorvel and Lumen", " were here, sorvel-based."};
+  EXPECT_EQ(wrap_exception_words_xhtml(items, "", {}, render),
+            "<i>Sorvel and Lumen</i> were here, sorvel-based.");
+  EXPECT_EQ(wrap_exception_words_xhtml(items, "", {"sorvel", "lumen"}, render),
+            open + "<i>Sorvel</i></span><i> and </i>" + open + "<i>Lumen</i></span> were here, " + open +
+                "sorvel</span>-based.");
+  // A drop capital took the S: the word still matches and only the rest is wrapped.
+  EXPECT_EQ(wrap_exception_words_xhtml({"orvel sails"}, "S", {"Sorvel"}, render),
+            open + "<i>orvel</i></span><i> sails</i>");
+  EXPECT_EQ(wrap_exception_words_xhtml({"two words"}, "", {"two words"}, render), "<i>two words</i>");
 }
 
 }  // namespace

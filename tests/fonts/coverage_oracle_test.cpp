@@ -2,8 +2,6 @@
 // fontconfig does not list the face for it and hb-shape gives the face's empty glyph.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 #include "tests/fonts/font_fixtures.hpp"
@@ -11,16 +9,7 @@
 namespace sorvel::fonts {
 namespace {
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using test::run_command;
 
 bool fontconfig_lists(const std::string& file, char32_t c) {
   char charset[32];

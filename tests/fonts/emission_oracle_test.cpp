@@ -2,7 +2,6 @@
 // drawn, pdffonts shows every face embedded as a subset, pdfimages finds the emoji pictures.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -16,18 +15,9 @@
 namespace sorvel::fonts {
 namespace {
 
-namespace pw = pdfwriter;
+using test::run_command;
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+namespace pw = pdfwriter;
 
 // pdftotext wraps right-to-left lines in embedding marks (U+202B ... U+202C); the text is theirs.
 std::string trimmed(std::string s) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "src/fonts/faces/loaded_face.hpp"
@@ -20,6 +21,18 @@ inline FacePtr load_face(const std::string& path) {
   auto face = LoadedFace::from_file(path);
   EXPECT_TRUE(face.ok()) << (face.ok() ? "" : face.error());
   return face.ok() ? face.value() : nullptr;
+}
+
+// The standard output of a shell command (the outside tools the oracle tests consult).
+inline std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
 }
 
 }  // namespace sorvel::fonts::test

@@ -2,7 +2,6 @@
 // the print export sets.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 
 #include "src/fonts/shaping/shaping.hpp"
@@ -11,16 +10,7 @@
 namespace sorvel::fonts {
 namespace {
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using test::run_command;
 
 // "[gid=cluster@dx,dy+advance|...]" as written by hb-shape --no-glyph-names.
 std::string ours(const LoadedFace& face, std::string_view text) {

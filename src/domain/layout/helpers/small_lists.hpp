@@ -38,6 +38,9 @@ struct ReferenceTarget {
   bool operator==(const ReferenceTarget&) const = default;
 };
 
+// Decimal digits moved up by 0x9B6 to the Bengali digits U+09E6..U+09EF; other characters too.
+std::string to_bengali_digits(std::string_view digits);
+
 // At most `limit` targets, in the entries' order; no entries gives none.
 std::vector<ReferenceTarget> id_reference_targets(const std::vector<EntityIdEntry>* entries,
                                                   std::size_t limit);

@@ -1,0 +1,68 @@
+#include "src/fonts/shaping/emoji_xhtml.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/fonts/shaping/emoji.hpp"
+
+namespace sorvel::fonts {
+namespace {
+
+class EmojiXhtml : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pinned_emoji_font().face) GTEST_SKIP() << pinned_emoji_font().note;
+    grin_glyph = std::to_string(emoji_glyph_for_cluster(grin)->glyph);
+  }
+  std::string image(const std::string& variant = "colour") {
+    return "<img class=\"sorvel-emoji\" src=\"images/emoji/" + grin_glyph + "-" + variant + ".png\" alt=\"" +
+           grin +
+           "\" "
+           "style=\"display:inline;width:1.15em;height:1.0823529em;vertical-align:-0.2em;max-width:none;\" "
+           "/>";
+  }
+  const std::string grin = "\U0001F600";
+  std::string grin_glyph;
+  EmojiImageMap images;
+};
+
+TEST_F(EmojiXhtml, DocumentsWithoutEmojiComeBackByteForByte) {
+  for (std::string doc :
+       {std::string("<p>Plain words only.</p>"), std::string("<h1>Chapter 12</h1><p>x &amp; y</p>")}) {
+    auto out = emojify_xhtml(doc, false, images);
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(*out, doc);
+  }
+  EXPECT_TRUE(images.empty());
+}
+
+TEST_F(EmojiXhtml, EmojiBecomePicturesInTheRunningText) {
+  auto out = emojify_xhtml("<p>I am " + grin + " &amp; fine</p>", false, images);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(*out, "<p>I am " + image() + " &amp; fine</p>");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images.begin()->first, "images/emoji/" + grin_glyph + "-colour.png");
+  EXPECT_EQ(images.begin()->second.substr(1, 3), "PNG");
+
+  auto quoted = emojify_xhtml("<p>it's " + grin + "</p>", true, images);
+  EXPECT_EQ(*quoted, "<p>it&apos;s " + image("mono") + "</p>");
+  EXPECT_EQ(images.size(), 2u);  // the same emoji in mono is a second picture
+
+  auto kept = emojify_xhtml("<title>" + grin + "</title><p><em>" + grin + "</em></p>", false, images);
+  EXPECT_EQ(*kept, "<title>" + grin + "</title><p><em>" + image() + "</em></p>");
+  EXPECT_EQ(images.size(), 2u);
+}
+
+TEST_F(EmojiXhtml, AJoinerSequenceSplitByATagIsOnePicture) {
+  std::string family = "\U0001F469\u200D\U0001F467";
+  auto out = emojify_xhtml("<p>\U0001F469<span>\u200D\U0001F467 ok</span></p>", false, images);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(out->find("<img"), out->rfind("<img"));  // one picture
+  EXPECT_NE(out->find("alt=\"" + family + "\""), std::string::npos);
+  EXPECT_NE(out->find("<span> ok</span>"), std::string::npos) << *out;
+  auto bad = emojify_xhtml("<p>" + grin + "<unclosed", false, images);
+  EXPECT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().rfind("Emoji XHTML: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

@@ -3,6 +3,8 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include "pdfwriter/cff_charset.hpp"
+
 namespace sorvel::pdfwriter {
 
 PdfResult<std::string> subset_used_glyphs(const FontState& font) {
@@ -34,7 +36,10 @@ PdfResult<std::string> subset_used_glyphs(const FontState& font) {
   hb_blob_destroy(blob);
   hb_face_destroy(subset);
   if (bytes.empty()) return PdfError("The font " + font.postscript_name + " could not be subset.");
-  return bytes;
+  if (!font.cff) return bytes;
+  auto identity = with_identity_cid_charset(std::move(bytes));
+  if (!identity) return PdfError("The font " + font.postscript_name + ": " + identity.error().display_text());
+  return std::move(identity).value();
 }
 
 }  // namespace sorvel::pdfwriter

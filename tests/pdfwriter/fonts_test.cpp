@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include "pdfwriter/font_objects.hpp"
 #include "pdfwriter/pdfwriter.hpp"
 #include "tests/support/files.hpp"
 
@@ -122,6 +123,25 @@ TEST(EmbeddedFonts, AFaceIsWrittenAsASubsetOfItsUsedGlyphs) {
   EXPECT_LT(bytes->size(), 150'000u) << "a 19 MB collection, two glyphs drawn";
   EXPECT_NE(bytes->find("/Subtype/CIDFontType0"), std::string::npos);
   EXPECT_NE(bytes->find("+NotoSansCJKsc-Regular/Encoding/Identity-H"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvel::pdfwriter
+
+namespace sorvel::pdfwriter {
+namespace {
+
+TEST(ToUnicodeMap, MapsEachRecordedGlyphInBlocksOfAHundred) {
+  GlyphUse used;
+  for (std::uint16_t g = 1; g <= 150; ++g) used[g] = "a";
+  used[151] = "";                  // a glyph inside a cluster: no entry
+  used[152] = "\xF0\x9F\x98\x80";  // U+1F600, a surrogate pair
+  used[153] = "ffi";               // a ligature stands for three letters
+  std::string cmap = to_unicode_cmap(used);
+  EXPECT_NE(cmap.find("100 beginbfchar\n<0001><0061>\n"), std::string::npos);
+  EXPECT_NE(cmap.find("endbfchar\n52 beginbfchar\n<0065><0061>\n"), std::string::npos);
+  EXPECT_EQ(cmap.find("<0097>"), std::string::npos);
+  EXPECT_NE(cmap.find("<0098><D83DDE00>\n<0099><006600660069>\nendbfchar\nendcmap"), std::string::npos);
 }
 
 }  // namespace

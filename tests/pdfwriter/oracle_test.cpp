@@ -1,6 +1,8 @@
 // The writer's output judged by outside tools: qpdf, poppler's pdffonts, pdftotext and
 // pdftoppm, and Ghostscript. One document exercises every kind of content the callers draw.
 #include <gtest/gtest.h>
+#include <hb-subset.h>
+#include <hb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "pdfwriter/cff_charset.hpp"
 #include "pdfwriter/pdfwriter.hpp"
 #include "pdfwriter/text_encoding.hpp"
 #include "tests/pdfwriter/shaped_drawing.hpp"
@@ -220,6 +223,73 @@ TEST_F(WriterOracle, GhostscriptReadsItWithoutAWord) {
   CommandResult gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + file_ + "'");
   EXPECT_EQ(gs.status, 0) << gs.output;
   EXPECT_EQ(gs.output, "");
+}
+
+}  // namespace
+}  // namespace sorvel::pdfwriter
+
+namespace sorvel::pdfwriter {
+namespace {
+
+// A CID-keyed face whose CIDs are not its glyph ids: a plain subset of the CJK face keeps the
+// original CIDs of the glyphs it renumbers.
+std::string renumbered_cjk_face(const std::string& collection, const std::u32string& text) {
+  hb_blob_t* blob = hb_blob_create(collection.data(), static_cast<unsigned>(collection.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, 2);
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  for (char32_t c : text) hb_set_add(hb_subset_input_unicode_set(input), c);
+  hb_face_t* subset = hb_subset_or_fail(face, input);
+  hb_blob_t* out = hb_face_reference_blob(subset);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(out, &length);
+  std::string bytes(data, length);
+  hb_blob_destroy(out);
+  hb_face_destroy(subset);
+  hb_subset_input_destroy(input);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  return bytes;
+}
+
+std::string page_drawn_with(const std::string& face_bytes, unsigned index, const std::string& text,
+                            fs::path dir, const std::string& name) {
+  auto doc = create_pdf_document("CID", 200, 100, "Layer 1");
+  auto font = register_embedded_font(*doc, face_bytes, index);
+  EXPECT_TRUE(font.ok());
+  PdfLayer& layer = *layer_record(*doc, {0, 0});
+  layer_add_operation(layer, "BT");
+  layer_add_operation(layer, "Tf", {pdf_name(font->resource_name), 40.0});
+  layer_set_text_matrix(layer, 20, 30);
+  layer_add_operation(layer, "Tj", {encode_text_for_font(*doc, *font, text)});
+  layer_add_operation(layer, "ET");
+  auto bytes = save_pdf_document(*doc);
+  EXPECT_TRUE(bytes.ok());
+  std::string pdf = (dir / (name + ".pdf")).string();
+  std::ofstream(pdf, std::ios::binary) << bytes.value();
+  // Ghostscript follows the charset from CID to glyph (poppler goes by glyph id and would not
+  // see the fault).
+  CommandResult render = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -o '" +
+                             (dir / (name + ".ppm")).string() + "' '" + pdf + "'");
+  EXPECT_EQ(render.status, 0) << render.output;
+  return test_support::slurp(dir / (name + ".ppm"));
+}
+
+TEST(CidKeyedOutlines, DrawTheGlyphsTheirIdsName) {
+  fs::path dir = fs::temp_directory_path() / ("sorvel-pdfwriter-cid-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string collection = test_support::slurp("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  std::string renumbered = renumbered_cjk_face(collection, U"字漢");
+  auto identity = with_identity_cid_charset(renumbered);
+  ASSERT_TRUE(identity.ok()) << identity.error().display_text();
+  ASSERT_NE(identity.value(), renumbered) << "the fixture's CIDs should differ from its glyph ids";
+  EXPECT_TRUE(font_checksums_valid(identity.value()));
+
+  std::string reference = page_drawn_with(collection, 2, "漢字", dir, "reference");
+  std::string drawn = page_drawn_with(renumbered, 0, "漢字", dir, "renumbered");
+  ASSERT_GT(reference.size(), 1000u);
+  EXPECT_TRUE(reference == drawn) << "the renumbered face draws other glyphs";
+  if (!std::getenv("KEEP_PDF")) fs::remove_all(dir);
 }
 
 }  // namespace

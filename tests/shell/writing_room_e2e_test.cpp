@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "model/book/book.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -64,11 +66,18 @@ class WritingRoom : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
     fs::create_directories(kShots);
-    int n = 300 + getpid() % 500;
-    while (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
-    display_ = ":" + std::to_string(n);
-    xvfb_ = std::stoi(run("Xvfb " + display_ + " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!"));
-    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + display_.substr(1)); ++i) std::this_thread::sleep_for(50ms);
+    // The server picks a free display itself and names it when it is ready: no two tests
+    // (nor another user's) can meet on one.
+    const fs::path named = dir_ / "display";
+    xvfb_ = std::stoi(run("Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>" + named.string() +
+                          " >/dev/null 2>&1 & echo $!"));
+    for (int i = 0; i < 200 && display_.empty(); ++i) {
+      std::string number = slurp(named);
+      while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+      if (!number.empty()) display_ = ":" + number;
+      else std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
   void TearDown() override {
     stop();
@@ -117,6 +126,26 @@ class WritingRoom : public ::testing::Test {
     keys("ctrl+s");
     for (int i = 0; i < 300 && inode(book_json) == before; ++i) std::this_thread::sleep_for(100ms);
     EXPECT_NE(inode(book_json), before) << "the book was not saved";
+  }
+  // Asks the window to close as a window manager would (WM_DELETE_WINDOW) and waits for the
+  // program to end.
+  bool close_window(const std::string& title) {
+    const std::string id = run(environment() + "xdotool search --name " + quoted(title) + " | head -1");
+    Display* x = XOpenDisplay(display_.c_str());
+    if (!x || id.empty()) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(id);
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(x);
+    for (int i = 0; i < 300 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+    const bool ended = kill(program_, 0) != 0;
+    if (ended) program_ = -1;
+    return ended;
   }
   void stop() {
     if (program_ > 0) {
@@ -327,4 +356,35 @@ TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
   keys("Tab Return");
   EXPECT_TRUE(wait_title("^The Specimen Book — Sorvel$", 20s)) << "the hit did not open its book";
   stop();
+}
+
+TEST_F(WritingRoom, SavesAfterTypingStopsKeepsTheTextWhenASaveIsRefusedAndSavesOnClose) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  const fs::path book_json = book / "book.json", manifest = book / "manifest.json";
+  open(book, "The Specimen Book");
+  keys("End Return");
+  type("Saved by itself.");
+  // No Ctrl+S: the room saves a moment after typing stops.
+  const ino_t first = inode(book_json);
+  for (int i = 0; i < 300 && inode(book_json) == first; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_NE(inode(book_json), first) << "no save after typing stopped";
+  EXPECT_NE(slurp(book_json).find("Saved by itself."), std::string::npos);
+
+  // With the manifest gone the back end refuses the save: the room says so and keeps the text.
+  fs::rename(manifest, dir_ / "manifest.json");
+  const std::string kept = slurp(book_json);
+  keys("Return");
+  type("Kept through a refused save.");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_title("^• The Specimen Book — Sorvel$", 30s));
+  std::this_thread::sleep_for(2s);
+  shot("save-refused.png");
+  EXPECT_EQ(slurp(book_json), kept);
+
+  // The manifest back; closing the window saves before the program ends.
+  fs::rename(dir_ / "manifest.json", manifest);
+  ASSERT_TRUE(close_window("The Specimen Book — Sorvel$"));
+  const std::string saved = slurp(book_json);
+  EXPECT_NE(saved.find("Saved by itself."), std::string::npos);
+  EXPECT_NE(saved.find("Kept through a refused save."), std::string::npos);
 }

@@ -84,8 +84,9 @@ void BM_ShapeAndEmit100kWords(benchmark::State& state) {
   std::size_t pages = 0;
   for (auto _ : state) pages = set_words(false);
   state.counters["pages"] = static_cast<double>(pages);
-  state.counters["ms_per_page"] =
-      benchmark::Counter(static_cast<double>(pages) / 1000.0,
+  // Seconds per page, shown with an SI prefix (e.g. 915u is 0.915 ms).
+  state.counters["time_per_page"] =
+      benchmark::Counter(static_cast<double>(pages),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShapeAndEmit100kWords)->Unit(benchmark::kMillisecond);
@@ -94,8 +95,9 @@ void BM_ShapeEmitAndSave100kWords(benchmark::State& state) {
   std::size_t pages = 0;
   for (auto _ : state) pages = set_words(true);
   state.counters["pages"] = static_cast<double>(pages);
-  state.counters["ms_per_page"] =
-      benchmark::Counter(static_cast<double>(pages) / 1000.0,
+  // Seconds per page, shown with an SI prefix (e.g. 915u is 0.915 ms).
+  state.counters["time_per_page"] =
+      benchmark::Counter(static_cast<double>(pages),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShapeEmitAndSave100kWords)->Unit(benchmark::kMillisecond);

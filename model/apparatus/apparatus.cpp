@@ -1,0 +1,177 @@
+// Field tables of the apparatus records, the document's text form, the version upgrade and the
+// rule that keeps a newer release's file from being saved over.
+#include "model/apparatus/apparatus.hpp"
+
+#include <set>
+
+#include "json/value.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+// An optional member that may also be missing at the end of the positional form.
+template <auto M>
+constexpr j::Field optional_field(std::string_view key) {
+  return j::field<M>(key, j::optional_defaulted);
+}
+}  // namespace
+
+SORVEL_JSON_ENUM_WORDS(SourceKind, "book", "chapter", "article-journal", "article-newspaper",
+                       "article-magazine", "webpage", "thesis", "report", "manuscript", "interview",
+                       "motion-picture", "personal-communication", "other");
+
+SORVEL_JSON_ENUM_WORDS(CitationStyle, "chicago-note", "chicago-author-date", "apa", "mla", "harvard",
+                       "vancouver");
+
+SORVEL_JSON_RECORD_TABLE(Contributor, "Contributor", j::RecordOptions{},
+                         optional_field<&Contributor::family>("family"),
+                         optional_field<&Contributor::given>("given"),
+                         optional_field<&Contributor::literal>("literal"));
+
+SORVEL_JSON_RECORD_TABLE(
+    Source, "Source", j::RecordOptions{}, j::field<&Source::id>("id"), j::field<&Source::kind>("kind"),
+    j::field<&Source::citekey>("citekey"), j::field<&Source::title>("title"),
+    j::field<&Source::authors>("authors", j::defaulted, j::omit_empty),
+    j::field<&Source::editors>("editors", j::defaulted, j::omit_empty),
+    j::field<&Source::translators>("translators", j::defaulted, j::omit_empty),
+    optional_field<&Source::container_title>("containerTitle"),
+    optional_field<&Source::publisher>("publisher"), optional_field<&Source::place>("place"),
+    optional_field<&Source::issued_year>("issuedYear"), optional_field<&Source::issued_month>("issuedMonth"),
+    optional_field<&Source::issued_day>("issuedDay"), optional_field<&Source::volume>("volume"),
+    optional_field<&Source::issue>("issue"), optional_field<&Source::pages>("pages"),
+    optional_field<&Source::edition>("edition"), optional_field<&Source::doi>("doi"),
+    optional_field<&Source::url>("url"), optional_field<&Source::accessed>("accessed"),
+    optional_field<&Source::isbn>("isbn"), optional_field<&Source::note>("note"),
+    optional_field<&Source::attachment>("attachment"), optional_field<&Source::page_offset>("pageOffset"));
+
+SORVEL_JSON_RECORD_TABLE(Citation, "Citation", j::RecordOptions{}, j::field<&Citation::id>("id"),
+                         j::field<&Citation::source_id>("sourceId"),
+                         optional_field<&Citation::locator>("locator"),
+                         optional_field<&Citation::locator_label>("locatorLabel"),
+                         optional_field<&Citation::prefix>("prefix"),
+                         optional_field<&Citation::suffix>("suffix"),
+                         j::field<&Citation::suppress_author>("suppressAuthor", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(Claim, "Claim", j::RecordOptions{}, j::field<&Claim::id>("id"),
+                         j::field<&Claim::node_id>("nodeId", j::defaulted),
+                         j::field<&Claim::text>("text", j::defaulted),
+                         j::field<&Claim::source_ids>("sourceIds", j::defaulted),
+                         j::field<&Claim::locator>("locator", j::defaulted, j::omit_empty),
+                         j::field<&Claim::note>("note", j::defaulted, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(IndexMark, "IndexMark", j::RecordOptions{}, j::field<&IndexMark::id>("id"),
+                         j::field<&IndexMark::entry>("entry"),
+                         optional_field<&IndexMark::subentry>("subentry"),
+                         j::field<&IndexMark::see_also>("seeAlso", j::defaulted, j::omit_empty),
+                         optional_field<&IndexMark::see>("see"),
+                         optional_field<&IndexMark::range_end_id>("rangeEndId"),
+                         j::field<&IndexMark::principal>("principal", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(IndexSettings, "IndexSettings", j::RecordOptions{},
+                         j::field<&IndexSettings::columns>("columns"),
+                         j::field<&IndexSettings::letter_headings>("letterHeadings"),
+                         j::field<&IndexSettings::collapse_ranges>("collapseRanges"),
+                         j::field<&IndexSettings::title>("title"));
+
+SORVEL_JSON_RECORD_TABLE(PermissionRow, "PermissionRow", j::RecordOptions{},
+                         j::field<&PermissionRow::id>("id"),
+                         j::field<&PermissionRow::what>("what", j::defaulted),
+                         j::field<&PermissionRow::section_id>("sectionId", j::defaulted, j::omit_empty),
+                         j::field<&PermissionRow::rights_holder>("rightsHolder", j::defaulted, j::omit_empty),
+                         j::field<&PermissionRow::status>("status", j::defaulted),
+                         j::field<&PermissionRow::cost>("cost", j::defaulted, j::omit_empty),
+                         j::field<&PermissionRow::territory>("territory", j::defaulted, j::omit_empty),
+                         j::field<&PermissionRow::formats>("formats", j::defaulted, j::omit_empty),
+                         j::field<&PermissionRow::expires>("expires", j::defaulted, j::omit_empty),
+                         j::field<&PermissionRow::note>("note", j::defaulted, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(
+    RightsGrant, "RightsGrant", j::RecordOptions{}, j::field<&RightsGrant::id>("id"),
+    j::field<&RightsGrant::direction>("direction", j::defaulted),
+    j::field<&RightsGrant::what>("what", j::defaulted),
+    optional_field<&RightsGrant::counterparty>("counterparty"),
+    optional_field<&RightsGrant::section_id>("sectionId"),
+    optional_field<&RightsGrant::territory>("territory"), optional_field<&RightsGrant::format>("format"),
+    optional_field<&RightsGrant::language>("language"), optional_field<&RightsGrant::term_start>("termStart"),
+    optional_field<&RightsGrant::term_end>("termEnd"), optional_field<&RightsGrant::exclusive>("exclusive"),
+    optional_field<&RightsGrant::reversion_trigger>("reversionTrigger"),
+    optional_field<&RightsGrant::reversion_date>("reversionDate"),
+    optional_field<&RightsGrant::alarm_lead_days>("alarmLeadDays"),
+    optional_field<&RightsGrant::cost>("cost"), j::field<&RightsGrant::status>("status", j::defaulted),
+    optional_field<&RightsGrant::note>("note"));
+
+SORVEL_JSON_RECORD_TABLE(ApparatusFile, "ApparatusFile", j::RecordOptions{},
+                         j::field<&ApparatusFile::version>("version"),
+                         j::field<&ApparatusFile::style>("style", j::defaulted),
+                         j::field<&ApparatusFile::sources>("sources", j::defaulted),
+                         j::field<&ApparatusFile::citations>("citations", j::defaulted),
+                         j::field<&ApparatusFile::index_marks>("indexMarks", j::defaulted),
+                         j::field<&ApparatusFile::index_settings>("indexSettings", j::defaulted),
+                         j::field<&ApparatusFile::permissions>("permissions", j::defaulted),
+                         j::field<&ApparatusFile::permissions_enabled>("permissionsEnabled", j::defaulted),
+                         j::field<&ApparatusFile::claims>("claims", j::defaulted),
+                         j::field<&ApparatusFile::rights>("rights", j::defaulted));
+
+IndexSettings default_index_settings() { return IndexSettings{}; }
+
+Result<ApparatusFile> read_apparatus_json(std::string_view text) { return j::read_text<ApparatusFile>(text); }
+
+std::string write_apparatus_json_pretty(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
+
+std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_compact(apparatus); }
+
+Result<CitationStyle> citation_style_from_name(std::string_view name) {
+  return j::read_value<CitationStyle>(j::Value(name));
+}
+
+std::string_view citation_style_name(CitationStyle style) {
+  return sorvel_json_enum_words_CitationStyle[static_cast<std::size_t>(style)];
+}
+
+std::string_view source_kind_name(SourceKind kind) {
+  return sorvel_json_enum_words_SourceKind[static_cast<std::size_t>(kind)];
+}
+
+namespace {
+
+std::optional<std::string> unless_empty(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+void upgrade_apparatus_version(ApparatusFile& apparatus) {
+  if (apparatus.version >= kApparatusVersion) return;
+  std::set<std::string> granted;
+  for (const RightsGrant& grant : apparatus.rights) granted.insert(grant.id);
+  for (const PermissionRow& row : apparatus.permissions) {
+    if (!granted.insert(row.id).second) continue;
+    RightsGrant grant;
+    grant.id = row.id;
+    grant.direction = "inbound";
+    grant.what = row.what;
+    grant.status = row.status;
+    grant.counterparty = unless_empty(row.rights_holder);
+    grant.section_id = unless_empty(row.section_id);
+    grant.territory = unless_empty(row.territory);
+    grant.format = unless_empty(row.formats);
+    grant.term_end = unless_empty(row.expires);
+    grant.cost = unless_empty(row.cost);
+    grant.note = unless_empty(row.note);
+    apparatus.rights.push_back(std::move(grant));
+  }
+  apparatus.version = kApparatusVersion;
+}
+
+Result<void> check_apparatus_version_for_save(std::uint32_t version_on_disk) {
+  if (version_on_disk <= kApparatusVersion) return {};
+  return make_error(
+      "The apparatus was not saved: apparatus.json was written by a newer release of Sorvel "
+      "(format version " +
+      std::to_string(version_on_disk) +
+      "), and saving it here would drop what that release added. Update Sorvel to edit it.");
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,196 @@
+// The apparatus document as stored: the root record's rules, the exact pretty form, a realistic
+// file written back byte for byte, the version upgrade and the guard against saving over a file
+// of a newer release.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/text.hpp"
+#include "model/apparatus/apparatus.hpp"
+#include "tests/records/cases.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::Case;
+using testing::run_cases;
+using testing::value_error;
+
+const std::string kEmptyApparatus = R"({
+  "version": 2,
+  "style": "chicago-note",
+  "sources": [],
+  "citations": [],
+  "indexMarks": [],
+  "indexSettings": {
+    "columns": 2,
+    "letterHeadings": true,
+    "collapseRanges": true,
+    "title": "Index"
+  },
+  "permissions": [],
+  "permissionsEnabled": false,
+  "claims": [],
+  "rights": []
+})";
+
+std::string error_of(std::string_view text) {
+  auto r = read_apparatus_json(text);
+  return r ? std::string() : r.error();
+}
+
+TEST(ApparatusDocument, EmptyApparatusHasItsExactText) {
+  EXPECT_EQ(write_apparatus_json_pretty(ApparatusFile{}), kEmptyApparatus);
+  ApparatusFile enabled;
+  enabled.permissions_enabled = true;
+  std::string expected = kEmptyApparatus;
+  expected.replace(expected.find("\"permissionsEnabled\": false"), 27, "\"permissionsEnabled\": true");
+  EXPECT_EQ(write_apparatus_json_pretty(enabled), expected);
+  EXPECT_EQ(write_apparatus_json(ApparatusFile{}),
+            R"({"version":2,"style":"chicago-note","sources":[],"citations":[],"indexMarks":[],)"
+            R"("indexSettings":{"columns":2,"letterHeadings":true,"collapseRanges":true,"title":"Index"},)"
+            R"("permissions":[],"permissionsEnabled":false,"claims":[],"rights":[]})");
+}
+
+TEST(ApparatusDocument, RootReadsAndRefuses) {
+  const auto root = value_error<ApparatusFile>;
+  // Where the two paths differ by design: each path's own message.
+  const auto text_only = [](std::string_view t) {
+    std::string m = error_of(t);
+    return m.substr(0, m.find(" at line "));
+  };
+  const auto value_only = [](std::string_view t) {
+    auto r = json::read_value<ApparatusFile>(json::parse(t).value());
+    return r ? std::string() : r.error();
+  };
+  run_cases({
+      {"version only", root, R"({"version":2})", ""},
+      {"empty object", root, "{}", "missing field `version`"},
+      {"empty array", root, "[]", "invalid length 0, expected struct ApparatusFile with 10 elements"},
+      {"version and style", root, R"([2,"apa"])", ""},
+      {"eleven values", root, R"([2,"apa",[],[],[],[2,true,true,"I"],[],false,[],[],1])",
+       "invalid length 11, expected fewer elements in array"},
+      {"style capitalised", root, R"({"version":2,"style":"Chicago-Note"})",
+       "unknown variant `Chicago-Note`, expected one of `chicago-note`, `chicago-author-date`, `apa`, `mla`, "
+       "`harvard`, `vancouver`"},
+      {"style null", text_only, R"({"version":2,"style":null})", "expected value"},
+      {"style null as a value", value_only, R"({"version":2,"style":null})",
+       "invalid type: null, expected string or map"},
+      {"style as object", root, R"({"version":2,"style":{"mla":null}})", ""},
+      {"sources null", root, R"({"version":2,"sources":null})", "invalid type: null, expected a sequence"},
+      {"version twice", text_only, R"({"version":2,"version":2})", "duplicate field `version`"},
+      {"version max", root, R"({"version":4294967295})", ""},
+      {"version zero", root, R"({"version":0})", ""},
+      {"version past u32", root, R"({"version":4294967296})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {"version negative", root, R"({"version":-1})", "invalid value: integer `-1`, expected u32"},
+      {"version 2.0", root, R"({"version":2.0})", "invalid type: floating point `2.0`, expected u32"},
+      {"version text", root, R"({"version":"2"})", "invalid type: string \"2\", expected u32"},
+      {"permissionsEnabled null", root, R"({"version":2,"permissionsEnabled":null})",
+       "invalid type: null, expected a boolean"},
+      {"root a number", root, "7", "invalid type: integer `7`, expected struct ApparatusFile"},
+      {"one bad source fails all", root,
+       R"({"version":2,"sources":[{"id":"a","kind":"book","citekey":"a","title":"A"},{"id":"b","kind":"book","title":"B"}]})",
+       "missing field `citekey`"},
+  });
+  // Text-only rules: what may stand around the root, and the position of a fault.
+  EXPECT_EQ(error_of("\xEF\xBB\xBF{\"version\":2}"), "expected value at line 1 column 1");
+  EXPECT_EQ(error_of("{\"version\":2} {}"), "trailing characters at line 1 column 15");
+  EXPECT_EQ(error_of("{\n  \"version\": 2,\n  \"style\": \"Chicago\"\n}"),
+            "unknown variant `Chicago`, expected one of `chicago-note`, `chicago-author-date`, `apa`, `mla`, "
+            "`harvard`, `vancouver` at line 3 column 20");
+  EXPECT_EQ(error_of(" \t\r\n{\"version\":2}\n "), "");
+}
+
+TEST(ApparatusDocument, UnknownKeysAreSkippedAndNotWrittenBack) {
+  auto r = read_apparatus_json(
+      R"({"future":{"a":[1,{"b":null}]},"version":2,"citations":[{"id":"c","sourceId":"s","x":1}]})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(write_apparatus_json(*r).find("future"), std::string::npos);
+  EXPECT_EQ(write_apparatus_json(*r).find("\"x\""), std::string::npos);
+}
+
+// The JSON core's limit: a parsed value (how command arguments arrive) holds at most 127 open
+// arrays or objects, the 128th is refused. The text reader skips an undeclared key's value without
+// recursion, so even a very deep one costs no stack.
+TEST(ApparatusDocument, NestingLimitIsTheJsonCores) {
+  const auto nested = [](std::size_t depth) {
+    return R"({"version":2,"x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  EXPECT_TRUE(json::parse(nested(127)).ok());
+  auto deep = json::parse(nested(128));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error().rfind("recursion limit exceeded at line 1 column ", 0), 0u) << deep.error();
+  EXPECT_EQ(error_of(nested(100000)), "");
+  EXPECT_EQ(error_of(R"({"version":2,"sources":[[[]]]})"),
+            "invalid type: sequence, expected a string at line 1 column 25");
+}
+
+TEST(ApparatusDocument, RealisticFileWritesBackByteForByte) {
+  const std::string text = test_support::slurp(SORVEL_SOURCE_DIR "/tests/fixtures/apparatus/apparatus.json");
+  ASSERT_FALSE(text.empty());
+  auto from_text = read_apparatus_json(text);
+  ASSERT_TRUE(from_text.ok()) << from_text.error();
+  EXPECT_EQ(write_apparatus_json_pretty(*from_text), text);
+  auto value = json::parse(text);
+  ASSERT_TRUE(value.ok());
+  auto from_value = json::read_value<ApparatusFile>(*value);
+  ASSERT_TRUE(from_value.ok()) << from_value.error();
+  EXPECT_TRUE(*from_value == *from_text);
+  // The value form has the written form's members: parsing the written text gives it too.
+  EXPECT_EQ(json::write_compact(json::to_value(*from_text)), json::write_compact(*value));
+  testing::expect_round_trip(*from_text);
+  EXPECT_EQ(from_text->sources[0].page_offset, -12);
+  EXPECT_EQ(from_text->style, CitationStyle::ChicagoAuthorDate);
+}
+
+TEST(ApparatusStyle, NamesBothWays) {
+  EXPECT_EQ(citation_style_from_name("vancouver").value(), CitationStyle::Vancouver);
+  EXPECT_EQ(citation_style_name(CitationStyle::ChicagoAuthorDate), "chicago-author-date");
+  EXPECT_EQ(citation_style_from_name("APA").error(),
+            "unknown variant `APA`, expected one of `chicago-note`, `chicago-author-date`, `apa`, `mla`, "
+            "`harvard`, "
+            "`vancouver`");
+  EXPECT_EQ(source_kind_name(SourceKind::PersonalCommunication), "personal-communication");
+}
+
+TEST(ApparatusUpgrade, PermissionRowsBecomeInboundGrants) {
+  auto r = read_apparatus_json(R"({"version":1,
+    "permissions":[{"id":"p1","what":"Poem","rightsHolder":"Estate","expires":"2030","status":"asked"},
+                   {"id":"p2"},{"id":"p1","what":"again"},{"id":"g"}],
+    "rights":[{"id":"g","what":"kept"}]})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  ApparatusFile a = *r;
+  const auto rows = a.permissions;
+  upgrade_apparatus_version(a);
+  EXPECT_EQ(a.version, 2u);
+  EXPECT_EQ(a.permissions, rows);
+  EXPECT_EQ(
+      json::write_compact(a.rights),
+      R"([{"id":"g","direction":"","what":"kept","status":""},)"
+      R"({"id":"p1","direction":"inbound","what":"Poem","counterparty":"Estate","termEnd":"2030","status":"asked"},)"
+      R"({"id":"p2","direction":"inbound","what":"","status":""}])");
+}
+
+// A file of a newer release keeps its version through loading, and saving over it is refused, so
+// that what that release added is never stripped. Older and current files save as before.
+TEST(ApparatusUpgrade, NewerFilesKeepTheirVersionAndAreNotSavedOver) {
+  auto r = read_apparatus_json(R"({"version":7,"permissions":[{"id":"p"}],"newerThing":{"k":1}})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  ApparatusFile a = *r;
+  upgrade_apparatus_version(a);
+  EXPECT_EQ(a.version, 7u);
+  EXPECT_TRUE(a.rights.empty());
+  auto refused = check_apparatus_version_for_save(a.version);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "The apparatus was not saved: apparatus.json was written by a newer release of Sorvel (format "
+            "version 7), "
+            "and saving it here would drop what that release added. Update Sorvel to edit it.");
+  EXPECT_TRUE(check_apparatus_version_for_save(2).ok());
+  EXPECT_TRUE(check_apparatus_version_for_save(0).ok());
+}
+
+}  // namespace
+}  // namespace sorvel::model

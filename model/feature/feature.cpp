@@ -139,10 +139,6 @@ SORVEL_JSON_RECORD_TABLE(AmbientSource, "AmbientSource", j::RecordOptions{},
                          j::field<&AmbientSource::mood>("mood", j::defaulted),
                          j::field<&AmbientSource::genres>("genres", j::defaulted, j::omit_empty));
 
-SORVEL_JSON_RECORD_TABLE(Contributor, "Contributor", j::RecordOptions{},
-                         j::field<&Contributor::family>("family"), j::field<&Contributor::given>("given"),
-                         j::field<&Contributor::literal>("literal"));
-
 // Keys other than "t" and the body's own are ignored.
 namespace wire_body {
 SORVEL_JSON_RECORD_TABLE(Op, "WireBody::Op", variant_body(false), j::field<&Op::op>("op", j::required));

@@ -14,6 +14,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "model/apparatus/apparatus.hpp"  // Contributor, a person of a bibliography source
 #include "model/book/book.hpp"
 #include "model/series/series.hpp"
 
@@ -216,15 +217,6 @@ struct AmbientSource {
   bool operator==(const AmbientSource&) const = default;
 };
 SORVEL_JSON_RECORD(AmbientSource);
-
-// A person of a bibliography source; written with only the keys that are set.
-struct Contributor {
-  std::optional<std::string> family;
-  std::optional<std::string> given;
-  std::optional<std::string> literal;
-  bool operator==(const Contributor&) const = default;
-};
-SORVEL_JSON_RECORD(Contributor);
 
 // ---------------------------------------------------------------------------------------------
 // Live collaboration: three bodies of a wire message (tag "t", read by the message reader) and

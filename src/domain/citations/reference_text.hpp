@@ -1,0 +1,22 @@
+// The Unicode rules the reference readers share: characters as scalar values, White_Space,
+// Alphabetic and Numeric properties, and full lower-casing (ICU).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvel::domain::references {
+
+std::u32string decode(std::string_view text);
+std::string encode(std::u32string_view text);
+void append_utf8(std::string& out, char32_t c);
+
+bool is_white_space(char32_t c);
+bool is_letter(char32_t c);
+bool is_letter_or_number(char32_t c);
+
+// White space removed at both ends.
+std::string trimmed(std::string_view text);
+std::string lowercase(std::string_view text);
+
+}  // namespace sorvel::domain::references

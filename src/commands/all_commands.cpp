@@ -1,5 +1,6 @@
 #include "src/commands/all_commands.hpp"
 
+#include "src/commands/apparatus.hpp"
 #include "src/commands/desktop_updates.hpp"
 #include "src/commands/drafts.hpp"
 #include "src/commands/fonts.hpp"
@@ -24,6 +25,7 @@ void register_all_commands(app::AppContext& app) {
   register_library_index_commands(app);
   register_templates_commands(app);
   register_runway_commands(app);
+  register_apparatus_commands(app);
   register_shelf_commands(app);
   register_hyphenation_commands(app);
   register_font_commands(app);

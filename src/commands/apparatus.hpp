@@ -1,0 +1,10 @@
+// A book's apparatus: read for the editor, saved.
+#pragma once
+
+#include "src/app/app_context.hpp"
+
+namespace sorvel::commands {
+
+void register_apparatus_commands(app::AppContext& app);
+
+}  // namespace sorvel::commands

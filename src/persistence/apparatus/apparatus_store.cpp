@@ -1,0 +1,57 @@
+// The apparatus file's store.
+#include "src/persistence/apparatus/apparatus_store.hpp"
+
+#include <cstdio>
+
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::persistence {
+
+model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
+  auto lock = storage_lock();
+  const auto path = project / kApparatusFile;
+  auto text = read_file(path, FileKind::Record);
+  if (!text) return model::ApparatusFile{};
+  auto apparatus = model::read_apparatus_json(*text);
+  if (!apparatus) {
+    if (ensure_output_outside_pending_recovery(path)) {
+      std::error_code ec;
+      std::filesystem::rename(path, project / kCorruptApparatusFile, ec);
+    }
+    return model::ApparatusFile{};
+  }
+  model::upgrade_apparatus_version(*apparatus);
+  return std::move(apparatus).value();
+}
+
+Result<model::ApparatusFile> peek_apparatus_file(const std::filesystem::path& project) {
+  auto text = read_file_if_present(project / kApparatusFile, FileKind::Record);
+  if (!text) return make_error(std::string("Could not read ") + kApparatusFile + ": " + text.error());
+  if (!*text) return model::ApparatusFile{};
+  auto apparatus = model::read_apparatus_json(**text);
+  if (!apparatus)
+    return make_error(std::string("Could not read ") + kApparatusFile + ": " + apparatus.error());
+  model::upgrade_apparatus_version(*apparatus);
+  return apparatus;
+}
+
+Result<void> save_apparatus_file(const std::filesystem::path& project,
+                                 const model::ApparatusFile& apparatus) {
+  auto lock = storage_lock();
+  const auto path = project / kApparatusFile;
+  if (auto newer = model::check_apparatus_version_for_save(apparatus.version); !newer) return newer;
+  if (auto stored = read_file_if_present(path, FileKind::Record); stored && *stored) {
+    if (auto on_disk = model::read_apparatus_json(**stored); on_disk) {
+      if (auto newer = model::check_apparatus_version_for_save(on_disk->version); !newer) return newer;
+    }
+  }
+  if (auto written = write_file_atomically(path, model::write_apparatus_json_pretty(apparatus)); !written) {
+    return make_error("The apparatus could not be saved: IO error: " + written.error());
+  }
+  return {};
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,29 @@
+// A book's apparatus `apparatus.json`: loaded leniently for editing and export (a damaged file
+// is set aside), read strictly for display, saved atomically, never over a file of a newer
+// release.
+#pragma once
+
+#include <filesystem>
+
+#include "json/result.hpp"
+#include "model/apparatus/apparatus.hpp"
+
+namespace sorvel::persistence {
+
+inline constexpr const char* kApparatusFile = "apparatus.json";
+inline constexpr const char* kCorruptApparatusFile = "apparatus.corrupt.json";
+
+// Under the storage lock. A missing or unreadable file gives the empty apparatus; one that does
+// not parse is renamed to apparatus.corrupt.json (unless a recovery is pending there) and the
+// empty apparatus is answered. Older versions are upgraded in memory only.
+model::ApparatusFile load_apparatus_file(const std::filesystem::path& project);
+
+// No lock. A missing file gives the empty apparatus; any other failure "Could not read
+// apparatus.json: ..." and the file stays where it is.
+Result<model::ApparatusFile> peek_apparatus_file(const std::filesystem::path& project);
+
+// Under the storage lock, atomically. Refused when the stored file or the record comes from a
+// newer release, so that what it added is not dropped.
+Result<void> save_apparatus_file(const std::filesystem::path& project, const model::ApparatusFile& apparatus);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,92 @@
+// The apparatus file's store on a real folder: saving and reading back, a damaged file set
+// aside or reported, and a newer release's file never saved over.
+#include "src/persistence/apparatus/apparatus_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/files.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ApparatusStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    project_ = fs::temp_directory_path() /
+               ("sorvel-apparatus-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(project_);
+    fs::create_directories(project_);
+  }
+  void TearDown() override { fs::remove_all(project_); }
+
+  void store(const std::string& text) { std::ofstream(project_ / kApparatusFile, std::ios::binary) << text; }
+  std::string stored() { return test_support::slurp(project_ / kApparatusFile); }
+
+  fs::path project_;
+};
+
+TEST_F(ApparatusStore, SavesAndReadsBack) {
+  EXPECT_TRUE(peek_apparatus_file(project_).value() == model::ApparatusFile{});
+  model::ApparatusFile a;
+  a.style = model::CitationStyle::Mla;
+  a.citations.push_back({"c", "s", "12", std::nullopt, std::nullopt, std::nullopt, true});
+  ASSERT_TRUE(save_apparatus_file(project_, a).ok());
+  EXPECT_EQ(stored(), model::write_apparatus_json_pretty(a));
+  EXPECT_TRUE(peek_apparatus_file(project_).value() == a);
+  EXPECT_TRUE(load_apparatus_file(project_) == a);
+}
+
+TEST_F(ApparatusStore, DamagedFileIsReportedOrSetAside) {
+  store("{\"version\": 2, \"style\": \"Chicago\"}");
+  auto peeked = peek_apparatus_file(project_);
+  ASSERT_FALSE(peeked.ok());
+  EXPECT_EQ(peeked.error().rfind("Could not read apparatus.json: unknown variant `Chicago`", 0), 0u)
+      << peeked.error();
+  EXPECT_TRUE(fs::exists(project_ / kApparatusFile));
+
+  EXPECT_TRUE(load_apparatus_file(project_) == model::ApparatusFile{});
+  EXPECT_FALSE(fs::exists(project_ / kApparatusFile));
+  EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile),
+            "{\"version\": 2, \"style\": \"Chicago\"}");
+}
+
+TEST_F(ApparatusStore, OlderFilesAreUpgradedInMemoryOnly) {
+  const std::string v1 = R"({"version": 1, "permissions": [{"id": "p", "rightsHolder": "Estate"}]})";
+  store(v1);
+  const model::ApparatusFile loaded = load_apparatus_file(project_);
+  EXPECT_EQ(loaded.version, 2u);
+  ASSERT_EQ(loaded.rights.size(), 1u);
+  EXPECT_EQ(loaded.rights[0].counterparty, "Estate");
+  EXPECT_EQ(stored(), v1);
+}
+
+// A file written by a newer release keeps whatever that release added: saving over it is
+// refused with a sentence, and the file stays byte for byte.
+TEST_F(ApparatusStore, NewerReleasesFileIsNeverSavedOver) {
+  const std::string newer = R"({"version": 3, "sources": [], "footnoteRules": {"keep": true}})";
+  store(newer);
+  const model::ApparatusFile loaded = load_apparatus_file(project_);
+  EXPECT_EQ(loaded.version, 3u);
+
+  model::ApparatusFile edited = loaded;
+  edited.permissions_enabled = true;
+  auto refused = save_apparatus_file(project_, edited);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "The apparatus was not saved: apparatus.json was written by a newer release of Sorvel (format "
+            "version 3), "
+            "and saving it here would drop what that release added. Update Sorvel to edit it.");
+  // Even as a current-version record, it does not replace the newer file.
+  edited.version = 2;
+  EXPECT_FALSE(save_apparatus_file(project_, edited).ok());
+  EXPECT_EQ(stored(), newer);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

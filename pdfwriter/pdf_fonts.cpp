@@ -118,8 +118,10 @@ PdfResult<PdfFontRef> register_embedded_font(PdfDocument& document, std::string_
   state.units_per_em = hb_face_get_upem(face);
   state.postscript_name = postscript_name_of(face);
   std::size_t id = document.fonts.size();
-  if (state.postscript_name.empty()) state.postscript_name = std::string("Font") + std::to_string(id + 1);
-  state.resource_name = std::string("F") + std::to_string(id + 1);
+  // Appended rather than joined with +: GCC 12 warns falsely (-Wrestrict) on the joined form at -O3.
+  std::string number = std::to_string(id + 1);
+  if (state.postscript_name.empty()) state.postscript_name.append("Font").append(number);
+  state.resource_name.append("F").append(number);
   PdfFontRef ref{id, state.resource_name};
   document.fonts.push_back(std::move(state));
   return ref;

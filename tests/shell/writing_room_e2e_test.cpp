@@ -376,7 +376,8 @@ TEST_F(WritingRoom, SavesAfterTypingStopsKeepsTheTextWhenASaveIsRefusedAndSavesO
   keys("Return");
   type("Kept through a refused save.");
   keys("ctrl+s");
-  ASSERT_TRUE(wait_title("^• The Specimen Book — Sorvel$", 30s));
+  ASSERT_TRUE(wait_title("^• The Specimen Book — Sorvel$", 30s))
+      << run(environment() + "xdotool search --name Sorvel getwindowname");
   std::this_thread::sleep_for(2s);
   shot("save-refused.png");
   EXPECT_EQ(slurp(book_json), kept);

@@ -353,12 +353,14 @@ export class Room {
       filters: [{ name: "Pictures", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg"] }] } }).catch((e) => { this.status(String(e), "bad"); return null; });
     if (!path) return null;
     try {
-      const asset = await sorvel.invoke("import_asset", { projectPath: this.path, sourcePath: path });
-      if (asset && asset.id) {
-        if (!this.book.assets.some((a) => a.id === asset.id)) this.book.assets.push(asset);
-        this.changed();
-        return asset.id;
-      }
+      // The back end copies the file into the book's assets folder and answers its stored name.
+      const filename = await sorvel.invoke("import_asset", { projectPath: this.path, sourcePath: path });
+      const extension = filename.split(".").pop().toLowerCase();
+      const mimeType = { jpg: "image/jpeg", jpeg: "image/jpeg", svg: "image/svg+xml" }[extension] || `image/${extension}`;
+      const asset = { id: newId(), filename, mimeType };
+      this.book.assets.push(asset);
+      this.changed();
+      return asset.id;
     } catch (error) {
       this.status(String(error), "bad");
     }

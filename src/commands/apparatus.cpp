@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "src/commands/project_support.hpp"
+#include "src/domain/citations/reference_format.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 
 namespace sorvel::commands {
@@ -40,11 +41,31 @@ app::Answer apparatus_save(app::Call& call) {
   });
 }
 
+app::Answer apparatus_import_sources(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto text = call.arg<std::string>("text");
+  return storage_job(call, [project_path, text]() -> Result<std::string> {
+    if (auto present = require_existing_project_dir(project_path); !present)
+      return std::move(present).take_error();
+    auto imported = domain::references::detect_reference_format(text);
+    if (!imported) return std::move(imported).take_error();
+    auto updated = persistence::update_apparatus_locked(project_path, std::move(imported->sources));
+    if (!updated) return std::move(updated).take_error();
+    return ObjectText()
+        .raw("sources", json::write_compact(updated->apparatus.sources))
+        .raw("warnings", json::write_compact(imported->warnings))
+        .raw("added", std::to_string(updated->added))
+        .raw("duplicates", std::to_string(updated->duplicates))
+        .done();
+  });
+}
+
 }  // namespace
 
 void register_apparatus_commands(app::AppContext& app) {
   app::register_command(app, "apparatus_get", apparatus_get);
   app::register_command(app, "apparatus_save", apparatus_save);
+  app::register_command(app, "apparatus_import_sources", apparatus_import_sources);
 }
 
 }  // namespace sorvel::commands

@@ -1,4 +1,4 @@
-// A book's apparatus: read for the editor, saved.
+// A book's apparatus: read for the editor, saved, and sources imported from bibliography text.
 #pragma once
 
 #include "src/app/app_context.hpp"

@@ -88,5 +88,37 @@ TEST_F(ApparatusStore, NewerReleasesFileIsNeverSavedOver) {
   EXPECT_EQ(stored(), newer);
 }
 
+TEST_F(ApparatusStore, ImportedSourcesSkipKnownCitekeysAndTakeFreeIds) {
+  const auto source = [](const char* id, const char* citekey) {
+    model::Source s;
+    s.id = id;
+    s.citekey = citekey;
+    return s;
+  };
+  // Nothing added: nothing written.
+  auto none = update_apparatus_locked(project_, {});
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_FALSE(fs::exists(project_ / kApparatusFile));
+
+  auto first = update_apparatus_locked(
+      project_, {source("a", " Smith2020 "), source("b", "smith2020"), source("a", ""), source("c", "")});
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first->added, 3u);
+  EXPECT_EQ(first->duplicates, 1u);
+  const auto& sources = first->apparatus.sources;
+  ASSERT_EQ(sources.size(), 3u);
+  EXPECT_EQ(sources[0].id, "a");
+  EXPECT_EQ(sources[1].id.size(), 36u);  // "a" was taken: a new id
+  EXPECT_EQ(sources[2].id, "c");         // empty citekeys are never duplicates
+  EXPECT_TRUE(load_apparatus_file(project_) == first->apparatus);
+
+  const std::string before = stored();
+  auto again = update_apparatus_locked(project_, {source("z", "SMITH2020")});
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->added, 0u);
+  EXPECT_EQ(again->duplicates, 1u);
+  EXPECT_EQ(stored(), before);
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

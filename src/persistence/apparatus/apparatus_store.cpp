@@ -3,9 +3,11 @@
 
 #include <cstdio>
 
+#include "model/story/utf.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {
@@ -52,6 +54,50 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
     return make_error("The apparatus could not be saved: IO error: " + written.error());
   }
   return {};
+}
+
+namespace {
+
+bool same_citekey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<SourcesAdded> update_apparatus_locked(const std::filesystem::path& project,
+                                             std::vector<model::Source> imported) {
+  auto lock = storage_lock();
+  SourcesAdded result{load_apparatus_file(project)};
+  auto& sources = result.apparatus.sources;
+  for (model::Source& source : imported) {
+    const std::string_view key = model::utf::trim(source.citekey);
+    bool present = false;
+    for (const model::Source& s : sources) {
+      if (!key.empty() && same_citekey(model::utf::trim(s.citekey), key)) present = true;
+    }
+    if (present) {
+      ++result.duplicates;
+      continue;
+    }
+    for (const model::Source& s : sources) {
+      if (s.id == source.id) {
+        source.id = new_uuid_v4();
+        break;
+      }
+    }
+    sources.push_back(std::move(source));
+    ++result.added;
+  }
+  if (result.added > 0) {
+    if (auto saved = save_apparatus_file(project, result.apparatus); !saved)
+      return std::move(saved).take_error();
+  }
+  return result;
 }
 
 }  // namespace sorvel::persistence

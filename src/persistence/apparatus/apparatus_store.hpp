@@ -3,7 +3,9 @@
 // release.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "json/result.hpp"
 #include "model/apparatus/apparatus.hpp"
@@ -25,5 +27,17 @@ Result<model::ApparatusFile> peek_apparatus_file(const std::filesystem::path& pr
 // Under the storage lock, atomically. Refused when the stored file or the record comes from a
 // newer release, so that what it added is not dropped.
 Result<void> save_apparatus_file(const std::filesystem::path& project, const model::ApparatusFile& apparatus);
+
+struct SourcesAdded {
+  model::ApparatusFile apparatus;
+  std::uint64_t added = 0;
+  std::uint64_t duplicates = 0;
+};
+
+// One locked read-change-write: imported sources whose trimmed citekey the apparatus already has
+// (ASCII case ignored) are skipped, an id already taken gets a new one, the rest are appended;
+// saved only when something was appended.
+Result<SourcesAdded> update_apparatus_locked(const std::filesystem::path& project,
+                                             std::vector<model::Source> imported);
 
 }  // namespace sorvel::persistence

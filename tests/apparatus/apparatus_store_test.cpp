@@ -56,6 +56,13 @@ TEST_F(ApparatusStore, DamagedFileIsReportedOrSetAside) {
             "{\"version\": 2, \"style\": \"Chicago\"}");
 }
 
+TEST_F(ApparatusStore, FileThatIsNotTextIsLeftWhereItIs) {
+  store("{\"version\": 2, \"style\": \"\xFF\"}");
+  EXPECT_TRUE(load_apparatus_file(project_) == model::ApparatusFile{});
+  EXPECT_TRUE(fs::exists(project_ / kApparatusFile));
+  EXPECT_FALSE(fs::exists(project_ / kCorruptApparatusFile));
+}
+
 TEST_F(ApparatusStore, OlderFilesAreUpgradedInMemoryOnly) {
   const std::string v1 = R"({"version": 1, "permissions": [{"id": "p", "rightsHolder": "Estate"}]})";
   store(v1);

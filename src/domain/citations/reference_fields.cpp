@@ -13,18 +13,24 @@ namespace sorvel::domain::references {
 namespace {
 
 std::optional<std::string>* optional_text(PendingReference& p, std::string_view key) {
-  if (key == "container-title") return &p.container_title;
-  if (key == "publisher") return &p.publisher;
-  if (key == "publisher-place") return &p.place;
-  if (key == "volume") return &p.volume;
-  if (key == "issue") return &p.issue;
-  if (key == "page") return &p.pages;
-  if (key == "edition") return &p.edition;
-  if (key == "DOI") return &p.doi;
-  if (key == "URL") return &p.url;
-  if (key == "accessed") return &p.accessed;
-  if (key == "ISBN") return &p.isbn;
-  if (key == "note") return &p.note;
+  using Text = std::optional<std::string> PendingReference::*;
+  static constexpr std::pair<std::string_view, Text> kKeys[] = {
+      {"container-title", &PendingReference::container_title},
+      {"publisher", &PendingReference::publisher},
+      {"publisher-place", &PendingReference::place},
+      {"volume", &PendingReference::volume},
+      {"issue", &PendingReference::issue},
+      {"page", &PendingReference::pages},
+      {"edition", &PendingReference::edition},
+      {"DOI", &PendingReference::doi},
+      {"URL", &PendingReference::url},
+      {"accessed", &PendingReference::accessed},
+      {"ISBN", &PendingReference::isbn},
+      {"note", &PendingReference::note},
+  };
+  for (const auto& [name, member] : kKeys) {
+    if (name == key) return &(p.*member);
+  }
   return nullptr;
 }
 

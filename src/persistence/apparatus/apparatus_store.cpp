@@ -1,8 +1,7 @@
 // The apparatus file's store.
 #include "src/persistence/apparatus/apparatus_store.hpp"
 
-#include <cstdio>
-
+#include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -16,7 +15,8 @@ model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
   auto lock = storage_lock();
   const auto path = project / kApparatusFile;
   auto text = read_file(path, FileKind::Record);
-  if (!text) return model::ApparatusFile{};
+  // Unreadable (or not text at all): work starts from the empty apparatus and nothing is moved.
+  if (!text || !json::is_valid_utf8(*text)) return model::ApparatusFile{};
   auto apparatus = model::read_apparatus_json(*text);
   if (!apparatus) {
     if (ensure_output_outside_pending_recovery(path)) {

@@ -1,5 +1,5 @@
-// The small records of the print and EPUB reports (print specification, cover-wrap checklist,
-// EPUB weight report). They are answers only: written compact, never read back from the front
+// The small records of the print and EPUB reports (the print sheet of a book, cover-wrap
+// checklist, EPUB weight report). They are answers only: written compact, never read back from the front
 // end, though their tables give them every form. The tables live in export_reports.cpp.
 #pragma once
 
@@ -14,9 +14,9 @@
 
 namespace sorvel::model {
 
-// A value of the print specification that may still wait on a decision of the author:
+// A value of a book's print sheet that may still wait on a decision of the author:
 // `must_decide` and `basis` are message keys of the front end. The number form (the live
-// specification's `unitPrintCost`) and the cost form (the specification's `cost`).
+// sheet's `unitPrintCost`) and the cost form (the sheet's `cost`).
 struct DecidedNumber {
   std::optional<double> value;
   std::vector<std::string> must_decide;  // written even when empty

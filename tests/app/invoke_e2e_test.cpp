@@ -36,12 +36,21 @@ std::string quote(const std::string& arg) {
 }
 
 // A home of the test's own: nothing a command reads or writes touches the real one.
+// It holds books of several megabytes, so it goes when the process ends.
 const std::string& test_home() {
-  static const std::string home = [] {
-    std::string pattern = ::testing::TempDir() + "/invoke-home-XXXXXX";
-    return std::string(::mkdtemp(pattern.data()));
-  }();
-  return home;
+  struct Home {
+    std::string path;
+    Home() {
+      std::string pattern = ::testing::TempDir() + "/invoke-home-XXXXXX";
+      path = ::mkdtemp(pattern.data());
+    }
+    ~Home() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Home home;
+  return home.path;
 }
 
 // `stdin_path` (when not empty) becomes the program's standard input.

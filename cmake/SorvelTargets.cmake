@@ -37,10 +37,11 @@ function(sorvel_isolate_test)
   endforeach()
 endfunction()
 
-# sorvel_add_test(NAME LABEL unit|oracle|e2e SOURCES ... [LIBS ...])
-# One GoogleTest executable; each test case is its own CTest test with the label.
+# sorvel_add_test(NAME LABEL unit|oracle|e2e SOURCES ... [LIBS ...] [RESOURCE_LOCK NAME])
+# One GoogleTest executable; each test case is its own CTest test with the label. Test cases
+# that name one RESOURCE_LOCK never run at the same time as each other.
 function(sorvel_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -52,8 +53,12 @@ function(sorvel_add_test name)
   target_compile_definitions(${name} PRIVATE
     SORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(properties LABELS ${T_LABEL})
+  if(T_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -63,6 +63,40 @@ TEST_F(ApparatusStore, FileThatIsNotTextIsLeftWhereItIs) {
   EXPECT_FALSE(fs::exists(project_ / kCorruptApparatusFile));
 }
 
+// Saving never writes over a stored file it cannot read: the damaged file is set aside first,
+// and when it cannot be, the save is refused and both files stay byte for byte.
+TEST_F(ApparatusStore, SaveSetsADamagedFileAsideOrRefuses) {
+  model::ApparatusFile a;
+  a.style = model::CitationStyle::Mla;
+  for (const std::string& damaged : {std::string("{\"version\": 2, \"style\": \"Chicago\"}"),
+                                    std::string("{\"version\": 2, \"style\": \"\xFF\"}")}) {
+    fs::remove(project_ / kCorruptApparatusFile);
+    store(damaged);
+    ASSERT_TRUE(save_apparatus_file(project_, a).ok());
+    EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile), damaged);
+    EXPECT_EQ(stored(), model::write_apparatus_json_pretty(a));
+  }
+
+  // An earlier damaged copy is kept: nothing moves, nothing is written.
+  store("{broken");
+  auto refused = save_apparatus_file(project_, a);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "The apparatus was not saved: apparatus.json is damaged and could not be set aside as "
+            "apparatus.corrupt.json (an earlier damaged copy is already kept as apparatus.corrupt.json), so "
+            "it is left as it is.");
+  EXPECT_EQ(stored(), "{broken");
+  EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile), "{\"version\": 2, \"style\": \"\xFF\"}");
+
+  // An interrupted operation pending in the folder: the damaged file is not moved either.
+  fs::remove(project_ / kCorruptApparatusFile);
+  std::ofstream(project_ / ".manuscript-import-transaction") << "{}";
+  EXPECT_FALSE(save_apparatus_file(project_, a).ok());
+  EXPECT_EQ(load_apparatus_file(project_), model::ApparatusFile{});
+  EXPECT_EQ(stored(), "{broken");
+  EXPECT_FALSE(fs::exists(project_ / kCorruptApparatusFile));
+}
+
 TEST_F(ApparatusStore, OlderFilesAreUpgradedInMemoryOnly) {
   const std::string v1 = R"({"version": 1, "permissions": [{"id": "p", "rightsHolder": "Estate"}]})";
   store(v1);

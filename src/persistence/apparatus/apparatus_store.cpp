@@ -10,6 +10,25 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {
+namespace {
+
+// Moves a stored apparatus that does not parse to apparatus.corrupt.json so that nothing is ever
+// written over it. An earlier damaged copy already there is kept, and so is the file itself while
+// an interrupted operation is pending around it.
+Result<void> set_damaged_file_aside(const std::filesystem::path& project) {
+  const auto path = project / kApparatusFile;
+  const auto aside = project / kCorruptApparatusFile;
+  if (auto outside = ensure_output_outside_pending_recovery(path); !outside) return outside;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found) {
+    return make_error(std::string("an earlier damaged copy is already kept as ") + kCorruptApparatusFile);
+  }
+  std::filesystem::rename(path, aside, ec);
+  if (ec) return make_error(ec.message());
+  return {};
+}
+
+}  // namespace
 
 model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
   auto lock = storage_lock();
@@ -19,10 +38,7 @@ model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
   if (!text || !json::is_valid_utf8(*text)) return model::ApparatusFile{};
   auto apparatus = model::read_apparatus_json(*text);
   if (!apparatus) {
-    if (ensure_output_outside_pending_recovery(path)) {
-      std::error_code ec;
-      std::filesystem::rename(path, project / kCorruptApparatusFile, ec);
-    }
+    (void)set_damaged_file_aside(project);
     return model::ApparatusFile{};
   }
   model::upgrade_apparatus_version(*apparatus);
@@ -45,9 +61,20 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
   auto lock = storage_lock();
   const auto path = project / kApparatusFile;
   if (auto newer = model::check_apparatus_version_for_save(apparatus.version); !newer) return newer;
-  if (auto stored = read_file_if_present(path, FileKind::Record); stored && *stored) {
-    if (auto on_disk = model::read_apparatus_json(**stored); on_disk) {
+  auto stored = read_file_if_present(path, FileKind::Record);
+  if (!stored) {
+    return make_error(std::string("The apparatus was not saved: ") + kApparatusFile +
+                      " could not be read, so it is left as it is: " + stored.error());
+  }
+  if (*stored) {
+    auto on_disk = json::is_valid_utf8(**stored) ? model::read_apparatus_json(**stored)
+                                                 : Result<model::ApparatusFile>(make_error("not UTF-8 text"));
+    if (on_disk) {
       if (auto newer = model::check_apparatus_version_for_save(on_disk->version); !newer) return newer;
+    } else if (auto aside = set_damaged_file_aside(project); !aside) {
+      return make_error(std::string("The apparatus was not saved: ") + kApparatusFile +
+                        " is damaged and could not be set aside as " + kCorruptApparatusFile + " (" +
+                        aside.error() + "), so it is left as it is.");
     }
   }
   if (auto written = write_file_atomically(path, model::write_apparatus_json_pretty(apparatus)); !written) {

@@ -1,0 +1,210 @@
+#include "src/domain/layout/dropcap/drop_cap.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/domain/layout/breaking/total_fit.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+
+namespace sorvel::domain {
+
+namespace {
+
+bool is_opening_quote(char32_t c) {
+  return c == U'\u2018' || c == U'\u201C' || c == U'\u201E' || c == U'\u2039' || c == U'\u00AB' || c == U'"';
+}
+
+std::size_t skip_white_space(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t at = i;
+    if (!model::utf::is_white_space(model::utf::next(text, i))) return at;
+  }
+  return text.size();
+}
+
+// The end of the grapheme cluster that starts at `from`.
+std::size_t cluster_end(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  if (i >= text.size()) return i;
+  next_character(text, i);
+  while (i < text.size() && !is_cluster_boundary(text, i)) next_character(text, i);
+  return i;
+}
+
+std::string joined_text(const std::vector<model::TextRun>& runs) {
+  std::string text;
+  for (const auto& run : runs) text += run.text;
+  return text;
+}
+
+std::optional<TextSlot> cap_slot_for(const TextMeasurer& measurer, const DropCapChoice& choice) {
+  if (choice.font_family) {
+    std::string family = full_lowercase(model::utf::trim(*choice.font_family));
+    if (!family.empty()) {
+      TextSlot slot{TextSlot::Kind::custom, 0, family};
+      if (measurer.has_loaded_font(slot)) return slot;
+    }
+  }
+  const TextSlot body{};
+  if (measurer.has_loaded_font(body)) return body;
+  return std::nullopt;
+}
+
+bool has_family(const DropCapChoice& choice) {
+  return choice.font_family && !model::utf::trim(*choice.font_family).empty();
+}
+
+}  // namespace
+
+std::optional<DropCapChoice> choose_drop_cap(const std::optional<model::DropCapSettings>& profile,
+                                             const std::optional<model::ParagraphLayout>& layout) {
+  const auto asked = layout ? layout->drop_cap_lines : std::nullopt;
+  if (!profile && !asked) return std::nullopt;
+  DropCapChoice choice;
+  if (profile) {
+    choice.lines = profile->lines;
+    choice.auto_fit = profile->auto_fit_lines.value_or(false);
+    choice.font_family = profile->font_family;
+    choice.font_color = profile->font_color;
+    choice.gap_pt = profile->gap_pt;
+    choice.style = profile->style;
+  } else {
+    choice.style = "dropped";
+  }
+  if (asked) {
+    choice.lines = std::clamp<std::uint8_t>(*asked, 2, 4);
+    choice.auto_fit = false;
+  }
+  return choice;
+}
+
+std::string drop_cap_initial(std::string_view text) {
+  std::size_t start = skip_white_space(text);
+  if (start >= text.size()) return {};
+  std::size_t i = start;
+  char32_t first = next_character(text, i);
+  std::size_t end = cluster_end(text, start);
+  // A quotation mark opening the text goes with the letter it opens.
+  if (is_opening_quote(first) && end < text.size()) end = cluster_end(text, end);
+  return std::string(text.substr(start, end - start));
+}
+
+std::vector<model::TextRun> runs_after_initial(const std::vector<model::TextRun>& runs) {
+  std::size_t to_remove = drop_cap_initial(joined_text(runs)).size();
+  bool leading = true;
+  std::vector<model::TextRun> out;
+  for (const auto& run : runs) {
+    model::TextRun rest = run;
+    if (leading) {
+      std::size_t skip = skip_white_space(rest.text);
+      rest.text.erase(0, skip);
+      if (!rest.text.empty()) leading = false;
+    }
+    if (!leading && to_remove > 0) {
+      std::size_t cut = std::min(to_remove, rest.text.size());
+      rest.text.erase(0, cut);
+      to_remove -= cut;
+    }
+    if (!rest.text.empty()) out.push_back(std::move(rest));
+  }
+  return out;
+}
+
+std::uint32_t drop_cap_line_count(const DropCapChoice& choice, std::string_view text) {
+  const std::uint32_t e = choice.lines;
+  std::string_view rest = text.substr(skip_white_space(text));
+  if (choice.auto_fit && !rest.empty()) {
+    const std::uint64_t c = count_characters(rest);
+    const std::uint64_t counted = std::max<std::uint64_t>(c > 0 ? c - 1 : 0, 1);
+    const auto estimate = static_cast<std::uint32_t>((counted + 54) / 55);
+    if (estimate < e) return e >= 3 ? std::max<std::uint32_t>(estimate, 2) : e;
+  }
+  return std::max<std::uint32_t>(e, 1);
+}
+
+std::optional<DropCapLayout> layout_drop_cap_paragraph(const LayoutContext& context,
+                                                       const std::optional<model::DropCapSettings>& profile,
+                                                       const std::optional<model::ParagraphLayout>& layout,
+                                                       const DropCapRequest& request) {
+  const auto choice = choose_drop_cap(profile, layout);
+  if (!choice) return std::nullopt;
+  const auto cap_slot = cap_slot_for(context.measurer, *choice);
+  if (!cap_slot) return std::nullopt;
+
+  const std::string text = joined_text(request.runs);
+  DropCapLayout plan;
+  plan.initial = drop_cap_initial(text);
+  if (plan.initial.empty()) return std::nullopt;
+  const auto rest_runs = runs_after_initial(request.runs);
+  StyledParagraph paragraph;
+  paragraph.runs = rest_runs;
+  paragraph.font_size = request.size;
+  auto spans = build_paragraph_spans(paragraph);
+  if (spans.empty()) return std::nullopt;
+  mark_exception_words(context.hyphenator, spans, plan.initial);
+
+  const std::uint32_t n = drop_cap_line_count(*choice, text);
+  const float leading = request.leading;
+  plan.cap_slot = *cap_slot;
+  plan.lines_spanned = n;
+  plan.cap_size_pt = static_cast<float>(n) * leading / mm_per_point;
+  plan.cap_width = context.measurer.text_width(*cap_slot, plan.initial, face_regular, plan.cap_size_pt);
+  const float f = has_family(*choice) ? 0.25f : 0.05f;
+  const float g = choice->gap_pt ? *choice->gap_pt * mm_per_point : 0.0f;
+  plan.gap = std::max(0.0f, f * static_cast<float>(n) * leading + g);
+  const float full = request.page.measure;
+  const float narrow = full - plan.cap_width - plan.gap;
+  if (!(narrow > 0)) return std::nullopt;
+
+  const auto alignment = request.alignment ? request.alignment : request.body_alignment;
+  const bool ragged = request.ragged || (alignment && *alignment != model::TextAlignment::justify);
+  std::vector<SpanLine> lines;
+  if (ragged) {
+    ParagraphBreakRequest breaking;
+    breaking.size = request.size;
+    breaking.measure = full;
+    breaking.band = NarrowBand{true, 0, narrow, n};
+    lines = break_paragraph_lines(context, rest_runs, breaking);
+  } else {
+    mark_exception_words(context.hyphenator, spans, "");
+    lines = total_fit_break(std::move(spans), LineWidthRule::leading_narrow(narrow, n, full), context.hyphenator,
+                            context.measurer, request.size);
+  }
+
+  // The cap and the lines beside it share a page.
+  const DropCapPage& page = request.page;
+  float baseline = page.baseline;
+  if (page.bottom_limit > baseline - static_cast<float>(n) * leading) {
+    plan.new_page_before_cap = true;
+    baseline = page.top_baseline;
+  }
+  plan.cap_x = page.left;
+  plan.cap_baseline = baseline - static_cast<float>(n - 1) * leading;
+  if (choice->font_color) plan.cap_colour = parse_hex_color(*choice->font_color);
+
+  const float indent_x = page.left + plan.cap_width + plan.gap;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    DropCapLine line;
+    if (i >= n && page.bottom_limit > baseline - leading) {
+      line.new_page_before = true;
+      baseline = page.top_baseline;
+    }
+    const bool beside = i < n;
+    line.x = beside ? indent_x : page.left;
+    line.measure = beside ? narrow : full;
+    line.baseline = baseline;
+    line.justify = !ragged && i + 1 < lines.size();
+    line.ragged = ragged;
+    line.spans = std::move(lines[i]);
+    plan.lines.push_back(std::move(line));
+    baseline -= leading;
+  }
+  // The paragraph takes at least the cap's height.
+  if (plan.lines.size() < n) baseline -= static_cast<float>(n - plan.lines.size()) * leading;
+  plan.baseline_after = baseline;
+  return plan;
+}
+
+}  // namespace sorvel::domain

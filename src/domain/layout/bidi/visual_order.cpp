@@ -55,6 +55,16 @@ std::vector<int> span_levels(const std::vector<StyledSpan>& spans, int paragraph
 
 }  // namespace
 
+int detected_paragraph_level(const std::string& text) {
+  auto utf16 = icu::UnicodeString::fromUTF8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(utf16.length(), 0, &status));
+  if (U_FAILURE(status)) return 0;
+  ubidi_setPara(bidi.get(), utf16.getBuffer(), utf16.length(), UBIDI_DEFAULT_LTR, nullptr, &status);
+  if (U_FAILURE(status)) return 0;
+  return ubidi_getParaLevel(bidi.get()) & 1;
+}
+
 std::string join_span_text(const std::vector<StyledSpan>& spans) {
   std::string text;
   for (std::size_t i = 0; i < spans.size(); ++i) {

@@ -16,6 +16,9 @@ std::string join_span_text(const std::vector<StyledSpan>& spans);
 // The characters inside a span keep their logical order.
 std::vector<StyledSpan> visual_span_order(const std::vector<StyledSpan>& spans, int paragraph_level);
 
+// The paragraph level the text's first strong character decides: 0 when it has none.
+int detected_paragraph_level(const std::string& text);
+
 // Whether the line holds a character at an odd (right-to-left) level.
 bool has_right_to_left(const std::vector<StyledSpan>& spans, int paragraph_level);
 

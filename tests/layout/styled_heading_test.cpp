@@ -1,0 +1,144 @@
+#include "src/domain/layout/headings/styled_heading.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/layout/layout_test_support.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+using testing::FixedMeasurer;
+
+model::StyleProfile profile_with(std::vector<model::HeadingStyleRule> rules = {}) {
+  model::StyleProfile profile;
+  profile.typography.base_font_size_pt = 10;
+  profile.typography.line_height_multiplier = 1.5f;
+  profile.heading_rules = std::move(rules);
+  return profile;
+}
+
+model::HeadingStyleRule rule(std::uint8_t level, float size, std::optional<std::string> family) {
+  model::HeadingStyleRule r;
+  r.level = level;
+  r.font_size_pt = size;
+  r.font_family = std::move(family);
+  return r;
+}
+
+std::vector<model::TextRun> runs_of(std::vector<std::pair<std::string, bool>> texts) {
+  std::vector<model::TextRun> runs;
+  for (auto& [text, italic] : texts) {
+    model::TextRun run;
+    run.text = text;
+    if (italic) run.italic = true;
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+// A 150 mm page whose text area runs from 20 mm to 15 mm short of the right edge.
+const HeadingPage page{150, 20, 15, 200, 20, 250};
+
+TEST(StyledHeading, SlotAndSizeFromTheRuleForTheLevel) {
+  struct Case {
+    std::vector<model::HeadingStyleRule> rules;
+    std::uint8_t level;
+    TextSlot::Kind kind;
+    float size;
+  };
+  const Case cases[] = {
+      {{}, 1, TextSlot::Kind::heading, 20},
+      {{}, 2, TextSlot::Kind::heading, 15},
+      {{}, 5, TextSlot::Kind::heading, 12},
+      {{rule(2, 18, "  ")}, 2, TextSlot::Kind::heading, 18},
+      {{rule(2, 18, "Garamond")}, 2, TextSlot::Kind::heading_level, 18},
+      {{rule(5, 30, std::nullopt)}, 5, TextSlot::Kind::heading, 30},
+      {{rule(3, 30, "Garamond"), rule(3, 9, std::nullopt)}, 3, TextSlot::Kind::heading_level, 30},
+  };
+  for (const auto& c : cases) {
+    auto face = heading_face(profile_with(c.rules), c.level);
+    EXPECT_EQ(face.slot.kind, c.kind);
+    EXPECT_FLOAT_EQ(face.size, c.size);
+    if (c.kind == TextSlot::Kind::heading_level) EXPECT_EQ(face.slot.level, c.level);
+  }
+}
+
+TEST(StyledHeading, LinesAlignByTheAlignmentText) {
+  FixedMeasurer measurer;  // 1 mm a character: "Hi " + "there" is 8 mm wide
+  struct Case {
+    std::string alignment;
+    float x;
+  };
+  const Case cases[] = {{"left", 20}, {"right", 127}, {"center", 71}, {"justify", 71}, {"", 71}};
+  for (const auto& c : cases) {
+    auto layout = layout_styled_heading(measurer, profile_with(), 2, runs_of({{"Hi there", false}}), c.alignment, page);
+    ASSERT_EQ(layout.lines.size(), 1u);
+    const auto& line = layout.lines[0];
+    EXPECT_FLOAT_EQ(line.width, 8);
+    ASSERT_EQ(line.x.size(), 2u);
+    EXPECT_FLOAT_EQ(line.x[0], c.x) << c.alignment;
+    EXPECT_FLOAT_EQ(line.x[1], c.x + 3);
+  }
+}
+
+TEST(StyledHeading, BaselineMovesByBodySizesAndLineAdvances) {
+  FixedMeasurer measurer;
+  const float body = 10 * mm_per_point;
+  auto empty = layout_styled_heading(measurer, profile_with(), 2, runs_of({{"   ", false}}), "left", page);
+  EXPECT_TRUE(empty.lines.empty());
+  EXPECT_NEAR(empty.baseline_after, 200 - 0.75f * body, 1e-4f);
+
+  // A 15 pt heading at 1.5 line height; the writer's factor 2 doubles the advance.
+  auto two = layout_styled_heading(measurer, profile_with(), 2, runs_of({{std::string(112, 'a') + " bbbb", false}}),
+                                   "left", page, 2);
+  ASSERT_EQ(two.lines.size(), 2u);
+  const float advance = 15 * mm_per_point * 1.5f * 2;
+  EXPECT_NEAR(two.lines[0].baseline, 200 - 0.5f * body, 1e-4f);
+  EXPECT_NEAR(two.lines[1].baseline, 200 - 0.5f * body - advance, 1e-4f);
+  EXPECT_NEAR(two.baseline_after, 200 - 0.75f * body - 2 * advance, 1e-3f);
+}
+
+TEST(StyledHeading, WideWordStandsAloneAndIsNotSplit) {
+  FixedMeasurer measurer;
+  HeadingPage narrow = page;
+  narrow.width = 40;  // measure 5 mm
+  auto layout = layout_styled_heading(measurer, profile_with(), 1, runs_of({{"Extraordinary day", false}}), "left", narrow);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_EQ(testing::texts({layout.lines[0].spans})[0], "Extraordinary");
+  EXPECT_EQ(testing::texts({layout.lines[1].spans})[0], "day");
+}
+
+TEST(StyledHeading, EveryFaceBoldAndRightToLeftLinesInVisualOrder) {
+  FixedMeasurer measurer;
+  auto mixed = layout_styled_heading(measurer, profile_with(), 2,
+                                     runs_of({{"\u05E9\u05DC\u05D5\u05DD ", false}, {"\u05E2\u05D5\u05DC\u05DD", true}}),
+                                     "left", page);
+  ASSERT_EQ(mixed.lines.size(), 1u);
+  const auto& spans = mixed.lines[0].spans;
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].text, "\u05E2\u05D5\u05DC\u05DD");  // the second word shows first
+  EXPECT_EQ(spans[0].face, face_bold_italic);
+  EXPECT_EQ(spans[1].face, face_bold);
+
+  auto latin = layout_styled_heading(measurer, profile_with(), 2, runs_of({{"One ", false}, {"two", true}}), "left", page);
+  ASSERT_EQ(latin.lines[0].spans.size(), 2u);
+  EXPECT_EQ(latin.lines[0].spans[0].text, "One");
+  EXPECT_EQ(latin.lines[0].spans[1].face, face_bold_italic);
+}
+
+TEST(StyledHeading, PageBreaksBeforeTheLineThatDoesNotFit) {
+  FixedMeasurer measurer;
+  HeadingPage low = page;
+  low.width = 60;  // measure 25 mm: three lines
+  low.baseline = 20 + 0.5f * 10 * mm_per_point + 15 * mm_per_point * 1.5f + 1;
+  auto layout = layout_styled_heading(measurer, profile_with(), 2,
+                                      runs_of({{"aaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb cccccc", false}}), "left", low);
+  ASSERT_EQ(layout.lines.size(), 3u);
+  EXPECT_FALSE(layout.lines[0].new_page_before);
+  EXPECT_TRUE(layout.lines[1].new_page_before);
+  EXPECT_FLOAT_EQ(layout.lines[1].baseline, 250);
+  EXPECT_FALSE(layout.lines[2].new_page_before);
+}
+
+}  // namespace
+}  // namespace sorvel::domain

@@ -8,7 +8,7 @@ namespace {
 
 using enum OrdinalForm;
 
-const CitationTerms kTerms[] = {
+constexpr CitationTerms kTerms[] = {
     {"en", "et al.", "\u201C", "\u201D", "ed.",
      {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
       "November", "December"},

@@ -12,6 +12,8 @@ using model::CitationStyle;
 using model::SourceKind;
 using Names = std::vector<model::Contributor>;
 
+}  // namespace
+
 bool italic_title(CitationStyle style, SourceKind kind) {
   using enum SourceKind;
   const bool common = kind == Book || kind == Report || kind == MotionPicture || kind == Other;
@@ -25,6 +27,8 @@ bool italic_title(CitationStyle style, SourceKind kind) {
   }
   return false;
 }
+
+namespace {
 
 std::string lead_names(const Names& names, CitationStyle style, const CitationTerms& terms) {
   std::vector<std::string> written;

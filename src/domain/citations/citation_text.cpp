@@ -1,6 +1,7 @@
 // In-text citations and notes.
 #include "src/domain/citations/citation_text.hpp"
 
+#include "src/domain/citations/bibliography_entry.hpp"
 #include "src/domain/citations/name_forms.hpp"
 #include "src/domain/citations/reference_builder.hpp"
 #include "src/domain/citations/reference_text.hpp"
@@ -14,30 +15,9 @@ using model::SourceKind;
 std::string field(const std::optional<std::string>& text) { return trimmed_field(text).value_or(""); }
 std::string prefixed(const char* prefix, const std::string& text) { return text.empty() ? text : prefix + text; }
 
+// The bibliography's italic kinds; Vancouver, which italicizes no title there, follows MLA here.
 bool short_title_italic(CitationStyle style, SourceKind kind) {
-  using enum SourceKind;
-  const bool common = kind == Book || kind == Report || kind == MotionPicture || kind == Other;
-  switch (style) {
-    case CitationStyle::ChicagoNote:
-    case CitationStyle::ChicagoAuthorDate: return common;
-    case CitationStyle::Apa: return common || kind == Webpage || kind == Thesis || kind == Manuscript;
-    default: return common || kind == Thesis;
-  }
-}
-
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  std::u32string current;
-  for (char32_t c : decode(text)) {
-    if (is_white_space(c)) {
-      if (!current.empty()) words.push_back(encode(current));
-      current.clear();
-    } else {
-      current.push_back(c);
-    }
-  }
-  if (!current.empty()) words.push_back(encode(current));
-  return words;
+  return italic_title(style == CitationStyle::Vancouver ? CitationStyle::Mla : style, kind);
 }
 
 const std::vector<model::Contributor>& lead(const model::Source& s) { return s.authors.empty() ? s.editors : s.authors; }
@@ -76,7 +56,7 @@ std::string append_suffix(std::string text, const model::Citation& citation) {
 }
 
 std::string short_title(const model::Source& source, CitationStyle style, const CitationTerms& terms) {
-  std::vector<std::string> words = words_of(std::string_view(source.title).substr(0, source.title.find(':')));
+  std::vector<std::string> words = split_words(std::string_view(source.title).substr(0, source.title.find(':')));
   if (words.size() >= 2) {
     const std::string first = lowercase(words.front());
     if (first == "the" || first == "an" || first == "a") words.erase(words.begin());

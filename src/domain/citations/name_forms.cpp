@@ -24,22 +24,6 @@ std::string upper_initial(std::string_view piece) {
   return out;
 }
 
-// Splits at White_Space, and also at "-" when asked; empty pieces are kept out.
-std::vector<std::string> split_words(std::string_view text, bool at_hyphen) {
-  std::vector<std::string> words;
-  std::u32string current;
-  for (char32_t c : decode(text)) {
-    if (is_white_space(c) || (at_hyphen && c == U'-')) {
-      if (!current.empty()) words.push_back(encode(current));
-      current.clear();
-    } else {
-      current.push_back(c);
-    }
-  }
-  if (!current.empty()) words.push_back(encode(current));
-  return words;
-}
-
 std::string apa_initials(std::string_view given) {
   std::string out;
   for (const std::string& word : split_words(given, false)) {

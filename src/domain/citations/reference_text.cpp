@@ -54,6 +54,21 @@ bool is_letter_or_number(char32_t c) {
 
 std::string trimmed(std::string_view text) { return std::string(model::utf::trim(text)); }
 
+std::vector<std::string> split_words(std::string_view text, bool at_hyphen) {
+  std::vector<std::string> words;
+  std::u32string current;
+  for (char32_t c : decode(text)) {
+    if (is_white_space(c) || (at_hyphen && c == U'-')) {
+      if (!current.empty()) words.push_back(encode(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) words.push_back(encode(current));
+  return words;
+}
+
 std::string lowercase(std::string_view text) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvel::domain::references {
 
@@ -14,6 +15,9 @@ void append_utf8(std::string& out, char32_t c);
 bool is_white_space(char32_t c);
 bool is_letter(char32_t c);
 bool is_letter_or_number(char32_t c);
+
+// The non-empty pieces of a text split at White_Space, and also at "-" when asked.
+std::vector<std::string> split_words(std::string_view text, bool at_hyphen = false);
 
 // White space removed at both ends.
 std::string trimmed(std::string_view text);

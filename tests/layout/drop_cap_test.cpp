@@ -58,8 +58,8 @@ TEST(DropCapChoice, ParagraphLinesClampOverProfile) {
       {profile_lines(7), std::nullopt, 7, false, "raised"},
       {profile_lines(3, true), lines_asked(5), 4, false, "raised"},
       {profile_lines(3, true), model::ParagraphLayout{}, 3, true, "raised"},
-      {std::nullopt, model::ParagraphLayout{}, std::nullopt},
-      {std::nullopt, std::nullopt, std::nullopt},
+      {std::nullopt, model::ParagraphLayout{}, std::nullopt, false, ""},
+      {std::nullopt, std::nullopt, std::nullopt, false, ""},
   };
   for (const auto& c : cases) {
     auto choice = choose_drop_cap(c.profile, c.layout);

@@ -32,28 +32,37 @@ float filler_width(const TextMeasurer& measurer, const StyledSpan& span, std::st
 std::vector<SpanLine> fill_greedily(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
                                     const TextSlot& slot, float size, float measure, Filler filler,
                                     const NarrowBand& band) {
+  if (spans.empty()) return {};
+  if (filler != Filler::banded && measure <= 0) return {std::move(spans)};
+  return fill_words_greedily(
+      std::move(spans),
+      [&](const StyledSpan& span, std::string_view text) {
+        return filler_width(measurer, span, text, slot, size, filler);
+      },
+      [&](std::size_t line) {
+        if (filler == Filler::banded && band.active && line >= band.first_line &&
+            line < band.first_line + band.line_count)
+          return band.width;
+        return measure;
+      });
+}
+
+}  // namespace
+
+std::vector<SpanLine> fill_words_greedily(
+    std::vector<StyledSpan> spans, const std::function<float(const StyledSpan&, std::string_view)>& width_of,
+    const std::function<float(std::size_t line)>& available) {
   std::vector<SpanLine> lines;
-  if (spans.empty()) return lines;
-  if (filler != Filler::banded && measure <= 0) {
-    lines.push_back(std::move(spans));
-    return lines;
-  }
   SpanLine line;
   float line_width = 0;
   std::size_t i = 0;
   while (i < spans.size()) {
     std::size_t end = i;
     while (end + 1 < spans.size() && !spans[end].space_after) ++end;
-    float space = filler_width(measurer, spans[i], " ", slot, size, filler);
+    const float space = width_of(spans[i], " ");
     float word = 0;
-    for (std::size_t k = i; k <= end; ++k)
-      word += filler_width(measurer, spans[k], spans[k].text, slot, size, filler);
-    float available = measure;
-    if (filler == Filler::banded && band.active && lines.size() >= band.first_line &&
-        lines.size() < band.first_line + band.line_count) {
-      available = band.width;
-    }
-    if (!line.empty() && line_width + space + word > available) {
+    for (std::size_t k = i; k <= end; ++k) word += width_of(spans[k], spans[k].text);
+    if (!line.empty() && line_width + space + word > available(lines.size())) {
       lines.push_back(std::move(line));
       line.clear();
       line_width = 0;
@@ -65,8 +74,6 @@ std::vector<SpanLine> fill_greedily(const TextMeasurer& measurer, std::vector<St
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
 }
-
-}  // namespace
 
 std::vector<StyledSpan> build_paragraph_spans(const StyledParagraph& paragraph) {
   std::vector<model::TextRun> runs;

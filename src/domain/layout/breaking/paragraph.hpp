@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ struct ParagraphBreakRequest {
 std::vector<SpanLine> break_paragraph_lines(const LayoutContext& context,
                                             const std::vector<model::TextRun>& runs,
                                             const ParagraphBreakRequest& request);
+
+// Words (spans up to one with its space after) joined while they fit the width of the line
+// being filled; a word on an empty line always joins it and is never split. The space before a
+// word is measured in the style of its first span.
+std::vector<SpanLine> fill_words_greedily(
+    std::vector<StyledSpan> spans, const std::function<float(const StyledSpan&, std::string_view)>& width_of,
+    const std::function<float(std::size_t line)>& available);
 
 // The plain greedy filler: words joined while they fit the measure; no hyphenation.
 std::vector<SpanLine> greedy_fill(const TextMeasurer& measurer, std::vector<StyledSpan> spans,

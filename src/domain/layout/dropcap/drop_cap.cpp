@@ -60,8 +60,8 @@ bool has_family(const DropCapChoice& choice) {
 
 std::optional<DropCapChoice> choose_drop_cap(const std::optional<model::DropCapSettings>& profile,
                                              const std::optional<model::ParagraphLayout>& layout) {
-  const auto asked = layout ? layout->drop_cap_lines : std::nullopt;
-  if (!profile && !asked) return std::nullopt;
+  const int asked = layout && layout->drop_cap_lines ? *layout->drop_cap_lines : -1;
+  if (!profile && asked < 0) return std::nullopt;
   DropCapChoice choice;
   if (profile) {
     choice.lines = profile->lines;
@@ -73,8 +73,8 @@ std::optional<DropCapChoice> choose_drop_cap(const std::optional<model::DropCapS
   } else {
     choice.style = "dropped";
   }
-  if (asked) {
-    choice.lines = std::clamp<std::uint8_t>(*asked, 2, 4);
+  if (asked >= 0) {
+    choice.lines = static_cast<std::uint8_t>(std::clamp(asked, 2, 4));
     choice.auto_fit = false;
   }
   return choice;

@@ -12,31 +12,12 @@ namespace {
 
 const TextSlot body_slot{};
 
-// Words (spans up to one with its space after) filled while they fit; a word on an empty line
-// always joins it and is never split.
 std::vector<SpanLine> fill_frame_lines(const TextMeasurer& measurer, std::vector<StyledSpan> spans, float size,
                                        float measure) {
-  std::vector<SpanLine> lines;
-  SpanLine line;
-  float line_width = 0;
-  std::size_t i = 0;
-  while (i < spans.size()) {
-    std::size_t end = i;
-    while (end + 1 < spans.size() && !spans[end].space_after) ++end;
-    float word = 0;
-    for (std::size_t k = i; k <= end; ++k) word += frame_text_width(measurer, spans[k], spans[k].text, size);
-    const float space = frame_text_width(measurer, spans[i], " ", size);
-    if (!line.empty() && line_width + space + word > measure) {
-      lines.push_back(std::move(line));
-      line.clear();
-      line_width = 0;
-    }
-    line_width += line.empty() ? word : space + word;
-    for (std::size_t k = i; k <= end; ++k) line.push_back(std::move(spans[k]));
-    i = end + 1;
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
+  return fill_words_greedily(
+      std::move(spans),
+      [&](const StyledSpan& span, std::string_view text) { return frame_text_width(measurer, span, text, size); },
+      [&](std::size_t) { return measure; });
 }
 
 }  // namespace

@@ -113,6 +113,31 @@ SORVEL_JSON_RECORD_TABLE(ApparatusFile, "ApparatusFile", j::RecordOptions{},
                          j::field<&ApparatusFile::claims>("claims", j::defaulted),
                          j::field<&ApparatusFile::rights>("rights", j::defaulted));
 
+SORVEL_JSON_RECORD_TABLE(SnapshotMeta, "SnapshotMeta", j::RecordOptions{}, j::field<&SnapshotMeta::file>("file"),
+                         j::field<&SnapshotMeta::reason>("reason"),
+                         j::field<&SnapshotMeta::created_at>("createdAt"),
+                         j::field<&SnapshotMeta::word_count>("wordCount"),
+                         j::field<&SnapshotMeta::content_hash>("contentHash"));
+
+SORVEL_JSON_ENUM_WORDS(MeasureConfidence, "exact", "measured", "inferred");
+
+SORVEL_JSON_RECORD_TABLE(MeasuredValue, "MeasuredValue", j::RecordOptions{},
+                         j::field<&MeasuredValue::value>("value"),
+                         j::field<&MeasuredValue::confidence>("confidence"));
+
+SORVEL_JSON_RECORD_TABLE(PageMeasurement, "PageMeasurement", j::RecordOptions{},
+                         optional_field<&PageMeasurement::trim_width_in>("trimWidthIn"),
+                         optional_field<&PageMeasurement::trim_height_in>("trimHeightIn"),
+                         optional_field<&PageMeasurement::margin_top_in>("marginTopIn"),
+                         optional_field<&PageMeasurement::margin_bottom_in>("marginBottomIn"),
+                         optional_field<&PageMeasurement::margin_left_in>("marginLeftIn"),
+                         optional_field<&PageMeasurement::margin_right_in>("marginRightIn"),
+                         optional_field<&PageMeasurement::type_size_pt>("typeSizePt"),
+                         optional_field<&PageMeasurement::leading_pt>("leadingPt"),
+                         optional_field<&PageMeasurement::measure_in>("measureIn"),
+                         optional_field<&PageMeasurement::paragraph_indent_em>("paragraphIndentEm"),
+                         j::field<&PageMeasurement::could_not_measure>("couldNotMeasure"));
+
 IndexSettings default_index_settings() { return IndexSettings{}; }
 
 Result<ApparatusFile> read_apparatus_json(std::string_view text) { return j::read_text<ApparatusFile>(text); }

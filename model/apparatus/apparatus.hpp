@@ -182,6 +182,48 @@ struct ApparatusFile {
 };
 SORVEL_JSON_RECORD(ApparatusFile);
 
+// One entry of a snapshot folder's `index.json` (the apparatus snapshots; the same form serves
+// every snapshot folder). `wordCount` is the caller's count; `contentHash` 16 hex digits of the
+// FNV-1a hash of the uncompressed bytes, empty for entries rebuilt from file names.
+struct SnapshotMeta {
+  std::string file;
+  std::string reason;
+  std::string created_at;
+  std::uint64_t word_count = 0;
+  std::string content_hash;
+  bool operator==(const SnapshotMeta&) const = default;
+};
+SORVEL_JSON_RECORD(SnapshotMeta);
+
+// The page design of a PDF the author picks (its document facts are model::PdfSourceMetadata of
+// model/reading).
+enum class MeasureConfidence { Exact, Measured, Inferred };
+SORVEL_JSON_ENUM(MeasureConfidence);
+
+struct MeasuredValue {
+  float value = 0;
+  MeasureConfidence confidence = MeasureConfidence::Exact;
+  bool operator==(const MeasuredValue&) const = default;
+};
+SORVEL_JSON_RECORD(MeasuredValue);
+
+// The page design measured from a PDF; `couldNotMeasure` names the keys left out.
+struct PageMeasurement {
+  std::optional<MeasuredValue> trim_width_in;
+  std::optional<MeasuredValue> trim_height_in;
+  std::optional<MeasuredValue> margin_top_in;
+  std::optional<MeasuredValue> margin_bottom_in;
+  std::optional<MeasuredValue> margin_left_in;
+  std::optional<MeasuredValue> margin_right_in;
+  std::optional<MeasuredValue> type_size_pt;
+  std::optional<MeasuredValue> leading_pt;
+  std::optional<MeasuredValue> measure_in;
+  std::optional<MeasuredValue> paragraph_indent_em;
+  std::vector<std::string> could_not_measure;
+  bool operator==(const PageMeasurement&) const = default;
+};
+SORVEL_JSON_RECORD(PageMeasurement);
+
 // The document's text form: read from the stored text (or bytes), written pretty for the file
 // and compact for the commands' answers.
 Result<ApparatusFile> read_apparatus_json(std::string_view text);

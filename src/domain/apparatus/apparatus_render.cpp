@@ -1,0 +1,417 @@
+// Rendering the apparatus into an export copy of a book.
+#include "src/domain/apparatus/apparatus_render.hpp"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "src/domain/apparatus/inline_markup.hpp"
+#include "src/domain/apparatus/node_runs.hpp"
+#include "src/domain/citations/bibliography_entry.hpp"
+#include "src/domain/citations/citation_text.hpp"
+#include "src/domain/citations/reference_text.hpp"
+#include "src/domain/citations/source_order.hpp"
+
+namespace sorvel::domain::apparatus {
+namespace refs = sorvel::domain::references;
+namespace {
+
+const model::Citation* find_citation(const model::ApparatusFile& apparatus, std::string_view id) {
+  for (const model::Citation& c : apparatus.citations)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+const model::Source* find_source(const model::ApparatusFile& apparatus, std::string_view id) {
+  for (const model::Source& s : apparatus.sources)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+// Runs the citation pass over one section's blocks, then appends its notes.
+void render_nodes(const std::string& section_id, std::vector<model::ContentNode>& nodes,
+                  const model::ApparatusFile& apparatus, ApparatusRenderState& state,
+                  const refs::CitationTerms& terms) {
+  std::vector<model::ContentNode> notes;
+  for (model::ContentNode& node : nodes) {
+    for_each_export_run(node, [&](model::TextRun& run) {
+      if (run.index_ref) state.index_occurrences.emplace_back(*run.index_ref, section_id);
+      if (!run.citation_ref || run.footnote_ref || run.endnote_ref || apparatus.citations.empty()) return;
+      const model::Citation* citation = find_citation(apparatus, *run.citation_ref);
+      const model::Source* source = citation ? find_source(apparatus, citation->source_id) : nullptr;
+      if (!source) return;
+      state.cited_in_text = true;
+      if (apparatus.style != model::CitationStyle::ChicagoNote) {
+        run.text = refs::format_citation(*source, *citation, apparatus.style, terms);
+        return;
+      }
+      const std::string number = std::to_string(++state.note_counter);
+      const std::string note_id = "cite-" + *run.citation_ref;
+      run.text = number;
+      run.superscript = true;
+      run.footnote_ref = note_id;
+      model::FootnoteNode note;
+      note.id = note_id;
+      note.marker = number;
+      note.content = text_runs_from_markup(refs::format_note_citation(*source, *citation, terms));
+      notes.emplace_back(std::move(note));
+    });
+  }
+  for (model::ContentNode& note : notes) nodes.push_back(std::move(note));
+}
+
+// Digits "0"-"9" or Bengali digits, within 32 bits.
+std::optional<std::uint32_t> decimal_label(std::string_view label) {
+  const std::u32string chars = refs::decode(label);
+  if (chars.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char32_t c : chars) {
+    std::uint32_t digit;
+    if (c >= U'0' && c <= U'9') digit = c - U'0';
+    else if (c >= 0x09E6 && c <= 0x09EF) digit = c - 0x09E6;
+    else return std::nullopt;
+    value = value * 10 + digit;
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint32_t> roman_label(std::string_view label) {
+  const auto worth = [](char c) -> std::int64_t {
+    switch (c) {
+      case 'i': return 1;
+      case 'v': return 5;
+      case 'x': return 10;
+      case 'l': return 50;
+      case 'c': return 100;
+      case 'd': return 500;
+      case 'm': return 1000;
+      default: return 0;
+    }
+  };
+  if (label.empty()) return std::nullopt;
+  std::int64_t sum = 0;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const std::int64_t w = worth(label[i]);
+    if (w == 0) return std::nullopt;
+    const std::int64_t next = i + 1 < label.size() ? worth(label[i + 1]) : 0;
+    sum += w < next ? -w : w;
+  }
+  if (sum < 0 || sum > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(sum);
+}
+
+struct Locator {
+  std::string text;
+  std::string mark_id;
+  std::uint32_t page_order = 0;
+  std::uint8_t label_kind = 2;
+  std::uint32_t label_value = 0;
+  bool principal = false;
+};
+
+struct Building {
+  std::string term;
+  std::optional<std::string> subentry;
+  std::vector<Locator> locators;
+  std::vector<std::string> see_also;
+  std::optional<std::string> see;
+};
+
+std::string upper_case(std::u32string_view chars) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars.data()),
+                                                       static_cast<std::int32_t>(chars.size()));
+  u.toUpper();
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+void render_apparatus(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
+                      ApparatusRenderState& state, const refs::CitationTerms& terms) {
+  for (model::Section& section : sections) {
+    std::visit(
+        [&](auto& s) {
+          using S = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<S, model::Volume>) {
+            render_apparatus(s.sections, apparatus, state, terms);
+          } else if constexpr (!std::is_same_v<S, model::Part>) {
+            render_nodes(s.id, s.nodes, apparatus, state, terms);
+          }
+        },
+        static_cast<std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
+                                 model::Volume>&>(section));
+  }
+}
+
+std::vector<BibliographyEntry> build_bibliography_entries(const model::ApparatusFile& apparatus,
+                                                          const refs::CitationTerms& terms) {
+  std::unordered_set<std::string> cited;
+  for (const model::Citation& c : apparatus.citations) cited.insert(c.source_id);
+  struct Keyed {
+    std::string key;
+    const model::Source* source;
+  };
+  std::vector<Keyed> chosen;
+  std::unordered_set<std::string> taken;
+  for (const model::Source& s : apparatus.sources) {
+    if (cited.count(s.id) && taken.insert(s.id).second) chosen.push_back({refs::source_sort_key(s), &s});
+  }
+  std::stable_sort(chosen.begin(), chosen.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return a.source->id < b.source->id;
+  });
+  std::vector<BibliographyEntry> entries;
+  entries.reserve(chosen.size());
+  for (const Keyed& k : chosen)
+    entries.push_back({k.source->id, refs::format_reference_body(*k.source, apparatus.style, terms)});
+  return entries;
+}
+
+std::vector<model::ContentNode> bibliography_paragraphs(const std::vector<BibliographyEntry>& entries) {
+  std::vector<model::ContentNode> nodes;
+  nodes.reserve(entries.size());
+  for (const BibliographyEntry& entry : entries) {
+    model::Paragraph p;
+    p.id = "bib-" + entry.source_id;
+    p.runs = text_runs_from_markup(entry.text);
+    nodes.emplace_back(std::move(p));
+  }
+  return nodes;
+}
+
+std::string page_range_text(std::string_view start, std::string_view end, bool collapse) {
+  std::string full = std::string(start) + "\u2013" + std::string(end);
+  if (!collapse) return full;
+  const auto a = decimal_label(start);
+  const auto b = decimal_label(end);
+  if (!a || !b || *a < 100 || *a >= *b || *a % 100 == 0) return full;
+  const std::string da = std::to_string(*a);
+  const std::string db = std::to_string(*b);
+  if (da.size() != db.size()) return full;
+  std::size_t differ = 0;
+  while (differ < da.size() && da[differ] == db[differ]) ++differ;
+  std::size_t keep = da.size() - differ;
+  if (*a % 100 >= 10) keep = std::max<std::size_t>(keep, 2);
+  const std::u32string end_chars = refs::decode(end);
+  keep = std::min(keep, end_chars.size());
+  return std::string(start) + "\u2013" + refs::encode(std::u32string_view(end_chars).substr(end_chars.size() - keep));
+}
+
+std::vector<ApparatusIndexEntry> build_index_entries(const model::ApparatusFile& apparatus,
+                                                     const PageLabelMap& labels, const PageOrderMap& order) {
+  std::unordered_set<std::string> range_ends;
+  for (const model::IndexMark& m : apparatus.index_marks)
+    if (m.range_end_id) range_ends.insert(*m.range_end_id);
+
+  std::vector<Building> building;
+  std::map<std::pair<std::string, std::optional<std::string>>, std::size_t> positions;
+  for (const model::IndexMark& mark : apparatus.index_marks) {
+    auto [it, fresh] = positions.try_emplace({mark.entry, mark.subentry}, building.size());
+    if (fresh) building.push_back({mark.entry, mark.subentry, {}, {}, {}});
+    Building& entry = building[it->second];
+    for (const std::string& text : mark.see_also) {
+      if (std::find(entry.see_also.begin(), entry.see_also.end(), text) == entry.see_also.end())
+        entry.see_also.push_back(text);
+    }
+    if (mark.see) {
+      if (!entry.see) entry.see = mark.see;
+      continue;
+    }
+    if (range_ends.count(mark.id)) continue;
+    const auto label = labels.find(mark.id);
+    if (label == labels.end()) continue;
+    Locator locator;
+    locator.text = label->second;
+    if (mark.range_end_id) {
+      for (const model::IndexMark& end : apparatus.index_marks) {
+        if (end.id != *mark.range_end_id) continue;
+        const auto end_label = labels.find(end.id);
+        if (end_label != labels.end() && end_label->second != label->second)
+          locator.text = page_range_text(label->second, end_label->second, apparatus.index_settings.collapse_ranges);
+        break;
+      }
+    }
+    if (auto n = decimal_label(label->second)) {
+      locator.label_kind = 1;
+      locator.label_value = *n;
+    } else if (auto r = roman_label(label->second)) {
+      locator.label_kind = 0;
+      locator.label_value = *r;
+    }
+    const auto page = order.find(mark.id);
+    locator.page_order = page == order.end() ? 0 : page->second;
+    locator.mark_id = mark.id;
+    locator.principal = mark.principal;
+    entry.locators.push_back(std::move(locator));
+  }
+
+  std::vector<ApparatusIndexEntry> entries;
+  for (Building& b : building) {
+    ApparatusIndexEntry entry{std::move(b.term), {}, std::move(b.see_also), {}, std::move(b.subentry), std::move(b.see)};
+    if (!entry.see) {
+      std::stable_sort(b.locators.begin(), b.locators.end(), [](const Locator& x, const Locator& y) {
+        if (x.page_order != y.page_order) return x.page_order < y.page_order;
+        if (x.label_kind != y.label_kind) return x.label_kind < y.label_kind;
+        if (x.label_value != y.label_value) return x.label_value < y.label_value;
+        return x.text < y.text;
+      });
+      std::vector<Locator> merged;
+      for (Locator& l : b.locators) {
+        auto same = std::find_if(merged.begin(), merged.end(), [&](const Locator& m) { return m.text == l.text; });
+        if (same == merged.end()) merged.push_back(std::move(l));
+        else same->principal = same->principal || l.principal;
+      }
+      for (const Locator& l : merged) {
+        entry.locators.push_back(l.principal ? "{b}" + l.text + "{/b}" : l.text);
+        entry.mark_ids.push_back(l.mark_id);
+      }
+    }
+    if (!entry.locators.empty() || entry.see || !entry.see_also.empty()) entries.push_back(std::move(entry));
+  }
+
+  struct Keyed {
+    std::string lower_term;
+    std::optional<std::string> lower_sub;
+    ApparatusIndexEntry entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (ApparatusIndexEntry& e : entries) {
+    std::optional<std::string> sub;
+    if (e.subentry) sub = refs::lowercase(*e.subentry);
+    keyed.push_back({refs::lowercase(e.term), std::move(sub), std::move(e)});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.lower_term != b.lower_term) return a.lower_term < b.lower_term;
+    if (a.entry.term != b.entry.term) return a.entry.term < b.entry.term;
+    if (a.lower_sub.has_value() != b.lower_sub.has_value()) return !a.lower_sub.has_value();
+    return a.lower_sub.value_or("") < b.lower_sub.value_or("");
+  });
+  entries.clear();
+  for (Keyed& k : keyed) entries.push_back(std::move(k.entry));
+  return entries;
+}
+
+std::string index_cross_reference_text(const ApparatusIndexEntry& entry) {
+  if (entry.see) return "{i}See{/i} " + *entry.see;
+  if (entry.see_also.empty()) return {};
+  std::string out = "{i}See also{/i} ";
+  for (std::size_t i = 0; i < entry.see_also.size(); ++i) {
+    if (i) out += ", ";
+    out += entry.see_also[i];
+  }
+  return out;
+}
+
+std::string_view bibliography_title(model::CitationStyle style) {
+  switch (style) {
+    case model::CitationStyle::ChicagoNote:
+    case model::CitationStyle::Harvard: return "Bibliography";
+    case model::CitationStyle::Mla: return "Works Cited";
+    default: return "References";
+  }
+}
+
+std::string index_letter(std::string_view term) {
+  for (char32_t c : refs::decode(term)) {
+    const bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    const bool ascii_digit = c >= U'0' && c <= U'9';
+    if (ascii_letter || (c >= 0xAA && refs::is_letter(c))) return upper_case(std::u32string_view(&c, 1));
+    if (ascii_digit || (c >= 0xB2 && refs::is_letter_or_number(c))) return "#";
+  }
+  return "#";
+}
+
+std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntry>& entries,
+                                           const model::IndexSettings& settings, const LocatorLink& link) {
+  std::vector<model::ContentNode> nodes;
+  std::optional<std::string> letter;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ApparatusIndexEntry& entry = entries[i];
+    if (settings.letter_headings) {
+      std::string l = index_letter(entry.term);
+      if (l != letter) {
+        model::Heading heading;
+        heading.id = "index-letter-" + l;
+        heading.level = 2;
+        heading.text = l;
+        nodes.emplace_back(std::move(heading));
+        letter = std::move(l);
+      }
+    }
+    model::Paragraph p;
+    p.id = "index-" + std::to_string(i);
+    const auto plain = [&](std::string text) {
+      model::TextRun run;
+      run.text = std::move(text);
+      p.runs.push_back(std::move(run));
+    };
+    plain(entry.subentry ? "\u2003" + *entry.subentry : entry.term);
+    for (std::size_t k = 0; k < entry.locators.size(); ++k) {
+      plain(", ");
+      const std::optional<std::string> href = link ? link(entry.mark_ids[k]) : std::nullopt;
+      for (model::TextRun& run : text_runs_from_markup(entry.locators[k])) {
+        run.href = href;
+        p.runs.push_back(std::move(run));
+      }
+    }
+    if (const std::string cross = index_cross_reference_text(entry); !cross.empty()) {
+      plain(". ");
+      for (model::TextRun& run : text_runs_from_markup(cross)) p.runs.push_back(std::move(run));
+    }
+    nodes.emplace_back(std::move(p));
+  }
+  return nodes;
+}
+
+void append_apparatus_sections(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
+                               const ApparatusRenderState& state, const refs::CitationTerms& terms,
+                               const PageLabelMap& labels, const PageOrderMap& order, const LocatorLink& link) {
+  if (apparatus.sources.empty() && apparatus.citations.empty() && apparatus.index_marks.empty()) return;
+  std::vector<BibliographyEntry> bibliography = build_bibliography_entries(apparatus, terms);
+  if (!state.cited_in_text && bibliography.empty() && apparatus.index_marks.empty()) return;
+  if (!bibliography.empty()) {
+    model::BackMatterBlock block;
+    block.id = kBibliographySectionId;
+    block.role = "bibliography";
+    block.title = std::string(bibliography_title(apparatus.style));
+    block.nodes = bibliography_paragraphs(bibliography);
+    sections.emplace_back(std::move(block));
+  }
+  if (!apparatus.index_marks.empty()) {
+    model::BackMatterBlock block;
+    block.id = kIndexSectionId;
+    block.role = "index";
+    block.title = apparatus.index_settings.title;
+    block.nodes = index_nodes(build_index_entries(apparatus, labels, order), apparatus.index_settings, link);
+    sections.emplace_back(std::move(block));
+  }
+}
+
+void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& apparatus) {
+  const refs::CitationTerms& terms = refs::localized_citation_terms(copy.metadata.language);
+  ApparatusRenderState state;
+  render_apparatus(copy.sections, apparatus, state, terms);
+  PageLabelMap labels;
+  std::unordered_map<std::string, std::string> section_of_mark;
+  for (std::size_t n = 0; n < state.index_occurrences.size(); ++n) {
+    const auto& [mark_id, section_id] = state.index_occurrences[n];
+    labels[mark_id] = std::to_string(n + 1);
+    section_of_mark[mark_id] = section_id;
+  }
+  const LocatorLink link = [&section_of_mark](const std::string& mark_id) -> std::optional<std::string> {
+    const auto found = section_of_mark.find(mark_id);
+    if (found == section_of_mark.end()) return std::nullopt;
+    return "section_" + found->second + ".xhtml#idx-" + mark_id;
+  };
+  append_apparatus_sections(copy.sections, apparatus, state, terms, labels, {}, link);
+}
+
+}  // namespace sorvel::domain::apparatus

@@ -1,0 +1,114 @@
+// The apparatus rendered into the export copy of a book: citation runs become in-text citations
+// or numbered footnotes, the cited sources a sorted bibliography, the index marks an index with
+// page ranges and cross-references.
+//
+// How an exporter uses it (nothing here reads or writes a file; load the apparatus with
+// persistence::load_apparatus_file):
+//
+//   EPUB, HTML, DOCX and the other formats without pages: one call on the export copy,
+//       apply_apparatus_to_book(copy, apparatus)
+//     which renders the citations and appends the bibliography and index as back matter; index
+//     locators are occurrence numbers linked to "section_<id>.xhtml#idx-<markId>".
+//
+//   PDF, where page labels are known only after layout:
+//       ApparatusRenderState state;
+//       render_apparatus(copy.sections, apparatus, state, terms);   // before layout
+//       ... lay the book out; note the page label and page order of each index mark ...
+//       append_apparatus_sections(copy.sections, apparatus, state, terms, labels, order, {});
+//     then lay out the two appended sections (their page numbers do not feed the index).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/apparatus/apparatus.hpp"
+#include "model/book/book.hpp"
+#include "model/story/story.hpp"
+#include "src/domain/citations/citation_terms.hpp"
+
+namespace sorvel::domain::apparatus {
+
+inline constexpr const char* kBibliographySectionId = "__apparatus_bibliography__";
+inline constexpr const char* kIndexSectionId = "__apparatus_index__";
+
+// What one rendering pass gathers: (index-mark id, section id) in text order, the note counter of
+// the whole book, and whether any citation run was resolved.
+struct ApparatusRenderState {
+  std::vector<std::pair<std::string, std::string>> index_occurrences;
+  std::uint32_t note_counter = 0;
+  bool cited_in_text = false;
+};
+
+struct BibliographyEntry {
+  std::string source_id;
+  std::string text;  // with inline markup
+  bool operator==(const BibliographyEntry&) const = default;
+};
+
+struct ApparatusIndexEntry {
+  std::string term;
+  std::vector<std::string> locators;  // with inline markup: a principal page in bold
+  std::vector<std::string> see_also;
+  std::vector<std::string> mark_ids;  // one per locator
+  std::optional<std::string> subentry;
+  std::optional<std::string> see;
+  bool operator==(const ApparatusIndexEntry&) const = default;
+};
+
+// Keyed by index-mark id: the label a mark is listed under, and the order of its page.
+using PageLabelMap = std::unordered_map<std::string, std::string>;
+using PageOrderMap = std::unordered_map<std::string, std::uint32_t>;
+// The link of one locator, given the mark id; none leaves the locator unlinked.
+using LocatorLink = std::function<std::optional<std::string>(const std::string& mark_id)>;
+
+// Renders every citation run of the sections (volumes entered, parts skipped) in the apparatus
+// style; in the note style each becomes a superscript number with its footnote appended at the
+// end of its section. Unresolvable runs stay as they are.
+void render_apparatus(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
+                      ApparatusRenderState& state, const references::CitationTerms& terms);
+
+// The sources that some citation points at, each once, in bibliography order.
+std::vector<BibliographyEntry> build_bibliography_entries(const model::ApparatusFile& apparatus,
+                                                          const references::CitationTerms& terms);
+
+// One paragraph per entry, id "bib-<sourceId>".
+std::vector<model::ContentNode> bibliography_paragraphs(const std::vector<BibliographyEntry>& entries);
+
+std::vector<ApparatusIndexEntry> build_index_entries(const model::ApparatusFile& apparatus,
+                                                     const PageLabelMap& labels, const PageOrderMap& order);
+
+// "{i}See{/i} …" or "{i}See also{/i} …, …"; empty when the entry has neither.
+std::string index_cross_reference_text(const ApparatusIndexEntry& entry);
+
+// "101–8": the shortened end of a page range (also used when ranges are not collapsed: the full
+// end label then).
+std::string page_range_text(std::string_view start, std::string_view end, bool collapse);
+
+// "Bibliography", "References" or "Works Cited", by style.
+std::string_view bibliography_title(model::CitationStyle style);
+
+// The letter an index term files under: its first letter upper-cased, "#" for a number or none.
+std::string index_letter(std::string_view term);
+
+// The index section's paragraphs (and letter headings when asked).
+std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntry>& entries,
+                                           const model::IndexSettings& settings, const LocatorLink& link);
+
+// Appends the bibliography (when an entry results) and the index (when there are index marks) as
+// back matter, unless nothing at all is rendered (see apply_apparatus_to_book).
+void append_apparatus_sections(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
+                               const ApparatusRenderState& state, const references::CitationTerms& terms,
+                               const PageLabelMap& labels, const PageOrderMap& order, const LocatorLink& link);
+
+// The whole step for formats without pages, on the export copy of a book: terms of the book's
+// language, citations rendered, bibliography and index appended, locators numbered by occurrence
+// and linked into the section documents. The saved book is never passed here.
+void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& apparatus);
+
+}  // namespace sorvel::domain::apparatus

@@ -1,0 +1,58 @@
+// Apparatus snapshots.
+#include "src/persistence/apparatus/apparatus_snapshots.hpp"
+
+#include "json/text.hpp"
+#include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
+Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& project, std::string_view reason) {
+  auto lock = storage_lock();
+  auto text = read_file_if_present(project / kApparatusFile, FileKind::Record);
+  if (!text || (*text && !json::is_valid_utf8(**text)))
+    return make_error("Could not read the saved apparatus, so no snapshot was taken.");
+  if (!*text) return std::optional<model::SnapshotMeta>();
+  auto parsed = model::read_apparatus_json(**text);
+  if (!parsed) return make_error("The saved apparatus could not be read, so no snapshot was taken.");
+  const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  auto meta = write_snapshot(project / kApparatusSnapshotsFolder, **text,
+                             parsed->sources.size() + parsed->citations.size(), reason, now);
+  if (!meta) return std::move(meta).take_error();
+  return std::optional<model::SnapshotMeta>(std::move(meta).value());
+}
+
+std::vector<model::SnapshotMeta> list_apparatus_snapshots(const fs::path& project) {
+  auto lock = storage_lock();
+  const fs::path folder = project / kApparatusSnapshotsFolder;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return {};
+  return read_snapshot_index(folder);
+}
+
+Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project, std::string_view file) {
+  auto lock = storage_lock();
+  if (!is_snapshot_file_name(file) || !json::is_valid_utf8(file)) return make_error("That snapshot name is not valid.");
+  const fs::path path = project / kApparatusSnapshotsFolder / std::string(file);
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() == fs::file_type::not_found)
+    return make_error("That snapshot could not be found. It may have been removed.");
+  constexpr const char* kDamaged =
+      "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been changed.";
+  auto packed = read_file(path, FileKind::Record);
+  if (!packed) return make_error(kDamaged);
+  auto text = gunzip_bytes(*packed, size_cap(FileKind::Record));
+  if (!text || !json::is_valid_utf8(*text)) return make_error(kDamaged);
+  auto parsed = model::read_apparatus_json(*text);
+  if (!parsed) return make_error(kDamaged);
+  (void)snapshot_apparatus(project, "pre-restore");
+  if (!write_file_atomically(project / kApparatusFile, *text))
+    return make_error("The apparatus file could not be written. Check the folder is writable.");
+  return parsed;
+}
+
+}  // namespace sorvel::persistence

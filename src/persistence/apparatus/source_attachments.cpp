@@ -1,0 +1,114 @@
+// Source attachments.
+#include "src/persistence/apparatus/source_attachments.hpp"
+
+#include <sys/stat.h>
+
+#include "json/text.hpp"
+#include "src/persistence/files/atomic_copy.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRefusedName = "That attachment name is not one this project made.";
+
+Result<void> recovery_gates(const fs::path& project) {
+  if (auto suggestions = check_suggestion_recovery(project); !suggestions) return suggestions;
+  return ensure_no_pending_recovery(project);
+}
+
+// The `sources` folder, when it is a real folder of the project (not a link to elsewhere).
+bool sources_folder_is_own(const fs::path& project) {
+  std::error_code ec;
+  return fs::symlink_status(project / kSourcesFolder, ec).type() == fs::file_type::directory;
+}
+
+bool is_free(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  return ec || status.type() == fs::file_type::not_found;
+}
+
+}  // namespace
+
+bool is_attachment_name(std::string_view name) {
+  return !name.empty() && name.find_first_of("/\\:") == std::string_view::npos &&
+         name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+Result<std::string> attach_source_file(const fs::path& project, const fs::path& file) {
+  auto lock = storage_lock();
+  if (auto gates = recovery_gates(project); !gates) return std::move(gates).take_error();
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(file, ec))) return make_error("That file could not be found.");
+  const fs::path folder = project / kSourcesFolder;
+  fs::create_directories(folder, ec);
+  if (ec || !sources_folder_is_own(project)) return make_error("The sources folder could not be made.");
+
+  std::string name = file.filename().string();
+  if (name.empty() || !json::is_valid_utf8(name)) name = "attachment.pdf";
+  std::string stem = name, extension;
+  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot != 0) {
+    stem = name.substr(0, dot);
+    extension = name.substr(dot);
+  }
+  std::string chosen = name;
+  if (!is_free(folder / chosen)) {
+    chosen.clear();
+    for (int n = 2; n <= 9999 && chosen.empty(); ++n) {
+      std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+      if (is_free(folder / candidate)) chosen = std::move(candidate);
+    }
+    if (chosen.empty()) chosen = stem + " (" + new_uuid_v4() + ")";
+  }
+  if (!copy_file_atomically(file, folder / chosen, FileKind::Asset, Links::Follow))
+    return make_error("That file could not be copied into the project.");
+  return chosen;
+}
+
+Result<void> detach_source_file(const fs::path& project, std::string_view name) {
+  auto lock = storage_lock();
+  if (auto gates = recovery_gates(project); !gates) return gates;
+  if (!is_attachment_name(name)) return make_error(kRefusedName);
+  if (!sources_folder_is_own(project)) return {};
+  const fs::path path = project / kSourcesFolder / std::string(name);
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() != fs::file_type::regular) return {};
+  if (!fs::remove(path, ec) || ec) return make_error("That attachment could not be removed.");
+  return {};
+}
+
+Result<std::string> source_attachment_path(const fs::path& project, std::string_view name) {
+  if (!is_attachment_name(name)) return make_error(kRefusedName);
+  const fs::path path = project / kSourcesFolder / std::string(name);
+  std::error_code ec;
+  if (!sources_folder_is_own(project) || fs::symlink_status(path, ec).type() != fs::file_type::regular)
+    return make_error("That attachment is no longer in the project.");
+  // The project path and the checked name both came in as JSON text, so the path is valid UTF-8.
+  return path.string();
+}
+
+std::vector<AttachmentCheck> check_source_attachments(const fs::path& project,
+                                                      const std::vector<std::pair<std::string, std::string>>& named) {
+  std::vector<AttachmentCheck> checks;
+  const bool own = sources_folder_is_own(project);
+  for (const auto& [source_id, filename] : named) {
+    AttachmentCheck check{source_id, filename, false, 0};
+    if (own && is_attachment_name(filename)) {
+      const fs::path path = project / kSourcesFolder / filename;
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        check.present = S_ISREG(info.st_mode);
+        check.bytes = static_cast<std::uint64_t>(info.st_size);
+      }
+    }
+    checks.push_back(std::move(check));
+  }
+  return checks;
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,268 @@
+// Snapshot folders.
+#include "src/persistence/snapshots/snapshot_folder.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "json/record.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/timestamp.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+constexpr const char* kIndexFile = "index.json";
+constexpr std::string_view kSuffix = ".json.gz";
+constexpr std::size_t kMaxKept = 200;
+
+bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// "2025-03-01T09-30-12.345Z", the time part of a snapshot's file name.
+std::string file_time(SnapshotTime t) {
+  const auto day = floor<days>(t);
+  const year_month_day ymd(day);
+  const hh_mm_ss<milliseconds> hms(t - day);
+  char out[64];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02ld-%02ld-%02ld.%03ldZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
+                static_cast<long>(hms.seconds().count()), static_cast<long>(hms.subseconds().count()));
+  return out;
+}
+
+std::optional<sys_time<nanoseconds>> parse_file_time(std::string_view name) {
+  int y;
+  unsigned mo, d, h, mi, s, ms;
+  char tail;
+  if (name.size() < 24) return std::nullopt;
+  const std::string head(name.substr(0, 24));
+  if (std::sscanf(head.c_str(), "%4d-%2u-%2uT%2u-%2u-%2u.%3u%c", &y, &mo, &d, &h, &mi, &s, &ms, &tail) != 8 ||
+      tail != 'Z')
+    return std::nullopt;
+  const year_month_day ymd{year(y), month(mo), day(d)};
+  if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  return sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
+}
+
+void sort_newest_first(std::vector<model::SnapshotMeta>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const model::SnapshotMeta& a, const model::SnapshotMeta& b) {
+    const auto ta = parse_snapshot_time(a.created_at);
+    const auto tb = parse_snapshot_time(b.created_at);
+    if (ta && tb) return *ta > *tb;
+    return ta.has_value() && !tb.has_value();
+  });
+}
+
+std::vector<model::SnapshotMeta> rebuild_from_folder(const fs::path& folder) {
+  std::vector<model::SnapshotMeta> list;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!is_snapshot_file_name(name)) continue;
+    model::SnapshotMeta meta;
+    meta.file = name;
+    meta.reason = "snapshot";
+    if (auto t = parse_file_time(name)) {
+      meta.created_at = format_timestamp(*t);
+      std::string_view rest = std::string_view(name).substr(24);
+      rest.remove_suffix(kSuffix.size());
+      while (!rest.empty() && rest.front() == '-') rest.remove_prefix(1);
+      if (!rest.empty()) meta.reason = std::string(rest);
+    }
+    list.push_back(std::move(meta));
+  }
+  sort_newest_first(list);
+  return list;
+}
+
+// ISO year and week of a UTC day.
+std::pair<int, unsigned> iso_week(sys_days day) {
+  const weekday wd(day);
+  const unsigned iso_wd = wd.iso_encoding();  // Monday 1 … Sunday 7
+  const sys_days thursday = day + days(4 - static_cast<int>(iso_wd));
+  const year y = year_month_day(thursday).year();
+  const sys_days first = sys_days(y / January / 1);
+  return {static_cast<int>(y), static_cast<unsigned>((thursday - first).count() / 7 + 1)};
+}
+
+}  // namespace
+
+bool is_snapshot_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+    return false;
+  return ends_with(name, kSuffix);
+}
+
+std::string fnv1a_hex(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+  return out;
+}
+
+std::string snapshot_slug(std::string_view reason) {
+  std::string slug;
+  for (unsigned char c : reason) {
+    if (slug.size() >= 40) break;
+    if (c >= 0x80 && (c & 0xC0) == 0x80) continue;  // a continuation byte: one character, one separator
+    const unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) slug.push_back(static_cast<char>(lower));
+    else if (!slug.empty() && slug.back() != '-') slug.push_back('-');
+  }
+  if (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return slug.empty() ? "snapshot" : slug;
+}
+
+Result<std::string> gzip_bytes(std::string_view bytes) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return make_error("deflate");
+  std::string out(deflateBound(&z, bytes.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return make_error("deflate");
+  return out;
+}
+
+Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return make_error("inflate");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  std::string out;
+  char buffer[65536];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    out.append(buffer, sizeof buffer - z.avail_out);
+    if (out.size() > max_size) {
+      rc = Z_MEM_ERROR;
+      break;
+    }
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // the stream ended early
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return make_error("not a whole gzip stream");
+  return out;
+}
+
+std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) {
+  int y;
+  unsigned mo, d, h, mi, s;
+  int used = 0;
+  const std::string t(text);
+  if (std::sscanf(t.c_str(), "%4d-%2u-%2uT%2u:%2u:%2u%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 || used != 19)
+    return std::nullopt;
+  const year_month_day ymd{year(y), month(mo), day(d)};
+  if (!ymd.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
+  std::string_view rest = std::string_view(t).substr(19);
+  nanoseconds fraction{0};
+  if (!rest.empty() && rest.front() == '.') {
+    rest.remove_prefix(1);
+    std::size_t digits = 0;
+    std::int64_t value = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+      if (digits < 9) value = value * 10 + (rest[digits] - '0');
+      ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    for (std::size_t k = std::min<std::size_t>(digits, 9); k < 9; ++k) value *= 10;
+    fraction = nanoseconds(value);
+    rest.remove_prefix(digits);
+  }
+  if (rest != "+00:00" && rest != "Z") return std::nullopt;
+  return sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) + fraction;
+}
+
+std::vector<model::SnapshotMeta> read_snapshot_index(const fs::path& folder) {
+  auto text = read_file(folder / kIndexFile, FileKind::Record);
+  if (text) {
+    auto list = json::read_text<std::vector<model::SnapshotMeta>>(*text);
+    if (list) {
+      std::erase_if(*list, [](const model::SnapshotMeta& m) { return !is_snapshot_file_name(m.file); });
+      sort_newest_first(*list);
+      return std::move(list).value();
+    }
+  }
+  std::vector<model::SnapshotMeta> rebuilt = rebuild_from_folder(folder);
+  (void)write_snapshot_index(folder, rebuilt);
+  return rebuilt;
+}
+
+Result<void> write_snapshot_index(const fs::path& folder, const std::vector<model::SnapshotMeta>& list) {
+  if (!write_file_atomically(folder / kIndexFile, json::write_pretty(list)))
+    return make_error("The snapshot index could not be written to disk.");
+  return {};
+}
+
+Result<model::SnapshotMeta> write_snapshot(const fs::path& folder, std::string_view bytes, std::uint64_t word_count,
+                                           std::string_view reason, SnapshotTime now) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) return make_error("Could not create the snapshots folder inside the project.");
+  std::vector<model::SnapshotMeta> list = read_snapshot_index(folder);
+  const std::string hash = fnv1a_hex(bytes);
+  if (!list.empty() && !list.front().content_hash.empty() && list.front().content_hash == hash) return list.front();
+
+  const std::string stem = file_time(now) + "-" + snapshot_slug(reason);
+  std::string name = stem + std::string(kSuffix);
+  for (int n = 2; fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found; ++n)
+    name = stem + "-" + std::to_string(n) + std::string(kSuffix);
+
+  auto packed = gzip_bytes(bytes);
+  if (!packed) return make_error("The snapshot could not be compressed.");
+  if (!write_file_atomically(folder / name, *packed)) return make_error("The snapshot could not be written to disk.");
+
+  model::SnapshotMeta entry{name, std::string(reason), format_timestamp(now), word_count, hash};
+  list.insert(list.begin(), entry);
+  sort_newest_first(list);
+
+  std::vector<model::SnapshotMeta> kept, dropped;
+  std::set<sys_days> days_seen;
+  std::set<std::pair<int, unsigned>> weeks_seen;
+  for (model::SnapshotMeta& m : list) {
+    const auto t = parse_snapshot_time(m.created_at);
+    bool keep = true;
+    if (t) {
+      const auto age = now - *t;
+      const sys_days day = floor<days>(*t);
+      if (age <= hours(48)) keep = true;
+      else if (age <= days(30)) keep = days_seen.insert(day).second;
+      else keep = weeks_seen.insert(iso_week(day)).second;
+    }
+    (keep ? kept : dropped).push_back(std::move(m));
+  }
+  while (kept.size() > kMaxKept) {
+    dropped.push_back(std::move(kept.back()));
+    kept.pop_back();
+  }
+  if (auto written = write_snapshot_index(folder, kept); !written) return std::move(written).take_error();
+  for (const model::SnapshotMeta& m : dropped) {
+    if (m.file != entry.file && is_snapshot_file_name(m.file)) fs::remove(folder / m.file, ec);
+  }
+  return entry;
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,49 @@
+// A folder of compressed snapshots with its list `index.json`, newest first: the shared writer
+// (identical content is not kept twice; older snapshots are thinned out by age) and the list
+// reader, which rebuilds a lost list from the file names.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/apparatus/apparatus.hpp"
+
+namespace sorvel::persistence {
+
+using SnapshotTime = std::chrono::sys_time<std::chrono::milliseconds>;
+
+// A plain file name (no folder part, not "." or "..") ending in ".json.gz".
+bool is_snapshot_file_name(std::string_view name);
+
+// 16 lower-case hex digits of the 64-bit FNV-1a hash.
+std::string fnv1a_hex(std::string_view bytes);
+
+// "before-big-edit" for "Before: Big edit!!": ASCII letters and digits kept, runs of anything
+// else one "-", at most 40 characters; "snapshot" when nothing is left.
+std::string snapshot_slug(std::string_view reason);
+
+// gzip at level 6, and back (the inflated size is bounded).
+Result<std::string> gzip_bytes(std::string_view bytes);
+Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size);
+
+// An RFC 3339 time as written in `createdAt`; none when it does not read.
+std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_snapshot_time(std::string_view text);
+
+// Never fails: a missing or unreadable index is rebuilt from the folder and written back.
+std::vector<model::SnapshotMeta> read_snapshot_index(const std::filesystem::path& folder);
+Result<void> write_snapshot_index(const std::filesystem::path& folder, const std::vector<model::SnapshotMeta>& list);
+
+// Keeps `bytes` as a new snapshot unless the newest one has the same content (that entry is
+// answered then). Prunes: everything within 48 hours of `now`, the newest per UTC day within 30
+// days, the newest per ISO week beyond, at most 200; dropped files are deleted only after the new
+// index is written.
+Result<model::SnapshotMeta> write_snapshot(const std::filesystem::path& folder, std::string_view bytes,
+                                           std::uint64_t word_count, std::string_view reason, SnapshotTime now);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,96 @@
+// The apparatus checked against its book: each kind of finding, their order, and the labels in
+// the messages.
+#include "src/domain/apparatus/apparatus_checks.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorvel::domain::apparatus {
+namespace {
+
+model::TextRun run(std::optional<std::string> citation, std::optional<std::string> mark = {}) {
+  model::TextRun r;
+  r.text = "x";
+  r.citation_ref = std::move(citation);
+  r.index_ref = std::move(mark);
+  return r;
+}
+
+model::Chapter chapter(std::string id, std::string title, std::vector<model::TextRun> runs) {
+  model::Chapter c;
+  c.id = std::move(id);
+  c.title = std::move(title);
+  model::Paragraph p;
+  p.runs = std::move(runs);
+  c.nodes.emplace_back(std::move(p));
+  return c;
+}
+
+TEST(ApparatusChecks, EveryKindInItsOrder) {
+  model::Book book;
+  model::Volume volume;
+  volume.sections = {chapter("c1", "  Harbour ", {run("ghost"), run("cite"), run({}, "m1")}),
+                     model::Part{"p", "P", {}, {}, {}}};
+  book.sections = {volume, chapter("c2", " ", {run("ghost"), run("ghost")})};
+  model::BoxSetBook member;
+  member.sections = {chapter("c3", "Member", {run("lonely"), run({}, "end-kept")})};
+  book.box_set_books = std::vector<model::BoxSetBook>{member};
+
+  model::ApparatusFile a;
+  model::Source web;
+  web.id = "w";
+  web.kind = model::SourceKind::Webpage;
+  web.citekey = " key ";
+  web.url = "  ";
+  model::Source thesis;
+  thesis.id = "t";
+  thesis.kind = model::SourceKind::Thesis;
+  thesis.title = "Thesis";
+  a.sources = {web, thesis};
+  a.citations = {{"cite", "w", {}, {}, {}, {}, false}, {"lost", "nowhere", {}, {}, {}, {}, false}};
+  model::IndexMark m1{"m1", "Rome", std::string(" empire "), {}, {}, std::string("gone"), false};
+  model::IndexMark orphan{"m2", "Ostia", {}, {}, {}, std::string("end-deleted"), false};
+  model::IndexMark see{"m3", "Latium", {}, {}, std::string("Rome"), std::string("missing"), false};
+  model::IndexMark end_deleted{"end-deleted", "Ostia", {}, {}, {}, {}, false};
+  model::IndexMark end_kept{"end-kept", "Ostia", {}, {}, {}, {}, false};
+  a.index_marks = {m1, orphan, see, end_deleted, end_kept};
+
+  std::vector<std::string> got;
+  for (const auto& f : check_apparatus(book, a)) got.push_back(f.kind + "|" + f.severity + "|" + *f.target_id + "|" + f.message);
+  const std::vector<std::string> expected = {
+      "dangling_citation|error|ghost|A citation used in 3 places, first in 'Harbour', points at a reference that is "
+      "no longer in the apparatus; it will print nothing.",
+      "dangling_citation|error|lonely|A citation in 'Member' points at a reference that is no longer in the "
+      "apparatus; it will print nothing.",
+      "dangling_citation|error|lost|A citation points at source 'nowhere', which is no longer in your library; it "
+      "will print nothing.",
+      "orphaned_index_mark|error|m2|The index entry 'Ostia' has no marked text left in the book; the passage it "
+      "marked was deleted, so it cannot be given a page.",
+      "orphaned_index_mark|error|end-deleted|The index entry 'Ostia' has no marked text left in the book; the "
+      "passage it marked was deleted, so it cannot be given a page.",
+      "unclosed_range|error|m1|The index entry 'Rome, empire' opens a page range that has no closing mark; it will "
+      "print a single page instead of a range.",
+      "unclosed_range|error|m2|The index entry 'Ostia' opens a page range that has a closing mark that is no longer "
+      "in the book; it will print a single page instead of a range.",
+      "unclosed_range|error|m3|The index entry 'Latium' opens a page range that has no closing mark; it will print "
+      "a single page instead of a range.",
+      "uncited_source|warning|t|'Thesis' is in your library but nothing in the book cites it; a bibliography lists "
+      "cited works, so it will not be printed.",
+      "missing_source_field|warning|w|'key' is a web page with no URL; that field is needed to render its "
+      "bibliography entry.",
+  };
+  EXPECT_EQ(got, expected);
+}
+
+TEST(ApparatusChecks, ChapterWithBlankTitleIsNamedByIdAndFindingsWriteAsJson) {
+  model::Book book;
+  book.sections = {chapter("chapter-7", " ", {run("x")})};
+  auto findings = check_apparatus(book, model::ApparatusFile{});
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].message.find("in 'chapter-7'"), std::string::npos);
+  EXPECT_EQ(write_apparatus_findings({}), "[]");
+  EXPECT_EQ(write_apparatus_findings({{"uncited_source", "warning", "'a\"b'", std::nullopt}}),
+            "[{\"kind\":\"uncited_source\",\"severity\":\"warning\",\"message\":\"'a\\\"b'\",\"targetId\":null}]");
+}
+
+}  // namespace
+}  // namespace sorvel::domain::apparatus

@@ -1,0 +1,172 @@
+// Apparatus snapshots on a real folder: unchanged content kept once, names from reasons, pruning
+// by age, a lost index rebuilt from the file names, and restores that check before they change
+// anything.
+#include "src/persistence/apparatus/apparatus_snapshots.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+class ApparatusSnapshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    project_ = fs::temp_directory_path() /
+               ("sorvel-snapshots-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(project_);
+    fs::create_directories(project_);
+  }
+  void TearDown() override { fs::remove_all(project_); }
+
+  model::ApparatusFile with_sources(int n) {
+    model::ApparatusFile a;
+    for (int i = 0; i < n; ++i) {
+      model::Source s;
+      s.id = "s" + std::to_string(i);
+      a.sources.push_back(s);
+    }
+    return a;
+  }
+  fs::path folder() const { return project_ / kApparatusSnapshotsFolder; }
+
+  fs::path project_;
+};
+
+TEST(SnapshotNames, SlugsHashesAndFileNames) {
+  const std::pair<std::string, std::string> slugs[] = {
+      {"Before: Big edit!!", "before-big-edit"}, {"", "snapshot"}, {"!!!", "snapshot"},
+      {std::string(60, 'a'), std::string(40, 'a')}, {"\u00dcn\u00efcode", "n-code"}, {"pre-restore", "pre-restore"}};
+  for (const auto& [reason, slug] : slugs) EXPECT_EQ(snapshot_slug(reason), slug) << reason;
+  EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
+  EXPECT_EQ(fnv1a_hex("a"), "af63dc4c8601ec8c");
+  for (const char* bad : {"", "..", "a/b.json.gz", "a\\b.json.gz", "x.json"}) EXPECT_FALSE(is_snapshot_file_name(bad)) << bad;
+  EXPECT_TRUE(is_snapshot_file_name("2025-03-01T09-30-12.345Z-x.json.gz"));
+}
+
+TEST_F(ApparatusSnapshots, UnchangedContentIsKeptOnceAndListed) {
+  EXPECT_FALSE(snapshot_apparatus(project_, "none").value().has_value());
+  EXPECT_TRUE(list_apparatus_snapshots(project_).empty());
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(2)).ok());
+  auto first = snapshot_apparatus(project_, "Before: Big edit!!").value();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->word_count, 2u);
+  EXPECT_NE(first->file.find("-before-big-edit.json.gz"), std::string::npos);
+  auto again = snapshot_apparatus(project_, "other").value();
+  EXPECT_EQ(*again, *first);
+  EXPECT_EQ(list_apparatus_snapshots(project_), std::vector<model::SnapshotMeta>{*first});
+
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(3)).ok());
+  auto second = snapshot_apparatus(project_, "other").value();
+  EXPECT_NE(second->file, first->file);
+  EXPECT_EQ(list_apparatus_snapshots(project_).front(), *second);
+}
+
+TEST_F(ApparatusSnapshots, DamagedFileIsNeverKept) {
+  std::ofstream(project_ / kApparatusFile) << "{";
+  EXPECT_EQ(snapshot_apparatus(project_, "x").error(), "The saved apparatus could not be read, so no snapshot was taken.");
+  EXPECT_FALSE(fs::exists(folder()));
+}
+
+TEST_F(ApparatusSnapshots, SameMillisecondGetsACounter) {
+  const SnapshotTime now = time_point_cast<milliseconds>(sys_days(2025y / March / 1) + 9h);
+  auto a = write_snapshot(folder(), "one", 0, "r", now).value();
+  auto b = write_snapshot(folder(), "two", 0, "r", now).value();
+  EXPECT_EQ(a.file, "2025-03-01T09-00-00.000Z-r.json.gz");
+  EXPECT_EQ(b.file, "2025-03-01T09-00-00.000Z-r-2.json.gz");
+  EXPECT_EQ(a.created_at, "2025-03-01T09:00:00+00:00");
+}
+
+TEST_F(ApparatusSnapshots, PruningKeepsRecentThenOnePerDayThenOnePerWeek) {
+  const SnapshotTime now = time_point_cast<milliseconds>(sys_days(2025y / March / 20) + 12h);
+  int n = 0;
+  const auto at = [&](SnapshotTime t) { return write_snapshot(folder(), "v" + std::to_string(n++), 0, "s", t).value(); };
+  // Five days ago, three on one UTC day; then 47, 10 and 1 hours ago.
+  auto d1 = at(now - days(5) - 3h), d2 = at(now - days(5) - 2h), d3 = at(now - days(5) - 1h);
+  auto h47 = at(now - 47h), h10 = at(now - 10h), h1 = at(now - 1h);
+  auto fresh = at(now);
+  std::vector<std::string> kept;
+  for (const auto& m : read_snapshot_index(folder())) kept.push_back(m.file);
+  EXPECT_EQ(kept, (std::vector<std::string>{fresh.file, h1.file, h10.file, h47.file, d3.file}));
+  EXPECT_FALSE(fs::exists(folder() / d1.file));
+  EXPECT_FALSE(fs::exists(folder() / d2.file));
+  EXPECT_TRUE(fs::exists(folder() / d3.file));
+}
+
+TEST_F(ApparatusSnapshots, NoMoreThanTwoHundred) {
+  const SnapshotTime now = time_point_cast<milliseconds>(sys_days(2025y / March / 20) + 12h);
+  model::SnapshotMeta oldest;
+  for (int i = 200; i >= 0; --i) {
+    auto m = write_snapshot(folder(), "v" + std::to_string(i), 0, "s", now - minutes(i)).value();
+    if (i == 200) oldest = m;
+  }
+  auto list = read_snapshot_index(folder());
+  EXPECT_EQ(list.size(), 200u);
+  EXPECT_NE(list.back().file, oldest.file);
+  EXPECT_FALSE(fs::exists(folder() / oldest.file));
+}
+
+TEST_F(ApparatusSnapshots, LostIndexIsRebuiltFromFileNames) {
+  const SnapshotTime now = time_point_cast<milliseconds>(sys_days(2025y / March / 1) + 9h + 30min + 12s + 345ms);
+  auto kept = write_snapshot(folder(), "x", 3, "Big edit", now).value();
+  fs::remove(folder() / "index.json");
+  std::ofstream(folder() / "stray.json.gz") << "x";
+  auto list = read_snapshot_index(folder());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].file, kept.file);
+  EXPECT_EQ(list[0].reason, "big-edit");
+  EXPECT_EQ(list[0].created_at, "2025-03-01T09:30:12.345+00:00");
+  EXPECT_EQ(list[0].content_hash, "");
+  EXPECT_EQ(list[1].reason, "snapshot");
+  EXPECT_EQ(list[1].created_at, "");
+  EXPECT_TRUE(fs::exists(folder() / "index.json"));
+}
+
+TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(1)).ok());
+  const std::string old_text = test_support::slurp(project_ / kApparatusFile);
+  auto old_snapshot = snapshot_apparatus(project_, "old").value();
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(2)).ok());
+  const std::string new_text = test_support::slurp(project_ / kApparatusFile);
+
+  for (const char* bad : {"../apparatus.json", "a/b.json.gz", "x.json", ""})
+    EXPECT_EQ(restore_apparatus_snapshot(project_, bad).error(), "That snapshot name is not valid.") << bad;
+  EXPECT_EQ(restore_apparatus_snapshot(project_, "gone.json.gz").error(),
+            "That snapshot could not be found. It may have been removed.");
+  std::ofstream(folder() / "plain.json.gz") << "not gzip";
+  EXPECT_EQ(restore_apparatus_snapshot(project_, "plain.json.gz").error(),
+            "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been changed.");
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), new_text);
+  EXPECT_EQ(list_apparatus_snapshots(project_).size(), 1u) << "no pre-restore snapshot for a refused restore";
+
+  auto restored = restore_apparatus_snapshot(project_, old_snapshot->file);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(restored->sources.size(), 1u);
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), old_text);
+  auto list = list_apparatus_snapshots(project_);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list.front().reason, "pre-restore");
+  EXPECT_EQ(gunzip_bytes(test_support::slurp(folder() / list.front().file), 1 << 20).value(), new_text);
+}
+
+TEST(Gzip, RoundTripAndBoundedInflation) {
+  const std::string text(100000, 'a');
+  auto packed = gzip_bytes(text).value();
+  EXPECT_LT(packed.size(), 1000u);
+  EXPECT_EQ(gunzip_bytes(packed, text.size()).value(), text);
+  EXPECT_FALSE(gunzip_bytes(packed, 1000).ok()) << "inflation stops at the bound";
+  EXPECT_FALSE(gunzip_bytes(packed.substr(0, packed.size() / 2), text.size()).ok());
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -11,6 +11,7 @@
 #include "json/record.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/timestamp.hpp"
 
 namespace sorvel::persistence {
@@ -65,10 +66,11 @@ void sort_newest_first(std::vector<model::SnapshotMeta>& list) {
 
 std::vector<model::SnapshotMeta> rebuild_from_folder(const fs::path& folder) {
   std::vector<model::SnapshotMeta> list;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!is_snapshot_file_name(name)) continue;
+  auto entries = list_folder(folder);
+  if (!entries) return list;
+  for (const FolderEntry& entry : *entries) {
+    const std::string& name = entry.name;
+    if (entry.type != EntryType::File || !is_snapshot_file_name(name)) continue;
     model::SnapshotMeta meta;
     meta.file = name;
     meta.reason = "snapshot";
@@ -219,9 +221,8 @@ Result<void> write_snapshot_index(const fs::path& folder, const std::vector<mode
 
 Result<model::SnapshotMeta> write_snapshot(const fs::path& folder, std::string_view bytes, std::uint64_t word_count,
                                            std::string_view reason, SnapshotTime now) {
+  if (!make_folders(folder)) return make_error("Could not create the snapshots folder inside the project.");
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder, ec)) return make_error("Could not create the snapshots folder inside the project.");
   std::vector<model::SnapshotMeta> list = read_snapshot_index(folder);
   const std::string hash = fnv1a_hex(bytes);
   if (!list.empty() && !list.front().content_hash.empty() && list.front().content_hash == hash) return list.front();

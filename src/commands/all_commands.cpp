@@ -3,6 +3,7 @@
 #include "src/commands/apparatus.hpp"
 #include "src/commands/desktop_updates.hpp"
 #include "src/commands/drafts.hpp"
+#include "src/commands/exports.hpp"
 #include "src/commands/fonts.hpp"
 #include "src/commands/hyphenation.hpp"
 #include "src/commands/library_index.hpp"
@@ -29,6 +30,7 @@ void register_all_commands(app::AppContext& app) {
   register_shelf_commands(app);
   register_hyphenation_commands(app);
   register_font_commands(app);
+  register_export_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -1,0 +1,148 @@
+#include "src/archive/zip_writer.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+
+namespace sorvel::archive {
+namespace {
+
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint32_t kCentralHeader = 0x02014b50;
+constexpr std::uint32_t kEndRecord = 0x06054b50;
+constexpr std::uint16_t kVersion = 20;
+constexpr std::uint16_t kUtf8NameFlag = 0x0800;
+constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
+
+void put16(std::string& out, std::uint16_t v) {
+  out += static_cast<char>(v & 0xff);
+  out += static_cast<char>(v >> 8);
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, static_cast<std::uint16_t>(v & 0xffff));
+  put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+Result<std::string> raw_deflate(std::string_view bytes, int level) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return make_error("The archive could not start compressing an entry.");
+  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return make_error("The archive could not compress an entry.");
+  return out;
+}
+
+}  // namespace
+
+ZipTime zip_time_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+ZipWriter::ZipWriter(ZipTime time) {
+  const int year = std::clamp(time.year, 1980, 2107);
+  dos_date_ = static_cast<std::uint16_t>(((year - 1980) << 9) | (std::clamp(time.month, 1, 12) << 5) |
+                                         std::clamp(time.day, 1, 31));
+  dos_time_ = static_cast<std::uint16_t>((std::clamp(time.hour, 0, 23) << 11) |
+                                         (std::clamp(time.minute, 0, 59) << 5) |
+                                         (std::clamp(time.second, 0, 59) / 2));
+}
+
+Result<void> ZipWriter::add_stored(std::string_view name, std::string_view bytes) {
+  return add(name, bytes, bytes, 0);
+}
+
+Result<void> ZipWriter::add_deflated(std::string_view name, std::string_view bytes, int level) {
+  if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
+  auto packed = raw_deflate(bytes, level);
+  if (!packed) return std::move(packed).take_error();
+  return add(name, bytes, *packed, 8);
+}
+
+Result<void> ZipWriter::add(std::string_view name, std::string_view original, std::string_view stored,
+                            std::uint16_t method) {
+  if (name.empty() || name.size() > 0xffff) return make_error("An archive entry needs a name.");
+  if (entries_.size() >= 0xffff) return make_error("The archive holds too many entries.");
+  if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; }))
+    return make_error("The archive already holds an entry named " + std::string(name) + ".");
+  if (original.size() > kLimit || stored.size() > kLimit || out_.size() + stored.size() + name.size() + 30 > kLimit)
+    return make_error("The archive is too large (over 4 GB).");
+  Entry entry;
+  entry.name = std::string(name);
+  entry.method = method;
+  entry.crc = static_cast<std::uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(original.data()), original.size()));
+  entry.compressed_size = static_cast<std::uint32_t>(stored.size());
+  entry.size = static_cast<std::uint32_t>(original.size());
+  entry.offset = static_cast<std::uint32_t>(out_.size());
+
+  put32(out_, kLocalHeader);
+  put16(out_, kVersion);
+  put16(out_, is_ascii(name) ? 0 : kUtf8NameFlag);
+  put16(out_, method);
+  put16(out_, dos_time_);
+  put16(out_, dos_date_);
+  put32(out_, entry.crc);
+  put32(out_, entry.compressed_size);
+  put32(out_, entry.size);
+  put16(out_, static_cast<std::uint16_t>(name.size()));
+  put16(out_, 0);
+  out_ += name;
+  out_ += stored;
+  entries_.push_back(std::move(entry));
+  return {};
+}
+
+std::string ZipWriter::finish() {
+  const auto directory_start = static_cast<std::uint32_t>(out_.size());
+  for (const Entry& entry : entries_) {
+    put32(out_, kCentralHeader);
+    put16(out_, kVersion);  // made by: MS-DOS attributes, version 2.0
+    put16(out_, kVersion);
+    put16(out_, is_ascii(entry.name) ? 0 : kUtf8NameFlag);
+    put16(out_, entry.method);
+    put16(out_, dos_time_);
+    put16(out_, dos_date_);
+    put32(out_, entry.crc);
+    put32(out_, entry.compressed_size);
+    put32(out_, entry.size);
+    put16(out_, static_cast<std::uint16_t>(entry.name.size()));
+    put16(out_, 0);  // extra field
+    put16(out_, 0);  // comment
+    put16(out_, 0);  // disk
+    put16(out_, 0);  // internal attributes
+    put32(out_, 0);  // external attributes
+    put32(out_, entry.offset);
+    out_ += entry.name;
+  }
+  const auto directory_size = static_cast<std::uint32_t>(out_.size() - directory_start);
+  const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(entries_.size(), 0xffff));
+  put32(out_, kEndRecord);
+  put16(out_, 0);
+  put16(out_, 0);
+  put16(out_, count);
+  put16(out_, count);
+  put32(out_, directory_size);
+  put32(out_, directory_start);
+  put16(out_, 0);
+  entries_.clear();
+  return std::move(out_);
+}
+
+}  // namespace sorvel::archive

@@ -1,0 +1,61 @@
+// The ZIP writer of the e-book and word-processor packages: entries stored or deflated, in the
+// order they are added, into one buffer in memory. The output is byte-exact for given inputs and
+// time, so a package can be compared and checked entry by entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+
+namespace sorvel::archive {
+
+// A modification time as ZIP stores it (MS-DOS form: two-second steps, years 1980 to 2107).
+struct ZipTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The present moment in UTC.
+ZipTime zip_time_now();
+
+class ZipWriter {
+ public:
+  explicit ZipWriter(ZipTime time = {});
+
+  // Adds an entry whose bytes are kept as they are (the EPUB "mimetype" entry).
+  Result<void> add_stored(std::string_view name, std::string_view bytes);
+  // Adds an entry compressed with raw deflate at the given zlib level (-1: zlib's default).
+  Result<void> add_deflated(std::string_view name, std::string_view bytes, int level = -1);
+
+  // Appends the central directory and its end record and hands the archive over; the writer is
+  // empty afterwards.
+  std::string finish();
+
+  std::size_t entry_count() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t compressed_size = 0;
+    std::uint32_t size = 0;
+    std::uint32_t offset = 0;
+  };
+  Result<void> add(std::string_view name, std::string_view original, std::string_view stored,
+                   std::uint16_t method);
+
+  std::uint16_t dos_time_ = 0;
+  std::uint16_t dos_date_ = 0;
+  std::string out_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace sorvel::archive

@@ -1,0 +1,161 @@
+#include "src/commands/exports.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "src/commands/project_support.hpp"
+#include "src/export/epub/epub_package.hpp"
+#include "src/export/manuscript/manuscripts.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::commands {
+namespace {
+namespace fs = std::filesystem;
+namespace p = sorvel::persistence;
+
+using BookWork = std::function<Result<std::string>(model::Book&)>;
+
+// The frame every file export shares: the project's state under the storage lock, the output
+// outside a pending recovery, the project present and loaded, then the work.
+Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path, const BookWork& work) {
+  auto guard = p::check_project_folder_state(project_path);
+  if (!guard) return std::move(guard).take_error();
+  if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();
+  struct stat info {};
+  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
+  auto loaded = p::load_project(project_path);
+  if (!loaded) return make_error(loaded.error_text());
+  return work(loaded->book);
+}
+
+app::Answer export_epub(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  auto targets = call.optional_arg<std::vector<model::EpubTarget>>("targets");
+  return storage_job(call, [project_path, output_path, targets]() -> Result<std::string> {
+    return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
+      if (targets) {
+        std::vector<model::EpubTarget> unique;
+        for (model::EpubTarget t : *targets)
+          if (std::find(unique.begin(), unique.end(), t) == unique.end()) unique.push_back(t);
+        if (!unique.empty()) book.export_settings.epub.targets = unique;
+      }
+      auto written = exporting::export_epub_for_targets(book, project_path, output_path, false, nullptr);
+      if (!written) return std::move(written).take_error();
+      std::string out = "[";
+      for (const auto& file : *written) {
+        if (out.size() > 1) out += ",";
+        out += json_text(file.path.string());
+      }
+      return out + "]";
+    });
+  });
+}
+
+// One manuscript export: render, then one atomic replacement of the output file.
+app::Answer manuscript_export(app::Call& call, std::function<Result<std::string>(const model::Book&, const std::string&)> render) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  return storage_job(call, [project_path, output_path, render]() -> Result<std::string> {
+    return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
+      auto bytes = render(book, project_path);
+      if (!bytes) return std::move(bytes).take_error();
+      if (auto w = exporting::write_manuscript_file(output_path, *bytes); !w) return std::move(w).take_error();
+      return json_text(output_path);
+    });
+  });
+}
+
+app::Answer export_txt(app::Call& call) {
+  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
+    return exporting::text_manuscript(b);
+  });
+}
+app::Answer export_markdown(app::Call& call) {
+  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
+    return exporting::markdown_manuscript(b);
+  });
+}
+app::Answer export_rtf(app::Call& call) {
+  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
+    return exporting::rtf_manuscript(b);
+  });
+}
+app::Answer export_html(app::Call& call) {
+  return manuscript_export(call, [](const model::Book& b, const std::string& project) {
+    return exporting::html_manuscript(b, project);
+  });
+}
+
+// Strict standard Base64: the canonical padding, no other characters, zero trailing bits.
+Result<std::string> decode_base64(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) return make_error("the text length is not a multiple of four");
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int pad = 0;
+    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+    unsigned v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[i + static_cast<std::size_t>(k)];
+      if (k >= 4 - pad) {
+        v <<= 6;
+        continue;
+      }
+      const int d = value(c);
+      if (d < 0) return make_error("invalid character at offset " + std::to_string(i + static_cast<std::size_t>(k)));
+      v = (v << 6) | static_cast<unsigned>(d);
+    }
+    if ((pad == 1 && (v & 0xff)) || (pad == 2 && (v & 0xffff))) return make_error("trailing bits are not zero");
+    out += static_cast<char>(v >> 16);
+    if (pad < 2) out += static_cast<char>((v >> 8) & 0xff);
+    if (pad < 1) out += static_cast<char>(v & 0xff);
+  }
+  return out;
+}
+
+app::Answer export_image_file(app::Call& call) {
+  auto output_path = path_arg(call, "outputPath");
+  auto encoded = call.arg<std::string>("base64");
+  return storage_job(call, [output_path, encoded]() -> Result<std::string> {
+    p::StorageGuard guard = p::storage_lock();
+    if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();
+    const fs::path target(output_path);
+    const fs::path folder = target.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+      return make_error("There is no folder to write " + output_path + " into.");
+    auto bytes = decode_base64(encoded);
+    if (!bytes) return make_error("The picture could not be read back: " + bytes.error());
+    // Replaced whole: a failed write leaves the file that was there.
+    if (auto w = p::write_file_atomically(target, *bytes); !w)
+      return make_error("Could not write " + output_path + ": " + w.error());
+    return json_text(output_path);
+  });
+}
+
+}  // namespace
+
+void register_export_commands(app::AppContext& app) {
+  app::register_command(app, "export_epub", export_epub);
+  app::register_command(app, "export_txt", export_txt);
+  app::register_command(app, "export_markdown", export_markdown);
+  app::register_command(app, "export_rtf", export_rtf);
+  app::register_command(app, "export_html", export_html);
+  app::register_command(app, "export_image_file", export_image_file);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,115 @@
+#include "src/export/common/sections.hpp"
+
+#include <array>
+#include <utility>
+
+namespace sorvel::exporting {
+namespace {
+
+template <class Block>
+bool included(const Block& block, std::string_view target) {
+  if (!block.included_in_platforms) return true;
+  const bool retailer = target == "kobo" || target == "apple" || target == "kindle" || target == "generic";
+  for (const std::string& entry : *block.included_in_platforms) {
+    if (entry == target) return true;
+    if (target == "audio" && entry == "audiobook") return true;
+    if (retailer && entry == "epub") return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kRoleTitles = {{
+    {"title_page", "Title Page"},     {"half_title", "Half Title"},     {"copyright", "Copyright"},
+    {"dedication", "Dedication"},     {"epigraph", "Epigraph"},         {"toc", "Contents"},
+    {"foreword", "Foreword"},         {"preface", "Preface"},           {"introduction", "Introduction"},
+    {"prologue", "Prologue"},         {"acknowledgments", "Acknowledgments"},
+    {"acknowledgements", "Acknowledgements"},                           {"map", "Map"},
+    {"blurb", "Praise"},              {"full_page_image", "Illustration"}, {"epilogue", "Epilogue"},
+    {"afterword", "Afterword"},       {"about_author", "About the Author"},
+    {"about_the_author", "About the Author"},                           {"glossary", "Glossary"},
+    {"appendix", "Appendix"},         {"also_by", "Also By"},           {"bibliography", "Bibliography"},
+    {"notes", "Notes"},
+}};
+
+}  // namespace
+
+bool section_included_for_target(const model::Section& section, std::string_view target) {
+  return std::visit(
+      [&](const auto& block) -> bool {
+        using T = std::decay_t<decltype(block)>;
+        if constexpr (std::is_same_v<T, model::Part> || std::is_same_v<T, model::Volume>) {
+          return true;
+        } else {
+          return included(block, target);
+        }
+      },
+      static_cast<const model::Section::variant&>(section));
+}
+
+const std::string& section_id(const model::Section& section) {
+  return std::visit([](const auto& block) -> const std::string& { return block.id; },
+                    static_cast<const model::Section::variant&>(section));
+}
+
+const std::vector<model::ContentNode>* section_nodes(const model::Section& section) {
+  if (auto* chapter = std::get_if<model::Chapter>(&section)) return &chapter->nodes;
+  if (auto* front = std::get_if<model::FrontMatterBlock>(&section)) return &front->nodes;
+  if (auto* back = std::get_if<model::BackMatterBlock>(&section)) return &back->nodes;
+  return nullptr;
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string role_title(std::string_view role) {
+  for (const auto& [key, title] : kRoleTitles)
+    if (key == role) return std::string(title);
+  std::string words(role);
+  for (char& c : words) c = c == '_' ? ' ' : c;
+  if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') words[0] = static_cast<char>(words[0] - 32);
+  return words;
+}
+
+std::string section_display_title(const model::Section& section) {
+  return std::visit(
+      [](const auto& block) -> std::string {
+        using T = std::decay_t<decltype(block)>;
+        if constexpr (!std::is_same_v<T, model::Part> && !std::is_same_v<T, model::Volume> &&
+                      !std::is_same_v<T, model::Chapter>) {
+          if (block.display_name && !trimmed(*block.display_name).empty()) return trimmed(*block.display_name);
+          if (block.title && !trimmed(*block.title).empty()) return *block.title;
+          return role_title(block.role);
+        } else {
+          if (block.display_name && !trimmed(*block.display_name).empty()) return trimmed(*block.display_name);
+          return block.title;
+        }
+      },
+      static_cast<const model::Section::variant&>(section));
+}
+
+std::vector<const model::Section*> sections_in_reading_order(const std::vector<model::Section>& sections) {
+  std::vector<const model::Section*> front, body, back;
+  for (const model::Section& section : sections) {
+    if (std::holds_alternative<model::FrontMatterBlock>(section))
+      front.push_back(&section);
+    else if (std::holds_alternative<model::BackMatterBlock>(section))
+      back.push_back(&section);
+    else
+      body.push_back(&section);
+  }
+  front.insert(front.end(), body.begin(), body.end());
+  front.insert(front.end(), back.begin(), back.end());
+  return front;
+}
+
+std::string runs_text(const std::vector<model::TextRun>& runs) {
+  std::string out;
+  for (const model::TextRun& run : runs) out += run.text;
+  return out;
+}
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,39 @@
+// What every exporter asks of a book's outline: which sections belong to an edition, the title a
+// section shows, and the sections in reading order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/book/book.hpp"
+
+namespace sorvel::exporting {
+
+// Parts and volumes always; other sections when they list no platforms, or list the target
+// itself ("epub" covers the four EPUB retailers, "audiobook" covers "audio").
+bool section_included_for_target(const model::Section& section, std::string_view target);
+
+// The section's id, whatever its kind.
+const std::string& section_id(const model::Section& section);
+
+// The blocks a section holds (none for parts and volumes).
+const std::vector<model::ContentNode>* section_nodes(const model::Section& section);
+
+// The display name when set and not blank, else the title; for front and back matter without
+// either, the English name of its role ("Dedication", "Contents", ...).
+std::string section_display_title(const model::Section& section);
+
+// The English name of a front- or back-matter role.
+std::string role_title(std::string_view role);
+
+// Front matter, then chapters, parts and volumes in outline order, then back matter.
+std::vector<const model::Section*> sections_in_reading_order(const std::vector<model::Section>& sections);
+
+// The plain text of runs, joined.
+std::string runs_text(const std::vector<model::TextRun>& runs);
+
+// Trimmed of ASCII white space at both ends.
+std::string trimmed(std::string_view text);
+
+}  // namespace sorvel::exporting

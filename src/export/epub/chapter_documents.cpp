@@ -1,0 +1,391 @@
+#include "src/export/epub/chapter_documents.hpp"
+
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+constexpr std::string_view kArcLabel = "ADVANCE READER COPY \u2014 NOT FOR SALE";
+
+struct Assembly {
+  const model::Book& book;
+  const DocumentOptions& options;
+  EndnotePlaces endnote_places;
+  std::vector<ChapterDocument> documents;
+  struct BookEndnote {
+    std::string marker, content, file_name;
+    bool referenced = false;
+  };
+  std::vector<BookEndnote> book_endnotes;
+
+  std::string next_file_name() const { return "chapter_" + std::to_string(documents.size()) + ".xhtml"; }
+};
+
+void collect_endnote_places(const std::vector<model::Section>& sections, EndnotePlaces& places) {
+  for (const model::Section& section : sections) {
+    if (auto* volume = std::get_if<model::Volume>(&section)) collect_endnote_places(volume->sections, places);
+    if (const auto* nodes = section_nodes(section)) {
+      for (const model::ContentNode& node : *nodes)
+        if (auto* note = std::get_if<model::EndnoteNode>(&node); note && note->placement == "book_end")
+          places.book_end.insert(note->marker);
+    }
+  }
+}
+
+std::string arc_mark(const DocumentOptions& options) {
+  std::string label(kArcLabel);
+  if (!options.recipient) return "<p class=\"arc-watermark\" role=\"note\">" + label + "</p>\n";
+  if (options.recipient->press_label) label += " \u00b7 " + escape_xhtml(*options.recipient->press_label);
+  return "<p class=\"arc-watermark\" role=\"note\">" + label + "<br/>Prepared for " +
+         escape_xhtml(options.recipient->name) + "</p>\n";
+}
+
+std::string layout_class(const model::Section& section) {
+  std::optional<std::string> layout;
+  std::string role;
+  if (auto* c = std::get_if<model::Chapter>(&section)) layout = c->layout;
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) layout = f->layout, role = f->role;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) layout = b->layout;
+  if (layout) {
+    if (*layout == "upper") return "layout-upper";
+    if (*layout == "centered") return "layout-centered";
+    if (*layout == "page_foot") return "layout-page-foot";
+    if (*layout == "title_page") return "layout-title-page";
+    if (*layout == "book_title") return "layout-book-title";
+    if (*layout == "book_title_upper") return "layout-book-title-upper";
+  }
+  if (role == "epigraph" || role == "dedication") return "section-centered";
+  if (role == "title_page" || role == "half_title") return "layout-centered";
+  return "";
+}
+
+bool shows_heading(const model::Section& section) {
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) {
+    if (f->show_heading) return *f->show_heading;
+    return f->role != "title_page" && f->role != "half_title" && f->role != "copyright" &&
+           f->role != "dedication" && f->role != "epigraph" && f->role != "full_page_image";
+  }
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) return b->show_heading.value_or(true);
+  return true;
+}
+
+std::string chapter_header(const model::Chapter& chapter, const std::string& title) {
+  std::string out = "<header class=\"chapter-header\">\n";
+  if (chapter.chapter_number && chapter.numbered.value_or(true))
+    out += "<p class=\"chapter-number\">" + std::to_string(*chapter.chapter_number) + "</p>\n";
+  out += "<h1 class=\"chapter-title\">" + escape_xhtml(title) + "</h1>\n";
+  if (chapter.subtitle && !trimmed(*chapter.subtitle).empty())
+    out += "<p class=\"subtitle\">" + escape_xhtml(*chapter.subtitle) + "</p>\n";
+  return out + "</header>\n";
+}
+
+std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& notes, const MarkupContext& context) {
+  if (notes.empty()) return "";
+  std::string out =
+      "<section epub:type=\"endnotes\" role=\"doc-endnotes\" class=\"endnotes\">\n<h2>Endnotes</h2>\n"
+      "<ol class=\"endnote-list\">\n";
+  std::set<std::string> written;
+  for (const model::EndnoteNode* note : notes) {
+    const std::string marker = id_token(note->marker);
+    if (!written.insert(marker).second || context.ids.count("en-" + marker)) continue;
+    std::string back;
+    if (context.note_refs.count(note->marker))
+      back = " <a href=\"#enref-" + marker + "\" role=\"doc-backlink\">[back]</a>";
+    out += "<li id=\"en-" + marker + "\"><p>" + escape_xhtml(note->content) + back + "</p></li>\n";
+  }
+  return out + "</ol>\n</section>\n";
+}
+
+DocumentKind kind_of(const model::Section& section) {
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section))
+    return f->role == "toc" ? DocumentKind::contents_page : DocumentKind::front_matter;
+  if (std::holds_alternative<model::Chapter>(section)) return DocumentKind::chapter;
+  if (std::holds_alternative<model::BackMatterBlock>(section)) return DocumentKind::back_matter;
+  if (std::holds_alternative<model::Part>(section)) return DocumentKind::part;
+  return DocumentKind::volume;
+}
+
+std::string body_text_of(Assembly& assembly, const model::Section& section, const std::string& title,
+                         const std::string& file_name) {
+  const model::Book& book = assembly.book;
+  MarkupContext context;
+  context.book = &book;
+  context.endnotes = &assembly.endnote_places;
+  std::vector<const model::EndnoteNode*> chapter_end;
+  const auto& nodes = *section_nodes(section);
+  for (const model::ContentNode& node : nodes) {
+    if (auto* f = std::get_if<model::FootnoteNode>(&node)) context.footnotes_here.insert(f->marker);
+    if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement != "book_end") {
+      context.endnotes_here.insert(e->marker);
+      chapter_end.push_back(e);
+    }
+  }
+
+  std::string body;
+  if (assembly.options.arc) body += arc_mark(assembly.options);
+  const std::string wrapper = layout_class(section);
+  if (!wrapper.empty()) body += "<div class=\"" + wrapper + "\">\n";
+  const auto* chapter = std::get_if<model::Chapter>(&section);
+  if (chapter) {
+    body += chapter_header(*chapter, title);
+    body += "<div class=\"chapter-text\">\n";
+  } else if (shows_heading(section) && !title.empty()) {
+    body += "<div class=\"section-header\">\n<h1 class=\"section-title\">" + escape_xhtml(title) + "</h1>\n</div>\n";
+  }
+  bool first = chapter != nullptr;
+  for (const model::ContentNode& node : nodes) {
+    std::string markup = node_xhtml(node, context, first && std::holds_alternative<model::Paragraph>(node));
+    if (std::holds_alternative<model::Paragraph>(node)) first = false;
+    if (!markup.empty()) body += markup + "\n";
+  }
+  if (chapter) body += "</div>\n";
+  if (!wrapper.empty()) body += "</div>\n";
+  body += chapter_end_notes(chapter_end, context);
+
+  for (const model::ContentNode& node : nodes) {
+    if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement == "book_end")
+      assembly.book_endnotes.push_back({e->marker, e->content, file_name, context.note_refs.count(e->marker) > 0});
+  }
+  return body;
+}
+
+void add_document(Assembly& assembly, const model::Section& section, std::string title, std::string content,
+                  std::optional<std::string> subtitle, std::optional<std::uint32_t> number) {
+  ChapterDocument document;
+  document.file_name = assembly.next_file_name();
+  document.title = std::move(title);
+  document.content = std::move(content);
+  document.section_id = section_id(section);
+  document.subtitle = std::move(subtitle);
+  document.chapter_number = number;
+  document.order = static_cast<std::uint32_t>(assembly.documents.size());
+  document.kind = kind_of(section);
+  if (const auto* nodes = section_nodes(section)) {
+    for (const model::ContentNode& node : *nodes)
+      if (auto* h = std::get_if<model::Heading>(&node); h && h->level > 1)
+        document.subheadings.emplace_back(h->text, h->level);
+  }
+  assembly.documents.push_back(std::move(document));
+}
+
+void add_title_page(Assembly& assembly, const model::Section& section, std::string_view css, std::string_view heading,
+                    const std::string& title, const std::optional<std::string>& subtitle,
+                    std::optional<std::string> number_line, const std::optional<std::string>& author) {
+  const std::string& language = assembly.book.metadata.language;
+  std::string out = xhtml_document_start(language, escape_xhtml(title), "", false);
+  out += "<div class=\"" + std::string(css) + "\">\n";
+  if (number_line) out += *number_line;
+  out += "<h1 class=\"" + std::string(heading) + "\">" + escape_xhtml(title) + "</h1>\n";
+  if (subtitle && !trimmed(*subtitle).empty()) out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
+  if (author && !trimmed(*author).empty()) out += "<p class=\"volume-author\">" + escape_xhtml(*author) + "</p>\n";
+  out += "</div>\n</body>\n</html>";
+  add_document(assembly, section, title, std::move(out), subtitle, std::nullopt);
+}
+
+void add_section(Assembly& assembly, const model::Section& section);
+
+void add_section_document(Assembly& assembly, const model::Section& section) {
+  const std::string file_name = assembly.next_file_name();
+  std::string title = section_display_title(section);
+  const auto* chapter = std::get_if<model::Chapter>(&section);
+  if (chapter && trimmed(title).empty())
+    title = chapter->chapter_number ? "Chapter " + std::to_string(*chapter->chapter_number) : "Untitled Chapter";
+  std::string body = body_text_of(assembly, section, title, file_name);
+
+  std::string attributes;
+  std::vector<std::string> classes;
+  const DocumentKind kind = kind_of(section);
+  if (kind == DocumentKind::contents_page) classes.push_back("contents-page");
+  std::optional<bool> indent_disabled;
+  if (chapter) indent_disabled = chapter->first_line_indent_disabled;
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) indent_disabled = f->first_line_indent_disabled;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) indent_disabled = b->first_line_indent_disabled;
+  if (indent_disabled.value_or(kind == DocumentKind::contents_page)) classes.push_back("indent-off");
+  if (!chapter) {
+    attributes += kind == DocumentKind::back_matter ? " epub:type=\"backmatter\"" : " epub:type=\"frontmatter\"";
+  } else {
+    body = "<section epub:type=\"chapter\" role=\"doc-chapter\" aria-label=\"" + escape_xhtml(title) + "\">\n" + body +
+           "</section>\n";
+  }
+  if (!classes.empty()) {
+    attributes += " class=\"";
+    for (std::size_t i = 0; i < classes.size(); ++i) attributes += (i ? " " : "") + classes[i];
+    attributes += "\"";
+  }
+  const auto& direction = assembly.book.metadata.writing_direction;
+  if (direction == "rtl" || direction == "ltr") attributes += " dir=\"" + *direction + "\"";
+
+  std::string content =
+      xhtml_document_start(assembly.book.metadata.language, escape_xhtml(title), attributes, true) + body +
+      "</body>\n</html>";
+  add_document(assembly, section, title, std::move(content), chapter ? chapter->subtitle : std::nullopt,
+               chapter ? chapter->chapter_number : std::nullopt);
+}
+
+void add_section(Assembly& assembly, const model::Section& section) {
+  if (!section_included_for_target(section, assembly.options.target)) return;
+  if (auto* part = std::get_if<model::Part>(&section)) {
+    std::optional<std::string> number;
+    if (part->part_number) number = "<p class=\"part-number\">Part " + std::to_string(*part->part_number) + "</p>\n";
+    add_title_page(assembly, section, "part-title-page", "part-title", section_display_title(section), part->subtitle,
+                   number, std::nullopt);
+    return;
+  }
+  if (auto* volume = std::get_if<model::Volume>(&section)) {
+    add_title_page(assembly, section, "volume-title-page", "volume-title", section_display_title(section),
+                   volume->subtitle, std::nullopt, volume->author_name);
+    for (const model::Section& inner : volume->sections) add_section(assembly, inner);
+    return;
+  }
+  add_section_document(assembly, section);
+}
+
+std::string generated_page(const model::Book& book, std::string_view title, std::string_view body) {
+  return xhtml_document_start(book.metadata.language, escape_xhtml(title), " epub:type=\"backmatter\"", true) +
+         std::string(body) + "</body>\n</html>";
+}
+
+void add_generated(Assembly& assembly, std::string file_name, std::string title, std::string section_id,
+                   std::string content) {
+  ChapterDocument document;
+  document.file_name = std::move(file_name);
+  document.title = std::move(title);
+  document.section_id = std::move(section_id);
+  document.content = std::move(content);
+  document.order = static_cast<std::uint32_t>(assembly.documents.size());
+  document.kind = DocumentKind::back_matter;
+  assembly.documents.push_back(std::move(document));
+}
+
+void add_endnotes_page(Assembly& assembly) {
+  if (assembly.book_endnotes.empty()) return;
+  std::string body =
+      "<section epub:type=\"endnotes\" role=\"doc-endnotes\" class=\"endnotes\">\n"
+      "<h1 class=\"section-title\">Notes</h1>\n<ol class=\"endnote-list\">\n";
+  std::set<std::string> written;
+  for (const auto& note : assembly.book_endnotes) {
+    const std::string marker = id_token(note.marker);
+    if (!written.insert(marker).second) continue;
+    std::string back;
+    if (note.referenced)
+      back = " <a href=\"" + note.file_name + "#enref-" + marker + "\" role=\"doc-backlink\">[back]</a>";
+    body += "<li id=\"en-" + marker + "\"><p>" + escape_xhtml(note.content) + back + "</p></li>\n";
+  }
+  body += "</ol>\n</section>\n";
+  add_generated(assembly, "endnotes.xhtml", "Notes", "__book_endnotes__", generated_page(assembly.book, "Notes", body));
+}
+
+std::string store_label(const std::string& platform) {
+  if (platform == "kobo") return "Kobo";
+  if (platform == "apple") return "Apple Books";
+  if (platform == "amazon") return "Amazon";
+  return "Store";
+}
+
+void add_also_by_page(Assembly& assembly) {
+  const auto& also_by = assembly.book.also_by;
+  if (!also_by) return;
+  const std::string& target = assembly.options.target;
+  const std::string wanted = target == "kindle" ? "amazon" : target == "apple" ? "apple" : target == "kobo" ? "kobo" : "";
+  std::string body;
+  for (const model::AlsoByEntry& entry : *also_by) {
+    if (trimmed(entry.title).empty()) continue;
+    std::string title = escape_xhtml(entry.title);
+    if (!wanted.empty() && entry.store_links) {
+      for (const model::StoreLink& link : *entry.store_links) {
+        if (link.platform == wanted && !trimmed(link.url).empty()) {
+          title = "<a href=\"" + escape_xhtml(trimmed(link.url)) + "\">" + title + "</a>";
+          break;
+        }
+      }
+    }
+    body += "<div class=\"also-by-entry\">\n<p class=\"also-by-title\">" + title + "</p>\n";
+    if (entry.series && !trimmed(*entry.series).empty())
+      body += "<p class=\"also-by-series\">" + escape_xhtml(*entry.series) + "</p>\n";
+    if (target == "generic" && entry.store_links) {
+      std::string links;
+      for (const model::StoreLink& link : *entry.store_links) {
+        if (trimmed(link.url).empty()) continue;
+        links += (links.empty() ? "" : " \u00b7 ") + std::string("<a href=\"") + escape_xhtml(trimmed(link.url)) +
+                 "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
+      }
+      if (!links.empty()) body += "<p class=\"also-by-links\">" + links + "</p>\n";
+    }
+    body += "</div>\n";
+  }
+  if (body.empty()) return;
+  const std::string title = "Also by " + assembly.book.metadata.author_name;
+  add_generated(assembly, "also-by.xhtml", title, "__also_by__",
+                generated_page(assembly.book, title,
+                               "<section class=\"also-by-page\">\n<h1 class=\"section-title\">" + escape_xhtml(title) +
+                                   "</h1>\n" + body + "</section>\n"));
+}
+
+void add_colophon(Assembly& assembly) {
+  if (!assembly.options.colophon) return;
+  add_generated(assembly, "colophon.xhtml", "About this book", "__colophon__",
+                generated_page(assembly.book, "About this book",
+                               "<section class=\"colophon-page\">\n<p class=\"colophon-line\">Formatted with Sorvel</p>\n"
+                               "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n"));
+}
+
+// Links to sections written as "section_<id>.xhtml" point at the document that holds the section;
+// a link to a section left out of this edition points at its own document (in the contents page
+// it becomes plain text).
+void resolve_section_links(std::vector<ChapterDocument>& documents) {
+  for (ChapterDocument& document : documents) {
+    for (const ChapterDocument& other : documents) {
+      const std::string from = "href=\"section_" + escape_xhtml(other.section_id) + ".xhtml";
+      const std::string to = "href=\"" + other.file_name;
+      for (auto at = document.content.find(from); at != std::string::npos; at = document.content.find(from, at)) {
+        document.content.replace(at, from.size(), to);
+        at += to.size();
+      }
+    }
+    for (auto at = document.content.find("href=\"section_"); at != std::string::npos;
+         at = document.content.find("href=\"section_", at)) {
+      if (document.kind == DocumentKind::contents_page && at >= 3) {
+        const auto tag_end = document.content.find('>', at);
+        const auto close = tag_end == std::string::npos ? tag_end : document.content.find("</a>", tag_end);
+        if (close != std::string::npos) {
+          document.content.erase(close, 4);
+          document.content.erase(at - 3, tag_end + 1 - (at - 3));
+          continue;
+        }
+      }
+      const auto quote = document.content.find('"', at + 6);
+      if (quote == std::string::npos) break;
+      document.content.replace(at + 6, quote - (at + 6), document.file_name);
+      at += 6 + document.file_name.size();
+    }
+  }
+}
+
+}  // namespace
+
+std::string xhtml_document_start(std::string_view language, std::string_view title, std::string_view body_attributes,
+                                 bool epub_namespace) {
+  const std::string lang = escape_xhtml(language);
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+  if (epub_namespace) out += " xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" + lang + "\" lang=\"" + lang + "\">\n";
+  else out += " xml:lang=\"" + lang + "\">\n";
+  out += "<head>\n<meta charset=\"UTF-8\"/>\n<title>" + std::string(title) +
+         "</title>\n<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n</head>\n<body" +
+         std::string(body_attributes) + ">\n";
+  return out;
+}
+
+std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book, const DocumentOptions& options) {
+  Assembly assembly{book, options, {}, {}, {}};
+  collect_endnote_places(book.sections, assembly.endnote_places);
+  for (const model::Section* section : sections_in_reading_order(book.sections)) add_section(assembly, *section);
+  add_endnotes_page(assembly);
+  add_also_by_page(assembly);
+  add_colophon(assembly);
+  resolve_section_links(assembly.documents);
+  return std::move(assembly.documents);
+}
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,254 @@
+#include "src/export/epub/epub_package.hpp"
+
+#include <algorithm>
+#include <ctime>
+
+#include "src/archive/zip_writer.hpp"
+#include "src/export/common/project_assets.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/package_documents.hpp"
+#include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::exporting {
+namespace fs = std::filesystem;
+namespace {
+
+std::string utc_now_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return buffer;
+}
+
+const model::StyleProfile* active_profile(const model::Book& book) {
+  for (const model::StyleProfile& profile : book.style_profiles)
+    if (profile.id == book.active_style_profile_id) return &profile;
+  return book.style_profiles.empty() ? nullptr : &book.style_profiles.front();
+}
+
+// The profile with the ebook's own typography laid over the print values it sets.
+model::StyleProfile ebook_profile(const model::StyleProfile& profile) {
+  model::StyleProfile out = profile;
+  if (!profile.ebook_typography) return out;
+  const auto& e = *profile.ebook_typography;
+  auto& t = out.typography;
+  if (e.body_font_family) t.body_font_family = *e.body_font_family;
+  if (e.heading_font_family) t.heading_font_family = *e.heading_font_family;
+  if (e.base_font_size_pt) t.base_font_size_pt = *e.base_font_size_pt;
+  if (e.line_height_multiplier) t.line_height_multiplier = *e.line_height_multiplier;
+  if (e.paragraph_spacing_em) t.paragraph_spacing_em = *e.paragraph_spacing_em;
+  if (e.first_line_indent_em) t.first_line_indent_em = *e.first_line_indent_em;
+  if (e.drop_first_line_indent_after_heading)
+    t.drop_first_line_indent_after_heading = *e.drop_first_line_indent_after_heading;
+  return out;
+}
+
+std::string with_direction_attribute(std::string text, const model::Book& book) {
+  const auto& direction = book.metadata.writing_direction;
+  if (direction != "rtl" && direction != "ltr") return text;
+  if (auto at = text.find("<html "); at != std::string::npos)
+    text.replace(at, 6, "<html dir=\"" + *direction + "\" ");
+  return text;
+}
+
+std::string media_type_for(const model::ImageAsset& image) {
+  if (!image.mime_type.empty()) return image.mime_type;
+  std::string name = image.filename;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (name.ends_with(".png")) return "image/png";
+  if (name.ends_with(".jpg") || name.ends_with(".jpeg")) return "image/jpeg";
+  if (name.ends_with(".gif")) return "image/gif";
+  if (name.ends_with(".svg")) return "image/svg+xml";
+  if (name.ends_with(".webp")) return "image/webp";
+  return "application/octet-stream";
+}
+
+// The pictures some document or the style sheet refers to, the cover always; the first picture
+// of each packed name wins.
+std::vector<model::ImageAsset> referenced_images(const model::Book& book, const model::ImageAsset* cover,
+                                                 const std::vector<ChapterDocument>& documents,
+                                                 const std::string& style_sheet) {
+  std::vector<model::ImageAsset> kept;
+  std::vector<std::string> names;
+  for (const model::ImageAsset& image : book.assets) {
+    const std::string name = percent_encode_path(asset_file_name(image.filename));
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    const std::string quoted = "\"images/" + name + "\"";
+    const bool used = (cover && cover->id == image.id) ||
+                      std::any_of(documents.begin(), documents.end(),
+                                  [&](const ChapterDocument& d) { return d.content.find(quoted) != std::string::npos; }) ||
+                      style_sheet.find("images/" + name) != std::string::npos;
+    if (!used) continue;
+    names.push_back(name);
+    model::ImageAsset copy = image;
+    copy.mime_type = media_type_for(image);
+    kept.push_back(std::move(copy));
+  }
+  return kept;
+}
+
+}  // namespace
+
+const char* epub_target_name(model::EpubTarget target) {
+  switch (target) {
+    case model::EpubTarget::kindle: return "kindle";
+    case model::EpubTarget::apple: return "apple";
+    case model::EpubTarget::kobo: return "kobo";
+    case model::EpubTarget::generic: return "generic";
+  }
+  return "generic";
+}
+
+std::string container_xml() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+         "  <rootfiles>\n"
+         "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+         "  </rootfiles>\n"
+         "</container>";
+}
+
+namespace {
+
+struct BuiltPackage {
+  std::string bytes;
+  SectionFiles sections;
+};
+
+Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
+  const model::Book& book = *request.book;
+  const model::StyleProfile* stored_profile = active_profile(book);
+  if (!stored_profile) return make_error("No style profiles defined in this book");
+  const model::StyleProfile profile = ebook_profile(*stored_profile);
+
+  archive::ZipWriter zip(archive::zip_time_now());
+  auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
+  if (auto r = zip.add_stored("mimetype", "application/epub+zip"); !r) return std::move(r).take_error();
+  if (auto r = add("META-INF/container.xml", container_xml()); !r) return std::move(r).take_error();
+
+  DocumentOptions options;
+  options.target = epub_target_name(request.target);
+  options.arc = request.arc;
+  options.recipient = request.recipient;
+  options.colophon = request.colophon;
+  std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
+
+  const model::ImageAsset* cover = nullptr;
+  const auto& epub_settings = book.export_settings.epub;
+  const std::optional<std::string>& cover_id =
+      epub_settings.cover_image_asset_id ? epub_settings.cover_image_asset_id : book.metadata.cover_image_asset_id;
+  if (cover_id) {
+    for (const model::ImageAsset& image : book.assets)
+      if (image.id == *cover_id) cover = &image;
+  }
+
+  const std::string style_sheet = epub_style_sheet(profile, request.arc, request.colophon);
+  std::vector<model::ImageAsset> images = referenced_images(book, cover, documents, style_sheet);
+  const model::ImageAsset* packed_cover = nullptr;
+  for (const model::ImageAsset& image : images)
+    if (cover && image.id == cover->id) packed_cover = &image;
+
+  PackageContents contents;
+  contents.documents = &documents;
+  contents.target = request.target;
+  contents.arc = request.arc;
+  contents.recipient = request.recipient;
+  contents.cover = packed_cover;
+  contents.images = images;
+  contents.modified = utc_now_text();
+  std::string package = write_package_document(book, contents);
+  if (book.metadata.writing_direction == "rtl") {
+    if (auto at = package.find("<spine>"); at != std::string::npos)
+      package.replace(at, 7, "<spine page-progression-direction=\"rtl\">");
+  }
+
+  if (auto r = add("OEBPS/content.opf", package); !r) return std::move(r).take_error();
+  if (auto r = add("OEBPS/toc.xhtml", with_direction_attribute(write_navigation_document(book, documents), book)); !r)
+    return std::move(r).take_error();
+  if (packed_cover) {
+    if (auto r = add("OEBPS/cover.xhtml", with_direction_attribute(write_cover_document(book, *packed_cover), book)); !r)
+      return std::move(r).take_error();
+  }
+  for (const ChapterDocument& document : documents) {
+    if (auto r = add("OEBPS/" + document.file_name, with_direction_attribute(document.content, book)); !r)
+      return std::move(r).take_error();
+  }
+  std::string sheet = style_sheet;
+  if (book.metadata.writing_direction == "rtl") sheet += "\nhtml[dir=rtl] body { text-align: right; }\n";
+  if (auto r = add("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
+  for (const model::ImageAsset& image : images) {
+    auto bytes = read_project_asset(request.project, image.filename);
+    if (!bytes) return make_error("Cannot read asset: " + bytes.error());
+    if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();
+  }
+  BuiltPackage built;
+  for (const ChapterDocument& document : documents) built.sections.emplace_back(document.section_id, document.file_name);
+  built.bytes = zip.finish();
+  return built;
+}
+
+}  // namespace
+
+Result<std::string> build_epub_package(const EpubPackageRequest& request) {
+  auto built = build_package(request);
+  if (!built) return std::move(built).take_error();
+  return std::move(built->bytes);
+}
+
+Result<SectionFiles> write_epub_package(const EpubPackageRequest& request) {
+  auto built = build_package(request);
+  if (!built) return std::move(built).take_error();
+  if (auto written = persistence::write_file_atomically(request.output, built->bytes); !written)
+    return make_error("Cannot write output: " + written.error());
+  return std::move(built->sections);
+}
+
+Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book, const fs::path& project,
+                                                         const fs::path& output, bool colophon,
+                                                         const ReviewCopyRecipient* recipient) {
+  persistence::StorageGuard guard = persistence::storage_lock();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  const bool has_box_set = book.box_set_books && !book.box_set_books->empty();
+  if (book.sections.empty() && !has_box_set)
+    return make_error("This book has no sections. Add at least one chapter before exporting.");
+  std::vector<model::EpubTarget> targets = book.export_settings.epub.targets.value_or(std::vector<model::EpubTarget>{
+      model::EpubTarget::kindle, model::EpubTarget::apple, model::EpubTarget::kobo, model::EpubTarget::generic});
+  if (targets.empty()) return make_error("No platform targets selected for EPUB export.");
+
+  const fs::path base = output.has_parent_path() ? output.parent_path() : fs::path(".");
+  std::string stem = output.stem().string();
+  if (stem.empty()) stem = "book";
+  std::vector<fs::path> paths;
+  if (targets.size() == 1) {
+    paths.push_back(output);
+  } else {
+    for (model::EpubTarget target : targets) {
+      paths.push_back(base / epub_target_name(target) / (stem + ".epub"));
+      if (auto r = persistence::ensure_output_outside_pending_recovery(paths.back()); !r)
+        return std::move(r).take_error();
+    }
+  }
+
+  const bool arc = book.export_settings.epub.arc.value_or(false);
+  std::vector<EpubWritten> written;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
+    if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
+    EpubPackageRequest request{&book, project, paths[i], targets[i], arc, recipient, colophon};
+    auto sections = write_epub_package(request);
+    if (!sections) return std::move(sections).take_error();
+    written.push_back({paths[i], std::move(*sections)});
+  }
+  return written;
+}
+
+}  // namespace sorvel::exporting

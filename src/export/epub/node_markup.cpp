@@ -1,0 +1,193 @@
+#include "src/export/epub/node_markup.hpp"
+
+#include <algorithm>
+
+#include "model/story/render.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+bool is_on(const std::optional<bool>& flag) { return flag.value_or(false); }
+
+// Only web and mail links leave the book; anything else stays plain text.
+bool is_outside_link(std::string_view href) {
+  return href.starts_with("https://") || href.starts_with("http://") || href.starts_with("mailto:");
+}
+
+std::string alignment_style(const std::optional<model::TextAlignment>& alignment) {
+  if (!alignment) return "";
+  switch (*alignment) {
+    case model::TextAlignment::center: return " style=\"text-align:center\"";
+    case model::TextAlignment::right: return " style=\"text-align:right\"";
+    case model::TextAlignment::justify: return " style=\"text-align:justify\"";
+    case model::TextAlignment::left: return " style=\"text-align:left\"";
+  }
+  return "";
+}
+
+// An id attribute the first time a value is asked for in this document, nothing after that.
+std::string once_id(MarkupContext& context, const std::string& id) {
+  if (!context.ids.insert(id).second) return "";
+  return " id=\"" + id + "\"";
+}
+
+std::string note_reference(const model::TextRun& run, MarkupContext& context) {
+  const std::string label = escape_xhtml(run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or(""))
+                                                          : run.text);
+  if (run.footnote_ref) {
+    const std::string marker = id_token(*run.footnote_ref);
+    if (!context.footnotes_here.count(*run.footnote_ref)) return "<sup>" + label + "</sup>";
+    const std::string id = once_id(context, "fnref-" + marker);
+    return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-" + marker + "\"" + id + "><sup>" + label +
+           "</sup></a>";
+  }
+  const std::string& raw = *run.endnote_ref;
+  const std::string marker = id_token(raw);
+  std::string href;
+  if (context.endnotes_here.count(raw))
+    href = "#en-" + marker;
+  else if (context.endnotes && context.endnotes->book_end.count(raw))
+    href = "endnotes.xhtml#en-" + marker;
+  else
+    return "<sup>" + label + "</sup>";
+  const std::string id = once_id(context, "enref-" + marker);
+  if (!id.empty()) context.note_refs.insert(raw);
+  return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"" + href + "\"" + id + "><sup>" + label +
+         "</sup></a>";
+}
+
+std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
+  if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
+  std::string text = escape_xhtml(run.text);
+  if (is_on(run.code)) text = "<code>" + text + "</code>";
+  if (is_on(run.superscript)) text = "<sup>" + text + "</sup>";
+  if (is_on(run.subscript)) text = "<sub>" + text + "</sub>";
+  if (is_on(run.small_caps)) text = "<span style=\"font-variant:small-caps\">" + text + "</span>";
+  if (is_on(run.strikethrough)) text = "<s>" + text + "</s>";
+  if (is_on(run.underline)) text = "<span style=\"text-decoration:underline\">" + text + "</span>";
+  if (is_on(run.italic)) text = "<em>" + text + "</em>";
+  if (is_on(run.bold)) text = "<strong>" + text + "</strong>";
+  if (run.href && is_outside_link(*run.href)) {
+    text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
+  } else if (run.internal_link_target && !run.internal_link_target->empty()) {
+    // Resolved to the document that holds the section once every document is known.
+    text = "<a href=\"section_" + escape_xhtml(*run.internal_link_target) + ".xhtml\">" + text + "</a>";
+  }
+  return text;
+}
+
+std::string image_markup(const model::Book& book, const std::string& asset_id, const std::optional<std::string>& alt,
+                         const std::optional<std::string>& caption, std::string_view css_class) {
+  const model::ImageAsset* asset = find_asset(book, asset_id);
+  if (!asset) return "";
+  std::string alt_text;
+  if (alt && !trimmed(*alt).empty())
+    alt_text = *alt;
+  else if (asset->alt_text && !trimmed(*asset->alt_text).empty())
+    alt_text = *asset->alt_text;
+  std::string out = "<figure class=\"" + std::string(css_class) + "\">\n<img src=\"images/" +
+                    percent_encode_path(asset_file_name(asset->filename)) + "\" alt=\"" + escape_xhtml(alt_text) +
+                    "\"/>\n";
+  if (caption && !trimmed(*caption).empty()) out += "<figcaption>" + escape_xhtml(*caption) + "</figcaption>\n";
+  return out + "</figure>";
+}
+
+// Blocks without a markup of their own: their words, one paragraph per line.
+std::string story_block_lines(const model::ContentNode& node) {
+  std::string out = "<div class=\"story-block story-block--" + std::string(model::content_node_kind(node)) + "\">\n";
+  for (const std::string& line : model::story_block_plain_text(node))
+    out += line.empty() ? "" : "<p>" + escape_xhtml(line) + "</p>\n";
+  return out + "</div>";
+}
+
+}  // namespace
+
+const model::ImageAsset* find_asset(const model::Book& book, const std::string& id) {
+  auto found = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });
+  return found == book.assets.end() ? nullptr : &*found;
+}
+
+std::string runs_xhtml(const std::vector<model::TextRun>& runs, MarkupContext& context) {
+  std::string out;
+  for (const model::TextRun& run : runs) out += run_xhtml(run, context);
+  return out;
+}
+
+std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first) {
+  const model::Book& book = *context.book;
+  if (auto* p = std::get_if<model::Paragraph>(&node)) {
+    std::string cls = first ? " class=\"first\"" : "";
+    return "<p" + cls + alignment_style(p->alignment) + ">" + runs_xhtml(p->runs, context) + "</p>";
+  }
+  if (auto* h = std::get_if<model::Heading>(&node)) {
+    const int level = std::clamp<int>(h->level + 1, 2, 6);
+    const std::string text = h->runs && !h->runs->empty() ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
+    const std::string tag = "h" + std::to_string(level);
+    return "<" + tag + ">" + text + "</" + tag + ">";
+  }
+  if (std::holds_alternative<model::SceneBreak>(node)) return "<hr class=\"scene-break\"/>";
+  if (auto* q = std::get_if<model::BlockQuote>(&node)) {
+    std::string out = "<blockquote>\n<p>" + runs_xhtml(q->runs, context) + "</p>\n";
+    if (q->attribution && !trimmed(*q->attribution).empty())
+      out += "<p class=\"attribution\">\u2014 " + escape_xhtml(*q->attribution) + "</p>\n";
+    return out + "</blockquote>";
+  }
+  if (auto* e = std::get_if<model::EpigraphBlock>(&node)) {
+    std::string out = "<blockquote class=\"epigraph\">\n<p>" + runs_xhtml(e->runs, context) + "</p>\n";
+    std::string source = e->source.value_or("");
+    if (e->work && !trimmed(*e->work).empty()) source += (source.empty() ? "" : ", ") + *e->work;
+    if (!trimmed(source).empty()) out += "<p class=\"attribution\">\u2014 " + escape_xhtml(source) + "</p>\n";
+    return out + "</blockquote>";
+  }
+  if (auto* image = std::get_if<model::ImageNode>(&node))
+    return image_markup(book, image->asset_id, image->alt_text, image->caption, "image");
+  if (auto* map = std::get_if<model::MapNode>(&node))
+    return image_markup(book, map->asset_id, map->alt_text, map->caption, "map-plate");
+  if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
+    std::string out = "<div class=\"verse\">\n";
+    for (const std::string& line : verse->lines) out += "<p class=\"verse-line\">" + escape_xhtml(line) + "</p>\n";
+    if (verse->attribution && !trimmed(*verse->attribution).empty())
+      out += "<p class=\"attribution\">\u2014 " + escape_xhtml(*verse->attribution) + "</p>\n";
+    return out + "</div>";
+  }
+  if (auto* list = std::get_if<model::ListBlock>(&node)) {
+    const std::string tag = list->list_type == "numbered" || list->list_type == "ordered" ? "ol" : "ul";
+    std::string out = "<" + tag + ">\n";
+    for (const model::ListItem& item : list->items) out += "<li>" + runs_xhtml(item.runs, context) + "</li>\n";
+    return out + "</" + tag + ">";
+  }
+  if (auto* table = std::get_if<model::TableBlock>(&node)) {
+    std::string out = "<table>\n";
+    if (table->caption && !trimmed(*table->caption).empty())
+      out += "<caption>" + escape_xhtml(*table->caption) + "</caption>\n";
+    if (!table->headers.empty()) {
+      out += "<thead><tr>";
+      for (const std::string& cell : table->headers) out += "<th>" + escape_xhtml(cell) + "</th>";
+      out += "</tr></thead>\n";
+    }
+    out += "<tbody>\n";
+    for (const auto& row : table->rows) {
+      out += "<tr>";
+      for (const std::string& cell : row) out += "<td>" + escape_xhtml(cell) + "</td>";
+      out += "</tr>\n";
+    }
+    return out + "</tbody>\n</table>";
+  }
+  if (auto* note = std::get_if<model::FootnoteNode>(&node)) {
+    const std::string marker = id_token(note->marker);
+    std::string back;
+    if (context.ids.count("fnref-" + marker))
+      back = " <a href=\"#fnref-" + marker + "\" role=\"doc-backlink\">[back]</a>";
+    return "<aside epub:type=\"footnote\" role=\"doc-footnote\"" + once_id(context, "fn-" + marker) + ">\n<p>" +
+           escape_xhtml(note->marker) + " " + runs_xhtml(note->content, context) + back + "</p>\n</aside>";
+  }
+  if (std::holds_alternative<model::EndnoteNode>(node)) return "";
+  if (auto* code = std::get_if<model::CodeBlockNode>(&node))
+    return "<pre class=\"code-block\"><code>" + escape_xhtml(code->code) + "</code></pre>";
+  return story_block_lines(node);
+}
+
+}  // namespace sorvel::exporting

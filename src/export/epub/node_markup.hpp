@@ -1,0 +1,39 @@
+// The XHTML of one block of a section, for the EPUB chapter documents.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/book/book.hpp"
+
+namespace sorvel::exporting {
+
+// Where each endnote of the book is printed: at the end of its chapter, or on the notes page.
+struct EndnotePlaces {
+  std::set<std::string> book_end;  // markers printed on "endnotes.xhtml"
+};
+
+// What the blocks of one document share while they are written: the notes they can link to and
+// the ids already given out (an id is given once per document).
+struct MarkupContext {
+  const model::Book* book = nullptr;
+  const EndnotePlaces* endnotes = nullptr;
+  std::set<std::string> footnotes_here;  // markers of footnote blocks in this document
+  std::set<std::string> endnotes_here;   // markers of endnotes printed at this chapter's end
+  std::set<std::string> ids;             // ids written into this document
+  std::set<std::string> note_refs;       // markers whose reference carries its id
+};
+
+// The inline markup of runs: marks, links, note references.
+std::string runs_xhtml(const std::vector<model::TextRun>& runs, MarkupContext& context);
+
+// One block; the empty text for blocks printed elsewhere (endnotes). `first` marks the first
+// paragraph of a chapter, which takes no indent.
+std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first);
+
+// The asset with that id, or null.
+const model::ImageAsset* find_asset(const model::Book& book, const std::string& id);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,274 @@
+#include "src/export/epub/package_documents.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+constexpr std::string_view kAccessibilitySummary =
+    "This publication includes structural navigation and reading order metadata. Automated checks are limited; "
+    "WCAG and EPUB Accessibility conformance have not been verified.";
+
+bool is_hex_run(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+bool is_hyphenated_uuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < 36; ++i) {
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+bool is_uuid(std::string_view id) {
+  if (id.size() == 32) return is_hex_run(id);
+  if (id.size() == 38 && id.front() == '{' && id.back() == '}') return is_hyphenated_uuid(id.substr(1, 36));
+  if (id.starts_with("urn:uuid:")) return is_hyphenated_uuid(id.substr(9));
+  return is_hyphenated_uuid(id);
+}
+
+// Pictures the reader needs described: every exported picture has a description.
+bool pictures_described(const model::Book& book, const PackageContents& contents) {
+  for (const model::ImageAsset& image : contents.images) {
+    if (contents.cover && image.id == contents.cover->id) continue;
+    if (!image.alt_text || trimmed(*image.alt_text).empty()) {
+      // A block may carry the description instead; the audit looks at the asset only when none does.
+      (void)book;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string nav_label(const ChapterDocument& document, bool part_subtitles, bool chapter_subtitles) {
+  std::string label = document.title;
+  const bool is_division = document.kind == DocumentKind::part || document.kind == DocumentKind::volume;
+  const bool wants = is_division ? part_subtitles : document.kind == DocumentKind::chapter && chapter_subtitles;
+  if (wants && document.subtitle && !trimmed(*document.subtitle).empty()) label += ": " + *document.subtitle;
+  return label;
+}
+
+}  // namespace
+
+std::string package_identifier(std::string_view id) {
+  return is_uuid(id) && !id.starts_with("urn:uuid:") ? "urn:uuid:" + escape_xhtml(id) : escape_xhtml(id);
+}
+
+std::string roman_numeral(std::uint32_t value) {
+  static constexpr std::array<std::pair<std::uint32_t, std::string_view>, 13> kTable = {{
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"},
+  }};
+  std::string out;
+  for (const auto& [amount, letters] : kTable) {
+    while (value >= amount) {
+      out += letters;
+      value -= amount;
+    }
+  }
+  return out;
+}
+
+std::string write_package_document(const model::Book& book, const PackageContents& contents) {
+  const auto& meta = book.metadata;
+  const std::string language = escape_xhtml(meta.language);
+  std::string prefix, target_lines;
+  switch (contents.target) {
+    case model::EpubTarget::kindle:
+      target_lines =
+          "    <meta property=\"rendition:layout\">reflowable</meta>\n"
+          "    <meta property=\"rendition:spread\">auto</meta>\n";
+      break;
+    case model::EpubTarget::apple:
+      prefix = "\n         prefix=\"ibooks: http://vocabulary.itunes.apple.com/rdf/ibooks/vocabulary-extensions-1.0/\"";
+      target_lines = "    <meta property=\"ibooks:specified-fonts\">true</meta>\n";
+      break;
+    case model::EpubTarget::kobo:
+      prefix = "\n         prefix=\"kobo: http://kobobooks.com/ns/epub/\"";
+      target_lines = "    <meta property=\"kobo:version\">1.0</meta>\n";
+      break;
+    case model::EpubTarget::generic: break;
+  }
+
+  std::string metadata;
+  if (contents.cover) metadata += "    <meta name=\"cover\" content=\"cover-image\"/>\n";
+  std::string description = meta.description ? escape_xhtml(*meta.description) : "";
+  if (contents.recipient) {
+    const std::string note = "(ARC copy for " + escape_xhtml(contents.recipient->name) + ")";
+    description = description.empty() ? note : description + " " + note;
+  }
+  if (meta.description || contents.recipient) metadata += "    <dc:description>" + description + "</dc:description>\n";
+  if (contents.recipient)
+    metadata += "    <meta name=\"sorvel-arc-recipient\" content=\"" + escape_xhtml(contents.recipient->tag) + "\"/>\n";
+  std::optional<std::string> isbn = meta.isbn;
+  if (meta.edition_isbns && meta.edition_isbns->ebook) isbn = meta.edition_isbns->ebook;
+  if (isbn) metadata += "    <dc:identifier>urn:isbn:" + escape_xhtml(*isbn) + "</dc:identifier>\n";
+  if (!contents.arc && meta.publisher) metadata += "    <dc:publisher>" + escape_xhtml(*meta.publisher) + "</dc:publisher>\n";
+  if (meta.series) {
+    const std::string name = escape_xhtml(meta.series->name);
+    const std::string position = std::to_string(meta.series->position);
+    metadata += "    <meta name=\"calibre:series\" content=\"" + name + "\"/>\n";
+    metadata += "    <meta name=\"calibre:series_index\" content=\"" + position + "\"/>\n";
+    metadata += "    <meta property=\"belongs-to-collection\" id=\"c01\">" + name + "</meta>\n";
+    metadata += "    <meta refines=\"#c01\" property=\"collection-type\">series</meta>\n";
+    metadata += "    <meta refines=\"#c01\" property=\"group-position\">" + position + "</meta>\n";
+  }
+  const bool visual = (contents.cover || !contents.images.empty()) && pictures_described(book, contents);
+  metadata += "    <meta property=\"schema:accessMode\">textual</meta>\n";
+  if (visual) {
+    metadata += "    <meta property=\"schema:accessMode\">visual</meta>\n";
+    metadata += "    <meta property=\"schema:accessModeSufficient\">textual,visual</meta>\n";
+    metadata += "    <meta property=\"schema:accessModeSufficient\">textual</meta>\n";
+  }
+  metadata += "    <meta property=\"schema:accessibilityFeature\">readingOrder</meta>\n";
+  metadata += "    <meta property=\"schema:accessibilityFeature\">structuralNavigation</meta>\n";
+  if (visual) metadata += "    <meta property=\"schema:accessibilityFeature\">alternativeText</meta>\n";
+  metadata += "    <meta property=\"schema:accessibilityHazard\">unknown</meta>\n";
+  metadata += "    <meta property=\"schema:accessibilitySummary\">" + std::string(kAccessibilitySummary) + "</meta>\n";
+
+  std::string manifest =
+      "    <item id=\"toc\" href=\"toc.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
+      "    <item id=\"css\" href=\"styles.css\" media-type=\"text/css\"/>\n";
+  if (contents.cover) {
+    manifest += "    <item id=\"cover-image\" href=\"images/" +
+                percent_encode_path(asset_file_name(contents.cover->filename)) + "\" media-type=\"" +
+                escape_xhtml(contents.cover->mime_type) + "\" properties=\"cover-image\"/>\n";
+    manifest += "    <item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+  }
+  for (const ChapterDocument& document : *contents.documents)
+    manifest += "    <item id=\"ch" + std::to_string(document.order) + "\" href=\"" + document.file_name +
+                "\" media-type=\"application/xhtml+xml\"/>\n";
+  for (std::size_t n = 0; n < contents.images.size(); ++n) {
+    const model::ImageAsset& image = contents.images[n];
+    if (contents.cover && image.id == contents.cover->id) continue;
+    manifest += "    <item id=\"img" + std::to_string(n) + "\" href=\"images/" +
+                percent_encode_path(asset_file_name(image.filename)) + "\" media-type=\"" +
+                escape_xhtml(image.mime_type) + "\"/>\n";
+  }
+  for (std::size_t n = 0; n < contents.generated_images.size(); ++n)
+    manifest += "    <item id=\"orn" + std::to_string(n) + "\" href=\"images/" +
+                percent_encode_path(contents.generated_images[n]) + "\" media-type=\"image/png\"/>\n";
+  for (std::size_t n = 0; n < contents.fonts.size(); ++n)
+    manifest += "    <item id=\"font" + std::to_string(n) + "\" href=\"fonts/font" + std::to_string(n) + "." +
+                contents.fonts[n].extension + "\" media-type=\"" + contents.fonts[n].media_type + "\"/>\n";
+
+  std::string spine;
+  if (contents.cover) spine += "    <itemref idref=\"cover\"/>\n";
+  const bool has_contents_page =
+      std::any_of(contents.documents->begin(), contents.documents->end(),
+                  [](const ChapterDocument& d) { return d.kind == DocumentKind::contents_page; });
+  if (book.export_settings.epub.include_table_of_contents && !has_contents_page)
+    spine += "    <itemref idref=\"toc\"/>\n";
+  for (const ChapterDocument& document : *contents.documents)
+    spine += "    <itemref idref=\"ch" + std::to_string(document.order) + "\"/>\n";
+
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<package version=\"3.0\" xmlns=\"http://www.idpf.org/2007/opf\"\n"
+         "         unique-identifier=\"uid\" xml:lang=\"" +
+         language + "\"" + prefix +
+         ">\n"
+         "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+         "    <dc:identifier id=\"uid\">" +
+         package_identifier(book.id) + "</dc:identifier>\n    <dc:title>" + escape_xhtml(meta.title) +
+         "</dc:title>\n    <dc:creator>" + escape_xhtml(meta.author_name) + "</dc:creator>\n    <dc:language>" +
+         language + "</dc:language>\n    <meta property=\"dcterms:modified\">" + contents.modified + "</meta>\n" +
+         metadata + target_lines + "  </metadata>\n  <manifest>\n" + manifest + "  </manifest>\n  <spine>\n" + spine +
+         "  </spine>\n</package>";
+}
+
+std::string write_navigation_document(const model::Book& book, const std::vector<ChapterDocument>& documents) {
+  // A book without settings lists parts with their subtitles and numbers its front matter.
+  model::TocSettings defaults{};
+  defaults.subheading_levels = 2;
+  defaults.show_part_subtitles = true;
+  defaults.roman_numerals_front_matter = true;
+  const model::TocSettings& toc = book.toc_settings ? *book.toc_settings : defaults;
+  const bool subheadings = toc.include_subheadings;
+  const unsigned levels = toc.subheading_levels;
+  const bool part_subtitles = toc.show_part_subtitles;
+  const bool chapter_subtitles = toc.show_chapter_subtitles;
+  const bool roman = toc.roman_numerals_front_matter;
+  auto excluded = [&](const ChapterDocument& d) {
+    return std::find(toc.excluded_section_ids.begin(), toc.excluded_section_ids.end(), d.section_id) !=
+               toc.excluded_section_ids.end() ||
+           d.kind == DocumentKind::contents_page || d.section_id == "__colophon__";
+  };
+  std::uint32_t front_count = 0;
+  auto entry = [&](const ChapterDocument& d, const std::string& indent) {
+    std::string prefix;
+    if (d.kind == DocumentKind::front_matter) {
+      ++front_count;
+      if (roman) prefix = roman_numeral(front_count) + ". ";
+    }
+    std::string out = indent + "<li><a href=\"" + d.file_name + "\">" + prefix +
+                      escape_xhtml(nav_label(d, part_subtitles, chapter_subtitles)) + "</a>";
+    std::vector<const std::pair<std::string, std::uint8_t>*> listed;
+    if (subheadings && d.kind == DocumentKind::chapter)
+      for (const auto& heading : d.subheadings)
+        if (heading.second <= levels + 1 && !trimmed(heading.first).empty()) listed.push_back(&heading);
+    if (!listed.empty()) {
+      // Headings have no anchors of their own; each entry opens the chapter.
+      out += "\n" + indent + "  <ol>\n";
+      for (const auto* heading : listed)
+        out += indent + "    <li><a href=\"" + d.file_name + "\">" + escape_xhtml(heading->first) + "</a></li>\n";
+      out += indent + "  </ol>\n" + indent;
+    }
+    return out + "</li>\n";
+  };
+
+  std::string entries;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const ChapterDocument& d = documents[i];
+    if (excluded(d)) continue;
+    if (d.kind != DocumentKind::part && d.kind != DocumentKind::volume) {
+      entries += entry(d, "      ");
+      continue;
+    }
+    std::string head = "      <li><a href=\"" + d.file_name + "\">" +
+                       escape_xhtml(nav_label(d, part_subtitles, chapter_subtitles)) + "</a>";
+    std::string children;
+    std::size_t j = i + 1;
+    for (; j < documents.size(); ++j) {
+      const ChapterDocument& child = documents[j];
+      if (child.kind == DocumentKind::part || child.kind == DocumentKind::volume) break;
+      if (child.kind == DocumentKind::back_matter && child.section_id.starts_with("__")) break;
+      if (excluded(child)) continue;
+      children += entry(child, "          ");
+    }
+    entries += head;
+    if (!children.empty()) entries += "\n        <ol>\n" + children + "        </ol>\n      ";
+    entries += "</li>\n";
+    i = j - 1;
+  }
+  const std::string language = escape_xhtml(book.metadata.language);
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"\n"
+      "      xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" +
+      language + "\">\n<head><meta charset=\"UTF-8\"/><title>" + escape_xhtml(book.metadata.title) +
+      "</title><link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>\n<body>\n"
+      "  <nav epub:type=\"toc\" role=\"doc-toc\" id=\"toc\">\n    <h1>Contents</h1>\n    <ol>\n";
+  if (entries.empty()) entries = "      <li><a href=\"toc.xhtml\">" + escape_xhtml(book.metadata.title) + "</a></li>\n";
+  return out + entries + "    </ol>\n  </nav>\n</body>\n</html>";
+}
+
+std::string write_cover_document(const model::Book& book, const model::ImageAsset& cover) {
+  const std::string language = escape_xhtml(book.metadata.language);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\""
+         " xmlns:epub=\"http://www.idpf.org/2007/ops\" xml:lang=\"" +
+         language + "\" lang=\"" + language +
+         "\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>Cover</title>\n"
+         "<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n</head>\n"
+         "<body epub:type=\"cover\" class=\"cover-page\">\n<div class=\"cover\"><img src=\"images/" +
+         percent_encode_path(asset_file_name(cover.filename)) + "\" alt=\"" +
+         escape_xhtml("Cover of " + book.metadata.title) + "\"/></div>\n</body>\n</html>";
+}
+
+}  // namespace sorvel::exporting

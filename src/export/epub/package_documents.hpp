@@ -1,0 +1,42 @@
+// The package document ("OEBPS/content.opf") and the navigation document ("OEBPS/toc.xhtml").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "src/export/epub/chapter_documents.hpp"
+
+namespace sorvel::exporting {
+
+struct EbookFont {
+  std::string extension;   // "ttf", "otf"
+  std::string media_type;  // "font/ttf", "font/otf"
+};
+
+struct PackageContents {
+  const std::vector<ChapterDocument>* documents = nullptr;
+  model::EpubTarget target = model::EpubTarget::generic;
+  bool arc = false;
+  const ReviewCopyRecipient* recipient = nullptr;
+  std::vector<EbookFont> fonts;
+  const model::ImageAsset* cover = nullptr;
+  std::vector<model::ImageAsset> images;  // the exported pictures, the cover among them
+  std::vector<std::string> generated_images;
+  std::string modified;  // "%Y-%m-%dT%H:%M:%SZ"
+};
+
+std::string write_package_document(const model::Book& book, const PackageContents& contents);
+
+std::string write_navigation_document(const model::Book& book, const std::vector<ChapterDocument>& documents);
+
+// The cover document that shows the cover picture on its own page.
+std::string write_cover_document(const model::Book& book, const model::ImageAsset& cover);
+
+// "urn:uuid:" before an identifier that is a UUID in one of its usual spellings.
+std::string package_identifier(std::string_view id);
+
+std::string roman_numeral(std::uint32_t value);
+
+}  // namespace sorvel::exporting

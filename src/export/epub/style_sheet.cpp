@@ -1,0 +1,77 @@
+#include "src/export/epub/style_sheet.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace sorvel::exporting {
+namespace {
+
+// A family name inside a CSS string: quotes and backslashes escaped, line ends dropped.
+std::string css_family(const std::string& family, const char* fallback) {
+  std::string out = "\"";
+  for (char c : family) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c != '\n' && c != '\r') out += c;
+  }
+  return family.empty() ? std::string(fallback) : out + "\", " + fallback;
+}
+
+}  // namespace
+
+std::string css_number(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", std::isfinite(value) ? value : 0.0);
+  std::string out(buffer);
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out == "-0" ? "0" : out;
+}
+
+std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon) {
+  const model::TypographySettings& t = profile.typography;
+  const double line_height = t.line_height_multiplier > 0 ? t.line_height_multiplier : 1.4;
+  const double indent = t.first_line_indent_em >= 0 ? t.first_line_indent_em : 1.5;
+  const double spacing = t.paragraph_spacing_em > 0 ? t.paragraph_spacing_em : 0;
+  std::string css;
+  css += "@charset \"UTF-8\";\n";
+  css += "body {\n  font-family: " + css_family(t.body_font_family, "serif") + ";\n  line-height: " +
+         css_number(line_height) + ";\n  margin: 0 5%;\n}\n";
+  css += "h1, h2, h3, h4, h5, h6 {\n  font-family: " + css_family(t.heading_font_family, "serif") +
+         ";\n  page-break-after: avoid;\n  break-after: avoid;\n}\n";
+  css += "p {\n  margin: 0 0 " + css_number(spacing) + "em 0;\n  text-indent: " + css_number(indent) + "em;\n}\n";
+  css += "p.first, .indent-off p, .section-header + p, h2 + p, h3 + p, hr + p {\n  text-indent: 0;\n}\n";
+  css += ".chapter-header {\n  margin: 2em 0 1.5em 0;\n  text-align: center;\n  page-break-before: always;\n"
+         "  break-before: page;\n}\n";
+  css += ".chapter-number, .part-number {\n  text-indent: 0;\n  letter-spacing: 0.1em;\n}\n";
+  css += ".chapter-title, .part-title, .volume-title, .section-title {\n  font-size: 1.6em;\n  margin: 0.3em 0;\n"
+         "  text-align: center;\n}\n";
+  css += ".subtitle, .volume-author {\n  text-align: center;\n  font-style: italic;\n  text-indent: 0;\n}\n";
+  css += ".part-title-page, .volume-title-page {\n  margin-top: 30%;\n  text-align: center;\n}\n";
+  css += ".layout-centered, .section-centered, .layout-book-title, .layout-title-page {\n  text-align: center;\n"
+         "  margin-top: 20%;\n}\n";
+  css += ".layout-centered p, .section-centered p, .layout-book-title p, .layout-title-page p {\n"
+         "  text-indent: 0;\n}\n";
+  css += ".layout-upper, .layout-book-title-upper {\n  text-transform: uppercase;\n}\n";
+  css += "hr.scene-break {\n  border: 0;\n  margin: 1em 0;\n  text-align: center;\n}\n";
+  css += "hr.scene-break::after {\n  content: \"* * *\";\n}\n";
+  css += "blockquote {\n  margin: 1em 2em;\n}\n";
+  css += "blockquote p, .verse p, .story-block p, li p {\n  text-indent: 0;\n}\n";
+  css += ".attribution {\n  text-align: right;\n  font-style: italic;\n}\n";
+  css += ".verse {\n  margin: 1em 2em;\n}\n";
+  css += ".verse-line {\n  margin: 0;\n}\n";
+  css += "figure {\n  margin: 1em 0;\n  text-align: center;\n  page-break-inside: avoid;\n  break-inside: avoid;\n}\n";
+  css += "figure img {\n  max-width: 100%;\n  height: auto;\n}\n";
+  css += "figcaption {\n  font-size: 0.9em;\n  font-style: italic;\n}\n";
+  css += "table {\n  border-collapse: collapse;\n  margin: 1em 0;\n}\n";
+  css += "th, td {\n  border: 1px solid currentColor;\n  padding: 0.2em 0.4em;\n}\n";
+  css += ".story-block {\n  margin: 1em 0;\n  padding: 0.5em 1em;\n  border-left: 0.15em solid currentColor;\n}\n";
+  css += "pre.code-block {\n  white-space: pre-wrap;\n  font-size: 0.85em;\n}\n";
+  css += "aside[role=\"doc-footnote\"], .endnotes {\n  font-size: 0.9em;\n}\n";
+  css += ".cover {\n  text-align: center;\n}\n";
+  css += ".cover img {\n  max-width: 100%;\n  max-height: 100%;\n}\n";
+  if (arc) css += ".arc-watermark {\n  text-align: center;\n  text-indent: 0;\n  font-weight: bold;\n  margin: 0 0 1em 0;\n}\n";
+  if (colophon) css += ".colophon-page p {\n  text-align: center;\n  text-indent: 0;\n}\n";
+  return css;
+}
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,15 @@
+// The EPUB style sheet built from the active style profile.
+#pragma once
+
+#include <string>
+
+#include "model/style/style_profile.hpp"
+
+namespace sorvel::exporting {
+
+// `css_number`: two decimals, trailing zeros and point removed (0.5 -> "0.5", 2 -> "2").
+std::string css_number(double value);
+
+std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,245 @@
+#include "src/export/manuscript/manuscripts.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "model/story/render.hpp"
+#include "model/story/utf.hpp"
+#include "src/export/common/project_assets.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+std::string upper(std::string_view text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  unicode.toUpper(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+
+std::string node_text(const model::ContentNode& node) {
+  if (auto* note = std::get_if<model::FootnoteNode>(&node)) return "[" + note->marker + "] " + runs_text(note->content) + "\n\n";
+  std::string out;
+  for (const std::string& line : model::story_block_plain_text(node)) out += line + "\n";
+  return out.empty() ? out : out + "\n";
+}
+
+void section_text(const model::Section& section, std::string& out) {
+  if (auto* part = std::get_if<model::Part>(&section)) {
+    out += upper(part->title) + "\n\n";
+    return;
+  }
+  if (auto* volume = std::get_if<model::Volume>(&section)) {
+    out += upper(volume->title) + "\n\n";
+    for (const model::Section& inner : volume->sections) section_text(inner, out);
+    return;
+  }
+  if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+    if (!chapter->title.empty()) out += upper(chapter->title) + "\n\n";
+    if (chapter->subtitle && !trimmed(*chapter->subtitle).empty()) out += *chapter->subtitle + "\n\n";
+  } else {
+    const std::string title = section_display_title(section);
+    if (!title.empty()) out += upper(title) + "\n\n";
+  }
+  for (const model::ContentNode& node : *section_nodes(section)) out += node_text(node);
+  out += "\n";
+}
+
+void section_markdown(const model::Section& section, const std::string& language, int depth, std::string& out) {
+  const std::string hashes(static_cast<std::size_t>(std::min(depth, 6)), '#');
+  if (auto* part = std::get_if<model::Part>(&section)) {
+    out += hashes + " " + part->title + "\n\n";
+    return;
+  }
+  if (auto* volume = std::get_if<model::Volume>(&section)) {
+    out += hashes + " " + volume->title + "\n\n";
+    for (const model::Section& inner : volume->sections) section_markdown(inner, language, depth + 1, out);
+    return;
+  }
+  const std::string title = section_display_title(section);
+  if (!trimmed(title).empty()) out += hashes + " " + title + "\n\n";
+  if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+    out += "*" + trimmed(*chapter->subtitle) + "*\n\n";
+  for (const model::ContentNode& node : *section_nodes(section)) out += model::story_block_markdown(node, language);
+}
+
+std::string rtf_runs(const std::vector<model::TextRun>& runs) {
+  std::string out;
+  for (const model::TextRun& run : runs) {
+    std::string text = escape_rtf(run.text);
+    if (run.italic.value_or(false)) text = "{\\i " + text + "}";
+    if (run.bold.value_or(false)) text = "{\\b " + text + "}";
+    if (run.underline.value_or(false)) text = "{\\ul " + text + "}";
+    if (run.small_caps.value_or(false)) text = "{\\scaps " + text + "}";
+    if (run.superscript.value_or(false) || run.footnote_ref || run.endnote_ref) text = "{\\super " + text + "}";
+    out += text;
+  }
+  return out;
+}
+
+void section_rtf(const model::Section& section, std::string& out) {
+  auto heading = [&](const std::string& title) {
+    out += "\\pard\\qc\\b\\fs32 " + escape_rtf(title) + "\\b0\\fs24\\par\\par\n";
+  };
+  if (auto* part = std::get_if<model::Part>(&section)) return heading(part->title);
+  if (auto* volume = std::get_if<model::Volume>(&section)) {
+    heading(volume->title);
+    for (const model::Section& inner : volume->sections) section_rtf(inner, out);
+    return;
+  }
+  const std::string title = section_display_title(section);
+  if (!trimmed(title).empty()) heading(title);
+  for (const model::ContentNode& node : *section_nodes(section)) {
+    if (auto* p = std::get_if<model::Paragraph>(&node)) {
+      out += "\\pard\\fi360 " + rtf_runs(p->runs) + "\\par\n";
+    } else if (auto* h = std::get_if<model::Heading>(&node)) {
+      out += "\\pard\\b " + escape_rtf(h->text) + "\\b0\\par\n";
+    } else if (std::holds_alternative<model::SceneBreak>(node)) {
+      out += "\\pard\\qc *\\tab *\\tab *\\par\n";
+    } else {
+      for (const std::string& line : model::story_block_plain_text(node))
+        out += "\\pard\\li720 " + escape_rtf(line) + "\\par\n";
+    }
+  }
+}
+
+void section_html(const model::Section& section, MarkupContext& context, std::string& out) {
+  if (auto* part = std::get_if<model::Part>(&section)) {
+    out += "<h1 class=\"part-title\">" + escape_xhtml(part->title) + "</h1>\n";
+    return;
+  }
+  if (auto* volume = std::get_if<model::Volume>(&section)) {
+    out += "<h1 class=\"volume-title\">" + escape_xhtml(volume->title) + "</h1>\n";
+    for (const model::Section& inner : volume->sections) section_html(inner, context, out);
+    return;
+  }
+  out += "<section id=\"" + id_token("section-" + section_id(section)) + "\">\n";
+  const std::string title = section_display_title(section);
+  if (!trimmed(title).empty()) out += "<h2>" + escape_xhtml(title) + "</h2>\n";
+  for (const model::ContentNode& node : *section_nodes(section)) {
+    if (auto* note = std::get_if<model::EndnoteNode>(&node)) {
+      out += "<p class=\"endnote\">[" + escape_xhtml(note->marker) + "] " + escape_xhtml(note->content) + "</p>\n";
+      continue;
+    }
+    const std::string markup = node_xhtml(node, context, false);
+    if (!markup.empty()) out += markup + "\n";
+  }
+  out += "</section>\n";
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(std::string_view bytes) {
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], kBase64[v & 63]};
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kBase64[v >> 18];
+    out += kBase64[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string escape_rtf(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+      if (c == '\\' || c == '{' || c == '}') out += '\\';
+      out += static_cast<char>(c);
+      ++at;
+      continue;
+    }
+    icu::UnicodeString one;
+    std::size_t length = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
+    length = std::min(length, text.size() - at);
+    one = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data() + at, static_cast<int32_t>(length)));
+    for (int32_t i = 0; i < one.length(); ++i)
+      out += "\\u" + std::to_string(static_cast<std::int16_t>(one.charAt(i))) + "?";
+    at += length;
+  }
+  return out;
+}
+
+std::string text_manuscript(const model::Book& book) {
+  std::string out = book.metadata.title + "\n";
+  if (!book.metadata.author_name.empty()) out += "by " + book.metadata.author_name + "\n";
+  out += "\n";
+  for (const model::Section& section : book.sections) section_text(section, out);
+  return out;
+}
+
+std::string markdown_manuscript(const model::Book& book) {
+  std::string out = "# " + book.metadata.title + "\n\n";
+  if (!trimmed(book.metadata.author_name).empty()) out += "*" + trimmed(book.metadata.author_name) + "*\n\n";
+  for (const model::Section& section : book.sections) section_markdown(section, book.metadata.language, 2, out);
+  return out;
+}
+
+std::string rtf_manuscript(const model::Book& book) {
+  std::string out = "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times New Roman;}} ";
+  out += "\\pard\\qc\\b\\fs48 " + escape_rtf(book.metadata.title) + "\\b0\\fs24\\par\\par\n";
+  if (!book.metadata.author_name.empty())
+    out += "\\pard\\qc\\fs28 " + escape_rtf(book.metadata.author_name) + "\\fs24\\par\\par\n";
+  bool first = true;
+  for (const model::Section& section : book.sections) {
+    if (!first) out += "\\page\n";
+    first = false;
+    section_rtf(section, out);
+  }
+  return out + "}";
+}
+
+Result<std::string> html_manuscript(const model::Book& book, const std::filesystem::path& project) {
+  MarkupContext context;
+  context.book = &book;
+  std::string body;
+  for (const model::Section& section : book.sections) section_html(section, context, body);
+  // Pictures travel inside the file as data addresses.
+  for (const model::ImageAsset& asset : book.assets) {
+    const std::string src = "src=\"images/" + percent_encode_path(asset_file_name(asset.filename)) + "\"";
+    if (body.find(src) == std::string::npos) continue;
+    auto bytes = read_project_asset(project, asset.filename);
+    if (!bytes) return make_error("Cannot read asset: " + bytes.error());
+    const std::string data = "src=\"data:" + (asset.mime_type.empty() ? std::string("application/octet-stream") : asset.mime_type) +
+                             ";base64," + base64(*bytes) + "\"";
+    for (auto at = body.find(src); at != std::string::npos; at = body.find(src, at + data.size()))
+      body.replace(at, src.size(), data);
+  }
+  const std::string language = escape_xhtml(book.metadata.language);
+  return "<!DOCTYPE html>\n<html lang=\"" + language + "\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>" +
+         escape_xhtml(book.metadata.title) +
+         "</title>\n<style>\nbody { max-width: 40em; margin: 2em auto; font-family: serif; line-height: 1.5; }\n"
+         "p { margin: 0; text-indent: 1.5em; }\nh1, h2 { text-align: center; }\nfigure { text-align: center; }\n"
+         "img { max-width: 100%; height: auto; }\n</style>\n</head>\n<body>\n<header>\n<h1>" +
+         escape_xhtml(book.metadata.title) + "</h1>\n<p class=\"author\">" + escape_xhtml(book.metadata.author_name) +
+         "</p>\n</header>\n" + body + "</body>\n</html>\n";
+}
+
+Result<void> write_manuscript_file(const std::filesystem::path& output, const std::string& bytes) {
+  persistence::StorageGuard guard = persistence::storage_lock();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  return persistence::write_file_atomically(output, bytes);
+}
+
+}  // namespace sorvel::exporting

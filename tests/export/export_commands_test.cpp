@@ -1,0 +1,148 @@
+// The export commands through `sorvel invoke`, with outside tools as judges: epubcheck for the
+// EPUB files, pandoc for Markdown and HTML, unrtf for RTF.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/projects/invoke_fixture.hpp"
+
+namespace sorvel::test_support {
+namespace {
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+ToolRun run_tool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+class ExportCommands : public InvokeTest {
+ protected:
+  void SetUp() override {
+    InvokeTest::SetUp();
+    seconds_allowed_ = 120;
+    fs::create_directories(root_ / "home/.config");
+    fs::create_directories(root_ / "home/Papers");
+    spit(root_ / "home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    project_ = ok("create_sample_project")["path"].as_string();
+    fs::create_directories(root_ / "exports");
+  }
+  std::string args(const fs::path& output, const std::string& more = "") {
+    return "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) + more + "}";
+  }
+  std::string project_;
+};
+
+TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {
+  const fs::path output = root_ / "exports/specimen.epub";
+  auto written = ok("export_epub", args(output));
+  ASSERT_EQ(written.size(), 4u);
+  const char* targets[] = {"kindle", "apple", "kobo", "generic"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const fs::path file = root_ / "exports" / targets[i] / "specimen.epub";
+    EXPECT_EQ(written[i].as_string(), file.string());
+    EXPECT_EQ(slurp(file).substr(30, 28), "mimetypeapplication/epub+zip");
+    ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(file.string()));
+    EXPECT_EQ(check.status, 0) << targets[i] << "\n" << check.out;
+    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << targets[i] << "\n" << check.out;
+  }
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(ExportCommands, TargetsAreDedupedInOrderAndOneTargetWritesThePathItself) {
+  const fs::path output = root_ / "exports/book.epub";
+  auto two = ok("export_epub", args(output, ",\"targets\":[\"kobo\",\"kindle\",\"kobo\"]"));
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].as_string(), (root_ / "exports/kobo/book.epub").string());
+  EXPECT_EQ(two[1].as_string(), (root_ / "exports/kindle/book.epub").string());
+
+  auto one = ok("export_epub", args(output, ",\"targets\":[\"apple\"]"));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].as_string(), output.string());
+  EXPECT_FALSE(fs::exists(root_ / "exports/apple"));
+
+  EXPECT_EQ(refused("export_epub", args(output, ",\"targets\":[\"nook\"]")).find("invalid args `targets`"), 0u);
+  EXPECT_EQ(refused("export_epub", "{\"projectPath\":" + json_string((root_ / "nowhere").string()) +
+                                       ",\"outputPath\":" + json_string(output.string()) + "}"),
+            "Project folder not found: " + (root_ / "nowhere").string());
+}
+
+TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {
+  const auto book = ok("open_project", "{\"path\":" + json_string(project_) + "}")["book"];
+  std::vector<std::string> titles;
+  for (std::size_t i = 0; i < book["sections"].size(); ++i) {
+    const auto& section = book["sections"][i];
+    if (section["kind"].as_string() == "chapter") titles.push_back(section["title"].as_string());
+  }
+  ASSERT_FALSE(titles.empty());
+
+  const fs::path md = root_ / "exports/book.md", html = root_ / "exports/book.html", rtf = root_ / "exports/book.rtf",
+                 txt = root_ / "exports/book.txt";
+  EXPECT_EQ(ok("export_markdown", args(md)).as_string(), md.string());
+  EXPECT_EQ(ok("export_html", args(html)).as_string(), html.string());
+  EXPECT_EQ(ok("export_rtf", args(rtf)).as_string(), rtf.string());
+  EXPECT_EQ(ok("export_txt", args(txt)).as_string(), txt.string());
+
+  const ToolRun from_md = run_tool("pandoc -f commonmark -t plain --wrap=none " + shell_quote(md.string()));
+  const ToolRun from_html = run_tool("pandoc -f html -t plain --wrap=none " + shell_quote(html.string()));
+  const ToolRun from_rtf = run_tool("unrtf --text " + shell_quote(rtf.string()));
+  ASSERT_EQ(from_md.status, 0) << from_md.out;
+  ASSERT_EQ(from_html.status, 0) << from_html.out;
+  ASSERT_EQ(from_rtf.status, 0) << from_rtf.out;
+  const std::string text = slurp(txt);
+  EXPECT_EQ(text.rfind("The Specimen Book\nby Various Authors\n\n", 0), 0u);
+  for (const std::string& title : titles) {
+    EXPECT_NE(from_md.out.find(title), std::string::npos) << title;
+    EXPECT_NE(from_html.out.find(title), std::string::npos) << title;
+  }
+  EXPECT_NE(from_rtf.out.find("The Specimen Book"), std::string::npos) << from_rtf.out;
+  // Pictures travel inside the HTML file.
+  EXPECT_NE(slurp(html).find("src=\"data:image/png;base64,"), std::string::npos);
+}
+
+TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
+  fs::path book_file = fs::path(project_) / "book.json";
+  std::string book = slurp(book_file);
+  ASSERT_NE(book.find("\"specimen-map.png\""), std::string::npos);
+  spit(root_ / "secret.png", "not for the book");
+  book = std::regex_replace(book, std::regex("\"specimen-map\\.png\""), "\"../../../../secret.png\"");
+  spit(book_file, book);
+  const fs::path output = root_ / "exports/book.epub";
+  spit(output, "the earlier export");
+  const std::string epub = refused("export_epub", args(output, ",\"targets\":[\"generic\"]"));
+  EXPECT_EQ(epub.rfind("Cannot read asset: ", 0), 0u) << epub;
+  EXPECT_EQ(slurp(output), "the earlier export");
+  const std::string html = refused("export_html", args(root_ / "exports/book.html"));
+  EXPECT_EQ(html.rfind("Cannot read asset: ", 0), 0u) << html;
+}
+
+TEST_F(ExportCommands, ImageFileIsWrittenWholeOrNotAtAll) {
+  const fs::path output = root_ / "exports/picture.png";
+  spit(output, "old");
+  const std::string bad = refused("export_image_file",
+                                  "{\"outputPath\":" + json_string(output.string()) + ",\"base64\":\"aGk\"}");
+  EXPECT_EQ(bad.rfind("The picture could not be read back: ", 0), 0u) << bad;
+  EXPECT_EQ(slurp(output), "old");
+  EXPECT_EQ(refused("export_image_file",
+                    "{\"outputPath\":" + json_string((root_ / "none/p.png").string()) + ",\"base64\":\"aGk=\"}"),
+            "There is no folder to write " + (root_ / "none/p.png").string() + " into.");
+  EXPECT_FALSE(fs::exists(root_ / "none"));
+  EXPECT_EQ(ok("export_image_file", "{\"outputPath\":" + json_string(output.string()) + ",\"base64\":\"aGk=\"}")
+                .as_string(),
+            output.string());
+  EXPECT_EQ(slurp(output), "hi");
+}
+
+}  // namespace
+}  // namespace sorvel::test_support

@@ -52,6 +52,37 @@ SORVEL_JSON_RECORD_TABLE(BranchSnapshot, "BranchSnapshot", refusing(),
                          j::field<&BranchSnapshot::files>("files"),
                          j::field<&BranchSnapshot::directories>("directories"));
 
+SORVEL_JSON_RECORD_TABLE(BranchSource, "BranchSource", refusing(),
+                         j::field<&BranchSource::project_path>("projectPath"),
+                         j::field<&BranchSource::world_file>("worldFile"),
+                         j::field<&BranchSource::book_id>("bookId"),
+                         j::field<&BranchSource::world_id>("worldId"),
+                         j::field<&BranchSource::book_title>("bookTitle"),
+                         j::field<&BranchSource::world_name>("worldName"),
+                         j::field<&BranchSource::book_sha256>("bookSha256"),
+                         j::field<&BranchSource::world_sha256>("worldSha256"),
+                         j::field<&BranchSource::series_id>("seriesId", j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(BranchListEntry, "BranchListEntry", refusing(),
+                         j::field<&BranchListEntry::project_path>("projectPath"),
+                         j::field<&BranchListEntry::name>("name"),
+                         j::field<&BranchListEntry::created_at>("createdAt"),
+                         j::field<&BranchListEntry::id>("id"),
+                         j::field<&BranchListEntry::discarded>("discarded"));
+
+SORVEL_JSON_RECORD_TABLE(BranchListing, "BranchListing", refusing(),
+                         j::field<&BranchListing::entries>("entries"),
+                         j::field<&BranchListing::problems>("problems"));
+
+SORVEL_JSON_RECORD_TABLE(CreatedBranch, "CreatedBranch", refusing(),
+                         j::field<&CreatedBranch::project_path>("projectPath"),
+                         j::field<&CreatedBranch::snapshot>("snapshot"));
+
+SORVEL_JSON_RECORD_TABLE(BranchDiscardMarker, "Marker", refusing(),
+                         j::field<&BranchDiscardMarker::version>("version"),
+                         j::field<&BranchDiscardMarker::branch_id>("branchId"),
+                         j::field<&BranchDiscardMarker::discarded_at>("discardedAt"));
+
 namespace world_promotion {
 
 SORVEL_JSON_RECORD_TABLE(Identity, "Identity", refusing(),

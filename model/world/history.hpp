@@ -95,6 +95,61 @@ struct BranchSnapshot {
 };
 SORVEL_JSON_RECORD(BranchSnapshot);
 
+// The owners of an original book that a branch is made from (command result and the
+// `expected` argument of branch creation). `seriesId` may be missing when read; it is always
+// written, as null for none. Unknown keys refused.
+struct BranchSource {
+  std::string project_path;
+  std::string world_file;
+  std::string book_id;
+  std::string world_id;
+  std::string book_title;
+  std::string world_name;
+  std::string book_sha256;
+  std::string world_sha256;
+  std::optional<std::string> series_id;
+  bool operator==(const BranchSource&) const = default;
+};
+SORVEL_JSON_RECORD(BranchSource);
+
+// One branch of an original book as the branch list shows it.
+struct BranchListEntry {
+  std::string project_path;
+  std::string name;
+  std::string created_at;
+  std::string id;
+  bool discarded = false;
+  bool operator==(const BranchListEntry&) const = default;
+};
+SORVEL_JSON_RECORD(BranchListEntry);
+
+// The branches of a book, newest first, and one problem text per branch folder that could not
+// be read.
+struct BranchListing {
+  std::vector<BranchListEntry> entries;
+  std::vector<std::string> problems;
+  bool operator==(const BranchListing&) const = default;
+};
+SORVEL_JSON_RECORD(BranchListing);
+
+// A branch just made or restored: its working copy and its snapshot.
+struct CreatedBranch {
+  std::string project_path;
+  BranchSnapshot snapshot;
+  bool operator==(const CreatedBranch&) const = default;
+};
+SORVEL_JSON_RECORD(CreatedBranch);
+
+// `.branch-discarded.json` in a working copy while its branch is discarded ("Marker"); written
+// compact. Unknown keys refused.
+struct BranchDiscardMarker {
+  std::uint32_t version = 0;
+  std::string branch_id;
+  std::string discarded_at;
+  bool operator==(const BranchDiscardMarker&) const = default;
+};
+SORVEL_JSON_RECORD(BranchDiscardMarker);
+
 namespace world_promotion {
 
 // A book project by its folder and the digests of its manifest and book file ("struct

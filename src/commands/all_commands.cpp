@@ -1,6 +1,7 @@
 #include "src/commands/all_commands.hpp"
 
 #include "src/commands/apparatus.hpp"
+#include "src/commands/branches.hpp"
 #include "src/commands/desktop_updates.hpp"
 #include "src/commands/drafts.hpp"
 #include "src/commands/exports.hpp"
@@ -23,6 +24,7 @@ void register_all_commands(app::AppContext& app) {
   register_world_reference_commands(app);
   register_project_commands(app);
   register_drafts_commands(app);
+  register_branches_commands(app);
   register_library_index_commands(app);
   register_templates_commands(app);
   register_runway_commands(app);

@@ -1,0 +1,97 @@
+// The three-way diff of one JSON document: every place where the branch changed the base, with
+// how the canon stands towards it. Objects are compared member by member, arrays whose elements
+// all carry a text `id` item by item plus one change for their order, anything else as a whole.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::domain {
+
+// One version of the value at a change's place.
+struct ChangeSide {
+  bool present = false;
+  json::Value value;
+  bool operator==(const ChangeSide&) const = default;
+};
+ChangeSide side_of(const std::optional<json::Value>& value);
+
+// A step from the document root: a member, an element of a keyed collection, or its order.
+struct ChangePathSegment {
+  enum class Kind { Field, Item, Order } kind = Kind::Field;
+  std::string text;  // the key of a field, the id of an item
+  bool operator==(const ChangePathSegment&) const = default;
+};
+using ChangePath = std::vector<ChangePathSegment>;
+
+enum class ChangeState { Ready, Conflict, AlreadyApplied };
+std::string_view state_word(ChangeState state);  // "ready", "conflict", "alreadyApplied"
+
+struct BranchChange {
+  std::string id;
+  std::string owner;
+  std::string file;
+  ChangePath path;
+  ChangeSide base;
+  ChangeSide branch;
+  ChangeSide canon;
+  ChangeState state = ChangeState::Ready;
+  bool operator==(const BranchChange&) const = default;
+};
+
+// Canonical compact JSON: no white space, members of values in byte order of their keys, the
+// fixed records (sides, segments, changes) in their declared order.
+void write_change_side(const ChangeSide& side, std::string& out);
+void write_path_segment(const ChangePathSegment& segment, std::string& out);
+void write_branch_change(const BranchChange& change, std::string& out);
+
+// SHA-256 of [1, owner, file, path, base, branch, canon] in canonical compact JSON.
+std::string change_id(const std::string& owner, const std::string& file, const ChangePath& path,
+                      const ChangeSide& base, const ChangeSide& branch, const ChangeSide& canon);
+
+// Not a keyed collection (none), its ids in element order, or "A comparison collection has
+// empty or duplicate IDs".
+Result<std::optional<std::vector<std::string>>> collection_ids(const json::Value& value);
+
+Result<std::vector<BranchChange>> diff_json_document(const std::string& owner, const std::string& file,
+                                                     const std::optional<json::Value>& base,
+                                                     const std::optional<json::Value>& branch,
+                                                     const std::optional<json::Value>& canon);
+
+// At most one change for the whole value, without looking inside it (files compared by digest).
+std::vector<BranchChange> diff_whole_value(const std::string& owner, const std::string& file,
+                                           const std::optional<json::Value>& base,
+                                           const std::optional<json::Value>& branch,
+                                           const std::optional<json::Value>& canon);
+
+// The value at `path` in `document`: present, absent, or the error of a place that moved.
+Result<std::optional<json::Value>> read_value_at_path(const json::Value& document, const ChangePath& path);
+
+// The author's choice of one change; a conflict must be resolved explicitly.
+struct Selection {
+  std::string id;
+  bool resolve_conflict = false;
+};
+
+// Checks every selection against the unchanged document, then applies them to a copy (order
+// changes last). Nothing is applied when any check fails.
+Result<json::Value> apply_selected_changes(const json::Value& document, const std::vector<BranchChange>& changes,
+                                           const std::vector<Selection>& selections);
+
+// What a branch copy changes without the author: ids, branch marks, timestamps, the
+// " [Branch: name]" suffix and the World's review data. Applied in place before comparing.
+struct NormalizeIdentity {
+  std::string name;
+  std::string base_book_id;
+  std::string base_world_id;
+  std::string branch_book_id;
+  std::string branch_world_id;
+};
+void normalize_compared_document(json::Value& document, const NormalizeIdentity& identity, bool branch_side,
+                                 bool book_document, bool world_document);
+
+}  // namespace sorvel::domain

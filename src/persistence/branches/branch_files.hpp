@@ -1,0 +1,62 @@
+// The file primitives of branches: the path rule every branch file access follows, regular-file
+// checks, streamed hashing, copies and new files that never replace anything, the deterministic
+// walk of a book and its World, and the reading of a branch's JSON files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/world/history.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
+
+namespace sorvel::persistence {
+
+// The files and folders of a book and its World, in walk order (the order is part of a
+// snapshot: loading compares it element by element).
+struct BranchInventory {
+  std::vector<model::SnapshotFile> files;
+  std::vector<model::SnapshotDirectory> directories;
+  bool operator==(const BranchInventory&) const = default;
+};
+
+struct FileDigest {
+  std::string sha256;
+  std::uint64_t bytes = 0;
+};
+
+// `relative` resolved under the canonical `root` by the transaction path rule (no link, no
+// climbing out; missing components allowed).
+Result<std::filesystem::path> resolve_branch_path(const std::filesystem::path& root, const std::string& relative);
+
+// "Branch sources must be regular files" for a folder or a link; the system's text when the
+// entry cannot be looked at.
+Result<void> ensure_regular_source_file(const std::filesystem::path& path);
+
+// SHA-256 and size of a regular file, read in blocks of 64 KiB.
+Result<FileDigest> hash_branch_file(const std::filesystem::path& path);
+
+// Copies a regular file to a target that must not exist yet; the copy is flushed to disk.
+Result<void> copy_branch_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Creates a new file (never replacing one) holding `bytes`, flushed to disk.
+Result<void> write_new_branch_file(const std::filesystem::path& path, std::string_view bytes);
+
+// A JSON file of a branch: a regular file (no folder, no link), parsed by the strict reader.
+Result<json::Value> read_branch_json_value(const std::filesystem::path& path);
+
+// Adds the entry `relative` of `root` and, for a folder, everything below it (children in byte
+// order of their names). Links anywhere stop the walk.
+Result<void> walk_branch_entry(const std::filesystem::path& root, const std::string& owner,
+                               const std::string& relative, BranchInventory& inventory);
+
+// The inventory of the owners "book" and "world": the book folder's own entries (working files
+// of the program left out, unfinished operations refused), then "world.json" and the World's
+// media folder "world".
+Result<BranchInventory> scan_branch_inventory(const TransactionOwners& owners);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,32 @@
+// Loading a branch: proving, before any branch feature trusts a working copy, that its folder
+// layout is the expected one, that the base is byte for byte what `branch.json` recorded and
+// that the working copy's book and World still carry the branch identity. Nothing is written.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "json/result.hpp"
+#include "model/world/history.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::persistence {
+
+inline constexpr std::string_view kDiscardMarkerName = ".branch-discarded.json";
+
+// The verified snapshot of the branch whose working copy is `project_path`. A World the caller
+// has already read (`world`) is used instead of the working copy's "world.json".
+Result<model::BranchSnapshot> load_branch_snapshot(const std::filesystem::path& project_path,
+                                                   const model::World* world = nullptr);
+
+// The discard check, then the verified snapshot: what every feature calls before working on a
+// branch. Refuses a discarded branch and any folder that is not an intact working copy.
+Result<model::BranchSnapshot> read_branch_state_for_world(const std::filesystem::path& project_path,
+                                                          const model::World* world = nullptr);
+
+// The discard marker of a working copy: none when absent, the marker when valid for `branch_id`.
+Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(
+    const std::filesystem::path& working_copy, const std::string& branch_id);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,167 @@
+#include "src/persistence/branches/branch_owners.hpp"
+
+#include <sys/stat.h>
+
+#include <set>
+
+#include "json/text.hpp"
+#include "model/series/series.hpp"
+#include "src/persistence/branches/branch_base.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
+
+namespace sorvel::persistence {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBranchWorldRefusal =
+    "An experimental branch World cannot be the canonical source of another branch.";
+
+Result<bool> entry_exists(const fs::path& path) {
+  auto info = link_metadata(path);
+  if (!info) return std::move(info).take_error();
+  return info->has_value();
+}
+
+}  // namespace
+
+Result<fs::path> branch_storage_dir(const std::string& project_path, bool create) {
+  auto canonical = canonical_path(project_path);
+  if (!canonical) return std::move(canonical).take_error();
+  auto parent = parent_of(*canonical);
+  if (!parent || *parent == *canonical) return make_error("The book has no parent folder");
+  const fs::path storage = *parent / kBranchStorageName;
+
+  auto followed = followed_metadata(storage);
+  if (!followed) return std::move(followed).take_error();
+  if (create && !followed->has_value()) {
+    std::error_code error;
+    fs::create_directory(storage, error);
+    if (error) return make_error(os_error_text(error.value()));
+    followed = followed_metadata(storage);
+    if (!followed) return std::move(followed).take_error();
+  }
+  if (!followed->has_value()) return storage;
+  auto own = link_metadata(storage);
+  if (!own) return std::move(own).take_error();
+  if (!own->has_value() || !S_ISDIR((*own)->st_mode)) return make_error("Branch storage must be a regular directory");
+  return storage;
+}
+
+Result<void> load_canonical_world(const fs::path& world_file) {
+  auto folder = parent_of(world_file);
+  if (!folder || folder->empty()) return make_error("The World folder is missing.");
+  if (auto outside = ensure_outside_branch_base(world_file); !outside) return outside;
+  if (auto above = parent_of(*folder)) {
+    auto holds = entry_exists(*above / "branch.json");
+    if (!holds) return std::move(holds).take_error();
+    if (*holds) return make_error(kBranchWorldRefusal);
+  }
+  if (auto pending = ensure_no_pending_recovery(*folder); !pending) return pending;
+
+  auto bytes = read_file(world_file, FileKind::Record, Links::Refuse);
+  if (!bytes) return std::move(bytes).take_error();
+  auto value = json::parse(*bytes);
+  if (!value) return std::move(value).take_error();
+  if (value->is_object() && value->as_object().contains("experimentalBranch")) return make_error(kBranchWorldRefusal);
+
+  // A World kept inside a book project belongs to that book: a branch book makes it a branch World.
+  auto manifest_present = entry_exists(*folder / "manifest.json");
+  if (!manifest_present) return std::move(manifest_present).take_error();
+  if (*manifest_present) {
+    auto manifest = resolve_project_files(*folder);
+    if (!manifest) return make_error(manifest.error_text());
+    auto book_path = resolve_transaction_path(TransactionOwners{{"book", *folder}}, "book", manifest->book_file);
+    if (!book_path) return std::move(book_path).take_error();
+    auto book_bytes = read_file(*book_path, FileKind::Book, Links::Refuse);
+    if (!book_bytes) return std::move(book_bytes).take_error();
+    auto book = model::deserialize_book(*book_bytes);
+    if (!book) return std::move(book).take_error();
+    if (book->metadata.experimental_branch) return make_error(kBranchWorldRefusal);
+  }
+  return {};
+}
+
+Result<model::BranchSource> resolve_branch_owners(const std::string& project_path, const fs::path& series_registry) {
+  StorageGuard guard = storage_lock();
+  auto project = canonical_path(project_path);
+  if (!project) return std::move(project).take_error();
+  auto manifest = resolve_project_files_locked(*project);
+  if (!manifest) return make_error(manifest.error_text());
+  auto book_path = resolve_transaction_path(TransactionOwners{{"book", *project}}, "book", manifest->book_file);
+  if (!book_path) return std::move(book_path).take_error();
+  auto book_bytes = read_file(*book_path, FileKind::Book, Links::Refuse);
+  if (!book_bytes) return std::move(book_bytes).take_error();
+  auto book = model::deserialize_book(*book_bytes);
+  if (!book) return std::move(book).take_error();
+  if (book->metadata.experimental_branch) {
+    return make_error("Open the original book to create or list its branches");
+  }
+
+  auto series_list = load_series_list(series_registry);
+  if (!series_list) return std::move(series_list).take_error();
+  std::vector<const model::Series*> owners;
+  for (const auto& series : *series_list) {
+    for (const auto& member : series.books) {
+      auto canonical = canonical_path(member.project_path);
+      if (canonical && *canonical == *project) {
+        owners.push_back(&series);
+        break;
+      }
+    }
+  }
+  if (owners.size() > 1) {
+    return make_error("This book has more than one series owner; resolve its ownership before branching");
+  }
+
+  fs::path world_folder = *project;
+  std::optional<std::string> series_id;
+  if (owners.size() == 1 && owners.front()->world_path) {
+    world_folder = *owners.front()->world_path;
+    series_id = owners.front()->id;
+  }
+  const fs::path world_path = world_folder / "world.json";
+  auto world_info = link_metadata(world_path);
+  if (!world_info || !world_info->has_value()) {
+    return make_error("The owning World is missing; restore or link it before branching");
+  }
+  const mode_t mode = (*world_info)->st_mode;
+  if (S_ISDIR(mode) || S_ISLNK(mode)) return make_error("The owning World must be a regular file");
+  auto world_file = canonical_path(world_path);
+  if (!world_file) return std::move(world_file).take_error();
+  if (auto canon = load_canonical_world(*world_file); !canon) return std::move(canon).take_error();
+
+  auto world_bytes = read_file(*world_file, FileKind::Record, Links::Refuse);
+  if (!world_bytes) return std::move(world_bytes).take_error();
+  auto world = json::read_text<model::World>(*world_bytes);
+  if (!world) return std::move(world).take_error();
+
+  model::BranchSource source;
+  source.project_path = path_display_text(*project);
+  source.world_file = path_display_text(*world_file);
+  source.book_id = book->id;
+  source.world_id = world->value["id"].is_string() ? world->value["id"].as_string() : std::string();
+  source.book_title = book->metadata.title;
+  source.world_name = world->value["name"].is_string() ? world->value["name"].as_string() : std::string();
+  source.book_sha256 = content_hash_hex(*book_bytes);
+  source.world_sha256 = content_hash_hex(*world_bytes);
+  source.series_id = std::move(series_id);
+  return source;
+}
+
+Result<model::BranchSource> resolve_branch_owners_task(const std::string& project_path) {
+  auto registry = series_registry_path();
+  if (!registry) return std::move(registry).take_error();
+  return resolve_branch_owners(project_path, *registry);
+}
+
+}  // namespace sorvel::persistence

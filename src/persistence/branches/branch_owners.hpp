@@ -1,0 +1,32 @@
+// Where the branches of an original book live and who owns the book: the storage folder
+// ".sorvel-branches" beside the book's folder, and the book, its owning World and (for a shared
+// World) its series, resolved and checked before any branch work.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "json/result.hpp"
+#include "model/world/history.hpp"
+
+namespace sorvel::persistence {
+
+inline constexpr std::string_view kBranchStorageName = ".sorvel-branches";
+inline constexpr std::string_view kWorkingFolderName = "Working.bookproj";
+
+// The storage folder of the book at `project_path`; with `create`, made when missing. Without it
+// a missing folder is no error: its path is answered and the caller finds it absent.
+Result<std::filesystem::path> branch_storage_dir(const std::string& project_path, bool create);
+
+// The owners of the original book at `project_path`, under the storage lock.
+Result<model::BranchSource> resolve_branch_owners(const std::string& project_path,
+                                                  const std::filesystem::path& series_registry);
+
+// The same with the per-user series registry.
+Result<model::BranchSource> resolve_branch_owners_task(const std::string& project_path);
+
+// Refuses the World of a branch working copy or of a base copy: "An experimental branch World
+// cannot be the canonical source of another branch."
+Result<void> load_canonical_world(const std::filesystem::path& world_file);
+
+}  // namespace sorvel::persistence

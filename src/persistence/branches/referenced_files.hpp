@@ -1,0 +1,32 @@
+// The files a book and its World name (pictures of the book, images of World entries, maps,
+// boards and themes), each as an owner and a path relative to the owner's folder, in a fixed
+// order. Read from the records in memory; no file is touched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "json/value.hpp"
+#include "model/book/book.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::persistence {
+
+struct ReferencedFile {
+  std::string owner;  // "book" or "world"
+  std::string path;
+  bool operator==(const ReferencedFile&) const = default;
+};
+
+// One "book" entry per asset: "assets/" and its file name (an empty name gives "assets/").
+void book_asset_references(const std::vector<model::ImageAsset>& assets, std::vector<ReferencedFile>& out);
+
+// The bare image paths of a board's experience (its atmosphere and its moments).
+std::vector<std::string> board_experience_references(const json::Value& board);
+
+// One "world" entry, "world/" and the path, per non-empty path.
+void append_world_references(const std::vector<std::string>& paths, std::vector<ReferencedFile>& out);
+
+std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, const model::World& world);
+
+}  // namespace sorvel::persistence

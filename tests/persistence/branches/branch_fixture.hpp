@@ -1,0 +1,45 @@
+// A book with its own World on a shelf, and the branch operations as the commands call them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "src/persistence/branches/branch_creation.hpp"
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+
+inline const std::string kWorldText =
+    R"({"id":"world-1","name":"Marches","schemaVersion":12,"changeReviews":[],"assistanceDecisions":[],)"
+    R"("knowledge":{"decisions":[1],"facts":[]},"entities":[{"id":"e1","bookId":"book-1","sharedBlockId":"s"}]})";
+
+class BranchTest : public ProjectTest {
+ protected:
+  std::filesystem::path registry() const { return root() / "home/.sorvel/series.json"; }
+
+  std::filesystem::path make_book(const std::string& name = "Winter", const std::string& text = book_text()) {
+    auto folder = make_project(name, text);
+    write_text(folder / "world.json", kWorldText);
+    return folder;
+  }
+
+  Result<model::CreatedBranch> branch(const std::filesystem::path& book, const std::string& name = "Dark ending") {
+    auto source = resolve_branch_owners(book.string(), registry());
+    if (!source) return std::move(source).take_error();
+    auto storage = branch_storage_dir(source->project_path, true);
+    if (!storage) return std::move(storage).take_error();
+    return create_branch({source->project_path, source->world_file, *storage, name, source->book_sha256,
+                          source->world_sha256, source->series_id});
+  }
+
+  model::CreatedBranch branch_ok(const std::filesystem::path& book, const std::string& name = "Dark ending") {
+    auto created = branch(book, name);
+    EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
+    return created.ok() ? *created : model::CreatedBranch{};
+  }
+};
+
+}  // namespace sorvel::persistence::testing

@@ -1,0 +1,263 @@
+// Branch storage, owners, creation, loading and listing, on small books made per test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "json/text.hpp"
+#include "src/persistence/branches/branch_files.hpp"
+#include "src/persistence/branches/branch_listing.hpp"
+#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/working_copy_identity.hpp"
+#include "tests/persistence/branches/branch_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+json::Value read_json(const fs::path& path) {
+  auto value = json::parse(read_text(path));
+  EXPECT_TRUE(value.ok());
+  return value.ok() ? *value : json::Value();
+}
+
+TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
+  auto book = make_book();
+  write_text(book / "assets/cover.png", "png");
+  auto created = branch_ok(book, "  Dark ending \t");
+  const auto& s = created.snapshot;
+  EXPECT_EQ(s.identity.name, "Dark ending");
+  EXPECT_EQ(s.identity.base_book_id, "book-1");
+  EXPECT_EQ(s.identity.base_world_id, "world-1");
+  const fs::path working = created.project_path;
+  EXPECT_EQ(working.filename(), "Working.bookproj");
+  const fs::path folder = working.parent_path();
+  EXPECT_EQ(folder.filename(), s.identity.id);
+  EXPECT_EQ(folder.parent_path(), book.parent_path() / ".sorvel-branches");
+
+  // The base holds exactly the reviewed bytes; the working copy is a distinct, marked book.
+  EXPECT_EQ(content_hash_hex(read_text(folder / "base/book" / s.book_file)), s.book_sha256);
+  EXPECT_EQ(content_hash_hex(read_text(folder / "base/world/world.json")), s.world_sha256);
+  EXPECT_EQ(read_text(folder / "base/world/world.json"), kWorldText);
+  EXPECT_EQ(read_text(working / "assets/cover.png"), "png");
+  auto wbook = read_json(working / s.book_file);
+  EXPECT_EQ(wbook["id"].as_string(), s.branch_book_id);
+  EXPECT_EQ(wbook["metadata"]["title"].as_string(), "T [Branch: Dark ending]");
+  EXPECT_EQ(wbook["metadata"]["experimentalBranch"]["id"].as_string(), s.identity.id);
+  auto wworld = read_json(working / "world.json");
+  EXPECT_EQ(wworld["id"].as_string(), s.branch_world_id);
+  EXPECT_EQ(wworld["name"].as_string(), "Marches [Branch: Dark ending]");
+  EXPECT_EQ(wworld["schemaVersion"].as_uint(), 37u);
+  EXPECT_FALSE(wworld.find("changeReviews") || wworld.find("assistanceDecisions"));
+  EXPECT_FALSE(wworld["knowledge"].find("decisions"));
+  EXPECT_EQ(wworld["entities"][0]["bookId"].as_string(), s.branch_book_id);
+  EXPECT_FALSE(wworld["entities"][0].find("sharedBlockId"));
+  EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"Working.bookproj", "base", "branch.json"}));
+  EXPECT_EQ(folder_names(folder.parent_path()), std::vector<std::string>{s.identity.id});
+
+  auto loaded = read_branch_state_for_world(working);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(*loaded, s);
+
+  // Two walks of unchanged folders agree; the stored record is the pretty form of the snapshot.
+  EXPECT_EQ(read_text(folder / "branch.json"), json::write_pretty(s));
+}
+
+TEST_F(BranchTest, LoadingRefusesATouchedBaseOrAForeignFolder) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const fs::path working = created.project_path;
+  const fs::path folder = working.parent_path();
+
+  EXPECT_EQ(load_branch_snapshot(book).error(), "Invalid branch project folder");
+  write_text(folder / "base/book/notes.txt", "extra");
+  EXPECT_EQ(load_branch_snapshot(working).error(), "A branch base inventory changed or is missing");
+  fs::remove(folder / "base/book/notes.txt");
+
+  // Same size, other bytes: the scan's digest differs from the record.
+  std::string world = read_text(folder / "base/world/world.json");
+  world[world.size() - 2] = '}' == world[world.size() - 2] ? ']' : '}';
+  write_text(folder / "base/world/world.json", world);
+  EXPECT_EQ(load_branch_snapshot(working).error(), "A branch base inventory changed or is missing");
+  write_text(folder / "base/world/world.json", kWorldText);
+  ASSERT_TRUE(load_branch_snapshot(working).ok());
+
+  auto wbook = read_json(working / "book.json");
+  wbook.as_object()["id"] = json::Value("someone-else");
+  write_text(working / "book.json", json::write_pretty(wbook));
+  EXPECT_EQ(load_branch_snapshot(working).error(), "The branch book identity does not match its snapshot");
+}
+
+TEST_F(BranchTest, CreationRefusals) {
+  auto book = make_book();
+  auto source = resolve_branch_owners(book.string(), registry());
+  ASSERT_TRUE(source.ok()) << source.error();
+  auto storage = branch_storage_dir(source->project_path, true);
+  ASSERT_TRUE(storage.ok());
+  BranchRequest request{source->project_path, source->world_file, *storage, "B", source->book_sha256,
+                        source->world_sha256, source->series_id};
+
+  auto stale = request;
+  stale.book_sha256 = content_hash_hex("older");
+  EXPECT_EQ(create_branch(stale).error(), "The book or World changed; save and review the branch source again");
+  auto misnamed = request;
+  misnamed.world_file = (book / "World.json").string();
+  EXPECT_EQ(create_branch(misnamed).error(), "The branch needs the owning world.json file");
+  auto inside = request;
+  inside.storage = book;
+  EXPECT_EQ(create_branch(inside).error(), "Create branches outside the source owner folders");
+  write_text(book / "branch.json", "{}");
+  EXPECT_EQ(create_branch(request).error(), "Finish project recovery before creating a branch");
+  fs::remove(book / "branch.json");
+  EXPECT_TRUE(folder_names(*storage).empty());  // no staging folder left behind
+
+  auto created = branch_ok(book);
+  auto again = resolve_branch_owners(created.project_path, registry());
+  EXPECT_EQ(again.error(), "Open the original book to create or list its branches");
+}
+
+TEST_F(BranchTest, BranchNames) {
+  const std::string accented = [] {
+    std::string s;
+    for (int i = 0; i < 120; ++i) s += "é";
+    return s;
+  }();
+  struct Case {
+    std::string name;
+    const char* trimmed;  // nullptr: refused
+  } cases[] = {
+      {"  Dark  ", "Dark"},   {accented, accented.c_str()}, {accented + "é", nullptr},
+      {"", nullptr},          {" \u3000 ", nullptr},         {"a\tb", nullptr},
+      {"a\xc2\x85" "b", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto checked = checked_branch_name(c.name);
+    if (c.trimmed) {
+      ASSERT_TRUE(checked.ok()) << c.name;
+      EXPECT_EQ(*checked, c.trimmed);
+    } else {
+      EXPECT_EQ(checked.error(), "Give the branch a name of 1–120 characters") << c.name;
+    }
+  }
+}
+
+TEST_F(BranchTest, OwnersOfABook) {
+  auto book = make_book();
+  auto source = resolve_branch_owners(book.string(), registry());
+  ASSERT_TRUE(source.ok()) << source.error();
+  EXPECT_EQ(source->project_path, book.string());
+  EXPECT_EQ(source->world_file, (book / "world.json").string());
+  EXPECT_EQ(source->world_name, "Marches");
+  EXPECT_EQ(source->world_sha256, content_hash_hex(kWorldText));
+  EXPECT_FALSE(source->series_id);
+  EXPECT_EQ(json::write_compact(*source).find("\"seriesId\":null}") != std::string::npos, true);
+
+  // A World shared through one series is the owner; two series owning the book are refused.
+  fs::create_directories(root() / "shared");
+  write_text(root() / "shared/world.json", R"({"id":"w2","name":"Shared"})");
+  fs::create_directories(registry().parent_path());
+  const std::string member = R"({"projectPath":")" + book.string() + R"(","position":1})";
+  write_text(registry(), R"([{"id":"s1","name":"S","books":[)" + member + "," + member + R"(],"worldPath":")" +
+                             (root() / "shared").string() + R"("}])");
+  source = resolve_branch_owners(book.string(), registry());
+  ASSERT_TRUE(source.ok()) << source.error();
+  EXPECT_EQ(source->series_id, "s1");
+  EXPECT_EQ(source->world_id, "w2");
+  write_text(registry(), R"([{"id":"s1","name":"S","books":[)" + member + R"(]},{"id":"s2","name":"T","books":[)" +
+                             member + "]}]");
+  EXPECT_EQ(resolve_branch_owners(book.string(), registry()).error(),
+            "This book has more than one series owner; resolve its ownership before branching");
+  fs::remove(registry());
+
+  fs::remove(book / "world.json");
+  EXPECT_EQ(resolve_branch_owners(book.string(), registry()).error(),
+            "The owning World is missing; restore or link it before branching");
+  fs::create_directory(book / "world.json");
+  EXPECT_EQ(resolve_branch_owners(book.string(), registry()).error(), "The owning World must be a regular file");
+}
+
+TEST_F(BranchTest, ListingSharesStorageAndReportsDamagedFolders) {
+  auto winter = make_book("Winter");
+  auto summer = make_book("Summer");
+  auto empty = list_branches(winter.string(), registry());
+  ASSERT_TRUE(empty.ok()) << empty.error();
+  EXPECT_TRUE(empty->entries.empty() && empty->problems.empty());
+  EXPECT_FALSE(fs::exists(winter.parent_path() / ".sorvel-branches"));
+
+  auto first = branch_ok(winter, "First");
+  auto second = branch_ok(winter, "Second");
+  branch_ok(summer, "Other book");
+  const fs::path storage = winter.parent_path() / ".sorvel-branches";
+  fs::create_directory(storage / ".branch-stage-notes");
+  const std::string stray = "0f0e0d0c-0b0a-4908-8706-050403020100";
+  write_text(storage / stray, "a file named like a branch");
+
+  auto listed = list_branches(winter.string(), registry());
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_EQ(listed->entries.size(), 2u);
+  EXPECT_EQ(listed->entries[0].name, "Second");
+  EXPECT_EQ(listed->entries[1].name, "First");
+  EXPECT_EQ(listed->entries[1].project_path, first.project_path);
+  ASSERT_EQ(listed->problems.size(), 1u);
+  EXPECT_EQ(listed->problems[0].rfind(stray + ": ", 0), 0u);
+
+  // A discarded branch stays listed and can no longer be opened.
+  const fs::path working = second.project_path;
+  write_text(working / ".branch-discarded.json",
+             R"({"version":1,"branchId":")" + second.snapshot.identity.id + R"(","discardedAt":"x"})");
+  listed = list_branches(winter.string(), registry());
+  ASSERT_TRUE(listed.ok());
+  EXPECT_TRUE(listed->entries[0].discarded);
+  EXPECT_EQ(read_branch_state_for_world(working).error(),
+            "This branch is discarded. Restore it from the original book before opening or editing it");
+  write_text(working / ".branch-discarded.json", R"({"version":1,"branchId":"other","discardedAt":"x"})");
+  listed = list_branches(winter.string(), registry());
+  ASSERT_EQ(listed->problems.size(), 2u);
+  EXPECT_NE(listed->problems[0].find("Branch discard identity does not match"), std::string::npos);
+
+  fs::remove_all(storage);
+  write_text(storage, "");
+  EXPECT_EQ(list_branches(winter.string(), registry()).error(), "Branch storage must be a regular directory");
+  EXPECT_EQ(branch(winter).error(), "Branch storage must be a regular directory");
+}
+
+TEST_F(BranchTest, InventoryScanOrderAndRefusals) {
+  auto book = make_book();
+  write_text(book / "B.txt", "b");
+  write_text(book / "a.txt", "a");
+  write_text(book / ".branches", "kept out");
+  write_text(book / ".branch-marker-0f0e0d0c-0b0a-4908-8706-050403020100", "kept out");
+  fs::create_directories(book / "assets/empty");
+  write_text(book / "assets/.hidden", "h");
+  fs::create_directories(book / "world");
+  write_text(book / "world/map.png", "m");
+  TransactionOwners owners{{"book", book}, {"world", book}};
+  auto scanned = scan_branch_inventory(owners);
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  std::vector<std::string> files;
+  for (const auto& f : scanned->files) files.push_back(f.owner + ":" + f.path);
+  EXPECT_EQ(files, (std::vector<std::string>{"book:B.txt", "book:a.txt", "book:assets/.hidden", "book:book.json",
+                                             "book:manifest.json", "book:styles.json", "world:world.json",
+                                             "world:world/map.png"}));
+  std::vector<std::string> folders;
+  for (const auto& d : scanned->directories) folders.push_back(d.owner + ":" + d.path);
+  EXPECT_EQ(folders, (std::vector<std::string>{"book:assets", "book:assets/empty", "world:world"}));
+
+  fs::create_symlink("a.txt", book / "assets/link");
+  EXPECT_EQ(scan_branch_inventory(owners).error(), "A branch source contains a symlink");
+  fs::remove(book / "assets/link");
+  write_text(book / ".branch-marker-notes", "");
+  EXPECT_EQ(scan_branch_inventory(owners).error(), "Finish project recovery before creating a branch");
+}
+
+TEST_F(BranchTest, IdentityReferencesAreRedirectedAtEveryDepth) {
+  auto value = json::parse(
+      R"({"bookId":"b","sharedBlockId":1,"list":[{"worldId":"w","sharedBlockId":2,"x":{"bookId":"other"}}]})");
+  ASSERT_TRUE(value.ok());
+  rewrite_identity_references(*value, "b", "B", "w", "W");
+  EXPECT_EQ(json::write_compact(*value), R"({"bookId":"B","list":[{"worldId":"W","x":{"bookId":"other"}}]})");
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

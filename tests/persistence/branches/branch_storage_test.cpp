@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "json/text.hpp"
@@ -214,7 +215,8 @@ TEST_F(BranchTest, ListingSharesStorageAndReportsDamagedFolders) {
   write_text(working / ".branch-discarded.json", R"({"version":1,"branchId":"other","discardedAt":"x"})");
   listed = list_branches(winter.string(), registry());
   ASSERT_EQ(listed->problems.size(), 2u);
-  EXPECT_NE(listed->problems[0].find("Branch discard identity does not match"), std::string::npos);
+  const std::string wrong_marker = second.snapshot.identity.id + ": Branch discard identity does not match";
+  EXPECT_NE(std::find(listed->problems.begin(), listed->problems.end(), wrong_marker), listed->problems.end());
 
   fs::remove_all(storage);
   write_text(storage, "");

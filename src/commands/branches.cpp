@@ -4,6 +4,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/project_support.hpp"
+#include "src/persistence/branches/branch_comparison.hpp"
 #include "src/persistence/branches/branch_creation.hpp"
 #include "src/persistence/branches/branch_listing.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
@@ -69,6 +70,17 @@ app::Answer branch_original(app::Call& call) {
   return app::string_answer(snapshot->base_project_path);
 }
 
+app::Answer branch_compare(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto snapshot = p::read_branch_state_for_world(project_path);
+  if (!snapshot) return std::move(snapshot).take_error();
+  auto owners = p::resolve_branch_owners_task(snapshot->base_project_path);
+  if (!owners) return std::move(owners).take_error();
+  auto comparison = p::compare_branch(project_path, owners->project_path, owners->world_file, owners->series_id);
+  if (!comparison) return std::move(comparison).take_error();
+  return p::write_branch_comparison(*comparison);
+}
+
 // The branch state every book command checks before it works on a working copy.
 Result<void> branch_state_check(const std::filesystem::path& folder) {
   auto binding = p::find_branch_of_project(folder);
@@ -88,6 +100,7 @@ void register_branches_commands(app::AppContext& app) {
   app::register_command(app, "branch_list", branch_list);
   app::register_command(app, "branch_context", branch_context);
   app::register_command(app, "branch_original", branch_original);
+  app::register_command(app, "branch_compare", branch_compare);
 }
 
 }  // namespace sorvel::commands

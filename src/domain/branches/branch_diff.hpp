@@ -95,3 +95,20 @@ void normalize_compared_document(json::Value& document, const NormalizeIdentity&
                                  bool book_document, bool world_document);
 
 }  // namespace sorvel::domain
+
+namespace sorvel::domain {
+
+// One readable label per step of `path`, walked over the branch document and then the base
+// document (either may be absent at any step).
+std::vector<std::string> change_path_labels(const ChangePath& path, const json::Value* branch,
+                                            const json::Value* base);
+// The prefix alone, or the prefix, " · " and the labels joined by " › ".
+std::string change_label(const std::string& prefix, const std::vector<std::string>& labels);
+
+// Gives every Wiki layout of a World the id of its entry ("wiki-entry:" + entryId, or
+// "wiki-landing"), so that the diff can match layouts across versions.
+Result<void> assign_wiki_page_ids(json::Value& world);
+// Takes those ids out again; an empty `wikiPages` disappears.
+void strip_wiki_page_ids(json::Value& world);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,44 @@
+// The drafts of one version of a book (base copy, working copy or canon) read as one unit: the
+// open draft in the book file, the dormant ones in "drafts/<id>.json", listed by "drafts.json".
+// Drafts are matched across versions by id only. Nothing is written.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/world/history.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
+
+namespace sorvel::persistence {
+
+struct DraftManuscript {
+  std::string path;
+  json::Value document;
+  std::string bytes;
+};
+
+struct DraftManuscripts {
+  std::string active_draft_id;
+  std::optional<std::string> list_bytes;
+  json::Value list_value;  // {"drafts": [entry with its "content", ...]}
+  std::optional<json::Value> list_document;
+  std::set<std::string> registered_files;
+  std::map<std::string, DraftManuscript> manuscripts;  // by draft id
+};
+
+// Reads and checks every draft the inventory lists; `active_path` is the book file.
+Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
+                                                const std::vector<model::SnapshotFile>& inventory,
+                                                const std::string& active_path);
+
+// The draft list as the three-way diff compares it: no file names, counts or times, and each
+// draft's content normalised as a book document.
+json::Value draft_list_value(const DraftManuscripts& manuscripts, const model::BranchSnapshot& snapshot,
+                             bool branch_side);
+
+}  // namespace sorvel::persistence

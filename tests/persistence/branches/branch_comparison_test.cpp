@@ -1,0 +1,112 @@
+// The three-way comparison of a branch made from a small book, with edits on both sides.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "json/text.hpp"
+#include "src/persistence/branches/branch_comparison.hpp"
+#include "tests/persistence/branches/branch_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Edits a JSON file in place through a function of its parsed value.
+template <class Edit>
+void edit_json(const fs::path& path, Edit edit) {
+  auto value = json::parse(read_text(path));
+  ASSERT_TRUE(value.ok()) << path;
+  edit(*value);
+  write_text(path, json::write_pretty(*value));
+}
+
+std::vector<std::string> summary(const BranchComparison& comparison) {
+  std::vector<std::string> out;
+  for (const auto& c : comparison.changes) {
+    out.push_back(c.kind + " " + c.label + " = " + std::string(domain::state_word(c.change.state)));
+  }
+  return out;
+}
+
+class BranchComparisonTest : public BranchTest {
+ protected:
+  Result<BranchComparison> compare(const model::CreatedBranch& created, const fs::path& book) {
+    return compare_branch(created.project_path, book, book / "world.json", std::nullopt);
+  }
+};
+
+TEST_F(BranchComparisonTest, UneditedBranchHasNoChanges) {
+  auto book = make_book();
+  write_text(book / "desk.json", "{}");
+  auto created = branch_ok(book);
+  auto first = compare(created, book);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_TRUE(first->changes.empty());
+  // Left out by rule whether changed or not.
+  EXPECT_EQ(first->excluded_files, (std::vector<std::string>{"book/desk.json", "book/manifest.json"}));
+  EXPECT_EQ(first->canon_active_draft_id, "draft-1");
+  ASSERT_EQ(first->canon_drafts.size(), 1u);
+  EXPECT_EQ(first->canon_drafts[0].name, "Draft 1");
+  EXPECT_EQ(first->revision, compare(created, book)->revision);
+  EXPECT_EQ(write_branch_comparison(*first).rfind(R"({"version":2,"branchId":")", 0), 0u);
+
+  // A save of the canon gives a new revision.
+  write_text(book / "notes.txt", "n");
+  EXPECT_NE(first->revision, compare(created, book)->revision);
+}
+
+TEST_F(BranchComparisonTest, EditsOnBothSidesGiveTheirStates) {
+  auto book = make_book();
+  write_text(book / "assets/cover.png", "png");
+  write_text(book / "desk.json", "{}");
+  auto created = branch_ok(book);
+  const fs::path working = created.project_path;
+
+  // Labels name an item by the branch's own title. Branch: retitle the chapter, change the World's name member "motto", replace the picture,
+  // touch the desk (excluded), and bump updatedAt (volatile).
+  edit_json(working / "book.json", [](json::Value& b) {
+    auto& chapter = b.as_object()["sections"].as_array()[0].as_object();
+    chapter.insert_or_assign("title", json::Value("Uno"));
+    b.as_object().insert_or_assign("updatedAt", json::Value("later"));
+  });
+  edit_json(working / "world.json", [](json::Value& w) {
+    w.as_object().insert_or_assign("motto", json::Value("branch"));
+    w.as_object()["entities"].as_array().push_back(json::Value(json::Object{{"id", json::Value("e2")},
+                                                                            {"name", json::Value("Ana")}}));
+  });
+  write_text(working / "assets/cover.png", "PNG2");
+  write_text(working / "desk.json", R"({"x":1})");
+  // Canon: the same motto change made independently, and the chapter retitled otherwise.
+  edit_json(book / "world.json", [](json::Value& w) { w.as_object().insert_or_assign("motto", json::Value("branch")); });
+  edit_json(book / "book.json", [](json::Value& b) {
+    b.as_object()["sections"].as_array()[0].as_object().insert_or_assign("title", json::Value("Eins"));
+  });
+
+  auto comparison = compare(created, book);
+  ASSERT_TRUE(comparison.ok()) << comparison.error();
+  EXPECT_EQ(summary(*comparison),
+            (std::vector<std::string>{
+                "drafts drafts · drafts › Draft 1 › content › sections › Uno › title = conflict",
+                "file assets/cover.png = ready",
+                "json world.json · entities › Ana = ready",
+                "json world.json · entities › order = ready",
+                "json world.json · motto = alreadyApplied",
+            }));
+  const auto& file_change = comparison->changes[1].change;
+  EXPECT_EQ(json::write_compact(file_change.branch.value),
+            R"({"bytes":4,"sha256":")" + content_hash_hex("PNG2") + R"("})");
+}
+
+TEST_F(BranchComparisonTest, CanonThatIsNoLongerTheOriginalIsRefused) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  edit_json(book / "book.json", [](json::Value& b) { b.as_object().insert_or_assign("id", json::Value("other")); });
+  EXPECT_EQ(compare(created, book).error(),
+            "Current canon does not match the branch's original book and World owners");
+  EXPECT_EQ(compare_branch(created.project_path, book, book / "world.json", std::string("s1")).error(),
+            "The original World's sharing scope changed; resolve its ownership before comparing");
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

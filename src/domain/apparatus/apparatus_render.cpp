@@ -20,29 +20,32 @@ namespace sorvel::domain::apparatus {
 namespace refs = sorvel::domain::references;
 namespace {
 
-const model::Citation* find_citation(const model::ApparatusFile& apparatus, std::string_view id) {
-  for (const model::Citation& c : apparatus.citations)
-    if (c.id == id) return &c;
-  return nullptr;
-}
-
-const model::Source* find_source(const model::ApparatusFile& apparatus, std::string_view id) {
-  for (const model::Source& s : apparatus.sources)
-    if (s.id == id) return &s;
-  return nullptr;
-}
+// The first citation and the first source of each id, looked up once per pass.
+struct Lookup {
+  std::unordered_map<std::string_view, const model::Citation*> citations;
+  std::unordered_map<std::string_view, const model::Source*> sources;
+  explicit Lookup(const model::ApparatusFile& apparatus) {
+    for (const model::Citation& c : apparatus.citations) citations.try_emplace(c.id, &c);
+    for (const model::Source& s : apparatus.sources) sources.try_emplace(s.id, &s);
+  }
+  template <class Map>
+  static auto find(const Map& map, std::string_view id) -> typename Map::mapped_type {
+    const auto found = map.find(id);
+    return found == map.end() ? nullptr : found->second;
+  }
+};
 
 // Runs the citation pass over one section's blocks, then appends its notes.
 void render_nodes(const std::string& section_id, std::vector<model::ContentNode>& nodes,
-                  const model::ApparatusFile& apparatus, ApparatusRenderState& state,
+                  const model::ApparatusFile& apparatus, const Lookup& lookup, ApparatusRenderState& state,
                   const refs::CitationTerms& terms) {
   std::vector<model::ContentNode> notes;
   for (model::ContentNode& node : nodes) {
     for_each_export_run(node, [&](model::TextRun& run) {
       if (run.index_ref) state.index_occurrences.emplace_back(*run.index_ref, section_id);
       if (!run.citation_ref || run.footnote_ref || run.endnote_ref || apparatus.citations.empty()) return;
-      const model::Citation* citation = find_citation(apparatus, *run.citation_ref);
-      const model::Source* source = citation ? find_source(apparatus, citation->source_id) : nullptr;
+      const model::Citation* citation = Lookup::find(lookup.citations, *run.citation_ref);
+      const model::Source* source = citation ? Lookup::find(lookup.sources, citation->source_id) : nullptr;
       if (!source) return;
       state.cited_in_text = true;
       if (apparatus.style != model::CitationStyle::ChicagoNote) {
@@ -131,23 +134,29 @@ std::string upper_case(std::u32string_view chars) {
   return out;
 }
 
-}  // namespace
-
-void render_apparatus(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
-                      ApparatusRenderState& state, const refs::CitationTerms& terms) {
+void render_sections(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
+                     const Lookup& lookup, ApparatusRenderState& state, const refs::CitationTerms& terms) {
   for (model::Section& section : sections) {
     std::visit(
         [&](auto& s) {
           using S = std::decay_t<decltype(s)>;
           if constexpr (std::is_same_v<S, model::Volume>) {
-            render_apparatus(s.sections, apparatus, state, terms);
+            render_sections(s.sections, apparatus, lookup, state, terms);
           } else if constexpr (!std::is_same_v<S, model::Part>) {
-            render_nodes(s.id, s.nodes, apparatus, state, terms);
+            render_nodes(s.id, s.nodes, apparatus, lookup, state, terms);
           }
         },
         static_cast<std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
                                  model::Volume>&>(section));
   }
+}
+
+}  // namespace
+
+void render_apparatus(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
+                      ApparatusRenderState& state, const refs::CitationTerms& terms) {
+  const Lookup lookup(apparatus);
+  render_sections(sections, apparatus, lookup, state, terms);
 }
 
 std::vector<BibliographyEntry> build_bibliography_entries(const model::ApparatusFile& apparatus,

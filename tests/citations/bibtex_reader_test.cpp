@@ -111,7 +111,7 @@ and Bo},
       summary(read_bibtex_entries(text)),
       R"({"id":"","kind":"chapter","citekey":"weil","title":"Reflexions",)"
       R"("authors":[{"family":"Weil","given":"Simone"},{"literal":"Groupe and Cie"},{"family":"Smith","given":"John"},)"
-      R"({"family":"Bo","given":"Ann and"}],"editors":[{"family":"Editor","given":"Second"}],)"
+      R"({"family":"Ann"},{"family":"Bo"}],"editors":[{"family":"Editor","given":"Second"}],)"
       R"("translators":[{"family":"Craufurd","given":"Emma"}],"containerTitle":"Series first","publisher":"ENS",)"
       R"("place":"Paris","issuedMonth":9,"issuedDay":7,"volume":"2","issue":"3","pages":"71–80—x","edition":"3rd",)"
       R"("doi":"10.1/x","url":"\\urlhttps://e.org/a_b","accessed":"2024-05-01","isbn":"978","note":"first note"})"
@@ -167,7 +167,11 @@ TEST(BibtexReader, NamesAreSplit) {
             R"([{"family":"Doe","given":"Jane"},{"family":"Smith","given":"John"}])");
   EXPECT_EQ(names("{Barnes and Noble}"), R"([{"literal":"Barnes and Noble"}])");
   EXPECT_EQ(names("Ann Lee and others"), R"([{"family":"Lee","given":"Ann"}])");
-  EXPECT_EQ(names("A\tand B"), R"([{"family":"B","given":"A and"}])");
+  // A tab or a line break around "and" separates names as a space does (files wrap long lists).
+  EXPECT_EQ(names("A\tand B"), R"([{"family":"A"},{"family":"B"}])");
+  EXPECT_EQ(names("Braams, Johannes and\n  Carlisle, David and Jeffrey, Alan"),
+            R"([{"family":"Braams","given":"Johannes"},{"family":"Carlisle","given":"David"},)"
+            R"({"family":"Jeffrey","given":"Alan"}])");
   EXPECT_EQ(names("} and X and { and Y"), R"([{"family":"and","given":"and X"},{"family":"Y"}])");
   EXPECT_EQ(names(""), "[]");
 }

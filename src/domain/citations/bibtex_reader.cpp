@@ -277,8 +277,10 @@ std::vector<model::Contributor> split_bibtex_names(std::string_view raw) {
   std::vector<std::u32string> pieces;
   int depth = 0;
   std::size_t start = 0;
+  // Any white space around "and" separates names: BibTeX files wrap long author lists after "and",
+  // and a cut only at plain spaces would fold every name after a line break into the one before.
   const auto is_and = [&](std::size_t i) {
-    if (i + 5 > c.size() || c[i] != U' ' || c[i + 4] != U' ') return false;
+    if (i + 5 > c.size() || !is_white_space(c[i]) || !is_white_space(c[i + 4])) return false;
     const auto lower = [](char32_t ch) { return ch >= U'A' && ch <= U'Z' ? ch + 32 : ch; };
     return lower(c[i + 1]) == U'a' && lower(c[i + 2]) == U'n' && lower(c[i + 3]) == U'd';
   };

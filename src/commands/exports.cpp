@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "src/commands/project_support.hpp"
+#include "src/export/docx/docx_package.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -92,6 +93,38 @@ app::Answer export_html(app::Call& call) {
   });
 }
 
+// The scene options of the DOCX export: absent or null for none, else all three keys.
+std::optional<exporting::DocxSceneOptions> scene_options_arg(app::Call& call) {
+  auto value = call.optional_arg<json::Value>("sceneOptions");
+  if (!value) return std::nullopt;
+  auto field = [&](std::string_view key) -> const json::Value& {
+    const json::Value* found = value->is_object() ? value->find(key) : nullptr;
+    if (!found)
+      throw app::ArgumentError("invalid args `sceneOptions` for command `export_docx`: missing field `" +
+                               std::string(key) + "`");
+    return *found;
+  };
+  const json::Value& pairs = field("interpretScenePairs");
+  const json::Value& titles = field("includeSceneTitles");
+  const json::Value& marker = field("sceneMarker");
+  if (!pairs.is_bool() || !titles.is_bool() || !marker.is_string())
+    throw app::ArgumentError("invalid args `sceneOptions` for command `export_docx`: invalid type");
+  return exporting::DocxSceneOptions{pairs.as_bool(), titles.as_bool(), marker.as_string()};
+}
+
+app::Answer export_docx(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  auto scenes = scene_options_arg(call);
+  return storage_job(call, [project_path, output_path, scenes]() -> Result<std::string> {
+    return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
+      if (auto w = exporting::write_docx_package(book, output_path, scenes, fs::path(project_path)); !w)
+        return std::move(w).take_error();
+      return json_text(output_path);
+    });
+  });
+}
+
 // Strict standard Base64: the canonical padding, no other characters, zero trailing bits.
 Result<std::string> decode_base64(std::string_view text) {
   auto value = [](char c) -> int {
@@ -151,6 +184,7 @@ app::Answer export_image_file(app::Call& call) {
 
 void register_export_commands(app::AppContext& app) {
   app::register_command(app, "export_epub", export_epub);
+  app::register_command(app, "export_docx", export_docx);
   app::register_command(app, "export_txt", export_txt);
   app::register_command(app, "export_markdown", export_markdown);
   app::register_command(app, "export_rtf", export_rtf);

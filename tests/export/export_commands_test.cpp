@@ -41,6 +41,27 @@ class ExportCommands : public InvokeTest {
   std::string args(const fs::path& output, const std::string& more = "") {
     return "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) + more + "}";
   }
+  // The sample's third chapter calls its footnote and its book-end endnote.
+  void add_note_references() {
+    const fs::path book_file = fs::path(project_) / "book.json";
+    std::string book = slurp(book_file);
+    const std::string plain = "\"text\": \"A note at the foot of the page, and another at the back of the book.\"";
+    const auto at = book.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    book.replace(at, plain.size(),
+                 "\"text\": \"A note at the foot of the page\"}, {\"text\": \"1\", \"footnoteRef\": \"ch3-footnote\"},"
+                 " {\"text\": \", and another at the back of the book.\"}, {\"text\": \"2\", \"endnoteRef\": \"ch3-endnote\"");
+    spit(book_file, book);
+  }
+  // LibreOffice converts the file; the answer is the converted file's path.
+  fs::path libreoffice(const fs::path& file, const std::string& format) {
+    const fs::path out = root_ / "libreoffice";
+    const ToolRun run = run_tool("HOME=" + shell_quote((root_ / "home").string()) +
+                                 " timeout 120 soffice --headless --convert-to " + format + " --outdir " +
+                                 shell_quote(out.string()) + " " + shell_quote(file.string()));
+    EXPECT_EQ(run.status, 0) << run.out;
+    return out / (file.stem().string() + "." + format.substr(0, format.find(':')));
+  }
   std::string project_;
 };
 
@@ -111,6 +132,48 @@ TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {
   EXPECT_NE(slurp(html).find("src=\"data:image/png;base64,"), std::string::npos);
 }
 
+TEST_F(ExportCommands, NoteReferencesLinkInEpubAndBecomeWordNotes) {
+  add_note_references();
+  const fs::path epub = root_ / "exports/notes.epub", docx = root_ / "exports/notes.docx";
+  ok("export_epub", args(epub, ",\"targets\":[\"generic\"]"));
+  const ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(epub.string()));
+  EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+  const ToolRun chapter = run_tool("unzip -p " + shell_quote(epub.string()) + " 'OEBPS/*.xhtml'");
+  EXPECT_NE(chapter.out.find("href=\"#fn-ch3-footnote\""), std::string::npos);
+  EXPECT_NE(chapter.out.find("href=\"endnotes.xhtml#en-ch3-endnote\""), std::string::npos);
+  EXPECT_NE(chapter.out.find("<li id=\"en-ch3-endnote\">"), std::string::npos);
+
+  EXPECT_EQ(ok("export_docx", args(docx)).as_string(), docx.string());
+  const ToolRun parts = run_tool("unzip -l " + shell_quote(docx.string()));
+  EXPECT_NE(parts.out.find("word/footnotes.xml"), std::string::npos);
+  EXPECT_NE(parts.out.find("word/endnotes.xml"), std::string::npos);
+  const ToolRun native = run_tool("pandoc -f docx -t native " + shell_quote(docx.string()));
+  ASSERT_EQ(native.status, 0) << native.out;
+  EXPECT_NE(native.out.find("Note"), std::string::npos);
+  EXPECT_NE(native.out.find("\"Footnotes\""), std::string::npos);
+}
+
+TEST_F(ExportCommands, DocxOpensInLibreOfficeAndReadsBackByPandoc) {
+  const auto book = ok("open_project", "{\"path\":" + json_string(project_) + "}")["book"];
+  const fs::path docx = root_ / "exports/book.docx", rtf = root_ / "exports/book.rtf";
+  EXPECT_EQ(ok("export_docx", args(docx, ",\"sceneOptions\":null")).as_string(), docx.string());
+  EXPECT_EQ(ok("export_rtf", args(rtf)).as_string(), rtf.string());
+  const ToolRun text = run_tool("pandoc -f docx -t plain --wrap=none " + shell_quote(docx.string()));
+  ASSERT_EQ(text.status, 0) << text.out;
+  for (std::size_t i = 0; i < book["sections"].size(); ++i) {
+    const auto& section = book["sections"][i];
+    if (section["kind"].as_string() != "chapter") continue;
+    EXPECT_NE(text.out.find(section["title"].as_string()), std::string::npos) << section["title"].as_string();
+  }
+  const fs::path pdf = libreoffice(docx, "pdf");
+  EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
+  const fs::path from_rtf = libreoffice(rtf, "txt:Text");
+  EXPECT_NE(slurp(from_rtf).find("The Specimen Book"), std::string::npos);
+  EXPECT_EQ(refused("export_docx", args(docx, ",\"sceneOptions\":{\"interpretScenePairs\":true,"
+                                              "\"includeSceneTitles\":false,\"sceneMarker\":\"#\"}")),
+            "Unsupported DOCX scene marker");
+}
+
 TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
   fs::path book_file = fs::path(project_) / "book.json";
   std::string book = slurp(book_file);
@@ -125,6 +188,10 @@ TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
   EXPECT_EQ(slurp(output), "the earlier export");
   const std::string html = refused("export_html", args(root_ / "exports/book.html"));
   EXPECT_EQ(html.rfind("Cannot read asset: ", 0), 0u) << html;
+  // The swatch is a picture block, so DOCX embeds it: that name climbs out too.
+  book = std::regex_replace(book, std::regex("\"specimen-swatch\\.png\""), "\"../secret.png\"");
+  spit(book_file, book);
+  EXPECT_EQ(refused("export_docx", args(root_ / "exports/book.docx")), "DOCX image file is outside the project assets");
 }
 
 TEST_F(ExportCommands, ImageFileIsWrittenWholeOrNotAtAll) {

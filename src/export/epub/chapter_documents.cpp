@@ -15,7 +15,7 @@ struct Assembly {
   EndnotePlaces endnote_places;
   std::vector<ChapterDocument> documents;
   struct BookEndnote {
-    std::string marker, content, file_name;
+    std::string id, content, file_name;
     bool referenced = false;
   };
   std::vector<BookEndnote> book_endnotes;
@@ -29,7 +29,7 @@ void collect_endnote_places(const std::vector<model::Section>& sections, Endnote
     if (const auto* nodes = section_nodes(section)) {
       for (const model::ContentNode& node : *nodes)
         if (auto* note = std::get_if<model::EndnoteNode>(&node); note && note->placement == "book_end")
-          places.book_end.insert(note->marker);
+          places.book_end.insert(note->id);
     }
   }
 }
@@ -88,12 +88,12 @@ std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& note
       "<ol class=\"endnote-list\">\n";
   std::set<std::string> written;
   for (const model::EndnoteNode* note : notes) {
-    const std::string marker = id_token(note->marker);
-    if (!written.insert(marker).second || context.ids.count("en-" + marker)) continue;
+    const std::string anchor = id_token(note->id);
+    if (!written.insert(anchor).second || context.ids.count("en-" + anchor)) continue;
     std::string back;
-    if (context.note_refs.count(note->marker))
-      back = " <a href=\"#enref-" + marker + "\" role=\"doc-backlink\">[back]</a>";
-    out += "<li id=\"en-" + marker + "\"><p>" + escape_xhtml(note->content) + back + "</p></li>\n";
+    if (context.note_refs.count(note->id))
+      back = " <a href=\"#enref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
+    out += "<li id=\"en-" + anchor + "\"><p>" + escape_xhtml(note->content) + back + "</p></li>\n";
   }
   return out + "</ol>\n</section>\n";
 }
@@ -116,9 +116,9 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   std::vector<const model::EndnoteNode*> chapter_end;
   const auto& nodes = *section_nodes(section);
   for (const model::ContentNode& node : nodes) {
-    if (auto* f = std::get_if<model::FootnoteNode>(&node)) context.footnotes_here.insert(f->marker);
+    if (auto* f = std::get_if<model::FootnoteNode>(&node)) context.footnotes_here.insert(f->id);
     if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement != "book_end") {
-      context.endnotes_here.insert(e->marker);
+      context.endnotes_here.insert(e->id);
       chapter_end.push_back(e);
     }
   }
@@ -146,7 +146,7 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
 
   for (const model::ContentNode& node : nodes) {
     if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement == "book_end")
-      assembly.book_endnotes.push_back({e->marker, e->content, file_name, context.note_refs.count(e->marker) > 0});
+      assembly.book_endnotes.push_back({e->id, e->content, file_name, context.note_refs.count(e->id) > 0});
   }
   return body;
 }
@@ -266,12 +266,12 @@ void add_endnotes_page(Assembly& assembly) {
       "<h1 class=\"section-title\">Notes</h1>\n<ol class=\"endnote-list\">\n";
   std::set<std::string> written;
   for (const auto& note : assembly.book_endnotes) {
-    const std::string marker = id_token(note.marker);
-    if (!written.insert(marker).second) continue;
+    const std::string anchor = id_token(note.id);
+    if (!written.insert(anchor).second) continue;
     std::string back;
     if (note.referenced)
-      back = " <a href=\"" + note.file_name + "#enref-" + marker + "\" role=\"doc-backlink\">[back]</a>";
-    body += "<li id=\"en-" + marker + "\"><p>" + escape_xhtml(note.content) + back + "</p></li>\n";
+      back = " <a href=\"" + note.file_name + "#enref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
+    body += "<li id=\"en-" + anchor + "\"><p>" + escape_xhtml(note.content) + back + "</p></li>\n";
   }
   body += "</ol>\n</section>\n";
   add_generated(assembly, "endnotes.xhtml", "Notes", "__book_endnotes__", generated_page(assembly.book, "Notes", body));

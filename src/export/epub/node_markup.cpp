@@ -38,22 +38,22 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
   const std::string label = escape_xhtml(run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or(""))
                                                           : run.text);
   if (run.footnote_ref) {
-    const std::string marker = id_token(*run.footnote_ref);
+    const std::string anchor = id_token(*run.footnote_ref);
     if (!context.footnotes_here.count(*run.footnote_ref)) return "<sup>" + label + "</sup>";
-    const std::string id = once_id(context, "fnref-" + marker);
-    return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-" + marker + "\"" + id + "><sup>" + label +
+    const std::string id = once_id(context, "fnref-" + anchor);
+    return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-" + anchor + "\"" + id + "><sup>" + label +
            "</sup></a>";
   }
   const std::string& raw = *run.endnote_ref;
-  const std::string marker = id_token(raw);
+  const std::string anchor = id_token(raw);
   std::string href;
   if (context.endnotes_here.count(raw))
-    href = "#en-" + marker;
+    href = "#en-" + anchor;
   else if (context.endnotes && context.endnotes->book_end.count(raw))
-    href = "endnotes.xhtml#en-" + marker;
+    href = "endnotes.xhtml#en-" + anchor;
   else
     return "<sup>" + label + "</sup>";
-  const std::string id = once_id(context, "enref-" + marker);
+  const std::string id = once_id(context, "enref-" + anchor);
   if (!id.empty()) context.note_refs.insert(raw);
   return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"" + href + "\"" + id + "><sup>" + label +
          "</sup></a>";
@@ -177,11 +177,11 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     return out + "</tbody>\n</table>";
   }
   if (auto* note = std::get_if<model::FootnoteNode>(&node)) {
-    const std::string marker = id_token(note->marker);
+    const std::string anchor = id_token(note->id);
     std::string back;
-    if (context.ids.count("fnref-" + marker))
-      back = " <a href=\"#fnref-" + marker + "\" role=\"doc-backlink\">[back]</a>";
-    return "<aside epub:type=\"footnote\" role=\"doc-footnote\"" + once_id(context, "fn-" + marker) + ">\n<p>" +
+    if (context.ids.count("fnref-" + anchor))
+      back = " <a href=\"#fnref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
+    return "<aside epub:type=\"footnote\" role=\"doc-footnote\"" + once_id(context, "fn-" + anchor) + ">\n<p>" +
            escape_xhtml(note->marker) + " " + runs_xhtml(note->content, context) + back + "</p>\n</aside>";
   }
   if (std::holds_alternative<model::EndnoteNode>(node)) return "";

@@ -12,7 +12,7 @@ namespace sorvel::exporting {
 
 // Where each endnote of the book is printed: at the end of its chapter, or on the notes page.
 struct EndnotePlaces {
-  std::set<std::string> book_end;  // markers printed on "endnotes.xhtml"
+  std::set<std::string> book_end;  // ids of the notes printed on "endnotes.xhtml"
 };
 
 // What the blocks of one document share while they are written: the notes they can link to and
@@ -20,10 +20,10 @@ struct EndnotePlaces {
 struct MarkupContext {
   const model::Book* book = nullptr;
   const EndnotePlaces* endnotes = nullptr;
-  std::set<std::string> footnotes_here;  // markers of footnote blocks in this document
-  std::set<std::string> endnotes_here;   // markers of endnotes printed at this chapter's end
+  std::set<std::string> footnotes_here;  // ids of the footnote blocks in this document
+  std::set<std::string> endnotes_here;   // ids of the endnotes printed at this chapter's end
   std::set<std::string> ids;             // ids written into this document
-  std::set<std::string> note_refs;       // markers whose reference carries its id
+  std::set<std::string> note_refs;       // endnote ids whose reference carries its anchor
 };
 
 // The inline markup of runs: marks, links, note references.

@@ -1,0 +1,230 @@
+#include "src/export/docx/docx_package.hpp"
+
+#include <set>
+
+#include "src/archive/zip_writer.hpp"
+#include "src/export/common/image_headers.hpp"
+#include "src/export/common/project_assets.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view kPackageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kOfficeRelationships =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+constexpr std::string_view kStyles =
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n"
+    "  <w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+    "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/><w:sz w:val=\"24\"/></w:rPr></w:style>\n"
+    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:pPr><w:spacing w:before=\"480\" w:after=\"240\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"48\"/></w:rPr></w:style>\n"
+    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:pPr><w:spacing w:before=\"360\" w:after=\"120\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"36\"/></w:rPr></w:style>\n"
+    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:pPr><w:outlineLvl w:val=\"2\"/></w:pPr></w:style>\n"
+    "  <w:style w:type=\"paragraph\" w:styleId=\"SorvelSceneTitle\"><w:name w:val=\"Sorvel Scene Title\"/>"
+    "<w:basedOn w:val=\"Heading2\"/><w:next w:val=\"Normal\"/><w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr></w:style>\n"
+    "  <w:style w:type=\"character\" w:styleId=\"SorvelCode\"><w:name w:val=\"Sorvel Code\"/>"
+    "<w:rPr><w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/></w:rPr></w:style>\n"
+    "</w:styles>";
+
+void collect_nodes(const std::vector<model::Section>& sections, std::vector<const model::ContentNode*>& out) {
+  for (const model::Section& section : sections) {
+    if (auto* volume = std::get_if<model::Volume>(&section)) {
+      collect_nodes(volume->sections, out);
+      continue;
+    }
+    if (const auto* nodes = section_nodes(section))
+      for (const model::ContentNode& node : *nodes) out.push_back(&node);
+  }
+}
+
+void collect_refs(const std::vector<model::TextRun>& runs, std::set<std::string>& footnotes,
+                  std::set<std::string>& endnotes) {
+  for (const model::TextRun& run : runs) {
+    if (run.footnote_ref) footnotes.insert(*run.footnote_ref);
+    if (run.endnote_ref) endnotes.insert(*run.endnote_ref);
+  }
+}
+
+Result<DocxImage> resolve_picture(const model::Book& book, const std::string& asset_id,
+                                  const std::filesystem::path& project) {
+  std::size_t count = 0;
+  const model::ImageAsset* asset = nullptr;
+  for (const model::ImageAsset& candidate : book.assets)
+    if (candidate.id == asset_id) ++count, asset = asset ? asset : &candidate;
+  if (!asset) return make_error("DOCX image asset is missing");
+  if (count > 1) return make_error("DOCX image identity is ambiguous");
+  DocxImage image;
+  if (asset->mime_type == "image/png") image.extension = "png";
+  else if (asset->mime_type == "image/jpeg") image.extension = "jpeg";
+  else if (asset->mime_type == "image/gif") image.extension = "gif";
+  else return make_error("DOCX supports embedded PNG, JPEG and GIF images. Convert this image before exporting.");
+  image.mime_type = asset->mime_type;
+  auto folder = persistence::resolve_project_child_path(project, "assets", persistence::ChildKind::Folder);
+  std::error_code ec;
+  if (!folder || !std::filesystem::is_directory(*folder, ec)) return make_error("DOCX image folder is missing");
+  const std::string& name = asset->filename;
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+    return make_error("DOCX image file is outside the project assets");
+  if (!std::filesystem::exists(*folder / name, ec)) return make_error("DOCX image file is missing");
+  auto bytes = read_project_asset(project, name);
+  if (!bytes) return std::move(bytes).take_error();
+  auto header = read_image_header(*bytes);
+  if (!header) return make_error("DOCX image cannot be decoded");
+  image.width = header->width;
+  image.height = header->height;
+  image.bytes = std::move(*bytes);
+  return image;
+}
+
+std::string notes_part(std::string_view element, const std::map<std::string, DocxNote>& notes) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:" + std::string(element) + "s xmlns:w=\"" +
+                    std::string(kMain) + "\">";
+  const DocxExportContext empty;
+  for (const auto& [id, note] : notes) {
+    std::string paragraph = docx_paragraph_runs(note.runs, "Normal", "", empty);
+    paragraph.pop_back();  // the paragraph's line feed
+    out += "<w:" + std::string(element) + " w:id=\"" + std::to_string(note.number) + "\">" + paragraph + "</w:" +
+           std::string(element) + ">";
+  }
+  return out + "</w:" + std::string(element) + "s>";
+}
+
+}  // namespace
+
+Result<std::string> build_docx_package(const model::Book& book, const std::optional<DocxSceneOptions>& scenes,
+                                       const std::optional<std::filesystem::path>& project) {
+  if (scenes && !scenes->scene_marker.empty() && scenes->scene_marker != "***" && scenes->scene_marker != "* * *")
+    return make_error("Unsupported DOCX scene marker");
+  std::vector<const model::ContentNode*> nodes;
+  collect_nodes(book.sections, nodes);
+
+  std::set<std::string> footnote_refs, endnote_refs;
+  for (const model::ContentNode* node : nodes) {
+    if (auto* p = std::get_if<model::Paragraph>(node)) collect_refs(p->runs, footnote_refs, endnote_refs);
+    if (auto* h = std::get_if<model::Heading>(node); h && h->runs) collect_refs(*h->runs, footnote_refs, endnote_refs);
+    if (auto* q = std::get_if<model::BlockQuote>(node)) collect_refs(q->runs, footnote_refs, endnote_refs);
+    if (auto* l = std::get_if<model::ListBlock>(node))
+      for (const model::ListItem& item : l->items) collect_refs(item.runs, footnote_refs, endnote_refs);
+  }
+
+  DocxExportContext context;
+  std::uint32_t footnote_number = 0, endnote_number = 0;
+  for (const model::ContentNode* node : nodes) {
+    if (auto* image = std::get_if<model::ImageNode>(node)) {
+      const auto block = static_cast<std::uint32_t>(context.image_blocks.size() + 1);
+      if (!context.image_blocks.emplace(image->id, block).second)
+        return make_error("DOCX image block identity is ambiguous");
+      if (!project || context.images.count(image->asset_id)) continue;
+      auto picture = resolve_picture(book, image->asset_id, *project);
+      if (!picture) return std::move(picture).take_error();
+      picture->number = static_cast<std::uint32_t>(context.images.size() + 1);
+      context.images.emplace(image->asset_id, std::move(*picture));
+    } else if (auto* f = std::get_if<model::FootnoteNode>(node); f && footnote_refs.count(f->id)) {
+      if (context.footnotes.count(f->id)) return make_error("DOCX export cannot resolve duplicate footnote identities");
+      context.footnotes.emplace(f->id, DocxNote{++footnote_number, f->content});
+    } else if (auto* e = std::get_if<model::EndnoteNode>(node); e && endnote_refs.count(e->id)) {
+      if (context.endnotes.count(e->id)) return make_error("DOCX export cannot resolve duplicate endnote identities");
+      std::vector<model::TextRun> runs;
+      if (e->runs && runs_text(*e->runs) == e->content) {
+        runs = *e->runs;
+      } else {
+        runs.emplace_back();
+        runs.back().text = e->content;
+      }
+      context.endnotes.emplace(e->id, DocxNote{++endnote_number, std::move(runs)});
+    }
+  }
+  for (const std::string& id : footnote_refs)
+    if (!context.footnotes.count(id)) return make_error("DOCX export found a note reference without its definition");
+  for (const std::string& id : endnote_refs)
+    if (!context.endnotes.count(id)) return make_error("DOCX export found a note reference without its definition");
+
+  std::string types = std::string(kDeclaration) +
+                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
+                      "  <Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"
+                      "  <Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
+                      "  <Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>\n"
+                      "  <Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n";
+  std::string relationships = std::string(kDeclaration) + "<Relationships xmlns=\"" + std::string(kPackageRelationships) +
+                              "\">\n  <Relationship Id=\"rId1\" Type=\"" + std::string(kOfficeRelationships) +
+                              "styles\" Target=\"styles.xml\"/>\n";
+  std::set<std::string> extensions;
+  for (const auto& [id, image] : context.images) {
+    if (extensions.insert(image.extension).second)
+      types += "<Default Extension=\"" + image.extension + "\" ContentType=\"" + image.mime_type + "\"/>";
+    relationships += "<Relationship Id=\"image" + std::to_string(image.number) + "\" Type=\"" +
+                     std::string(kOfficeRelationships) + "image\" Target=\"media/image" + std::to_string(image.number) +
+                     "." + image.extension + "\"/>";
+  }
+  for (std::string_view kind : {"footnotes", "endnotes"}) {
+    const bool present = kind == "footnotes" ? !context.footnotes.empty() : !context.endnotes.empty();
+    if (!present) continue;
+    types += "<Override PartName=\"/word/" + std::string(kind) +
+             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml." + std::string(kind) +
+             "+xml\"/>";
+    relationships += "<Relationship Id=\"" + std::string(kind) + "\" Type=\"" + std::string(kOfficeRelationships) +
+                     std::string(kind) + "\" Target=\"" + std::string(kind) + ".xml\"/>";
+  }
+  types += "</Types>";
+  relationships += "</Relationships>";
+
+  std::string styles = std::string(kDeclaration) + std::string(kStyles);
+  const auto& direction = book.metadata.writing_direction;
+  if (direction == "rtl" || direction == "ltr") {
+    const std::string name = "<w:name w:val=\"Normal\"/>";
+    styles.insert(styles.find(name) + name.size(),
+                  std::string("<w:pPr><w:bidi w:val=\"") + (*direction == "rtl" ? "1" : "0") + "\"/></w:pPr>");
+  }
+  if (!book.metadata.language.empty()) {
+    const std::string language = escape_xml_attr(book.metadata.language);
+    styles.replace(styles.find("<w:rPr>"), 7, "<w:rPr><w:lang w:val=\"" + language + "\" w:bidi=\"" + language + "\"/>");
+  }
+
+  archive::ZipWriter zip;  // the fixed time 1980-01-01 00:00
+  auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
+  if (auto r = add("[Content_Types].xml", types); !r) return std::move(r).take_error();
+  if (auto r = add("_rels/.rels", std::string(kDeclaration) + "<Relationships xmlns=\"" +
+                                      std::string(kPackageRelationships) + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                      std::string(kOfficeRelationships) +
+                                      "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+      !r)
+    return std::move(r).take_error();
+  if (auto r = add("word/_rels/document.xml.rels", relationships); !r) return std::move(r).take_error();
+  if (auto r = add("word/styles.xml", styles); !r) return std::move(r).take_error();
+  if (auto r = add("word/document.xml", docx_document_xml(book, scenes, context)); !r) return std::move(r).take_error();
+  for (const auto& [id, image] : context.images) {
+    if (auto r = add("word/media/image" + std::to_string(image.number) + "." + image.extension, image.bytes); !r)
+      return std::move(r).take_error();
+  }
+  if (!context.footnotes.empty()) {
+    if (auto r = add("word/footnotes.xml", notes_part("footnote", context.footnotes)); !r) return std::move(r).take_error();
+  }
+  if (!context.endnotes.empty()) {
+    if (auto r = add("word/endnotes.xml", notes_part("endnote", context.endnotes)); !r) return std::move(r).take_error();
+  }
+  return zip.finish();
+}
+
+Result<void> write_docx_package(const model::Book& book, const std::filesystem::path& output,
+                                const std::optional<DocxSceneOptions>& scenes,
+                                const std::optional<std::filesystem::path>& project) {
+  if (scenes && !scenes->scene_marker.empty() && scenes->scene_marker != "***" && scenes->scene_marker != "* * *")
+    return make_error("Unsupported DOCX scene marker");
+  persistence::StorageGuard guard = persistence::storage_lock();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  auto bytes = build_docx_package(book, scenes, project);
+  if (!bytes) return std::move(bytes).take_error();
+  return persistence::write_file_atomically(output, *bytes);
+}
+
+}  // namespace sorvel::exporting

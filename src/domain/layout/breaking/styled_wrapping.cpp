@@ -1,0 +1,202 @@
+#include "src/domain/layout/breaking/styled_wrapping.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "src/domain/layout/frames/text_frame.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+
+namespace sorvel::domain {
+
+namespace {
+
+const TextSlot body_slot{};
+
+bool is_plain_run(const model::TextRun& run) {
+  auto on = [](const std::optional<bool>& flag) { return flag.value_or(false); };
+  return !on(run.bold) && !on(run.italic) && !on(run.underline) && !on(run.strikethrough) &&
+         !on(run.small_caps) && !on(run.superscript) && !on(run.subscript) && !on(run.code) &&
+         !run.font_family && !run.pro_style && !run.size_pt && (!run.size_em || *run.size_em == 1.0f) &&
+         (!run.color || run.color->empty());
+}
+
+bool has_line_feed(const std::vector<model::TextRun>& runs) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [](const auto& run) { return run.text.find('\n') != std::string::npos; });
+}
+
+float run_scale(const model::TextRun& run, float size) {
+  if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0)
+    return std::clamp(*run.size_pt, 1.0f, 200.0f) / size;
+  return std::clamp(run.size_em.value_or(1.0f), 0.5f, 3.0f);
+}
+
+// Spans wider than the measure replaced by pieces cut between grapheme clusters; only the last
+// piece keeps the span's space after, so the pieces stay one word.
+std::vector<StyledSpan> cut_wide_spans(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
+                                       float size, float width) {
+  std::vector<StyledSpan> out;
+  auto width_of = [&](const StyledSpan& span, std::string_view text) {
+    return measure_span_text(measurer, span, text, body_slot, size);
+  };
+  for (StyledSpan& span : spans) {
+    if (width_of(span, span.text) <= width) {
+      out.push_back(std::move(span));
+      continue;
+    }
+    std::string piece;
+    const std::string text = span.text;
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 1; i < text.size(); ++i) offsets.push_back(i);
+    offsets = cluster_boundaries_only(text, std::move(offsets));
+    offsets.push_back(text.size());
+    std::size_t start = 0;
+    for (std::size_t end : offsets) {
+      std::string cluster = text.substr(start, end - start);
+      start = end;
+      if (piece.empty()) {
+        piece = std::move(cluster);
+      } else if (width_of(span, piece + cluster) > width) {
+        StyledSpan cut = span;
+        cut.text = std::move(piece);
+        cut.space_after = false;
+        out.push_back(std::move(cut));
+        piece = std::move(cluster);
+      } else {
+        piece += cluster;
+      }
+    }
+    span.text = std::move(piece);
+    out.push_back(std::move(span));
+  }
+  return out;
+}
+
+// A line that is one word in several spans and wider than the measure is dealt out to
+// sub-lines, no space counted between its spans.
+void resplit_one_word_lines(const TextMeasurer& measurer, std::vector<SpanLine>& lines, float size,
+                            float width) {
+  std::vector<SpanLine> out;
+  for (SpanLine& line : lines) {
+    bool one_word =
+        line.size() >= 2 && width > 0 &&
+        std::none_of(line.begin(), line.end() - 1, [](const StyledSpan& s) { return s.space_after; });
+    std::vector<float> widths;
+    float sum = 0;
+    if (one_word) {
+      for (const auto& span : line) {
+        widths.push_back(measure_span_width(measurer, span, body_slot, size));
+        sum += widths.back();
+      }
+    }
+    if (!one_word || !(sum > width)) {
+      out.push_back(std::move(line));
+      continue;
+    }
+    SpanLine sub;
+    float sub_width = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (!sub.empty() && sub_width + widths[i] > width) {
+        out.push_back(std::move(sub));
+        sub.clear();
+        sub_width = 0;
+      }
+      sub_width += widths[i];
+      sub.push_back(std::move(line[i]));
+    }
+    out.push_back(std::move(sub));
+  }
+  lines = std::move(out);
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, const std::string& text,
+                                              std::uint64_t character_limit, float measure, std::uint8_t face,
+                                              float size) {
+  StyledParagraph paragraph;
+  paragraph.runs = {model::TextRun{}};
+  paragraph.runs[0].text = text;
+  paragraph.font_size = size;
+  paragraph.base_face = face;
+  paragraph.plain_face = face;
+  std::vector<SpanLine> lines =
+      measurer.has_loaded_font(body_slot)
+          ? greedy_fill(measurer, build_paragraph_spans(paragraph), body_slot, size, measure)
+          : wrap_spans_to_char_limit(build_paragraph_spans(paragraph), character_limit);
+  std::vector<std::string> out;
+  for (const SpanLine& line : lines) {
+    std::string joined;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      joined += line[i].text;
+      if (line[i].space_after && i + 1 < line.size()) joined += ' ';
+    }
+    out.push_back(std::move(joined));
+  }
+  return out;
+}
+
+std::vector<SpanLine> wrap_styled_paragraph(const TextMeasurer& measurer, const StyledParagraph& paragraph) {
+  std::vector<StyledSpan> spans = build_paragraph_spans(paragraph);
+  if (!measurer.has_loaded_font(body_slot))
+    return wrap_spans_to_char_limit(std::move(spans), paragraph.character_limit);
+  return greedy_fill(measurer, std::move(spans), paragraph.slot, paragraph.font_size, paragraph.measure);
+}
+
+ParagraphLines layout_text_with_breaks(const TextMeasurer& measurer, const StyledParagraph& paragraph) {
+  ParagraphLines out;
+  if (has_line_feed(paragraph.runs)) {
+    out.styled = true;
+    bool first = true;
+    for (auto& group : split_text_lines(paragraph.runs)) {
+      StyledParagraph part = paragraph;
+      part.runs = std::move(group);
+      if (!first) part.prefix.clear();
+      first = false;
+      auto lines = wrap_styled_paragraph(measurer, part);
+      if (lines.empty()) lines.emplace_back();
+      for (auto& line : lines) out.lines.push_back(std::move(line));
+    }
+    return out;
+  }
+  if (std::all_of(paragraph.runs.begin(), paragraph.runs.end(), is_plain_run)) {
+    std::string text = paragraph.prefix;
+    for (const auto& run : paragraph.runs) text += run.text;
+    out.plain = wrap_plain_paragraph(measurer, text, paragraph.character_limit, paragraph.measure,
+                                     paragraph.plain_face, paragraph.font_size);
+    return out;
+  }
+  out.styled = true;
+  out.lines = wrap_styled_paragraph(measurer, paragraph);
+  return out;
+}
+
+void layout_post_text(const TextMeasurer& measurer, const PostTextRequest& request,
+                      const std::vector<model::TextRun>& runs, std::vector<PostTextLine>& out) {
+  std::vector<std::vector<model::TextRun>> hard_lines = split_text_lines(runs);
+  if (hard_lines.empty()) hard_lines.emplace_back();
+  for (const auto& hard : hard_lines) {
+    StyledParagraph paragraph;
+    paragraph.runs = hard;
+    paragraph.font_size = request.font_size;
+    paragraph.measure = request.text_width;
+    paragraph.plain_face = paragraph.base_face = request.base_face;
+    std::vector<StyledSpan> spans =
+        cut_wide_spans(measurer, build_paragraph_spans(paragraph), request.font_size, request.text_width);
+    std::vector<SpanLine> lines =
+        greedy_fill(measurer, std::move(spans), body_slot, request.font_size, request.text_width);
+    resplit_one_word_lines(measurer, lines, request.font_size, request.text_width);
+    if (lines.empty()) lines.emplace_back();
+
+    float m = 1;
+    for (const auto& run : hard) m = std::max(m, run_scale(run, request.font_size));
+    const float natural =
+        request.line_height_multiplier * (request.font_size * mm_per_point) * request.line_spacing * m;
+    const float height =
+        std::isnan(natural) ? request.max_line_height : std::min(request.max_line_height, natural);
+    for (auto& line : lines) out.push_back(PostTextLine{std::move(line), request.font_size, height});
+  }
+}
+
+}  // namespace sorvel::domain

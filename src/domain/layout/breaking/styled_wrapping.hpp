@@ -1,0 +1,54 @@
+// Paragraphs that may hold hard line breaks, and the text lines of social posts: lines filled
+// word by word at a fixed measure, with no hyphenation and no look-ahead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "src/domain/layout/breaking/paragraph.hpp"
+
+namespace sorvel::domain {
+
+// A paragraph's lines: plain texts when every run is plain, else styled lines. Either may hold
+// empty lines (a hard break followed by another).
+struct ParagraphLines {
+  bool styled = false;
+  std::vector<std::string> plain;
+  std::vector<SpanLine> lines;
+};
+
+// Splits at line feeds and wraps each group as a styled paragraph (the prefix on the first
+// group only); a paragraph of plain runs without line feeds is wrapped as plain text.
+ParagraphLines layout_text_with_breaks(const TextMeasurer& measurer, const StyledParagraph& paragraph);
+
+// One paragraph without hard breaks: the plain greedy filler in the paragraph's slot, or lines
+// by character count when no body font is loaded.
+std::vector<SpanLine> wrap_styled_paragraph(const TextMeasurer& measurer, const StyledParagraph& paragraph);
+
+// Plain text by measured words (or by character count without a body font).
+std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, const std::string& text,
+                                              std::uint64_t character_limit, float measure, std::uint8_t face,
+                                              float size);
+
+// One text line of a social post: its spans, the size they are set at, and its height (mm).
+struct PostTextLine {
+  SpanLine spans;
+  float font_size = 0;
+  float line_height = 0;
+};
+
+struct PostTextRequest {
+  float text_width = 1;       // mm, the measure of every line
+  float max_line_height = 0;  // mm
+  float font_size = 10;       // points
+  std::uint8_t base_face = face_regular;
+  float line_height_multiplier = 1;  // the style's
+  float line_spacing = 1;            // the writer's factor
+};
+
+// Appends one line per laid-out line, in reading order. Words wider than the measure are cut
+// between grapheme clusters; a hard line without text still gives one empty line.
+void layout_post_text(const TextMeasurer& measurer, const PostTextRequest& request,
+                      const std::vector<model::TextRun>& runs, std::vector<PostTextLine>& out);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,160 @@
+#include "src/domain/layout/drawing/layout_canvas.hpp"
+
+#include <cmath>
+
+#include "pdfwriter/pdf_fonts.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/fonts/shaping/measuring.hpp"
+
+namespace sorvel::domain {
+
+namespace pw = pdfwriter;
+
+namespace {
+
+pw::RgbColor rgb(SpanColour c) { return {c.r, c.g, c.b}; }
+
+void draw_in_standard_face(LayoutCanvas& canvas, std::uint8_t face, std::string_view text, float size_pt,
+                           float x, float y) {
+  pw::PdfLayer* layer = canvas.layer_record();
+  if (layer == nullptr || text.empty()) return;
+  auto font = pw::add_builtin_font(canvas.fonts.document(), static_cast<pw::BuiltinFace>(face & 3));
+  if (!font) return;
+  pw::layer_add_operation(*layer, "BT");
+  pw::layer_add_operation(*layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
+  pw::layer_set_text_matrix(*layer, pw::mm_to_pt(x), pw::mm_to_pt(y));
+  pw::layer_add_operation(*layer, "Tj", {pw::encode_text_for_font(canvas.fonts.document(), *font, text)});
+  pw::layer_add_operation(*layer, "ET");
+}
+
+// Synthetic small capitals: lower-case letters upper-cased at 0.8 of the size, tracking after
+// every character. Returns the x after the text.
+float draw_synthetic_small_caps(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face,
+                                std::string_view text, float size_pt, float x, float y, float tracking_em) {
+  for (const SmallCapsRun& run : split_small_caps_runs(text)) {
+    float size = run.lower ? size_pt * 0.8f : size_pt;
+    fonts::EmitOptions options;
+    options.character_spacing_pt = tracking_em * size_pt;
+    draw_text_at(canvas, slot, face, run.text, size, x, y, options);
+    x += text_width_in_slot(canvas.table, slot, face, run.text, size);
+  }
+  return x;
+}
+
+}  // namespace
+
+float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& slot, std::uint8_t face,
+                         std::string_view text, float size_pt) {
+  const fonts::FontSet* set = table.set_for_slot(slot);
+  if (set == nullptr) return size_pt * 0.45f * mm_per_point * static_cast<float>(count_characters(text));
+  return fonts::measure_shaped_text(set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
+                                    table.fallback_faces, text, size_pt);
+}
+
+void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face, std::string_view text,
+                  float size_pt, float x, float y, const fonts::EmitOptions& options) {
+  const fonts::FontSet* set = canvas.table.set_for_slot(slot);
+  if (set == nullptr) {
+    draw_in_standard_face(canvas, face, text, size_pt, x, y);
+    return;
+  }
+  fonts::emit_shaped_text(canvas.fonts, canvas.layer, set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
+                          canvas.table.fallback_faces, text, size_pt, x, y, options);
+}
+
+void draw_filled_rect(LayoutCanvas& canvas, float x, float y, float width, float height, SpanColour colour) {
+  if (!(width > 0) || !(height > 0)) return;
+  pw::PdfLayer* layer = canvas.layer_record();
+  if (layer == nullptr) return;
+  pw::layer_set_color(*layer, pw::PaintTarget::fill, rgb(colour));
+  pw::layer_add_polygon(*layer,
+                        {{{pw::mm_to_pt(x), pw::mm_to_pt(y)},
+                          {pw::mm_to_pt(x + width), pw::mm_to_pt(y)},
+                          {pw::mm_to_pt(x + width), pw::mm_to_pt(y + height)},
+                          {pw::mm_to_pt(x), pw::mm_to_pt(y + height)}}},
+                        pw::PaintMode::fill, pw::WindingRule::non_zero);
+  pw::layer_set_color(*layer, pw::PaintTarget::fill, rgb(canvas.text_colour));
+}
+
+void draw_horizontal_rule(LayoutCanvas& canvas, float x0, float x1, float y, float width_pt,
+                          SpanColour colour) {
+  pw::PdfLayer* layer = canvas.layer_record();
+  if (layer == nullptr) return;
+  pw::layer_set_color(*layer, pw::PaintTarget::outline, rgb(colour));
+  pw::layer_add_operation(*layer, "w", {static_cast<double>(width_pt)});
+  pw::layer_add_line(*layer, {{pw::mm_to_pt(x0), pw::mm_to_pt(y)}, {pw::mm_to_pt(x1), pw::mm_to_pt(y)}});
+}
+
+void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,
+                    const TextSlot& line_slot, float size_pt, float x, float baseline) {
+  std::string text = span.text;
+  if (span.space_after) text += ' ';
+  if (span.colour) {
+    pw::PdfLayer* layer = canvas.layer_record();
+    if (layer == nullptr) return;
+    pw::layer_set_color(*layer, pw::PaintTarget::fill, rgb(*span.colour));
+  }
+
+  const TextSlot slot = effective_slot(span, line_slot);
+  const fonts::FontSlot font_slot = font_slot_for(slot);
+  if (!span.font_override && !span.any_style_flag()) {
+    draw_text_at(canvas, font_slot, span.face, text, size_pt * span.scale, x, baseline);
+  } else {
+    const float s = (span.superscript || span.subscript) ? size_pt * 0.65f : size_pt;
+    const float l = s * span.scale;
+    float y = baseline;
+    if (span.superscript) {
+      y = baseline + 0.33f * l * mm_per_point;
+    } else if (span.subscript) {
+      y = baseline - 0.18f * l * mm_per_point;
+    }
+    if (span.small_caps) {
+      const fonts::FontSet* set = canvas.table.set_for_slot(font_slot);
+      float tracking = 0;
+      if (auto t = canvas.small_caps_tracking_em; t && std::isfinite(*t)) tracking = clamp_tracking_em(*t);
+      if (set != nullptr &&
+          set->face_for(static_cast<fonts::FaceStyle>(span.face & 3)).metrics().has_feature("smcp")) {
+        fonts::EmitOptions options;
+        options.small_caps = true;
+        options.character_spacing_pt = tracking * l;
+        draw_text_at(canvas, font_slot, span.face, text, l, x, y, options);
+      } else {
+        draw_synthetic_small_caps(canvas, font_slot, span.face, text, l, x, y, tracking);
+      }
+    } else {
+      draw_text_at(canvas, font_slot, span.face, text, l, x, y);
+    }
+    if (span.underline || span.strikethrough) {
+      const float w = measure_span_width(measurer, span, line_slot, size_pt);
+      const float em = l * mm_per_point;
+      float offset = 0.12f * em;
+      float thickness = 0.055f * em;
+      if (const fonts::FontSet* set = canvas.table.set_for_slot(font_slot)) {
+        const auto& face = set->face_for(static_cast<fonts::FaceStyle>(span.face & 3));
+        const auto& m = face.metrics();
+        if (m.underline_thickness > 0) {
+          const float unit = em / static_cast<float>(m.units_per_em ? m.units_per_em : 1000);
+          offset = -static_cast<float>(m.underline_position) * unit;
+          thickness = static_cast<float>(m.underline_thickness) * unit;
+        }
+      }
+      const SpanColour band = span.colour.value_or(canvas.text_colour);
+      if (span.underline) draw_filled_rect(canvas, x, y - offset, w, thickness, band);
+      if (span.strikethrough) draw_filled_rect(canvas, x, y + 0.26f * em, w, thickness, band);
+    }
+  }
+  if (span.colour) {
+    if (pw::PdfLayer* after = canvas.layer_record())
+      pw::layer_set_color(*after, pw::PaintTarget::fill, rgb(canvas.text_colour));
+  }
+}
+
+void draw_placed_spans(LayoutCanvas& canvas, const TextMeasurer& measurer, const SpanLine& spans,
+                       const std::vector<float>& x, const TextSlot& line_slot, float size_pt,
+                       float baseline) {
+  for (std::size_t i = 0; i < spans.size() && i < x.size(); ++i)
+    draw_text_span(canvas, measurer, spans[i], line_slot, size_pt, x[i], baseline);
+}
+
+}  // namespace sorvel::domain

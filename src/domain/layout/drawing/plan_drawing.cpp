@@ -1,0 +1,123 @@
+#include "src/domain/layout/drawing/plan_drawing.hpp"
+
+#include "src/domain/layout/breaking/total_fit.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+
+namespace sorvel::domain {
+
+namespace pw = pdfwriter;
+
+namespace {
+
+float blank_width(const TextMeasurer& measurer, const StyledSpan& span, const TextSlot& slot, float size) {
+  return measure_span_text(measurer, span, " ", slot, size);
+}
+
+}  // namespace
+
+void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const SpanLine& line,
+                    const TextSlot& slot, float size_pt, float x, float measure, float baseline,
+                    bool justify) {
+  std::optional<std::vector<float>> gaps;
+  if (justify && line.size() > 1) {
+    std::vector<float> widths;
+    std::vector<bool> word_gaps;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      widths.push_back(measure_span_width(measurer, line[i], slot, size_pt));
+      if (i + 1 < line.size()) word_gaps.push_back(line[i].space_after);
+    }
+    gaps =
+        justified_word_space(measure, widths, word_gaps, blank_width(measurer, StyledSpan{}, slot, size_pt));
+    if (gaps) {
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        StyledSpan span = line[i];
+        span.space_after = false;  // the gap is placed, not drawn
+        draw_text_span(canvas, measurer, span, slot, size_pt, x, baseline);
+        x += widths[i] + (i < gaps->size() ? (*gaps)[i] : 0.0f);
+      }
+      return;
+    }
+  }
+  for (const StyledSpan& span : line) {
+    draw_text_span(canvas, measurer, span, slot, size_pt, x, baseline);
+    x += measure_span_width(measurer, span, slot, size_pt);
+    if (span.space_after) x += blank_width(measurer, span, slot, size_pt);
+  }
+}
+
+bool draw_drop_cap_paragraph(PageFlow& flow, const LayoutContext& context,
+                             const std::optional<model::DropCapSettings>& profile,
+                             const std::optional<model::ParagraphLayout>& layout, DropCapRequest request,
+                             float top_baseline) {
+  const FinishingPage& page = flow.page();
+  request.page.left = page.left_edge;
+  request.page.measure = page.text_width();
+  request.page.baseline = flow.baseline();
+  request.page.bottom_limit = page.bottom_margin + flow.footnote_reserve();
+  request.page.top_baseline = top_baseline;
+  auto plan = layout_drop_cap_paragraph(context, profile, layout, request);
+  if (!plan) return false;
+
+  if (plan->new_page_before_cap) flow.start_new_page();
+  {
+    LayoutCanvas& canvas = flow.canvas();
+    pw::PdfLayer* layer = canvas.layer_record();
+    if (layer && plan->cap_colour)
+      pw::layer_set_color(*layer, pw::PaintTarget::fill,
+                          pw::RgbColor{plan->cap_colour->r, plan->cap_colour->g, plan->cap_colour->b});
+    draw_text_at(canvas, font_slot_for(plan->cap_slot), face_regular, plan->initial, plan->cap_size_pt,
+                 plan->cap_x, plan->cap_baseline);
+    if ((layer = canvas.layer_record()) && plan->cap_colour)
+      pw::layer_set_color(*layer, pw::PaintTarget::fill,
+                          pw::RgbColor{canvas.text_colour.r, canvas.text_colour.g, canvas.text_colour.b});
+  }
+  const TextSlot body{};
+  for (const DropCapLine& line : plan->lines) {
+    if (line.new_page_before) flow.start_new_page();
+    draw_span_line(flow.canvas(), context.measurer, line.spans, body, request.size, line.x, line.measure,
+                   line.baseline, line.justify);
+  }
+  flow.set_baseline(plan->baseline_after);
+  return true;
+}
+
+void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
+                         std::uint8_t level, const std::vector<model::TextRun>& runs,
+                         const std::string& alignment, float top_baseline) {
+  const FinishingPage& page = flow.page();
+  HeadingPage heading_page{page.width,
+                           page.left_edge,
+                           page.right_margin,
+                           flow.baseline(),
+                           page.bottom_margin + flow.footnote_reserve(),
+                           top_baseline};
+  HeadingLayout plan =
+      layout_styled_heading(measurer, profile, level, runs, alignment, heading_page, flow.line_spacing());
+  for (const HeadingLine& line : plan.lines) {
+    if (line.new_page_before) flow.start_new_page();
+    draw_placed_spans(flow.canvas(), measurer, line.spans, line.x, plan.face.slot, plan.face.size,
+                      line.baseline);
+  }
+  flow.set_baseline(plan.baseline_after);
+}
+
+void draw_page_text_frame(LayoutCanvas& canvas, const TextMeasurer& measurer, const PageTextFrame& frame,
+                          float page_width, float page_height, std::uint32_t page_number,
+                          FrameOverflows& overflows) {
+  TextFrameLayout plan = layout_text_frame(measurer, frame, page_width, page_height);
+  pw::PdfLayer* layer = canvas.layer_record();
+  if (layer == nullptr) return;
+  pw::layer_add_operation(*layer, "q");
+  pw::layer_add_operation(*layer, "re",
+                          {static_cast<double>(plan.clip.x), static_cast<double>(plan.clip.y),
+                           static_cast<double>(plan.clip.width), static_cast<double>(plan.clip.height)});
+  pw::layer_add_operation(*layer, "W");
+  pw::layer_add_operation(*layer, "n");
+  const TextSlot body{};
+  for (const FrameLine& line : plan.lines)
+    draw_placed_spans(canvas, measurer, line.spans, line.x, body, frame.size, line.baseline);
+  if ((layer = canvas.layer_record())) pw::layer_add_operation(*layer, "Q");
+  if (plan.overflowed) record_frame_overflow(overflows, page_number, frame.id);
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,42 @@
+// Drawing what the layouts plan: lines of spans (justified or at natural spacing), drop-cap
+// paragraphs, headings set from styled runs and text frames of the page design. The plans keep
+// their geometry; these routines put them on the page through the writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/domain/layout/drawing/page_flow.hpp"
+#include "src/domain/layout/dropcap/drop_cap.hpp"
+#include "src/domain/layout/frames/text_frame.hpp"
+#include "src/domain/layout/headings/styled_heading.hpp"
+
+namespace sorvel::domain {
+
+// One line from x: justified to the measure when asked and its spacing stays within the
+// breaker's limits, else at natural spacing (each span, then its blank).
+void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const SpanLine& line,
+                    const TextSlot& slot, float size_pt, float x, float measure, float baseline,
+                    bool justify);
+
+// A drop-cap paragraph planned and drawn: false, with nothing drawn and the baseline unchanged,
+// when the paragraph must be set without a drop cap. The request's page is taken from the flow.
+bool draw_drop_cap_paragraph(PageFlow& flow, const LayoutContext& context,
+                             const std::optional<model::DropCapSettings>& profile,
+                             const std::optional<model::ParagraphLayout>& layout, DropCapRequest request,
+                             float top_baseline);
+
+// A heading of styled runs planned and drawn at the flow's baseline; the baseline is left below it.
+void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
+                         std::uint8_t level, const std::vector<model::TextRun>& runs,
+                         const std::string& alignment, float top_baseline);
+
+// A text frame drawn inside its clip rectangle; a frame whose text did not fit is recorded
+// under the page number.
+void draw_page_text_frame(LayoutCanvas& canvas, const TextMeasurer& measurer, const PageTextFrame& frame,
+                          float page_width, float page_height, std::uint32_t page_number,
+                          FrameOverflows& overflows);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,130 @@
+// Spans, frames and headings drawn on a real PDF layer with no fonts loaded (standard Times,
+// 0.45 em per character), read back from the layer's operations.
+#include "src/domain/layout/drawing/plan_drawing.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/domain/layout/drawing/page_decoration.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+namespace pw = pdfwriter;
+constexpr double pt = 2.834646;
+
+struct Writer {
+  pw::NewPdfDocument made = pw::new_pdf_document("t", 100 * pt, 200 * pt, "body");
+  fonts::DocumentFonts fonts{*made.document};
+  fonts::FontTable table;
+  FontTableMeasurer measurer{table};
+  LayoutCanvas canvas{fonts, table, made.layer};
+
+  std::vector<std::string> ops() {
+    std::vector<std::string> out;
+    for (const auto& o : canvas.layer_record()->operations) out.push_back(o.op);
+    return out;
+  }
+  std::vector<std::vector<double>> operands(std::string_view op) {
+    std::vector<std::vector<double>> out;
+    for (const auto& o : canvas.layer_record()->operations) {
+      if (o.op != op) continue;
+      std::vector<double> numbers;
+      for (const auto& v : o.operands)
+        if (auto d = std::get_if<double>(&v.value)) numbers.push_back(*d);
+      out.push_back(numbers);
+    }
+    return out;
+  }
+};
+
+TEST(SpanDrawing, SuperscriptRaisedSmallerColouredAndUnderlined) {
+  Writer w;
+  w.canvas.text_colour = {0.1f, 0.1f, 0.1f};
+  StyledSpan span;
+  span.text = "2";
+  span.superscript = true;
+  span.underline = true;
+  span.colour = SpanColour{1, 0, 0};
+  draw_text_span(w.canvas, w.measurer, span, TextSlot{}, 10, 5, 100);
+  auto tf = w.operands("Tf");
+  ASSERT_EQ(tf.size(), 1u);
+  EXPECT_NEAR(tf[0][0], 6.5, 1e-6);
+  EXPECT_NEAR(w.operands("Tm")[0][5] / pt, 100 + 0.33 * 6.5 * 0.35277778, 1e-4);
+  // Fill colour: the span's, the band in it, then back to the default.
+  auto fills = w.operands("rg");
+  ASSERT_GE(fills.size(), 2u);
+  EXPECT_EQ(fills.front(), (std::vector<double>{1, 0, 0}));
+  EXPECT_NEAR(fills.back()[0], 0.1, 1e-6);
+  EXPECT_EQ(w.operands("f").size(), 1u);  // the underline band
+}
+
+TEST(SpanDrawing, JustifiedLineSpreadsTheGapsToTheMeasure) {
+  Writer w;
+  SpanLine line(3);
+  line[0].text = "aa";
+  line[1].text = "bb";
+  line[2].text = "cc";
+  line[0].space_after = line[1].space_after = true;
+  const double ch = 11 * 0.45 * 0.35277778;
+  const float measure = static_cast<float>(6 * ch + 2 * 1.5 * ch);  // gaps of 1.5 blanks
+  draw_span_line(w.canvas, w.measurer, line, TextSlot{}, 11, 10, measure, 50, true);
+  auto tm = w.operands("Tm");
+  ASSERT_EQ(tm.size(), 3u);
+  EXPECT_NEAR(tm[2][4] / pt, 10 + 4 * ch + 2 * 1.5 * ch, 1e-3);
+  // Not justified: natural blanks.
+  Writer natural;
+  draw_span_line(natural.canvas, natural.measurer, line, TextSlot{}, 11, 10, measure, 50, false);
+  EXPECT_NEAR(natural.operands("Tm")[2][4] / pt, 10 + 6 * ch, 1e-3);
+}
+
+TEST(TextFrameDrawing, ClippedToItsBoxAndOverflowRecordedOncePerPage) {
+  Writer w;
+  PageTextFrame frame;
+  frame.id = "f1";
+  frame.x = 0.1f;
+  frame.y = 0.1f;
+  frame.width = 0.5f;
+  frame.height = 0.02f;  // 4 mm: one line of 10 pt fits, the second does not
+  frame.size = 10;
+  frame.runs = {model::TextRun{}};
+  frame.runs[0].text = "first\nsecond";
+  FrameOverflows overflows;
+  draw_page_text_frame(w.canvas, w.measurer, frame, 100, 200, 5, overflows);
+  draw_page_text_frame(w.canvas, w.measurer, frame, 100, 200, 5, overflows);
+  auto ops = w.ops();
+  ASSERT_GE(ops.size(), 5u);
+  EXPECT_EQ((std::vector<std::string>(ops.begin(), ops.begin() + 4)),
+            (std::vector<std::string>{"q", "re", "W", "n"}));
+  EXPECT_EQ(ops.back(), "Q");
+  EXPECT_EQ(w.operands("Tj").size(), 2u);  // "first" on each drawing
+  EXPECT_EQ(overflows, (FrameOverflows{{5, {"f1"}}}));
+}
+
+TEST(PageDecoration, BehindPassOnceFramesBySideAndPositionRecorded) {
+  Writer w;
+  PageDecoration page;
+  PageTextFrame behind;
+  behind.id = "b";
+  behind.layer = "behind";
+  behind.width = behind.height = 0.5f;
+  behind.runs = {model::TextRun{}};
+  behind.runs[0].text = "under";
+  PageTextFrame front = behind;
+  front.id = "f";
+  front.layer = "front";
+  front.runs[0].text = "over";
+  page.frames = {behind, front};
+  page.has_decorative_entries = true;
+  FrameOverflows overflows;
+  draw_page_decoration_layer(w.canvas, w.measurer, page, 100, 200, 1, true, overflows);
+  const auto after_behind = w.ops().size();
+  EXPECT_EQ(page.decorative_position, after_behind);
+  draw_page_decoration_layer(w.canvas, w.measurer, page, 100, 200, 1, true, overflows);
+  EXPECT_EQ(w.ops().size(), after_behind);
+  draw_page_decoration_layer(w.canvas, w.measurer, page, 100, 200, 1, false, overflows);
+  EXPECT_EQ(w.operands("Tj").size(), 2u);
+}
+
+}  // namespace
+}  // namespace sorvel::domain

@@ -83,6 +83,19 @@ SORVEL_JSON_RECORD_TABLE(BranchDiscardMarker, "Marker", refusing(),
                          j::field<&BranchDiscardMarker::branch_id>("branchId"),
                          j::field<&BranchDiscardMarker::discarded_at>("discardedAt"));
 
+SORVEL_JSON_RECORD_TABLE(DiscardReview, "DiscardReview", refusing(),
+                         j::field<&DiscardReview::token>("token"),
+                         j::field<&DiscardReview::branch_id>("branchId"),
+                         j::field<&DiscardReview::name>("name"),
+                         j::field<&DiscardReview::book_title>("bookTitle"),
+                         j::field<&DiscardReview::discarded>("discarded"));
+
+SORVEL_JSON_RECORD_TABLE(DiscardResult, "DiscardResult", refusing(),
+                         j::field<&DiscardResult::branch_id>("branchId"),
+                         j::field<&DiscardResult::name>("name"),
+                         j::field<&DiscardResult::discarded>("discarded"),
+                         j::field<&DiscardResult::warning>("warning", j::null_when_absent));
+
 namespace world_promotion {
 
 SORVEL_JSON_RECORD_TABLE(Identity, "Identity", refusing(),

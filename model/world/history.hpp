@@ -150,6 +150,26 @@ struct BranchDiscardMarker {
 };
 SORVEL_JSON_RECORD(BranchDiscardMarker);
 
+// The review of discarding or restoring a branch, with the token the change must bring back.
+struct DiscardReview {
+  std::string token;
+  std::string branch_id;
+  std::string name;
+  std::string book_title;
+  bool discarded = false;
+  bool operator==(const DiscardReview&) const = default;
+};
+SORVEL_JSON_RECORD(DiscardReview);
+
+struct DiscardResult {
+  std::string branch_id;
+  std::string name;
+  bool discarded = false;
+  std::optional<std::string> warning;
+  bool operator==(const DiscardResult&) const = default;
+};
+SORVEL_JSON_RECORD(DiscardResult);
+
 namespace world_promotion {
 
 // A book project by its folder and the digests of its manifest and book file ("struct

@@ -4,8 +4,10 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/project_support.hpp"
+#include "src/commands/sync_arms.hpp"
 #include "src/persistence/branches/branch_comparison.hpp"
 #include "src/persistence/branches/branch_creation.hpp"
+#include "src/persistence/branches/branch_discard.hpp"
 #include "src/persistence/branches/branch_listing.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
@@ -81,6 +83,30 @@ app::Answer branch_compare(app::Call& call) {
   return p::write_branch_comparison(*comparison);
 }
 
+app::Answer branch_discard_review(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto branch_id = call.arg<std::string>("branchId");
+  auto& state = call.state<app::CollabState>("state");
+  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    return record_or_error(p::review_branch_discard(project_path, *registry, branch_id));
+  });
+}
+
+app::Answer branch_discard_set(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto branch_id = call.arg<std::string>("branchId");
+  auto token = call.arg<std::string>("token");
+  auto discarded = call.arg<bool>("discarded");
+  auto& state = call.state<app::CollabState>("state");
+  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    return record_or_error(p::set_branch_discarded(project_path, *registry, branch_id, token, discarded));
+  });
+}
+
 // The branch state every book command checks before it works on a working copy.
 Result<void> branch_state_check(const std::filesystem::path& folder) {
   auto binding = p::find_branch_of_project(folder);
@@ -101,6 +127,8 @@ void register_branches_commands(app::AppContext& app) {
   app::register_command(app, "branch_context", branch_context);
   app::register_command(app, "branch_original", branch_original);
   app::register_command(app, "branch_compare", branch_compare);
+  app::register_command(app, "branch_discard_review", branch_discard_review);
+  app::register_command(app, "branch_discard_set", branch_discard_set);
 }
 
 }  // namespace sorvel::commands

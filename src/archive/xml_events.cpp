@@ -1,0 +1,203 @@
+#include "src/archive/xml_events.hpp"
+
+#include <expat.h>
+
+#include <charconv>
+
+#include "json/text.hpp"
+
+namespace sorvel::archive {
+namespace {
+
+struct ReadState {
+  XML_Parser parser = nullptr;
+  std::string_view xml;
+  const XmlHandler* handler = nullptr;
+  XmlOptions options;
+  std::uint32_t depth = 0;
+  bool in_cdata = false;
+  bool stopped_by_handler = false;
+  std::optional<std::string> refusal;
+  std::vector<XmlAttribute> attributes;
+  std::string reference_text;
+
+  void deliver(const XmlEvent& event) {
+    if (stopped_by_handler || refusal) return;
+    if ((*handler)(event) == XmlNext::Stop) {
+      stopped_by_handler = true;
+      XML_StopParser(parser, XML_FALSE);
+    }
+  }
+
+  void refuse(std::string sentence) {
+    if (refusal) return;
+    refusal = std::move(sentence);
+    XML_StopParser(parser, XML_FALSE);
+  }
+};
+
+void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
+  auto& state = *static_cast<ReadState*>(data);
+  if (++state.depth > state.options.max_depth) {
+    state.refuse("The document nests its elements more than " + std::to_string(state.options.max_depth) +
+                 " deep, so Sorvel will not read it.");
+    return;
+  }
+  state.attributes.clear();
+  for (const XML_Char** a = atts; a[0] != nullptr; a += 2) state.attributes.push_back({a[0], a[1]});
+  // An empty-element tag ends in "/>"; expat reports it as a start and an end.
+  const XML_Index at = XML_GetCurrentByteIndex(state.parser);
+  const int count = XML_GetCurrentByteCount(state.parser);
+  bool self_closing = false;
+  if (at >= 0 && count >= 2 && static_cast<std::size_t>(at + count) <= state.xml.size())
+    self_closing = state.xml[static_cast<std::size_t>(at + count - 2)] == '/';
+  XmlEvent event;
+  event.kind = XmlEventKind::StartElement;
+  event.name = name;
+  event.attributes = &state.attributes;
+  event.self_closing = self_closing;
+  state.deliver(event);
+}
+
+void on_end(void* data, const XML_Char* name) {
+  auto& state = *static_cast<ReadState*>(data);
+  if (state.depth > 0) --state.depth;
+  XmlEvent event;
+  event.kind = XmlEventKind::EndElement;
+  event.name = name;
+  state.deliver(event);
+}
+
+void on_text(void* data, const XML_Char* text, int length) {
+  auto& state = *static_cast<ReadState*>(data);
+  XmlEvent event;
+  event.text = std::string_view(text, static_cast<std::size_t>(length));
+  // Expat hands each reference over as a call of its own; the source bytes tell them apart.
+  const XML_Index at = XML_GetCurrentByteIndex(state.parser);
+  if (!state.in_cdata && at >= 0 && static_cast<std::size_t>(at) < state.xml.size() &&
+      state.xml[static_cast<std::size_t>(at)] == '&') {
+    const std::size_t start = static_cast<std::size_t>(at) + 1;
+    const std::size_t end = state.xml.find(';', start);
+    if (end != std::string_view::npos) {
+      event.kind = XmlEventKind::EntityReference;
+      event.name = state.xml.substr(start, end - start);
+    }
+  }
+  state.deliver(event);
+}
+
+// A reference to an entity of an outside DTD, which is never loaded (XHTML's ‹&nbsp;›).
+void on_skipped_entity(void* data, const XML_Char* name, int is_parameter_entity) {
+  if (is_parameter_entity) return;
+  auto& state = *static_cast<ReadState*>(data);
+  XmlEvent event;
+  event.kind = XmlEventKind::EntityReference;
+  event.name = name;
+  state.deliver(event);
+}
+
+void on_entity_declaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                           const XML_Char*, const XML_Char*, const XML_Char*) {
+  static_cast<ReadState*>(data)->refuse(
+      "The document declares entities of its own, which Sorvel does not accept in a manuscript.");
+}
+
+void on_cdata_start(void* data) { static_cast<ReadState*>(data)->in_cdata = true; }
+void on_cdata_end(void* data) { static_cast<ReadState*>(data)->in_cdata = false; }
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, XmlOptions options) {
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  if (parser == nullptr) return make_error("The XML reader could not start.");
+  struct Freer {
+    XML_Parser p;
+    ~Freer() { XML_ParserFree(p); }
+  } freer{parser};
+
+  ReadState state;
+  state.parser = parser;
+  state.xml = xml;
+  state.handler = &handler;
+  state.options = options;
+  XML_SetUserData(parser, &state);
+  XML_SetElementHandler(parser, on_start, on_end);
+  XML_SetCharacterDataHandler(parser, on_text);
+  XML_SetCdataSectionHandler(parser, on_cdata_start, on_cdata_end);
+  XML_SetSkippedEntityHandler(parser, on_skipped_entity);
+  XML_SetEntityDeclHandler(parser, on_entity_declaration);
+  // Outside DTDs and entities are never fetched.
+  XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetExternalEntityRefHandler(parser, nullptr);
+
+  if (xml.size() > static_cast<std::size_t>(INT32_MAX))
+    return make_error("The document is too large for the XML reader.");
+  const auto status = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
+  if (state.refusal) return make_error(*state.refusal);
+  if (state.stopped_by_handler) return {};
+  if (status != XML_STATUS_OK) {
+    return make_error("line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+                      std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +
+                      XML_ErrorString(XML_GetErrorCode(parser)));
+  }
+  return {};
+}
+
+std::string_view local_name(std::string_view qualified) {
+  const auto colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+std::optional<std::string> attribute_by_local_name(const XmlEvent& element, std::string_view name) {
+  if (element.attributes == nullptr) return std::nullopt;
+  for (const auto& attribute : *element.attributes)
+    if (local_name(attribute.name) == name) return attribute.value;
+  return std::nullopt;
+}
+
+std::optional<std::string> entity_reference_text(std::string_view name) {
+  if (name == "quot") return "\"";
+  if (name == "apos") return "'";
+  if (name == "amp") return "&";
+  if (name == "lt") return "<";
+  if (name == "gt") return ">";
+  if (name.size() < 2 || name[0] != '#') return std::nullopt;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  std::uint32_t code = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  std::string out;
+  append_utf8(out, code);
+  return out;
+}
+
+std::optional<std::string> xml_text_to_string(const XmlEvent& event) {
+  if (event.kind == XmlEventKind::Text) {
+    if (!json::is_valid_utf8(event.text)) return std::nullopt;
+    return std::string(event.text);
+  }
+  if (event.kind == XmlEventKind::EntityReference) return entity_reference_text(event.name);
+  return std::nullopt;
+}
+
+}  // namespace sorvel::archive

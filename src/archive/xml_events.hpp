@@ -1,0 +1,72 @@
+// One XML event reader for every package format (DOCX, ODT, EPUB, OPF, comments), over expat.
+//
+// Events come in document order through a callback:
+//   - StartElement: `name` is the qualified name as written ("w:p"; no namespace processing),
+//     `attributes` its attributes in document order, values already unescaped. `self_closing`
+//     is true for ‹<a/>›, and an EndElement follows it at once.
+//   - EndElement: `name` as above.
+//   - Text: character data, white space kept, with no references left in it.
+//   - EntityReference: one reference from the text, by its name without ‹&› and ‹;›: "amp",
+//     "lt", "#8212", "#x2014". `text` holds the character it stands for. Readers that build
+//     text simply append `event_text` of Text and EntityReference events in order.
+// CDATA sections arrive as Text. Comments and processing instructions are skipped.
+//
+// Hostile documents: a document type that declares any entity (the "billion laughs" form) or
+// uses a parameter entity is refused; outside DTDs and entities are never loaded. A reference
+// to an entity of an outside DTD (XHTML's ‹&nbsp;›) arrives as an EntityReference with no
+// text; one that no DTD could declare is an error. Nesting deeper than `max_depth` is refused.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/result.hpp"
+
+namespace sorvel::archive {
+
+enum class XmlEventKind { StartElement, EndElement, Text, EntityReference };
+
+struct XmlAttribute {
+  std::string name;   // qualified, as written
+  std::string value;  // unescaped
+};
+
+struct XmlEvent {
+  XmlEventKind kind = XmlEventKind::Text;
+  std::string_view name;  // element name, or the reference's name
+  std::string_view text;  // Text: the characters; EntityReference: the character it stands for
+  const std::vector<XmlAttribute>* attributes = nullptr;  // StartElement only
+  bool self_closing = false;
+};
+
+// What the callback answers: go on, or stop the reading early (not an error).
+enum class XmlNext { Continue, Stop };
+using XmlHandler = std::function<XmlNext(const XmlEvent&)>;
+
+struct XmlOptions {
+  std::uint32_t max_depth = 4096;
+};
+
+// Reads the whole document. On malformed XML the events up to the fault have been delivered
+// and the answer is an error: "line L, column C: what is wrong". Stopped by the handler: ok.
+Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, XmlOptions options = {});
+
+// The text after the last ':' of a qualified name; the whole name without one.
+std::string_view local_name(std::string_view qualified);
+
+// The value of the first attribute whose local name is `name`, whatever its prefix.
+std::optional<std::string> attribute_by_local_name(const XmlEvent& element, std::string_view name);
+
+// The text a Text or EntityReference event contributes; none for other events, for text that
+// is not UTF-8 and for a reference that names no character.
+std::optional<std::string> xml_text_to_string(const XmlEvent& event);
+
+// The character a reference name stands for ("amp", "#38", "#x26"), or none.
+std::optional<std::string> entity_reference_text(std::string_view name);
+
+}  // namespace sorvel::archive

@@ -16,6 +16,7 @@ struct ReadState {
   XmlOptions options;
   std::uint32_t depth = 0;
   bool in_cdata = false;
+  bool closing_empty_element = false;
   bool stopped_by_handler = false;
   std::optional<std::string> refusal;
   std::vector<XmlAttribute> attributes;
@@ -56,6 +57,7 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
   event.name = name;
   event.attributes = &state.attributes;
   event.self_closing = self_closing;
+  state.closing_empty_element = self_closing;
   state.deliver(event);
 }
 
@@ -65,6 +67,7 @@ void on_end(void* data, const XML_Char* name) {
   XmlEvent event;
   event.kind = XmlEventKind::EndElement;
   event.name = name;
+  event.self_closing = std::exchange(state.closing_empty_element, false);
   state.deliver(event);
 }
 

@@ -4,7 +4,8 @@
 //   - StartElement: `name` is the qualified name as written ("w:p"; no namespace processing),
 //     `attributes` its attributes in document order, values already unescaped. `self_closing`
 //     is true for ‹<a/>›, and an EndElement follows it at once.
-//   - EndElement: `name` as above.
+//   - EndElement: `name` as above; `self_closing` when it ends an ‹<a/>› (readers that act
+//     only on real end tags skip those).
 //   - Text: character data, white space kept, with no references left in it.
 //   - EntityReference: one reference from the text, by its name without ‹&› and ‹;›: "amp",
 //     "lt", "#8212", "#x2014". `text` holds the character it stands for. Readers that build

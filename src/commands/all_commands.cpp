@@ -8,6 +8,7 @@
 #include "src/commands/fonts.hpp"
 #include "src/commands/hyphenation.hpp"
 #include "src/commands/library_index.hpp"
+#include "src/commands/manuscript_import.hpp"
 #include "src/commands/project.hpp"
 #include "src/commands/runway.hpp"
 #include "src/commands/shelf.hpp"
@@ -33,6 +34,7 @@ void register_all_commands(app::AppContext& app) {
   register_hyphenation_commands(app);
   register_font_commands(app);
   register_export_commands(app);
+  register_manuscript_import_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -1,0 +1,11 @@
+// Manuscript import commands: preparing a file or pasted text for review, discarding
+// preparations, and committing them into a book.
+#pragma once
+
+#include "src/app/app_context.hpp"
+
+namespace sorvel::commands {
+
+void register_manuscript_import_commands(app::AppContext& app);
+
+}  // namespace sorvel::commands

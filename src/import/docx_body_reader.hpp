@@ -1,0 +1,25 @@
+// The main document part of a DOCX package (after its style formatting has been copied onto
+// the runs) read into the paragraph stream, in one pass over the XML events. It never fails:
+// malformed XML ends the pass with what was read. Tracked changes are counted so that the
+// importer can refuse the document.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/import/paragraph_stream.hpp"
+
+namespace sorvel::importers {
+
+std::vector<ImportedBlock> read_docx_body(std::string_view xml, TrackedChangeCounts& counts);
+
+// The footnotes ("footnote") or endnotes ("endnote") part: note id to its paragraphs, without
+// separators and continuation notices.
+NoteMap read_docx_notes(std::string_view xml, std::string_view note_element, TrackedChangeCounts& counts);
+
+void count_tracked_change(TrackedChangeCounts& counts, std::string_view qualified_name);
+std::optional<std::string> hyperlink_field_target(std::string_view instruction);
+
+}  // namespace sorvel::importers

@@ -1,0 +1,234 @@
+#include "src/import/heading_classify.hpp"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace sorvel::importers {
+namespace {
+
+constexpr std::string_view kNamedDivisions[] = {
+    "prologue",   "epilogue",    "interlude",  "afterword",  "intermezzo",  "prolog",      "epilog",
+    "mellomspill", "etterord",   "mellanspel", "efterord",   "mellemspil",  "efterskrift", "zwischenspiel",
+    "nachwort",   "épilogue",    "intermède",  "entracte",   "postface",    "prólogo",     "prologo",
+    "epílogo",    "epilogo",     "interludio", "entreacto",  "intermedio",  "interlúdio",  "intermédio",
+    "entreato",   "posfácio",    "postfazione", "proloog",   "epiloog",     "tussenspel",  "nawoord",
+    "prologi",    "epilogi",     "välisoitto", "jälkinäytös", "jälkisanat"};
+
+constexpr std::string_view kDivisionWords[] = {
+    "chapter", "part", "act", "section", "book", "kapittel", "kapitel", "chapitre", "capítulo", "capitulo",
+    "capitolo", "hoofdstuk", "luku"};
+
+// One to twenty, thirty, forty and fifty in the languages whose division words are known.
+constexpr std::string_view kNumberWords[] = {
+    // English
+    "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve", "thirteen",
+    "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty", "forty", "fifty",
+    // German
+    "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun", "zehn", "elf", "zwölf", "dreizehn",
+    "vierzehn", "fünfzehn", "sechzehn", "siebzehn", "achtzehn", "neunzehn", "zwanzig", "dreißig", "vierzig",
+    "fünfzig",
+    // French
+    "un", "deux", "trois", "quatre", "cinq", "sept", "huit", "neuf", "dix", "onze", "douze", "treize", "quatorze",
+    "quinze", "seize", "dix-sept", "vingt", "trente", "quarante", "cinquante",
+    // Spanish and Portuguese
+    "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve", "diez", "once", "doce", "trece",
+    "catorce", "quince", "veinte", "treinta", "cuarenta", "cincuenta", "um", "dois", "três", "quatro", "oito",
+    "nove", "dez", "vinte", "trinta",
+    // Italian
+    "due", "tre", "quattro", "sei", "sette", "otto", "dieci", "undici", "dodici", "venti", "trenta", "quaranta",
+    "cinquanta",
+    // Dutch
+    "een", "twee", "drie", "vijf", "zes", "zeven", "negen", "tien", "elf", "twaalf", "twintig", "dertig", "veertig",
+    "vijftig",
+    // Norwegian, Danish, Swedish
+    "en", "ett", "to", "tre", "fire", "fem", "seks", "sju", "syv", "åtte", "ni", "ti", "elleve", "tolv", "tjue",
+    "tyve", "tjugo", "tretti", "tredive", "trettio", "førti", "fyrre", "fyrtio", "femti", "halvtreds", "femtio",
+    "två", "fyra", "sex", "åtta", "nio", "tio", "elva", "sjutton",
+    // Finnish
+    "yksi", "kaksi", "kolme", "neljä", "viisi", "kuusi", "seitsemän", "kahdeksan", "yhdeksän", "kymmenen",
+    "kaksikymmentä", "kolmekymmentä", "neljäkymmentä", "viisikymmentä", "yksitoista", "kaksitoista",
+    "kolmetoista", "neljätoista", "viisitoista", "kuusitoista", "seitsemäntoista", "kahdeksantoista",
+    "yhdeksäntoista"};
+
+constexpr std::string_view kArticles[] = {
+    "the", "a",  "an", "el", "la", "los", "las", "lo",   "un",  "una", "unos", "unas", "els", "o",   "os",
+    "as",  "um", "uma", "il", "i",  "gli", "uno", "le",  "les", "l",   "du",   "de",   "des", "une", "der",
+    "die", "das", "den", "dem", "ein", "eine", "einen", "het", "een", "et", "ett", "en"};
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lower_unicode(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower()
+      .toUTF8String(out);
+  return out;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+template <std::size_t N>
+bool contains(const std::string_view (&list)[N], std::string_view word) {
+  return !word.empty() && std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
+
+bool is_number(std::string_view rest) { return all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest); }
+
+bool is_title_separator(char c) { return is_space(c) || c == ',' || c == '-' || c == '.' || c == ';' || c == '_'; }
+bool is_word_separator(char c) { return c == ' ' || c == '-' || c == '.' || c == '_'; }
+
+std::string_view without_trailing_separators(std::string_view text) {
+  while (!text.empty() && is_title_separator(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::size_t scalar_count(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && is_space(text[at])) ++at;
+    const std::size_t start = at;
+    while (at < text.size() && !is_space(text[at])) ++at;
+    if (at > start) words.push_back(text.substr(start, at - start));
+  }
+  return words;
+}
+
+std::optional<std::string> meaningful_title_part(std::string_view candidate) {
+  const std::string_view kept = without_trailing_separators(candidate);
+  if (scalar_count(kept) <= 1) return std::nullopt;
+  for (auto word : words_of(kept))
+    if (!contains(kArticles, lower_ascii(word))) return std::string(kept);
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> split_at_last_separator(std::string_view text) {
+  std::size_t at = text.size();
+  while (at > 0 && !is_word_separator(text[at - 1])) --at;
+  if (at == 0 || at == text.size()) return std::nullopt;
+  return std::pair{text.substr(0, at - 1), text.substr(at)};
+}
+
+bool short_digits(std::string_view text) { return text.size() >= 1 && text.size() <= 3 && all_digits(text); }
+
+}  // namespace
+
+bool is_roman_numeral(std::string_view text) {
+  std::string_view t = trim(text);
+  if (t.empty()) return false;
+  return std::all_of(t.begin(), t.end(), [](char c) {
+    const char u = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return u == 'C' || u == 'D' || u == 'I' || u == 'L' || u == 'M' || u == 'V' || u == 'X';
+  });
+}
+
+bool is_number_words(std::string_view text) {
+  const std::string lower = lower_unicode(trim(text));
+  if (lower.empty()) return false;
+  std::size_t start = 0;
+  while (start <= lower.size()) {
+    const std::size_t end = std::min(lower.find('-', start), lower.size());
+    if (!contains(kNumberWords, std::string_view(lower).substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool classify_heading_text(std::string_view text) {
+  const std::string_view trimmed = trim(text);
+  if (trimmed.empty()) return false;
+  const std::string lower = lower_unicode(trimmed);
+  if (contains(kNamedDivisions, lower)) return true;
+  for (auto word : kDivisionWords) {
+    if (lower.rfind(word, 0) != 0) continue;
+    const std::string_view rest = trim(std::string_view(lower).substr(word.size()));
+    if (rest.empty() || is_number(rest)) return true;
+  }
+  for (auto word : kDivisionWords) {
+    if (lower.rfind(word, 0) != 0) continue;
+    std::string_view rest = std::string_view(lower).substr(word.size());
+    while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+    std::size_t cut = rest.size();
+    for (std::string_view mark : {":", ".", "-", "\u2013", "\u2014"}) cut = std::min(cut, rest.find(mark));
+    const std::string_view part = trim(rest.substr(0, cut));
+    if (part.empty()) continue;
+    if (is_number(part)) return true;
+  }
+  std::string_view bare = trimmed;
+  while (!bare.empty() && (is_space(bare.back()) || bare.back() == '.')) bare.remove_suffix(1);
+  if (bare.empty()) return false;
+  const bool capitals = std::all_of(bare.begin(), bare.end(), [](char c) {
+    return c == 'C' || c == 'D' || c == 'I' || c == 'L' || c == 'M' || c == 'V' || c == 'X';
+  });
+  if (capitals && bare.size() < 11) return true;
+  return all_digits(bare) && bare.size() < 5;
+}
+
+std::string title_from_filename(std::string_view name) {
+  const std::string_view trimmed = trim(name);
+  if (trimmed.empty()) return "";
+  std::string title(without_trailing_separators(trimmed));
+  for (int round = 0; round < 4; ++round) {
+    std::optional<std::string> candidate;
+    const auto open = title.rfind('(');
+    if (!title.empty() && title.back() == ')' && open != std::string::npos) {
+      const std::string inside = lower_ascii(trim(std::string_view(title).substr(open + 1, title.size() - open - 2)));
+      bool marker = short_digits(inside) || inside == "copy";
+      if (!marker && inside.rfind("copy", 0) == 0) marker = short_digits(trim(std::string_view(inside).substr(4)));
+      if (marker) candidate = meaningful_title_part(std::string_view(title).substr(0, open));
+    }
+    if (!candidate) {
+      auto split = split_at_last_separator(title);
+      if (!split) break;
+      const std::string tail = lower_ascii(split->second);
+      const std::string_view head = split->first;
+      const bool version = (tail.rfind("rev", 0) == 0 && short_digits(std::string_view(tail).substr(3))) ||
+                           (tail.rfind("ver", 0) == 0 && short_digits(std::string_view(tail).substr(3))) ||
+                           (tail.rfind("v", 0) == 0 && short_digits(std::string_view(tail).substr(1)));
+      if (tail == "copy" || version) {
+        candidate = meaningful_title_part(head);
+      } else if (tail == "final" || tail == "draft" || tail == "clean" || tail == "edited" || tail == "revised" ||
+                 tail == "formatted") {
+        candidate = meaningful_title_part(head);
+        if (candidate) {
+          const auto words = words_of(*candidate);
+          const bool keep = words.size() > 2 || (words.size() == 2 && !contains(kArticles, lower_ascii(words[0]))) ||
+                            (words.size() == 1 && scalar_count(words[0]) >= 3);
+          if (!keep) candidate.reset();
+        }
+      } else if (short_digits(tail)) {
+        auto again = split_at_last_separator(without_trailing_separators(head));
+        if (again && lower_ascii(again->second) == "copy") candidate = meaningful_title_part(again->first);
+      }
+    }
+    if (!candidate || *candidate == title) break;
+    title = *candidate;
+  }
+  return scalar_count(title) > 1 ? title : std::string(trimmed);
+}
+
+}  // namespace sorvel::importers

@@ -1,0 +1,17 @@
+// Two text rules the manuscript readers share: whether a heading reads as a chapter-like
+// division ("Prologue", "Chapter 12", "Part IV", "XII"), and a book title from a file name
+// with its copy, version and draft markers taken off ("My Novel (copy)" gives "My Novel").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvel::importers {
+
+bool classify_heading_text(std::string_view text);
+std::string title_from_filename(std::string_view name);
+
+bool is_roman_numeral(std::string_view text);
+bool is_number_words(std::string_view text);
+
+}  // namespace sorvel::importers

@@ -1,0 +1,163 @@
+#include "src/import/import_commit.hpp"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "json/value.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace p = sorvel::persistence;
+
+const std::string kChanged = "The saved manuscript or project changed while preparing import. Import again.";
+
+// A file that must be a plain file: nothing when absent; a folder or link is refused.
+Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return make_error(p::os_error_text(errno));
+  }
+  if (!S_ISREG(info.st_mode))
+    return make_error("Expected a regular manuscript image file: " + p::path_display_text(path));
+  auto bytes = p::read_file(path, p::FileKind::Book, p::Links::Refuse);
+  if (!bytes) return std::move(bytes).take_error();
+  return std::optional<std::string>(std::move(*bytes));
+}
+
+json::Value image_value(const model::ImageAsset& asset) { return json::to_value(asset); }
+
+}  // namespace
+
+Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
+  auto guard = p::storage_lock();
+  auto loaded = p::load_project(project_path);
+  if (!loaded) return make_error(loaded.error_text());
+  auto folder = p::canonical_path(project_path);
+  if (!folder) return std::move(folder).take_error();
+  ImportBaseline baseline;
+  baseline.project_folder = *folder;
+  baseline.manifest = loaded->manifest;
+  auto manifest = read_regular_file_if_present(*folder / "manifest.json");
+  if (!manifest) return std::move(manifest).take_error();
+  if (!*manifest) return make_error("The project manifest is missing.");
+  baseline.manifest_bytes = std::move(**manifest);
+  auto parsed_manifest = json::read_record<model::ProjectManifest>(baseline.manifest_bytes);
+  if (!parsed_manifest) return std::move(parsed_manifest).take_error();
+  if (*parsed_manifest != baseline.manifest)
+    return make_error("The project changed while preparing the manuscript import. Try again.");
+  const p::TransactionOwners owners{{"book", *folder}};
+  auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
+  if (!book_path) return std::move(book_path).take_error();
+  auto book = read_regular_file_if_present(*book_path);
+  if (!book) return std::move(book).take_error();
+  if (!*book) return make_error("The saved manuscript is missing.");
+  baseline.book_bytes = std::move(**book);
+  auto parsed_book = json::read_record<model::Book>(baseline.book_bytes);
+  if (!parsed_book) return std::move(parsed_book).take_error();
+  baseline.book = std::move(*parsed_book);
+  return baseline;
+}
+
+std::string baseline_fingerprint(const ImportBaseline& baseline) {
+  return baseline.project_folder.string() + "\n" + p::content_hash_hex(baseline.book_bytes) + "\n" +
+         p::content_hash_hex(baseline.manifest_bytes);
+}
+
+Result<void> commit_import_transaction(const ImportBaseline& baseline, const std::filesystem::path& staged_images,
+                                       const std::vector<model::ImageAsset>& accepted_images,
+                                       const model::Book& book) {
+  auto guard = p::storage_lock();
+  const auto& folder = baseline.project_folder;
+  // The same gates as opening the book: a pending recovery refuses here.
+  auto loaded = p::load_project(folder);
+  if (!loaded) return make_error(loaded.error_text());
+  const p::TransactionOwners owners{{"book", folder}};
+  auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
+  if (!book_path) return std::move(book_path).take_error();
+  auto book_now = read_regular_file_if_present(*book_path);
+  if (!book_now) return std::move(book_now).take_error();
+  if (!*book_now || **book_now != baseline.book_bytes) return make_error(kChanged);
+  auto manifest_now = read_regular_file_if_present(folder / "manifest.json");
+  if (!manifest_now) return std::move(manifest_now).take_error();
+  if (!*manifest_now || **manifest_now != baseline.manifest_bytes) return make_error(kChanged);
+
+  if (auto state = p::companion_book_state(folder, book); !state) return make_error(state.error_text());
+  if (book.id != baseline.book.id || book.metadata.experimental_branch != baseline.book.metadata.experimental_branch)
+    return make_error("The imported manuscript does not match its book or branch owner.");
+  if (book.metadata.world_companion != baseline.book.metadata.world_companion)
+    return make_error(
+        "Manuscript import cannot replace the companion generation record. Reopen the companion and import again.");
+
+  std::vector<p::FileChange> files;
+  std::vector<p::DirectoryChange> folders;
+  // Pictures: each accepted image must stand in the merged book as accepted; files already in
+  // the picture folder are kept as they are.
+  std::string assets_dir = baseline.manifest.assets_dir;
+  while (!assets_dir.empty() && assets_dir.back() == '/') assets_dir.pop_back();
+  bool assets_folder_planned = false;
+  for (const auto& image : accepted_images) {
+    auto found = std::find_if(book.assets.begin(), book.assets.end(),
+                              [&](const model::ImageAsset& a) { return a.id == image.id; });
+    if (found == book.assets.end()) return make_error("An accepted image is missing from the merged manuscript.");
+    if (image_value(*found) != image_value(image))
+      return make_error("An accepted image does not match the merged manuscript.");
+    const std::string relative = assets_dir + "/" + image.filename;
+    auto target = p::resolve_transaction_path(owners, "book", relative);
+    if (!target) return std::move(target).take_error();
+    auto bytes = p::read_file(staged_images / image.filename, p::FileKind::Asset, p::Links::Refuse);
+    if (!bytes) return std::move(bytes).take_error();
+    auto existing = read_regular_file_if_present(*target);
+    if (!existing) return std::move(existing).take_error();
+    if (*existing) {
+      if (**existing != *bytes)
+        return make_error("Image " + image.filename + " differs from an existing target image. No images were imported.");
+      continue;
+    }
+    std::error_code error;
+    if (!assets_folder_planned && !std::filesystem::is_directory(target->parent_path(), error)) {
+      folders.push_back(p::DirectoryChange{"book", assets_dir, false, true});
+      assets_folder_planned = true;
+    }
+    files.push_back(p::FileChange{"book", relative, std::nullopt, std::move(*bytes)});
+  }
+
+  model::ProjectManifest manifest = baseline.manifest;
+  manifest.updated_at = p::current_timestamp();
+  files.push_back(p::FileChange{"book", baseline.manifest.book_file, p::content_hash_hex(baseline.book_bytes),
+                                json::write_pretty(book)});
+  files.push_back(p::FileChange{"book", "manifest.json", p::content_hash_hex(baseline.manifest_bytes),
+                                json::write_pretty(manifest)});
+  return p::commit_file_transaction(folder / ".manuscript-import-transaction", owners, files, folders);
+}
+
+void record_reimport_source(const std::filesystem::path& project_folder, const std::filesystem::path& source,
+                            const std::string& format) {
+  struct stat info {};
+  if (::stat(source.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return;
+  const std::uint64_t modified_ms = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
+                                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+  std::error_code error;
+  auto canonical = std::filesystem::canonical(source, error);
+  // Keys in the record's own order (a JSON object value would sort them).
+  const std::string path = error ? source.string() : canonical.string();
+  const std::string text = "{\n  \"path\": " + json::write_pretty(json::Value(path)) + ",\n  \"format\": " +
+                           json::write_pretty(json::Value(format)) +
+                           ",\n  \"modifiedMs\": " + std::to_string(modified_ms) + "\n}";
+  (void)p::write_file_atomically(project_folder / "reimport-source.json", text);
+}
+
+}  // namespace sorvel::importers

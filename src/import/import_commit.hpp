@@ -1,0 +1,40 @@
+// Writing an import into a book project: the saved state an import was prepared against (its
+// baseline), and the one journalled transaction that adds the pictures and replaces the book
+// file and the manifest together. A crash part-way leaves ".manuscript-import-transaction" in
+// the project, which opening the book finishes or rolls back.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+
+namespace sorvel::importers {
+
+struct ImportBaseline {
+  std::filesystem::path project_folder;  // canonical
+  model::Book book;
+  model::ProjectManifest manifest;
+  std::string book_bytes;
+  std::string manifest_bytes;
+};
+
+Result<ImportBaseline> read_import_baseline(const std::string& project_path);
+
+// Project folder and digests of the saved book and manifest: two baselines with equal
+// fingerprints saw the same saved state.
+std::string baseline_fingerprint(const ImportBaseline& baseline);
+
+// Checks the project still holds the baseline and that `book` belongs to it, then commits the
+// staged pictures of `accepted_images`, the book and the manifest (new updatedAt).
+Result<void> commit_import_transaction(const ImportBaseline& baseline, const std::filesystem::path& staged_images,
+                                       const std::vector<model::ImageAsset>& accepted_images,
+                                       const model::Book& book);
+
+// Best effort: "reimport-source.json" names the source, its format and its modification time.
+void record_reimport_source(const std::filesystem::path& project_folder, const std::filesystem::path& source,
+                            const std::string& format);
+
+}  // namespace sorvel::importers

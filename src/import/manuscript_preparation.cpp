@@ -1,0 +1,96 @@
+#include "src/import/manuscript_preparation.hpp"
+
+#include "src/import/docx_importer.hpp"
+#include "src/import/markdown_importer.hpp"
+#include "src/import/text_importer.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+std::string extension_of(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.size() <= 1) return "";
+  extension.erase(0, 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return extension;
+}
+
+}  // namespace
+
+std::string coded_import_error(std::string_view code, const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty()) return std::string(code);
+  return std::string(code) + ":" + name;
+}
+
+Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format) {
+  const std::string extension = extension_of(source);
+  const bool fits = (format == "docx" && extension == "docx") || (format == "odt" && extension == "odt") ||
+                    (format == "md" && (extension == "md" || extension == "markdown")) ||
+                    (format == "epub" && extension == "epub") || (format == "rtf" && extension == "rtf") ||
+                    (format == "txt" && extension == "txt");
+  if (!fits) return make_error(coded_import_error("IMPORT_UNSUPPORTED", source));
+  return {};
+}
+
+std::string import_error_from_reader(const ImportError& error, const std::filesystem::path& source) {
+  // A package refused as hostile (a ZIP bomb, an entry that climbs out, a link) keeps its own
+  // sentence: the author must learn why, not only that the file did not read.
+  if ((error.kind == ImportError::Kind::Zip || error.kind == ImportError::Kind::Io) &&
+      error.detail.find("so Sorvel will not read") != std::string::npos)
+    return error.detail;
+  switch (error.kind) {
+    case ImportError::Kind::TrackedChanges:
+      return error.text();
+    case ImportError::Kind::Io:
+      return coded_import_error("IMPORT_CANNOT_READ", source);
+    case ImportError::Kind::Zip:
+      return coded_import_error("IMPORT_NOT_THIS_FORMAT", source);
+    case ImportError::Kind::Xml:
+    case ImportError::Kind::Failed:
+      break;
+  }
+  const std::string text = error.text();
+  if (text.find("invalid Zip") != std::string::npos || text.find("not a zip") != std::string::npos ||
+      text.find("Invalid zip") != std::string::npos)
+    return coded_import_error("IMPORT_NOT_THIS_FORMAT", source);
+  if (text.find("word/document.xml") != std::string::npos || text.find("content.xml") != std::string::npos)
+    return coded_import_error("IMPORT_UNREADABLE_CONTENT", source);
+  return coded_import_error("IMPORT_FAILED", source);
+}
+
+Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& source,
+                                              const std::filesystem::path& staging, const std::string& format,
+                                              ChapterSplit split, const ImportProgress& progress) {
+  if (auto fits = check_manuscript_format(source, format); !fits) return std::move(fits).take_error();
+  PreparedManuscript prepared;
+  if (format == "docx") {
+    auto book = import_docx(source, staging, split, progress);
+    if (auto* failure = std::get_if<ImportError>(&book)) return make_error(import_error_from_reader(*failure, source));
+    prepared.book = std::move(std::get<model::Book>(book));
+  } else if (format == "md") {
+    auto imported = import_markdown(source, staging, split, progress);
+    if (!imported) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));
+    prepared.book = std::move(imported->book);
+    prepared.pictures_dropped = imported->pictures_dropped;
+    prepared.outside_files = std::move(imported->outside_files);
+  } else if (format == "txt") {
+    auto book = read_text_manuscript(source, split, progress);
+    if (!book) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));
+    prepared.book = std::move(*book);
+  } else {
+    // ODT, EPUB and RTF readers are not part of this build yet.
+    return make_error(coded_import_error("IMPORT_UNSUPPORTED", source));
+  }
+  return prepared;
+}
+
+std::optional<std::string> reimport_format_from_extension(const std::filesystem::path& source) {
+  const std::string extension = extension_of(source);
+  if (extension == "docx" || extension == "odt" || extension == "rtf" || extension == "txt") return extension;
+  if (extension == "md" || extension == "markdown") return "markdown";
+  return std::nullopt;
+}
+
+}  // namespace sorvel::importers

@@ -1,0 +1,41 @@
+// Reading one manuscript source chosen by the author into a prepared book: the format check,
+// the reader of each format, and the codes the front end shows for failures
+// ("IMPORT_CANNOT_READ:novel.docx").
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "src/import/import_types.hpp"
+
+namespace sorvel::importers {
+
+struct PreparedManuscript {
+  model::Book book;
+  std::uint32_t pictures_dropped = 0;
+  // Pictures brought in from outside the manuscript's folder (Markdown), for the review.
+  std::vector<std::string> outside_files;
+};
+
+// "CODE:file name", or the bare code when the path has no file name.
+std::string coded_import_error(std::string_view code, const std::filesystem::path& path);
+
+// Whether `format` ("docx", "md", "txt", …) fits the source's extension; else the
+// "IMPORT_UNSUPPORTED" code with the file name.
+Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format);
+
+// The code for a failure of the DOCX, ODT or EPUB reader (tracked changes keep their text).
+std::string import_error_from_reader(const ImportError& error, const std::filesystem::path& source);
+
+Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& source,
+                                              const std::filesystem::path& staging, const std::string& format,
+                                              ChapterSplit split, const ImportProgress& progress);
+
+// The re-import format ("docx", "markdown", "rtf", "odt", "txt") the source's extension names.
+std::optional<std::string> reimport_format_from_extension(const std::filesystem::path& source);
+
+}  // namespace sorvel::importers

@@ -1,0 +1,65 @@
+#include "src/import/staging_folder.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "src/persistence/files/uuid.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+constexpr std::string_view kPrefix = "sorvel-manuscript-stage-";
+constexpr const char* kLockName = ".owner-lock";
+
+}  // namespace
+
+Result<std::unique_ptr<StagingFolder>> StagingFolder::create() {
+  std::error_code error;
+  const auto temporary = std::filesystem::temp_directory_path(error);
+  if (error) return make_error("Could not prepare manuscript import: " + error.message());
+  const auto path = temporary / (std::string(kPrefix) + persistence::new_uuid_v4());
+  if (::mkdir(path.c_str(), 0700) != 0)
+    return make_error("Could not prepare manuscript import: " + std::string(std::strerror(errno)));
+  const int fd = ::open((path / kLockName).c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const std::string cause = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    std::filesystem::remove_all(path, error);
+    return make_error("Could not prepare manuscript import: " + cause);
+  }
+  return std::unique_ptr<StagingFolder>(new StagingFolder(path, fd));
+}
+
+StagingFolder::~StagingFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+std::size_t sweep_stale_staging_folders(std::filesystem::path temporary) {
+  std::error_code error;
+  if (temporary.empty()) temporary = std::filesystem::temp_directory_path(error);
+  if (error) return 0;
+  std::size_t removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kPrefix, 0) != 0 || !entry.is_directory(error) || entry.is_symlink(error)) continue;
+    const int fd = ::open((entry.path() / kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);  // a live preparation holds it
+      continue;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+    if (fd >= 0) ::close(fd);
+    ++removed;
+  }
+  return removed;
+}
+
+}  // namespace sorvel::importers

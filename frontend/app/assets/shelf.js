@@ -2,6 +2,7 @@
 // delete, and the open book in the writing room (room.js, built from src/room). Every step says in words what it is doing and,
 // when the back end refuses, shows the back end's own sentence.
 import * as draftsPanel from "./drafts-panel.js";
+import * as importPanel from "./import-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
 import { openRoom } from "./room.js";
@@ -10,7 +11,7 @@ import * as templatesPanel from "./templates-panel.js";
 const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
-const roomPanels = [draftsPanel, templatesPanel, launchPanel];
+const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -1,0 +1,124 @@
+// Import a manuscript into the open book: choose a file (Word, Markdown or plain text) or paste
+// text, see what was found (chapters, front and back matter, pictures, warnings), and add it to
+// the end of the book in one step, or drop it. The book is saved first, because an import is
+// prepared against the book as it is on disk.
+import { el, statusLine } from "./panel-kit.js";
+
+export const title = "Import";
+
+const kFormats = { docx: "docx", md: "md", markdown: "md", txt: "txt" };
+
+function formatOf(path) {
+  const dot = path.lastIndexOf(".");
+  return dot < 0 ? undefined : kFormats[path.slice(dot + 1).toLowerCase()];
+}
+
+function countNodes(section) {
+  return (section.nodes ?? []).length;
+}
+
+function sectionLine(section) {
+  const kinds = { chapter: "Chapter", front_matter: "Front matter", back_matter: "Back matter", Part: "Part", part: "Part" };
+  const name = section.title || "(untitled)";
+  const blocks = countNodes(section);
+  return `${kinds[section.kind] ?? section.kind}: ${name}${blocks ? ` — ${blocks} block${blocks === 1 ? "" : "s"}` : ""}`;
+}
+
+export async function mount(container, context) {
+  const { invoke } = context;
+  const sorvel = window.__SORVEL__;
+  const { line, say, step } = statusLine();
+  let prepared = null;
+
+  const split = el("select", { id: "import-split", "aria-label": "Where chapters begin" },
+    el("option", { value: "" }, "Find chapters automatically"),
+    el("option", { value: "heading1" }, "At first-level headings"),
+    el("option", { value: "heading2" }, "At second-level headings"),
+    el("option", { value: "never" }, "Keep it as one chapter"));
+  const pasted = el("textarea", { id: "import-paste", rows: "6", "aria-label": "Pasted manuscript",
+    placeholder: "Or paste the text of your manuscript here" });
+  const review = el("section", { class: "import-review", "aria-live": "polite", hidden: true });
+  const commit = el("button", { type: "button", disabled: true, onclick: () => addToBook() }, "Add to this book");
+  const drop = el("button", { type: "button", disabled: true, onclick: () => discard() }, "Discard");
+
+  async function discard() {
+    if (prepared) await invoke("discard_manuscript_import", { preparationIds: [prepared.preparationId] }).catch(() => {});
+    prepared = null;
+    review.hidden = true;
+    commit.disabled = drop.disabled = true;
+  }
+
+  function show(answer) {
+    prepared = answer;
+    const book = answer.book;
+    const items = book.sections.map((s) => el("li", {}, sectionLine(s)));
+    const warnings = [];
+    if (answer.picturesDropped) warnings.push(`${answer.picturesDropped} picture(s) could not be brought in.`);
+    for (const file of answer.outsideFiles ?? []) warnings.push(`A picture from outside the manuscript's folder will be copied: ${file}`);
+    if (answer.commentsDropped) warnings.push(`${answer.commentsDropped} comment(s) could not be kept.`);
+    review.replaceChildren(
+      el("h3", {}, book.metadata.title ? `Found in “${book.metadata.title}”` : "Found in the pasted text"),
+      el("p", {}, `${book.sections.length} section(s), ${book.assets.length} picture(s).`),
+      el("ol", { class: "import-sections" }, ...items),
+      ...warnings.map((w) => el("p", { class: "status warn" }, w)));
+    review.hidden = false;
+    commit.disabled = drop.disabled = book.sections.length === 0;
+    if (!book.sections.length) say("Nothing to import was found.", "bad");
+    else commit.focus();
+  }
+
+  async function prepare(run) {
+    await discard();
+    const saved = await step("Saving the book first…", () => context.save());
+    if (!saved) return say("The book could not be saved, so nothing was imported.", "bad");
+    const unlisten = await sorvel?.listen?.("import-progress", (event) => {
+      const { stage, done, total } = event.payload ?? {};
+      say(`Reading the manuscript: ${stage} (${done + 1} of ${total})…`, "info");
+    }).catch(() => null);
+    try {
+      const answer = await step("Reading the manuscript…", run);
+      if (answer) show(answer);
+    } finally {
+      if (typeof unlisten === "function") unlisten();
+    }
+  }
+
+  async function chooseFile() {
+    const path = await invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
+      filters: [{ name: "Manuscripts", extensions: ["docx", "md", "markdown", "txt"] }] } }).catch(() => null);
+    if (!path) return;
+    const format = formatOf(path);
+    if (!format) return say("Sorvel reads Word (.docx), Markdown (.md) and plain text (.txt) manuscripts.", "bad");
+    await prepare(() => invoke("prepare_manuscript_import", { sourcePath: path, projectPath: context.projectPath,
+      format, chapterSplit: split.value || null, verifySource: format === "docx" }));
+  }
+
+  async function usePasted() {
+    if (!pasted.value.trim()) return say("Paste some text first.", "bad");
+    await prepare(() => invoke("prepare_pasted_manuscript", { text: pasted.value, projectPath: context.projectPath,
+      chapterSplit: split.value || null }));
+  }
+
+  async function addToBook() {
+    if (!prepared) return;
+    const book = context.book;
+    const merged = { ...book, sections: [...book.sections, ...prepared.book.sections],
+      assets: [...book.assets, ...prepared.book.assets] };
+    const done = await step("Adding the manuscript to the book…", () =>
+      invoke("commit_manuscript_import", { projectPath: context.projectPath,
+        preparationIds: [prepared.preparationId], book: merged }));
+    prepared = null;
+    commit.disabled = drop.disabled = true;
+    if (done === undefined) return;
+    await context.reopen();
+    context.status(`Imported ${done.sections.length - book.sections.length} section(s).`);
+  }
+
+  container.append(el("h2", {}, "Import a manuscript"),
+    el("p", { class: "hint" }, "Chapters are added after the last section of this book. Nothing changes until you add them."),
+    el("label", { for: "import-split" }, "Chapters: "), split,
+    el("p", {}, el("button", { type: "button", onclick: () => chooseFile() }, "Choose a file…")),
+    pasted,
+    el("p", {}, el("button", { type: "button", onclick: () => usePasted() }, "Read the pasted text")),
+    review, el("p", {}, commit, " ", drop), line);
+}

@@ -1,0 +1,191 @@
+// Whole DOCX packages, made here, through the importer and the preparation step.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "src/import/docx_importer.hpp"
+#include "src/import/manuscript_preparation.hpp"
+#include "src/import/markdown_importer.hpp"
+#include "tests/archive/zip_fixture.hpp"
+#include "tests/persistence/temp_folder.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+using archive::testing::FixtureEntry;
+using archive::testing::make_zip;
+
+// A 2 x 3 PNG header is all the size probe reads.
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29);
+
+std::string paragraph(const std::string& text, const std::string& style = "") {
+  return "<w:p>" + (style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>") + "<w:r><w:t>" + text +
+         "</w:t></w:r></w:p>";
+}
+
+std::string document(const std::string& body) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="w" xmlns:r="r"><w:body>)" + body +
+         "</w:body></w:document>";
+}
+
+const std::string kStyles =
+    R"(<w:styles><w:style w:styleId="berschrift1"><w:name w:val="heading 1"/></w:style>)"
+    R"(<w:style w:styleId="Titel"><w:name w:val="Title"/></w:style></w:styles>)";
+const std::string kRelationships =
+    R"(<Relationships><Relationship Id="rId1" Target="styles.xml"/><Relationship Id="rId7" Target="media/image1.PNG"/>)"
+    R"(<Relationship Id="rId8" Target="https://example.invalid/x.png"/><Relationship Id="rId9" Target="media/chart.emf"/></Relationships>)";
+const std::string kFootnotes =
+    R"(<w:footnotes><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>)"
+    R"(<w:footnote w:id="1"><w:p><w:r><w:t>A note.</w:t></w:r></w:p></w:footnote></w:footnotes>)";
+
+class DocxImport : public persistence::testing::TempFolderTest {
+ protected:
+  std::filesystem::path write(const std::string& name, const std::string& bytes) {
+    const auto path = root() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::filesystem::path staging() {
+    std::filesystem::create_directories(root() / "stage");
+    return root() / "stage";
+  }
+};
+
+TEST_F(DocxImport, BuildsChaptersNotesAndPictures) {
+  const std::string body =
+      paragraph("My Novel", "Titel") + paragraph("\xC2\xA9 2024 Jane Doe") + paragraph("Chapter One", "berschrift1") +
+      "<w:p><w:r><w:t>It was dark.</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>" +
+      "<w:p><w:r><w:drawing><wp:docPr descr=\"The map\"/><a:blip r:embed=\"rId7\"/></w:drawing></w:r></w:p>" +
+      paragraph("* * *") + paragraph("Chapter Two", "berschrift1") + paragraph("Then light.") +
+      paragraph("About the Author", "berschrift1") + paragraph("She writes.");
+  const auto source = write("My Novel (copy).docx", make_zip({
+                                                          {.name = "word/document.xml", .content = document(body)},
+                                                          {.name = "word/styles.xml", .content = kStyles},
+                                                          {.name = "word/_rels/document.xml.rels", .content = kRelationships},
+                                                          {.name = "word/footnotes.xml", .content = kFootnotes},
+                                                          {.name = "word/media/image1.PNG", .content = kPng},
+                                                      }));
+  std::vector<std::string> stages;
+  auto result = import_docx(source, staging(), ChapterSplit::Automatic,
+                            [&](std::string_view stage, std::uint32_t step, std::uint32_t total) {
+                              stages.push_back(std::string(stage) + std::to_string(step) + "/" + std::to_string(total));
+                            });
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  const auto& book = std::get<model::Book>(result);
+  EXPECT_EQ(stages, (std::vector<std::string>{"reading0/5", "parsing1/5", "notes2/5", "images3/5", "building4/5"}));
+  EXPECT_EQ(book.metadata.title, "My Novel");
+  EXPECT_EQ(book.metadata.author_name, "Jane Doe");
+  ASSERT_EQ(book.sections.size(), 4u);
+  EXPECT_EQ(std::get<model::FrontMatterBlock>(book.sections[0]).role, "title_page");
+  const auto& one = std::get<model::Chapter>(book.sections[1]);
+  EXPECT_EQ(one.title, "Chapter One");
+  EXPECT_EQ(one.chapter_number, 1u);
+  ASSERT_EQ(one.nodes.size(), 4u);
+  const auto& text = std::get<model::Paragraph>(one.nodes[0]);
+  const auto& note = std::get<model::FootnoteNode>(one.nodes[1]);
+  EXPECT_EQ(text.runs.back().footnote_ref, note.id);
+  EXPECT_EQ(note.content.at(0).text, "A note.");
+  const auto& image = std::get<model::ImageNode>(one.nodes[2]);
+  EXPECT_EQ(image.alt_text, "The map");
+  EXPECT_TRUE(std::holds_alternative<model::SceneBreak>(one.nodes[3]));
+  EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).chapter_number, 2u);
+  EXPECT_EQ(std::get<model::BackMatterBlock>(book.sections[3]).role, "about_the_author");
+  // One picture: the web link and the EMF are no pictures to bring in.
+  ASSERT_EQ(book.assets.size(), 1u);
+  const auto& asset = book.assets[0];
+  EXPECT_EQ(image.asset_id, asset.id);
+  EXPECT_EQ(asset.mime_type, "image/png");
+  EXPECT_EQ(asset.filename, asset.id.substr(0, 8) + ".png");
+  EXPECT_EQ(asset.width_px, 2u);
+  EXPECT_EQ(asset.height_px, 3u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(root() / "stage" / "assets" / asset.filename));
+}
+
+TEST_F(DocxImport, RefusesWhatItCannotTake) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string answer;
+  };
+  const std::string tracked = document("<w:p><w:ins><w:r><w:t>x</w:t></w:r></w:ins></w:p>");
+  const std::string zeros(64 * 1024 * 1024, '\0');
+  const std::vector<Case> cases = {
+      {"Draft.docx", make_zip({{.name = "word/document.xml", .content = tracked}}), "Tracked changes: Draft"},
+      {"plain.docx", "just some text", "IMPORT_NOT_THIS_FORMAT:plain.docx"},
+      {"empty.docx", make_zip({{.name = "other.xml", .content = "<a/>"}}), "IMPORT_UNREADABLE_CONTENT:empty.docx"},
+      {"climb.docx", make_zip({{.name = "word/document.xml", .content = document("")}, {.name = "../x", .content = "x"}}),
+       "The package entry “../x” points outside the package, so Sorvel will not read this package."},
+      {"link.docx",
+       make_zip({{.name = "word/document.xml", .content = document("")},
+                 {.name = "word/media/a.png", .content = "/etc/passwd", .unix_mode = 0120777}}),
+       "The package entry “word/media/a.png” is a symbolic link, so Sorvel will not read this package."},
+      {"bomb.docx", make_zip({{.name = "word/document.xml", .content = zeros}}),
+       "The package entry “word/document.xml” unpacks to more than 200 times its packed size, as a ZIP bomb "
+       "does, so Sorvel will not read it."},
+      {"missing-picture.docx",
+       make_zip({{.name = "word/document.xml", .content = document("")},
+                 {.name = "word/_rels/document.xml.rels",
+                  .content = R"(<Relationships><Relationship Id="r" Target="media/gone.png"/></Relationships>)"}}),
+       "IMPORT_FAILED:missing-picture.docx"},
+  };
+  for (const auto& c : cases) {
+    const auto stage = root() / ("stage-" + c.name);
+    std::filesystem::create_directories(stage);
+    auto prepared = prepare_manuscript(write(c.name, c.bytes), stage, "docx", ChapterSplit::Automatic, nullptr);
+    ASSERT_FALSE(prepared) << c.name;
+    EXPECT_EQ(prepared.error(), c.answer);
+    EXPECT_FALSE(std::filesystem::exists(stage / "assets" / "x")) << c.name;
+  }
+  EXPECT_EQ(prepare_manuscript(root() / "story.txt", staging(), "docx", ChapterSplit::Automatic, nullptr).error(),
+            "IMPORT_UNSUPPORTED:story.txt");
+}
+
+TEST_F(DocxImport, WithoutHeadingsEverythingIsChapterOne) {
+  const auto source = write("x.docx", make_zip({{.name = "word/document.xml",
+                                                  .content = document(paragraph("One") + paragraph("Two"))}}));
+  for (auto split : {ChapterSplit::Automatic, ChapterSplit::Never}) {
+    auto result = import_docx(source, staging(), split, nullptr);
+    const auto& book = std::get<model::Book>(result);
+    ASSERT_EQ(book.sections.size(), 1u);
+    const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+    EXPECT_EQ(chapter.title, "Chapter 1");
+    EXPECT_EQ(chapter.nodes.size(), 2u);
+  }
+}
+
+TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
+  std::filesystem::create_directories(root() / "book" / "img");
+  std::filesystem::create_directories(root() / "elsewhere");
+  write("book/img/in.png", kPng);
+  write("elsewhere/out.png", kPng);
+  write("elsewhere/secret.png", kPng);
+  std::filesystem::create_symlink(root() / "elsewhere" / "secret.png", root() / "book" / "img" / "link.png");
+  const std::string text =
+      "---\ntitle: Ignored\n---\nA preface line.\n\n# Chapter 1\nSome _very_ *plain* text\ncontinues.\n\n"
+      "- one\n- two\n1. first\n\n> quoted\n> more\n\n* * *\n\n![In](img/in.png)\n![Again](<img/in.png>)\n"
+      "![Out](../elsewhere/out.png)\n![Link](img/link.png)\n![Web](HTTP://example.invalid/a.png)\n"
+      "## Inside\n\nPrologue\n========\nText.\n";
+  const auto source = write("book/Story.md", text);
+  auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  const auto& book = imported->book;
+  ASSERT_EQ(book.sections.size(), 3u);
+  EXPECT_EQ(std::get<model::FrontMatterBlock>(book.sections[0]).title, "Preface");
+  const auto& chapter = std::get<model::Chapter>(book.sections[1]);
+  std::vector<std::string> kinds;
+  for (const auto& node : chapter.nodes) kinds.push_back(model::content_node_kind(node));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"paragraph", "List", "List", "block_quote", "scene_break", "image",
+                                             "image", "image", "heading"}));
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs[0].text, "Some very plain text continues.");
+  EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).title, "Prologue");
+  // One file, one asset; the link and the web address are dropped; the outside file is named.
+  EXPECT_EQ(book.assets.size(), 2u);
+  EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[5]).asset_id, std::get<model::ImageNode>(chapter.nodes[6]).asset_id);
+  EXPECT_EQ(imported->pictures_dropped, 2u);
+  EXPECT_EQ(imported->outside_files, std::vector<std::string>{(root() / "elsewhere" / "out.png").string()});
+}
+
+}  // namespace
+}  // namespace sorvel::importers

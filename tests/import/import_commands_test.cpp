@@ -1,0 +1,172 @@
+// The import commands as the front end calls them: prepare, discard, commit, and what stays on
+// disk afterwards.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "json/text.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/app/managed_states.hpp"
+#include "src/app/startup.hpp"
+#include "src/commands/all_commands.hpp"
+#include "src/import/staging_folder.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace pt = sorvel::persistence::testing;
+
+std::string quoted(const std::string& text) { return json::write_pretty(json::Value(text)); }
+
+class ImportCommands : public pt::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    app_ = std::make_unique<app::AppContext>(2, 2);
+    app_->set_event_sink(&events_);
+    app::StartupOptions options;
+    options.register_commands = commands::register_all_commands;
+    app::start_application(*app_, options);
+    project_ = make_project();
+  }
+  void TearDown() override {
+    app_.reset();
+    ProjectTest::TearDown();
+  }
+  app::Answer call(const std::string& name, const std::string& args) {
+    return app::invoke_and_wait(*app_, app::CommandRequest{name, args, false, nullptr});
+  }
+  json::Value parsed(const app::Answer& answer) {
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error());
+    auto value = json::parse(answer ? *answer : "null");
+    return value ? *value : json::Value();
+  }
+  std::string prepare_text(const std::string& name, const std::string& text, const std::string& project = "") {
+    const auto source = root() / name;
+    std::ofstream(source, std::ios::binary) << text;
+    auto answer = parsed(call("prepare_manuscript_import",
+                              R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
+                                  quoted(project.empty() ? project_.string() : project) + R"(,"format":"txt"})"));
+    return answer.is_object() ? answer.as_object().find("preparationId")->as_string() : "";
+  }
+  std::size_t staging_folders() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+      if (entry.path().filename().string().rfind("sorvel-manuscript-stage-", 0) == 0) ++count;
+    return count;
+  }
+  std::string saved_book() { return persistence::testing::read_text(project_ / "book.json"); }
+
+  app::RecordingEventSink events_;
+  std::unique_ptr<app::AppContext> app_;
+  std::filesystem::path project_;
+};
+
+TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
+  const std::size_t folders_before = staging_folders();
+  const std::string id = prepare_text("Night Train (copy).txt", "CHAPTER ONE\nThe train left.\n\nCHAPTER TWO\nIt came back.\n");
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(staging_folders(), folders_before + 1);
+  EXPECT_EQ(events_.count("import-progress"), 3u);
+
+  // The front end merges the prepared chapters into its copy of the book and commits that.
+  auto book = pt::book_from(saved_book());
+  auto held = app_->states().find<app::ManuscriptImports>();
+  ASSERT_EQ(held->prepared.size(), 1u);
+  const std::string before = saved_book();
+  auto prepared = parsed(call("prepare_pasted_manuscript", R"({"text":"PROLOGUE\nPasted.","projectPath":)" +
+                                                               quoted(project_.string()) + "}"));
+  const std::string pasted_id = prepared.as_object().find("preparationId")->as_string();
+  auto pasted_book = json::read_value<model::Book>(*prepared.as_object().find("book"));
+  ASSERT_TRUE(pasted_book);
+  EXPECT_EQ(pasted_book->metadata.title, "");
+  for (auto& section : pasted_book->sections) book.sections.push_back(section);
+
+  auto committed = call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                        R"(,"preparationIds":[)" + quoted(pasted_id) + R"(],"book":)" +
+                                                        json::write_compact(book) + "}");
+  ASSERT_TRUE(committed) << committed.error();
+  EXPECT_NE(saved_book(), before);
+  EXPECT_EQ(pt::book_from(saved_book()), book);
+  EXPECT_FALSE(std::filesystem::exists(project_ / ".manuscript-import-transaction"));
+  EXPECT_FALSE(std::filesystem::exists(project_ / "reimport-source.json"));  // pasted text
+  // The committed preparation is gone; a second commit of it has expired.
+  EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                 R"(,"preparationIds":[)" + quoted(pasted_id) + R"(],"book":)" +
+                                                 json::write_compact(book) + "}")
+                .error(),
+            "IMPORT_PREPARATION_EXPIRED");
+
+  // Discarding removes the held preparation and its folder; unknown ids are passed over.
+  EXPECT_TRUE(call("discard_manuscript_import", R"({"preparationIds":[)" + quoted(id) + R"(,"nope"]})"));
+  EXPECT_EQ(held->prepared.size(), 0u);
+  EXPECT_EQ(staging_folders(), folders_before);
+}
+
+TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
+  const std::string args_tail = R"(,"book":)" + json::write_compact(pt::book_from(saved_book())) + "}";
+  auto commit = [&](const std::string& ids) {
+    return call("commit_manuscript_import",
+                R"({"projectPath":)" + quoted(project_.string()) + R"(,"preparationIds":)" + ids + args_tail);
+  };
+  EXPECT_EQ(commit("[]").error(), "IMPORT_PREPARATION_MISSING");
+  const std::string id = prepare_text("a.txt", "Text.");
+  EXPECT_EQ(commit("[" + quoted(id) + "," + quoted(id) + "]").error(), "IMPORT_PREPARATION_MISSING");
+  EXPECT_EQ(commit("[" + quoted(id) + ",\"other\"]").error(), "IMPORT_PREPARATION_EXPIRED");
+
+  const auto other = make_project("Other Book");
+  const std::string foreign = prepare_text("b.txt", "Text.", other.string());
+  EXPECT_EQ(commit("[" + quoted(foreign) + "]").error(), "IMPORT_OTHER_PROJECT");
+
+  // The author saved the book after preparing: nothing is written.
+  std::ofstream(project_ / "book.json", std::ios::app) << " ";
+  const std::string saved = saved_book();
+  EXPECT_EQ(commit("[" + quoted(id) + "]").error(),
+            "The saved manuscript or project changed while preparing import. Import again.");
+  EXPECT_EQ(saved_book(), saved);
+  // A book of another id is refused too, after a fresh preparation.
+  const std::string fresh = prepare_text("c.txt", "Text.");
+  auto stranger = pt::book_from(saved_book());
+  stranger.id = "someone-else";
+  EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                 R"(,"preparationIds":[)" + quoted(fresh) + R"(],"book":)" +
+                                                 json::write_compact(stranger) + "}")
+                .error(),
+            "The imported manuscript does not match its book or branch owner.");
+}
+
+TEST_F(ImportCommands, PreparationErrors) {
+  EXPECT_EQ(call("prepare_pasted_manuscript", R"({"text":" \n ","projectPath":"/nowhere"})").error(),
+            "IMPORT_EMPTY_PASTE");
+  const auto source = root() / "story.txt";
+  std::ofstream(source) << "x";
+  EXPECT_EQ(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
+                                                  quoted(project_.string()) + R"(,"format":"docx"})")
+                .error(),
+            "IMPORT_UNSUPPORTED:story.txt");
+  std::ofstream(root() / "latin1.txt", std::ios::binary) << "caf\xe9";
+  EXPECT_EQ(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted((root() / "latin1.txt").string()) +
+                                                  R"(,"projectPath":)" + quoted(project_.string()) + R"(,"format":"txt"})")
+                .error(),
+            "IMPORT_CANNOT_READ:latin1.txt");
+  EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
+}
+
+TEST(StagingFolders, TheSweepRemovesOnlyFoldersNoProcessHolds) {
+  auto live = StagingFolder::create();
+  ASSERT_TRUE(live);
+  const auto stale = std::filesystem::temp_directory_path() / "sorvel-manuscript-stage-left-by-a-crash";
+  std::filesystem::create_directories(stale / "assets");
+  std::ofstream(stale / ".owner-lock") << "";
+  EXPECT_GE(sweep_stale_staging_folders(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists((*live)->path()));
+  const auto path = (*live)->path();
+  live->reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace sorvel::importers

@@ -1,0 +1,177 @@
+// The text rules of the importers: headings, titles from file names, plain-text chapters,
+// Markdown structure and the DOCX body and note readers.
+#include <gtest/gtest.h>
+
+#include "src/import/docx_body_reader.hpp"
+#include "src/import/heading_classify.hpp"
+#include "src/import/import_types.hpp"
+#include "src/import/text_importer.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+TEST(HeadingRules, ClassifiesDivisionHeadings) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", true},
+      {"Chapter 12", true},      {"chapter12", true},        {"CHAPTER iv", true},     {"Part One", true},
+      {"Book twenty-one", true}, {"Chapter 3: The Storm", true}, {"Part II — Winter", true},
+      {"Kapitel 7. Heimkehr", true}, {"Chapter Seven Seas", false}, {"Parti", true}, {"Bookkeeping", false},
+      {"XII", true},             {"IV.", true},              {"12", true},             {"2024", true},
+      {"xii", false},            {"12345", false},           {"MMMDCCCLXXX", false},   {"", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(classify_heading_text(text), expected) << text;
+}
+
+TEST(HeadingRules, TitlesFromFileNames) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"My Novel (copy)", "My Novel"},     {"My Novel (2)", "My Novel"},       {"My Novel copy 2", "My Novel"},
+      {"Manuscript_final_v3", "Manuscript"}, {"The Storm final", "The Storm final"}, {"My Storm final", "My Storm"},
+      {"It final", "It final"},            {"Book 2", "Book 2"},               {"Draft", "Draft"},
+      {"a (copy)", "a (copy)"},            {"   ", ""},
+      {"Novel (copy) (copy) (copy) (copy) (copy)", "Novel (copy)"},
+  };
+  for (const auto& [name, title] : cases) EXPECT_EQ(title_from_filename(name), title) << name;
+}
+
+TEST(HeadingRules, ChapterSplitWords) {
+  EXPECT_EQ(chapter_split_from_text(" never "), ChapterSplit::Never);
+  EXPECT_EQ(chapter_split_from_text("Never"), ChapterSplit::Automatic);
+  EXPECT_EQ(chapter_split_from_text("heading2"), ChapterSplit::Heading2);
+  EXPECT_EQ(chapter_split_from_text(std::nullopt), ChapterSplit::Automatic);
+}
+
+// Chapter titles and paragraph texts, "title: p1 | p2" per chapter.
+std::vector<std::string> outline(const std::vector<model::Section>& sections) {
+  std::vector<std::string> lines;
+  for (const auto& section : sections) {
+    const auto& chapter = std::get<model::Chapter>(section);
+    std::string line = chapter.title + "#" + std::to_string(chapter.chapter_number.value_or(0)) + ":";
+    for (const auto& node : chapter.nodes) line += " " + std::get<model::Paragraph>(node).runs.at(0).text + " |";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(PlainText, SplitsChaptersAndJoinsLines) {
+  const std::string text =
+      "\xEF\xBB\xBF" "Opening words\r\nstill opening\n\n\n"
+      "CHAPTER ONE\nIt began.\n   An indented line starts a paragraph.\n"
+      "THE END.\n\nPrologue\nChapter 2: Onward\n  Chapter 3\n";
+  const std::vector<std::string> expected = {
+      "Untitled#1: Opening words still opening |",
+      "CHAPTER ONE#2: It began. | An indented line starts a paragraph. THE END. |",
+      "Prologue#3:",
+      "Chapter 2: Onward#4: Chapter 3 |",
+  };
+  EXPECT_EQ(outline(split_text_into_chapters(text, true, "Untitled")), expected);
+  EXPECT_EQ(outline(split_text_into_chapters("PROLOGUE\nText.\n", false, "Book")),
+            std::vector<std::string>{"Book#1: PROLOGUE Text. |"});
+  EXPECT_TRUE(split_text_into_chapters(" \n\n", true, "Untitled").empty());
+}
+
+// The DOCX body: one line per block, runs in brackets with their marks.
+std::string describe(const std::vector<ImportedBlock>& blocks) {
+  std::string out;
+  for (const auto& block : blocks) {
+    if (const auto* table = std::get_if<ImportedTable>(&block)) {
+      out += "table";
+      for (const auto& row : table->rows) {
+        out += row.header ? " H[" : " [";
+        for (const auto& cell : row.cells) {
+          std::string joined;
+          for (const auto& t : cell) joined += (joined.empty() ? "" : " ") + t;
+          out += joined + ";";
+        }
+        out += "]";
+      }
+      out += "\n";
+      continue;
+    }
+    const auto& p = std::get<ImportedParagraph>(block);
+    out += "p";
+    if (p.style_id) out += " style=" + *p.style_id;
+    if (p.page_break_before) out += " break";
+    if (p.list) out += " list=" + p.list->numbering_id + "/" + std::to_string(p.list->level);
+    for (const auto& r : p.runs) {
+      out += " [" + r.text;
+      if (r.bold) out += " b";
+      if (r.italic) out += " i";
+      if (r.color) out += " " + *r.color;
+      if (r.size) out += " sz" + std::to_string(*r.size);
+      if (r.link_relationship) out += " rel=" + *r.link_relationship;
+      if (r.link_target) out += " url=" + *r.link_target;
+      if (r.footnote_id) out += " fn=" + *r.footnote_id;
+      out += "]";
+    }
+    for (const auto& ref : p.image_refs) out += " img=" + ref;
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(DocxBody, ReadsParagraphsRunsAndTables) {
+  const std::string xml = R"(<w:document xmlns:w="w" xmlns:r="r"><w:body>
+<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Chapter One</w:t></w:r></w:p>
+<w:p><w:r><w:rPr><w:b/><w:color w:val="FF0000"/><w:sz w:val="24"/></w:rPr><w:t>A</w:t><w:tab/><w:t>B</w:t><w:br/><w:t>C</w:t></w:r>
+<w:r><w:rPr><w:b w:val="0"/><w:i w:val="off"/><w:color w:val="auto"/><w:sz w:val="12.5"/></w:rPr><w:t xml:space="preserve"> x &amp; y</w:t></w:r>
+<w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:footnoteReference w:id="2"/></w:r><w:r></w:r></w:p>
+<w:p><w:pPr><w:numPr><w:ilvl w:val="1"/><w:numId w:val="7"/></w:numPr></w:pPr><w:r><w:t>item</w:t></w:r></w:p>
+<w:p><w:pPr><w:numPr><w:ilvl w:val="1"/></w:numPr></w:pPr><w:r><w:t>no list</w:t></w:r></w:p>
+<w:p><w:hyperlink r:id="rId5"><w:r><w:t>link</w:t></w:r></w:hyperlink>
+<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> HYPERLINK "http://a.example/" \o "tip" </w:instrText></w:r>
+<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>field</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>
+<w:p><w:r><w:t>before</w:t><w:br w:type="page"/></w:r></w:p><w:p/>
+<w:p><w:r><w:br w:type="page"/><w:t>after</w:t></w:r><w:r><w:drawing><wp:docPr descr="A map"/><a:blip r:embed="rId9"/></w:drawing></w:r></w:p>
+<w:tbl><w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>Name</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>Age</w:t></w:r></w:p></w:tc></w:tr>
+<w:tr><w:tc><w:p><w:r><w:t>Ann</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>inner</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:tc><w:tc><w:p><w:r><w:t>30</w:t></w:r></w:p></w:tc></w:tr></w:tbl>
+</w:body></w:document>)";
+  TrackedChangeCounts counts;
+  const std::string expected =
+      "p style=Heading1 [Chapter One]\n"
+      "p [A BC b #FF0000 sz24] [ x & y i] [ fn=2]\n"
+      "p list=7/1 [item]\n"
+      "p [no list]\n"
+      "p [link rel=rId5] [field url=http://a.example/]\n"
+      "p [before]\n"
+      "p break\n"
+      "p break [after] img=rId9\n"
+      "table H[Name;Age;] [Ann inner;30;]\n";
+  EXPECT_EQ(describe(read_docx_body(xml, counts)), expected);
+  EXPECT_EQ(counts.insertions + counts.deletions, 0u);
+}
+
+TEST(DocxBody, CountsTrackedChangesAndKeepsWhatWasReadBeforeDamage) {
+  TrackedChangeCounts counts;
+  const auto blocks = read_docx_body(
+      "<w:body><w:p><w:ins><w:r><w:t>new</w:t></w:r></w:ins><w:del/><x:moveTo/><w:moveFrom/></w:p>"
+      "<w:p><w:r><w:t>broken</w:t></w:r></w:x></w:body>",
+      counts);
+  EXPECT_EQ(counts.insertions, 1u);  // x:moveTo is not a Word element
+  EXPECT_EQ(counts.deletions, 2u);
+  EXPECT_EQ(describe(blocks), "p [new]\n");
+}
+
+TEST(DocxNotes, SkipsSeparatorsAndKeepsNotes) {
+  TrackedChangeCounts counts;
+  const auto notes = read_docx_notes(
+      R"(<w:footnotes><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>
+<w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r></w:p></w:footnote>
+<w:footnote w:id="1"><w:p><w:r><w:rPr><w:i/></w:rPr><w:t>  First</w:t></w:r></w:p><w:p><w:r><w:t>Second</w:t></w:r></w:p></w:footnote>
+<w:footnote w:id="2"><w:p><w:r><w:t>Two</w:t></w:r></w:p></w:footnote></w:footnotes>)",
+      "footnote", counts);
+  ASSERT_EQ(notes.size(), 2u);
+  ASSERT_EQ(notes.at("1").size(), 2u);
+  EXPECT_EQ(notes.at("1")[0].runs.at(0).text, "  First");
+  EXPECT_TRUE(notes.at("1")[0].runs.at(0).italic);
+  EXPECT_EQ(notes.at("2")[0].text(), "Two");
+}
+
+TEST(DocxBody, HyperlinkFieldTargets) {
+  EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK "https://x.example/a b" \o "tip")"), "https://x.example/a b");
+  EXPECT_EQ(hyperlink_field_target(" HYPERLINK https://y.example "), "https://y.example");
+  EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK \l "bookmark")"), std::nullopt);
+  EXPECT_EQ(hyperlink_field_target(" PAGE "), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sorvel::importers

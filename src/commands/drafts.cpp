@@ -6,6 +6,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/project_guards.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -15,13 +16,6 @@ namespace {
 
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
-
-// The folder as given, when anything is there.
-Result<fs::path> require_project_folder(const std::string& path) {
-  auto info = p::link_metadata(path);
-  if (!info || !info->has_value()) return make_error("Project folder not found: " + path);
-  return fs::path(path);
-}
 
 template <class T>
 app::Answer record_or_error(Result<T> result) {

@@ -61,6 +61,7 @@ bool apply_run_mark(std::string_view name, const XmlEvent& e, ImportedRun& run) 
 }
 
 struct BodyReader {
+  explicit BodyReader(TrackedChangeCounts& tracked) : counts(tracked) {}
   TrackedChangeCounts& counts;
   std::vector<ImportedBlock> blocks;
   std::optional<ImportedParagraph> paragraph;
@@ -254,7 +255,7 @@ std::optional<std::string> hyperlink_field_target(std::string_view instruction) 
 }
 
 std::vector<ImportedBlock> read_docx_body(std::string_view xml, TrackedChangeCounts& counts) {
-  BodyReader reader{counts};
+  BodyReader reader(counts);
   (void)archive::read_xml_events(xml, [&](const XmlEvent& e) {
     switch (e.kind) {
       case XmlEventKind::StartElement:

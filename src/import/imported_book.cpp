@@ -77,11 +77,13 @@ model::ContentNode paragraph_node(std::vector<model::TextRun> runs) {
   return paragraph;
 }
 
-model::ContentNode text_paragraph_node(std::string text) {
+model::TextRun plain_run(std::string text) {
   model::TextRun run;
   run.text = std::move(text);
-  return paragraph_node({std::move(run)});
+  return run;
 }
+
+model::ContentNode text_paragraph_node(std::string text) { return paragraph_node({plain_run(std::move(text))}); }
 
 model::ContentNode heading_node(std::string text, std::uint8_t level) {
   model::Heading heading;

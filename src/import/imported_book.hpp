@@ -19,6 +19,7 @@ model::Book new_imported_book(std::string title, std::vector<model::Section> sec
                               std::vector<model::ImageAsset> assets);
 
 model::Chapter new_chapter(std::string title, std::uint32_t number);
+model::TextRun plain_run(std::string text);
 model::ContentNode paragraph_node(std::vector<model::TextRun> runs);
 model::ContentNode text_paragraph_node(std::string text);
 model::ContentNode heading_node(std::string text, std::uint8_t level);

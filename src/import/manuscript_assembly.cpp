@@ -103,7 +103,7 @@ struct Converter {
         if (note != map.end()) {
           std::vector<model::TextRun> content;
           for (const auto& note_paragraph : note->second) {
-            if (!content.empty()) content.push_back(model::TextRun{.text = " "});
+            if (!content.empty()) content.push_back(plain_run(" "));
             for (const auto& note_run : note_paragraph.runs) content.push_back(to_text_run(note_run, parts));
           }
           if (!content.empty()) {

@@ -2,6 +2,7 @@
 
 #include "src/import/docx_importer.hpp"
 #include "src/import/markdown_importer.hpp"
+#include "src/import/odt_importer.hpp"
 #include "src/import/text_importer.hpp"
 
 namespace sorvel::importers {
@@ -65,8 +66,8 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
                                               ChapterSplit split, const ImportProgress& progress) {
   if (auto fits = check_manuscript_format(source, format); !fits) return std::move(fits).take_error();
   PreparedManuscript prepared;
-  if (format == "docx") {
-    auto book = import_docx(source, staging, split, progress);
+  if (format == "docx" || format == "odt") {
+    auto book = format == "docx" ? import_docx(source, staging, split, progress) : import_odt(source, staging, split, progress);
     if (auto* failure = std::get_if<ImportError>(&book)) return make_error(import_error_from_reader(*failure, source));
     prepared.book = std::move(std::get<model::Book>(book));
   } else if (format == "md") {
@@ -80,7 +81,7 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
     if (!book) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));
     prepared.book = std::move(*book);
   } else {
-    // ODT, EPUB and RTF readers are not part of this build yet.
+    // The EPUB and RTF readers are not part of this build yet.
     return make_error(coded_import_error("IMPORT_UNSUPPORTED", source));
   }
   return prepared;

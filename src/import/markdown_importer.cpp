@@ -58,6 +58,7 @@ struct ImageReference {
 };
 
 struct MarkdownReader {
+  explicit MarkdownReader(ChapterSplit chosen) : split(chosen) {}
   ChapterSplit split;
   std::vector<model::Section> sections;
   std::optional<model::Section> open;
@@ -98,7 +99,7 @@ struct MarkdownReader {
     model::ListBlock list;
     list.id = persistence::new_uuid_v4();
     list.list_type = list_type.empty() ? "bullet" : list_type;
-    for (auto& item : items) list.items.push_back(model::ListItem{{model::TextRun{.text = item}}, std::nullopt});
+    for (auto& item : items) list.items.push_back(model::ListItem{{plain_run(item)}, std::nullopt});
     items.clear();
     list_type.clear();
     container().emplace_back(std::move(list));
@@ -109,7 +110,7 @@ struct MarkdownReader {
       if (!text.empty()) {
         model::BlockQuote block;
         block.id = persistence::new_uuid_v4();
-        block.runs.push_back(model::TextRun{.text = text});
+        block.runs.push_back(plain_run(text));
         container().emplace_back(std::move(block));
       }
     }
@@ -283,7 +284,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
     start = end + 1;
   }
 
-  MarkdownReader reader{split};
+  MarkdownReader reader(split);
   if (split == ChapterSplit::Never) reader.open = new_chapter("", 1);
   std::size_t first = 0;
   auto rtrim = [](std::string_view s) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {
@@ -45,17 +46,19 @@ std::size_t sweep_stale_staging_folders(std::filesystem::path temporary) {
   std::error_code error;
   if (temporary.empty()) temporary = std::filesystem::temp_directory_path(error);
   if (error) return 0;
+  auto entries = persistence::list_folder(temporary);
+  if (!entries) return 0;
   std::size_t removed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(kPrefix, 0) != 0 || !entry.is_directory(error) || entry.is_symlink(error)) continue;
-    const int fd = ::open((entry.path() / kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  for (const auto& entry : *entries) {
+    if (entry.name.rfind(kPrefix, 0) != 0 || entry.type != persistence::EntryType::Folder) continue;
+    const auto folder = temporary / entry.name;
+    const int fd = ::open((folder / kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);  // a live preparation holds it
       continue;
     }
     std::error_code ignored;
-    std::filesystem::remove_all(entry.path(), ignored);
+    std::filesystem::remove_all(folder, ignored);
     if (fd >= 0) ::close(fd);
     ++removed;
   }

@@ -154,6 +154,16 @@ TEST_F(ImportCommands, PreparationErrors) {
   EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
 }
 
+TEST_F(ImportCommands, AProjectFolderGuardRefusesAPlainFile) {
+  const auto file = root() / "not-a-book.txt";
+  std::ofstream(file) << "x";
+  for (const auto& path : {file, root() / "missing"})
+    EXPECT_EQ(call("draft_create", R"({"projectPath":)" + quoted(path.string()) + R"(,"name":"Second"})").error(),
+              "Project folder not found: " + path.string());
+  auto made = call("draft_create", R"({"projectPath":)" + quoted(project_.string()) + R"(,"name":"Second"})");
+  EXPECT_TRUE(made) << made.error();
+}
+
 TEST(StagingFolders, TheSweepRemovesOnlyFoldersNoProcessHolds) {
   auto live = StagingFolder::create();
   ASSERT_TRUE(live);

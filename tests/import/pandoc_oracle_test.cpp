@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "src/import/docx_importer.hpp"
-#include "src/import/markdown_importer.hpp"
+#include "src/import/odt_importer.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::importers {
@@ -76,16 +76,19 @@ std::string paragraph_text(const model::Paragraph& paragraph) {
 
 class PandocOracle : public persistence::testing::TempFolderTest {};
 
-TEST_F(PandocOracle, DocxWrittenByPandocReadsAsPandocReadsIt) {
+TEST_F(PandocOracle, PackagesWrittenByPandocReadAsPandocReadsThem) {
   if (run_command("command -v pandoc").empty()) GTEST_SKIP() << "pandoc is not installed";
   std::ofstream(root() / "novel.md") << kManuscript;
-  const auto docx = root() / "novel.docx";
+  for (const std::string format : {"docx", "odt"}) {
+  SCOPED_TRACE(format);
+  const auto docx = root() / ("novel." + format);
   run_command("pandoc -f markdown -o '" + docx.string() + "' '" + (root() / "novel.md").string() + "'");
   ASSERT_TRUE(std::filesystem::exists(docx));
   const auto plain = blocks_of(run_command("pandoc -t plain --wrap=none '" + docx.string() + "'"));
 
   std::filesystem::create_directories(root() / "stage");
-  auto result = import_docx(docx, root() / "stage", ChapterSplit::Automatic, nullptr);
+  auto result = format == "docx" ? import_docx(docx, root() / "stage", ChapterSplit::Automatic, nullptr)
+                                 : import_odt(docx, root() / "stage", ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
   const auto& book = std::get<model::Book>(result);
   std::vector<std::string> titles;
@@ -117,6 +120,7 @@ TEST_F(PandocOracle, DocxWrittenByPandocReadsAsPandocReadsIt) {
                           [](const auto& n) { return std::holds_alternative<model::TableBlock>(n); }));
   EXPECT_TRUE(std::any_of(one.nodes.begin(), one.nodes.end(),
                           [](const auto& n) { return std::holds_alternative<model::ListBlock>(n); }));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Guards command handlers run before they touch a book project folder given by the front end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "json/result.hpp"
+
+namespace sorvel::commands {
+
+// The path as given, when it names a folder (links followed): "Project folder not found: PATH"
+// otherwise, also for a plain file, which no project can be.
+Result<std::filesystem::path> require_project_folder(const std::string& path);
+
+// The same check with the authorship ledger's sentence: "The project folder is missing."
+Result<std::filesystem::path> require_existing_project_dir(const std::string& path);
+
+}  // namespace sorvel::commands

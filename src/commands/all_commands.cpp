@@ -9,6 +9,7 @@
 #include "src/commands/hyphenation.hpp"
 #include "src/commands/library_index.hpp"
 #include "src/commands/manuscript_import.hpp"
+#include "src/commands/print_commands.hpp"
 #include "src/commands/project.hpp"
 #include "src/commands/runway.hpp"
 #include "src/commands/shelf.hpp"
@@ -35,6 +36,8 @@ void register_all_commands(app::AppContext& app) {
   register_font_commands(app);
   register_export_commands(app);
   register_manuscript_import_commands(app);
+  register_print_spec_commands(app);
+  register_print_inspection_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -1,0 +1,27 @@
+// The print checks' command modules: specification and gutter fix, PDF inspection, cover wrap.
+#pragma once
+
+#include <string>
+
+#include "json/result.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_store.hpp"
+
+namespace sorvel::commands {
+
+void register_print_spec_commands(app::AppContext& app);
+void register_print_inspection_commands(app::AppContext& app);
+
+// The entry of a print command on a project: the folder's guard (held for the whole command)
+// and "Project folder not found: " for a path that is no folder.
+Result<persistence::StorageGuard> enter_project(const std::string& project_path);
+// The project, or the storage error as text.
+Result<persistence::LoadedProject> load_print_project(const std::string& project_path);
+
+// Raises the saved book's inside and outside margins to the minimums of its printed page count,
+// after a snapshot "gutter-fix"; answers the book as it now stands (unchanged, nothing written,
+// when the margins already suffice).
+Result<model::Book> apply_gutter_fix_to_project(const std::string& project_path);
+
+}  // namespace sorvel::commands

@@ -1,0 +1,111 @@
+// The print specification of a typeset book: spine, flat cover, gutter check, the printer's page
+// limits and the cost of a copy with what the author earns at a list price. Inches throughout.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/result.hpp"
+#include "model/style/print_costs.hpp"
+#include "src/domain/print_checks/rates/print_rates.hpp"
+#include "src/domain/style/cover_geometry.hpp"
+
+namespace sorvel::domain {
+
+struct PageMargins {
+  float top = 0;
+  float bottom = 0;
+  float inside = 0;
+  float outside = 0;
+  bool operator==(const PageMargins&) const = default;
+};
+SORVEL_JSON_RECORD(PageMargins);
+
+// What the typeset book measures: its printed pages and the page settings it was set with.
+struct PageMetrics {
+  std::uint32_t page_count = 0;
+  float trim_width_in = 0;
+  float trim_height_in = 0;
+  PageMargins margins_in;
+  bool large_print = false;
+  bool operator==(const PageMetrics&) const = default;
+};
+SORVEL_JSON_RECORD(PageMetrics);
+
+struct PrintConstraints {
+  std::optional<std::uint32_t> min_pages;
+  std::optional<std::uint32_t> max_pages;
+  double spine_text_min_in = 0.25;
+  std::string printer_name;
+  bool verified = true;
+  bool operator==(const PrintConstraints&) const = default;
+};
+SORVEL_JSON_RECORD(PrintConstraints);
+
+struct PrintCost {
+  std::optional<model::PrintCostValue> value;
+  std::vector<std::string> must_decide;
+  std::optional<std::string> basis;
+  bool operator==(const PrintCost&) const = default;
+};
+SORVEL_JSON_RECORD(PrintCost);
+
+struct PrintSpec {
+  std::uint32_t page_count = 0;
+  double trim_width_in = 0;
+  double trim_height_in = 0;
+  double spine_in = 0;
+  CoverGeometry cover;
+  model::GutterCheck gutter;
+  PrintConstraints constraints;
+  std::optional<PrintCost> cost;
+  std::string rates_as_of;
+  bool print_cost_verified = true;
+  bool earnings_verified = false;
+  bool operator==(const PrintSpec&) const = default;
+};
+SORVEL_JSON_RECORD(PrintSpec);
+
+struct UnitPrintCost {
+  std::optional<double> value;
+  std::vector<std::string> must_decide;
+  std::optional<std::string> basis;
+  bool operator==(const UnitPrintCost&) const = default;
+};
+SORVEL_JSON_RECORD(UnitPrintCost);
+
+struct LivePrintSpec {
+  std::uint32_t page_count = 0;
+  std::optional<UnitPrintCost> unit_print_cost;  // absent without paper and channel
+  std::string rates_as_of;
+  std::optional<PrintSpec> report;  // absent without paper and channel
+  bool operator==(const LivePrintSpec&) const = default;
+};
+SORVEL_JSON_RECORD(LivePrintSpec);
+
+struct PrintChoices {
+  PaperType paper = PaperType::white;
+  PrintChannel channel = PrintChannel::kdp;
+  bool hardback = false;
+  bool bleed = false;
+  std::optional<double> list_price;
+};
+
+Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices& choices);
+
+// The unit cost alone, as the live panel shows it beside the full record.
+UnitPrintCost unit_print_cost_for(const PageMetrics& metrics, const PrintChoices& choices);
+
+// Without paper or channel only the page count and the channel's rate date are answered.
+Result<LivePrintSpec> live_print_spec_from(const PageMetrics& metrics, std::optional<PaperType> paper,
+                                           std::optional<PrintChannel> channel, bool hardback, bool bleed,
+                                           std::optional<double> list_price);
+
+std::string write_print_spec_json(const PrintSpec& spec);
+std::string write_live_print_spec_json(const LivePrintSpec& spec);
+std::string write_page_metrics_json(const PageMetrics& metrics);
+
+}  // namespace sorvel::domain

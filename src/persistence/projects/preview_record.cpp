@@ -1,0 +1,37 @@
+#include "src/persistence/projects/preview_record.hpp"
+
+#include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_files.hpp"
+
+namespace sorvel::persistence {
+
+std::optional<PreviewFingerprint> take_preview_fingerprint(const std::filesystem::path& project) {
+  auto lock = storage_lock();
+  auto manifest = resolve_project_files_locked(project);
+  if (!manifest) return std::nullopt;
+  auto styles = read_file_if_present(project / manifest->styles_file, FileKind::Book);
+  if (!styles) return std::nullopt;
+  auto book = read_file(project / manifest->book_file, FileKind::Book);
+  if (!book) return std::nullopt;
+  return PreviewFingerprint{content_hash_hex(*book), content_hash_hex(styles->value_or(std::string()))};
+}
+
+void refresh_preview_record(const std::filesystem::path& project,
+                            const std::optional<PreviewFingerprint>& before, std::uint32_t page_count) {
+  if (!before) return;
+  auto lock = storage_lock();
+  auto now = take_preview_fingerprint(project);
+  if (!now || *now != *before) return;
+  std::string text = "{\n  \"version\": 1,\n  \"source\": {\n    \"bookHash\": ";
+  json::append_quoted(text, before->book_hash);
+  text += ",\n    \"stylesHash\": ";
+  json::append_quoted(text, before->styles_hash);
+  text += "\n  },\n  \"pageCount\": " + std::to_string(page_count) + "\n}";
+  (void)write_file_atomically(project / ".sorvel-preview.json", text);
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,124 @@
+// The PDF reader on files that no one here wrote (LibreOffice, Ghostscript, cairo through
+// rsvg-convert), judged by poppler's pdfinfo, and on damaged and hostile files, which must be
+// refused with a sentence rather than crash or hang.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "src/domain/print_checks/inspection/pdf_reader.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PdfReaderOracle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sorvel-pdf-reader-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return dir_ / name;
+  }
+  int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+  // pdfinfo's "Pages:" line, or -1.
+  int poppler_pages(const fs::path& pdf) {
+    std::string out = (dir_ / "pdfinfo.txt").string();
+    int status = std::system(("pdfinfo '" + pdf.string() + "' > '" + out + "' 2>/dev/null").c_str());
+    if (status != 0) return -1;
+    std::string text = test_support::slurp(out);
+    auto at = text.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PdfReaderOracle, CountsPagesOfOutsideMakersAsPopplerDoes) {
+  write("doc.txt", "First page of an outside document.\n");
+  ASSERT_EQ(run("cd '" + dir_.string() + "' && HOME='" + dir_.string() +
+                "' soffice --headless --convert-to pdf doc.txt"),
+            0);
+  ASSERT_EQ(run("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o '" + (dir_ / "gs.pdf").string() +
+                "' -c '/Helvetica findfont 12 scalefont setfont 72 720 moveto (one) show showpage "
+                "72 720 moveto (two) show showpage 72 720 moveto (three) show showpage'"),
+            0);
+  write("pic.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\"><text x=\"5\" "
+        "y=\"50\">cairo</text></svg>");
+  ASSERT_EQ(run("rsvg-convert -f pdf -o '" + (dir_ / "cairo.pdf").string() + "' '" +
+                (dir_ / "pic.svg").string() + "'"),
+            0);
+  for (const char* name : {"doc.pdf", "gs.pdf", "cairo.pdf"}) {
+    SCOPED_TRACE(name);
+    auto bytes = test_support::slurp(dir_ / name);
+    ASSERT_FALSE(bytes.empty());
+    auto facts = read_pdf_facts(bytes, name);
+    ASSERT_TRUE(facts) << facts.error();
+    EXPECT_EQ(static_cast<int>(facts->page_count), poppler_pages(dir_ / name));
+    ASSERT_FALSE(facts->pages.empty());
+    EXPECT_GT(facts->pages[0].media.width(), 0);
+  }
+  EXPECT_EQ(read_pdf_facts(test_support::slurp(dir_ / "gs.pdf"), "gs.pdf")->page_count, 3u);
+}
+
+TEST_F(PdfReaderOracle, RefusesDamagedAndHostileFiles) {
+  ASSERT_EQ(run("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o '" + (dir_ / "gs.pdf").string() +
+                "' -c '72 720 moveto showpage'"),
+            0);
+  const std::string good = test_support::slurp(dir_ / "gs.pdf");
+  const std::string no_pages =
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+      "trailer<</Root 1 0 R>>\n%%EOF\n";
+  const std::string page_loop =
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[2 0 R]/Count "
+      "1>>endobj\n"
+      "trailer<</Root 1 0 R>>\n%%EOF\n";
+  const std::string deep_nesting =
+      "%PDF-1.4\n1 0 obj" + std::string(200000, '[') + "\nendobj\ntrailer<</Root 1 0 R>>\n";
+  struct Bad {
+    const char* name;
+    std::string bytes;
+  };
+  const Bad cases[] = {{"empty", ""},
+                       {"not a PDF", "This is a plain text file, not a PDF.\n"},
+                       {"header only", "%PDF-1.7\n"},
+                       {"no pages", no_pages},
+                       {"page tree loop", page_loop},
+                       {"deep nesting", deep_nesting},
+                       {"garbage after header", "%PDF-1.4\n" + std::string(4096, '\xff')}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto facts = read_pdf_facts(c.bytes, "bad.pdf");
+    ASSERT_FALSE(facts) << facts->page_count;
+    EXPECT_TRUE(facts.error().rfind("The PDF could not be read", 0) == 0 || facts.error() == kPdfNoPages)
+        << facts.error();
+  }
+  EXPECT_EQ(read_pdf_facts(no_pages, "bad.pdf").error(), kPdfNoPages);
+
+  // A truncated file is either rebuilt by qpdf to what poppler also sees, or refused.
+  auto half = write("half.pdf", good.substr(0, good.size() / 2));
+  auto truncated = read_pdf_facts(test_support::slurp(half), "half.pdf");
+  if (truncated) {
+    EXPECT_EQ(static_cast<int>(truncated->page_count), poppler_pages(half));
+  }
+
+  PdfReadLimits small;
+  small.max_bytes = 1000;
+  auto large = read_pdf_facts(good, "gs.pdf", small);
+  ASSERT_FALSE(large);
+  EXPECT_NE(large.error().find("too large"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvel::domain

@@ -1,0 +1,57 @@
+// The print inspection commands through `sorvel invoke`: a PDF made by Ghostscript, a damaged
+// one, a folder, and the arguments the command frame refuses.
+#include <gtest/gtest.h>
+
+#include "tests/projects/invoke_fixture.hpp"
+
+namespace sorvel::test_support {
+namespace {
+
+class PrintInvoke : public InvokeTest {};
+
+TEST_F(PrintInvoke, PdfFileSummaryCountsPagesAndSpine) {
+  const std::string pdf = (root_ / "outside.pdf").string();
+  std::string pages;
+  for (int i = 0; i < 201; ++i) pages += "showpage ";
+  ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o " + shell_quote(pdf) + " -c '" +
+                         pages + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  auto kdp = invoke("pdf_file_summary",
+                    "{\"path\":" + json_string(pdf) + ",\"paper\":\"white\",\"channel\":\"kdp\"}");
+  ASSERT_EQ(kdp.status, 0) << kdp.err;
+  auto summary = kdp.value();
+  EXPECT_EQ(kdp.out.rfind("{\"pageCount\":201,\"spineIn\":", 0), 0u) << kdp.out;
+  ASSERT_NE(summary.find("spineIn"), nullptr);
+  EXPECT_NEAR(summary.find("spineIn")->as_double(), 0.454904, 1e-12);  // 202 x 0.002252
+  auto ingram = invoke("pdf_file_summary", "{\"path\":" + json_string(pdf) +
+                                               ",\"paper\":\"groundwood\",\"channel\":\"ingramspark\"}");
+  ASSERT_EQ(ingram.status, 0) << ingram.err;
+  EXPECT_EQ(ingram.out, "{\"pageCount\":201,\"spineIn\":0.0}");
+
+  spit(root_ / "damaged.pdf", slurp(pdf).substr(0, 40));
+  auto damaged = invoke("pdf_file_summary", "{\"path\":" + json_string((root_ / "damaged.pdf").string()) +
+                                                ",\"paper\":\"white\",\"channel\":\"kdp\"}");
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.err.rfind("The PDF could not be read: ", 0), 0u) << damaged.err;
+
+  auto folder = invoke("pdf_file_summary", "{\"path\":" + json_string(root_.string()) +
+                                               ",\"paper\":\"white\",\"channel\":\"kdp\"}");
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_FALSE(folder.err.empty());
+
+  auto bad_paper = invoke("pdf_file_summary",
+                          "{\"path\":" + json_string(pdf) + ",\"paper\":\"vellum\",\"channel\":\"kdp\"}");
+  EXPECT_EQ(bad_paper.status, 1);
+  EXPECT_NE(bad_paper.err.find("paper"), std::string::npos) << bad_paper.err;
+}
+
+TEST_F(PrintInvoke, PrintSpecRefusesAMissingFolder) {
+  auto missing = invoke("print_spec", "{\"projectPath\":" + json_string((root_ / "none.bookproj").string()) +
+                                          ",\"paper\":\"white\",\"channel\":\"kdp\"}");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("none.bookproj"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace sorvel::test_support

@@ -77,7 +77,7 @@ TEST_F(GutterFix, RaisesShortMarginsInBothCopiesAfterASnapshot) {
   EXPECT_EQ(saved->styles.profiles, fixed->style_profiles);
   EXPECT_NE(test_support::slurp(folder / "book.json"), before);
   auto index = test_support::slurp(folder / "snapshots" / "index.json");
-  EXPECT_NE(index.find("\"reason\":\"gutter-fix\""), std::string::npos) << index;
+  EXPECT_NE(index.find("\"reason\": \"gutter-fix\""), std::string::npos) << index;
   std::size_t snapshots = 0;
   for (const auto& entry : fs::directory_iterator(folder / "snapshots"))
     snapshots += entry.path().string().ends_with("-gutter-fix.json.gz");

@@ -5,6 +5,7 @@
 #include "src/commands/desktop_updates.hpp"
 #include "src/commands/drafts.hpp"
 #include "src/commands/exports.hpp"
+#include "src/commands/export_pdf.hpp"
 #include "src/commands/fonts.hpp"
 #include "src/commands/hyphenation.hpp"
 #include "src/commands/library_index.hpp"
@@ -38,6 +39,7 @@ void register_all_commands(app::AppContext& app) {
   register_manuscript_import_commands(app);
   register_print_spec_commands(app);
   register_print_inspection_commands(app);
+  register_export_pdf_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -88,6 +88,8 @@ export class Room {
         this.panelBar,
         el("button", { type: "button", id: "book-details", onclick: () => this.showDetails() }, "Book details"),
         el("button", { type: "button", onclick: () => this.toggleFind(true), title: "Find and replace (Ctrl+F)" }, "Find"),
+        el("button", { type: "button", id: "export-print-pdf", onclick: () => this.exportPrintPdf(),
+          title: "Typeset the book for print and save it as a PDF" }, "Export print PDF"),
         el("button", { type: "button", id: "save-book", onclick: () => this.save(true), title: "Save now (Ctrl+S)" }, "Save")),
       this.binder,
       el("main", { class: "editor-pane" }, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
@@ -530,6 +532,29 @@ export class Room {
     const keys = [...this.timing.keys].sort((a, b) => a - b);
     const at = (q) => (keys.length ? keys[Math.min(keys.length - 1, Math.floor(q * keys.length))].toFixed(1) : "-");
     return ` · open ${Math.round(this.timing.open)} ms (book read and passed to the page in ${Math.round(this.timing.read)} ms) · keys ${keys.length} median ${at(0.5)} ms p95 ${at(0.95)} ms worst ${at(1)} ms`;
+  }
+
+  // Saves first, so that the PDF is typeset from what the author sees; then opens the file in
+  // the system's viewer.
+  async exportPrintPdf() {
+    if (this.exporting) return;
+    if (!(await this.save(false))) return;
+    const name = (this.book.metadata.title || this.manifest.name || "book").replace(/[\\/:*?"<>|]/g, " ").trim();
+    const outputPath = await sorvel.invoke("plugin:dialog|save", { options: { title: "Export print PDF",
+      defaultPath: `${name}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] } })
+      .catch((e) => { this.status(String(e), "bad"); return null; });
+    if (!outputPath) return;
+    this.exporting = true;
+    this.status("Typesetting the book for print…");
+    try {
+      await sorvel.invoke("export_pdf", { projectPath: this.path, outputPath });
+      this.status(`Print PDF saved: ${outputPath}`, "ok");
+      await sorvel.invoke("plugin:shell|open", { path: outputPath }).catch(() => {});
+    } catch (error) {
+      this.status(`The print PDF was not made: ${error}`, "bad");
+    } finally {
+      this.exporting = false;
+    }
   }
 
   status(text, kind = "info") {

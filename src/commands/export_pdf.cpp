@@ -1,0 +1,74 @@
+// export_pdf: the book typeset into its print PDF and stored at the path the author chose.
+#include "src/commands/export_pdf.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/commands/project_support.hpp"
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::commands {
+
+namespace fs = std::filesystem;
+namespace p = sorvel::persistence;
+
+Result<std::string> compose_print_pdf(const model::Book& book, const fs::path& project, bool watermark) {
+  print::PdfExportRequest request(book, project);
+  request.watermark = watermark;
+  auto result = print::run_pdf_export(request);
+  if (!result) return make_error(result.error());
+  return std::move(result->bytes);
+}
+
+Result<void> write_print_pdf_file(const model::Book& book, const fs::path& project, const fs::path& output,
+                                  bool watermark) {
+  auto lock = p::storage_lock();
+  for (const auto& target : {project, output}) {
+    if (auto outside = p::ensure_output_outside_pending_recovery(target); !outside) return outside;
+  }
+  auto bytes = compose_print_pdf(book, project, watermark);
+  if (!bytes) return make_error(bytes.error());
+  if (auto written = p::write_file_atomically(output, *bytes); !written) {
+    return make_error("Cannot create PDF: " + written.error());
+  }
+  return {};
+}
+
+namespace {
+
+app::Answer export_pdf(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  bool watermark = call.optional_arg<bool>("watermark").value_or(false);
+  return storage_job(call, [project_path, output_path, watermark]() -> Result<std::string> {
+    auto guard = p::check_project_folder_state(project_path);
+    if (!guard) return make_error(guard.error());
+    if (auto outside = p::ensure_output_outside_pending_recovery(output_path); !outside) {
+      return make_error(outside.error());
+    }
+    std::error_code ec;
+    (void)fs::status(project_path, ec);
+    if (ec || !fs::exists(project_path, ec)) return make_error("Project folder not found: " + project_path);
+    auto loaded = p::load_project(project_path);
+    if (!loaded) return make_error(loaded.error_text());
+    if (auto written = write_print_pdf_file(loaded->book, project_path, output_path, watermark); !written) {
+      return make_error(written.error());
+    }
+    return json_text(output_path);
+  });
+}
+
+}  // namespace
+
+void register_export_pdf_commands(app::AppContext& app) {
+  app::register_command(app, "export_pdf", export_pdf);
+}
+
+}  // namespace sorvel::commands

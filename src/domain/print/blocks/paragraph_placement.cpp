@@ -1,0 +1,248 @@
+#include "src/domain/print/blocks/paragraph_placement.hpp"
+
+#include <cmath>
+
+#include "src/domain/layout/dropcap/drop_cap.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+namespace pw = sorvel::pdfwriter;
+
+std::string joined_text(const std::vector<model::TextRun>& runs) {
+  std::string text;
+  for (const auto& run : runs) text += run.text;
+  return text;
+}
+
+model::TextRun plain_run(std::string text) {
+  model::TextRun run;
+  run.text = std::move(text);
+  return run;
+}
+
+namespace {
+
+constexpr float kNoteSeparatorMm = 4.0f;
+
+float note_size(const PdfWriterContext& context) { return context.base_size_pt() * 0.8f; }
+
+std::vector<std::string> note_lines(const PdfWriterContext& context, const std::string& text) {
+  std::vector<std::string> lines;
+  if (context.font_table) {
+    lines =
+        fonts::wrap_text_to_width(*context.font_table, text, note_size(context), fonts::FaceStyle::Regular,
+                                  {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
+  }
+  if (lines.empty()) lines.push_back(text);
+  return lines;
+}
+
+// The width of a span as drawn: superscript and note calls at 0.65 of the size.
+float span_draw_size(const d::StyledSpan& span, float size_pt) {
+  float size = size_pt * span.scale;
+  if (span.superscript || span.subscript || span.footnote_ref) size *= 0.65f;
+  return size;
+}
+
+}  // namespace
+
+float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs) {
+  float line = context.line_height(note_size(context));
+  float height = static_cast<float>(note_lines(context, joined_text(runs)).size()) * line;
+  if (context.page_notes.empty()) height += kNoteSeparatorMm;
+  return height;
+}
+
+void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
+                const std::vector<model::TextRun>& runs) {
+  if (!id.empty() && !context.placed_note_ids.emplace(id, true).second) return;
+  QueuedNote note;
+  note.marker = marker;
+  note.runs = runs;
+  note.height_mm = note_height(context, runs);
+  context.note_reserve_mm += note.height_mm;
+  context.note_size_pt = note_size(context);
+  context.page_notes.push_back(std::move(note));
+}
+
+void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+                    const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
+                    LineStatistics* statistics) {
+  // Natural widths first, so that a justified line can spread what is left over its spaces.
+  std::vector<float> widths(line.size()), spaces(line.size(), 0.0f);
+  float natural = 0, space_total = 0;
+  std::size_t space_count = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto& span = line[i];
+    auto span_slot = d::effective_slot(span, slot);
+    widths[i] = measurer.text_width(span_slot, span.text, span.face, span_draw_size(span, size_pt));
+    natural += widths[i];
+    if (span.space_after && i + 1 < line.size()) {
+      spaces[i] = measurer.text_width(span_slot, " ", span.face, size_pt * span.scale);
+      space_total += spaces[i];
+      ++space_count;
+    }
+  }
+  float stretch = 0;
+  if (justify && space_count > 0) {
+    stretch = std::max(0.0f, (measure - natural - space_total) / static_cast<float>(space_count));
+    if (statistics) {
+      ++statistics->justified_lines;
+      float natural_space = space_total / static_cast<float>(space_count);
+      if (natural_space > 0 && (natural_space + stretch) > 1.5f * natural_space) ++statistics->loose_lines;
+    }
+  }
+  if (statistics) ++statistics->lines;
+  float at = x;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto& span = line[i];
+    auto span_slot = d::effective_slot(span, slot);
+    const fonts::LoadedFace* face = face_for_slot(context, span_slot, span.face);
+    float size = span_draw_size(span, size_pt);
+    float rise = (span.superscript || span.footnote_ref) ? size_pt * span.scale * 0.35f * mm_per_pt
+                 : span.subscript                        ? -size_pt * span.scale * 0.15f * mm_per_pt
+                                                         : 0.0f;
+    if (face && !span.text.empty()) {
+      if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
+      fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
+                              span.text, size, at, y + rise);
+      if (span.colour) set_fill_color(context, context.default_color);
+    }
+    if (span.underline || span.strikethrough) {
+      float offset = span.underline ? -size * 0.12f * mm_per_pt : size * 0.28f * mm_per_pt;
+      draw_rule(context, at, y + offset, at + widths[i], y + offset, size * 0.055f);
+    }
+    at += widths[i];
+    if (spaces[i] > 0) at += spaces[i] + stretch;
+  }
+}
+
+namespace {
+
+// Notes the line calls that are not placed yet, with their height.
+float pending_note_height(const PdfWriterContext& context, const ParagraphServices& services,
+                          const d::SpanLine& line) {
+  if (!services.note_texts) return 0;
+  float height = 0;
+  bool first = context.page_notes.empty();
+  for (const auto& span : line) {
+    if (!span.footnote_ref || context.placed_note_ids.count(*span.footnote_ref)) continue;
+    auto found = services.note_texts->find(*span.footnote_ref);
+    if (found == services.note_texts->end()) continue;
+    height += note_height(context, found->second) + (first ? 0 : 0);
+    first = false;
+  }
+  return height;
+}
+
+void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services, const d::SpanLine& line) {
+  if (!services.note_texts) return;
+  for (const auto& span : line) {
+    if (!span.footnote_ref) continue;
+    auto found = services.note_texts->find(*span.footnote_ref);
+    if (found == services.note_texts->end()) continue;
+    queue_note(context, *span.footnote_ref, span.text, found->second);
+  }
+}
+
+}  // namespace
+
+void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
+  d::ParagraphBreakRequest request;
+  request.size = style.size_pt;
+  request.measure = measure;
+  request.first_line_indent = style.first_line_indent_mm;
+  request.justify = style.justify;
+  if (!style.justify && style.first_line_indent_mm > 0) {
+    request.band = {true, 0, measure - style.first_line_indent_mm, 1};
+  }
+  std::vector<model::TextRun> styled = runs;
+  if (style.base_face != d::face_regular) {
+    for (auto& run : styled) {
+      if (style.base_face & d::face_bold) run.bold = true;
+      if (style.base_face & d::face_italic) run.italic = true;
+    }
+  }
+  auto lines = d::break_paragraph_lines(services.layout, styled, request);
+  float height = context.line_height(style.size_pt);
+  if (lines.empty()) {
+    ensure_line_room(context, height);
+    context.cursor_y_mm -= height;
+    return;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const auto& line = lines[k];
+    float notes = pending_note_height(context, services, line);
+    if (!line_fits(context, height + notes) && !at_page_top(context)) start_new_page(context);
+    queue_line_notes(context, services, line);
+    float indent = k == 0 ? style.first_line_indent_mm : 0.0f;
+    float line_measure = measure - indent;
+    float x = context.margin_left_mm + style.left_indent_mm + indent;
+    bool last = k + 1 == lines.size();
+    bool justify = style.justify && !last;
+    if (!justify && style.alignment != Alignment::left) {
+      float width = 0;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto& span = line[i];
+        width += services.layout.measurer.text_width(d::effective_slot(span, style.slot), span.text,
+                                                     span.face, span_draw_size(span, style.size_pt));
+        if (span.space_after && i + 1 < line.size()) {
+          width += services.layout.measurer.text_width(d::effective_slot(span, style.slot), " ", span.face,
+                                                       style.size_pt * span.scale);
+        }
+      }
+      float free = std::max(0.0f, line_measure - width);
+      x += style.alignment == Alignment::centre ? free * 0.5f : free;
+    }
+    draw_span_line(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
+                   line_measure, justify, &services.statistics);
+    context.cursor_y_mm -= height;
+  }
+}
+
+bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                              const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                              const std::optional<model::ParagraphLayout>& layout) {
+  if (!context.style) return false;
+  d::DropCapRequest request;
+  request.runs = runs;
+  request.size = style.size_pt;
+  request.leading = context.line_height(style.size_pt);
+  request.body_alignment = context.style->typography.body_alignment;
+  request.ragged = !style.justify;
+  request.page.left = context.margin_left_mm;
+  request.page.measure = context.content_width_mm();
+  request.page.baseline = context.cursor_y_mm;
+  request.page.bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
+  request.page.top_baseline = context.page_height_mm - context.margin_top_mm;
+  auto plan = d::layout_drop_cap_paragraph(services.layout, context.style->drop_cap, layout, request);
+  if (!plan) return false;
+  if (plan->new_page_before_cap) start_new_page(context);
+  // The plan's x positions are relative to the margin it was given; a page turn inside the
+  // paragraph may swap the margins, so positions are re-based on the page each line lands on.
+  const float planned_left = request.page.left;
+  const fonts::LoadedFace* cap_face = face_for_slot(context, plan->cap_slot, d::face_regular);
+  if (cap_face) {
+    if (plan->cap_colour)
+      set_fill_color(context, {plan->cap_colour->r, plan->cap_colour->g, plan->cap_colour->b});
+    fonts::emit_shaped_text(*context.fonts, context.layer, *cap_face, context.font_table->fallback_faces,
+                            plan->initial, plan->cap_size_pt,
+                            context.margin_left_mm + (plan->cap_x - planned_left), plan->cap_baseline);
+    if (plan->cap_colour) set_fill_color(context, context.default_color);
+  }
+  for (const auto& line : plan->lines) {
+    if (line.new_page_before) start_new_page(context);
+    float x = context.margin_left_mm + (line.x - planned_left);
+    draw_span_line(context, services.layout.measurer, line.spans, style.slot, style.size_pt, x, line.baseline,
+                   line.measure, line.justify, &services.statistics);
+  }
+  context.cursor_y_mm = plan->baseline_after;
+  return true;
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,66 @@
+// Paragraph placement: a paragraph broken into lines by the layout's breaker and set line by
+// line at the cursor, justified lines stretched over their word spaces, footnotes queued with
+// the line that calls them, and the drop-cap paragraph drawn where its plan puts it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/story/parts.hpp"
+#include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/domain/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+
+// What a composition tallies about its lines (the benchmark's line-quality figure).
+struct LineStatistics {
+  std::uint64_t lines = 0;
+  std::uint64_t justified_lines = 0;
+  std::uint64_t loose_lines = 0;  // justified lines whose spaces stretch beyond 1.5× their width
+};
+
+struct ParagraphStyle {
+  float size_pt = 11;
+  float first_line_indent_mm = 0;
+  float left_indent_mm = 0;
+  float right_indent_mm = 0;
+  Alignment alignment = Alignment::left;
+  bool justify = false;
+  std::uint8_t base_face = domain::face_regular;
+  domain::TextSlot slot;
+};
+
+// The composition-wide services a paragraph needs besides the context.
+struct ParagraphServices {
+  const domain::LayoutContext& layout;
+  LineStatistics& statistics;
+  // Footnote text by note id, for runs that call a note.
+  const std::map<std::string, std::vector<model::TextRun>>* note_texts = nullptr;
+};
+
+// Sets the runs at the cursor; lines move to a new page by the fit rule.
+void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
+
+// Sets a paragraph that opens with a drop capital; false (nothing drawn) when the plan refuses
+// one, and the caller sets it as a plain paragraph.
+bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                              const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                              const std::optional<model::ParagraphLayout>& layout);
+
+// Queues a note for the foot of the current page, reserving its height; a note already placed is
+// skipped. The caller checks room before.
+float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs);
+void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
+                const std::vector<model::TextRun>& runs);
+
+// Draws one laid-out line of spans from x with its baseline at y.
+void draw_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+                    const domain::SpanLine& line, const domain::TextSlot& slot, float size_pt, float x,
+                    float y, float measure, bool justify, LineStatistics* statistics);
+
+std::string joined_text(const std::vector<model::TextRun>& runs);
+model::TextRun plain_run(std::string text);
+
+}  // namespace sorvel::print

@@ -1,0 +1,222 @@
+#include "src/domain/print/blocks/section_blocks.hpp"
+
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/domain/print/blocks/figures.hpp"
+#include "src/domain/print/blocks/story_cards.hpp"
+#include "src/domain/print/blocks/tables.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+float em_mm(const Composition& composition, float em) {
+  return em * composition.context->base_size_pt() * mm_per_pt;
+}
+
+namespace {
+
+// What carries from one block to the next.
+struct LoopState {
+  bool after_break = true;  // the section start, a heading or a scene break: no indent
+  bool drop_cap_pending = false;
+};
+
+const model::HeadingStyleRule* heading_rule(const model::StyleProfile& style, std::uint8_t level) {
+  for (const auto& rule : style.heading_rules) {
+    if (rule.level == level) return &rule;
+  }
+  return nullptr;
+}
+
+void move_down(PdfWriterContext& context, float mm) {
+  if (mm <= 0 || at_page_top(context)) return;
+  context.cursor_y_mm -= mm;
+  if (!line_fits(context, 0)) start_new_page(context);
+}
+
+std::string uppercase_ascii(std::string text) {
+  for (auto& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+void draw_heading_block(Composition& composition, const model::Heading& heading) {
+  auto& context = *composition.context;
+  const auto* rule = heading_rule(composition.style, heading.level);
+  float base = context.base_size_pt();
+  float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt
+               : heading.level <= 1           ? base * 1.35f
+               : heading.level == 2           ? base * 1.2f
+                                              : base * 1.08f;
+  float before = heading.space_before_em.value_or(rule ? rule->spacing_before_em : 1.2f);
+  float after = heading.space_after_em.value_or(rule ? rule->spacing_after_em : 0.6f);
+  std::string text = heading.text;
+  if (text.empty() && heading.runs) {
+    for (const auto& run : *heading.runs) text += run.text;
+  }
+  if (rule && rule->uppercase.value_or(false)) text = uppercase_ascii(text);
+  // Keep the heading with two lines of what follows it.
+  float keep = context.line_height(size) + 2 * context.line_height(base) + em_mm(composition, before);
+  if (!line_fits(context, keep)) start_new_page(context);
+  move_down(context, em_mm(composition, before));
+  std::string align = heading.text_align.value_or(rule && rule->text_align ? *rule->text_align : "left");
+  d::TextSlot slot{d::TextSlot::Kind::heading_level, heading.level, {}};
+  draw_wrapped_aligned_text(context, text, size, d::face_bold, slot, alignment_from_word(align));
+  move_down(context, em_mm(composition, after));
+  record_anchor_page(context, heading.id);
+}
+
+void draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
+  auto& context = *composition.context;
+  float base = context.base_size_pt();
+  std::string glyph =
+      composition.style.scene_break_glyph.empty() ? "* * *" : composition.style.scene_break_glyph;
+  move_down(context, em_mm(composition, scene_break.space_before_em.value_or(0.6f)));
+  // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
+  if (!line_fits(context, context.line_height(base) * 2)) start_new_page(context);
+  draw_aligned_line(context, glyph, base, d::face_regular, {}, Alignment::centre);
+  move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.6f)));
+}
+
+ParagraphStyle body_style(Composition& composition, const std::optional<model::TextAlignment>& alignment) {
+  const auto& typography = composition.style.typography;
+  ParagraphStyle style;
+  style.size_pt = composition.context->base_size_pt();
+  auto align = alignment ? alignment : typography.body_alignment;
+  if (align == model::TextAlignment::justify || !align) style.justify = true;
+  if (align == model::TextAlignment::center) style.alignment = Alignment::centre;
+  if (align == model::TextAlignment::right) style.alignment = Alignment::right;
+  if (style.alignment != Alignment::left) style.justify = false;
+  return style;
+}
+
+void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
+                          const BlockLoopOptions& options) {
+  auto& context = *composition.context;
+  auto style = body_style(composition, paragraph.alignment);
+  const auto& typography = composition.style.typography;
+  bool no_indent = options.first_line_indent_disabled || options.centred ||
+                   (state.after_break && typography.drop_first_line_indent_after_heading) ||
+                   style.alignment != Alignment::left;
+  if (options.centred) {
+    style.alignment = Alignment::centre;
+    style.justify = false;
+  }
+  if (!no_indent) style.first_line_indent_mm = em_mm(composition, typography.first_line_indent_em);
+  move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
+  record_anchor_page(context, paragraph.id);
+  auto services = composition.paragraph_services();
+  bool drawn = false;
+  if (state.drop_cap_pending &&
+      model::utf::character_count(model::utf::trim(joined_text(paragraph.runs))) > 10) {
+    state.drop_cap_pending = false;
+    drawn = place_drop_cap_paragraph(context, services, paragraph.runs, style, paragraph.pro_layout);
+  }
+  if (!drawn) place_paragraph(context, services, paragraph.runs, style);
+  move_down(context, em_mm(composition, paragraph.space_after_em.value_or(typography.paragraph_spacing_em)));
+  state.after_break = false;
+}
+
+void draw_quote(Composition& composition, const std::vector<model::TextRun>& runs,
+                const std::optional<std::string>& attribution) {
+  auto& context = *composition.context;
+  auto style = body_style(composition, std::nullopt);
+  style.left_indent_mm = style.right_indent_mm = em_mm(composition, 2);
+  style.size_pt *= 0.95f;
+  move_down(context, em_mm(composition, 0.5f));
+  auto services = composition.paragraph_services();
+  place_paragraph(context, services, runs, style);
+  if (attribution && !model::utf::is_blank(*attribution)) {
+    draw_aligned_line(context, "\u2014 " + *attribution, style.size_pt, d::face_italic, {}, Alignment::right);
+  }
+  move_down(context, em_mm(composition, 0.5f));
+}
+
+void draw_list(Composition& composition, const model::ListBlock& list) {
+  auto& context = *composition.context;
+  bool ordered = list.list_type == "ordered" || list.list_type == "numbered";
+  std::uint32_t number = 0;
+  move_down(context, em_mm(composition, 0.3f));
+  for (const auto& item : list.items) {
+    auto style = body_style(composition, model::TextAlignment::left);
+    std::uint32_t depth = item.depth.value_or(0);
+    style.left_indent_mm = em_mm(composition, 1.5f * static_cast<float>(depth + 1));
+    std::vector<model::TextRun> runs;
+    model::TextRun marker;
+    marker.text = ordered ? std::to_string(++number) + ". " : "\u2022 ";
+    runs.push_back(marker);
+    runs.insert(runs.end(), item.runs.begin(), item.runs.end());
+    auto services = composition.paragraph_services();
+    place_paragraph(context, services, runs, style);
+  }
+  move_down(context, em_mm(composition, 0.3f));
+}
+
+void queue_footnote(Composition& composition, const model::FootnoteNode& note) {
+  auto& context = *composition.context;
+  float height = note_height(context, note.content);
+  if (!line_fits(context, height) && !at_page_top(context)) start_new_page(context);
+  queue_note(context, note.id, note.marker, note.content);
+  composition.note_pages.emplace(note.id, context.page_count);
+}
+
+}  // namespace
+
+Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,
+                                 const BlockLoopOptions& options) {
+  LoopState state;
+  state.drop_cap_pending = options.drop_cap;
+  auto& context = *composition.context;
+  for (const auto& node : nodes) {
+    if (composition.superseded && composition.superseded->load())
+      return make_error("Print update superseded");
+    Result<void> drawn{};
+    std::visit(
+        [&](const auto& block) {
+          using T = std::decay_t<decltype(block)>;
+          if constexpr (std::is_same_v<T, model::Paragraph>) {
+            draw_paragraph_block(composition, block, state, options);
+          } else if constexpr (std::is_same_v<T, model::Heading>) {
+            draw_heading_block(composition, block);
+            state.after_break = true;
+          } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
+            draw_scene_break(composition, block);
+            state.after_break = true;
+          } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
+            draw_quote(composition, block.runs, block.attribution);
+            state.after_break = false;
+          } else if constexpr (std::is_same_v<T, model::ListBlock>) {
+            draw_list(composition, block);
+          } else if constexpr (std::is_same_v<T, model::TableBlock>) {
+            draw_table(composition, block);
+          } else if constexpr (std::is_same_v<T, model::ImageNode>) {
+            drawn = draw_figure(composition, block.asset_id, block.caption, block.width_pct);
+          } else if constexpr (std::is_same_v<T, model::MapNode>) {
+            drawn = draw_figure(composition, block.asset_id, block.caption, std::nullopt);
+          } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
+            queue_footnote(composition, block);
+          } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
+            composition.endnotes.push_back(
+                {block.marker,
+                 block.runs ? *block.runs : std::vector<model::TextRun>{plain_run(block.content)}});
+          } else if constexpr (std::is_same_v<T, model::PlaylistBlock> ||
+                               std::is_same_v<T, model::ListeningCueBlock>) {
+            if (composition.book.export_settings.include_listening_cues_in_print.value_or(false)) {
+              draw_story_card(composition, node);
+            }
+          } else {
+            draw_story_card(composition, node);
+            state.after_break = false;
+          }
+        },
+        static_cast<const model::ContentNodeVariant&>(node));
+    if (!drawn) return drawn;
+  }
+  (void)context;
+  return {};
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,26 @@
+// The section body block loop: each manuscript block drawn at the cursor in reading order
+// (paragraphs, headings, scene breaks, quotations, lists, tables, pictures, notes and the story
+// blocks), with the state that carries from one block to the next.
+#pragma once
+
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/story/story.hpp"
+#include "src/domain/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+struct BlockLoopOptions {
+  bool drop_cap = false;  // the first long paragraph opens with a drop capital
+  bool first_line_indent_disabled = false;
+  bool centred = false;  // every paragraph centred (title and dedication pages)
+};
+
+Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,
+                                 const BlockLoopOptions& options);
+
+// Space in mm for an em value at the base size.
+float em_mm(const Composition& composition, float em);
+
+}  // namespace sorvel::print

@@ -1,0 +1,164 @@
+// The one mutable record a print composition runs through: page geometry, the text cursor,
+// the current page and layer of the PDF document, the page counters, the font table and the
+// registries later steps read. Every composer moves the cursor and breaks pages only through
+// the operations declared here, so the fit rule and the page frame live in one place.
+//
+// Lengths are millimetres with y growing upwards from the bottom edge (bleed included); sizes
+// are points.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/story/parts.hpp"
+#include "model/style/style_profile.hpp"
+#include "pdfwriter/pdfwriter.hpp"
+#include "src/domain/layout/spans/styled_span.hpp"
+#include "src/fonts/faces/font_set.hpp"
+#include "src/fonts/pdf/emission.hpp"
+
+namespace sorvel::print {
+
+inline constexpr float mm_per_pt = 0.35277778f;
+inline constexpr double pt_per_mm = 2.834646;
+
+// Where a page belongs in the book; the print checks read it from the page records.
+enum class PageRole : std::uint8_t { front, body, back };
+
+// What the composition learnt about one physical page, in page order.
+struct PageRecord {
+  std::uint32_t number = 0;  // physical, from 1
+  std::string label;         // the folio text ("iv", "12"); may be empty when none is printed
+  PageRole role = PageRole::front;
+  std::string section_id;  // the section whose content the page starts with
+  bool opens_section = false;
+  bool blank = false;  // a page left empty to start a section on a right-hand page
+  bool folio_printed = false;
+};
+
+// A note queued for the foot of the current page.
+struct QueuedNote {
+  std::string marker;
+  std::vector<model::TextRun> runs;
+  float height_mm = 0;
+};
+
+struct PdfWriterContext {
+  // Geometry.
+  float page_width_mm = 0;
+  float page_height_mm = 0;
+  float margin_top_mm = 0;
+  float margin_bottom_mm = 0;
+  float margin_inner_mm = 0;
+  float margin_outer_mm = 0;
+  float margin_left_mm = 0;
+  float margin_right_mm = 0;
+  float bleed_mm = 0;
+  float cursor_y_mm = 0;
+
+  // Notes at the foot of the current page.
+  float note_reserve_mm = 0;
+  float note_size_pt = 0;
+  std::vector<QueuedNote> page_notes;
+  std::map<std::string, bool> placed_note_ids;
+
+  // Counters and per-page state.
+  std::uint32_t page_count = 1;
+  std::uint32_t front_folio = 1;
+  std::uint32_t body_folio = 0;
+  bool in_body_matter = false;
+  bool show_folio = true;
+  bool show_running_heads = false;
+  bool running_heads_drawn = false;
+  bool page_suppresses_head = false;
+  bool page_opens_chapter = false;
+  std::string running_head_left;   // verso (even pages)
+  std::string running_head_right;  // recto (odd pages)
+
+  // Text.
+  pdfwriter::RgbColor default_color{0, 0, 0};
+  float line_scale = 1;
+  const model::StyleProfile* style = nullptr;
+  const fonts::FontTable* font_table = nullptr;
+
+  // Document and registries.
+  pdfwriter::SharedPdfDocument document;
+  std::unique_ptr<fonts::DocumentFonts> fonts;
+  pdfwriter::PdfLayerRef layer;
+  std::map<std::string, std::string> anchor_labels;
+  std::map<std::string, std::uint32_t> anchor_pages;
+  std::vector<PageRecord> pages;
+
+  // Draws the furniture and queued notes of the page being finished; set by the builder.
+  std::function<void(PdfWriterContext&)> page_finisher;
+
+  float content_width_mm() const { return page_width_mm - margin_inner_mm - margin_outer_mm; }
+  float base_size_pt() const;
+  float line_height_multiplier() const;
+  // The height of one line of the size: 0.35277778 × size × line-height multiplier × line scale.
+  float line_height(float size_pt) const;
+  pdfwriter::PdfLayer& current_layer();
+  PageRecord& current_page() { return pages.back(); }
+};
+
+struct ContextGeometry {
+  float trim_width_mm = 0, trim_height_mm = 0;
+  float margin_top_mm = 0, margin_bottom_mm = 0, margin_inside_mm = 0, margin_outside_mm = 0;
+  float bleed_mm = 0;
+};
+
+// The context with its document and first page (TrimBox and BleedBox set).
+std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const ContextGeometry& geometry,
+                                                      const model::StyleProfile& style,
+                                                      const fonts::FontTable& fonts);
+
+// Finishes the current page (colour, furniture, notes) and opens the next.
+void start_new_page(PdfWriterContext& context);
+// Draws the furniture of the last page; call once when the composition ends.
+void finish_last_page(PdfWriterContext& context);
+
+// The fit rule: a new page when the line of height h would end below the bottom margin plus the
+// note reserve (strictly: a line ending exactly on the limit still fits).
+bool line_fits(const PdfWriterContext& context, float height_mm);
+void ensure_line_room(PdfWriterContext& context, float height_mm);
+// Whether nothing has been set on the page yet.
+bool at_page_top(const PdfWriterContext& context);
+
+// The face a set offers for the face bits (bold 1, italic 2), falling back as the set does.
+const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const domain::TextSlot& slot,
+                                       std::uint8_t face);
+float measure_text_width(const PdfWriterContext& context, const domain::TextSlot& slot, std::string_view text,
+                         std::uint8_t face, float size_pt);
+
+enum class Alignment : std::uint8_t { left = 0, centre = 1, right = 2 };
+Alignment alignment_from_word(std::string_view word);
+
+// One line at the cursor, after the fit rule; lowers the cursor by the line height.
+void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                       const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
+// The text wrapped to the content width, each line drawn with draw_aligned_line.
+void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                               std::uint8_t face, const domain::TextSlot& slot, Alignment alignment);
+// Text at (x, y) in the slot, without the fit rule and without moving the cursor.
+void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                  const domain::TextSlot& slot, float x_mm, float y_mm);
+void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
+void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height);
+void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt);
+
+// The TrimBox and BleedBox of the current page; nothing without bleed.
+void set_pdf_page_boxes(PdfWriterContext& context);
+
+// The label of the current page: arabic in the main matter, lower-case roman before it.
+std::string page_label(const PdfWriterContext& context);
+std::string to_roman_lower(std::uint32_t value);
+// Records the anchor on the current page unless it was recorded before (the first placement wins).
+void record_anchor_page(PdfWriterContext& context, const std::string& anchor);
+
+}  // namespace sorvel::print

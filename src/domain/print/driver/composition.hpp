@@ -1,0 +1,66 @@
+// One print composition: the book, its resolved style, the writer context, and the services the
+// section and block composers share (measuring, hyphenation, pictures, notes), plus what a run
+// learns about its own pages.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/domain/layout/hyphenation/hyphenator.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/print/blocks/paragraph_placement.hpp"
+#include "src/domain/print/context/writer_context.hpp"
+#include "src/domain/print/pictures/picture_source.hpp"
+
+namespace sorvel::print {
+
+// What one composition learns about its pagination; the next composition may be given it in
+// advance so that contents and references name the right pages.
+struct PageFacts {
+  std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_ranges;  // "chapter/<id>"
+  std::map<std::string, std::string> anchor_labels;
+  std::map<std::string, std::uint32_t> anchor_pages;
+  std::map<std::string, std::string> section_labels;  // section id -> label of its first page
+  std::map<std::string, std::uint32_t> note_pages;    // note id -> page its text is printed on
+  std::vector<std::string> page_labels;               // the label of every physical page
+  bool operator==(const PageFacts&) const = default;
+};
+
+struct EndnoteEntry {
+  std::string marker;
+  std::vector<model::TextRun> runs;
+};
+
+struct Composition {
+  Composition(const model::Book& book, const model::StyleProfile& style, PictureSource& pictures)
+      : book(book), style(style), pictures(pictures) {}
+
+  const model::Book& book;
+  const model::StyleProfile& style;
+  std::unique_ptr<PdfWriterContext> context;
+  std::unique_ptr<domain::FontTableMeasurer> measurer;
+  domain::Hyphenator hyphenator;
+  std::unique_ptr<domain::LayoutContext> layout;
+  PictureSource& pictures;
+  LineStatistics statistics;
+  std::map<std::string, std::vector<model::TextRun>> footnote_texts;
+  std::vector<EndnoteEntry> endnotes;
+  std::optional<PageFacts> known_facts;
+  std::optional<std::string> verification_link;
+  std::map<std::string, std::uint32_t> chapter_start_pages;
+  std::map<std::string, std::string> section_labels;
+  std::map<std::string, std::uint32_t> note_pages;
+  bool watermark = false;
+  const std::atomic<bool>* superseded = nullptr;
+
+  ParagraphServices paragraph_services() { return {*layout, statistics, &footnote_texts}; }
+};
+
+}  // namespace sorvel::print

@@ -1,0 +1,143 @@
+#include "src/domain/print/driver/document_builder.hpp"
+
+#include <set>
+
+#include "src/domain/layout/page/page_geometry.hpp"
+#include "src/domain/print/furniture/page_furniture.hpp"
+#include "src/domain/print/sections/book_sections.hpp"
+#include "src/fonts/faces/font_loader.hpp"
+
+namespace sorvel::print {
+
+model::StyleProfile print_style_of(const model::Book& book) {
+  for (const auto& profile : book.style_profiles) {
+    if (profile.id == book.active_style_profile_id) return profile;
+  }
+  if (!book.style_profiles.empty()) return book.style_profiles.front();
+  model::StyleProfile plain;
+  plain.id = "default";
+  plain.typography.body_font_family = "Gelasio";
+  plain.typography.heading_font_family = "Gelasio";
+  plain.typography.base_font_size_pt = 11;
+  plain.typography.line_height_multiplier = 1.4f;
+  plain.typography.first_line_indent_em = 1.2f;
+  plain.typography.drop_first_line_indent_after_heading = true;
+  plain.scene_break_glyph = "* * *";
+  plain.chapter_start_new_page = true;
+  return plain;
+}
+
+namespace {
+
+void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<std::string>& ids,
+                      std::set<std::string>& seen) {
+  for (const auto& node : nodes) {
+    const std::string* id = nullptr;
+    if (const auto* image = std::get_if<model::ImageNode>(&node)) id = &image->asset_id;
+    if (const auto* map = std::get_if<model::MapNode>(&node)) id = &map->asset_id;
+    if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
+  }
+}
+
+void collect_section_pictures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
+                              std::set<std::string>& seen) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, model::Volume>) {
+            collect_section_pictures(s.sections, ids, seen);
+          } else if constexpr (!std::is_same_v<T, model::Part>) {
+            collect_pictures(s.nodes, ids, seen);
+          }
+        },
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
+  }
+}
+
+void collect_footnotes(const std::vector<model::Section>& sections,
+                       std::map<std::string, std::vector<model::TextRun>>& notes) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, model::Volume>) {
+            collect_footnotes(s.sections, notes);
+          } else if constexpr (!std::is_same_v<T, model::Part>) {
+            for (const auto& node : s.nodes) {
+              if (const auto* note = std::get_if<model::FootnoteNode>(&node))
+                notes.emplace(note->id, note->content);
+            }
+          }
+        },
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> picture_ids_of(const model::Book& book) {
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  collect_section_pictures(book.sections, ids, seen);
+  return ids;
+}
+
+Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
+  const model::Book& book = request.book;
+  const auto& print = book.export_settings.print;
+  auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
+  if (!geometry) return make_error(geometry.error());
+  if (auto checked = request.pictures.check(picture_ids_of(book)); !checked)
+    return make_error(checked.error());
+
+  const model::StyleProfile style = print_style_of(book);
+  const fonts::FontTable font_table = fonts::load_export_fonts(book, style, request.project);
+
+  ContextGeometry frame;
+  frame.trim_width_mm = geometry->trim_width_mm;
+  frame.trim_height_mm = geometry->trim_height_mm;
+  frame.margin_top_mm = geometry->margin_top_mm;
+  frame.margin_bottom_mm = geometry->margin_bottom_mm;
+  frame.margin_inside_mm = geometry->margin_inside_mm;
+  frame.margin_outside_mm = geometry->margin_outside_mm;
+  frame.bleed_mm = geometry->bleed_mm;
+
+  Composition composition(book, style, request.pictures);
+  composition.context = make_writer_context(book.metadata.title, frame, style, font_table);
+  composition.measurer =
+      std::make_unique<domain::FontTableMeasurer>(font_table, style.typography.small_caps_tracking_em);
+  composition.hyphenator = domain::with_hyphenation_exceptions(
+      domain::hyphenator_for_language(book.metadata.language), book.hyphenation_exceptions);
+  composition.layout = std::make_unique<domain::LayoutContext>(
+      domain::LayoutContext{*composition.measurer, composition.hyphenator});
+  composition.known_facts = request.known_facts;
+  composition.verification_link = request.verification_link;
+  composition.watermark = request.watermark;
+  composition.superseded = request.superseded;
+  collect_footnotes(book.sections, composition.footnote_texts);
+
+  auto& context = *composition.context;
+  context.show_folio = print.include_page_numbers;
+  pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel", book.metadata.author_name);
+  context.page_finisher = [](PdfWriterContext& c) { draw_page_furniture(c); };
+
+  if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
+  finish_last_page(context);
+
+  BuiltDocument built;
+  built.document = context.document;
+  built.pages = context.pages;
+  built.facts.anchor_labels = context.anchor_labels;
+  built.facts.anchor_pages = context.anchor_pages;
+  built.facts.section_labels = composition.section_labels;
+  built.facts.note_pages = composition.note_pages;
+  for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);
+  built.chapter_start_pages = composition.chapter_start_pages;
+  built.statistics = composition.statistics;
+  return built;
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,43 @@
+// The document builder: one composition of the whole book into a PDF document, from the page
+// geometry and fonts of its print settings to the last page's furniture.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "src/domain/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+struct BuildRequest {
+  const model::Book& book;
+  std::filesystem::path project;
+  bool watermark = false;
+  std::optional<PageFacts> known_facts;
+  const std::atomic<bool>* superseded = nullptr;
+  PictureSource& pictures;
+  std::optional<std::string> verification_link;
+};
+
+struct BuiltDocument {
+  pdfwriter::SharedPdfDocument document;
+  std::vector<PageRecord> pages;
+  PageFacts facts;  // every member but the chapter ranges, which the driver derives
+  std::map<std::string, std::uint32_t> chapter_start_pages;
+  LineStatistics statistics;
+};
+
+// The profile the book's print uses: the active one, else the first, else a plain default.
+model::StyleProfile print_style_of(const model::Book& book);
+
+// Every picture id the book's blocks name, in reading order, each once.
+std::vector<std::string> picture_ids_of(const model::Book& book);
+
+Result<BuiltDocument> build_pdf_document(const BuildRequest& request);
+
+}  // namespace sorvel::print

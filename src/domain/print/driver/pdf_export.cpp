@@ -1,0 +1,111 @@
+#include "src/domain/print/driver/pdf_export.hpp"
+
+#include <algorithm>
+
+#include "json/text.hpp"
+#include "src/domain/print/driver/document_builder.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::print {
+
+namespace p = sorvel::persistence;
+
+namespace {
+
+const char* const kSuperseded = "Print update superseded";
+
+bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
+
+}  // namespace
+
+std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_ranges(
+    const std::map<std::string, std::uint32_t>& starts, std::uint32_t last_page) {
+  std::vector<std::pair<std::uint32_t, std::string>> ordered;
+  for (const auto& [id, page] : starts) {
+    if (id.rfind("part/", 0) == 0) continue;
+    ordered.emplace_back(page, id);
+  }
+  std::sort(ordered.begin(), ordered.end());
+  std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> ranges;
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    std::uint32_t first = ordered[i].first;
+    std::uint32_t last = i + 1 < ordered.size() ? ordered[i + 1].first - 1 : last_page;
+    ranges["chapter/" + ordered[i].second] = {first, std::max(first, last)};
+  }
+  return ranges;
+}
+
+std::optional<std::string> verification_link_for_exports(const std::filesystem::path& project) {
+  auto text = p::read_file(project / "provenance.json", p::FileKind::Record);
+  if (!text) return std::nullopt;
+  auto value = json::parse(*text);
+  if (!value || !value->is_object()) return std::nullopt;
+  const auto* mark = value->find("markInExports");
+  if (!mark || !mark->is_bool() || !mark->as_bool()) return std::nullopt;
+  const auto* certificate = value->find("certificate");
+  if (!certificate || !certificate->is_object()) return std::nullopt;
+  if (const auto* revoked = certificate->find("revoked");
+      revoked && revoked->is_bool() && revoked->as_bool()) {
+    return std::nullopt;
+  }
+  const auto* url = certificate->find("verifyUrl");
+  if (!url || !url->is_string() || url->as_string().empty()) return std::nullopt;
+  return url->as_string();
+}
+
+Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
+  if (is_set(request.superseded)) return make_error(kSuperseded);
+
+  // An export holds the storage lock for its whole run, so no project file changes under it. A
+  // preview works on its own copy of the book: it holds the lock only while it reads the book's
+  // files, so that saves do not wait behind a composition.
+  std::optional<p::StorageGuard> lock(p::storage_lock());
+  if (auto outside = p::ensure_output_outside_pending_recovery(request.project); !outside) {
+    return make_error(outside.error());
+  }
+  PictureSource pictures(request.project, request.book.assets);
+  const auto picture_ids = picture_ids_of(request.book);
+  if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
+  std::optional<std::string> link = verification_link_for_exports(request.project);
+  if (request.preview) {
+    pictures.read_files_now(picture_ids);
+    lock.reset();
+  }
+  if (request.on_compose) request.on_compose();
+
+  const std::atomic<bool>* flag = request.superseded.get();
+  PdfExportResult result;
+  auto compose = [&](const std::optional<PageFacts>& known) -> Result<BuiltDocument> {
+    ++result.passes;
+    auto built = build_pdf_document(
+        BuildRequest{request.book, request.project, request.watermark, known, flag, pictures, link});
+    if (!built) return built;
+    built->facts.chapter_ranges =
+        chapter_page_ranges(built->chapter_start_pages, static_cast<std::uint32_t>(built->pages.size()));
+    return built;
+  };
+
+  auto built = compose(request.known_facts);
+  if (!built) return make_error(built.error());
+  if (!(request.known_facts && built->facts == *request.known_facts)) {
+    auto first_facts = std::move(built->facts);
+    pdfwriter::drop_pdf_document(built->document);
+    built = compose(first_facts);
+    if (!built) return make_error(built.error());
+  }
+  if (is_set(request.superseded)) {
+    pdfwriter::drop_pdf_document(built->document);
+    return make_error(kSuperseded);
+  }
+  auto bytes = pdfwriter::save_pdf_document(*built->document);
+  if (!bytes) return make_error(bytes.error().display_text());
+  result.bytes = std::move(*bytes);
+  result.facts = std::move(built->facts);
+  result.pages = std::move(built->pages);
+  result.statistics = built->statistics;
+  return result;
+}
+
+}  // namespace sorvel::print

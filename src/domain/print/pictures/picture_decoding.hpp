@@ -1,0 +1,26 @@
+// The book's pictures (PNG and JPEG) decoded for print, with their size read from the header
+// first so that a picture too large to print is refused before any pixel is allocated.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "json/result.hpp"
+#include "pdfwriter/pdf_images.hpp"
+
+namespace sorvel::print {
+
+// The most pixels one picture of the book may have in print (a full 600 dpi spread is ~40 Mpx).
+inline constexpr std::uint64_t kMaxPicturePixels = 64'000'000;
+
+struct PictureSize {
+  std::uint32_t width = 0, height = 0;
+};
+
+// Width and height from the file's header; an error when it is neither PNG nor JPEG.
+Result<PictureSize> read_picture_size(std::string_view bytes);
+
+// Straight-alpha RGBA pixels (JPEG pictures are opaque).
+Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes);
+
+}  // namespace sorvel::print

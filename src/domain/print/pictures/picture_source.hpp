@@ -1,0 +1,69 @@
+// The pictures a composition places, by asset id: read through the project's guarded resolver
+// (a plain name inside "assets", no link, within the picture size cap), checked against the
+// pixel limit before decoding, and kept decoded in a cache bounded by bytes, so that a long
+// book with many pictures keeps its memory flat.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/image_asset.hpp"
+#include "pdfwriter/pdf_images.hpp"
+
+namespace sorvel::print {
+
+struct PlacedPicture {
+  pdfwriter::PdfImage image;
+  std::uint32_t width = 0, height = 0;
+};
+
+class PictureSource {
+ public:
+  static constexpr std::size_t kDefaultBudgetBytes = 96u << 20;
+
+  PictureSource(std::filesystem::path project, std::vector<model::ImageAsset> assets,
+                std::size_t budget_bytes = kDefaultBudgetBytes);
+
+  // Checks every picture the ids name before anything is composed: a name that leaves the
+  // assets folder or a picture past the pixel limit is an error naming the picture.
+  Result<void> check(const std::vector<std::string>& asset_ids);
+
+  // The picture, or nothing when the book names no such asset or its file cannot be read
+  // (the composition leaves the place empty); an error for a refused name or size.
+  Result<std::optional<PlacedPicture>> picture(const std::string& asset_id);
+
+  // Reads the files now, so that composing later needs no storage access (the preview reads
+  // under the storage lock and composes without it).
+  void read_files_now(const std::vector<std::string>& asset_ids);
+
+  std::size_t cached_bytes() const { return cached_bytes_; }
+  std::size_t cached_count() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    PlacedPicture picture;
+    std::size_t bytes = 0;
+    std::list<std::string>::iterator age;
+  };
+  const model::ImageAsset* asset_for(const std::string& asset_id) const;
+  Result<std::optional<std::string>> file_bytes(const std::string& asset_id);
+  // The file's bytes after the name and pixel-limit checks.
+  Result<std::optional<std::string>> checked_bytes(const std::string& asset_id);
+  void remember(const std::string& asset_id, PlacedPicture picture, std::size_t bytes);
+
+  std::filesystem::path project_;
+  std::vector<model::ImageAsset> assets_;
+  std::size_t budget_;
+  std::size_t cached_bytes_ = 0;
+  std::map<std::string, Entry> entries_;
+  std::list<std::string> ages_;  // most recently used first
+  std::map<std::string, std::optional<std::string>> prefetched_;
+};
+
+}  // namespace sorvel::print

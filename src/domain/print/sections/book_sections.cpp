@@ -1,0 +1,315 @@
+#include "src/domain/print/sections/book_sections.hpp"
+
+#include <algorithm>
+
+#include "model/story/utf.hpp"
+#include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/sections/contents.hpp"
+#include "src/domain/print/sections/copyright_page.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+bool included_in_print(const std::optional<std::vector<std::string>>& platforms) {
+  if (!platforms) return true;
+  return std::find(platforms->begin(), platforms->end(), "print") != platforms->end();
+}
+
+namespace {
+
+const d::TextSlot kHeadingSlot{d::TextSlot::Kind::heading, 0, {}};
+
+bool is_contents_role(const std::string& role) {
+  return role == "toc" || role == "contents" || role == "table_of_contents";
+}
+
+// Walks the sections in reading order, volumes opened into theirs.
+void flatten(const std::vector<model::Section>& sections, std::vector<const model::Section*>& out) {
+  for (const auto& section : sections) {
+    out.push_back(&section);
+    if (const auto* volume = std::get_if<model::Volume>(&section)) flatten(volume->sections, out);
+  }
+}
+
+class SectionComposer {
+ public:
+  explicit SectionComposer(Composition& composition)
+      : c_(composition), context_(*composition.context), base_(context_.base_size_pt()) {}
+
+  Result<void> run() {
+    std::vector<const model::Section*> order;
+    flatten(c_.book.sections, order);
+    collect_contents(order);
+    const bool wants_contents = c_.book.export_settings.print.include_table_of_contents;
+    bool contents_drawn = false;
+    for (const auto* section : order) {
+      if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
+      Result<void> done{};
+      if (const auto* front = std::get_if<model::FrontMatterBlock>(section)) {
+        if (!included_in_print(front->included_in_platforms)) continue;
+        if (is_contents_role(front->role)) {
+          if (!contents_drawn && !contents_.empty()) {
+            open_section(front->id, false, true);
+            draw_contents(c_, contents_);
+          }
+          contents_drawn = true;
+          continue;
+        }
+        done = front_matter(*front);
+      } else {
+        if (!contents_drawn && wants_contents && !contents_.empty()) {
+          open_section("contents", true, true);
+          draw_contents(c_, contents_);
+          contents_drawn = true;
+        }
+        if (const auto* chapter = std::get_if<model::Chapter>(section)) {
+          if (!included_in_print(chapter->included_in_platforms)) continue;
+          done = chapter_section(*chapter);
+        } else if (const auto* part = std::get_if<model::Part>(section)) {
+          part_page(part->id, part->display_name.value_or(part->title), part->subtitle, part->part_number);
+        } else if (const auto* volume = std::get_if<model::Volume>(section)) {
+          part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt);
+        } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
+          if (!included_in_print(back->included_in_platforms)) continue;
+          done = back_matter(*back);
+        }
+      }
+      if (!done) return done;
+    }
+    endnotes();
+    return {};
+  }
+
+ private:
+  void collect_contents(const std::vector<const model::Section*>& order) {
+    bool in_part = false;
+    for (const auto* section : order) {
+      if (const auto* chapter = std::get_if<model::Chapter>(section)) {
+        if (!included_in_print(chapter->included_in_platforms)) continue;
+        contents_.push_back({chapter->id, chapter->display_name.value_or(chapter->title),
+                             static_cast<std::uint8_t>(in_part ? 1 : 0)});
+      } else if (const auto* part = std::get_if<model::Part>(section)) {
+        contents_.push_back({part->id, part->display_name.value_or(part->title), 0});
+        in_part = true;
+      } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
+        if (!included_in_print(back->included_in_platforms) || !back->title) continue;
+        contents_.push_back({back->id, back->display_name.value_or(*back->title), 0});
+        in_part = false;
+      }
+    }
+  }
+
+  bool page_is_fresh() {
+    return context_.current_layer().operation_count() == 0 && context_.page_notes.empty();
+  }
+
+  // Opens a section on a new page (a right-hand one when asked) and records where it starts.
+  void open_section(const std::string& id, bool recto, bool show_folio) {
+    if (!page_is_fresh()) start_new_page(context_);
+    if (recto && context_.page_count % 2 == 0) {
+      context_.current_page().blank = true;
+      context_.show_folio = false;
+      start_new_page(context_);
+    }
+    context_.show_folio = show_folio;
+    auto& page = context_.current_page();
+    if (page.section_id.empty()) {
+      page.section_id = id;
+      page.opens_section = true;
+    }
+    page.role = context_.in_body_matter ? (in_back_ ? PageRole::back : PageRole::body) : PageRole::front;
+    c_.section_labels.emplace(id, page_label(context_));
+    record_anchor_page(context_, id);
+  }
+
+  void enter_body_matter() {
+    if (context_.in_body_matter) return;
+    // The main matter starts on a right-hand page numbered 1.
+    if (!page_is_fresh()) start_new_page(context_);
+    if (context_.page_count % 2 == 0) {
+      context_.current_page().blank = true;
+      context_.show_folio = false;
+      start_new_page(context_);
+    }
+    context_.in_body_matter = true;
+    context_.body_folio = 1;
+    context_.current_page().role = PageRole::body;
+    context_.show_running_heads = c_.book.export_settings.print.include_running_headers;
+    context_.running_head_left = c_.book.metadata.title;
+  }
+
+  void sink(float fraction) {
+    float text_height = context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm;
+    context_.cursor_y_mm = context_.page_height_mm - context_.margin_top_mm - text_height * fraction;
+  }
+
+  Result<void> front_matter(const model::FrontMatterBlock& front) {
+    open_section(front.id,
+                 front.begin_on == std::optional<std::string>("right") || front.role == "title_page",
+                 front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright"));
+    if (front.role == "title_page") {
+      title_page();
+      return {};
+    }
+    BlockLoopOptions options;
+    options.first_line_indent_disabled = front.first_line_indent_disabled.value_or(false);
+    if (front.role == "copyright") {
+      context_.cursor_y_mm =
+          context_.margin_bottom_mm +
+          (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm) * 0.55f;
+      options.first_line_indent_disabled = true;
+      auto drawn = draw_section_blocks(c_, front.nodes, options);
+      if (!drawn) return drawn;
+      draw_copyright_additions(c_, false);
+      return {};
+    }
+    if (front.role == "dedication" || front.role == "epigraph") {
+      sink(0.25f);
+      options.centred = true;
+    }
+    if (front.show_heading.value_or(true) && front.title && !model::utf::is_blank(*front.title) &&
+        front.role != "dedication") {
+      section_title(front.display_name.value_or(*front.title));
+    }
+    return draw_section_blocks(c_, front.nodes, options);
+  }
+
+  void title_page() {
+    const auto& metadata = c_.book.metadata;
+    sink(0.22f);
+    draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot,
+                              Alignment::centre);
+    if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle)) {
+      context_.cursor_y_mm -= context_.line_height(base_) * 0.5f;
+      draw_wrapped_aligned_text(context_, *metadata.subtitle, base_ * 1.3f, d::face_italic, kHeadingSlot,
+                                Alignment::centre);
+    }
+    context_.cursor_y_mm -= context_.line_height(base_) * 3;
+    draw_wrapped_aligned_text(context_, metadata.author_name, base_ * 1.25f, d::face_regular, kHeadingSlot,
+                              Alignment::centre);
+    if (metadata.publisher && !model::utf::is_blank(*metadata.publisher)) {
+      context_.cursor_y_mm = context_.margin_bottom_mm + context_.line_height(base_) * 2;
+      draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot,
+                        Alignment::centre);
+    }
+  }
+
+  void section_title(const std::string& title) {
+    context_.cursor_y_mm -= context_.line_height(base_) * 2;
+    draw_wrapped_aligned_text(context_, title, base_ * 1.5f, d::face_bold, kHeadingSlot, Alignment::centre);
+    context_.cursor_y_mm -= context_.line_height(base_) * 1.5f;
+  }
+
+  void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
+                 std::optional<std::uint32_t> number) {
+    enter_body_matter();
+    open_section(id, true, false);
+    context_.page_opens_chapter = true;
+    if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
+    sink(0.3f);
+    if (number) {
+      draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 1.2f, d::face_regular,
+                        kHeadingSlot, Alignment::centre);
+    }
+    draw_wrapped_aligned_text(context_, title, base_ * 2.0f, d::face_bold, kHeadingSlot, Alignment::centre);
+    if (subtitle && !model::utf::is_blank(*subtitle)) {
+      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.2f, d::face_italic, kHeadingSlot,
+                                Alignment::centre);
+    }
+    // A part page keeps its back empty.
+    start_new_page(context_);
+    context_.current_page().blank = true;
+    context_.show_folio = false;
+    c_.chapter_start_pages.emplace("part/" + id, context_.page_count - 1);
+  }
+
+  Result<void> chapter_section(const model::Chapter& chapter) {
+    enter_body_matter();
+    const auto& print = c_.book.export_settings.print;
+    bool recto =
+        print.recto_chapter_start.value_or(false) || chapter.begin_on == std::optional<std::string>("right");
+    if (c_.style.chapter_start_new_page || recto || !page_is_fresh()) {
+      open_section(chapter.id, recto, chapter.show_page_number.value_or(true));
+    } else {
+      open_section(chapter.id, false, chapter.show_page_number.value_or(true));
+    }
+    context_.page_opens_chapter = true;
+    context_.show_folio = chapter.show_page_number.value_or(true) && print.include_page_numbers;
+    c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
+    const std::string title = chapter.display_name.value_or(chapter.title);
+    context_.running_head_right = title;
+
+    sink(std::clamp(c_.style.chapter_opener_sink_lines.value_or(6.0f) * context_.line_height(base_) /
+                        (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
+                    0.0f, 0.5f));
+    bool numbered = chapter.numbered.value_or(true);
+    if (numbered) {
+      chapter_number_ = chapter.chapter_number.value_or(chapter_number_ + 1);
+      draw_aligned_line(context_, "Chapter " + std::to_string(chapter_number_), base_ * 1.05f,
+                        d::face_regular, kHeadingSlot, Alignment::centre, 0.08f);
+      context_.cursor_y_mm -= context_.line_height(base_) * 0.4f;
+    }
+    if (!model::utf::is_blank(title)) {
+      draw_wrapped_aligned_text(context_, title, base_ * 1.8f, d::face_bold, kHeadingSlot, Alignment::centre);
+    }
+    if (chapter.subtitle && !model::utf::is_blank(*chapter.subtitle)) {
+      draw_wrapped_aligned_text(context_, *chapter.subtitle, base_ * 1.1f, d::face_italic, kHeadingSlot,
+                                Alignment::centre);
+    }
+    context_.cursor_y_mm -= context_.line_height(base_) * c_.style.chapter_opener_gap_em.value_or(2.0f);
+    BlockLoopOptions options;
+    options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
+    options.drop_cap =
+        c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
+    return draw_section_blocks(c_, chapter.nodes, options);
+  }
+
+  Result<void> back_matter(const model::BackMatterBlock& back) {
+    enter_body_matter();
+    in_back_ = true;
+    open_section(back.id, back.begin_on == std::optional<std::string>("right"),
+                 back.show_page_number.value_or(true));
+    context_.page_opens_chapter = true;
+    if (back.title) context_.running_head_right = back.display_name.value_or(*back.title);
+    if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {
+      section_title(back.display_name.value_or(*back.title));
+    }
+    BlockLoopOptions options;
+    options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
+    return draw_section_blocks(c_, back.nodes, options);
+  }
+
+  void endnotes() {
+    if (c_.endnotes.empty()) return;
+    enter_body_matter();
+    in_back_ = true;
+    open_section("endnotes", false, true);
+    context_.page_opens_chapter = true;
+    context_.running_head_right = "Notes";
+    section_title("Notes");
+    auto services = c_.paragraph_services();
+    for (const auto& note : c_.endnotes) {
+      std::vector<model::TextRun> runs;
+      if (!note.marker.empty()) runs.push_back(plain_run(note.marker + ". "));
+      runs.insert(runs.end(), note.runs.begin(), note.runs.end());
+      ParagraphStyle style;
+      style.size_pt = base_ * 0.9f;
+      place_paragraph(context_, services, runs, style);
+      context_.cursor_y_mm -= context_.line_height(base_) * 0.3f;
+    }
+  }
+
+  Composition& c_;
+  PdfWriterContext& context_;
+  float base_;
+  std::vector<ContentsEntry> contents_;
+  std::uint32_t chapter_number_ = 0;
+  bool in_back_ = false;
+};
+
+}  // namespace
+
+Result<void> compose_book_sections(Composition& composition) { return SectionComposer(composition).run(); }
+
+}  // namespace sorvel::print

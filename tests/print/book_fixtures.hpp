@@ -1,0 +1,37 @@
+// Books for the print tests and the benchmark: a generated novel of a given length with every
+// element a real book carries (title and copyright pages, parts of chapters, scene breaks,
+// footnotes and endnotes, a table, pictures, drop caps, running heads and bleed), written as a
+// project folder with its pictures.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "model/book/book.hpp"
+
+namespace sorvel::test_support {
+
+struct NovelShape {
+  std::uint32_t chapters = 30;
+  std::uint64_t words = 100'000;
+  bool pictures = true;
+  bool bleed = true;
+};
+
+model::Book generated_novel(const NovelShape& shape = {});
+
+// A plain PNG of the size: colour bands, so that rendering shows where it landed.
+std::string banded_png(std::uint32_t width, std::uint32_t height);
+
+// A white PNG of any size, written row by row so that a picture of 20,000 × 20,000 pixels
+// takes little memory to make (it compresses to a few hundred kilobytes).
+std::string plain_png_streamed(std::uint32_t width, std::uint32_t height);
+
+// The book as a project folder under `parent` with its pictures in "assets"; the folder's path.
+std::filesystem::path write_novel_project(const std::filesystem::path& parent, const model::Book& book);
+
+// The plain text of every paragraph of the novel, chapter by chapter (for LuaLaTeX).
+std::string novel_plain_text(const model::Book& book);
+
+}  // namespace sorvel::test_support

@@ -1,0 +1,137 @@
+// The page frame of the print composition: the fit rule, margins by page parity, folios,
+// trim and bleed boxes, chapter ranges.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "src/domain/print/context/writer_context.hpp"
+#include "src/domain/print/driver/pdf_export.hpp"
+
+namespace sorvel::print {
+namespace {
+
+std::unique_ptr<PdfWriterContext> frame(float bleed, model::StyleProfile& style, fonts::FontTable& fonts) {
+  style.typography.base_font_size_pt = 10;
+  style.typography.line_height_multiplier = 1;
+  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, bleed};
+  return make_writer_context("t", geometry, style, fonts);
+}
+
+TEST(PageFrame, ALineEndingOnTheLimitFitsAndOneBelowItDoesNot) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = frame(0, style, fonts);
+  float h = c->line_height(10);
+  c->cursor_y_mm = c->margin_bottom_mm + h;
+  EXPECT_TRUE(line_fits(*c, h));
+  c->cursor_y_mm -= 0.001f;
+  EXPECT_FALSE(line_fits(*c, h));
+  c->note_reserve_mm = 5;
+  c->cursor_y_mm = c->margin_bottom_mm + 5 + h;
+  EXPECT_TRUE(line_fits(*c, h));
+}
+
+TEST(PageFrame, MarginsSwapByParityAndFoliosCountByMatter) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = frame(0, style, fonts);
+  EXPECT_EQ(c->margin_left_mm, c->margin_inner_mm);
+  start_new_page(*c);
+  EXPECT_EQ(c->margin_left_mm, c->margin_outer_mm);
+  EXPECT_EQ(c->front_folio, 2u);
+  EXPECT_EQ(page_label(*c), "ii");
+  start_new_page(*c);
+  EXPECT_EQ(c->margin_left_mm, c->margin_inner_mm);
+  EXPECT_EQ(c->body_folio, 0u);
+  c->in_body_matter = true;
+  start_new_page(*c);
+  EXPECT_EQ(c->body_folio, 1u);
+  EXPECT_EQ(page_label(*c), "1");
+  EXPECT_EQ(c->pages.size(), 4u);
+  EXPECT_EQ(c->pages.back().role, PageRole::body);
+}
+
+TEST(PageFrame, RightAlignedTextWiderThanTheMeasureStartsAtTheLeftMargin) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;  // no faces: 0.45 em a character
+  auto c = frame(0, style, fonts);
+  EXPECT_NEAR(measure_text_width(*c, {}, "abcdefghij", 0, 10), 15.875f, 1e-3f);
+  std::string wide(200, 'x');
+  float before = c->cursor_y_mm;
+  draw_aligned_line(*c, wide, 10, 0, {}, Alignment::right);
+  EXPECT_FLOAT_EQ(c->cursor_y_mm, before - c->line_height(10));
+}
+
+TEST(PageFrame, RomanLabels) {
+  for (auto [n, text] : std::vector<std::pair<std::uint32_t, std::string>>{
+           {0, "0"}, {4, "iv"}, {9, "ix"}, {14, "xiv"}, {1994, "mcmxciv"}, {4000, "mmmm"}}) {
+    EXPECT_EQ(to_roman_lower(n), text) << n;
+  }
+}
+
+TEST(PageFrame, TheFirstPlacementOfAnAnchorWins) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = frame(0, style, fonts);
+  start_new_page(*c);
+  start_new_page(*c);
+  record_anchor_page(*c, "a");
+  start_new_page(*c);
+  record_anchor_page(*c, "a");
+  EXPECT_EQ(c->anchor_pages["a"], 3u);
+  EXPECT_EQ(c->anchor_labels["a"], "iii");
+}
+
+TEST(PageFrame, ChapterRangesEndBeforeTheNextStartAndTheLastAtTheLastPage) {
+  auto ranges = chapter_page_ranges({{"a", 3}, {"b", 9}, {"c", 20}, {"part/p", 2}}, 20);
+  EXPECT_EQ(ranges["chapter/a"], std::make_pair(3u, 8u));
+  EXPECT_EQ(ranges["chapter/b"], std::make_pair(9u, 19u));
+  EXPECT_EQ(ranges["chapter/c"], std::make_pair(20u, 20u));
+  EXPECT_EQ(ranges.count("chapter/p"), 0u);
+}
+
+// The TrimBox and BleedBox arrays of the saved pages, in page order, as numbers.
+std::vector<std::vector<double>> boxes_of(const std::string& pdf, const std::string& key) {
+  std::vector<std::vector<double>> boxes;
+  for (std::size_t at = pdf.find("/" + key + " ["); at != std::string::npos;
+       at = pdf.find("/" + key + " [", at + 1)) {
+    std::istringstream numbers(pdf.substr(at + key.size() + 3, pdf.find(']', at) - at - key.size() - 3));
+    std::vector<double> box(4);
+    numbers >> box[0] >> box[1] >> box[2] >> box[3];
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+void expect_box(const std::vector<double>& box, std::vector<double> expected) {
+  ASSERT_EQ(box.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], expected[i], 0.1) << i;
+}
+
+TEST(PageFrame, TrimAndBleedBoxesFollowTheOuterEdge) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  // 155.575 × 234.95 mm pages: 152.4 × 228.6 mm trim with a 3.175 mm bleed.
+  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 3.175f};
+  auto c = make_writer_context("t", geometry, style, fonts);
+  start_new_page(*c);
+  auto bytes = pdfwriter::save_pdf_document(*c->document);
+  ASSERT_TRUE(bytes) << bytes.error().display_text();
+  auto trims = boxes_of(*bytes, "TrimBox");
+  auto bleeds = boxes_of(*bytes, "BleedBox");
+  ASSERT_EQ(trims.size(), 2u);
+  ASSERT_EQ(bleeds.size(), 2u);
+  expect_box(trims[0], {0, 9, 432, 657});
+  expect_box(trims[1], {9, 9, 441, 657});
+  for (const auto& bleed : bleeds) expect_box(bleed, {0, 0, 441, 666});
+
+  // Without bleed the composition adds no BleedBox (the writer keeps its own trim).
+  ContextGeometry plain{152.4f, 228.6f, 20, 20, 22, 15, 0};
+  auto d = make_writer_context("t", plain, style, fonts);
+  auto without = pdfwriter::save_pdf_document(*d->document);
+  ASSERT_TRUE(without);
+  EXPECT_TRUE(boxes_of(*without, "BleedBox").empty());
+}
+
+}  // namespace
+}  // namespace sorvel::print

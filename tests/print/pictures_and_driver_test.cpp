@@ -1,0 +1,202 @@
+// The pictures a composition reads (guarded names, the pixel limit, the bounded cache) and the
+// driver around the composition (two passes, supersession, the storage lock, hostile books).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/domain/print/pictures/picture_source.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "tests/print/book_fixtures.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrintFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-print-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "book" / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path project() const { return root_ / "book"; }
+  void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static model::ImageAsset asset(std::string id, std::string file) {
+    model::ImageAsset a;
+    a.id = std::move(id);
+    a.filename = std::move(file);
+    return a;
+  }
+  fs::path root_;
+};
+
+TEST_F(PrintFolder, ANameThatClimbsOutOfTheAssetsIsRefusedWithItsName) {
+  write(root_ / "secret.png", test_support::banded_png(4, 4));
+  for (std::string name : {"../../secret.png", "../secret.png", "sub/x.png"}) {
+    PictureSource pictures(project(), {asset("a", name)});
+    auto checked = pictures.check({"a"});
+    ASSERT_FALSE(checked) << name;
+    EXPECT_NE(checked.error().find("\u201c" + name + "\u201d"), std::string::npos) << checked.error();
+    EXPECT_FALSE(pictures.picture("a"));
+  }
+}
+
+TEST_F(PrintFolder, ALinkOutOfTheAssetsIsRefused) {
+  write(root_ / "secret.png", test_support::banded_png(4, 4));
+  fs::create_symlink(root_ / "secret.png", project() / "assets" / "link.png");
+  PictureSource pictures(project(), {asset("a", "link.png")});
+  EXPECT_FALSE(pictures.check({"a"}));
+}
+
+TEST_F(PrintFolder, APictureOverThePixelLimitIsRefusedBeforeDecoding) {
+  // 20,000 × 20,000 of one colour compresses to a small file; only its header is read.
+  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
+  PictureSource pictures(project(), {asset("h", "huge.png")});
+  auto checked = pictures.check({"h"});
+  ASSERT_FALSE(checked);
+  EXPECT_NE(checked.error().find("20000 \u00d7 20000"), std::string::npos) << checked.error();
+}
+
+TEST_F(PrintFolder, TheCacheStaysWithinItsBudget) {
+  std::vector<model::ImageAsset> assets;
+  for (int i = 0; i < 12; ++i) {
+    std::string name = "p" + std::to_string(i) + ".png";
+    write(project() / "assets" / name, test_support::banded_png(300, 300));
+    assets.push_back(asset(name, name));
+  }
+  const std::size_t budget = 3 * 300 * 300 * 4;  // three pictures
+  PictureSource pictures(project(), assets, budget);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& a : assets) {
+      auto got = pictures.picture(a.id);
+      ASSERT_TRUE(got && *got) << a.id;
+      EXPECT_EQ((*got)->width, 300u);
+      EXPECT_LE(pictures.cached_bytes(), budget);
+      EXPECT_LE(pictures.cached_count(), 3u);
+    }
+  }
+  // A missing file or an unknown id leaves its place empty without an error.
+  PictureSource missing(project(), {asset("m", "missing.png")});
+  auto none = missing.picture("m");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+}
+
+model::Book small_book() {
+  test_support::NovelShape shape;
+  shape.chapters = 3;
+  shape.words = 1500;
+  shape.pictures = false;
+  return test_support::generated_novel(shape);
+}
+
+TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
+  auto book = small_book();
+  auto exported = run_pdf_export({book, project()});
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ(exported->passes, 2u);
+  EXPECT_EQ(exported->bytes.rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(exported->facts.chapter_ranges.size(), 3u);
+  EXPECT_EQ(exported->facts.page_labels.size(), exported->pages.size());
+
+  PdfExportRequest preview{book, project()};
+  preview.preview = true;
+  preview.known_facts = exported->facts;
+  preview.superseded = std::make_shared<std::atomic<bool>>(false);
+  auto again = run_pdf_export(preview);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->passes, 1u);
+}
+
+TEST_F(PrintFolder, ASupersededPreviewAnswersSupersededBeforeAndAfterComposing) {
+  auto book = small_book();
+  PdfExportRequest preview{book, project()};
+  preview.preview = true;
+  preview.superseded = std::make_shared<std::atomic<bool>>(true);
+  auto early = run_pdf_export(preview);
+  ASSERT_FALSE(early);
+  EXPECT_EQ(early.error(), "Print update superseded");
+
+  preview.superseded->store(false);
+  preview.on_compose = [flag = preview.superseded] { flag->store(true); };
+  auto late = run_pdf_export(preview);
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), "Print update superseded");
+}
+
+TEST_F(PrintFolder, APreviewComposesWithoutTheStorageLockAndAnExportWithIt) {
+  auto book = small_book();
+  auto other_thread_can_lock = [] {
+    std::atomic<bool> locked{false};
+    std::thread saver([&] {
+      auto guard = persistence::storage_lock();
+      locked = true;
+    });
+    // An export holds the lock: the saver waits until the composition is done.
+    for (int i = 0; i < 50 && !locked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool result = locked;
+    saver.detach();
+    return result;
+  };
+  bool preview_lets_saves_through = false;
+  PdfExportRequest preview{book, project()};
+  preview.preview = true;
+  preview.on_compose = [&] {
+    preview_lets_saves_through = other_thread_can_lock();
+    EXPECT_FALSE(persistence::storage_lock_held());
+  };
+  ASSERT_TRUE(run_pdf_export(preview));
+  EXPECT_TRUE(preview_lets_saves_through);
+
+  bool export_holds = false;
+  PdfExportRequest exported{book, project()};
+  exported.on_compose = [&] { export_holds = persistence::storage_lock_held(); };
+  ASSERT_TRUE(run_pdf_export(exported));
+  EXPECT_TRUE(export_holds);
+}
+
+TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
+  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
+  struct Case {
+    const char* name;
+    std::function<void(model::Book&)> spoil;
+    const char* expected;
+  };
+  auto with_picture = [](std::string file) {
+    return [file](model::Book& book) {
+      model::ImageAsset a;
+      a.id = "x";
+      a.filename = file;
+      book.assets.push_back(a);
+      model::ImageNode image;
+      image.id = "img";
+      image.asset_id = "x";
+      std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(image);
+    };
+  };
+  std::vector<Case> cases = {
+      {"climbing name", with_picture("../../etc/passwd"), "\u201c../../etc/passwd\u201d"},
+      {"huge picture", with_picture("huge.png"), "too large to print"},
+      {"zero trim", [](model::Book& book) { book.export_settings.print.page_settings.trim_width_in = 0; },
+       "trim"},
+  };
+  for (const auto& c : cases) {
+    auto book = small_book();
+    c.spoil(book);
+    auto result = run_pdf_export({book, project()});
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_NE(result.error().find(c.expected), std::string::npos) << c.name << ": " << result.error();
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

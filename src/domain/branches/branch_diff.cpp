@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "json/text.hpp"
 
@@ -43,6 +45,19 @@ const Value* element_with_id(const Value& array, const std::string& id) {
     if (element_id.is_string() && element_id.as_string() == id) return &element;
   }
   return nullptr;
+}
+
+// Keyed collections hold each id once (checked before they are indexed).
+std::unordered_map<std::string_view, const Value*> index_by_id(const Value& array) {
+  std::unordered_map<std::string_view, const Value*> index;
+  index.reserve(array.as_array().size());
+  for (const Value& element : array.as_array()) index.emplace(element["id"].as_string(), &element);
+  return index;
+}
+
+const Value* lookup(const std::unordered_map<std::string_view, const Value*>& index, const std::string& id) {
+  auto found = index.find(id);
+  return found == index.end() ? nullptr : found->second;
 }
 
 Value ids_value(const std::vector<std::string>& ids) {
@@ -121,9 +136,11 @@ class Differ {
                      const std::vector<std::string>& branch_ids, const std::vector<std::string>& canon_ids) {
     std::set<std::string> ids(base_ids.begin(), base_ids.end());
     ids.insert(branch_ids.begin(), branch_ids.end());
+    // Indexed once: a linear search per id is quadratic in long collections (a book's sections).
+    const auto base_index = index_by_id(base), branch_index = index_by_id(branch), canon_index = index_by_id(canon);
     for (const auto& id : ids) {
       path_.push_back({ChangePathSegment::Kind::Item, id});
-      auto r = diff(element_with_id(base, id), element_with_id(branch, id), element_with_id(canon, id));
+      auto r = diff(lookup(base_index, id), lookup(branch_index, id), lookup(canon_index, id));
       path_.pop_back();
       if (!r) return r;
     }

@@ -212,12 +212,6 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
                                      std::pair{&*canon_drafts, false}}) {
     if (auto owned = check_manuscript_owners(*drafts, s, branch_side); !owned) return std::move(owned).take_error();
   }
-  const Value base_list = draft_list_value(*base_drafts, s, false);
-  const Value branch_list = draft_list_value(*branch_drafts, s, true);
-  const Value canon_list = draft_list_value(*canon_drafts, s, false);
-  auto draft_changes = domain::diff_json_document("book", "drafts", base_list, branch_list, canon_list);
-  if (!draft_changes) return std::move(draft_changes).take_error();
-  add_changes(out.changes, std::move(draft_changes).value(), "drafts", "drafts", &branch_list, &base_list, false);
   out.canon_active_draft_id = canon_drafts->active_draft_id;
   for (const Value& draft : canon_drafts->list_value["drafts"].as_array()) {
     const Value& id = draft["id"];
@@ -225,6 +219,15 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
     out.canon_drafts.push_back({id.is_string() ? id.as_string() : std::string(),
                                 draft_name.is_string() ? draft_name.as_string() : std::string()});
   }
+  {
+    const Value base_list = draft_list_value(std::move(base_drafts->list_value), s, false);
+    const Value branch_list = draft_list_value(std::move(branch_drafts->list_value), s, true);
+    const Value canon_list = draft_list_value(std::move(canon_drafts->list_value), s, false);
+    auto draft_changes = domain::diff_json_document("book", "drafts", base_list, branch_list, canon_list);
+    if (!draft_changes) return std::move(draft_changes).take_error();
+    add_changes(out.changes, std::move(draft_changes).value(), "drafts", "drafts", &branch_list, &base_list, false);
+  }
+  for (auto* drafts : {&*base_drafts, &*branch_drafts, &*canon_drafts}) drafts->manuscripts.clear();
 
   // Files, by owner and path.
   std::set<FileKey> keys;

@@ -119,7 +119,7 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
     element.as_object().insert_or_assign("content", (*manuscript)->document);
     elements.push_back(std::move(element));
     out.registered_files.insert(expected);
-    out.manuscripts[meta.id] = {expected, (*manuscript)->document, (*manuscript)->bytes};
+    out.manuscripts[meta.id] = {expected, std::move((*manuscript)->document), std::move((*manuscript)->bytes)};
   }
   if (!ids.count(list.active_draft_id)) return make_error("The active draft is missing from its list");
   for (const auto& file : inventory) {
@@ -132,8 +132,8 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
   return out;
 }
 
-Value draft_list_value(const DraftManuscripts& manuscripts, const model::BranchSnapshot& snapshot, bool branch_side) {
-  Value value = manuscripts.list_value;
+Value draft_list_value(Value list_value, const model::BranchSnapshot& snapshot, bool branch_side) {
+  Value value = std::move(list_value);
   const domain::NormalizeIdentity identity{snapshot.identity.name, snapshot.identity.base_book_id,
                                            snapshot.identity.base_world_id, snapshot.branch_book_id,
                                            snapshot.branch_world_id};

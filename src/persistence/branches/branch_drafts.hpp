@@ -37,8 +37,8 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
                                                 const std::string& active_path);
 
 // The draft list as the three-way diff compares it: no file names, counts or times, and each
-// draft's content normalised as a book document.
-json::Value draft_list_value(const DraftManuscripts& manuscripts, const model::BranchSnapshot& snapshot,
-                             bool branch_side);
+// draft's content normalised as a book document. Takes the `list_value` of a version (moved in
+// when the caller no longer needs it: the contents are whole books).
+json::Value draft_list_value(json::Value list_value, const model::BranchSnapshot& snapshot, bool branch_side);
 
 }  // namespace sorvel::persistence

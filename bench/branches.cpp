@@ -1,0 +1,128 @@
+// Experimental branches of the large book (a book.json of about 20 MB with its World): making a
+// branch, and comparing it after 1% of the book's blocks changed in the branch and another 1%
+// in the canon. Goal: the comparison under one second.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench/large_book.hpp"
+#include "json/text.hpp"
+#include "src/persistence/branches/branch_comparison.hpp"
+#include "src/persistence/branches/branch_creation.hpp"
+#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/projects/project_folders.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace p = sorvel::persistence;
+using namespace sorvel;
+
+fs::path bench_root() {
+  static const fs::path root = [] {
+    std::string pattern = (fs::temp_directory_path() / "sorvel-bench-XXXXXX").string();
+    fs::path made(::mkdtemp(pattern.data()));
+    ::setenv("HOME", made.c_str(), 1);
+    return made;
+  }();
+  return root;
+}
+
+fs::path large_project(const std::string& name) {
+  fs::create_directories(bench_root() / name);
+  model::Book book = bench::large_book();
+  auto created = p::create_project_folder(bench_root() / name, "Large", book, false);
+  const fs::path folder = created->folder;
+  (void)p::write_file_atomically(folder / "world.json", R"({"id":"world-1","name":"Marches","entities":[]})");
+  // The repeated outline gets ids of its own: the comparison matches sections by id.
+  auto value = json::parse(*p::read_file(folder / "book.json", p::FileKind::Book));
+  std::size_t copy = 0;
+  for (auto& section : value->as_object()["sections"].as_array()) {
+    auto& members = section.as_object();
+    members.insert_or_assign("id", json::Value(members["id"].as_string() + "-" + std::to_string(copy++)));
+  }
+  (void)p::write_file_atomically(folder / "book.json", json::write_pretty(*value));
+  // A branch is made only when every picture the book names is there.
+  for (const auto& asset : book.assets) (void)p::write_file_atomically(folder / "assets" / asset.filename, "picture");
+  return folder;
+}
+
+Result<model::CreatedBranch> make_branch(const fs::path& book) {
+  auto source = p::resolve_branch_owners(book.string(), bench_root() / ".sorvel/series.json");
+  if (!source) return std::move(source).take_error();
+  auto storage = p::branch_storage_dir(source->project_path, true);
+  if (!storage) return std::move(storage).take_error();
+  return p::create_branch({source->project_path, source->world_file, *storage, "Bench", source->book_sha256,
+                           source->world_sha256, source->series_id});
+}
+
+// Marks every hundredth block from `offset` on, and answers how many blocks there are.
+std::size_t change_blocks(const fs::path& book_file, std::size_t offset) {
+  auto value = json::parse(*p::read_file(book_file, p::FileKind::Book));
+  std::size_t index = 0;
+  for (auto& section : value->as_object()["sections"].as_array()) {
+    json::Value* nodes = section.is_object() ? section.as_object().find("nodes") : nullptr;
+    if (!nodes || !nodes->is_array()) continue;
+    for (auto& node : nodes->as_array()) {
+      if (index++ % 100 == offset && node.is_object()) node.as_object().insert_or_assign("benchEdit", json::Value(index));
+    }
+  }
+  (void)p::write_file_atomically(book_file, json::write_pretty(*value));
+  return index;
+}
+
+void BM_BranchCreate20MB(benchmark::State& state) {
+  const fs::path book = large_project("create");
+  state.counters["bookMB"] = static_cast<double>(fs::file_size(book / "book.json")) / (1024 * 1024);
+  for (auto _ : state) {
+    auto created = make_branch(book);
+    if (!created) state.SkipWithError(created.error().c_str());
+  }
+}
+BENCHMARK(BM_BranchCreate20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BranchCompare20MB(benchmark::State& state) {
+  const fs::path book = large_project("compare");
+  auto created = make_branch(book);
+  if (!created) {
+    state.SkipWithError(created.error().c_str());
+    return;
+  }
+  const std::size_t blocks = change_blocks(fs::path(created->project_path) / "book.json", 0);
+  change_blocks(book / "book.json", 50);
+  state.counters["blocks"] = static_cast<double>(blocks);
+  std::size_t changes = 0;
+  for (auto _ : state) {
+    auto comparison = p::compare_branch(created->project_path, book, book / "world.json", std::nullopt);
+    if (!comparison) {
+      state.SkipWithError(comparison.error().c_str());
+      break;
+    }
+    changes = comparison->changes.size();
+  }
+  state.counters["changes"] = static_cast<double>(changes);
+}
+BENCHMARK(BM_BranchCompare20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// Loading the branch alone (the first step of every branch command): hashes and identities.
+void BM_BranchLoad20MB(benchmark::State& state) {
+  const fs::path book = large_project("load");
+  auto created = make_branch(book);
+  for (auto _ : state) {
+    auto loaded = p::load_branch_snapshot(created->project_path);
+    if (!loaded) state.SkipWithError(loaded.error().c_str());
+  }
+}
+BENCHMARK(BM_BranchLoad20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

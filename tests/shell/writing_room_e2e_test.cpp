@@ -340,6 +340,46 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
 }
 
 // The shelf's search finds a book by what the room stored for it when it was open, and opens it.
+// The branches panel (Ctrl+Alt+5): a branch started from the book, then opened from the list;
+// the room shows the working copy with its banner.
+TEST_F(WritingRoom, StartsAndOpensABranch) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  {
+    std::ofstream world(book / "world.json", std::ios::binary);
+    world << R"({"id":"world-1","name":"Marches"})";
+  }
+  open(book, "Branch Book");
+  keys("ctrl+alt+5");
+  type("Try");
+  keys("Return");
+  const fs::path storage = dir_ / "books" / ".sorvel-branches";
+  fs::path working;
+  for (int i = 0; i < 100 && working.empty(); ++i) {
+    if (fs::exists(storage)) {
+      for (const auto& entry : fs::directory_iterator(storage)) {
+        if (fs::exists(entry.path() / "Working.bookproj")) working = entry.path() / "Working.bookproj";
+      }
+    }
+    if (working.empty()) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(working.empty()) << "no branch was made";
+  std::this_thread::sleep_for(1s);
+  shot("branches-panel.png");
+  keys("Tab Tab Return");  // past "Start a branch" to the branch's "Open"
+  ASSERT_TRUE(wait_title("^Branch Book \\[Branch: Try\\] — Sorvel$", 30s)) << "the branch did not open";
+  std::this_thread::sleep_for(1s);
+  shot("branch-room.png");
+  // Inside the branch the panel's first button compares it with the book.
+  keys("ctrl+alt+5");
+  std::this_thread::sleep_for(1s);
+  keys("Return");
+  std::this_thread::sleep_for(2s);
+  shot("branch-compare.png");
+  stop();
+}
+
 TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");

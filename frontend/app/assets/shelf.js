@@ -1,6 +1,7 @@
 // The author's shelf: recent books, a new book, the sample, a book from a folder, rename and
 // delete, and the open book in the writing room (room.js, built from src/room). Every step says in words what it is doing and,
 // when the back end refuses, shows the back end's own sentence.
+import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
 import * as importPanel from "./import-panel.js";
 import * as launchPanel from "./launch-panel.js";
@@ -11,7 +12,7 @@ import * as templatesPanel from "./templates-panel.js";
 const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
-const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel];
+const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel];
 
 const $ = (id) => document.getElementById(id);
 
@@ -53,7 +54,9 @@ function showBook(path, opened, timing = null) {
   view.hidden = false;
   $("shelf").hidden = true;
   document.body.classList.add("in-room");
-  room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels, timing });
+  room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels, timing,
+    // A branch and its original are books of their own: the room closes and the other opens.
+    openOther: async (other) => { await closeBook(); return openBook(other); } });
   // The library's search finds this book from now on; a refusal only costs the search.
   sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
 }

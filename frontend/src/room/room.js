@@ -26,10 +26,11 @@ const afterPaint = (fn) => requestAnimationFrame(() => {
 const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+");
 
 export class Room {
-  constructor(host, path, opened, { onClose, panels = [], timing = null }) {
+  constructor(host, path, opened, { onClose, panels = [], timing = null, openOther = null }) {
     this.host = host;
     this.path = path;
     this.onClose = onClose;
+    this.openOther = openOther;
     this.panels = panels;
     this.start(opened);
     if (timing) this.measure(timing);
@@ -83,6 +84,10 @@ export class Room {
       el("header", { class: "room-bar" },
         el("button", { type: "button", title: "Back to the shelf (saves first)", onclick: () => this.close() }, "← Shelf"),
         el("h1", { id: "book-title" }, this.book.metadata.title || this.manifest.name),
+        this.book.metadata.experimentalBranch
+          ? el("p", { id: "branch-banner", class: "branch-banner", role: "note" },
+            `Branch “${this.book.metadata.experimentalBranch.name}”: a copy to experiment in; the book itself is unchanged.`)
+          : null,
         el("span", { class: "byline" }, [this.book.metadata.subtitle, this.book.metadata.authorName ? `by ${this.book.metadata.authorName}` : ""]
           .filter(Boolean).join(" · ")),
         this.panelBar,
@@ -447,6 +452,13 @@ export class Room {
       insertSection: (section) => { dialog.close(); this.insertSection(section); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       status: (text) => this.status(text),
+      openProject: async (other) => {           // saves, closes this book and opens another
+        dialog.close();
+        if (!this.openOther || !(await this.save(false))) return;
+        document.removeEventListener("keydown", this.keys, true);
+        this.view?.destroy();
+        this.openOther(other);
+      },
     };
     Promise.resolve(panel.mount(box, context)).catch((e) => {
       box.append(el("p", { class: "status bad" }, String(e)));

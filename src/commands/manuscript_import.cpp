@@ -256,6 +256,12 @@ app::Answer commit_manuscript_import(app::Call& call) {
   return app::record_answer(*answer);
 }
 
+app::Answer reimport_last_source(app::Call& call) {
+  auto project_path = call.arg<std::string>("projectPath");
+  auto status = im::reimport_source_status(project_path);
+  return status ? *status : app::null_answer();
+}
+
 }  // namespace
 
 void register_manuscript_import_commands(app::AppContext& app) {
@@ -265,6 +271,7 @@ void register_manuscript_import_commands(app::AppContext& app) {
   app::register_command(app, "prepare_pasted_manuscript", prepare_pasted_manuscript);
   app::register_command(app, "discard_manuscript_import", discard_manuscript_import);
   app::register_command(app, "commit_manuscript_import", commit_manuscript_import);
+  app::register_command(app, "reimport_last_source", reimport_last_source);
 }
 
 }  // namespace sorvel::commands

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "src/archive/xml_events.hpp"
+#include "src/import/heading_classify.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -27,11 +28,6 @@ std::optional<std::uint32_t> parse_number(std::string_view text) {
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
 
 std::optional<std::string> six_hex_color(const XmlEvent& e) {
   const auto value = archive::attribute_by_local_name(e, "val");

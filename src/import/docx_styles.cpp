@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "src/archive/xml_events.hpp"
+#include "src/import/heading_classify.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -11,11 +12,6 @@ using archive::XmlEvent;
 using archive::XmlEventKind;
 using archive::XmlNext;
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
 
 }  // namespace
 

@@ -75,13 +75,6 @@ std::string lower_unicode(std::string_view text) {
   return out;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -136,6 +129,37 @@ std::optional<std::pair<std::string_view, std::string_view>> split_at_last_separ
 bool short_digits(std::string_view text) { return text.size() >= 1 && text.size() <= 3 && all_digits(text); }
 
 }  // namespace
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
+}
+
+std::optional<std::string> back_matter_role_from_heading(std::string_view title) {
+  const std::string lower = lower_ascii(trimmed(title));
+  if (lower == "about the author") return "about_the_author";
+  if (lower == "acknowledgements" || lower == "acknowledgments") return "acknowledgments";
+  if (lower.rfind("also by", 0) == 0) return "also_by";
+  return std::nullopt;
+}
+
+bool is_unnumbered_chapter_title(std::string_view title) {
+  const std::string lower = lower_ascii(trimmed(title));
+  return lower == "prologue" || lower == "epilogue" || lower == "interlude" || lower == "afterword" ||
+         lower == "prolog" || lower == "epilog" || lower == "preface" || lower == "introduction";
+}
+
+bool is_part_heading(std::string_view title) {
+  return lower_ascii(trimmed(title)).rfind("part", 0) == 0 && classify_heading_text(title);
+}
 
 bool is_roman_numeral(std::string_view text) {
   std::string_view t = trim(text);

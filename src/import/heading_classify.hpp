@@ -3,6 +3,7 @@
 // with its copy, version and draft markers taken off ("My Novel (copy)" gives "My Novel").
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,15 @@ std::string title_from_filename(std::string_view name);
 
 bool is_roman_numeral(std::string_view text);
 bool is_number_words(std::string_view text);
+
+// Division headings the importers treat apart: back matter ("About the Author" gives
+// "about_the_author"), chapters printed without a number ("Prologue"), and parts ("Part Two").
+std::optional<std::string> back_matter_role_from_heading(std::string_view title);
+bool is_unnumbered_chapter_title(std::string_view title);
+bool is_part_heading(std::string_view title);
+
+// ASCII letters lower-cased; ASCII white space trimmed at both ends.
+std::string lower_ascii(std::string_view text);
+std::string trimmed(std::string_view text);
 
 }  // namespace sorvel::importers

@@ -144,19 +144,63 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   return p::commit_file_transaction(folder / ".manuscript-import-transaction", owners, files, folders);
 }
 
+namespace {
+
+std::optional<std::uint64_t> modified_ms(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+}
+
+}  // namespace
+
+std::optional<std::string> reimport_source_status(const std::string& project_path) {
+  std::optional<std::string> text;
+  {
+    auto guard = p::storage_lock();
+    auto read = p::read_file_if_present(std::filesystem::path(project_path) / "reimport-source.json",
+                                        p::FileKind::Record, p::Links::Refuse);
+    if (!read || !*read) return std::nullopt;
+    text = std::move(**read);
+  }
+  auto value = json::parse(*text);
+  if (!value) return std::nullopt;
+  const json::Value *path = nullptr, *format = nullptr, *modified = nullptr;
+  if (value->is_object()) {
+    path = value->as_object().find("path");
+    format = value->as_object().find("format");
+    modified = value->as_object().find("modifiedMs");
+  } else if (value->is_array() && value->as_array().size() == 3) {
+    path = &value->as_array()[0];
+    format = &value->as_array()[1];
+    modified = &value->as_array()[2];
+  }
+  if (!path || !format || !modified || !path->is_string() || !format->is_string() ||
+      modified->kind() != json::Kind::UInt)
+    return std::nullopt;
+  const std::string& kind = format->as_string();
+  if (kind != "docx" && kind != "markdown" && kind != "rtf" && kind != "odt" && kind != "txt") return std::nullopt;
+  const auto now = modified_ms(path->as_string());
+  const bool exists = now.has_value();
+  const bool changed = exists && *now != modified->as_uint();
+  const std::string file_name = std::filesystem::path(path->as_string()).filename().string();
+  return "{\"path\":" + json::write_pretty(*path) + ",\"fileName\":" + json::write_pretty(json::Value(file_name)) +
+         ",\"format\":" + json::write_pretty(*format) + ",\"exists\":" + (exists ? "true" : "false") +
+         ",\"changed\":" + (changed ? "true" : "false") + "}";
+}
+
 void record_reimport_source(const std::filesystem::path& project_folder, const std::filesystem::path& source,
                             const std::string& format) {
-  struct stat info {};
-  if (::stat(source.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return;
-  const std::uint64_t modified_ms = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
-                                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+  const auto modified = modified_ms(source);
+  if (!modified) return;
   std::error_code error;
   auto canonical = std::filesystem::canonical(source, error);
   // Keys in the record's own order (a JSON object value would sort them).
   const std::string path = error ? source.string() : canonical.string();
   const std::string text = "{\n  \"path\": " + json::write_pretty(json::Value(path)) + ",\n  \"format\": " +
                            json::write_pretty(json::Value(format)) +
-                           ",\n  \"modifiedMs\": " + std::to_string(modified_ms) + "\n}";
+                           ",\n  \"modifiedMs\": " + std::to_string(*modified) + "\n}";
   (void)p::write_file_atomically(project_folder / "reimport-source.json", text);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,9 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
 // Best effort: "reimport-source.json" names the source, its format and its modification time.
 void record_reimport_source(const std::filesystem::path& project_folder, const std::filesystem::path& source,
                             const std::string& format);
+
+// The recorded source of the last single-file import, as the front end shows it: {path,
+// fileName, format, exists, changed} as JSON text, or nothing when no usable record exists.
+std::optional<std::string> reimport_source_status(const std::string& project_path);
 
 }  // namespace sorvel::importers

@@ -10,35 +10,10 @@
 namespace sorvel::importers {
 namespace {
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
 
-std::optional<std::string> back_matter_role(const std::string& title) {
-  const std::string lower = lower_ascii(title);
-  if (lower == "about the author") return "about_the_author";
-  if (lower == "acknowledgements" || lower == "acknowledgments") return "acknowledgments";
-  if (lower.rfind("also by", 0) == 0) return "also_by";
-  return std::nullopt;
-}
 
-bool is_unnumbered_title(const std::string& title) {
-  const std::string lower = lower_ascii(title);
-  return lower == "prologue" || lower == "epilogue" || lower == "interlude" || lower == "afterword" ||
-         lower == "prolog" || lower == "epilog" || lower == "preface" || lower == "introduction";
-}
 
-bool is_part_heading(const std::string& title) {
-  return lower_ascii(title).rfind("part", 0) == 0 && classify_heading_text(title);
-}
 
 bool is_scene_break_text(const std::string& text) {
   if (text.empty() || text.size() > 12) return false;
@@ -214,7 +189,7 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
         *p->style_id != "Title" && *p->style_id != "Subtitle")
       return text;
     if (by_words && text.size() <= 59 && classify_heading_text(text)) return text;
-    if ((chapter_level > 0 || by_words) && text.size() <= 59 && back_matter_role(text) &&
+    if ((chapter_level > 0 || by_words) && text.size() <= 59 && back_matter_role_from_heading(text) &&
         p->style_id && heading_style_level(*p->style_id) > 0)
       return text;
     return std::nullopt;
@@ -243,13 +218,13 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
         part.part_number = ++part_counter;
         body.emplace_back(std::move(part));
         after_part = true;
-      } else if (auto role = back_matter_role(*title)) {
+      } else if (auto role = back_matter_role_from_heading(*title)) {
         model::BackMatterBlock section;
         section.id = persistence::new_uuid_v4();
         section.role = *role;
         section.title = *title;
         open = std::move(section);
-      } else if (is_unnumbered_title(*title)) {
+      } else if (is_unnumbered_chapter_title(*title)) {
         model::Chapter chapter = new_chapter(*title, 0);
         chapter.chapter_number.reset();
         chapter.numbered = false;

@@ -19,17 +19,7 @@ namespace {
 
 constexpr std::uint64_t kPictureCap = 52'428'800;
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
 
 std::string strip_inline_markup(std::string_view line) {
   std::string out;
@@ -38,19 +28,7 @@ std::string strip_inline_markup(std::string_view line) {
   return out;
 }
 
-std::optional<std::string> back_matter_role(const std::string& title) {
-  const std::string lower = lower_ascii(title);
-  if (lower == "about the author") return "about_the_author";
-  if (lower == "acknowledgements" || lower == "acknowledgments") return "acknowledgments";
-  if (lower.rfind("also by", 0) == 0) return "also_by";
-  return std::nullopt;
-}
 
-bool is_unnumbered_title(const std::string& title) {
-  const std::string lower = lower_ascii(title);
-  return lower == "prologue" || lower == "epilogue" || lower == "interlude" || lower == "afterword" ||
-         lower == "preface" || lower == "introduction";
-}
 
 struct ImageReference {
   std::string node_id;
@@ -148,20 +126,20 @@ struct MarkdownReader {
     }
     close_division();
     need_chapter = false;
-    if (lower_ascii(text).rfind("part", 0) == 0 && classify_heading_text(text)) {
+    if (is_part_heading(text)) {
       model::Part part;
       part.id = persistence::new_uuid_v4();
       part.title = text;
       part.part_number = ++part_counter;
       sections.emplace_back(std::move(part));
       need_chapter = true;
-    } else if (auto role = back_matter_role(text)) {
+    } else if (auto role = back_matter_role_from_heading(text)) {
       model::BackMatterBlock back;
       back.id = persistence::new_uuid_v4();
       back.role = *role;
       back.title = text;
       open = std::move(back);
-    } else if (is_unnumbered_title(text)) {
+    } else if (is_unnumbered_chapter_title(text)) {
       model::Chapter chapter = new_chapter(text, 0);
       chapter.chapter_number.reset();
       chapter.numbered = false;

@@ -4,16 +4,11 @@
 
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/import/heading_classify.hpp"
 
 namespace sorvel::importers {
 namespace {
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return out;
-}
 
 bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;

@@ -33,12 +33,6 @@ std::string_view trim_unicode(std::string_view text) {
   return text;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 bool is_named_section(std::string_view line) {
   std::string lower = lower_ascii(line);

@@ -16,6 +16,7 @@
 namespace sorvel::importers {
 namespace {
 
+namespace fs = std::filesystem;
 namespace pt = sorvel::persistence::testing;
 
 std::string quoted(const std::string& text) { return json::write_pretty(json::Value(text)); }
@@ -103,6 +104,26 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
   EXPECT_TRUE(call("discard_manuscript_import", R"({"preparationIds":[)" + quoted(id) + R"(,"nope"]})"));
   EXPECT_EQ(held->prepared.size(), 0u);
   EXPECT_EQ(staging_folders(), folders_before);
+}
+
+TEST_F(ImportCommands, ASingleFileCommitRecordsItsSourceForReimport) {
+  auto last = [&] { return *call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"); };
+  EXPECT_EQ(last(), "null");
+  const std::string id = prepare_text("Draft.TXT", "CHAPTER ONE\nText.\n");
+  auto book = pt::book_from(saved_book());
+  ASSERT_TRUE(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                   R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" +
+                                                   json::write_compact(book) + "}"));
+  const auto source = fs::canonical(root() / "Draft.TXT").string();
+  EXPECT_EQ(last(), R"({"path":)" + quoted(source) + R"(,"fileName":"Draft.TXT","format":"txt","exists":true,"changed":false})");
+  // Saved again later (a newer modification time), then deleted.
+  fs::last_write_time(source, fs::last_write_time(source) + std::chrono::seconds(5));
+  EXPECT_NE(last().find(R"("exists":true,"changed":true)"), std::string::npos);
+  fs::remove(source);
+  EXPECT_NE(last().find(R"("exists":false,"changed":false)"), std::string::npos);
+  // A damaged record is left in place and answers null.
+  std::ofstream(project_ / "reimport-source.json") << "{\"path\":";
+  EXPECT_EQ(last(), "null");
 }
 
 TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {

@@ -1,4 +1,4 @@
-// Import a manuscript into the open book: choose a file (Word, Markdown or plain text) or paste
+// Import a manuscript into the open book: choose a file (Word, OpenDocument, Markdown or text) or paste
 // text, see what was found (chapters, front and back matter, pictures, warnings), and add it to
 // the end of the book in one step, or drop it. The book is saved first, because an import is
 // prepared against the book as it is on disk.
@@ -6,7 +6,7 @@ import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Import";
 
-const kFormats = { docx: "docx", md: "md", markdown: "md", txt: "txt" };
+const kFormats = { docx: "docx", odt: "odt", md: "md", markdown: "md", txt: "txt" };
 
 function formatOf(path) {
   const dot = path.lastIndexOf(".");
@@ -85,10 +85,10 @@ export async function mount(container, context) {
 
   async function chooseFile() {
     const path = await invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
-      filters: [{ name: "Manuscripts", extensions: ["docx", "md", "markdown", "txt"] }] } }).catch(() => null);
+      filters: [{ name: "Manuscripts", extensions: ["docx", "odt", "md", "markdown", "txt"] }] } }).catch(() => null);
     if (!path) return;
     const format = formatOf(path);
-    if (!format) return say("Sorvel reads Word (.docx), Markdown (.md) and plain text (.txt) manuscripts.", "bad");
+    if (!format) return say("Sorvel reads Word (.docx), OpenDocument (.odt), Markdown (.md) and plain text (.txt) manuscripts.", "bad");
     await prepare(() => invoke("prepare_manuscript_import", { sourcePath: path, projectPath: context.projectPath,
       format, chapterSplit: split.value || null, verifySource: format === "docx" }));
   }

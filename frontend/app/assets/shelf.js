@@ -99,6 +99,43 @@ async function createBook(event) {
   showBook(created.path, created);
 }
 
+// A new book from a manuscript file: the book is made in the chosen folder, the manuscript is
+// read into it for review, and its chapters, pictures, title and author become the book's.
+async function importManuscript() {
+  const parentDir = $("new-parent").value.trim();
+  if (!parentDir) return status("Choose the folder the new book goes into (below), then import.", "bad");
+  const source = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
+    filters: [{ name: "Manuscripts", extensions: ["docx", "odt", "md", "markdown", "txt"] }] } }).catch(() => null);
+  if (!source) return;
+  const extension = source.slice(source.lastIndexOf(".") + 1).toLowerCase();
+  const format = { docx: "docx", odt: "odt", md: "md", markdown: "md", txt: "txt" }[extension];
+  if (!format) return status("Sorvel imports Word (.docx), OpenDocument (.odt), Markdown (.md) and text (.txt) files.", "bad");
+  const stem = source.slice(source.lastIndexOf("/") + 1).replace(/\.[^.]*$/, "");
+  const created = await step(`Making a book for “${stem}”…`, () => sorvel.invoke("create_project", { name: stem, parentDir }));
+  if (!created) return;
+  const unlisten = await sorvel.listen("import-progress", (event) => {
+    const { stage, done, total } = event.payload ?? {};
+    status(`Reading the manuscript: ${stage} (${done + 1} of ${total})…`);
+  }).catch(() => null);
+  const prepared = await step("Reading the manuscript…", () => sorvel.invoke("prepare_manuscript_import",
+    { sourcePath: source, projectPath: created.path, format, verifySource: format === "docx" }));
+  if (typeof unlisten === "function") unlisten();
+  if (!prepared) return;
+  const found = prepared.book;
+  const book = { ...created.book, sections: found.sections, assets: [...created.book.assets, ...found.assets],
+    metadata: { ...created.book.metadata, title: found.metadata.title || created.book.metadata.title,
+      authorName: found.metadata.authorName || created.book.metadata.authorName } };
+  const committed = await step(`Adding ${found.sections.length} section(s) to the book…`, () =>
+    sorvel.invoke("commit_manuscript_import", { projectPath: created.path, preparationIds: [prepared.preparationId], book }));
+  if (!committed) return;
+  const opened = await step("Opening the imported book…", () => sorvel.invoke("open_project", { path: created.path }));
+  if (opened) showBook(created.path, opened);
+  const notes = [];
+  if (prepared.picturesDropped) notes.push(`${prepared.picturesDropped} picture(s) could not be brought in`);
+  if ((prepared.outsideFiles ?? []).length) notes.push(`pictures copied from outside the manuscript's folder: ${prepared.outsideFiles.join(", ")}`);
+  if (notes.length) status(`Imported. Note: ${notes.join("; ")}.`, "info");
+}
+
 async function openSample() {
   const created = await step("Making the sample book…", () => sorvel.invoke("create_sample_project", {}));
   if (created) showBook(created.path, created);
@@ -235,6 +272,7 @@ export async function startShelf() {
   $("new-book").addEventListener("submit", createBook);
   $("open-sample").addEventListener("click", openSample);
   $("open-folder").addEventListener("click", openFromFolder);
+  $("import-manuscript").addEventListener("click", importManuscript);
   $("choose-parent").addEventListener("click", choosePlace);
   searchLibrary($("library-search"), { invoke: sorvel.invoke, open: openBook });
   setTimeout(settleFirstLink, 8000);

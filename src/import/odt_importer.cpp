@@ -142,6 +142,7 @@ struct BodyReader {
   std::optional<std::string> link;
   std::optional<ImportedRun> run;
   std::vector<std::string> lists;
+  std::uint64_t space_budget = 16 * 1024 * 1024;
   // Notes: what the note interrupted, and where its paragraphs go.
   struct Aside {
     std::optional<ImportedParagraph> paragraph;
@@ -250,8 +251,11 @@ struct BodyReader {
       close_run();
       link = attribute("href");
     } else if (name == "s" && paragraph) {
-      const auto count = unsigned_value(attribute("c").value_or("")).value_or(1);
-      append(std::string(std::min<std::uint64_t>(count, 10'000), ' '));
+      // Runs of spaces are real text, but a few bytes of XML must not become gigabytes of it.
+      const auto count = std::min<std::uint64_t>(unsigned_value(attribute("c").value_or("")).value_or(1), 1000);
+      const auto allowed = std::min<std::uint64_t>(count, space_budget);
+      space_budget -= allowed;
+      append(std::string(std::max<std::uint64_t>(allowed, 1), ' '));
     } else if ((name == "tab" || name == "line-break") && paragraph) {
       append(" ");
     } else if (name == "image") {

@@ -8,6 +8,7 @@
 #include "src/import/docx_importer.hpp"
 #include "src/import/manuscript_preparation.hpp"
 #include "src/import/markdown_importer.hpp"
+#include "src/import/odt_importer.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -153,6 +154,40 @@ TEST_F(DocxImport, WithoutHeadingsEverythingIsChapterOne) {
     EXPECT_EQ(chapter.title, "Chapter 1");
     EXPECT_EQ(chapter.nodes.size(), 2u);
   }
+}
+
+TEST_F(DocxImport, OdtStylesNotesAndBoundedSpaces) {
+  std::string spaces;
+  for (int i = 0; i < 200; ++i) spaces += R"(<text:s text:c="4294967295"/>)";
+  const std::string content =
+      R"(<office:document-content><office:automatic-styles>)"
+      R"(<style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)"
+      R"(<style:style style:name="P1" style:parent-style-name="Base"/><style:style style:name="Base">)"
+      R"(<style:text-properties fo:font-style="italic"/></style:style></office:automatic-styles>)"
+      R"(<office:body><office:text><text:tracked-changes><text:p>gone</text:p></text:tracked-changes>)"
+      R"(<text:h text:outline-level="1">Chapter One</text:h>)"
+      R"(<text:p text:style-name="P1">Plain <text:span text:style-name="T1">bold</text:span> end)"
+      R"(<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation>)"
+      R"(<text:note-body><text:p>The note.</text:p></text:note-body></text:note> after.</text:p>)"
+      R"(<text:p>a)" + spaces + R"(x</text:p></office:text></office:body></office:document-content>)";
+  const auto source = write("novel.odt", make_zip({{.name = "content.xml", .content = content}}));
+  auto result = import_odt(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  const auto& book = std::get<model::Book>(result);
+  ASSERT_EQ(book.sections.size(), 1u);
+  const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  EXPECT_EQ(chapter.title, "Chapter One");
+  ASSERT_EQ(chapter.nodes.size(), 3u);
+  const auto& runs = std::get<model::Paragraph>(chapter.nodes[0]).runs;
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0].text, "Plain ");
+  EXPECT_EQ(runs[0].italic, true);  // from the parent of its paragraph style
+  EXPECT_EQ(runs[1].bold, true);
+  EXPECT_EQ(runs[2].text, " end");
+  EXPECT_EQ(runs[3].footnote_ref, std::get<model::FootnoteNode>(chapter.nodes[1]).id);
+  EXPECT_EQ(runs[4].text, " after.");
+  // 200 space elements asking for four billion spaces each give at most 1,000 apiece.
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[2]).runs[0].text.size(), 200'002u);
 }
 
 TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {

@@ -339,6 +339,33 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
   stop();
 }
 
+// Pasted text read in the Import panel and added to the open book: the new chapter is in the
+// book file once the author confirms.
+TEST_F(WritingRoom, ImportsPastedTextIntoTheOpenBook) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Import Book\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book_json = book / "book.json";
+  open(book, "Import Book");
+  keys("ctrl+alt+4");
+  type("CHAPTER ONE");
+  keys("Return");
+  type("Pasted words arrive.");
+  keys("Tab Return");
+  std::this_thread::sleep_for(2s);
+  shot("import-panel.png");
+  keys("Return");
+  for (int i = 0; i < 100 && slurp(book_json).find("Pasted words arrive.") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  const auto after = model::deserialize_book(slurp(book_json));
+  ASSERT_TRUE(after);
+  ASSERT_FALSE(after->sections.empty());
+  const auto& chapter = std::get<model::Chapter>(after->sections.back());
+  EXPECT_EQ(chapter.title, "CHAPTER ONE");
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes.at(0)).runs.at(0).text, "Pasted words arrive.");
+  stop();
+}
+
 // The shelf's search finds a book by what the room stored for it when it was open, and opens it.
 // The branches panel (Ctrl+Alt+5): a branch started from the book, then opened from the list;
 // the room shows the working copy with its banner.

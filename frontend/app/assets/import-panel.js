@@ -35,7 +35,7 @@ export async function mount(container, context) {
     el("option", { value: "heading1" }, "At first-level headings"),
     el("option", { value: "heading2" }, "At second-level headings"),
     el("option", { value: "never" }, "Keep it as one chapter"));
-  const pasted = el("textarea", { id: "import-paste", rows: "6", "aria-label": "Pasted manuscript",
+  const pasted = el("textarea", { id: "import-paste", rows: "6", cols: "60", "aria-label": "Pasted manuscript",
     placeholder: "Or paste the text of your manuscript here" });
   const review = el("section", { class: "import-review", "aria-live": "polite", hidden: true });
   const commit = el("button", { type: "button", disabled: true, onclick: () => addToBook() }, "Add to this book");
@@ -121,4 +121,5 @@ export async function mount(container, context) {
     pasted,
     el("p", {}, el("button", { type: "button", onclick: () => usePasted() }, "Read the pasted text")),
     review, el("p", {}, commit, " ", drop), line);
+  pasted.focus();
 }

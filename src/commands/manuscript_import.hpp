@@ -7,5 +7,7 @@
 namespace sorvel::commands {
 
 void register_manuscript_import_commands(app::AppContext& app);
+// download_manuscript_template (manuscript_template.cpp).
+void register_manuscript_template_command(app::AppContext& app);
 
 }  // namespace sorvel::commands

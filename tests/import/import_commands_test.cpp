@@ -185,6 +185,41 @@ TEST_F(ImportCommands, AProjectFolderGuardRefusesAPlainFile) {
   EXPECT_TRUE(made) << made.error();
 }
 
+TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
+  auto download = [&](const std::string& format, const fs::path& output) {
+    return call("download_manuscript_template",
+                R"({"format":)" + quoted(format) + R"(,"outputPath":)" + quoted(output.string()) + "}");
+  };
+  EXPECT_EQ(download("pdf", root() / "t.pdf").error(),
+            "Sorvel offers the manuscript template as a Word document (.docx) or Markdown (.md).");
+  EXPECT_EQ(download("docx", root() / "missing" / "t.docx").error(),
+            "That folder could not be found. Choose another location and try again.");
+  ASSERT_TRUE(download(" DOCX ", root() / "template.docx"));
+  ASSERT_TRUE(download("markdown", root() / "template.md"));
+  // Read back by the importers: the front matter page and the three chapters come out as such
+  // (the Markdown file puts the book's title at level 1 and the sections at level 2).
+  for (const std::string format : {"docx", "md"}) {
+    SCOPED_TRACE(format);
+    const auto source = root() / ("template." + format);
+    auto answer = parsed(call("prepare_manuscript_import",
+                              R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
+                                  quoted(project_.string()) + R"(,"format":)" + quoted(format) +
+                                  (format == "md" ? R"(,"chapterSplit":"heading2"})" : "}")));
+    ASSERT_TRUE(answer.is_object());
+    auto book = json::read_value<model::Book>(*answer.as_object().find("book"));
+    ASSERT_TRUE(book) << book.error();
+    std::vector<std::string> titles;
+    for (const auto& section : book->sections)
+      titles.push_back(std::visit([](const auto& s) -> std::string {
+        if constexpr (requires { s.title.value(); }) return s.title.value_or("");
+        else return s.title;
+      }, section));
+    std::vector<std::string> expected = {"Copyright", "Chapter One", "Chapter Two", "Chapter Three"};
+    if (format == "md") expected.insert(expected.begin(), "Preface");  // the title line before the first section
+    EXPECT_EQ(titles, expected);
+  }
+}
+
 TEST(StagingFolders, TheSweepRemovesOnlyFoldersNoProcessHolds) {
   auto live = StagingFolder::create();
   ASSERT_TRUE(live);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 #include "src/fonts/shaping/measuring.hpp"
@@ -216,20 +217,7 @@ void set_pdf_page_boxes(PdfWriterContext& context) {
                                       std::move(extra));
 }
 
-std::string to_roman_lower(std::uint32_t value) {
-  if (value == 0) return "0";
-  static constexpr std::pair<std::uint32_t, const char*> table[] = {
-      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-  std::string out;
-  for (const auto& [amount, text] : table) {
-    while (value >= amount) {
-      out += text;
-      value -= amount;
-    }
-  }
-  return out;
-}
+std::string to_roman_lower(std::uint32_t value) { return value == 0 ? "0" : domain::to_roman_lower(value); }
 
 std::string page_label(const PdfWriterContext& context) {
   if (context.in_body_matter) return std::to_string(context.body_folio);

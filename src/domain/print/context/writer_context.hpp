@@ -19,6 +19,7 @@
 #include "model/story/parts.hpp"
 #include "model/style/style_profile.hpp"
 #include "pdfwriter/pdfwriter.hpp"
+#include "src/domain/layout/page/running_heads.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/pdf/emission.hpp"
@@ -80,12 +81,16 @@ struct PdfWriterContext {
   bool page_opens_chapter = false;
   std::string running_head_left;   // verso (even pages)
   std::string running_head_right;  // recto (odd pages)
+  // The running heads' and folios' state across pages (alignments and folio position from the
+  // print settings); the finisher fills the per-page flags from the fields above.
+  domain::PageFinishing finishing;
 
   // Text.
   pdfwriter::RgbColor default_color{0, 0, 0};
   float line_scale = 1;
   const model::StyleProfile* style = nullptr;
   const fonts::FontTable* font_table = nullptr;
+  const domain::TextMeasurer* measurer = nullptr;
 
   // Document and registries.
   pdfwriter::SharedPdfDocument document;

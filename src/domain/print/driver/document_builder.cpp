@@ -121,6 +121,10 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
 
   auto& context = *composition.context;
   context.show_folio = print.include_page_numbers;
+  context.measurer = composition.measurer.get();
+  context.finishing.left_head_align = print.running_header_left_align.value_or("");
+  context.finishing.right_head_align = print.running_header_right_align.value_or("");
+  context.finishing.page_number_position = print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel", book.metadata.author_name);
   context.page_finisher = [](PdfWriterContext& c) { draw_page_furniture(c); };
 

@@ -6,16 +6,10 @@ namespace sorvel::print {
 
 namespace d = sorvel::domain;
 
-void draw_page_notes(PdfWriterContext& context) {
-  if (context.page_notes.empty()) return;
-  const float size = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.8f;
-  const float line = context.line_height(size);
-  float y = context.margin_bottom_mm + context.note_reserve_mm;
-  // The separator: a short rule a little above the first note.
-  y -= 1.5f;
-  draw_rule(context, context.margin_left_mm, y, context.margin_left_mm + context.content_width_mm() / 3, y,
-            0.4f);
-  y -= 2.5f;
+namespace {
+
+std::vector<d::PageNote> laid_out_notes(const PdfWriterContext& context, float size) {
+  std::vector<d::PageNote> notes;
   for (const auto& note : context.page_notes) {
     std::string text = note.marker.empty() ? std::string() : note.marker + ". ";
     for (const auto& run : note.runs) text += run.text;
@@ -25,37 +19,57 @@ void draw_page_notes(PdfWriterContext& context) {
                                         {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
     }
     if (lines.empty()) lines.push_back(text);
-    for (const auto& text_line : lines) {
-      y -= line;
-      draw_text_at(context, text_line, size, d::face_regular, {}, context.margin_left_mm, y + line * 0.2f);
-    }
+    d::PageNote page_note;
+    for (auto& line : lines) page_note.lines.push_back({std::move(line)});
+    notes.push_back(std::move(page_note));
   }
+  return notes;
 }
 
+}  // namespace
+
 void draw_page_furniture(PdfWriterContext& context) {
-  draw_page_notes(context);
   auto& record = context.current_page();
   record.label = page_label(context);
-  if (record.blank) return;
-  const float size = context.base_size_pt() * 0.85f;
-  if (context.show_folio) {
-    float y = context.bleed_mm + (context.margin_bottom_mm - context.bleed_mm) * 0.45f;
-    float width = measure_text_width(context, {}, record.label, d::face_regular, size);
-    float x = context.margin_left_mm + (context.content_width_mm() - width) * 0.5f;
-    draw_text_at(context, record.label, size, d::face_regular, {}, x, y);
-    record.folio_printed = true;
-  }
-  if (context.show_running_heads && context.in_body_matter && !context.page_opens_chapter &&
-      !context.page_suppresses_head) {
-    const std::string& head =
-        context.page_count % 2 == 0 ? context.running_head_left : context.running_head_right;
-    if (!head.empty()) {
-      float y = context.page_height_mm - context.bleed_mm - (context.margin_top_mm - context.bleed_mm) * 0.5f;
-      float width = measure_text_width(context, {}, head, d::face_italic, size);
-      float x = context.margin_left_mm + (context.content_width_mm() - width) * 0.5f;
-      draw_text_at(context, head, size, d::face_italic, {}, x, y);
-    }
-  }
+  if (!context.fonts || !context.font_table || !context.style || !context.measurer) return;
+
+  d::FinishingPage page;
+  page.width = context.page_width_mm;
+  page.height = context.page_height_mm;
+  page.top_margin = context.margin_top_mm;
+  page.bottom_margin = context.margin_bottom_mm;
+  page.inner_margin = context.margin_inner_mm;
+  page.outer_margin = context.margin_outer_mm;
+  page.left_edge = context.margin_left_mm;
+  page.right_margin = context.margin_right_mm;
+  page.bleed = context.bleed_mm;
+
+  auto& state = context.finishing;
+  state.finished = false;
+  state.page_number = context.page_count;
+  state.front_matter_counter = context.front_folio;
+  state.body_counter = context.body_folio;
+  state.body_counter_active = context.in_body_matter;
+  state.shows_folio = context.show_folio && !record.blank;
+  state.shows_running_head =
+      context.show_running_heads && context.in_body_matter && !context.page_opens_chapter && !record.blank;
+  state.running_head_suppressed = context.page_suppresses_head;
+  state.opens_chapter = context.page_opens_chapter;
+  state.front_or_back_matter = record.role != PageRole::body;
+  state.left_head_text = context.running_head_left;
+  state.right_head_text = context.running_head_right;
+  state.note_size_pt = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.8f;
+  state.pending_notes = laid_out_notes(context, state.note_size_pt);
+  state.line_spacing = context.line_scale;
+
+  d::LayoutCanvas canvas{
+      *context.fonts,
+      *context.font_table,
+      context.layer,
+      {context.default_color.red, context.default_color.green, context.default_color.blue}};
+  d::FinishingTools tools{*context.style, *context.measurer};
+  d::draw_running_heads(canvas, page, state, tools);
+  record.folio_printed = state.shows_folio && !d::folio_text(state, *context.style).empty();
 }
 
 }  // namespace sorvel::print

@@ -12,6 +12,7 @@
 #include "src/commands/manuscript_import.hpp"
 #include "src/commands/print_commands.hpp"
 #include "src/commands/project.hpp"
+#include "src/commands/review_copies.hpp"
 #include "src/commands/runway.hpp"
 #include "src/commands/shelf.hpp"
 #include "src/commands/shell_commands.hpp"
@@ -36,6 +37,7 @@ void register_all_commands(app::AppContext& app) {
   register_hyphenation_commands(app);
   register_font_commands(app);
   register_export_commands(app);
+  register_review_copy_commands(app);
   register_manuscript_import_commands(app);
   register_print_spec_commands(app);
   register_print_inspection_commands(app);

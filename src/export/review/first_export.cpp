@@ -1,0 +1,122 @@
+#include "src/export/review/first_export.hpp"
+
+#include <cctype>
+
+#include "json/record.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::exporting {
+namespace j = sorvel::json;
+namespace fs = std::filesystem;
+
+
+namespace {
+
+constexpr const char* kInvalid = "Invalid first export record.";
+
+bool digits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return false;
+  for (std::size_t i = at; i < at + count; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+int number(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+Result<fs::path> record_path(const fs::path& project) {
+  std::error_code ec;
+  if (!fs::is_directory(project, ec)) return make_error("Project not found: " + project.string());
+  auto path = persistence::resolve_project_child_path(project, "first-export.json", persistence::ChildKind::File);
+  if (!path) return make_error(path.error_text());
+  if (auto r = persistence::ensure_output_outside_pending_recovery(*path); !r) return std::move(r).take_error();
+  return *path;
+}
+
+Result<std::optional<FirstExport>> read_record_file(const fs::path& path) {
+  auto text = persistence::read_file_if_present(path, persistence::FileKind::Record);
+  if (!text) return std::move(text).take_error();
+  if (!*text) return std::optional<FirstExport>{};
+  auto record = j::read_record<FirstExport>(**text);
+  if (!record) return std::move(record).take_error();
+  if (!first_export_valid(*record)) return make_error(kInvalid);
+  return std::optional<FirstExport>(std::move(*record));
+}
+
+Result<void> store(const fs::path& path, const FirstExport& record) {
+  if (auto w = persistence::write_file_atomically(path, j::write_pretty(record)); !w)
+    return make_error("IO error: " + w.error());
+  return {};
+}
+
+}  // namespace
+
+bool is_rfc3339_date_time(std::string_view t) {
+  if (t.size() < 20 || !digits(t, 0, 4) || t[4] != '-' || !digits(t, 5, 2) || t[7] != '-' || !digits(t, 8, 2))
+    return false;
+  if (t[10] != 'T' && t[10] != 't' && t[10] != ' ') return false;
+  if (!digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2) || t[16] != ':' || !digits(t, 17, 2)) return false;
+  const int month = number(t, 5, 2), day = number(t, 8, 2);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  if (number(t, 11, 2) > 23 || number(t, 14, 2) > 59 || number(t, 17, 2) > 60) return false;
+  std::size_t at = 19;
+  if (at < t.size() && t[at] == '.') {
+    const std::size_t start = ++at;
+    while (at < t.size() && std::isdigit(static_cast<unsigned char>(t[at]))) ++at;
+    if (at == start) return false;
+  }
+  const std::string_view zone = t.substr(at);
+  if (zone == "Z" || zone == "z") return true;
+  return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digits(zone, 1, 2) && zone[3] == ':' &&
+         digits(zone, 4, 2) && number(zone, 1, 2) <= 23 && number(zone, 4, 2) <= 59;
+}
+
+bool first_export_valid(const FirstExport& r) {
+  if (r.book_id.empty() || r.title.size() > 4096 || r.format.size() > 128 || !is_rfc3339_date_time(r.at)) return false;
+  if (r.page_count && *r.page_count == 0) return false;
+  if (r.cover_filename) {
+    const std::string& name = *r.cover_filename;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return false;
+  }
+  return true;
+}
+
+Result<std::optional<FirstExport>> load_first_export(const fs::path& project) {
+  persistence::StorageGuard guard = persistence::storage_lock();
+  auto path = record_path(project);
+  if (!path) return std::move(path).take_error();
+  return read_record_file(*path);
+}
+
+Result<FirstExport> record_first_export(const fs::path& project, const FirstExport& record) {
+  persistence::StorageGuard guard = persistence::storage_lock();
+  auto path = record_path(project);
+  if (!path) return std::move(path).take_error();
+  auto stored = read_record_file(*path);
+  if (!stored) return std::move(stored).take_error();
+  if (*stored) return **stored;
+  if (!first_export_valid(record)) return make_error(kInvalid);
+  if (auto w = store(*path, record); !w) return std::move(w).take_error();
+  return record;
+}
+
+Result<void> dismiss_first_export(const fs::path& project) {
+  persistence::StorageGuard guard = persistence::storage_lock();
+  auto path = record_path(project);
+  if (!path) return std::move(path).take_error();
+  auto stored = read_record_file(*path);
+  if (!stored) return std::move(stored).take_error();
+  if (!*stored) return {};
+  FirstExport record = **stored;
+  record.dismissed = true;
+  return store(*path, record);
+}
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,163 @@
+#include "src/export/review/review_copies.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/epub_package.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::exporting {
+namespace j = sorvel::json;
+namespace fs = std::filesystem;
+
+SORVEL_JSON_RECORD_TABLE(ArcCopyResult, "ArcCopyResult", j::RecordOptions{}, j::field<&ArcCopyResult::name>("name"),
+                         j::field<&ArcCopyResult::email>("email"), j::field<&ArcCopyResult::ok>("ok"),
+                         j::field<&ArcCopyResult::path_or_error>("pathOrError"));
+
+namespace {
+
+constexpr const char* kLogName = "arc-log.json";
+
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+Result<fs::path> log_path(const fs::path& project) {
+  auto path = persistence::resolve_project_child_path(project, kLogName, persistence::ChildKind::File);
+  if (!path) return make_error(path.error_text());
+  return *path;
+}
+
+// The entries in file order; none when there is no log yet.
+Result<std::vector<ArcLogEntry>> read_log_file(const fs::path& path) {
+  auto text = persistence::read_file_if_present(path, persistence::FileKind::Record);
+  if (!text) return make_error("IO error: " + text.error());
+  if (!*text) return std::vector<ArcLogEntry>{};
+  auto entries = j::read_record<std::vector<ArcLogEntry>>(**text);
+  if (!entries) return make_error("JSON error: " + entries.error());
+  return std::move(*entries);
+}
+
+// "<folder>", then "<folder>-2" ... "<folder>-10000": the first that does not exist, created.
+Result<fs::path> unique_folder(const fs::path& base) {
+  for (int n = 1; n <= 10000; ++n) {
+    const fs::path candidate = n == 1 ? base : fs::path(base.string() + "-" + std::to_string(n));
+    std::error_code ec;
+    if (fs::exists(candidate, ec)) continue;
+    if (auto made = persistence::make_folders(candidate); !made) return std::move(made).take_error();
+    return candidate;
+  }
+  return make_error("every numbered name is taken");
+}
+
+Result<std::string> export_one(const model::Book& book, const fs::path& project, const fs::path& batch,
+                               const std::string& book_slug, const ArcRecipient& recipient,
+                               const std::optional<std::string>& press_label, std::set<std::string>& used) {
+  const std::string name = trimmed(recipient.name);
+  if (name.empty()) return make_error("Recipient name is empty.");
+  const std::string email = trimmed(recipient.email);
+  std::string first = slugify(name);
+  if (first.empty()) first = "recipient";
+  std::string slug = first;
+  for (int n = 2; used.count(slug); ++n) slug = first + "-" + std::to_string(n);
+  used.insert(slug);
+  const fs::path copy_path = batch / (book_slug + "-arc-" + slug + ".epub");
+
+  model::Book copy = book;
+  copy.export_settings.epub.targets = std::vector<model::EpubTarget>{model::EpubTarget::generic};
+  copy.export_settings.epub.arc = true;
+  const ReviewCopyRecipient stamp{name, review_copy_tag(name, email), press_label};
+  auto written = export_epub_for_targets(copy, project, copy_path, false, &stamp);
+  if (!written) return std::move(written).take_error();
+
+  auto bytes = persistence::read_file(copy_path, persistence::FileKind::Asset);
+  if (!bytes) return std::move(bytes).take_error();
+  ArcLogEntry entry{name, email, copy_path.string(), persistence::current_timestamp(),
+                    persistence::content_hash_hex(*bytes)};
+  auto fail_log = [&](const std::string& why) {
+    return make_error("Exported " + copy_path.string() + " but could not update the ARC log: " + why);
+  };
+  auto path = log_path(project);
+  if (!path) return fail_log(path.error());
+  auto entries = read_log_file(*path);
+  if (!entries) return fail_log(entries.error());
+  entries->push_back(std::move(entry));
+  if (auto w = persistence::write_file_atomically(*path, j::write_pretty(*entries)); !w)
+    return fail_log("IO error: " + w.error());
+  return copy_path.string();
+}
+
+}  // namespace
+
+std::string review_copy_tag(std::string_view name, std::string_view email) {
+  const std::string trimmed_name = trimmed(name);
+  std::uint64_t hash = fnv1a(std::to_string(trimmed_name.size()) + ":");
+  hash = fnv1a(trimmed_name, hash);
+  hash = fnv1a(trimmed(email), hash);
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+  return out;
+}
+
+std::string slugify(std::string_view text) {
+  std::string out;
+  bool gap = false;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+    if (!keep) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out += '-';
+    gap = false;
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+  }
+  return out;
+}
+
+Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book, const fs::path& project,
+                                                        const std::vector<ArcRecipient>& recipients,
+                                                        const std::optional<std::string>& press_label) {
+  persistence::StorageGuard guard = persistence::storage_lock();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
+  const std::string date = persistence::current_timestamp().substr(0, 10);
+  auto batch = unique_folder(project / "exports" / (date + "-arc"));
+  if (!batch) return make_error("Cannot create ARC batch folder: " + batch.error());
+  std::string book_slug = slugify(book.metadata.title);
+  if (book_slug.empty()) book_slug = "book";
+  std::optional<std::string> label;
+  if (press_label && !trimmed(*press_label).empty()) label = trimmed(*press_label);
+
+  std::vector<ArcCopyResult> results;
+  std::set<std::string> used;
+  for (const ArcRecipient& recipient : recipients) {
+    auto path = export_one(book, project, *batch, book_slug, recipient, label, used);
+    results.push_back({recipient.name, recipient.email, path.ok(), path ? *path : path.error()});
+  }
+  return results;
+}
+
+Result<std::vector<ArcLogEntry>> read_arc_log(const fs::path& project) {
+  auto path = log_path(project);
+  if (!path) return std::move(path).take_error();
+  auto entries = read_log_file(*path);
+  if (!entries) return make_error("Cannot read ARC log: " + entries.error());
+  std::reverse(entries->begin(), entries->end());
+  return std::move(*entries);
+}
+
+}  // namespace sorvel::exporting

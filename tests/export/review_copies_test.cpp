@@ -1,0 +1,120 @@
+// Review copies and the first-export record through `sorvel invoke`; the copies are judged by
+// epubcheck.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/projects/invoke_fixture.hpp"
+
+namespace sorvel::test_support {
+namespace {
+namespace fs = std::filesystem;
+
+class ReviewCopies : public InvokeTest {
+ protected:
+  void SetUp() override {
+    InvokeTest::SetUp();
+    seconds_allowed_ = 120;
+    fs::create_directories(root_ / "home/.config");
+    fs::create_directories(root_ / "home/Papers");
+    spit(root_ / "home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    project_ = ok("create_sample_project")["path"].as_string();
+  }
+  std::string project_arg() { return "\"projectPath\":" + json_string(project_); }
+  std::string project_;
+};
+
+TEST_F(ReviewCopies, BatchWritesStampedCopiesAndLogsThemNewestFirst) {
+  auto results = ok("arc_batch_export", "{" + project_arg() +
+                                            ",\"recipients\":[{\"name\":\" Ann Lee \",\"email\":\"ann@x\"},"
+                                            "{\"name\":\"Ann Lee\",\"email\":\"\"},{\"name\":\"  \",\"email\":\"a@b\"}],"
+                                            "\"pressLabel\":\"  \"}");
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0]["name"].as_string(), " Ann Lee ");
+  ASSERT_TRUE(results[0]["ok"].as_bool()) << results[0]["pathOrError"].as_string();
+  ASSERT_TRUE(results[1]["ok"].as_bool()) << results[1]["pathOrError"].as_string();
+  EXPECT_FALSE(results[2]["ok"].as_bool());
+  EXPECT_EQ(results[2]["pathOrError"].as_string(), "Recipient name is empty.");
+  const fs::path first = results[0]["pathOrError"].as_string(), second = results[1]["pathOrError"].as_string();
+  EXPECT_EQ(first.filename(), "the-specimen-book-arc-ann-lee.epub");
+  EXPECT_EQ(second.filename(), "the-specimen-book-arc-ann-lee-2.epub");
+  EXPECT_EQ(first.parent_path().parent_path(), fs::path(project_) / "exports");
+  EXPECT_EQ(first.parent_path().filename().string().substr(10), "-arc");
+
+  FILE* pipe = ::popen(("java -jar /usr/share/java/epubcheck.jar " + shell_quote(first.string()) + " 2>&1").c_str(), "r");
+  std::string check;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) check.append(buffer, n);
+  ::pclose(pipe);
+  EXPECT_NE(check.find("No errors or warnings detected"), std::string::npos) << check;
+  FILE* opf = ::popen(("unzip -p " + shell_quote(first.string()) + " OEBPS/content.opf OEBPS/chapter_0.xhtml").c_str(), "r");
+  std::string package;
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, opf)) package.append(buffer, n);
+  ::pclose(opf);
+  EXPECT_NE(package.find("(ARC copy for Ann Lee)"), std::string::npos);
+  EXPECT_NE(package.find("<meta name=\"sorvel-arc-recipient\" content=\""), std::string::npos);
+  EXPECT_NE(package.find("Prepared for Ann Lee"), std::string::npos);
+  EXPECT_EQ(package.find("<dc:publisher>"), std::string::npos);
+
+  auto log = ok("arc_log_list", "{" + project_arg() + "}");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0]["file"].as_string(), second.string());
+  EXPECT_EQ(log[1]["name"].as_string(), "Ann Lee");
+  EXPECT_EQ(log[1]["email"].as_string(), "ann@x");
+  EXPECT_EQ(log[1]["fileSha256"].as_string().size(), 64u);
+
+  // The copy is handed over for hosting; files outside the exports folder or not EPUB are not.
+  const std::string read = "{" + project_arg() + ",\"filePath\":";
+  EXPECT_GT(ok("arc_read_stamped_epub", read + json_string(first.string()) + "}").as_string().size(), 1000u);
+  EXPECT_EQ(refused("arc_read_stamped_epub", read + json_string(project_ + "/book.json") + "}"),
+            "Only files inside the project's exports folder can be uploaded.");
+  spit(first.parent_path() / "note.txt", "x");
+  EXPECT_EQ(refused("arc_read_stamped_epub", read + json_string((first.parent_path() / "note.txt").string()) + "}"),
+            "Only EPUB files can be hosted as ARC links.");
+  EXPECT_EQ(refused("arc_read_stamped_epub", read + json_string(first.string() + "/../../../book.json") + "}"),
+            "That ARC file could not be found.");
+}
+
+TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {
+  spit(fs::path(project_) / "arc-log.json", "[{\"name\":");
+  auto results = ok("arc_batch_export", "{" + project_arg() + ",\"recipients\":[{\"name\":\"Bo\",\"email\":\"b@x\"}]}");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0]["ok"].as_bool());
+  const std::string why = results[0]["pathOrError"].as_string();
+  EXPECT_EQ(why.rfind("Exported ", 0), 0u) << why;
+  EXPECT_NE(why.find(" but could not update the ARC log: JSON error: "), std::string::npos) << why;
+  EXPECT_EQ(slurp(fs::path(project_) / "arc-log.json"), "[{\"name\":");
+  EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}").rfind("Cannot read ARC log: ", 0), 0u);
+  EXPECT_EQ(refused("arc_batch_export", "{" + project_arg() + ",\"recipients\":[]}"),
+            "No recipients provided for the ARC batch.");
+}
+
+TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
+  const std::string args = "{" + project_arg();
+  EXPECT_EQ(invoke("first_export_load", args + "}").out, "null");
+  EXPECT_EQ(invoke("first_export_dismiss", args + "}").out, "null");
+  EXPECT_FALSE(fs::exists(fs::path(project_) / "first-export.json"));
+  const std::string record =
+      "{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"2025-03-01T10:00:00Z\",\"format\":\"epub\",\"dismissed\":false}";
+  EXPECT_EQ(refused("first_export_record",
+                    args + ",\"record\":{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"2025-03-01T10:00:00Z\","
+                           "\"format\":\"pdf\",\"pageCount\":0,\"dismissed\":false}}"),
+            "Invalid first export record.");
+  const std::string stored =
+      "{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"2025-03-01T10:00:00Z\",\"format\":\"epub\",\"pageCount\":null,"
+      "\"coverFilename\":null,\"dismissed\":false}";
+  EXPECT_EQ(invoke("first_export_record", args + ",\"record\":" + record + "}").out, stored);
+  EXPECT_EQ(invoke("first_export_record",
+                   args + ",\"record\":{\"bookId\":\"b2\",\"title\":\"Two\",\"at\":\"x\",\"format\":\"pdf\","
+                          "\"dismissed\":false}}")
+                .out,
+            stored);
+  EXPECT_EQ(invoke("first_export_dismiss", args + "}").out, "null");
+  EXPECT_EQ(ok("first_export_load", args + "}")["dismissed"].as_bool(), true);
+  spit(fs::path(project_) / "first-export.json", "{\"bookId\":\"\",\"title\":\"\",\"at\":\"2025-03-01T10:00:00Z\","
+                                                   "\"format\":\"\",\"dismissed\":true}");
+  EXPECT_EQ(refused("first_export_load", args + "}"), "Invalid first export record.");
+}
+
+}  // namespace
+}  // namespace sorvel::test_support

@@ -3,9 +3,11 @@
 // the verification code of the rendered copyright page. Rendered pages are kept under
 // <build>/test-artefacts/print for a reviewer.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -147,6 +149,27 @@ class ExportPdf : public ::testing::Test {
     return 0;
   }
 
+  // The share of grey pixels that differ by more than a quarter of the scale; 1 when the
+  // pictures cannot be read or differ in size.
+  static double pixel_difference(const fs::path& a, const fs::path& b) {
+    auto grey = [](const fs::path& path, png_image& image, std::vector<png_byte>& pixels) {
+      std::string bytes = slurp(path);
+      std::memset(&image, 0, sizeof image);
+      image.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+      image.format = PNG_FORMAT_GRAY;
+      pixels.resize(PNG_IMAGE_SIZE(image));
+      return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    };
+    png_image first, second;
+    std::vector<png_byte> p, q;
+    if (!grey(a, first, p) || !grey(b, second, q)) return 1;
+    if (first.width != second.width || first.height != second.height) return 1;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) differing += std::abs(int(p[i]) - int(q[i])) > 64;
+    return static_cast<double>(differing) / static_cast<double>(p.size());
+  }
+
   static int page_count(const fs::path& pdf) {
     auto info = run("pdfinfo " + shell_quoted(pdf));
     std::smatch m;
@@ -226,6 +249,18 @@ TEST_F(ExportPdf, AHundredThousandWordNovelPrintsWithTrimAndBleed) {
   auto scanned = run("(zbarimg --quiet --raw " + shell_quoted(png) + " 2>/dev/null)");
   EXPECT_EQ(scanned.text, std::string(kVerifyUrl) + "\n");
   for (int page : {1, 5, 7, 8, 40, pages}) render(pdf, page, "novel-page-" + std::to_string(page));
+
+  // Visual regression: a handful of pages against the renderings kept in the fixtures (made
+  // with `pdftoppm -png -gray -r 50`); a changed layout moves whole lines and fails.
+  const fs::path references = fs::path(SORVEL_SOURCE_DIR) / "tests" / "fixtures" / "print";
+  for (int page : {1, 3, 6, 7, 40}) {
+    fs::path prefix = artefacts_ / ("novel-regression-" + std::to_string(page));
+    run("pdftoppm -png -gray -r 50 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) +
+        " " + shell_quoted(pdf) + " " + shell_quoted(prefix));
+    fs::path reference = references / ("novel-page-" + std::to_string(page) + ".png");
+    EXPECT_LT(pixel_difference(prefix.string() + ".png", reference), 0.01)
+        << "page " << page << " differs from " << reference << "; the new rendering is " << prefix << ".png";
+  }
 }
 
 TEST_F(ExportPdf, AFailedExportLeavesTheOldFileWhole) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "src/commands/project_support.hpp"
+#include "src/export/common/base64.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
@@ -125,41 +126,6 @@ app::Answer export_docx(app::Call& call) {
   });
 }
 
-// Strict standard Base64: the canonical padding, no other characters, zero trailing bits.
-Result<std::string> decode_base64(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  if (text.size() % 4 != 0) return make_error("the text length is not a multiple of four");
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-    unsigned v = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + static_cast<std::size_t>(k)];
-      if (k >= 4 - pad) {
-        v <<= 6;
-        continue;
-      }
-      const int d = value(c);
-      if (d < 0) return make_error("invalid character at offset " + std::to_string(i + static_cast<std::size_t>(k)));
-      v = (v << 6) | static_cast<unsigned>(d);
-    }
-    if ((pad == 1 && (v & 0xff)) || (pad == 2 && (v & 0xffff))) return make_error("trailing bits are not zero");
-    out += static_cast<char>(v >> 16);
-    if (pad < 2) out += static_cast<char>((v >> 8) & 0xff);
-    if (pad < 1) out += static_cast<char>(v & 0xff);
-  }
-  return out;
-}
-
 app::Answer export_image_file(app::Call& call) {
   auto output_path = path_arg(call, "outputPath");
   auto encoded = call.arg<std::string>("base64");
@@ -171,7 +137,7 @@ app::Answer export_image_file(app::Call& call) {
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec))
       return make_error("There is no folder to write " + output_path + " into.");
-    auto bytes = decode_base64(encoded);
+    auto bytes = exporting::base64_decode(encoded);
     if (!bytes) return make_error("The picture could not be read back: " + bytes.error());
     // Replaced whole: a failed write leaves the file that was there.
     if (auto w = p::write_file_atomically(target, *bytes); !w)

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "src/commands/project_support.hpp"
+#include "src/export/common/base64.hpp"
 #include "src/export/review/first_export.hpp"
 #include "src/export/review/review_copies.hpp"
 #include "src/persistence/files/content_hash.hpp"
@@ -24,23 +25,6 @@ constexpr std::uint64_t kArcUploadLimit = 26214400;
 bool folder_present(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  auto at = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], kAlphabet[v & 63]};
-  }
-  if (i < bytes.size()) {
-    const unsigned v = at(i) << 16 | (i + 1 < bytes.size() ? at(i + 1) << 8 : 0);
-    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=', '='};
-  }
-  return out;
 }
 
 app::Answer arc_batch_export(app::Call& call) {
@@ -107,7 +91,7 @@ app::Answer arc_read_stamped_epub(app::Call& call) {
             "Export a review copy from this branch before hosting it. This file is not in the branch's verified ARC "
             "log.");
     }
-    return json_text(base64(*bytes));
+    return json_text(exporting::base64_encode(*bytes));
   });
 }
 

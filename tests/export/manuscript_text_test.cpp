@@ -32,3 +32,22 @@ TEST(Manuscripts, EmptyBookAndAuthorLines) {
 
 }  // namespace
 }  // namespace sorvel::exporting
+
+#include "src/export/common/base64.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+TEST(Base64, RoundTripsAndRefusesAnythingButTheCanonicalForm) {
+  for (std::string bytes : {std::string(""), std::string("h"), std::string("hi"), std::string("hi!"),
+                            std::string("\xff\x00\xfe", 3)}) {
+    auto back = base64_decode(base64_encode(bytes));
+    ASSERT_TRUE(back) << bytes;
+    EXPECT_EQ(*back, bytes);
+  }
+  EXPECT_EQ(base64_encode("hi"), "aGk=");
+  for (const char* bad : {"aGk", "aGl=", "aG-=", "a===", "aGk=aGk="}) EXPECT_FALSE(base64_decode(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

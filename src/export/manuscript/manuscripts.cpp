@@ -5,6 +5,7 @@
 
 #include "model/story/render.hpp"
 #include "model/story/utf.hpp"
+#include "src/export/common/base64.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -136,27 +137,6 @@ void section_html(const model::Section& section, MarkupContext& context, std::st
   out += "</section>\n";
 }
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(std::string_view bytes) {
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], kBase64[v & 63]};
-  }
-  if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kBase64[v >> 18];
-    out += kBase64[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string escape_rtf(std::string_view text) {
@@ -222,7 +202,7 @@ Result<std::string> html_manuscript(const model::Book& book, const std::filesyst
     auto bytes = read_project_asset(project, asset.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
     const std::string data = "src=\"data:" + (asset.mime_type.empty() ? std::string("application/octet-stream") : asset.mime_type) +
-                             ";base64," + base64(*bytes) + "\"";
+                             ";base64," + base64_encode(*bytes) + "\"";
     for (auto at = body.find(src); at != std::string::npos; at = body.find(src, at + data.size()))
       body.replace(at, src.size(), data);
   }

@@ -5,6 +5,7 @@
 
 #include "json/result.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
@@ -12,6 +13,7 @@ namespace sorvel::commands {
 
 void register_print_spec_commands(app::AppContext& app);
 void register_print_inspection_commands(app::AppContext& app);
+void register_print_cover_wrap_commands(app::AppContext& app);
 
 // The entry of a print command on a project: the folder's guard (held for the whole command)
 // and "Project folder not found: " for a path that is no folder.
@@ -23,5 +25,11 @@ Result<persistence::LoadedProject> load_print_project(const std::string& project
 // after a snapshot "gutter-fix"; answers the book as it now stands (unchanged, nothing written,
 // when the margins already suffice).
 Result<model::Book> apply_gutter_fix_to_project(const std::string& project_path);
+
+// Under the storage lock: the output guard, the typeset page count, and the wrap written
+// atomically to `output_path` ("Cannot write the cover wrap PDF: ..." when that fails).
+Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
+                                                       const std::string& project_path,
+                                                       const std::string& output_path);
 
 }  // namespace sorvel::commands

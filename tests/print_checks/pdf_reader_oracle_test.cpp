@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/domain/print_checks/inspection/pdf_reader.hpp"
+#include "src/domain/print_checks/inspection/pdf_title_fixup.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::domain {
@@ -118,6 +119,32 @@ TEST_F(PdfReaderOracle, RefusesDamagedAndHostileFiles) {
   auto large = read_pdf_facts(good, "gs.pdf", small);
   ASSERT_FALSE(large);
   EXPECT_NE(large.error().find("too large"), std::string::npos);
+}
+
+TEST_F(PdfReaderOracle, TitleFixUpRewritesOnlyWhatNeedsIt) {
+  EXPECT_EQ(utf16be_text_string("A\U0001D11E"), std::string("\xfe\xff\x00\x41\xd8\x34\xdd\x1e", 8));
+  ASSERT_EQ(run("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o '" + (dir_ / "gs.pdf").string() +
+                "' -c '[ /Title (Plain) /Author (Ann) /DOCINFO pdfmark showpage'"),
+            0);
+  const std::string plain = test_support::slurp(dir_ / "gs.pdf");
+  auto same = fix_pdf_title_author(plain, "Plain", "Ann");
+  ASSERT_TRUE(same);
+  EXPECT_EQ(*same, plain);  // not saved again
+
+  auto fixed = fix_pdf_title_author(plain, "Plain", "Zo\u00eb");
+  ASSERT_TRUE(fixed) << fixed.error();
+  auto facts = read_pdf_facts(*fixed, "fixed.pdf");
+  ASSERT_TRUE(facts) << facts.error();
+  EXPECT_EQ(facts->title, "Plain");
+  EXPECT_EQ(facts->author, "Zo\u00eb");
+
+  const std::string direct_info =
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count "
+      "1>>endobj\n"
+      "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj\ntrailer<</Root 1 0 "
+      "R/Info<</Title(x)>>>>\n%%EOF\n";
+  EXPECT_FALSE(fix_pdf_title_author(direct_info, "Caf\u00e9", "Ann"));
+  EXPECT_FALSE(fix_pdf_title_author("not a pdf", "Caf\u00e9", "Ann"));
 }
 
 }  // namespace

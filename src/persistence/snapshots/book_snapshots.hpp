@@ -12,6 +12,7 @@ namespace sorvel::persistence {
 
 // Under the storage lock: the saved book.json, which must read as a book, kept as a snapshot
 // with the reason and the current time.
-Result<model::SnapshotMeta> snapshot_saved_book(const std::filesystem::path& project, std::string_view reason);
+Result<model::SnapshotMeta> snapshot_saved_book(const std::filesystem::path& project,
+                                                std::string_view reason);
 
 }  // namespace sorvel::persistence

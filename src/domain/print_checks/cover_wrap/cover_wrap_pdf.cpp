@@ -1,0 +1,289 @@
+#include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "pdfwriter/pdfwriter.hpp"
+#include "src/domain/layout/cover/cover_wrap.hpp"
+#include "src/domain/print_checks/inspection/pdf_title_fixup.hpp"
+#include "src/domain/print_checks/rates/print_rates.hpp"
+#include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+
+namespace sorvel::domain {
+namespace j = sorvel::json;
+namespace pw = sorvel::pdfwriter;
+
+SORVEL_JSON_RECORD_TABLE(
+    CoverWrapResult, "CoverWrapResult", j::RecordOptions{}, j::field<&CoverWrapResult::path>("path"),
+    j::field<&CoverWrapResult::width_in>("widthIn"), j::field<&CoverWrapResult::height_in>("heightIn"),
+    j::field<&CoverWrapResult::spine_in>("spineIn"), j::field<&CoverWrapResult::page_count>("pageCount"),
+    j::field<&CoverWrapResult::paper>("paper"), j::field<&CoverWrapResult::channel>("channel"),
+    j::field<&CoverWrapResult::binding>("binding"), j::field<&CoverWrapResult::placeholders>("placeholders"),
+    j::field<&CoverWrapResult::spine_typeset>("spineTypeset"));
+
+namespace {
+
+constexpr double kMmPerIn = 25.4;
+constexpr double kMmPerPt = 0.35277778;
+constexpr pw::RgbColor kWhite{1, 1, 1};
+constexpr pw::RgbColor kBlack{0, 0, 0};
+constexpr pw::RgbColor kPlaceholderFill{0.957f, 0.937f, 0.902f};
+constexpr pw::RgbColor kPlaceholderInk{0.651f, 0.227f, 0.169f};
+
+struct Sheet {
+  pw::PdfDocument& document;
+  pw::PdfLayerRef layer_ref;
+  fonts::DocumentFonts& fonts;
+  const fonts::FontTable& table;
+  pw::PdfLayer& layer() { return *pw::layer_record(document, layer_ref); }
+};
+
+std::vector<pw::PdfPoint> corners_pt(const Rect& r) {
+  auto pt = [](double in) { return pw::mm_to_pt(in * kMmPerIn); };
+  return {{pt(r.x), pt(r.y)},
+          {pt(r.x + r.width), pt(r.y)},
+          {pt(r.x + r.width), pt(r.y + r.height)},
+          {pt(r.x), pt(r.y + r.height)}};
+}
+
+void fill_cover_rect(pw::PdfLayer& layer, const Rect& r, pw::RgbColor colour) {
+  pw::layer_set_color(layer, pw::PaintTarget::fill, colour);
+  pw::layer_add_polygon(layer, {corners_pt(r)}, pw::PaintMode::fill, pw::WindingRule::non_zero);
+}
+
+void stroke_placeholder_rect(pw::PdfLayer& layer, const Rect& r) {
+  pw::layer_set_color(layer, pw::PaintTarget::outline, kPlaceholderInk);
+  pw::layer_add_operation(layer, "w", {1.0});
+  auto points = corners_pt(r);
+  points.push_back(points.front());
+  pw::layer_add_line(layer, points, true);
+}
+
+// One line of text centred on a rectangle's width (inches), baseline in millimetres.
+void draw_centred_line(Sheet& sheet, const fonts::FontSlot& slot, bool bold, std::string_view text,
+                       float size_pt, double x_in, double width_in, double baseline_mm) {
+  auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
+  double width_mm = fonts::measure_text_width_in_table(sheet.table, slot, style, text, size_pt);
+  double x_mm = (x_in + width_in / 2) * kMmPerIn - width_mm / 2;
+  const fonts::FontSet* set = sheet.table.set_for_slot(slot);
+  auto font = set ? sheet.fonts.font_ref_for_face(set->face_for(style))
+                  : pw::add_builtin_font(sheet.document,
+                                         bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
+  if (!font) return;
+  auto& layer = sheet.layer();
+  pw::layer_add_operation(layer, "BT");
+  pw::layer_add_operation(layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
+  pw::layer_add_operation(layer, "Tm", {1.0, 0.0, 0.0, 1.0, pw::mm_to_pt(x_mm), pw::mm_to_pt(baseline_mm)});
+  pw::layer_add_operation(layer, "Tj", {pw::encode_text_for_font(sheet.document, *font, text)});
+  pw::layer_add_operation(layer, "ET");
+}
+
+// The largest size from `start` down in half points (not below 5) whose line fits the width.
+float fitted_size(Sheet& sheet, const fonts::FontSlot& slot, bool bold, std::string_view text, float start,
+                  double width_mm) {
+  auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
+  float size = start;
+  while (size > 5 && fonts::measure_text_width_in_table(sheet.table, slot, style, text, size) > width_mm)
+    size -= 0.5f;
+  return size;
+}
+
+void draw_panel_placeholder(Sheet& sheet, const Rect& panel, const Rect& trim, std::string label) {
+  fill_cover_rect(sheet.layer(), panel, kPlaceholderFill);
+  stroke_placeholder_rect(sheet.layer(), trim);
+  pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, kPlaceholderInk);
+  label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+  const std::string first = label + " artwork missing";
+  const std::string second = "Add it in Metadata \u2192 Cover artwork, then export the wrap again.";
+  const double room_mm = trim.width * 0.86 * kMmPerIn;
+  const fonts::FontSlot heading{fonts::SlotKind::Heading};
+  const fonts::FontSlot body{fonts::SlotKind::Body};
+  float size1 = fitted_size(sheet, heading, true, first, 18, room_mm);
+  float size2 = fitted_size(sheet, body, false, second, 11, room_mm);
+  double baseline1 = (trim.y + trim.height * 0.5) * kMmPerIn;
+  draw_centred_line(sheet, heading, true, first, size1, trim.x, trim.width, baseline1);
+  draw_centred_line(sheet, body, false, second, size2, trim.x, trim.width,
+                    baseline1 - size1 * kMmPerPt * 1.8);
+}
+
+// PNG artwork as 8-bit RGB flattened on white; none for anything else.
+std::optional<pw::RgbImage> decode_artwork(const std::string& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  if (image.width == 0 || image.height == 0 || image.width > 20000 || image.height > 20000) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  pw::RgbImage out;
+  out.width = image.width;
+  out.height = image.height;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  png_color white{255, 255, 255};
+  if (!png_image_finish_read(&image, &white, out.rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return out;
+}
+
+// Fills the rectangle with the picture, cropped to its proportions from the centre.
+bool place_cover_artwork(Sheet& sheet, const pw::RgbImage& image, const Rect& r) {
+  const double u = image.width, v = image.height;
+  const double aspect = r.height > 0 ? r.width / r.height : 0;
+  if (u == 0 || v == 0 || !std::isfinite(aspect) || aspect == 0) return false;
+  std::uint32_t x0 = 0, y0 = 0, used_w = image.width, used_h = image.height;
+  if (aspect < u / v) {
+    used_w = static_cast<std::uint32_t>(std::clamp(std::round(aspect * v), 1.0, u));
+    x0 = (image.width - used_w) / 2;
+  } else {
+    used_h = static_cast<std::uint32_t>(std::clamp(std::round(u / aspect), 1.0, v));
+    y0 = (image.height - used_h) / 2;
+  }
+  pw::RgbImage window;
+  window.width = used_w;
+  window.height = used_h;
+  window.rgb.reserve(std::size_t{used_w} * used_h * 3);
+  for (std::uint32_t row = y0; row < y0 + used_h; ++row) {
+    auto start = image.rgb.begin() + (std::size_t{row} * image.width + x0) * 3;
+    window.rgb.insert(window.rgb.end(), start, start + std::size_t{used_w} * 3);
+  }
+  auto xobject = pw::image_xobject_from_image(std::move(window));
+  if (!xobject) return false;
+  const double natural_w = used_w / 300.0 * kMmPerIn, natural_h = used_h / 300.0 * kMmPerIn;
+  pw::ImagePlacement placement;
+  placement.x_pt = pw::mm_to_pt(r.x * kMmPerIn);
+  placement.y_pt = pw::mm_to_pt(r.y * kMmPerIn);
+  placement.scale_x = r.width * kMmPerIn / natural_w;
+  placement.scale_y = r.height * kMmPerIn / natural_h;
+  placement.dpi = 300;
+  return pw::add_image_to_layer(sheet.document, sheet.layer_ref, *xobject, placement).ok();
+}
+
+bool draw_artwork(Sheet& sheet, const model::Book& book, const std::optional<std::string>& asset_id,
+                  const Rect& r, const AssetReader& read_asset) {
+  if (!asset_id) return false;
+  auto asset =
+      std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == *asset_id; });
+  if (asset == book.assets.end()) return false;
+  auto bytes = read_asset(asset->filename);
+  if (!bytes) return false;
+  auto image = decode_artwork(*bytes);
+  return image && place_cover_artwork(sheet, *image, r);
+}
+
+std::optional<pw::RgbColor> parse_hex_colour(std::string_view text) {
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  if (text.size() == 3) {
+    std::string wide;
+    for (char c : text) wide += std::string(2, c);
+    return parse_hex_colour(wide);
+  }
+  if (text.size() != 6 || !std::all_of(text.begin(), text.end(),
+                                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  auto channel = [&](int i) {
+    return static_cast<float>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)) / 255.f;
+  };
+  return pw::RgbColor{channel(0), channel(2), channel(4)};
+}
+
+PaperType paper_type(std::uint8_t code) { return static_cast<PaperType>(code < 4 ? code : 0); }
+
+}  // namespace
+
+Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
+                                           std::uint32_t page_count, const AssetReader& read_asset) {
+  const auto& print = book.export_settings.print;
+  CostQuoteRequest request;
+  request.trim_width_in = print.page_settings.trim_width_in;
+  request.trim_height_in = print.page_settings.trim_height_in;
+  request.paper = paper_type(paper_code_from_word(print.paper));
+  request.channel = print_channel_from_word(print.channel);
+  request.hardback = is_hardback_binding(print.binding);
+  if (auto message = check_kdp_paper_page_count(request, page_count)) return make_error(*message);
+
+  auto layout = cover_wrap_dimensions(book, page_count);
+  if (!layout) return std::move(layout).take_error();
+  const auto& g = layout->geometry;
+  const double W = g.width_in, H = g.height_in, r = g.outer_allowance_in;
+
+  const std::string title = book.metadata.title + " \u2014 cover wrap";
+  auto made = pw::new_pdf_document(title, W * 72, H * 72, "Cover");
+  auto& document = *made.document;
+  pw::set_document_info(document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
+  pw::PdfDictionary boxes;
+  boxes.set("BleedBox", pw::PdfArray{{0.0, 0.0, W * 72, H * 72}});
+  boxes.set("TrimBox", pw::PdfArray{{r * 72, r * 72, (W - r) * 72, (H - r) * 72}});
+  if (auto set = pw::set_page_extra_dictionary(document, made.page, boxes); !set)
+    return make_error("Cannot render the cover wrap PDF: " + set.error().display_text());
+
+  const model::StyleProfile* style = nullptr;
+  for (const auto& p : book.style_profiles) {
+    if (p.id == book.active_style_profile_id) style = &p;
+  }
+  model::StyleProfile fallback;
+  auto table = fonts::load_export_fonts(book, style ? *style : fallback, project);
+  fonts::DocumentFonts document_fonts(document);
+  Sheet sheet{document, made.layer, document_fonts, table};
+
+  CoverWrapResult result;
+  result.width_in = W;
+  result.height_in = H;
+  result.spine_in = g.spine_in;
+  result.page_count = page_count;
+  result.paper = std::string(paper_word(request.paper));
+  result.channel = g.channel;
+  result.binding = g.binding;
+
+  fill_cover_rect(sheet.layer(), {0, 0, W, H}, kWhite);
+  if (!draw_artwork(sheet, book, layout->back_cover_asset_id, layout->back_side, read_asset)) {
+    draw_panel_placeholder(sheet, layout->back_side, layout->back_panel, "back cover");
+    result.placeholders.push_back("back cover");
+  }
+  if (!draw_artwork(sheet, book, layout->front_cover_asset_id, layout->front_side, read_asset)) {
+    draw_panel_placeholder(sheet, layout->front_side, layout->front_panel, "front cover");
+    result.placeholders.push_back("front cover");
+  }
+
+  pw::RgbColor type = kBlack;
+  if (layout->spine_fill == SpineFill::artwork) {
+    if (!draw_artwork(sheet, book, layout->spine_artwork_asset_id, layout->spine, read_asset)) {
+      fill_cover_rect(sheet.layer(), layout->spine, kPlaceholderFill);
+      stroke_placeholder_rect(sheet.layer(), layout->spine_text_box);
+      result.placeholders.push_back("spine");
+    }
+  } else if (layout->spine_fill == SpineFill::colour && layout->spine_colour) {
+    if (auto colour = parse_hex_colour(*layout->spine_colour)) {
+      fill_cover_rect(sheet.layer(), layout->spine, *colour);
+      if (0.299 * colour->red + 0.587 * colour->green + 0.114 * colour->blue < 0.55) type = kWhite;
+    }
+  }
+  if (layout->spine_fill != SpineFill::artwork && layout->spine_text) {
+    const auto& box = layout->spine_text_box;
+    pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, type);
+    for (const auto& line : fonts::layout_spine_text(table, box.x, box.y, box.width, box.height,
+                                                     layout->spine_text->first, layout->spine_text->second)) {
+      const bool is_title = line.role == "title";
+      fonts::emit_spine_text(document_fonts, made.layer, table,
+                             fonts::FontSlot{is_title ? fonts::SlotKind::Heading : fonts::SlotKind::Body},
+                             is_title, line.text, line.size_pt, line.center_x_in, line.start_y_in);
+    }
+    result.spine_typeset = true;
+  }
+
+  auto saved = pw::save_pdf_document(document);
+  if (!saved) return make_error("Cannot render the cover wrap PDF: " + saved.error().display_text());
+  auto fixed = fix_pdf_title_author(std::move(*saved), title, book.metadata.author_name);
+  if (!fixed) return std::move(fixed).take_error();
+  return CoverWrapPdf{std::move(*fixed), std::move(result)};
+}
+
+std::string write_cover_wrap_result_json(const CoverWrapResult& result) { return j::write_compact(result); }
+
+}  // namespace sorvel::domain

@@ -1,0 +1,48 @@
+// The cover wrap PDF: back cover, spine and front cover on one sheet with bleed or case-wrap
+// allowance, a TrimBox and a BleedBox, artwork or a marked placeholder on each panel, and the
+// title and author set along the spine when it is wide enough.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+
+namespace sorvel::domain {
+
+struct CoverWrapResult {
+  std::string path;
+  double width_in = 0;
+  double height_in = 0;
+  double spine_in = 0;
+  std::uint32_t page_count = 0;
+  std::string paper;
+  std::string channel;
+  std::string binding;
+  std::vector<std::string> placeholders;  // "back cover", "front cover", "spine", in drawing order
+  bool spine_typeset = false;
+  bool operator==(const CoverWrapResult&) const = default;
+};
+SORVEL_JSON_RECORD(CoverWrapResult);
+
+// The bytes of a file of the project's assets folder, by its stored name.
+using AssetReader = std::function<Result<std::string>(const std::string& filename)>;
+
+struct CoverWrapPdf {
+  std::string bytes;
+  CoverWrapResult result;  // without `path`, which the caller fills when it writes
+};
+
+// Fails with the groundwood sentence, with "Cannot render the cover wrap PDF: ..." when the
+// writer refuses, or with the title fix-up's account.
+Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
+                                           std::uint32_t page_count, const AssetReader& read_asset);
+
+std::string write_cover_wrap_result_json(const CoverWrapResult& result);
+
+}  // namespace sorvel::domain

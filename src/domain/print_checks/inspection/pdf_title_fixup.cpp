@@ -1,0 +1,65 @@
+#include "src/domain/print_checks/inspection/pdf_title_fixup.hpp"
+
+#include <algorithm>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "model/story/utf.hpp"
+
+namespace sorvel::domain {
+
+namespace {
+
+bool ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void put16(std::string& out, unsigned unit) {
+  out += static_cast<char>(unit >> 8);
+  out += static_cast<char>(unit & 0xff);
+}
+
+}  // namespace
+
+std::string utf16be_text_string(std::string_view utf8) {
+  std::string out = "\xfe\xff";
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = model::utf::next(utf8, i);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put16(out, 0xd800 + (c >> 10));
+      put16(out, 0xdc00 + (c & 0x3ff));
+    } else {
+      put16(out, c);
+    }
+  }
+  return out;
+}
+
+Result<std::string> fix_pdf_title_author(std::string bytes, std::string_view title, std::string_view author,
+                                         bool always_title) {
+  const bool set_title = always_title || !ascii(title);
+  const bool set_author = !ascii(author);
+  if (!set_title && !set_author) return bytes;
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("cover.pdf", bytes.data(), bytes.size());
+    auto info = pdf.getTrailer().getKey("/Info");
+    if (!info.isIndirect()) return make_error("The PDF has no document information to rewrite.");
+    if (!info.isDictionary()) return make_error("The PDF's document information is not a dictionary.");
+    if (set_title) info.replaceKey("/Title", QPDFObjectHandle::newString(utf16be_text_string(title)));
+    if (set_author) info.replaceKey("/Author", QPDFObjectHandle::newString(utf16be_text_string(author)));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  } catch (const std::exception& e) {
+    return make_error(e.what());
+  }
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,119 @@
+// The cover wrap of the sample book judged by poppler and qpdf: the page boxes pdfinfo reports,
+// a clean qpdf --check, the title and author with non-ASCII letters as pdfinfo reads them, the
+// spine text inside the spine, and the placeholders of missing artwork.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "model/book/book.hpp"
+#include "src/commands/project.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The four numbers after "NAME:" in pdfinfo -box output.
+std::vector<double> box(const std::string& info, const std::string& name) {
+  auto at = info.find(name + ":");
+  std::vector<double> v(4, -1);
+  if (at != std::string::npos) {
+    std::istringstream in(info.substr(at + name.size() + 1));
+    in >> v[0] >> v[1] >> v[2] >> v[3];
+  }
+  return v;
+}
+
+class CoverWrapOracle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sorvel-cover-wrap-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    auto book = model::deserialize_book(commands::sample_book_text());
+    ASSERT_TRUE(book);
+    book_ = *book;
+    auto& print = book_.export_settings.print;
+    print.page_settings.trim_width_in = 6;
+    print.page_settings.trim_height_in = 9;
+    print.paper = "white";
+    print.channel = "kdp";
+    print.binding = "paperback";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(const std::string& bytes) {
+    auto path = dir_ / "wrap.pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  fs::path dir_;
+  model::Book book_;
+  AssetReader no_assets = [](const std::string&) -> Result<std::string> { return make_error("missing"); };
+};
+
+TEST_F(CoverWrapOracle, BoxesCheckTitleAndSpine) {
+  book_.metadata.title = "Caf\u00e9 Noir";
+  book_.metadata.author_name = "Zo\u00eb \u00c5ngstr\u00f6m";
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, no_assets);
+  ASSERT_TRUE(pdf) << pdf.error();
+  auto path = write(pdf->bytes);
+
+  // 300 pages of white paper: a 0.6756 in spine, a sheet of 12.9256 by 9.25 in.
+  EXPECT_DOUBLE_EQ(pdf->result.width_in, 12.9256);
+  EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover", "front cover"}));
+  EXPECT_TRUE(pdf->result.spine_typeset);
+  auto info = run("pdfinfo -box '" + path.string() + "'");
+  auto media = box(info, "MediaBox"), trim = box(info, "TrimBox"), bleed = box(info, "BleedBox");
+  EXPECT_NEAR(media[2], 12.9256 * 72, 0.02) << info;
+  EXPECT_NEAR(media[3], 9.25 * 72, 0.02) << info;
+  EXPECT_NEAR(bleed[2], 12.9256 * 72, 0.02) << info;
+  for (int i : {0, 1}) EXPECT_NEAR(trim[i], 9, 0.01) << info;
+  EXPECT_NEAR(trim[2], 12.9256 * 72 - 9, 0.02) << info;
+  EXPECT_NEAR(trim[3], 9.25 * 72 - 9, 0.02) << info;
+  EXPECT_NE(info.find("Caf\u00e9 Noir \u2014 cover wrap"), std::string::npos) << info;
+  EXPECT_NE(info.find("Zo\u00eb \u00c5ngstr\u00f6m"), std::string::npos) << info;
+
+  auto check = run("qpdf --check '" + path.string() + "'");
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+
+  // The spine runs from x = 6.125 in to 6.8006 in: the title is found there and nowhere else.
+  auto spine = run("pdftotext -x 441 -y 0 -W 48 -H 666 '" + path.string() + "' -");
+  EXPECT_NE(spine.find("Caf\u00e9"), std::string::npos) << spine;
+  auto front = run("pdftotext -x 500 -y 0 -W 430 -H 666 '" + path.string() + "' -");
+  EXPECT_NE(front.find("Front cover artwork missing"), std::string::npos) << front;
+  EXPECT_EQ(front.find("Caf\u00e9"), std::string::npos) << front;
+}
+
+TEST_F(CoverWrapOracle, NarrowSpineAndGroundwoodHardback) {
+  auto thin = render_cover_wrap_pdf(book_, dir_, 60, no_assets);
+  ASSERT_TRUE(thin) << thin.error();
+  EXPECT_FALSE(thin->result.spine_typeset);
+
+  book_.export_settings.print.paper = "groundwood";
+  book_.export_settings.print.binding = "hardback";
+  auto refused = render_cover_wrap_pdf(book_, dir_, 200, no_assets);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Groundwood is available for Amazon KDP paperbacks only. Choose another paper for hardbacks or "
+            "IngramSpark.");
+}
+
+}  // namespace
+}  // namespace sorvel::domain

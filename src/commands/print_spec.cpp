@@ -7,8 +7,10 @@
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/export_pdf.hpp"
 #include "src/commands/print_commands.hpp"
 #include "src/commands/project_support.hpp"
+#include "src/domain/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/spec/gutter_fix.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -147,7 +149,34 @@ app::Answer apply_gutter_fix(app::Call& call) {
 
 }  // namespace
 
+namespace {
+
+// One run of the print composition, as the measuring commands read it: its pages, the folio of
+// each section's first page and the page each section starts on.
+Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
+                                                   const std::filesystem::path& project,
+                                                   const domain::EarlierFolios&) {
+  print::PdfExportRequest request(book, project);
+  auto run = print::run_pdf_export(request);
+  if (!run) return std::move(run).take_error();
+  domain::TypesetSummary summary;
+  summary.page_count = static_cast<std::uint32_t>(run->pages.size());
+  for (const auto& page : run->pages) {
+    if (!page.opens_section || page.section_id.empty()) continue;
+    summary.section_pages.emplace(page.section_id, page.number);
+    summary.contents_folios.emplace(page.section_id, page.label);
+  }
+  return summary;
+}
+
+}  // namespace
+
 void register_print_spec_commands(app::AppContext& app) {
+  // The measuring and proof commands typeset through the print composition.
+  domain::set_book_typesetter(typeset_for_measure);
+  domain::set_print_renderer([](const model::Book& book, const std::filesystem::path& project) {
+    return compose_print_pdf(book, project, false);
+  });
   app::register_command(app, "print_spec", print_spec);
   app::register_command(app, "print_spec_live", print_spec_live);
   app::register_command(app, "pdf_page_metrics", pdf_page_metrics);

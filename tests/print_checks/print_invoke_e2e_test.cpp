@@ -53,5 +53,45 @@ TEST_F(PrintInvoke, PrintSpecRefusesAMissingFolder) {
   EXPECT_NE(missing.err.find("none.bookproj"), std::string::npos) << missing.err;
 }
 
+TEST_F(PrintInvoke, SampleBookMeasuresProofsAndWraps) {
+  auto created = invoke("create_sample_project", "{}");
+  ASSERT_EQ(created.status, 0) << created.err;
+  std::string project;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "home"))
+    if (entry.path().extension() == ".bookproj") project = entry.path().string();
+  ASSERT_FALSE(project.empty());
+  const std::string at = "{\"projectPath\":" + json_string(project);
+
+  auto metrics = invoke("pdf_page_metrics", at + "}");
+  ASSERT_EQ(metrics.status, 0) << metrics.err;
+  const double pages = metrics.value().find("pageCount")->as_double();
+  EXPECT_GT(pages, 0);
+  auto spec = invoke("print_spec", at + ",\"paper\":\"cream\",\"channel\":\"ingramspark\",\"listPrice\":12}");
+  ASSERT_EQ(spec.status, 0) << spec.err;
+  EXPECT_EQ(spec.value().find("pageCount")->as_double(), pages);
+  auto live = invoke("print_spec_live",
+                     at + ",\"book\":" + slurp(std::filesystem::path(project) / "book.json") + "}");
+  ASSERT_EQ(live.status, 0) << live.err;
+  EXPECT_EQ(live.value().find("report"), nullptr);
+
+  auto proof = invoke("pdf_proof", at + "}");
+  ASSERT_EQ(proof.status, 0) << proof.err;
+  spit(root_ / "proof.b64", proof.value().as_string());
+  ASSERT_EQ(std::system(("base64 -d " + shell_quote((root_ / "proof.b64").string()) + " > " +
+                         shell_quote((root_ / "proof.pdf").string()))
+                            .c_str()),
+            0);
+  auto summary = invoke("pdf_file_summary", "{\"path\":" + json_string((root_ / "proof.pdf").string()) +
+                                                ",\"paper\":\"white\",\"channel\":\"kdp\"}");
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(summary.value().find("pageCount")->as_double(), pages);
+
+  const std::string wrap = (root_ / "wrap.pdf").string();
+  auto exported = invoke("export_cover_wrap", at + ",\"outputPath\":" + json_string(wrap) + "}");
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.value().find("pageCount")->as_double(), pages);
+  EXPECT_EQ(std::system(("qpdf --check " + shell_quote(wrap) + " >/dev/null").c_str()), 0);
+}
+
 }  // namespace
 }  // namespace sorvel::test_support

@@ -4,6 +4,7 @@
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
 import * as importPanel from "./import-panel.js";
+import * as printPanel from "./print-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
 import { openRoom } from "./room.js";
@@ -12,7 +13,7 @@ import * as templatesPanel from "./templates-panel.js";
 const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
-const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel];
+const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -1,0 +1,71 @@
+#include "src/domain/layout/pictures/ornament_files.hpp"
+
+#include <mutex>
+
+#include "src/persistence/files/regular_files.hpp"
+
+namespace sorvel::domain {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex folder_lock;
+std::optional<fs::path> folder_cell;
+
+// Through the file layer: a regular file only, within the picture limit.
+std::optional<std::string> read_ornament_file(const fs::path& path) {
+  auto bytes = persistence::read_file_limited(path, max_picture_bytes);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes.value());
+}
+
+}  // namespace
+
+void set_ornament_folder(fs::path folder) {
+  std::lock_guard lock(folder_lock);
+  if (!folder_cell) folder_cell = std::move(folder);
+}
+
+fs::path ornament_folder() {
+  std::lock_guard lock(folder_lock);
+  if (folder_cell) return *folder_cell;
+  return fs::path(SORVEL_SOURCE_RESOURCE_DIR) / "ornaments";
+}
+
+std::optional<fs::path> ornament_file_path(std::string_view identifier) {
+  auto name = ornament_file_name(identifier);
+  if (!name) return std::nullopt;
+  fs::path path = ornament_folder() / *name;
+  std::error_code error;
+  if (!fs::exists(path, error) || error) return std::nullopt;
+  return path;
+}
+
+std::optional<RgbaPicture> tinted_ornament_image(std::string_view identifier,
+                                                 const std::optional<std::string>& ink) {
+  auto path = ornament_file_path(identifier);
+  if (!path) return std::nullopt;
+  auto bytes = read_ornament_file(*path);
+  if (!bytes) return std::nullopt;
+  auto picture = decode_raster_rgba(*bytes);
+  if (!picture) return std::nullopt;
+  return tint_ornament(std::move(*picture), ink.value_or("#000000"));
+}
+
+std::optional<std::string> ornament_png_bytes(std::string_view identifier,
+                                              const std::optional<std::string>& ink) {
+  auto picture = tinted_ornament_image(identifier, ink);
+  if (!picture) return std::nullopt;
+  return encode_png(*picture);
+}
+
+std::optional<PixelSize> ornament_pixel_size(std::string_view identifier) {
+  auto path = ornament_file_path(identifier);
+  if (!path) return std::nullopt;
+  auto header = read_ornament_file(*path);
+  if (!header) return std::nullopt;
+  return raster_pixel_size(*header);
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,67 @@
+// Raster pictures the author supplies, decoded under fixed limits and written again as PNG:
+// nothing reaches a PDF or an EPUB as it came. PNG, JPEG, WebP and GIF are read (the first
+// frame of a GIF); the format is told by the bytes, never by a name.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "src/domain/layout/pictures/ornament.hpp"
+
+namespace sorvel::domain {
+
+inline constexpr std::uint64_t max_picture_bytes = 32'000'000;
+inline constexpr std::uint32_t max_picture_side = 8192;
+inline constexpr std::uint64_t max_picture_pixels = 32'000'000;
+inline constexpr std::uint64_t max_decode_memory = 128'000'000;
+
+enum class RasterFormat : std::uint8_t { png, jpeg, webp, gif };
+
+// The format the bytes' signature names; nothing for anything else.
+std::optional<RasterFormat> detect_raster_format(std::string_view bytes);
+
+struct PixelSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+// Width and height from the header alone.
+std::optional<PixelSize> raster_pixel_size(std::string_view bytes);
+
+// Decoded as 8-bit RGBA within the limits above; nothing for anything unreadable or too large.
+std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes);
+
+// Default compression; nothing when the buffer is short or the encoder fails.
+std::optional<std::string> encode_png(const RgbaPicture& picture);
+
+// PNG bytes with the decoded size (width × height × 4), or "imageTooLarge" / "imageUnsupported".
+struct ReencodedPicture {
+  std::string png;
+  std::uint64_t decoded_bytes = 0;
+};
+std::variant<ReencodedPicture, std::string> reencode_raster_as_png(std::string_view bytes);
+
+}  // namespace sorvel::domain
+
+namespace sorvel::domain {
+
+// The pictures of one SVG while it is parsed: refused once any picture is refused, and the
+// decoded bytes of all its embedded pictures counted against one budget.
+struct SvgPictureBudget {
+  std::atomic<bool> refused{false};
+  std::atomic<std::uint64_t> decoded_bytes{0};
+};
+
+// An embedded "data:" picture: a PNG, JPEG, WebP or GIF (MIME type exactly as written) that
+// re-encodes within the limits and keeps the SVG's pictures within 128,000,000 decoded bytes
+// comes back as PNG bytes; anything else refuses the SVG.
+std::optional<std::string> resolve_svg_data_picture(SvgPictureBudget& budget, std::string_view mime_type,
+                                                    std::string_view data);
+// A picture named by an address (a file or URL) is never loaded: it refuses the SVG.
+void resolve_svg_linked_picture(SvgPictureBudget& budget, std::string_view address);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <webp/encode.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+RgbaPicture solid(std::uint32_t w, std::uint32_t h, std::uint8_t r, std::uint8_t a = 255) {
+  RgbaPicture p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+  for (std::size_t i = 0; i < p.pixels.size(); i += 4) {
+    p.pixels[i] = r;
+    p.pixels[i + 3] = a;
+  }
+  return p;
+}
+
+std::string jpeg_of(std::uint32_t w, std::uint32_t h) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = w;
+  info.image_height = h;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(w * 3, 200);
+  while (info.next_scanline < h) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
+// A PNG signature and IHDR only: enough for the size test, nothing to decode.
+std::string png_header(std::uint32_t w, std::uint32_t h) {
+  std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) b += static_cast<char>((v >> s) & 0xFF);
+  b += std::string("\x08\x06\0\0\0", 5);
+  return b;
+}
+
+std::string code(const std::variant<ReencodedPicture, std::string>& result) {
+  if (auto* text = std::get_if<std::string>(&result)) return *text;
+  return "ok";
+}
+
+TEST(RasterPictures, EveryFormatReencodesAsPngWithItsDecodedSize) {
+  auto png = encode_png(solid(3, 2, 9, 128));
+  ASSERT_TRUE(png);
+  std::uint8_t* webp_bytes = nullptr;
+  auto rgba = solid(4, 4, 50).pixels;
+  std::size_t webp_size = WebPEncodeLosslessRGBA(rgba.data(), 4, 4, 16, &webp_bytes);
+  std::string webp(reinterpret_cast<char*>(webp_bytes), webp_size);
+  WebPFree(webp_bytes);
+  // A 2 × 1 GIF89a, colours red and green.
+  const std::string gif(
+      "GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\xff\x00,"
+      "\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
+      35);
+  struct Case {
+    std::string name, bytes;
+    std::uint64_t decoded;
+  };
+  for (const Case& c : {Case{"png", *png, 24}, Case{"jpeg", jpeg_of(5, 3), 60}, Case{"webp", webp, 64},
+                        Case{"gif", gif, 8}}) {
+    auto made = reencode_raster_as_png(c.bytes);
+    ASSERT_EQ(code(made), "ok") << c.name;
+    const auto& picture = std::get<ReencodedPicture>(made);
+    EXPECT_EQ(picture.decoded_bytes, c.decoded) << c.name;
+    EXPECT_EQ(detect_raster_format(picture.png), RasterFormat::png) << c.name;
+  }
+  auto gif_pixels = decode_raster_rgba(gif);
+  ASSERT_TRUE(gif_pixels);
+  EXPECT_EQ(gif_pixels->pixels, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255}));
+}
+
+TEST(RasterPictures, SizeLimitsAndUnreadableBytes) {
+  const std::string gif_0x5("GIF89a\x00\x00\x05\x00\x00\x00\x00", 13);
+  struct Case {
+    std::string bytes, code;
+  };
+  for (const Case& c :
+       {Case{png_header(9000, 10), "imageTooLarge"}, Case{gif_0x5, "imageTooLarge"},
+        Case{png_header(6000, 6000), "imageTooLarge"},
+        // Within the size limits: only the missing pixel data stops it.
+        Case{png_header(8192, 3906), "imageUnsupported"}, Case{"plain text", "imageUnsupported"},
+        Case{encode_png(solid(4, 4, 1))->substr(0, 40), "imageUnsupported"},
+        Case{std::string(32'000'001, 'x'), "imageTooLarge"}})
+    EXPECT_EQ(code(reencode_raster_as_png(c.bytes)), c.code);
+}
+
+TEST(SvgPictures, OnlyRasterDataPicturesAndNoAddresses) {
+  const std::string jpeg = jpeg_of(2, 2);
+  SvgPictureBudget budget;
+  auto png = resolve_svg_data_picture(budget, "image/jpeg", jpeg);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(detect_raster_format(*png), RasterFormat::png);
+  EXPECT_EQ(budget.decoded_bytes, 16u);
+  EXPECT_FALSE(budget.refused);
+
+  for (const char* mime : {"image/svg+xml", "IMAGE/JPEG"}) {
+    SvgPictureBudget refused;
+    EXPECT_FALSE(resolve_svg_data_picture(refused, mime, jpeg));
+    EXPECT_TRUE(refused.refused) << mime;
+  }
+  SvgPictureBudget linked;
+  resolve_svg_linked_picture(linked, "file:///etc/passwd");
+  EXPECT_TRUE(linked.refused);
+  EXPECT_FALSE(resolve_svg_data_picture(linked, "image/jpeg", jpeg));  // once refused, nothing more
+}
+
+TEST(OrnamentFiles, IdentifiersFilesAndTints) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / ("sorvel-ornaments-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  set_ornament_folder(folder);
+  set_ornament_folder("/elsewhere");  // the first folder stays
+  EXPECT_EQ(ornament_folder(), folder);
+  {
+    std::ofstream out(folder / "leaf_2-a.png", std::ios::binary);
+    RgbaPicture p = solid(3, 2, 10, 0);
+    p.pixels[3] = 200;
+    out << *encode_png(p);
+  }
+  EXPECT_FALSE(ornament_file_path(""));
+  EXPECT_FALSE(ornament_file_path("leaf/../x"));
+  EXPECT_FALSE(ornament_file_path("missing"));
+  EXPECT_TRUE(ornament_file_path("leaf_2-a"));
+  EXPECT_EQ(ornament_pixel_size("leaf_2-a"), (PixelSize{3, 2}));
+
+  auto tinted = tinted_ornament_image("leaf_2-a", "#0F0");
+  ASSERT_TRUE(tinted);
+  for (std::size_t i = 0; i < tinted->pixels.size(); i += 4) {
+    EXPECT_EQ(tinted->pixels[i + 1], 255);  // green ink everywhere, under transparent pixels too
+    EXPECT_EQ(tinted->pixels[i + 3], i == 0 ? 200 : 0);
+  }
+  auto png = ornament_png_bytes("leaf_2-a", std::nullopt);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(decode_raster_rgba(*png)->pixels[0], 0);  // black without an ink
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace sorvel::domain

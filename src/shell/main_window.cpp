@@ -11,6 +11,21 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace sorvel::shell {
 namespace detail {
+namespace {
+
+// Whether the machine has a GPU the web view could composite on (a DRM render node). Without
+// one, WebKit composites through a software GL, which made every frame of the writing room
+// about ten times slower than painting straight into the window (a keystroke 130 ms, not 13).
+bool has_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
+  g_dir_close(dir);
+  return found;
+}
+
+}  // namespace
 
 Result<void> ViewCallingWindow::set_zoom(double factor) {
   View& v = view_;
@@ -377,6 +392,8 @@ bool MainWindow::open(int argc, char** argv) {
   WebKitSettings* settings = webkit_web_view_get_settings(main_->view);
   webkit_settings_set_enable_developer_extras(settings, cfg::kThisBuild == cfg::BuildKind::development);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  if (!has_render_node())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (!e2e_dir_.empty()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_main_load_changed), this);
   g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_load_changed), this);

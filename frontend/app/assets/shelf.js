@@ -58,8 +58,11 @@ function showBook(path, opened, timing = null) {
   room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels, timing,
     // A branch and its original are books of their own: the room closes and the other opens.
     openOther: async (other) => { await closeBook(); return openBook(other); } });
-  // The library's search finds this book from now on; a refusal only costs the search.
-  sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
+  // The library's search finds this book from now on; a refusal only costs the search. Stored
+  // once the room has been painted: gathering a long book's texts takes a while.
+  requestAnimationFrame(() => setTimeout(() => {
+    sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
+  }, 0));
 }
 
 function closeBook() {

@@ -28,9 +28,11 @@ export function chapterState(doc) {
 }
 
 export function chapterView(place, state, { onChange, context, dir }) {
+  // The web view's own spelling marks are off: the window enables no spell checker, and the
+  // attribute alone cost a long chapter about 50 ms a key.
   const view = new EditorView(place, {
     state,
-    attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "true" },
+    attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
     dispatchTransaction(tr) {
       const next = view.state.apply(tr);

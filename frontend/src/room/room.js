@@ -16,13 +16,18 @@ import { sectionFields, metadataFields } from "./records.js";
 
 const sorvel = window.__SORVEL__;
 const kAutosaveMs = 1200;
+// A long outline is drawn in slices, so that the first chapter shows before the last entry.
+const kBinderFirstSlice = 200, kBinderSlice = 1500;
+// Work over the whole book (the word count) runs in slices of this many milliseconds, so keys
+// typed meanwhile wait no longer than that.
+const kSliceMs = 8;
 const wordCounts = new WeakMap();  // a section's blocks -> its words
-// Runs `fn` once the next frame has been painted.
-const afterPaint = (fn) => requestAnimationFrame(() => {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => fn();
-  channel.port2.postMessage(0);
-});
+// Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
+// after that frame. (Not a message channel: this web view carries port messages through
+// another process, which on a busy machine took seconds.) Work done in slices waits for it,
+// so that the page draws and takes keys between slices; timers alone may all run before the
+// next frame.
+const afterPaint = (fn) => requestAnimationFrame(() => setTimeout(fn, 0));
 const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+");
 
 export class Room {
@@ -102,6 +107,7 @@ export class Room {
       el("footer", { class: "status-line" }, this.statusWords, this.statusSaved)));
     this.keys = (e) => this.onKey(e);
     document.addEventListener("keydown", this.keys, true);
+    this.listenToBinder();
     this.drawBinder();
     this.showSaved();
   }
@@ -170,28 +176,80 @@ export class Room {
 
   // ---- binder ----
 
+  // The outline is drawn again only when it changes; choosing a section moves the mark.
   drawBinder() {
-    const items = flatten(this.book.sections).map(({ section, depth }) => {
-      const item = el("li", { role: "treeitem", tabindex: section === this.current ? "0" : "-1", draggable: "true",
-        class: section === this.current ? "selected" : null, "aria-selected": section === this.current ? "true" : "false",
-        "data-kind": section.kind, style: `padding-inline-start:${depth * 16 + 8}px` },
-        el("span", { class: "kind" }, sectionLabel(section)), " ", el("span", { class: "title" }, sectionTitle(section)));
-      item.addEventListener("click", () => this.select(section));
-      item.addEventListener("keydown", (e) => this.binderKey(e, section));
-      item.addEventListener("dragstart", (e) => { this.dragged = section; e.dataTransfer.setData("text/plain", section.id); });
-      item.addEventListener("dragover", (e) => { if (this.dragged) e.preventDefault(); });
-      item.addEventListener("drop", (e) => {
-        e.preventDefault();
-        if (this.dragged && placeBefore(this.book, this.dragged, section)) this.outlineChanged(this.dragged);
-        this.dragged = null;
-      });
-      return item;
-    });
-    if (!items.length) items.push(el("li", { class: "empty" }, "No sections yet: add a chapter below."));
-    this.binderList.replaceChildren(...items);
+    const entries = flatten(this.book.sections);
+    this.binderItems = new Map();  // section -> its item
+    this.binderList.replaceChildren();
+    if (!entries.length) return this.binderList.append(el("li", { class: "empty" }, "No sections yet: add a chapter below."));
+    const drawing = (this.binderDrawing = {});
+    // The first slice reaches the selected section, which may be focused at once.
+    const first = Math.max(kBinderFirstSlice, entries.findIndex((e) => e.section === this.current) + 50);
+    const drawFrom = (start) => {
+      if (drawing !== this.binderDrawing) return;  // drawn again meanwhile
+      const end = Math.min(entries.length, start + (start ? kBinderSlice : first));
+      const items = document.createDocumentFragment();
+      for (let i = start; i < end; i++) items.append(this.binderItem(entries[i]));
+      this.binderList.append(items);
+      if (end < entries.length) afterPaint(() => drawFrom(end));
+    };
+    drawFrom(0);
   }
 
-  focusBinderItem() { this.binderList.querySelector("li.selected")?.focus(); }
+  binderItem({ section, depth }) {
+    const selected = section === this.current;
+    const item = el("li", { role: "treeitem", tabindex: selected ? "0" : "-1", draggable: "true",
+      class: selected ? "selected" : null, "aria-selected": String(selected),
+      "data-kind": section.kind, style: `padding-inline-start:${depth * 16 + 8}px` },
+      el("span", { class: "kind" }, sectionLabel(section)), " ", el("span", { class: "title" }, sectionTitle(section)));
+    item.section = section;
+    this.binderItems.set(section, item);
+    return item;
+  }
+
+  // A section's item again, after its title or kind changed.
+  redrawBinderItem(section) {
+    const item = this.binderItems.get(section);
+    const entry = item && flatten(this.book.sections).find((e) => e.section === section);
+    if (entry) item.replaceWith(this.binderItem(entry));
+  }
+
+  markBinderItem() {
+    for (const item of this.binderList.querySelectorAll("li.selected")) {
+      item.classList.remove("selected");
+      item.setAttribute("aria-selected", "false");
+      item.tabIndex = -1;
+    }
+    const item = this.binderItems.get(this.current);
+    if (!item) return;
+    item.classList.add("selected");
+    item.setAttribute("aria-selected", "true");
+    item.tabIndex = 0;
+  }
+
+  // One set of listeners for every item of the outline.
+  listenToBinder() {
+    const sectionAt = (e) => e.target.closest?.("li")?.section;
+    this.binderList.addEventListener("click", (e) => { const s = sectionAt(e); if (s) this.select(s); });
+    this.binderList.addEventListener("keydown", (e) => { const s = sectionAt(e); if (s && e.target.matches("li")) this.binderKey(e, s); });
+    this.binderList.addEventListener("dragstart", (e) => {
+      const s = sectionAt(e);
+      if (!s) return;
+      this.dragged = s;
+      e.dataTransfer.setData("text/plain", s.id);
+    });
+    this.binderList.addEventListener("dragover", (e) => { if (this.dragged && sectionAt(e)) e.preventDefault(); });
+    this.binderList.addEventListener("drop", (e) => {
+      const target = sectionAt(e);
+      if (!target) return;
+      e.preventDefault();
+      if (this.dragged && placeBefore(this.book, this.dragged, target)) this.outlineChanged(this.dragged);
+      this.dragged = null;
+    });
+    this.binderList.addEventListener("dragend", () => { this.dragged = null; });
+  }
+
+  focusBinderItem() { this.binderItems?.get(this.current)?.focus(); }
 
   binderKey(e, section) {
     const entries = flatten(this.book.sections);
@@ -243,7 +301,7 @@ export class Room {
         this.drawInspector();
         this.drawHead();
       }
-      this.drawBinder();
+      this.redrawBinderItem(section);
       this.focusBinderItem();
     };
     input.addEventListener("keydown", (e) => {
@@ -304,7 +362,7 @@ export class Room {
       this.editorPlace.append(el("p", { class: "no-text" }, section ? "This section has no text of its own; its fields are in the inspector." : "This book is empty: add a chapter in the binder."));
     }
     this.drawHead();
-    this.drawBinder();
+    this.markBinderItem();
     this.drawInspector();
     this.showWords();
   }
@@ -385,7 +443,7 @@ export class Room {
         for (const key of Object.keys(s)) if (!(key in next)) delete s[key];
         Object.assign(s, next);
         this.changed();
-        this.drawBinder();
+        this.redrawBinderItem(s);
         this.drawHead();
       }));
     }
@@ -501,13 +559,8 @@ export class Room {
   }
 
   showSaved() {
-    if (this.lastError) {
-      this.statusSaved.textContent = `Not saved: ${this.lastError}`;
-      this.statusSaved.className = "bad";
-    } else {
-      this.statusSaved.textContent = this.changes ? "Unsaved changes" : "Saved";
-      this.statusSaved.className = this.changes ? "info" : "ok";
-    }
+    if (this.lastError) this.setText(this.statusSaved, `Not saved: ${this.lastError}`, "bad");
+    else this.setText(this.statusSaved, this.changes ? "Unsaved changes" : "Saved", this.changes ? "info" : "ok");
     const title = `${this.changes ? "• " : ""}${this.book.metadata.title || this.manifest.name} — Sorvel${this.timingText()}`;
     if (!this.ready || (this.timing && this.timing.keys.length % 20 !== 0)) return;
     if (document.title !== title) document.title = title;
@@ -580,6 +633,7 @@ export class Room {
     this.wordTimer = setTimeout(() => this.countWordsNow(), 400);
   }
 
+  // The section's words at once; the book's in slices (a long book's first count takes a while).
   countWordsNow() {
     this.flush();
     const count = (section) => {
@@ -588,9 +642,27 @@ export class Room {
       if (n === undefined) wordCounts.set(section.nodes, (n = countWords(blocksText(section.nodes))));
       return n;
     };
-    const chapter = this.current ? count(this.current) : 0;
-    const book = flatten(this.book.sections).reduce((n, e) => n + count(e.section), 0);
-    this.statusWords.textContent = `${chapter.toLocaleString()} words in this section · ${book.toLocaleString()} in the book`;
+    const chapter = `${(this.current ? count(this.current) : 0).toLocaleString()} words in this section`;
+    const entries = flatten(this.book.sections);
+    const counting = (this.counting = {});
+    let book = 0, next = 0;
+    const step = () => {
+      if (counting !== this.counting) return;  // the text changed meanwhile: counted again
+      const until = performance.now() + kSliceMs;
+      while (next < entries.length && performance.now() < until) book += count(entries[next++].section);
+      if (next < entries.length) {
+        this.setText(this.statusWords, `${chapter} · counting the book…`);
+        return afterPaint(step);
+      }
+      this.setText(this.statusWords, `${chapter} · ${book.toLocaleString()} in the book`);
+    };
+    step();
+  }
+
+  // Writes a text only when it differs: even an equal text costs the page a new layout.
+  setText(node, text, className) {
+    if (node.textContent !== text) node.textContent = text;
+    if (className !== undefined && node.className !== className) node.className = className;
   }
 
   // The window is closing: save first; when the save fails, the author decides.

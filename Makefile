@@ -14,10 +14,8 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A failed test runs once more before it counts: the window tests drive a real web view under
-# Xvfb, whose start-up on a loaded machine can miss a wait. A real fault fails both runs.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
 	$(BUILD)/src/sorvel

@@ -1,6 +1,7 @@
 // The window's test hook (SORVEL_E2E_REPORT): once the first page has settled, it checks
 // what a person would see and do, writes a report and a snapshot, and closes the window.
 // Nothing here runs unless a test sets the variable.
+#include <cstdio>
 #include <fstream>
 
 #include "src/shell/window.hpp"
@@ -261,6 +262,39 @@ void MainWindow::e2e_close_when_ready() {
             [](gpointer p) {
               std::fprintf(stderr, "sorvel: the window did not close through the exit guard\n");
               static_cast<MainWindow*>(p)->finish(3);
+              return G_SOURCE_REMOVE;
+            },
+            self);
+      },
+      this);
+}
+
+// The window tests' view of the page (SORVEL_E2E_STATE=FILE): every 100 ms the window reads
+// the page's `body` data attributes and, when they changed, writes them to FILE as one JSON
+// object (replaced whole, so a reader never sees half of it). Pages say there what they have
+// finished (the shelf drawn, the room open, a panel shown, a save done), and the tests wait for
+// that instead of sleeping.
+void MainWindow::e2e_watch_page_state() {
+  static const char* kProbe = "JSON.stringify(document.body ? Object.assign({}, document.body.dataset) : {})";
+  webkit_web_view_evaluate_javascript(
+      main_->view, kProbe, -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
+          char* text = jsc_value_to_string(value);
+          if (text && self->e2e_page_state_ != text) {
+            self->e2e_page_state_ = text;
+            const std::string part = self->e2e_state_file_ + ".part";
+            std::ofstream(part, std::ios::binary | std::ios::trunc) << self->e2e_page_state_;
+            std::rename(part.c_str(), self->e2e_state_file_.c_str());
+          }
+          g_free(text);
+          g_object_unref(value);
+        }
+        g_timeout_add(
+            100,
+            [](gpointer p) {
+              static_cast<MainWindow*>(p)->e2e_watch_page_state();
               return G_SOURCE_REMOVE;
             },
             self);

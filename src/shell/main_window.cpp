@@ -375,6 +375,7 @@ bool MainWindow::open(int argc, char** argv) {
     }
   if (!main) return false;
   if (const char* dir = std::getenv("SORVEL_E2E_REPORT"); dir && *dir) e2e_dir_ = dir;
+  if (const char* file = std::getenv("SORVEL_E2E_STATE"); file && *file) e2e_state_file_ = file;
   for (int i = 1; i < argc; ++i)
     e2e_expect_links_ = e2e_expect_links_ || std::string_view(argv[i]).rfind("sorvel:", 0) == 0;
 
@@ -405,6 +406,7 @@ bool MainWindow::open(int argc, char** argv) {
   // Start the page before the window is built: the web process starts meanwhile.
   const std::string url = std::string(cfg::kAppOrigin) + "/" + main->url;
   webkit_web_view_load_uri(main_->view, url.c_str());
+  if (!e2e_state_file_.empty()) e2e_watch_page_state();
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   main_->window = window;

@@ -197,6 +197,8 @@ class MainWindow final : public app::Shell,
   void e2e_remote_page();
   void e2e_remote_loaded();
   void e2e_close_when_ready();
+  // The window tests' view of the page: its body's data attributes, written to a file.
+  void e2e_watch_page_state();
 
   app::AppContext& app_;
   const cfg::AppContext& context_;
@@ -225,6 +227,8 @@ class MainWindow final : public app::Shell,
   bool e2e_expect_links_ = false;  // the program was started with a link
   std::string e2e_assets_ = "null";
   gint64 e2e_started_ = 0;
+  std::string e2e_state_file_;
+  std::string e2e_page_state_;
 };
 
 // True when the view shows a page of the application's own origin.

@@ -89,7 +89,7 @@ class WritingRoom : public ::testing::Test {
     const std::string home = (dir_ / "home").string();
     return "env DISPLAY=" + display_ + " HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
            "/data XDG_CACHE_HOME=" + home + "/cache XDG_RUNTIME_DIR=" + home + " XDG_DOCUMENTS_DIR=" + home +
-           "/Documents SORVEL_INSTANCE=1 ";
+           "/Documents SORVEL_INSTANCE=1 SORVEL_E2E_STATE=" + (dir_ / "page-state.json").string() + " ";
   }
   std::string invoke(const std::string& name, const std::string& args) {
     int status = 0;
@@ -97,13 +97,26 @@ class WritingRoom : public ::testing::Test {
     EXPECT_EQ(status, 0) << out;
     return out;
   }
-  // Starts the window on a book and waits until the room shows it (the window takes the
-  // page's title, "BOOK — Sorvel").
+  // Starts the window on a book and waits until the room shows it, ready for typing (the
+  // window takes the page's title, "BOOK — Sorvel").
   void open(const fs::path& book, const std::string& title) {
+    fs::remove(dir_ / "page-state.json");
     program_ = std::stoi(run(environment() + kProgram + " " + quoted("sorvel://book/open?path=" + book.string()) +
                              " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+    ASSERT_TRUE(wait_page("room", "open")) << slurp(dir_ / "window.log");
     ASSERT_TRUE(wait_title("^" + title + " — Sorvel$", 60s)) << slurp(dir_ / "window.log");
-    std::this_thread::sleep_for(500ms);
+  }
+  // Waits until the page says KEY is VALUE: its body's data attributes, which the window writes
+  // to a file for the tests (the shelf drawn, the room open, a panel shown, search results).
+  bool wait_page(const std::string& key, const std::string& value, std::chrono::seconds limit = 60s) {
+    const std::string wanted = "\"" + key + "\":\"" + value + "\"";
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (slurp(dir_ / "page-state.json").find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the page never said " << wanted << "; it says " << slurp(dir_ / "page-state.json");
+    return false;
   }
   bool wait_title(const std::string& pattern, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -113,8 +126,11 @@ class WritingRoom : public ::testing::Test {
     }
     return false;
   }
-  void keys(const std::string& k) { run(environment() + "xdotool key --delay 60 " + k); std::this_thread::sleep_for(200ms); }
+  // Key events reach the page in the order sent; where a key starts work that the next keys
+  // depend on (a panel, a draft opened), the test waits for the page to say it is done.
+  void keys(const std::string& k) { run(environment() + "xdotool key --delay 60 " + k); }
   void type(const std::string& t) { run(environment() + "xdotool type --delay 40 " + quoted(t)); }
+  // A screenshot once the frames of the keys sent have been drawn.
   void shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);
     run(environment() + "import -window root " + (kShots / name).string());
@@ -288,6 +304,7 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
 
   // A new draft named "Second" becomes the open one; the first keeps its text.
   keys("ctrl+alt+1");
+  ASSERT_TRUE(wait_page("panel", "Drafts"));
   type("Second");
   keys("Return");
   auto wait_for = [&](const fs::path& file, const std::string& text) {
@@ -305,16 +322,16 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
 
   // Opening the first draft again: the book file holds its text and the room shows it.
   keys("ctrl+alt+1");
+  ASSERT_TRUE(wait_page("panel", "Drafts"));
   keys("Tab Tab Return");
-  for (int i = 0; i < 100 && slurp(book_json).find("Second words.") != std::string::npos; ++i)
-    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(wait_page("roomShown", "2"));  // the room shows the first draft again
   EXPECT_EQ(slurp(book_json).find("Second words."), std::string::npos);
   ASSERT_TRUE(wait_for(book / "drafts.json", "\"activeDraftId\": \"draft-1\""));
-  std::this_thread::sleep_for(1s);
   shot("draft-switched.png");
 
   // The chapter saved as a template, then a new section made from it.
   keys("ctrl+alt+2");
+  ASSERT_TRUE(wait_page("panel", "Templates"));
   keys("ctrl+a");
   type("Opening scene");
   keys("Return");
@@ -333,6 +350,7 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
 
   // The launch plan: the first step ticked off is stored at once.
   keys("ctrl+alt+3");
+  ASSERT_TRUE(wait_page("panel", "Launch plan"));
   keys("space");
   ASSERT_TRUE(wait_for(book / "launch-runway.json", "\"final-proofread\": true")) << slurp(book / "launch-runway.json");
   shot("launch-panel.png");
@@ -410,15 +428,18 @@ TEST_F(WritingRoom, StartsAndOpensABranch) {
 TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");
+  // The room stores the book's texts for the search once it has been drawn.
+  const fs::path index = dir_ / "home" / "data" / "sorvel" / "library_index.json";
+  for (int i = 0; i < 300 && slurp(index).find("Specimen") == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_NE(slurp(index).find("Specimen"), std::string::npos);
   stop();
-  ASSERT_TRUE(fs::exists(dir_ / "home" / "data" / "sorvel" / "library_index.json"));
 
+  fs::remove(dir_ / "page-state.json");
   program_ = std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
-  ASSERT_TRUE(wait_title("^Sorvel$", 60s)) << slurp(dir_ / "window.log");
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(wait_page("state", "ready")) << slurp(dir_ / "window.log");  // the shelf is drawn
   keys("Tab");
   type("Specimen");
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(wait_page("search", "specimen"));
   shot("shelf-search.png");
   keys("Tab Return");
   EXPECT_TRUE(wait_title("^The Specimen Book — Sorvel$", 20s)) << "the hit did not open its book";
@@ -436,6 +457,8 @@ TEST_F(WritingRoom, SavesAfterTypingStopsKeepsTheTextWhenASaveIsRefusedAndSavesO
   for (int i = 0; i < 300 && inode(book_json) == first; ++i) std::this_thread::sleep_for(100ms);
   ASSERT_NE(inode(book_json), first) << "no save after typing stopped";
   EXPECT_NE(slurp(book_json).find("Saved by itself."), std::string::npos);
+  // The save is whole once the page has its answer (the manifest is written after the book).
+  ASSERT_TRUE(wait_page("saved", "saved"));
 
   // With the manifest gone the back end refuses the save: the room says so and keeps the text.
   fs::rename(manifest, dir_ / "manifest.json");
@@ -445,7 +468,7 @@ TEST_F(WritingRoom, SavesAfterTypingStopsKeepsTheTextWhenASaveIsRefusedAndSavesO
   keys("ctrl+s");
   ASSERT_TRUE(wait_title("^• The Specimen Book — Sorvel$", 30s))
       << run(environment() + "xdotool search --name Sorvel getwindowname");
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_page("saved", "refused"));
   shot("save-refused.png");
   EXPECT_EQ(slurp(book_json), kept);
 

@@ -72,6 +72,7 @@ export function searchLibrary(form, { invoke, open }) {
         : "Nothing found.",
       missing.length ? `${missing.length} ${missing.length === 1 ? "book" : "books"} could not be searched: ${missing.join(", ")}.` : "",
     ].filter(Boolean).join(" ");
+    document.body.dataset.search = query;  // the results of this query are shown
   }
 
   let timer = 0;

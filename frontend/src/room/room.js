@@ -58,6 +58,10 @@ export class Room {
     this.view?.focus();
     this.ready = true;
     this.showSaved();
+    // What the room has finished, for whoever drives the window (its tests): open and ready for
+    // keys, how many times it has shown a book in this page.
+    document.body.dataset.room = "open";
+    document.body.dataset.roomShown = String(Number(document.body.dataset.roomShown || 0) + 1);
     sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
   }
 
@@ -500,7 +504,10 @@ export class Room {
     const dialog = el("dialog", { class: "panel", "aria-label": panel.title });
     const box = el("div", { class: "panel-body" });
     dialog.append(box, el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
-    dialog.addEventListener("close", () => dialog.remove());
+    dialog.addEventListener("close", () => {
+      dialog.remove();
+      delete document.body.dataset.panel;
+    });
     this.host.append(dialog);
     dialog.showModal();
     const context = {
@@ -518,7 +525,10 @@ export class Room {
         this.openOther(other);
       },
     };
-    Promise.resolve(panel.mount(box, context)).catch((e) => {
+    // `data-panel` names the panel once it has drawn itself and can take keys.
+    Promise.resolve(panel.mount(box, context)).then(() => {
+      if (dialog.isConnected) document.body.dataset.panel = panel.title;
+    }, (e) => {
       box.append(el("p", { class: "status bad" }, String(e)));
     });
   }
@@ -555,6 +565,7 @@ export class Room {
     const ok = await this.saving;
     this.saving = null;
     this.showSaved();
+    document.body.dataset.saved = ok ? "saved" : "refused";
     return ok;
   }
 
@@ -687,6 +698,7 @@ export class Room {
 
   async close() {
     if (!(await this.save(false))) return;
+    delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
     this.view?.destroy();
     this.onClose();

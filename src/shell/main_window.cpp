@@ -25,6 +25,28 @@ bool has_render_node() {
   return found;
 }
 
+// Past this size an answer reaches the page as a string that JSON.parse reads: the script
+// parser builds a large object literal (a whole book) far more slowly than the JSON reader.
+constexpr std::size_t kParsedAnswerBytes = 64 * 1024;
+
+// JSON text as a JavaScript string literal (line and paragraph separators are allowed in one).
+std::string js_string_literal(std::string_view json) {
+  std::string out;
+  out.reserve(json.size() + json.size() / 8 + 2);
+  out += '\'';
+  for (const char c : json) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\'': out += "\\'"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
 }  // namespace
 
 Result<void> ViewCallingWindow::set_zoom(double factor) {
@@ -232,7 +254,9 @@ void MainWindow::settle(View& to, double id, const app::Answer& answer) {
   char id_text[32];
   std::snprintf(id_text, sizeof id_text, "%.0f", id);
   std::string script = std::string("window.__SORVEL_IPC__.settle(") + id_text + ",";
-  if (answer.ok())
+  if (answer.ok() && answer.value().size() > kParsedAnswerBytes)
+    script += "true,JSON.parse(" + js_string_literal(answer.value()) + "))";
+  else if (answer.ok())
     script += "true," + (answer.value().empty() ? std::string("null") : answer.value()) + ")";
   else
     script += "false," + json_string(answer.error()) + ")";

@@ -33,8 +33,9 @@ inline std::string bridge_script(std::string_view invocation_key) {
                             args: binary ? encodeBytes(args) : args === undefined ? {} : args });
     });
   }
-  // Events that arrive in the page's first seconds, before anything listens to their
-  // name (a link the program was started with), wait for the first listener.
+  // Events that arrive before anything listens to their name (a link the program was started
+  // with) wait for the first listener, however long the page took to start (on a busy machine
+  // more than ten seconds); at most 64 of them.
   const early = [];
   async function listen(event, handler) {
     const id = await invoke("plugin:event|listen", { event });
@@ -64,7 +65,7 @@ inline std::string bridge_script(std::string_view invocation_key) {
     event(name, payload) {
       const forEvent = listeners.get(name);
       if (!forEvent || forEvent.size === 0) {
-        if (performance.now() < 10000 && early.length < 64) early.push({ name, payload });
+        if (early.length < 64) early.push({ name, payload });
         return;
       }
       for (const [id, handler] of [...forEvent]) {

@@ -384,6 +384,47 @@ TEST_F(WritingRoom, ImportsPastedTextIntoTheOpenBook) {
   stop();
 }
 
+// The sources panel (Ctrl+Alt+7): a source cited at the cursor with its page typed in the cite
+// form; the run in the book carries the citation's id and shows the note the book will print.
+TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Cited Book\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  invoke("apparatus_save", "{\"projectPath\":\"" + book.string() +
+                               "\",\"apparatus\":{\"version\":2,\"sources\":[{\"id\":\"s1\",\"kind\":\"book\","
+                               "\"citekey\":\"smith\",\"title\":\"The Harbour\",\"authors\":[{\"family\":\"Smith\","
+                               "\"given\":\"Ann\"}],\"publisher\":\"Tide Press\",\"place\":\"Bristol\",\"issuedYear\":2001}]}}");
+  const fs::path book_json = book / "book.json";
+  open(book, "Cited Book");
+  keys("ctrl+shift+n F6");
+  type("Harbours were busy.");
+  save_and_wait(book_json);
+
+  // The panel stores each step in the apparatus file, which tells the test when a step is done.
+  const fs::path apparatus = book / "apparatus.json";
+  const auto wait_for = [&](const std::string& text) {
+    for (int i = 0; i < 150 && slurp(apparatus).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    return slurp(apparatus).find(text) != std::string::npos;
+  };
+  keys("ctrl+alt+7");
+  std::this_thread::sleep_for(2s);
+  keys("Tab Return");  // "Cite here" of the first source
+  ASSERT_TRUE(wait_for("\"sourceId\": \"s1\"")) << slurp(apparatus);
+  std::this_thread::sleep_for(500ms);
+  type("12");
+  ASSERT_TRUE(wait_for("\"locator\": \"12\"")) << slurp(apparatus);  // the preview follows the typing
+  std::this_thread::sleep_for(1s);
+  shot("sources-panel.png");
+  keys("Return");
+  save_and_wait(book_json);
+  const std::string note = "Ann Smith, The Harbour (Bristol: Tide Press, 2001), 12.";
+  for (int i = 0; i < 50 && slurp(book_json).find(note) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+  const std::string saved = slurp(book_json);
+  EXPECT_NE(saved.find(note), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"citationRef\""), std::string::npos);
+  stop();
+}
+
 // The shelf's search finds a book by what the room stored for it when it was open, and opens it.
 // The branches panel (Ctrl+Alt+5): a branch started from the book, then opened from the list;
 // the room shows the working copy with its banner.

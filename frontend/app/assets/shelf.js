@@ -8,12 +8,13 @@ import * as printPanel from "./print-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
 import { openRoom } from "./room.js";
+import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
 
 const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
-const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel];
+const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel];
 
 const $ = (id) => document.getElementById(id);
 

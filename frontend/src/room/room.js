@@ -515,6 +515,7 @@ export class Room {
       save: () => this.save(false),              // resolves true once the book on disk is current
       currentSection: () => { this.flush(); return this.current; },
       insertSection: (section) => { dialog.close(); this.insertSection(section); },
+      insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       status: (text) => this.status(text),
       openProject: async (other) => {           // saves, closes this book and opens another
@@ -531,6 +532,17 @@ export class Room {
     }, (e) => {
       box.append(el("p", { class: "status bad" }, String(e)));
     });
+  }
+
+  // A citation at the cursor: its text shows the citation as the book will print it, and the run
+  // carries the citation's id, which the exports resolve in the book's style.
+  insertCitation(citationId, text) {
+    if (!this.view) return this.status("Open a chapter and put the cursor where the citation goes, then cite again.");
+    const mark = schema.marks.extra.create({ keys: { citationRef: citationId } });
+    const { state } = this.view;
+    this.view.dispatch(state.tr.replaceSelectionWith(schema.text(text || "[citation]", [mark]), false).scrollIntoView());
+    this.view.focus();
+    this.status("Citation added.");
   }
 
   // ---- saving ----

@@ -3,7 +3,9 @@
 // the staging folder the killed process held is swept at the next start.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "src/import/import_commit.hpp"
@@ -19,7 +21,29 @@ namespace {
 namespace fs = std::filesystem;
 namespace pt = sorvel::persistence::testing;
 
-class ImportCrash : public pt::ProjectTest {};
+// Staging folders live in the temporary folder, which other tests running at the same time share:
+// this test gets a temporary folder of its own, so the folders it counts are only its own.
+class ImportCrash : public pt::ProjectTest {
+ protected:
+  void SetUp() override {
+    pt::ProjectTest::SetUp();
+    if (const char* previous = std::getenv("TMPDIR")) previous_tmpdir_ = previous;
+    const fs::path own = root() / "tmp";
+    fs::create_directories(own);
+    ::setenv("TMPDIR", own.c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_tmpdir_) {
+      ::setenv("TMPDIR", previous_tmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    pt::ProjectTest::TearDown();
+  }
+
+ private:
+  std::optional<std::string> previous_tmpdir_;
+};
 
 TEST_F(ImportCrash, KilledAtEveryStepTheBookIsOldOrNewAndNothingIsLeftBehind) {
   const fs::path folder = make_project("Crash");

@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include "src/commands/project_support.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
+#include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -23,7 +25,9 @@ namespace p = sorvel::persistence;
 using BookWork = std::function<Result<std::string>(model::Book&)>;
 
 // The frame every file export shares: the project's state under the storage lock, the output
-// outside a pending recovery, the project present and loaded, then the work.
+// outside a pending recovery, the project present and loaded, its apparatus (citations,
+// bibliography, index) rendered into the loaded copy, then the work. A book without an apparatus
+// file gets the empty one, which changes nothing.
 Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path, const BookWork& work) {
   auto guard = p::check_project_folder_state(project_path);
   if (!guard) return std::move(guard).take_error();
@@ -32,6 +36,7 @@ Result<std::string> run_file_export(const std::string& project_path, const std::
   if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
+  domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
   return work(loaded->book);
 }
 

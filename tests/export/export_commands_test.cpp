@@ -41,18 +41,30 @@ class ExportCommands : public InvokeTest {
   std::string args(const fs::path& output, const std::string& more = "") {
     return "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) + more + "}";
   }
-  // The sample's third chapter calls its footnote and its book-end endnote.
-  void add_note_references() {
+  // Replaces the sentence of the sample's third chapter by the given runs (a JSON fragment that
+  // opens inside the first run's object and closes inside the last).
+  void replace_note_sentence(const std::string& runs) {
     const fs::path book_file = fs::path(project_) / "book.json";
     std::string book = slurp(book_file);
     const std::string plain = "\"text\": \"A note at the foot of the page, and another at the back of the book.\"";
     const auto at = book.find(plain);
     ASSERT_NE(at, std::string::npos);
-    book.replace(at, plain.size(),
-                 "\"text\": \"A note at the foot of the page\"}, {\"text\": \"1\", \"footnoteRef\": \"ch3-footnote\"},"
-                 " {\"text\": \", and another at the back of the book.\"}, {\"text\": \"2\", \"endnoteRef\": \"ch3-endnote\"");
+    book.replace(at, plain.size(), runs);
     spit(book_file, book);
   }
+  // The sentence calls its footnote and its book-end endnote.
+  void add_note_references() {
+    replace_note_sentence(
+        "\"text\": \"A note at the foot of the page\"}, {\"text\": \"1\", \"footnoteRef\": \"ch3-footnote\"},"
+        " {\"text\": \", and another at the back of the book.\"}, {\"text\": \"2\", \"endnoteRef\": \"ch3-endnote\"");
+  }
+  // The sentence cites a source and carries an index mark.
+  void add_citation_and_index_mark() {
+    replace_note_sentence(
+        "\"text\": \"Rivers matter \"}, {\"text\": \"[cite]\", \"citationRef\": \"c1\"},"
+        " {\"text\": \" to millers.\", \"indexRef\": \"m1\"");
+  }
+  void write_apparatus(const std::string& json) { spit(fs::path(project_) / "apparatus.json", json); }
   // LibreOffice converts the file; the answer is the converted file's path.
   fs::path libreoffice(const fs::path& file, const std::string& format) {
     const fs::path out = root_ / "libreoffice";
@@ -211,5 +223,79 @@ TEST_F(ExportCommands, ImageFileIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(slurp(output), "hi");
 }
 
+constexpr const char* kApparatus = R"({"version":2,"style":"apa",
+  "sources":[{"id":"s1","kind":"book","citekey":"hale1999","title":"Riverbank Mills",
+              "authors":[{"family":"Hale","given":"Ada"}],"publisher":"Weir Press","issuedYear":1999}],
+  "citations":[{"id":"c1","sourceId":"s1","locator":"12"}],
+  "indexMarks":[{"id":"m1","entry":"Millers"}]})";
+
+// Every export renders the citation in the text and ends with the bibliography ("References" in
+// APA) and the index; the EPUB's index locator reaches the mark's anchor in the chapter.
+TEST_F(ExportCommands, ApparatusIsRenderedIntoEveryExport) {
+  add_citation_and_index_mark();
+  write_apparatus(kApparatus);
+  const fs::path epub = root_ / "exports/cited.epub";
+  ok("export_epub", args(epub, ",\"targets\":[\"generic\"]"));
+  const ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(epub.string()));
+  EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+  const ToolRun documents = run_tool("unzip -p " + shell_quote(epub.string()) + " 'OEBPS/*.xhtml'");
+  EXPECT_NE(documents.out.find("<span id=\"idx-m1\">"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(documents.out, std::regex("href=\"[^\"#]+\\.xhtml#idx-m1\"")));
+
+  const struct {
+    const char* command;
+    const char* file;
+    std::string reader;  // turns the file into plain text; empty to read it as it is
+  } exports[] = {
+      {"export_epub", "cited.epub", "unzip -p {} 'OEBPS/*.xhtml' | pandoc -f html -t plain --wrap=none"},
+      {"export_docx", "cited.docx", "pandoc -f docx -t plain --wrap=none {}"},
+      {"export_html", "cited.html", "pandoc -f html -t plain --wrap=none {}"},
+      {"export_markdown", "cited.md", "pandoc -f commonmark -t plain --wrap=none {}"},
+      {"export_rtf", "cited.rtf", "unrtf --text {}"},
+      {"export_txt", "cited.txt", ""},
+  };
+  for (const auto& e : exports) {
+    const fs::path file = root_ / "exports" / e.file;
+    if (std::string(e.command) != "export_epub") ok(e.command, args(file));
+    std::string text = slurp(file);
+    if (!e.reader.empty()) {
+      std::string command = e.reader;
+      command.replace(command.find("{}"), 2, shell_quote(file.string()));
+      const ToolRun read = run_tool(command);
+      ASSERT_EQ(read.status, 0) << e.command << "\n" << read.out;
+      text = read.out;
+    }
+    EXPECT_NE(text.find("Rivers matter (Hale, 1999"), std::string::npos) << e.command << "\n" << text;
+    EXPECT_EQ(text.find("[cite]"), std::string::npos) << e.command;
+    // Plain text sets headings in capitals.
+    const auto references = std::min(text.find("References"), text.find("REFERENCES"));
+    ASSERT_NE(references, std::string::npos) << e.command << "\n" << text;
+    EXPECT_NE(text.find("Riverbank Mills", references), std::string::npos) << e.command;
+    EXPECT_NE(text.find("Millers, 1", references), std::string::npos) << e.command;
+  }
+  // The stored book keeps its citation run.
+  EXPECT_NE(slurp(fs::path(project_) / "book.json").find("\"[cite]\""), std::string::npos);
+}
+
+// Without an apparatus file, or with one that holds nothing, the exports stay as they were.
+TEST_F(ExportCommands, ABookWithoutApparatusExportsAsBefore) {
+  add_citation_and_index_mark();
+  const fs::path txt = root_ / "exports/plain.txt", html = root_ / "exports/plain.html";
+  ok("export_txt", args(txt));
+  ok("export_html", args(html));
+  const std::string before_txt = slurp(txt), before_html = slurp(html);
+  EXPECT_NE(before_txt.find("Rivers matter [cite] to millers."), std::string::npos);
+  EXPECT_EQ(before_txt.find("References"), std::string::npos);
+  EXPECT_EQ(before_txt.find("Bibliography"), std::string::npos);
+  EXPECT_FALSE(fs::exists(fs::path(project_) / "apparatus.json"));
+
+  write_apparatus(R"({"version":2})");
+  ok("export_txt", args(txt));
+  ok("export_html", args(html));
+  EXPECT_EQ(slurp(txt), before_txt);
+  EXPECT_EQ(slurp(html), before_html);
+}
+
 }  // namespace
 }  // namespace sorvel::test_support
+

@@ -34,6 +34,14 @@ std::string once_id(MarkupContext& context, const std::string& id) {
   return " id=\"" + id + "\"";
 }
 
+// A link into a section's document ("section_<id>.xhtml#idx-<mark>", from the index), its index
+// fragment spelled as the mark's anchor is; the file name is resolved once every document is known.
+std::string section_link(std::string_view href) {
+  const auto hash = href.find('#');
+  if (hash == std::string_view::npos || !href.substr(hash + 1).starts_with("idx-")) return std::string(href);
+  return std::string(href.substr(0, hash)) + "#idx-" + id_token(href.substr(hash + 5));
+}
+
 std::string note_reference(const model::TextRun& run, MarkupContext& context) {
   const std::string label = escape_xhtml(run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or(""))
                                                           : run.text);
@@ -72,9 +80,16 @@ std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   if (is_on(run.bold)) text = "<strong>" + text + "</strong>";
   if (run.href && is_outside_link(*run.href)) {
     text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
+  } else if (run.href && run.href->starts_with("section_")) {
+    text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
   } else if (run.internal_link_target && !run.internal_link_target->empty()) {
     // Resolved to the document that holds the section once every document is known.
     text = "<a href=\"section_" + escape_xhtml(*run.internal_link_target) + ".xhtml\">" + text + "</a>";
+  }
+  // An index mark is the target of the back-of-book index's locators.
+  if (run.index_ref) {
+    if (const std::string id = once_id(context, "idx-" + id_token(*run.index_ref)); !id.empty())
+      text = "<span" + id + ">" + text + "</span>";
   }
   return text;
 }

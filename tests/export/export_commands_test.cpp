@@ -241,6 +241,10 @@ TEST_F(ExportCommands, ApparatusIsRenderedIntoEveryExport) {
   const ToolRun documents = run_tool("unzip -p " + shell_quote(epub.string()) + " 'OEBPS/*.xhtml'");
   EXPECT_NE(documents.out.find("<span id=\"idx-m1\">"), std::string::npos);
   EXPECT_TRUE(std::regex_search(documents.out, std::regex("href=\"[^\"#]+\\.xhtml#idx-m1\"")));
+  EXPECT_NE(documents.out.find("<div class=\"apparatus-bibliography\">"), std::string::npos);
+  EXPECT_NE(documents.out.find("<div class=\"apparatus-index\">"), std::string::npos);
+  const ToolRun styles = run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/styles.css");
+  EXPECT_NE(styles.out.find(".apparatus-bibliography p, .apparatus-index p {"), std::string::npos) << styles.out;
 
   const struct {
     const char* command;
@@ -294,6 +298,11 @@ TEST_F(ExportCommands, ABookWithoutApparatusExportsAsBefore) {
   ok("export_html", args(html));
   EXPECT_EQ(slurp(txt), before_txt);
   EXPECT_EQ(slurp(html), before_html);
+
+  const fs::path epub = root_ / "exports/plain.epub";
+  ok("export_epub", args(epub, ",\"targets\":[\"generic\"]"));
+  EXPECT_EQ(run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/styles.css").out.find("apparatus"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "src/export/epub/chapter_documents.hpp"
 
+#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -47,7 +48,12 @@ std::string layout_class(const model::Section& section) {
   std::string role;
   if (auto* c = std::get_if<model::Chapter>(&section)) layout = c->layout;
   if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) layout = f->layout, role = f->role;
-  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) layout = b->layout;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) {
+    // The generated bibliography and index, styled with hanging indents.
+    if (b->id == domain::apparatus::kIndexSectionId) return "apparatus-index";
+    if (b->id == domain::apparatus::kBibliographySectionId) return "apparatus-bibliography";
+    layout = b->layout;
+  }
   if (layout) {
     if (*layout == "upper") return "layout-upper";
     if (*layout == "centered") return "layout-centered";

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "src/archive/zip_writer.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -150,7 +151,10 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
       if (image.id == *cover_id) cover = &image;
   }
 
-  const std::string style_sheet = epub_style_sheet(profile, request.arc, request.colophon);
+  const bool apparatus = std::any_of(documents.begin(), documents.end(), [](const ChapterDocument& d) {
+    return d.section_id == domain::apparatus::kIndexSectionId || d.section_id == domain::apparatus::kBibliographySectionId;
+  });
+  const std::string style_sheet = epub_style_sheet(profile, request.arc, request.colophon, apparatus);
   std::vector<model::ImageAsset> images = referenced_images(book, cover, documents, style_sheet);
   const model::ImageAsset* packed_cover = nullptr;
   for (const model::ImageAsset& image : images)

@@ -27,7 +27,7 @@ std::string css_number(double value) {
   return out == "-0" ? "0" : out;
 }
 
-std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon) {
+std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon, bool apparatus) {
   const model::TypographySettings& t = profile.typography;
   const double line_height = t.line_height_multiplier > 0 ? t.line_height_multiplier : 1.4;
   const double indent = t.first_line_indent_em >= 0 ? t.first_line_indent_em : 1.5;
@@ -71,6 +71,12 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += ".cover img {\n  max-width: 100%;\n  max-height: 100%;\n}\n";
   if (arc) css += ".arc-watermark {\n  text-align: center;\n  text-indent: 0;\n  font-weight: bold;\n  margin: 0 0 1em 0;\n}\n";
   if (colophon) css += ".colophon-page p {\n  text-align: center;\n  text-indent: 0;\n}\n";
+  // Only a book with a generated bibliography or index carries its hanging indents.
+  if (apparatus)
+    css += "\n/* F4 apparatus (bibliography + index) */\n"
+           ".apparatus-bibliography p, .apparatus-index p {\n  text-indent: -1.5em;\n  padding-left: 1.5em;\n"
+           "  margin: 0 0 0.35em 0;\n}\n"
+           ".apparatus-index h2 {\n  margin: 1.2em 0 0.4em 0;\n  text-indent: 0;\n  padding-left: 0;\n}\n";
   return css;
 }
 

@@ -10,6 +10,6 @@ namespace sorvel::exporting {
 // `css_number`: two decimals, trailing zeros and point removed (0.5 -> "0.5", 2 -> "2").
 std::string css_number(double value);
 
-std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon);
+std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon, bool apparatus);
 
 }  // namespace sorvel::exporting

@@ -59,6 +59,29 @@ SORVEL_JSON_RECORD_TABLE(ArchiveExclusion, "ArchiveExclusion", j::RecordOptions{
                          j::field<&ArchiveExclusion::path>("path"),
                          j::field<&ArchiveExclusion::reason>("reason"));
 
+SORVEL_JSON_RECORD_TABLE(ArchiveGenerator, "ArchiveGenerator", j::RecordOptions{},
+                         j::field<&ArchiveGenerator::app>("app"), j::field<&ArchiveGenerator::version>("version"));
+
+SORVEL_JSON_RECORD_TABLE(ArchiveBookSummary, "ArchiveBookSummary", j::RecordOptions{},
+                         j::field<&ArchiveBookSummary::title>("title"),
+                         j::field<&ArchiveBookSummary::author>("author"),
+                         j::field<&ArchiveBookSummary::language>("language"),
+                         j::field<&ArchiveBookSummary::words>("words"));
+
+SORVEL_JSON_RECORD_TABLE(ArchiveEntry, "ArchiveEntry", j::RecordOptions{}, j::field<&ArchiveEntry::path>("path"),
+                         j::field<&ArchiveEntry::bytes>("bytes"), j::field<&ArchiveEntry::sha256>("sha256"));
+
+SORVEL_JSON_RECORD_TABLE(ArchiveInventory, "ArchiveInventory", j::RecordOptions{},
+                         j::field<&ArchiveInventory::format>("format"),
+                         j::field<&ArchiveInventory::format_version>("formatVersion"),
+                         j::field<&ArchiveInventory::spec_path>("specPath"),
+                         j::field<&ArchiveInventory::created_at>("createdAt"),
+                         j::field<&ArchiveInventory::generator>("generator"),
+                         j::field<&ArchiveInventory::book>("book"),
+                         j::field<&ArchiveInventory::entries>("entries"),
+                         j::field<&ArchiveInventory::excluded>("excluded"),
+                         j::field<&ArchiveInventory::gaps>("gaps"));
+
 SORVEL_JSON_RECORD_TABLE(FirstExport, "FirstExport", j::RecordOptions{},
                          j::field<&FirstExport::book_id>("bookId"), j::field<&FirstExport::title>("title"),
                          j::field<&FirstExport::at>("at"), j::field<&FirstExport::format>("format"),

@@ -121,6 +121,47 @@ struct ArchiveExclusion {
 };
 SORVEL_JSON_RECORD(ArchiveExclusion);
 
+// `ARCHIVE.json` of a book archive: what wrote it, a summary of the book, every ZIP entry after
+// the inventory itself in archive order, and the gaps and exclusions above. Unknown keys
+// skipped; the branch restore judges only `format`, `formatVersion` and `entries`.
+struct ArchiveGenerator {
+  std::string app;
+  std::string version;
+  bool operator==(const ArchiveGenerator&) const = default;
+};
+SORVEL_JSON_RECORD(ArchiveGenerator);
+
+struct ArchiveBookSummary {
+  std::string title;
+  std::string author;
+  std::string language;
+  std::uint64_t words = 0;
+  bool operator==(const ArchiveBookSummary&) const = default;
+};
+SORVEL_JSON_RECORD(ArchiveBookSummary);
+
+struct ArchiveEntry {
+  std::string path;
+  std::uint64_t bytes = 0;
+  std::string sha256;
+  bool operator==(const ArchiveEntry&) const = default;
+};
+SORVEL_JSON_RECORD(ArchiveEntry);
+
+struct ArchiveInventory {
+  std::string format;
+  std::uint32_t format_version = 0;
+  std::string spec_path;
+  std::string created_at;
+  ArchiveGenerator generator;
+  ArchiveBookSummary book;
+  std::vector<ArchiveEntry> entries;
+  std::vector<ArchiveExclusion> excluded;
+  std::vector<ArchiveGap> gaps;
+  bool operator==(const ArchiveInventory&) const = default;
+};
+SORVEL_JSON_RECORD(ArchiveInventory);
+
 // ---------------------------------------------------------------------------------------------
 // Export side.
 

@@ -96,6 +96,13 @@ SORVEL_JSON_RECORD_TABLE(DiscardResult, "DiscardResult", refusing(),
                          j::field<&DiscardResult::discarded>("discarded"),
                          j::field<&DiscardResult::warning>("warning", j::null_when_absent));
 
+SORVEL_JSON_RECORD_TABLE(ArchiveReview, "ArchiveReview", refusing(),
+                         j::field<&ArchiveReview::archive_path>("archivePath"),
+                         j::field<&ArchiveReview::archive_sha256>("archiveSha256"),
+                         j::field<&ArchiveReview::source>("source"),
+                         j::field<&ArchiveReview::branch_id>("branchId"),
+                         j::field<&ArchiveReview::name>("name"));
+
 namespace world_promotion {
 
 SORVEL_JSON_RECORD_TABLE(Identity, "Identity", refusing(),

@@ -170,6 +170,18 @@ struct DiscardResult {
 };
 SORVEL_JSON_RECORD(DiscardResult);
 
+// The review of restoring a branch from a book archive, handed back unchanged to the restore.
+// Unknown keys refused.
+struct ArchiveReview {
+  std::string archive_path;
+  std::string archive_sha256;
+  BranchSource source;
+  std::string branch_id;
+  std::string name;
+  bool operator==(const ArchiveReview&) const = default;
+};
+SORVEL_JSON_RECORD(ArchiveReview);
+
 namespace world_promotion {
 
 // A book project by its folder and the digests of its manifest and book file ("struct

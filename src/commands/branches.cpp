@@ -5,6 +5,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/commands/sync_arms.hpp"
+#include "src/persistence/branches/branch_archive.hpp"
 #include "src/persistence/branches/branch_comparison.hpp"
 #include "src/persistence/branches/branch_creation.hpp"
 #include "src/persistence/branches/branch_discard.hpp"
@@ -107,6 +108,26 @@ app::Answer branch_discard_set(app::Call& call) {
   });
 }
 
+// The review takes no editing-session guard: it only reads.
+app::Answer branch_archive_review(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto archive_path = path_arg(call, "archivePath");
+  auto registry = p::series_registry_path();
+  if (!registry) return std::move(registry).take_error();
+  return record_or_error(p::review_branch_archive(project_path, *registry, archive_path));
+}
+
+app::Answer branch_archive_restore(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto expected = call.arg<model::ArchiveReview>("expected");
+  auto& state = call.state<app::CollabState>("state");
+  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    return record_or_error(p::restore_branch_archive_locked(project_path, *registry, expected));
+  });
+}
+
 // The branch state every book command checks before it works on a working copy.
 Result<void> branch_state_check(const std::filesystem::path& folder) {
   auto binding = p::find_branch_of_project(folder);
@@ -129,6 +150,8 @@ void register_branches_commands(app::AppContext& app) {
   app::register_command(app, "branch_compare", branch_compare);
   app::register_command(app, "branch_discard_review", branch_discard_review);
   app::register_command(app, "branch_discard_set", branch_discard_set);
+  app::register_command(app, "branch_archive_review", branch_archive_review);
+  app::register_command(app, "branch_archive_restore", branch_archive_restore);
 }
 
 }  // namespace sorvel::commands

@@ -1,0 +1,149 @@
+// Restoring a branch from a book archive. The archives are written by Python's zipfile from a
+// branch made here and then moved out of the way, as the archive feature lays them out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "json/text.hpp"
+#include "src/persistence/branches/branch_archive.hpp"
+#include "src/persistence/branches/branch_loading.hpp"
+#include "tests/persistence/branches/branch_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string python() { return std::ifstream("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+class BranchArchiveTest : public BranchTest {
+ protected:
+  // A book with one branch, the branch folder moved aside so that restoring it is allowed.
+  void SetUp() override {
+    BranchTest::SetUp();
+    book = make_book();
+    auto created = branch_ok(book);
+    id = created.snapshot.identity.id;
+    exported = root() / "exported" / id;
+    fs::create_directories(exported.parent_path());
+    fs::rename(fs::path(created.project_path).parent_path(), exported);
+  }
+
+  fs::path archive(const std::string& mode) {
+    const fs::path out = root() / (mode + ".zip");
+    const std::string command = python() + " " + SORVEL_SOURCE_DIR "/tests/persistence/branches/make_branch_archive.py '" +
+                                exported.string() + "' '" + out.string() + "' " + mode + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return out;
+  }
+
+  fs::path storage() const { return book.parent_path() / ".sorvel-branches"; }
+
+  std::vector<std::string> stored() const {
+    std::vector<std::string> names;
+    if (fs::exists(storage())) {
+      for (const auto& entry : fs::directory_iterator(storage())) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path book;
+  std::string id;
+  fs::path exported;
+};
+
+TEST_F(BranchArchiveTest, AGoodArchiveRestoresTheBranchBoundToThisCanon) {
+  const fs::path zip = archive("good");
+  auto review = review_branch_archive(book.string(), registry(), zip.string());
+  ASSERT_TRUE(review.ok()) << review.error();
+  EXPECT_EQ(review->branch_id, id);
+  EXPECT_EQ(review->name, "Dark ending");
+  EXPECT_EQ(review->archive_path, fs::canonical(zip).string());
+  EXPECT_EQ(review->archive_sha256, content_hash_hex(read_text(zip)));
+  // Reviews write nothing and repeat exactly.
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(*review_branch_archive(book.string(), registry(), zip.string()), *review);
+
+  // The archived record names paths of another computer; the restore binds it to this canon.
+  auto restored = restore_branch_archive_locked(book.string(), registry(), *review);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(restored->project_path, (storage() / id / "Working.bookproj").string());
+  EXPECT_EQ(restored->snapshot.base_project_path, review->source.project_path);
+  EXPECT_EQ(restored->snapshot.base_world_file, review->source.world_file);
+  auto record = json::parse(read_text(storage() / id / "branch.json"));
+  ASSERT_TRUE(record.ok());
+  EXPECT_EQ((*record)["baseProjectPath"].as_string(), review->source.project_path);
+  EXPECT_EQ(stored(), std::vector<std::string>{id});
+  auto loaded = read_branch_state_for_world(restored->project_path);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(*loaded, restored->snapshot);
+  EXPECT_EQ(read_text(storage() / id / "base/world/world.json"), read_text(exported / "base/world/world.json"));
+  EXPECT_FALSE(fs::exists(storage() / id / "README.txt"));
+
+  // Never over an existing branch, and no staging folder left behind.
+  EXPECT_EQ(restore_branch_archive_locked(book.string(), registry(), *review).error(),
+            "This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
+  EXPECT_EQ(stored(), std::vector<std::string>{id});
+}
+
+TEST_F(BranchArchiveTest, AChangedArchiveOrCanonMakesTheReviewStale) {
+  const fs::path zip = archive("good");
+  auto review = review_branch_archive(book.string(), registry(), zip.string());
+  ASSERT_TRUE(review.ok()) << review.error();
+  const std::string stale = "The archive or saved canon changed. Review the restore again.";
+
+  fs::copy_file(archive("flipped"), zip, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(restore_branch_archive_locked(book.string(), registry(), *review).error(), stale);
+  archive("good");
+  write_text(book / "world.json", kWorldText + " ");
+  EXPECT_EQ(restore_branch_archive_locked(book.string(), registry(), *review).error(), stale);
+  EXPECT_TRUE(stored().empty());
+}
+
+// Broken and hostile archives: refused with a sentence, and nothing is left in the storage folder.
+TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
+  struct Case {
+    std::string mode;
+    std::string error;  // the start of the refusal
+  };
+  const std::vector<Case> cases = {
+      {"version1", "Choose a complete version-2 branch archive."},
+      {"climb", "The package entry “project/../../x” points outside the package"},
+      {"absolute", "The package entry “/tmp/x” has an absolute name"},
+      {"symlink", "The package entry “project/link” is a symbolic link"},
+      {"many", "The package holds more than 100000 entries"},
+      {"dot-segment", "Archive paths must be unique regular files inside the archive"},
+      {"duplicate", "Archive paths must be unique regular files inside the archive"},
+      {"flipped", "Archived file changed or is damaged: project/"},
+      {"bomb", "The package entry “project/bomb.txt” unpacks to more than 200 times its packed size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const fs::path zip = archive(c.mode);
+    // The refusal comes from the review when the archive's layout is at fault, and from the
+    // restore when only reading the entries shows it.
+    auto review = review_branch_archive(book.string(), registry(), zip.string());
+    std::string error = review.ok() ? "" : review.error();
+    if (review.ok()) {
+      auto restored = restore_branch_archive_locked(book.string(), registry(), *review);
+      ASSERT_FALSE(restored.ok());
+      error = restored.error();
+    }
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+    EXPECT_TRUE(stored().empty());
+  }
+}
+
+TEST(BranchArchivePaths, SafeNamesAndTargets) {
+  for (const char* name : {"", "/a", "a/", "a//b", "./a", "a/../b", "..", "C:/a", "a\\b"}) {
+    EXPECT_FALSE(is_safe_archive_path(name)) << name;
+  }
+  EXPECT_TRUE(is_safe_archive_path("branch/base/book/chapter one.json"));
+  EXPECT_EQ(archive_entry_target("project/book.json"), "Working.bookproj/book.json");
+  EXPECT_EQ(archive_entry_target("branch/base/world/world.json"), "base/world/world.json");
+  EXPECT_EQ(archive_entry_target("README.txt"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

@@ -1,0 +1,81 @@
+"""Writes a version-2 book archive of a branch folder, as the archive writer lays it out:
+mimetype, ARCHIVE.json, project/ (the working copy), branch/ (branch.json and the base), a readme.
+A mode other than "good" spoils it on purpose.
+
+Usage: make_branch_archive.py BRANCH_FOLDER OUT.zip MODE
+"""
+import hashlib
+import json
+import os
+import stat
+import sys
+import zipfile
+
+branch, out, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+
+entries = []  # (name, bytes, listed bytes or None)
+
+
+def add_tree(folder, prefix):
+    for root, dirs, files in os.walk(folder):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, folder).replace(os.sep, "/")
+            with open(path, "rb") as f:
+                entries.append((prefix + rel, f.read()))
+
+
+add_tree(os.path.join(branch, "Working.bookproj"), "project/")
+# Written on another computer: its paths of the canon mean nothing here.
+with open(os.path.join(branch, "branch.json"), "rb") as f:
+    record = json.load(f)
+record["baseProjectPath"] = "/elsewhere/Winter"
+record["baseWorldFile"] = "/elsewhere/Winter/world.json"
+entries.append(("branch/branch.json", json.dumps(record, indent=2).encode()))
+add_tree(os.path.join(branch, "base"), "branch/base/")
+entries.append(("README.txt", b"A book archive.\n"))
+
+links = set()
+if mode == "climb":
+    entries.append(("project/../../x", b"x"))
+elif mode == "absolute":
+    entries.append(("/tmp/x", b"x"))
+elif mode == "dot-segment":
+    entries.append(("project/./x", b"x"))
+elif mode == "symlink":
+    entries.append(("project/link", b"/etc/passwd"))
+    links.add("project/link")
+elif mode == "many":
+    entries.extend(("project/n/%d" % i, b"") for i in range(100_001))
+elif mode == "bomb":
+    entries.append(("project/bomb.txt", bytes(40 * 1024 * 1024)))
+elif mode == "duplicate":
+    entries.append(entries[0])
+
+inventory = {
+    "format": "sorvel-archive",
+    "formatVersion": 1 if mode == "version1" else 2,
+    "specPath": "SPEC.md",
+    "createdAt": "2026-01-01T00:00:00+00:00",
+    "generator": {"app": "test", "version": "1"},
+    "book": {"title": "T", "author": "A", "language": "en", "words": 3},
+    "entries": [{"path": n, "bytes": len(b), "sha256": hashlib.sha256(b).hexdigest()} for n, b in entries],
+    "excluded": [],
+    "gaps": [],
+}
+if mode == "flipped":
+    # The inventory describes the true bytes; the stored file has one byte changed.
+    name, data = entries[0]
+    entries[0] = (name, bytes([data[0] ^ 1]) + data[1:])
+
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo("mimetype"), b"application/x-sorvel-archive", zipfile.ZIP_STORED)
+    z.writestr("ARCHIVE.json", json.dumps(inventory))
+    for name, data in entries:
+        info = zipfile.ZipInfo(name)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        if name in links:
+            info.create_system = 3
+            info.external_attr = (stat.S_IFLNK | 0o777) << 16
+        z.writestr(info, data)

@@ -110,19 +110,6 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
                               identity.name};
 }
 
-Result<void> make_folder(const fs::path& path) {
-  std::error_code error;
-  if (!fs::create_directory(path, error)) return make_error(os_error_text(error ? error.value() : EEXIST));
-  return {};
-}
-
-Result<void> make_folders(const fs::path& path) {
-  std::error_code error;
-  fs::create_directories(path, error);
-  if (error) return make_error(os_error_text(error.value()));
-  return {};
-}
-
 // Any entry at the path, a dangling link too, is there.
 Result<bool> destination_exists(const fs::path& path) {
   auto found = link_metadata(path);
@@ -147,7 +134,7 @@ Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveI
     auto path = resolve_branch_path(staged, *target);
     if (!path) return std::move(path).take_error();
     if (!path->has_parent_path()) return make_error("Missing target parent");
-    if (auto made = make_folders(path->parent_path()); !made) return made;
+    if (auto made = make_branch_folders(path->parent_path()); !made) return made;
     if (auto written = write_new_branch_file(*path, *bytes); !written) return written;
   }
   return {};
@@ -156,10 +143,10 @@ Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveI
 Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::ArchiveReview& review,
                                           const std::string& project_path, const fs::path& registry,
                                           const fs::path& destination) {
-  if (auto made = make_folder(staging / review.branch_id); !made) return std::move(made).take_error();
+  if (auto made = make_branch_folder(staging / review.branch_id); !made) return std::move(made).take_error();
   auto staged = canonical_path(staging / review.branch_id);
   if (!staged) return std::move(staged).take_error();
-  if (auto made = make_folder(*staged / kWorkingFolderName); !made) return std::move(made).take_error();
+  if (auto made = make_branch_folder(*staged / kWorkingFolderName); !made) return std::move(made).take_error();
 
   auto archive = archive::ZipArchive::open_file(review.archive_path);
   if (!archive) return std::move(archive).take_error();
@@ -173,7 +160,7 @@ Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::
     if (!directory.path.empty()) relative += "/" + directory.path;
     auto folder = resolve_branch_path(*staged, relative);
     if (!folder) return std::move(folder).take_error();
-    if (auto made = make_folders(*folder); !made) return std::move(made).take_error();
+    if (auto made = make_branch_folders(*folder); !made) return std::move(made).take_error();
   }
   if (auto extracted = extract_entries(*archive, contents->inventory, *staged); !extracted) {
     return std::move(extracted).take_error();
@@ -281,7 +268,7 @@ Result<model::CreatedBranch> restore_branch_archive_locked(const std::string& pr
     return make_error("This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
   }
   const fs::path staging = *storage / (std::string(kRestoreStagingPrefix) + new_uuid_v4());
-  if (auto made = make_folder(staging); !made) return std::move(made).take_error();
+  if (auto made = make_branch_folder(staging); !made) return std::move(made).take_error();
 
   auto restored = restore_into(staging, *review, project_path, series_registry, destination);
   std::error_code removal;

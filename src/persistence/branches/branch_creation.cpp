@@ -43,21 +43,6 @@ Result<RevisedValue> read_json_file_with_revision(const fs::path& path) {
   return RevisedValue{std::move(value).value(), content_hash_hex(*bytes)};
 }
 
-Result<void> make_folder(const fs::path& path) {
-  std::error_code error;
-  if (!fs::create_directory(path, error)) {
-    return make_error(os_error_text(error ? error.value() : EEXIST));
-  }
-  return {};
-}
-
-Result<void> make_folders(const fs::path& path) {
-  std::error_code error;
-  fs::create_directories(path, error);
-  if (error) return make_error(os_error_text(error.value()));
-  return {};
-}
-
 bool inside(const fs::path& path, const fs::path& folder) { return path_within(path, folder); }
 
 bool has_file(const std::vector<model::SnapshotFile>& files, std::string_view owner, std::string_view path,
@@ -80,12 +65,12 @@ Result<model::CreatedBranch> write_branch_snapshot(CreationPlan plan) {
   const fs::path base = plan.staging / "base";
   const fs::path working = plan.staging / kWorkingFolderName;
   for (const fs::path& folder : {base, base / "book", base / "world", working}) {
-    if (auto made = make_folder(folder); !made) return std::move(made).take_error();
+    if (auto made = make_branch_folder(folder); !made) return std::move(made).take_error();
   }
   const auto& s = plan.snapshot;
   for (const auto& directory : s.directories) {
-    if (auto made = make_folders(base / directory.owner / directory.path); !made) return std::move(made).take_error();
-    if (auto made = make_folders(working / directory.path); !made) return std::move(made).take_error();
+    if (auto made = make_branch_folders(base / directory.owner / directory.path); !made) return std::move(made).take_error();
+    if (auto made = make_branch_folders(working / directory.path); !made) return std::move(made).take_error();
   }
   for (const auto& file : s.files) {
     auto source = resolve_branch_path(plan.owners.at(file.owner), file.path);
@@ -106,7 +91,7 @@ Result<model::CreatedBranch> write_branch_snapshot(CreationPlan plan) {
     return std::move(rewritten).take_error();
   }
   for (const char* folder : {"assets", "world", "exports", "cache"}) {
-    if (auto made = make_folders(working / folder); !made) return std::move(made).take_error();
+    if (auto made = make_branch_folders(working / folder); !made) return std::move(made).take_error();
   }
   if (auto written = write_new_branch_file(plan.staging / "branch.json", json::write_pretty(s)); !written) {
     return std::move(written).take_error();
@@ -280,7 +265,7 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
 
   auto existing = link_metadata(plan.final_folder);
   if (!existing || existing->has_value()) return make_error("Branch destination already exists");
-  if (auto made = make_folder(plan.staging); !made) return std::move(made).take_error();
+  if (auto made = make_branch_folder(plan.staging); !made) return std::move(made).take_error();
   const fs::path staging = plan.staging;
   auto created = write_branch_snapshot(std::move(plan));
   if (!created) {

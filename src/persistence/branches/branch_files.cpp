@@ -109,6 +109,21 @@ Result<void> copy_branch_file(const fs::path& source, const fs::path& target) {
   return write_new_branch_file(target, *bytes);
 }
 
+Result<void> make_branch_folder(const fs::path& path) {
+  std::error_code error;
+  if (!fs::create_directory(path, error)) {
+    return make_error(os_error_text(error ? error.value() : EEXIST));
+  }
+  return {};
+}
+
+Result<void> make_branch_folders(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) return make_error(os_error_text(error.value()));
+  return {};
+}
+
 Result<void> write_new_branch_file(const fs::path& path, std::string_view bytes) {
   return write_new_file_atomically(path, bytes);
 }

@@ -43,6 +43,12 @@ Result<FileDigest> hash_branch_file(const std::filesystem::path& path);
 // Copies a regular file to a target that must not exist yet; the copy is flushed to disk.
 Result<void> copy_branch_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Makes one new folder, failing when anything of that name exists.
+Result<void> make_branch_folder(const std::filesystem::path& path);
+
+// Makes a folder with every missing parent.
+Result<void> make_branch_folders(const std::filesystem::path& path);
+
 // Creates a new file (never replacing one) holding `bytes`, flushed to disk.
 Result<void> write_new_branch_file(const std::filesystem::path& path, std::string_view bytes);
 

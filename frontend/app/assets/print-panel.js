@@ -69,18 +69,18 @@ export async function mount(container, context) {
     const live = await step("Typesetting the book to measure it…", () => invoke("print_spec_live", {
       book: tryBook(), projectPath, paper: value("print-paper"), channel: value("print-channel"), listPrice }));
     if (mine !== asked || live === undefined) return;
-    const spec = typeof live === "string" ? JSON.parse(live) : live;
-    const report = spec.report;
+    const printing = typeof live === "string" ? JSON.parse(live) : live;
+    const report = printing.report;
     facts.replaceChildren();
     gutter.replaceChildren();
-    row("Printed pages", String(spec.pageCount));
-    if (!report) { row("Rates as of", spec.ratesAsOf); return; }
+    row("Printed pages", String(printing.pageCount));
+    if (!report) { row("Rates as of", printing.ratesAsOf); return; }
     row("Spine", inches(report.spineIn));
     row("Flat cover with bleed", `${inches(report.cover.widthIn)} × ${inches(report.cover.heightIn)}`);
     row("Barcode", report.cover.barcodeNote);
     const limits = report.constraints;
     row("Page range", limits.minPages && limits.maxPages ? `${limits.minPages}–${limits.maxPages} pages at ${limits.printerName}` : `Not published by ${limits.printerName}`);
-    const unit = spec.unitPrintCost;
+    const unit = printing.unitPrintCost;
     if (unit?.value !== undefined && unit.value !== null) row("Print cost of one copy", `$${unit.value.toFixed(2)}`);
     for (const key of unit?.mustDecide ?? []) row("Print cost of one copy", decisions[key] ?? key);
     const earned = report.cost?.value;
@@ -88,7 +88,7 @@ export async function mount(container, context) {
     row("Rates as of", report.ratesAsOf);
     const g = report.gutter;
     if (g.ok) {
-      gutter.append(el("p", { class: "status ok" }, `Margins meet the minimum for ${spec.pageCount} pages (inside ${inches(g.requiredInsideIn)}, outside ${inches(g.requiredOutsideIn)}).`));
+      gutter.append(el("p", { class: "status ok" }, `Margins meet the minimum for ${printing.pageCount} pages (inside ${inches(g.requiredInsideIn)}, outside ${inches(g.requiredOutsideIn)}).`));
     } else {
       gutter.append(el("p", { class: "status bad" },
         `Margins are below the printer's minimum: inside ${inches(g.currentInsideIn)} of ${inches(g.requiredInsideIn)}, outside ${inches(g.currentOutsideIn)} of ${inches(g.requiredOutsideIn)}.`),

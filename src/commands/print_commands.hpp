@@ -1,4 +1,4 @@
-// The print checks' command modules: specification and gutter fix, PDF inspection, cover wrap.
+// The print checks' command modules: print sheet and gutter fix, PDF inspection, cover wrap.
 #pragma once
 
 #include <string>

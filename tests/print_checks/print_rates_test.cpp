@@ -1,4 +1,4 @@
-// The print rates, limits and specification against the worked figures of the two services:
+// The print rates, limits and print sheet against the worked figures of the two services:
 // band choice and its disagreements, trim classes, money rounding, groundwood limits, spine,
 // gutter minimums, the cover block and the cost block with earnings.
 #include "src/domain/print_checks/rates/print_rates.hpp"
@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "src/domain/print_checks/spec/print_spec.hpp"
+#include "src/domain/print_checks/sheet/print_sheet.hpp"
 
 namespace sorvel::domain {
 namespace {

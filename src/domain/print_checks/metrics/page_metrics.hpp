@@ -1,5 +1,5 @@
 // Measuring a book by typesetting it as the print composition does, without writing a file: the
-// page metrics that the print specification, the gutter fix and the cover wrap start from, and
+// page metrics that the print sheet, the gutter fix and the cover wrap start from, and
 // the folio each contents line, section and index entry received.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "src/domain/print_checks/spec/print_spec.hpp"
+#include "src/domain/print_checks/sheet/print_sheet.hpp"
 
 namespace sorvel::domain {
 

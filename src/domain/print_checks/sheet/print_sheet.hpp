@@ -1,4 +1,4 @@
-// The print specification of a typeset book: spine, flat cover, gutter check, the printer's page
+// The print sheet of a typeset book: spine, flat cover, gutter check, the printer's page
 // limits and the cost of a copy with what the author earns at a list price. Inches throughout.
 #pragma once
 

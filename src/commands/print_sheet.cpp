@@ -1,6 +1,6 @@
-// The print specification commands: what the typeset book measures, its spine, cover, gutter,
+// The print sheet commands: what the typeset book measures, its spine, cover, gutter,
 // the printer's limits and costs, and the fix that raises short margins.
-#include "src/domain/print_checks/spec/print_spec.hpp"
+#include "src/domain/print_checks/sheet/print_sheet.hpp"
 
 #include <filesystem>
 #include <string>
@@ -12,7 +12,7 @@
 #include "src/commands/project_support.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
-#include "src/domain/print_checks/spec/gutter_fix.hpp"
+#include "src/domain/print_checks/sheet/gutter_fix.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/projects/preview_record.hpp"
@@ -86,9 +86,9 @@ app::Answer print_spec(app::Call& call) {
     if (!metrics) return std::move(metrics).take_error();
     d::PrintChoices choices{paper, channel, hardback_of(project->book), d::print_bleed_on(project->book),
                             list_price};
-    auto spec = d::print_spec_for(*metrics, choices);
-    if (!spec) return std::move(spec).take_error();
-    return d::write_print_spec_json(*spec);
+    auto sheet = d::print_spec_for(*metrics, choices);
+    if (!sheet) return std::move(sheet).take_error();
+    return d::write_print_spec_json(*sheet);
   });
 }
 

@@ -1,4 +1,4 @@
-#include "src/domain/print_checks/spec/gutter_fix.hpp"
+#include "src/domain/print_checks/sheet/gutter_fix.hpp"
 
 #include "src/domain/print_checks/rates/print_rates.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/domain/print_checks/spec/print_spec.hpp"
+#include "src/domain/print_checks/sheet/print_sheet.hpp"
 
 #include <cmath>
 

@@ -66,9 +66,9 @@ TEST_F(PrintInvoke, SampleBookMeasuresProofsAndWraps) {
   ASSERT_EQ(metrics.status, 0) << metrics.err;
   const double pages = metrics.value().find("pageCount")->as_double();
   EXPECT_GT(pages, 0);
-  auto spec = invoke("print_spec", at + ",\"paper\":\"cream\",\"channel\":\"ingramspark\",\"listPrice\":12}");
-  ASSERT_EQ(spec.status, 0) << spec.err;
-  EXPECT_EQ(spec.value().find("pageCount")->as_double(), pages);
+  auto sheet = invoke("print_spec", at + ",\"paper\":\"cream\",\"channel\":\"ingramspark\",\"listPrice\":12}");
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(sheet.value().find("pageCount")->as_double(), pages);
   auto live = invoke("print_spec_live",
                      at + ",\"book\":" + slurp(std::filesystem::path(project) / "book.json") + "}");
   ASSERT_EQ(live.status, 0) << live.err;

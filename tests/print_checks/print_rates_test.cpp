@@ -138,13 +138,13 @@ TEST(PrintSpecFor, SixByNineWhitePaperbackAndEarnings) {
   const std::vector<std::tuple<double, double, double>> prices = {
       {14.99, 0.6, 4.39}, {9.98, 0.5, 0.39}, {9.99, 0.6, 1.39}};
   for (auto [price, rate, earnings] : prices) {
-    auto spec = print_spec_for(m, {P::white, kdp, false, false, price});
-    ASSERT_TRUE(spec && spec->cost && spec->cost->value) << price;
-    EXPECT_EQ(spec->cost->value->print_cost, 4.6);
-    EXPECT_EQ(spec->cost->value->royalty_rate, rate);
-    EXPECT_EQ(spec->cost->value->earnings, earnings) << price;
-    EXPECT_TRUE(spec->cost->must_decide.empty());
-    EXPECT_EQ(spec->cost->basis, "print.cost.basis.paperbackRates");
+    auto sheet = print_spec_for(m, {P::white, kdp, false, false, price});
+    ASSERT_TRUE(sheet && sheet->cost && sheet->cost->value) << price;
+    EXPECT_EQ(sheet->cost->value->print_cost, 4.6);
+    EXPECT_EQ(sheet->cost->value->royalty_rate, rate);
+    EXPECT_EQ(sheet->cost->value->earnings, earnings) << price;
+    EXPECT_TRUE(sheet->cost->must_decide.empty());
+    EXPECT_EQ(sheet->cost->basis, "print.cost.basis.paperbackRates");
   }
   auto json = write_print_spec_json(*print_spec_for(m, {P::white, kdp, false, false, 14.99}));
   EXPECT_NE(

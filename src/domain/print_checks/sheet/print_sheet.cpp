@@ -87,20 +87,20 @@ Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices&
     return make_error(std::string(kGroundwoodKdpPaperbackOnly));
   }
   const std::uint32_t n = metrics.page_count;
-  PrintSpec spec;
-  spec.page_count = n;
-  spec.trim_width_in = metrics.trim_width_in;
-  spec.trim_height_in = metrics.trim_height_in;
-  spec.spine_in = spine_thickness_in(choices.paper, choices.channel, n);
+  PrintSpec sheet;
+  sheet.page_count = n;
+  sheet.trim_width_in = metrics.trim_width_in;
+  sheet.trim_height_in = metrics.trim_height_in;
+  sheet.spine_in = spine_thickness_in(choices.paper, choices.channel, n);
 
   auto minimums = gutter_minimums(n, choices.bleed);
-  spec.gutter = model::gutter_check(minimums.inside_in, minimums.outside_in, metrics.margins_in.inside,
+  sheet.gutter = model::gutter_check(minimums.inside_in, minimums.outside_in, metrics.margins_in.inside,
                                     metrics.margins_in.outside);
 
   auto request = quote_request(metrics, choices);
   auto quote = print_unit_cost(request, n);
   if (auto* key = std::get_if<std::string_view>(&quote)) {
-    spec.cost = decision(*key);
+    sheet.cost = decision(*key);
   } else if (choices.list_price) {
     const double list_price = *choices.list_price;
     if (!std::isfinite(list_price) || !(list_price > 0)) return make_error(kListPriceMessage);
@@ -115,23 +115,23 @@ Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices&
     PrintCost cost;
     cost.value = std::move(value);
     cost.basis = cost_basis(choices.hardback);
-    spec.cost = std::move(cost);
+    sheet.cost = std::move(cost);
   }
 
-  auto cover = cover_geometry(metrics.trim_width_in, metrics.trim_height_in, spec.spine_in, choices.channel,
+  auto cover = cover_geometry(metrics.trim_width_in, metrics.trim_height_in, sheet.spine_in, choices.channel,
                               choices.hardback);
   if (!cover) return std::move(cover).take_error();
-  spec.cover = std::move(*cover);
+  sheet.cover = std::move(*cover);
 
   auto range = printable_page_range(request);
-  spec.constraints.min_pages = range.min_pages;
-  spec.constraints.max_pages = range.max_pages;
-  spec.constraints.printer_name = std::string(printer_name(choices.channel));
+  sheet.constraints.min_pages = range.min_pages;
+  sheet.constraints.max_pages = range.max_pages;
+  sheet.constraints.printer_name = std::string(printer_name(choices.channel));
 
-  spec.rates_as_of = std::string(rates_as_of(choices.channel, choices.paper));
-  spec.print_cost_verified = true;
-  spec.earnings_verified = choices.channel == PrintChannel::kdp;
-  return spec;
+  sheet.rates_as_of = std::string(rates_as_of(choices.channel, choices.paper));
+  sheet.print_cost_verified = true;
+  sheet.earnings_verified = choices.channel == PrintChannel::kdp;
+  return sheet;
 }
 
 UnitPrintCost unit_print_cost_for(const PageMetrics& metrics, const PrintChoices& choices) {
@@ -162,8 +162,8 @@ Result<LivePrintSpec> live_print_spec_from(const PageMetrics& metrics, std::opti
   return live;
 }
 
-std::string write_print_spec_json(const PrintSpec& spec) { return j::write_compact(spec); }
-std::string write_live_print_spec_json(const LivePrintSpec& spec) { return j::write_compact(spec); }
+std::string write_print_spec_json(const PrintSpec& sheet) { return j::write_compact(sheet); }
+std::string write_live_print_spec_json(const LivePrintSpec& live) { return j::write_compact(live); }
 std::string write_page_metrics_json(const PageMetrics& metrics) { return j::write_compact(metrics); }
 
 }  // namespace sorvel::domain

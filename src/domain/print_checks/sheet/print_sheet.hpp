@@ -104,8 +104,8 @@ Result<LivePrintSpec> live_print_spec_from(const PageMetrics& metrics, std::opti
                                            std::optional<PrintChannel> channel, bool hardback, bool bleed,
                                            std::optional<double> list_price);
 
-std::string write_print_spec_json(const PrintSpec& spec);
-std::string write_live_print_spec_json(const LivePrintSpec& spec);
+std::string write_print_spec_json(const PrintSpec& sheet);
+std::string write_live_print_spec_json(const LivePrintSpec& live);
 std::string write_page_metrics_json(const PageMetrics& metrics);
 
 }  // namespace sorvel::domain

@@ -103,6 +103,51 @@ SORVEL_JSON_RECORD_TABLE(ArchiveReview, "ArchiveReview", refusing(),
                          j::field<&ArchiveReview::branch_id>("branchId"),
                          j::field<&ArchiveReview::name>("name"));
 
+SORVEL_JSON_RECORD_TABLE(AcceptanceSelection, "Selection", refusing(),
+                         j::field<&AcceptanceSelection::id>("id"),
+                         j::field<&AcceptanceSelection::resolve_conflict>("resolveConflict"));
+
+SORVEL_JSON_RECORD_TABLE(AcceptanceRequest, "Request", refusing(),
+                         j::field<&AcceptanceRequest::revision>("revision"),
+                         j::field<&AcceptanceRequest::selected>("selected"),
+                         j::field<&AcceptanceRequest::active_draft_id>("activeDraftId", j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(AcceptanceFile, "AcceptanceFile", refusing(), j::field<&AcceptanceFile::owner>("owner"),
+                         j::field<&AcceptanceFile::path>("path"),
+                         j::field<&AcceptanceFile::before>("before", j::null_when_absent),
+                         j::field<&AcceptanceFile::after>("after", j::null_when_absent),
+                         j::field<&AcceptanceFile::bytes>("bytes"));
+
+SORVEL_JSON_RECORD_TABLE(AcceptanceDirectory, "AcceptanceDirectory", refusing(),
+                         j::field<&AcceptanceDirectory::owner>("owner"),
+                         j::field<&AcceptanceDirectory::path>("path"),
+                         j::field<&AcceptanceDirectory::before>("before"),
+                         j::field<&AcceptanceDirectory::after>("after"));
+
+SORVEL_JSON_RECORD_TABLE(AcceptanceReview, "AcceptanceReview", refusing(),
+                         j::field<&AcceptanceReview::token>("token"),
+                         j::field<&AcceptanceReview::revision>("revision"),
+                         j::field<&AcceptanceReview::branch_id>("branchId"),
+                         j::field<&AcceptanceReview::book_id>("bookId"),
+                         j::field<&AcceptanceReview::world_id>("worldId"),
+                         j::field<&AcceptanceReview::book_title>("bookTitle"),
+                         j::field<&AcceptanceReview::world_name>("worldName"),
+                         j::field<&AcceptanceReview::series_id>("seriesId", j::null_when_absent),
+                         j::field<&AcceptanceReview::series_name>("seriesName", j::null_when_absent),
+                         j::field<&AcceptanceReview::series_books>("seriesBooks"),
+                         j::field<&AcceptanceReview::shared_confirmation_required>("sharedConfirmationRequired"),
+                         j::field<&AcceptanceReview::files>("files"),
+                         j::field<&AcceptanceReview::directories>("directories"));
+
+SORVEL_JSON_RECORD_TABLE(AcceptanceResult, "AcceptanceResult", refusing(),
+                         j::field<&AcceptanceResult::token>("token"),
+                         j::field<&AcceptanceResult::project_path>("projectPath"),
+                         j::field<&AcceptanceResult::book_id>("bookId"),
+                         j::field<&AcceptanceResult::world_id>("worldId"),
+                         j::field<&AcceptanceResult::changed_files>("changedFiles"),
+                         j::field<&AcceptanceResult::recovery_required>("recoveryRequired"),
+                         j::field<&AcceptanceResult::warning>("warning", j::null_when_absent));
+
 namespace world_promotion {
 
 SORVEL_JSON_RECORD_TABLE(Identity, "Identity", refusing(),

@@ -182,6 +182,74 @@ struct ArchiveReview {
 };
 SORVEL_JSON_RECORD(ArchiveReview);
 
+// One change the author takes back from a branch comparison. Unknown keys refused.
+struct AcceptanceSelection {
+  std::string id;
+  bool resolve_conflict = false;
+  bool operator==(const AcceptanceSelection&) const = default;
+};
+SORVEL_JSON_RECORD(AcceptanceSelection);
+
+// What to take back: the reviewed comparison revision, the chosen changes in the author's
+// order, and the draft to open when the canon's open draft is deleted. Unknown keys refused.
+struct AcceptanceRequest {
+  std::string revision;
+  std::vector<AcceptanceSelection> selected;
+  std::optional<std::string> active_draft_id;
+  bool operator==(const AcceptanceRequest&) const = default;
+};
+SORVEL_JSON_RECORD(AcceptanceRequest);
+
+// One planned canon file write: digests of the file now and of the new content (null: absent).
+struct AcceptanceFile {
+  std::string owner;
+  std::string path;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+  std::uint64_t bytes = 0;
+  bool operator==(const AcceptanceFile&) const = default;
+};
+SORVEL_JSON_RECORD(AcceptanceFile);
+
+struct AcceptanceDirectory {
+  std::string owner;
+  std::string path;
+  bool before = false;
+  bool after = false;
+  bool operator==(const AcceptanceDirectory&) const = default;
+};
+SORVEL_JSON_RECORD(AcceptanceDirectory);
+
+struct AcceptanceReview {
+  std::string token;
+  std::string revision;
+  std::string branch_id;
+  std::string book_id;
+  std::string world_id;
+  std::string book_title;
+  std::string world_name;
+  std::optional<std::string> series_id;
+  std::optional<std::string> series_name;
+  std::vector<std::string> series_books;
+  bool shared_confirmation_required = false;
+  std::vector<AcceptanceFile> files;
+  std::vector<AcceptanceDirectory> directories;
+  bool operator==(const AcceptanceReview&) const = default;
+};
+SORVEL_JSON_RECORD(AcceptanceReview);
+
+struct AcceptanceResult {
+  std::string token;
+  std::string project_path;
+  std::string book_id;
+  std::string world_id;
+  std::uint64_t changed_files = 0;
+  bool recovery_required = false;
+  std::optional<std::string> warning;
+  bool operator==(const AcceptanceResult&) const = default;
+};
+SORVEL_JSON_RECORD(AcceptanceResult);
+
 namespace world_promotion {
 
 // A book project by its folder and the digests of its manifest and book file ("struct

@@ -5,6 +5,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/commands/sync_arms.hpp"
+#include "src/persistence/branches/branch_acceptance.hpp"
 #include "src/persistence/branches/branch_archive.hpp"
 #include "src/persistence/branches/branch_comparison.hpp"
 #include "src/persistence/branches/branch_creation.hpp"
@@ -108,6 +109,30 @@ app::Answer branch_discard_set(app::Call& call) {
   });
 }
 
+app::Answer branch_acceptance_review(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto request = call.arg<model::AcceptanceRequest>("request");
+  auto& state = call.state<app::CollabState>("state");
+  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    return record_or_error(p::review_branch_acceptance(project_path, *registry, request));
+  });
+}
+
+app::Answer branch_accept(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto request = call.arg<model::AcceptanceRequest>("request");
+  auto token = call.arg<std::string>("token");
+  auto confirmed_series_id = call.optional_arg<std::string>("confirmedSeriesId");
+  auto& state = call.state<app::CollabState>("state");
+  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    return record_or_error(p::run_branch_acceptance(project_path, *registry, request, token, confirmed_series_id));
+  });
+}
+
 // The review takes no editing-session guard: it only reads.
 app::Answer branch_archive_review(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
@@ -142,12 +167,15 @@ Result<void> branch_state_check(const std::filesystem::path& folder) {
 
 void register_branches_commands(app::AppContext& app) {
   p::set_branch_state_check(branch_state_check);
+  p::install_branch_recovery();
   app::register_command(app, "branch_source", branch_source);
   app::register_command(app, "branch_create", branch_create);
   app::register_command(app, "branch_list", branch_list);
   app::register_command(app, "branch_context", branch_context);
   app::register_command(app, "branch_original", branch_original);
   app::register_command(app, "branch_compare", branch_compare);
+  app::register_command(app, "branch_acceptance_review", branch_acceptance_review);
+  app::register_command(app, "branch_accept", branch_accept);
   app::register_command(app, "branch_discard_review", branch_discard_review);
   app::register_command(app, "branch_discard_set", branch_discard_set);
   app::register_command(app, "branch_archive_review", branch_archive_review);

@@ -7,12 +7,34 @@ export const title = "Branches";
 
 const stateWords = { ready: "ready", conflict: "conflict", alreadyApplied: "already applied" };
 
-function changeList(comparison) {
+// The changes with a box each; already applied ones cannot be chosen.
+function changeList(comparison, onReview) {
   if (!comparison.changes.length) return el("p", { class: "hint" }, "The branch has no changes against the book.");
-  return el("ul", { class: "branch-changes", "aria-label": "Changes of the branch" },
-    ...comparison.changes.map((c) => el("li", { class: `branch-change ${c.change.state}` },
-      el("span", { class: "branch-change-state" }, stateWords[c.change.state] || c.change.state),
-      el("span", { class: "branch-change-label" }, c.label))));
+  const boxes = [];
+  const list = el("ul", { class: "branch-changes", "aria-label": "Changes of the branch" },
+    ...comparison.changes.map((c) => {
+      const box = el("input", { type: "checkbox", "aria-label": `Take back: ${c.label}` });
+      box.disabled = c.change.state === "alreadyApplied";
+      boxes.push([box, c]);
+      return el("li", { class: `branch-change ${c.change.state}` },
+        el("label", {}, box,
+          el("span", { class: "branch-change-state" }, stateWords[c.change.state] || c.change.state),
+          el("span", { class: "branch-change-label" }, c.label)));
+    }));
+  const review = el("button", { type: "button", onclick: () => {
+    const chosen = boxes.filter(([box]) => box.checked).map(([, c]) => c);
+    onReview(chosen);
+  } }, "Review the chosen changes");
+  return el("div", {}, list,
+    el("p", { class: "hint" }, "A chosen change in conflict takes the branch's version over the book's."),
+    el("div", { class: "branch-actions" }, review));
+}
+
+function fileList(review) {
+  const word = (f) => (f.after === null ? "delete" : f.before === null ? "new" : "change");
+  return el("ul", { class: "branch-plan", "aria-label": "Files the book will receive" },
+    ...review.files.map((f) => el("li", {}, `${word(f)}: ${f.owner === "world" ? "World" : "book"} ${f.path}`)),
+    ...review.directories.map((d) => el("li", {}, `${d.after ? "new folder" : "remove folder"}: ${d.path}`)));
 }
 
 export async function mount(container, context) {
@@ -21,11 +43,38 @@ export async function mount(container, context) {
   const body = el("div", { class: "branches" });
   container.append(el("h2", {}, "Branches"), body, line);
 
+  // The chosen changes reviewed, then taken into the book with the review's token.
+  async function accept(workingPath, comparison, chosen, into) {
+    if (!chosen.length) return say("Choose at least one change first.", "bad");
+    const request = { revision: comparison.revision, selected: chosen.map((c) => ({ id: c.change.id, resolveConflict: c.change.state === "conflict" })), activeDraftId: null };
+    const review = await step("Reviewing what the book will receive…", () => invoke("branch_acceptance_review", { projectPath: workingPath, request }));
+    if (!review) return;
+    const confirmSeries = el("input", { type: "checkbox", id: "branch-series-confirm" });
+    const go = el("button", { type: "button", onclick: async () => {
+      if (review.sharedConfirmationRequired && !confirmSeries.checked) return say("Confirm the change to the shared World first.", "bad");
+      const done = await step("Taking the changes into the book…", () => invoke("branch_accept", {
+        projectPath: workingPath, request, token: review.token,
+        confirmedSeriesId: review.sharedConfirmationRequired ? review.seriesId : null }));
+      if (!done) return;
+      say(done.warning ? `The changes were written, with a warning: ${done.warning}` : `${done.changedFiles} files of “${review.bookTitle}” were updated.`,
+        done.warning ? "bad" : "ok");
+      compare(workingPath, into);
+    } }, "Take these changes into the book");
+    into.replaceChildren(
+      el("p", {}, `“${review.bookTitle}” will receive:`), fileList(review),
+      review.sharedConfirmationRequired
+        ? el("label", {}, confirmSeries, ` The World is shared by the series “${review.seriesName || review.seriesId}” (${review.seriesBooks.length} books). Change it for all of them.`)
+        : null,
+      el("div", { class: "branch-actions" }, go,
+        el("button", { type: "button", onclick: () => compare(workingPath, into) }, "Back to the changes")));
+    go.focus();
+  }
+
   async function compare(workingPath, into) {
     const comparison = await step("Comparing the branch with the book…", () => invoke("branch_compare", { projectPath: workingPath }));
     if (!comparison) return;
     const counts = comparison.changes.reduce((n, c) => ({ ...n, [c.change.state]: (n[c.change.state] || 0) + 1 }), {});
-    into.replaceChildren(changeList(comparison));
+    into.replaceChildren(changeList(comparison, (chosen) => accept(workingPath, comparison, chosen, into)));
     say(`${comparison.changes.length} changes: ${counts.ready || 0} ready, ${counts.conflict || 0} in conflict, ` +
       `${counts.alreadyApplied || 0} already applied.`, "ok");
   }
@@ -54,8 +103,28 @@ export async function mount(container, context) {
   const form = el("form", { class: "branch-new" }, name, el("button", { type: "submit" }, "Start a branch"));
   const list = el("ul", { class: "branch-list", "aria-label": "Branches of this book" });
   const result = el("div", {});
+  const archivePath = el("input", { id: "branch-archive", "aria-label": "Book archive to restore a branch from", placeholder: "Path of a book archive (.zip)", autocomplete: "off" });
+  const archiveForm = el("form", { class: "branch-archive" }, archivePath, el("button", { type: "submit" }, "Restore from an archive"));
   body.append(el("p", { class: "hint" }, "A branch is a safe copy of the book and its World to try large changes in."),
-    form, list, result);
+    form, list, archiveForm, result);
+
+  // A branch brought back from a book archive: reviewed first, then restored beside the book.
+  archiveForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const review = await step("Checking the archive…", () => invoke("branch_archive_review", { projectPath, archivePath: archivePath.value }));
+    if (!review) return;
+    const go = el("button", { type: "button", onclick: async () => {
+      const restored = await step("Restoring the branch…", () => invoke("branch_archive_restore", { projectPath, expected: review }));
+      if (!restored) return;
+      archivePath.value = "";
+      result.replaceChildren();
+      say(`The branch “${review.name}” is restored.`, "ok");
+      refresh();
+    } }, "Restore this branch");
+    result.replaceChildren(el("p", {}, `The archive holds the branch “${review.name}” of “${review.source.bookTitle}”.`),
+      el("div", { class: "branch-actions" }, go, el("button", { type: "button", onclick: () => result.replaceChildren() }, "Cancel")));
+    go.focus();
+  });
 
   async function discard(entry) {
     const review = await step("Reviewing the branch…", () => invoke("branch_discard_review", { projectPath, branchId: entry.id }));

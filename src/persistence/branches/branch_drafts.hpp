@@ -12,6 +12,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/history.hpp"
+#include "src/domain/branches/branch_diff.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::persistence {
@@ -40,5 +41,15 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
 // draft's content normalised as a book document. Takes the `list_value` of a version (moved in
 // when the caller no longer needs it: the contents are whole books).
 json::Value draft_list_value(json::Value list_value, const model::BranchSnapshot& snapshot, bool branch_side);
+
+// The writes that take the selected draft changes into the canon: manuscript files in path
+// order, then `drafts.json` when it changes. `requested_active` names the draft to open when
+// the canon's open draft is deleted.
+struct PlannedFile;
+Result<std::vector<PlannedFile>> plan_draft_changes(const DraftManuscripts& canon, const DraftManuscripts& branch,
+                                                    const model::BranchSnapshot& snapshot,
+                                                    const std::vector<domain::BranchChange>& changes,
+                                                    const std::vector<domain::Selection>& selections,
+                                                    const std::optional<std::string>& requested_active);
 
 }  // namespace sorvel::persistence

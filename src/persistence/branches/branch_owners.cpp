@@ -91,7 +91,8 @@ Result<void> load_canonical_world(const fs::path& world_file) {
   return {};
 }
 
-Result<model::BranchSource> resolve_branch_owners(const std::string& project_path, const fs::path& series_registry) {
+Result<model::BranchSource> resolve_branch_owners(const std::string& project_path, const fs::path& series_registry,
+                                                  OwnerCheck check) {
   StorageGuard guard = storage_lock();
   auto project = canonical_path(project_path);
   if (!project) return std::move(project).take_error();
@@ -138,7 +139,9 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
   if (S_ISDIR(mode) || S_ISLNK(mode)) return make_error("The owning World must be a regular file");
   auto world_file = canonical_path(world_path);
   if (!world_file) return std::move(world_file).take_error();
-  if (auto canon = load_canonical_world(*world_file); !canon) return std::move(canon).take_error();
+  if (check == OwnerCheck::Full) {
+    if (auto canon = load_canonical_world(*world_file); !canon) return std::move(canon).take_error();
+  }
 
   auto world_bytes = read_file(*world_file, FileKind::Record, Links::Refuse);
   if (!world_bytes) return std::move(world_bytes).take_error();

@@ -18,9 +18,13 @@ inline constexpr std::string_view kWorkingFolderName = "Working.bookproj";
 // a missing folder is no error: its path is answered and the caller finds it absent.
 Result<std::filesystem::path> branch_storage_dir(const std::string& project_path, bool create);
 
-// The owners of the original book at `project_path`, under the storage lock.
+// The owners of the original book at `project_path`, under the storage lock. The recovery of
+// an interrupted acceptance passes `Recovering`: the World folder still holds its marker then,
+// which the full check of the World would refuse.
+enum class OwnerCheck { Full, Recovering };
 Result<model::BranchSource> resolve_branch_owners(const std::string& project_path,
-                                                  const std::filesystem::path& series_registry);
+                                                  const std::filesystem::path& series_registry,
+                                                  OwnerCheck check = OwnerCheck::Full);
 
 // The same with the per-user series registry.
 Result<model::BranchSource> resolve_branch_owners_task(const std::string& project_path);

@@ -1,0 +1,307 @@
+// Taking branch changes back into the canon: the plan, its refusals, the token, and an accept
+// killed at every step of its disk work.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "json/text.hpp"
+#include "src/persistence/branches/branch_acceptance.hpp"
+#include "src/persistence/branches/branch_comparison.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "tests/persistence/branches/branch_fixture.hpp"
+#include "tests/persistence/child_process.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using json::Value;
+
+template <class Edit>
+void edit_json(const fs::path& path, Edit edit) {
+  auto value = json::parse(read_text(path));
+  ASSERT_TRUE(value.ok()) << path;
+  edit(*value);
+  write_text(path, json::write_pretty(*value));
+}
+
+Value parsed(const std::string& text) {
+  auto value = json::parse(text);
+  EXPECT_TRUE(value.ok()) << text;
+  return value.ok() ? *value : Value();
+}
+
+void retitle(const fs::path& book_file, const std::string& title) {
+  edit_json(book_file, [&](Value& b) {
+    b.as_object()["sections"].as_array()[0].as_object().insert_or_assign("title", Value(title));
+  });
+}
+
+bool has_marker_or_journal(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".branch-recovery.json" || name.rfind(".branch-accept-", 0) == 0) return true;
+  }
+  return false;
+}
+
+class BranchAcceptanceTest : public BranchTest {
+ protected:
+  void SetUp() override {
+    BranchTest::SetUp();
+    install_branch_recovery();
+  }
+
+  BranchComparison compare_ok(const model::CreatedBranch& created, const fs::path& book) {
+    auto comparison = compare_branch(created.project_path, book, book / "world.json", std::nullopt);
+    EXPECT_TRUE(comparison.ok()) << (comparison.ok() ? "" : comparison.error());
+    return comparison.ok() ? *comparison : BranchComparison{};
+  }
+
+  // The id of the first change whose label holds `part`.
+  static std::string id_of(const BranchComparison& comparison, const std::string& part) {
+    for (const auto& c : comparison.changes) {
+      if (c.label.find(part) != std::string::npos) return c.change.id;
+    }
+    std::string labels;
+    for (const auto& c : comparison.changes) labels += c.kind + " " + c.label + "\n";
+    ADD_FAILURE() << "no change labelled " << part << " in\n" << labels;
+    return "";
+  }
+
+  static model::AcceptanceRequest all_of(const BranchComparison& comparison) {
+    model::AcceptanceRequest request{comparison.revision, {}, std::nullopt};
+    for (const auto& c : comparison.changes) {
+      if (c.change.state != domain::ChangeState::AlreadyApplied) request.selected.push_back({c.change.id, true});
+    }
+    return request;
+  }
+
+  // A branch that retitles the chapter, adds a picture with its asset entry, and adds an entry
+  // to the World.
+  model::CreatedBranch edited_branch(const fs::path& book) {
+    auto created = branch_ok(book);
+    const fs::path working = created.project_path;
+    retitle(working / "book.json", "Uno");
+    edit_json(working / "book.json", [](Value& b) {
+      b.as_object()["assets"].as_array().push_back(parsed(R"({"id":"a1","filename":"pictures/map.png","mimeType":"image/png"})"));
+    });
+    fs::create_directories(working / "assets/pictures");
+    write_text(working / "assets/pictures/map.png", "PNG");
+    edit_json(working / "world.json", [](Value& w) {
+      w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","name":"Ana"})"));
+    });
+    return created;
+  }
+};
+
+TEST_F(BranchAcceptanceTest, AcceptingEverythingWritesTheCanonAndLeavesNoRecovery) {
+  auto book = make_book();
+  edit_json(book / "book.json", [](Value& b) { b.as_object().insert_or_assign("createdAt", Value("2020")); });
+  auto created = edited_branch(book);
+  auto comparison = compare_ok(created, book);
+  auto request = all_of(comparison);
+
+  auto review = review_branch_acceptance(created.project_path, registry(), request);
+  ASSERT_TRUE(review.ok()) << review.error();
+  EXPECT_EQ(review->token.size(), 64u);
+  EXPECT_FALSE(review->shared_confirmation_required);
+  std::vector<std::string> planned;
+  for (const auto& f : review->files) planned.push_back(f.owner + " " + f.path + (f.before ? " changed" : " new"));
+  EXPECT_EQ(planned, (std::vector<std::string>{"world world.json changed", "book assets/pictures/map.png new",
+                                               "book book.json changed"}));
+  // The new picture's folder is planned; "assets" exists already.
+  ASSERT_EQ(review->directories.size(), 1u);
+  EXPECT_EQ(review->directories[0].path, "assets/pictures");
+  // A review writes nothing.
+  EXPECT_EQ(compare_ok(created, book).revision, comparison.revision);
+
+  auto accepted = run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt);
+  ASSERT_TRUE(accepted.ok()) << accepted.error();
+  EXPECT_EQ(accepted->changed_files, 3u);
+  EXPECT_FALSE(accepted->recovery_required);
+  EXPECT_EQ(accepted->warning, std::nullopt);
+  EXPECT_FALSE(has_marker_or_journal(book));
+
+  auto loaded = load_project(book);
+  ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+  EXPECT_EQ(loaded->book.id, "book-1");
+  EXPECT_FALSE(loaded->book.metadata.experimental_branch);
+  EXPECT_EQ(read_text(book / "assets/pictures/map.png"), "PNG");
+  const Value canon_book = parsed(read_text(book / "book.json"));
+  EXPECT_EQ(canon_book["sections"][0]["title"].as_string(), "Uno");
+  EXPECT_EQ(canon_book["createdAt"].as_string(), "2020");  // the canon's own times stay
+  EXPECT_EQ(canon_book["metadata"]["title"].as_string(), "T");  // no " [Branch: ...]" suffix
+  const Value world = parsed(read_text(book / "world.json"));
+  EXPECT_EQ(world["id"].as_string(), "world-1");
+  EXPECT_EQ(world["entities"][1]["id"].as_string(), "e2");
+
+  // Everything is in the canon now.
+  auto after = compare_ok(created, book);
+  for (const auto& c : after.changes) EXPECT_EQ(c.change.state, domain::ChangeState::AlreadyApplied) << c.label;
+}
+
+TEST_F(BranchAcceptanceTest, PlanningRefusals) {
+  auto book = make_book();
+  auto created = edited_branch(book);
+  retitle(book / "book.json", "Eins");  // the canon retitles too: a conflict
+  edit_json(book / "world.json", [](Value& w) {
+    w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","name":"Ana"})"));
+  });
+  auto comparison = compare_ok(created, book);
+  const std::string title = id_of(comparison, "title");
+  const std::string asset = id_of(comparison, "assets › a1");
+  const std::string entity = id_of(comparison, "entities › Ana");
+  using Sel = std::vector<model::AcceptanceSelection>;
+  struct Case {
+    std::string revision;
+    Sel selected;
+    std::optional<std::string> active;
+    std::string error;
+  };
+  const std::string rev = comparison.revision;
+  const std::vector<Case> cases = {
+      {"stale", {}, std::nullopt, "The compared files changed; save and compare again"},
+      {rev, {}, std::nullopt, "Select at least one change"},
+      {rev, {{title, true}, {title, true}}, std::nullopt, "A change was selected more than once"},
+      {rev, {{"nope", false}}, std::nullopt, "A selected change is unavailable"},
+      {rev, {{title, false}}, std::nullopt, "Resolve each selected conflict explicitly"},
+      {rev, {{entity, false}}, std::nullopt, "The selected changes are already present in canon"},
+      {rev, {{asset, false}}, std::nullopt,
+       "Select the required asset too, or keep its reference unchanged: assets/pictures/map.png"},
+      {rev, {{title, true}}, std::string("other"),
+       "Choose which remaining draft to open before accepting deletion of the active draft"},
+      {rev, {{id_of(comparison, "assets/pictures/map.png"), false}}, std::string("draft-1"),
+       "Choose an open draft only when accepting deletion of the current draft"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    auto review = review_branch_acceptance(created.project_path, registry(),
+                                           model::AcceptanceRequest{c.revision, c.selected, c.active});
+    ASSERT_FALSE(review.ok());
+    EXPECT_EQ(review.error(), c.error);
+  }
+  EXPECT_FALSE(has_marker_or_journal(book));
+
+  // A resolved conflict takes the branch side.
+  model::AcceptanceRequest request{rev, {{title, true}}, std::nullopt};
+  auto review = review_branch_acceptance(created.project_path, registry(), request);
+  ASSERT_TRUE(review.ok()) << review.error();
+  ASSERT_TRUE(run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt).ok());
+  EXPECT_EQ(parsed(read_text(book / "book.json"))["sections"][0]["title"].as_string(), "Uno");
+}
+
+TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const fs::path working = created.project_path;
+  retitle(working / "book.json", "Uno");
+  edit_json(working / "world.json", [](Value& w) { w.as_object().insert_or_assign("name", Value("Marches II")); });
+  auto comparison = compare_ok(created, book);
+  const std::string title = id_of(comparison, "title");
+  const std::string name = id_of(comparison, "name");
+  const std::string before = read_text(book / "book.json");
+
+  // The order of the selection is part of the token.
+  model::AcceptanceRequest reviewed{comparison.revision, {{title, false}, {name, false}}, std::nullopt};
+  auto review = review_branch_acceptance(working, registry(), reviewed);
+  ASSERT_TRUE(review.ok()) << review.error();
+  model::AcceptanceRequest swapped{comparison.revision, {{name, false}, {title, false}}, std::nullopt};
+  EXPECT_EQ(run_branch_acceptance(working, registry(), swapped, review->token, std::nullopt).error(),
+            "The selected acceptance plan changed; review it again");
+  EXPECT_EQ(read_text(book / "book.json"), before);
+
+  // A reference to an image asset the canon lacks is a new gap.
+  edit_json(working / "book.json", [](Value& b) {
+    b.as_object()["metadata"].as_object().insert_or_assign("coverImageAssetId", Value("ghost"));
+  });
+  auto again = compare_ok(created, book);
+  model::AcceptanceRequest cover{again.revision, {{id_of(again, "coverImageAssetId"), false}}, std::nullopt};
+  EXPECT_EQ(review_branch_acceptance(working, registry(), cover).error(),
+            "Select the required image asset entry together with its reference: ghost (draft draft-1)");
+  EXPECT_FALSE(has_marker_or_journal(book));
+}
+
+TEST(RestoreCanonDetails, PutsTheCanonsOwnDetailsBack) {
+  struct Case {
+    const char* canon;
+    const char* normalized;
+    const char* merged;
+    const char* branch;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Unchanged: the canon exactly, members the normalisation removed included.
+      {R"({"a":1,"updatedAt":"c"})", R"({"a":1})", R"({"a":1})", R"({"a":2})", R"({"a":1,"updatedAt":"c"})"},
+      // A changed member keeps the canon's times; a removed member goes.
+      {R"({"a":1,"b":0,"createdAt":"c"})", R"({"a":1,"b":0})", R"({"a":2})", R"({"a":2,"createdAt":"z"})",
+       R"({"a":2,"createdAt":"c"})"},
+      // A new object from the branch keeps the branch's times; nothing is filled in below "fields".
+      {R"({})", R"({})", R"({"n":{"fields":{"x":{}}}})", R"({"n":{"createdAt":"z","fields":{"x":{"createdAt":"q"}}}})",
+       R"({"n":{"createdAt":"z","fields":{"x":{}}}})"},
+      // Keyed elements restore against the canon element with their id, wherever it moved.
+      {R"([{"id":"p","k":1},{"id":"q","k":2}])", R"([{"id":"p"},{"id":"q"}])", R"([{"id":"q"},{"id":"p","v":3}])",
+       R"([])", R"([{"id":"q","k":2},{"id":"p","k":1,"v":3}])"},
+      // One element without an id: the merged array as it is.
+      {R"([{"id":"p","k":1},3])", R"([{"id":"p"},3])", R"([{"id":"p"},4])", R"([])", R"([{"id":"p"},4])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.merged);
+    const Value canon = parsed(c.canon), normalized = parsed(c.normalized), branch = parsed(c.branch);
+    EXPECT_EQ(json::write_compact(restore_canon_details(&canon, &normalized, parsed(c.merged), &branch, false)),
+              c.expected);
+  }
+}
+
+// The accept killed at every step of its disk work: opening the book afterwards finishes or
+// rolls back through the recovery record, never a mixed book.
+TEST_F(BranchAcceptanceTest, KilledAtEveryStepOfAnAccept) {
+  auto book = make_book();
+  auto created = edited_branch(book);
+  auto comparison = compare_ok(created, book);
+  auto request = all_of(comparison);
+  auto review = review_branch_acceptance(created.project_path, registry(), request);
+  ASSERT_TRUE(review.ok()) << review.error();
+
+  const fs::path saved = root() / "saved";
+  fs::copy(book, saved, fs::copy_options::recursive);
+  const std::string old_book = read_text(book / "book.json"), old_world = read_text(book / "world.json");
+  auto accept = [&] {
+    return run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt).ok();
+  };
+  const int steps = count_steps([&] { accept(); });
+  ASSERT_GE(steps, 8);
+  int old_seen = 0, new_seen = 0;
+  std::string new_book, new_world;
+  for (int k = 1; k <= steps + 1; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(book);
+    fs::copy(saved, book, fs::copy_options::recursive);
+    auto outcome = run_killed_at(k, nullptr, accept);
+    EXPECT_EQ(outcome.killed, k <= steps);
+    if (k > steps) EXPECT_EQ(outcome.exit_code, 0);
+
+    auto loaded = load_project(book);
+    ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+    EXPECT_FALSE(has_marker_or_journal(book));
+    const std::string book_now = read_text(book / "book.json"), world_now = read_text(book / "world.json");
+    const bool picture = fs::exists(book / "assets/pictures/map.png");
+    if (book_now == old_book) {
+      EXPECT_EQ(world_now, old_world);
+      EXPECT_FALSE(picture);
+      ++old_seen;
+    } else {
+      EXPECT_NE(world_now, old_world);
+      EXPECT_TRUE(picture);
+      if (new_book.empty()) new_book = book_now, new_world = world_now;
+      EXPECT_EQ(book_now, new_book);
+      EXPECT_EQ(world_now, new_world);
+      ++new_seen;
+    }
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

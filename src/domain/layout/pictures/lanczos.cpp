@@ -1,0 +1,95 @@
+#include "src/domain/layout/pictures/lanczos.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace sorvel::domain {
+namespace {
+
+constexpr double lobes = 3.0;
+
+double lanczos(double x) {
+  x = std::abs(x);
+  if (x < 1e-9) return 1.0;
+  if (x >= lobes) return 0.0;
+  const double px = std::numbers::pi * x;
+  return lobes * std::sin(px) * std::sin(px / lobes) / (px * px);
+}
+
+// For each output position along one axis: the first source index and the normalised weights.
+struct Taps {
+  std::vector<std::uint32_t> first;
+  std::vector<std::vector<double>> weights;
+};
+
+Taps taps_for(std::uint32_t source, std::uint32_t target) {
+  Taps taps;
+  const double scale = static_cast<double>(source) / target;
+  const double stretch = std::max(1.0, scale);  // widen the filter when making smaller
+  const double support = lobes * stretch;
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double centre = (i + 0.5) * scale;
+    const auto left = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support)));
+    const auto right = std::min<std::int64_t>(source, static_cast<std::int64_t>(std::ceil(centre + support)));
+    std::vector<double> weights;
+    double total = 0;
+    for (std::int64_t s = left; s < right; ++s) {
+      const double w = lanczos((s + 0.5 - centre) / stretch);
+      weights.push_back(w);
+      total += w;
+    }
+    if (total != 0)
+      for (double& w : weights) w /= total;
+    taps.first.push_back(static_cast<std::uint32_t>(left));
+    taps.weights.push_back(std::move(weights));
+  }
+  return taps;
+}
+
+std::uint8_t clamp_byte(double value) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+}  // namespace
+
+RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height) {
+  width = std::max<std::uint32_t>(1, width);
+  height = std::max<std::uint32_t>(1, height);
+  if (picture.width == 0 || picture.height == 0) return RgbaPicture{width, height,
+                                                                    std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  // Across first, into a buffer of doubles, then down.
+  const Taps across = taps_for(picture.width, width);
+  std::vector<double> middle(std::size_t{width} * picture.height * 4);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = picture.pixels.data() + std::size_t{y} * picture.width * 4;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      double sum[4] = {0, 0, 0, 0};
+      const auto& weights = across.weights[x];
+      for (std::size_t k = 0; k < weights.size(); ++k) {
+        const std::uint8_t* p = row + std::size_t{across.first[x] + k} * 4;
+        for (int c = 0; c < 4; ++c) sum[c] += weights[k] * p[c];
+      }
+      double* out = middle.data() + (std::size_t{y} * width + x) * 4;
+      for (int c = 0; c < 4; ++c) out[c] = sum[c];
+    }
+  }
+  const Taps down = taps_for(picture.height, height);
+  RgbaPicture result{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const auto& weights = down.weights[y];
+    for (std::uint32_t x = 0; x < width; ++x) {
+      double sum[4] = {0, 0, 0, 0};
+      for (std::size_t k = 0; k < weights.size(); ++k) {
+        const double* p = middle.data() + ((down.first[y] + k) * width + x) * 4;
+        for (int c = 0; c < 4; ++c) sum[c] += weights[k] * p[c];
+      }
+      std::uint8_t* out = result.pixels.data() + (std::size_t{y} * width + x) * 4;
+      for (int c = 0; c < 4; ++c) out[c] = clamp_byte(sum[c]);
+    }
+  }
+  return result;
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,14 @@
+// Picture resampling with a three-lobe Lanczos filter, for pictures made smaller (or larger) to fit
+// a frame.
+#pragma once
+
+#include <cstdint>
+
+#include "src/domain/layout/pictures/ornament.hpp"
+
+namespace sorvel::domain {
+
+// The picture at width × height (each at least 1), channels filtered alike and rounded.
+RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,265 @@
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <pugixml.hpp>
+#include <vector>
+
+namespace sorvel::domain {
+namespace {
+
+std::string_view local_name(std::string_view qualified) {
+  auto colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+// A CSS text or attribute value may point only inside the document ("url(#id)"); any other
+// address, and any imported style sheet, would make the renderer fetch it.
+bool css_reaches_outside(std::string_view css) {
+  const std::string lower = lower_ascii(css);
+  if (lower.find("@import") != std::string::npos) return true;
+  for (auto at = lower.find("url("); at != std::string::npos; at = lower.find("url(", at + 4)) {
+    std::string_view rest = trim(std::string_view(lower).substr(at + 4));
+    if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) rest.remove_prefix(1);
+    if (rest.empty() || rest.front() != '#') return true;
+  }
+  return false;
+}
+
+std::string base64_of(const std::string& bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+// "data:<mime>[;params][;base64],<payload>" → (MIME type as written, payload bytes).
+std::optional<std::pair<std::string, std::string>> read_data_address(std::string_view address) {
+  auto comma = address.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::string_view meta = address.substr(5, comma - 5);
+  std::string_view payload = address.substr(comma + 1);
+  std::string mime(meta.substr(0, meta.find(';')));
+  const bool base64 = lower_ascii(meta).find(";base64") != std::string::npos;
+  std::string bytes;
+  if (base64) {
+    std::string text(payload);
+    gsize size = 0;
+    guchar* data = g_base64_decode(text.c_str(), &size);
+    bytes.assign(reinterpret_cast<char*>(data), size);
+    g_free(data);
+  } else {
+    std::string text(payload);
+    GBytes* data = g_uri_unescape_bytes(text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr);
+    if (data == nullptr) return std::nullopt;
+    gsize size = 0;
+    auto* raw = static_cast<const char*>(g_bytes_get_data(data, &size));
+    bytes.assign(raw, size);
+    g_bytes_unref(data);
+  }
+  return std::make_pair(std::move(mime), std::move(bytes));
+}
+
+// A picture reference of an <image> or <feImage>: embedded data is re-encoded as PNG through the
+// data resolver; an address goes to the link resolver, which refuses the SVG.
+void resolve_picture_reference(SvgPictureBudget& budget, pugi::xml_attribute href) {
+  std::string_view value = trim(href.value());
+  if (!starts_with_nocase(value, "data:")) {
+    resolve_svg_linked_picture(budget, value);
+    return;
+  }
+  auto data = read_data_address(value);
+  if (!data) {
+    budget.refused = true;
+    return;
+  }
+  auto png = resolve_svg_data_picture(budget, data->first, data->second);
+  if (png) href.set_value(("data:image/png;base64," + base64_of(*png)).c_str());
+}
+
+void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element) {
+  const std::string_view name = local_name(element.name());
+  const bool picture = name == "image" || name == "feImage";
+  std::vector<pugi::xml_attribute> dropped;
+  for (pugi::xml_attribute attribute : element.attributes()) {
+    const std::string_view qualified = attribute.name();
+    const std::string_view local = local_name(qualified);
+    if (starts_with_nocase(local, "on") || qualified == "xml:base") {
+      dropped.push_back(attribute);
+    } else if (local == "href") {
+      std::string_view value = trim(attribute.value());
+      if (picture) resolve_picture_reference(budget, attribute);
+      else if (name == "a") dropped.push_back(attribute);  // a link does nothing in a picture
+      else if (value.empty() || value.front() != '#') resolve_svg_linked_picture(budget, value);
+    } else if (css_reaches_outside(attribute.value())) {
+      resolve_svg_linked_picture(budget, attribute.value());
+    }
+  }
+  for (auto attribute : dropped) element.remove_attribute(attribute);
+  if (name == "style") {
+    for (pugi::xml_node text : element.children())
+      if (css_reaches_outside(text.value())) resolve_svg_linked_picture(budget, text.value());
+  }
+}
+
+// Walks the tree without recursion: a hostile file may nest elements very deeply.
+void sanitise_tree(SvgPictureBudget& budget, pugi::xml_node root) {
+  std::vector<pugi::xml_node> pending{root};
+  while (!pending.empty() && !budget.refused.load()) {
+    pugi::xml_node element = pending.back();
+    pending.pop_back();
+    std::vector<pugi::xml_node> removed;
+    for (pugi::xml_node child : element.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view name = local_name(child.name());
+      if (name == "include") {
+        resolve_svg_linked_picture(budget, child.attribute("href").value());
+      } else if (name == "script" || name == "foreignObject") {
+        removed.push_back(child);
+      } else {
+        sanitise_element(budget, child);
+        pending.push_back(child);
+      }
+    }
+    for (auto child : removed) element.remove_child(child);
+  }
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, std::size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+};
+
+// The rewritten document: no DTD, no processing instruction (style sheets), no comment.
+std::optional<std::string> sanitised_document(std::string_view bytes, SvgPictureBudget& budget) {
+  pugi::xml_document document;
+  if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto))
+    return std::nullopt;
+  pugi::xml_node root = document.document_element();
+  if (local_name(root.name()) != "svg") return std::nullopt;
+  sanitise_element(budget, root);
+  sanitise_tree(budget, root);
+  if (budget.refused.load()) return std::nullopt;
+  StringWriter writer;
+  document.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return std::move(writer.text);
+}
+
+struct GObjectRelease {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct SurfaceRelease {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextRelease {
+  void operator()(cairo_t* context) const { cairo_destroy(context); }
+};
+
+// The size the SVG asks for at 96 dpi: its width and height, or its view box without them.
+std::optional<std::pair<double, double>> rendered_size(RsvgHandle* handle) {
+  double width = 0;
+  double height = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return std::make_pair(width, height);
+  gboolean has_width = FALSE;
+  gboolean has_height = FALSE;
+  gboolean has_view_box = FALSE;
+  RsvgLength length_w;
+  RsvgLength length_h;
+  RsvgRectangle view_box;
+  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &length_w, &has_height, &length_h, &has_view_box,
+                                       &view_box);
+  if (!has_view_box) return std::nullopt;
+  return std::make_pair(view_box.width, view_box.height);
+}
+
+// Cairo's premultiplied native-endian ARGB words as straight RGBA bytes.
+RgbaPicture surface_pixels(cairo_surface_t* surface, std::uint32_t width, std::uint32_t height) {
+  RgbaPicture picture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  std::uint8_t* out = picture.pixels.data();
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+    for (std::uint32_t x = 0; x < width; ++x, out += 4) {
+      const std::uint32_t word = row[x];
+      const std::uint32_t alpha = word >> 24;
+      const auto straight = [alpha](std::uint32_t c) {
+        return static_cast<std::uint8_t>(alpha == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + alpha / 2) / alpha));
+      };
+      out[0] = straight((word >> 16) & 0xFF);
+      out[1] = straight((word >> 8) & 0xFF);
+      out[2] = straight(word & 0xFF);
+      out[3] = static_cast<std::uint8_t>(alpha);
+    }
+  }
+  return picture;
+}
+
+}  // namespace
+
+std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes) {
+  if (bytes.size() > max_picture_bytes) return std::string("imageTooLarge");
+  SvgPictureBudget budget;
+  auto document = sanitised_document(bytes, budget);
+  if (!document) return std::string("imageUnsupported");
+
+  // No base file: the renderer has nothing to resolve a relative address against.
+  std::unique_ptr<GInputStream, GObjectRelease> stream(
+      g_memory_input_stream_new_from_data(document->data(), static_cast<gssize>(document->size()), nullptr));
+  std::unique_ptr<RsvgHandle, GObjectRelease> handle(
+      rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, nullptr));
+  if (!handle) return std::string("imageUnsupported");
+
+  auto size = rendered_size(handle.get());
+  if (!size || !std::isfinite(size->first) || !std::isfinite(size->second)) return std::string("imageUnsupported");
+  const double width = std::ceil(size->first);
+  const double height = std::ceil(size->second);
+  if (width < 1 || height < 1 || width > max_picture_side || height > max_picture_side ||
+      width * height > static_cast<double>(max_picture_pixels))
+    return std::string("imageTooLarge");
+  const auto w = static_cast<std::uint32_t>(width);
+  const auto h = static_cast<std::uint32_t>(height);
+
+  std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::string("imageTooLarge");
+  {
+    std::unique_ptr<cairo_t, ContextRelease> context(cairo_create(surface.get()));
+    const RsvgRectangle viewport{0, 0, width, height};
+    if (!rsvg_handle_render_document(handle.get(), context.get(), &viewport, nullptr))
+      return std::string("imageUnsupported");
+  }
+  cairo_surface_flush(surface.get());
+  auto png = encode_png(surface_pixels(surface.get(), w, h));
+  if (!png) return std::string("imageUnsupported");
+  if (png->size() > max_picture_bytes) return std::string("imageTooLarge");
+  return ReencodedPicture{std::move(*png), std::uint64_t{w} * h * 4};
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <string>
+
+#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/opener_image.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+RgbaPicture filled(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
+  RgbaPicture p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+  for (std::size_t i = 0; i < p.pixels.size(); i += 4) std::copy(rgba.begin(), rgba.end(), p.pixels.begin() + i);
+  return p;
+}
+
+void paint(RgbaPicture& p, std::uint32_t x, std::uint32_t y, std::array<std::uint8_t, 4> rgba) {
+  std::copy(rgba.begin(), rgba.end(), p.pixels.begin() + (std::size_t{y} * p.width + x) * 4);
+}
+
+std::array<std::uint8_t, 4> at(const RgbaPicture& p, std::uint32_t x, std::uint32_t y) {
+  const auto* q = p.pixels.data() + (std::size_t{y} * p.width + x) * 4;
+  return {q[0], q[1], q[2], q[3]};
+}
+
+std::string base64(const std::string& bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+std::string code(const std::variant<ReencodedPicture, std::string>& result) {
+  if (auto* text = std::get_if<std::string>(&result)) return *text;
+  return "ok";
+}
+
+std::string svg(const std::string& attributes, const std::string& body) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + attributes +
+         ">" + body + "</svg>";
+}
+
+RgbaPicture rendered(const std::string& bytes) {
+  auto made = sanitize_svg_image(bytes);
+  EXPECT_EQ(code(made), "ok");
+  if (code(made) != "ok") return {};
+  auto picture = decode_raster_rgba(std::get<ReencodedPicture>(made).png);
+  EXPECT_TRUE(picture);
+  return picture ? *picture : RgbaPicture{};
+}
+
+TEST(SvgSanitiser, RendersShapesAndEmbeddedRasterPictures) {
+  auto made = sanitize_svg_image(svg("width=\"40\" height=\"20\"", "<rect width=\"40\" height=\"20\" fill=\"#ff0000\"/>"));
+  ASSERT_EQ(code(made), "ok");
+  EXPECT_EQ(std::get<ReencodedPicture>(made).decoded_bytes, 40u * 20 * 4);
+
+  // A view box alone sets the size; an embedded PNG (green) is drawn where it is placed.
+  const std::string png = *encode_png(filled(4, 4, {0, 255, 0, 255}));
+  auto picture = rendered(svg("viewBox=\"0 0 20 10\"",
+                              "<image x=\"10\" width=\"10\" height=\"10\" preserveAspectRatio=\"none\" "
+                              "xlink:href=\"data:image/png;base64," + base64(png) + "\"/>"));
+  ASSERT_EQ(picture.width, 20u);
+  ASSERT_EQ(picture.height, 10u);
+  EXPECT_EQ(at(picture, 2, 5)[3], 0);
+  EXPECT_EQ(at(picture, 15, 5), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
+}
+
+TEST(SvgSanitiser, RefusesEveryOutsideReference) {
+  const std::string png = base64(*encode_png(filled(2, 2, {0, 0, 255, 255})));
+  const std::string inner_svg = base64(svg("width=\"2\" height=\"2\"", ""));
+  const std::string size = "width=\"10\" height=\"10\"";
+  for (const std::string& body : {
+           std::string("<image width=\"5\" height=\"5\" href=\"file:///etc/passwd\"/>"),
+           std::string("<image width=\"5\" height=\"5\" xlink:href=\"https://example.com/a.png\"/>"),
+           std::string("<image width=\"5\" height=\"5\" href=\"picture.png\"/>"),
+           std::string("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64,") + inner_svg + "\"/>",
+           std::string("<image width=\"5\" height=\"5\" href=\"data:IMAGE/PNG;base64,") + png + "\"/>",
+           std::string("<image width=\"5\" height=\"5\" href=\"data:image/png;base64,bm90IGEgcGljdHVyZQ==\"/>"),
+           std::string("<filter id=\"f\"><feImage href=\"/etc/hostname\"/></filter>"),
+           std::string("<use href=\"other.svg#shape\"/>"),
+           std::string("<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"/etc/passwd\" parse=\"text\"/>"),
+           std::string("<style>@import url(\"https://example.com/a.css\");</style>"),
+           std::string("<style><![CDATA[rect { fill: url(/tmp/paint.svg#p) }]]></style>"),
+           std::string("<rect width=\"5\" height=\"5\" style=\"fill: url('http://example.com/g.svg#g')\"/>"),
+           std::string("<rect width=\"5\" height=\"5\" filter=\"url(file:///tmp/f.svg#f)\"/>")}) {
+    EXPECT_EQ(code(sanitize_svg_image(svg(size, body))), "imageUnsupported") << body;
+  }
+  // Not SVG at all.
+  for (const std::string& bytes : {std::string("plain text"), std::string("<html><body/></html>"),
+                                   std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect")})
+    EXPECT_EQ(code(sanitize_svg_image(bytes)), "imageUnsupported") << bytes;
+}
+
+TEST(SvgSanitiser, InsideReferencesScriptsAndEntitiesDoNotStopARendering) {
+  // References inside the document are kept; scripts, event handlers and links are dropped; a
+  // DTD's entities are never expanded (the file and the billion laughs alike).
+  auto picture = rendered(
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE svg [<!ENTITY secret SYSTEM \"file:///etc/passwd\">"
+      "<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
+      svg("width=\"8\" height=\"8\" onload=\"alert(1)\"",
+          "<script>alert(2)</script><defs><rect id=\"r\" width=\"8\" height=\"8\" fill=\"url(#g)\"/>"
+          "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#0000ff\"/></linearGradient></defs>"
+          "<a href=\"https://example.com\"><use href=\"#r\" onclick=\"x()\"/></a>"
+          "<text>&secret;&c;&c;&c;</text>"));
+  ASSERT_EQ(picture.width, 8u);
+  EXPECT_EQ(at(picture, 4, 4), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+}
+
+TEST(SvgSanitiser, SizesPastTheLimits) {
+  struct Case {
+    std::string attributes, code;
+  };
+  for (const Case& c : {Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
+                        Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
+                        Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},
+                        Case{"width=\"0\" height=\"10\"", "imageTooLarge"},
+                        Case{"viewBox=\"0 0 100000 1\"", "imageTooLarge"},
+                        Case{"width=\"8192\" height=\"1\"", "ok"},
+                        Case{"", "imageUnsupported"}})  // no size and no view box
+    EXPECT_EQ(code(sanitize_svg_image(svg(c.attributes, ""))), c.code) << c.attributes;
+  EXPECT_EQ(code(sanitize_svg_image(svg("width=\"2\" height=\"2\"", std::string(32'000'000, ' ')))),
+            "imageTooLarge");
+}
+
+TEST(DecodeImage, RasterAndSvgAlike) {
+  auto raster = decode_image_to_rgba(*encode_png(filled(3, 2, {1, 2, 3, 255})));
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->width, 3u);
+  auto vector = decode_image_to_rgba(svg("width=\"5\" height=\"4\"", "<rect width=\"5\" height=\"4\"/>"));
+  ASSERT_TRUE(vector);
+  EXPECT_EQ(at(*vector, 2, 2), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+  EXPECT_FALSE(decode_image_to_rgba("neither"));
+}
+
+TEST(Lanczos, SolidColoursStayAndSizesAreKept) {
+  auto small = resize_lanczos3(filled(30, 20, {200, 100, 50, 255}), 7, 3);
+  ASSERT_EQ(small.width, 7u);
+  ASSERT_EQ(small.height, 3u);
+  for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t x = 0; x < 7; ++x) EXPECT_EQ(at(small, x, y), (std::array<std::uint8_t, 4>{200, 100, 50, 255}));
+  // Black and white columns halved become grey.
+  RgbaPicture stripes = filled(8, 2, {0, 0, 0, 255});
+  for (std::uint32_t x = 0; x < 8; x += 2)
+    for (std::uint32_t y = 0; y < 2; ++y) paint(stripes, x, y, {255, 255, 255, 255});
+  auto grey = resize_lanczos3(stripes, 1, 1);
+  EXPECT_NEAR(at(grey, 0, 0)[0], 128, 2);
+}
+
+std::string png_of(const RgbaPicture& p) { return *encode_png(p); }
+
+TEST(OpenerPicture, BackgroundCropAndFade) {
+  // Opaque top rows: cut to the top 22 % (2 of 10 rows), alpha times the opacity.
+  const std::string photo = png_of(filled(10, 10, {255, 0, 0, 255}));
+  struct Case {
+    float opacity;
+    std::uint8_t alpha;
+  };
+  for (const Case& c : {Case{0.5f, 128}, Case{2.0f, 255}}) {
+    auto opener = compose_opener_image(photo, std::nullopt, c.opacity);
+    ASSERT_TRUE(opener);
+    EXPECT_EQ(opener->width, 10u);
+    EXPECT_EQ(opener->height, 2u);
+    EXPECT_EQ(at(*decode_raster_rgba(opener->png), 3, 1)[3], c.alpha);
+  }
+  EXPECT_FALSE(compose_opener_image(photo, std::nullopt, -1.0f));  // nothing visible is left
+
+  // A transparent top band keeps the full height, then the visible rows remain.
+  RgbaPicture late = filled(10, 10, {0, 0, 0, 0});
+  for (std::uint32_t y = 5; y < 8; ++y)
+    for (std::uint32_t x = 0; x < 10; ++x) paint(late, x, y, {9, 9, 9, 255});
+  auto opener = compose_opener_image(png_of(late), std::nullopt, 1.0f);
+  ASSERT_TRUE(opener);
+  EXPECT_EQ(opener->width, 10u);
+  EXPECT_EQ(opener->height, 3u);
+}
+
+TEST(OpenerPicture, ScanOnPaperIsCutToItsInk) {
+  struct Case {
+    int speck;  // how far one pixel of the top band strays from the paper
+    std::uint32_t width, height;
+  };
+  for (const Case& c : {Case{3, 3, 2}, Case{4, 20, 4}}) {
+    RgbaPicture scan = filled(20, 20, {250, 250, 250, 255});
+    paint(scan, 1, 1, {static_cast<std::uint8_t>(250 - c.speck), 250, 250, 255});
+    for (std::uint32_t y = 10; y < 12; ++y)
+      for (std::uint32_t x = 5; x < 8; ++x) paint(scan, x, y, {20, 20, 20, 255});
+    RgbaPicture cut = crop_opener_background(scan, 1.0f);
+    EXPECT_EQ(cut.width, c.width) << c.speck;
+    EXPECT_EQ(cut.height, c.height) << c.speck;
+  }
+}
+
+TEST(OpenerPicture, ArtIsFittedCentredAndTheResultLimitedTo900) {
+  const std::string background = png_of(filled(100, 100, {255, 255, 255, 255}));
+  // Wider than 86 % of the background: scaled to 86 × 9 and centred on the 100 × 22 band.
+  auto wide = compose_opener_image(background, png_of(filled(100, 10, {0, 0, 255, 255})), 1.0f);
+  ASSERT_TRUE(wide);
+  auto picture = *decode_raster_rgba(wide->png);
+  ASSERT_EQ(picture.width, 100u);
+  ASSERT_EQ(picture.height, 22u);
+  EXPECT_EQ(at(picture, 6, 10)[0], 255);  // left of the art (starts at 7)
+  EXPECT_EQ(at(picture, 8, 10), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(at(picture, 50, 5)[0], 255);  // above the art (rows 6 to 14)
+
+  // Narrower art keeps its size: columns 40 to 59.
+  auto narrow = *decode_raster_rgba(compose_opener_image(background, png_of(filled(20, 4, {0, 0, 255, 255})), 1.0f)->png);
+  EXPECT_EQ(at(narrow, 39, 10)[2], 255);
+  EXPECT_EQ(at(narrow, 39, 10)[0], 255);
+  EXPECT_EQ(at(narrow, 40, 10)[0], 0);
+  EXPECT_EQ(at(narrow, 59, 10)[0], 0);
+  EXPECT_EQ(at(narrow, 60, 10)[0], 255);
+
+  auto art_only = compose_opener_image(std::nullopt, png_of(filled(1800, 600, {5, 5, 5, 255})), 0.1f);
+  ASSERT_TRUE(art_only);
+  EXPECT_EQ(art_only->width, 900u);
+  EXPECT_EQ(art_only->height, 300u);
+  EXPECT_FALSE(compose_opener_image(std::nullopt, std::nullopt, 1.0f));
+  EXPECT_FALSE(compose_opener_image(std::string("not a picture"), std::nullopt, 1.0f));
+}
+
+}  // namespace
+}  // namespace sorvel::domain

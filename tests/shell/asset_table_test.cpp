@@ -74,6 +74,9 @@ TEST(SipHash, MatchesReferenceVectorsAndOpenSsl) {
   const char one[1] = {0};
   EXPECT_EQ(bytes_of(siphash128(2, 4, k0, k1, one, 1)),
             std::string("\xda\x87\xc1\xd8\x6b\x99\xaf\x44\x34\x76\x59\x11\x9b\x22\xfc\x45", 16));
+  EXPECT_EQ(siphash64(2, 4, k0, k1, "", 0), 0x726fdb47dd0e0e31ULL);
+  const char fifteen[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  EXPECT_EQ(siphash64(2, 4, k0, k1, fifteen, 15), 0xa129ca6149be45e5ULL);
   // The table uses 1-3 with the key (0, hash key): every tail length against OpenSSL.
   const std::uint64_t hash_key = 0x536f7276656c0001ULL;
   std::string key(8, '\0');

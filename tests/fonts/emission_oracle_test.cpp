@@ -104,5 +104,22 @@ TEST(EmissionOracle, EmojiArePictures) {
   EXPECT_NE(text.find("Smile"), std::string::npos);
 }
 
+TEST(EmissionOracle, TextGuardNamesWhatNoFaceCanShow) {
+  auto made = pw::new_pdf_document("Guard", pw::mm_to_pt(148), pw::mm_to_pt(210), "Layer 1");
+  DocumentFonts fonts(*made.document);
+  FacePtr serif = test::load_face(test::kDejaVuSerif);
+  FacePtr cjk = test::load_face("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  ASSERT_TRUE(serif && cjk);
+  // With the CJK face as a fallback every character is drawn; white space and joiners never count.
+  const FacePtr fallbacks[] = {cjk};
+  emit_shaped_text(fonts, made.layer, *serif, fallbacks, "A \u6F22\u200D b", 12, 20, 180);
+  EXPECT_EQ(check_text_glyphs(fonts), std::nullopt);
+  emit_shaped_text(fonts, made.layer, *serif, {}, "A \u6F22\u5B57 \u6F22", 12, 20, 170);
+  auto report = check_text_glyphs(fonts);
+  ASSERT_TRUE(report);
+  EXPECT_NE(report->find("\"\u6F22\" (U+6F22), \"\u5B57\" (U+5B57)"), std::string::npos) << *report;
+  EXPECT_EQ(report->find("U+0020"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sorvel::fonts

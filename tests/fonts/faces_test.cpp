@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "src/fonts/faces/font_collections.hpp"
+#include "src/fonts/faces/font_inspection.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/faces/system_fonts.hpp"
@@ -35,6 +40,37 @@ TEST(LoadedFace, RefusesDataThatHoldsNoFace) {
     EXPECT_FALSE(face.ok());
   }
   EXPECT_FALSE(LoadedFace::from_file("/nonexistent/font.ttf").ok());
+}
+
+TEST(FontFiles, MetricsAndOneFaceOutOfACollection) {
+  auto read = [](const std::string& path) {
+    std::ostringstream out;
+    out << std::ifstream(path, std::ios::binary).rdbuf();
+    return out.str();
+  };
+  auto metrics = read_font_metrics(read(test::kDejaVuSans));
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->units_per_em(), 2048u);
+  EXPECT_GT(metrics->glyph_advance(metrics->glyph_for(U'M')), 0);
+  EXPECT_FALSE(read_font_metrics("not a font"));
+
+  const std::string collection = read("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  ASSERT_GT(collection.size(), 1000u);
+  // The second face stands alone, its family the one the collection gives that index.
+  auto face = extract_collection_face(collection, 1);
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->substr(0, 4), "OTTO");
+  auto alone = LoadedFace::from_bytes(make_font_bytes(*face));
+  auto inside = LoadedFace::from_bytes(make_font_bytes(collection), 1);
+  ASSERT_TRUE(alone && inside);
+  EXPECT_EQ((*alone)->family(), (*inside)->family());
+  EXPECT_TRUE((*alone)->covers(U'\u6F22'));
+
+  const std::uint32_t count = (static_cast<unsigned char>(collection[10]) << 8) | static_cast<unsigned char>(collection[11]);
+  EXPECT_FALSE(extract_collection_face(collection, count));       // past the last face
+  EXPECT_FALSE(extract_collection_face(collection.substr(0, 40), 0));  // tables cut off
+  EXPECT_FALSE(extract_collection_face(read(test::kDejaVuSans), 0));   // not a collection
+  EXPECT_FALSE(extract_collection_face("ttcf", 0));
 }
 
 TEST(FontSet, FaceStyleFallsBackWithinTheSet) {

@@ -85,4 +85,9 @@ std::optional<FaceShape> face_shape_metrics(std::string_view bytes) {
   return shape;
 }
 
+std::shared_ptr<const LoadedFace> read_font_metrics(std::string_view bytes) {
+  auto face = parse(bytes);
+  return face ? *face : nullptr;
+}
+
 }  // namespace sorvel::fonts

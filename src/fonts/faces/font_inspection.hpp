@@ -2,6 +2,7 @@
 // the shape figures (x-height, cap height, width, slope) that font suggestions compare.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include "json/result.hpp"
 
 namespace sorvel::fonts {
+
+class LoadedFace;
 
 enum class EmbeddingStatus { Usable, Restricted, BitmapOnly, Woff, NotParseable };
 
@@ -35,5 +38,9 @@ struct FaceShape {
   float slope = 0;
 };
 std::optional<FaceShape> face_shape_metrics(std::string_view bytes);
+
+// The metrics text drawing needs (units per em, ascent and descent, glyph advances), held by the
+// face they were read from; null when the bytes hold no parseable face.
+std::shared_ptr<const LoadedFace> read_font_metrics(std::string_view bytes);
 
 }  // namespace sorvel::fonts

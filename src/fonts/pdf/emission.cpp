@@ -1,10 +1,12 @@
 #include "src/fonts/pdf/emission.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "pdfwriter/layer_drawing.hpp"
 #include "src/fonts/pdf/actual_text.hpp"
+#include "src/fonts/shaping/coverage_runs.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/emoji_image.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
@@ -111,6 +113,7 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
       items.items.emplace_back(-static_cast<double>(target - position) * to_thousandths);
     }
     std::uint16_t glyph = static_cast<std::uint16_t>(g.glyph);
+    if (glyph == 0) fonts.record_missing(texts[i]);
     pw::record_glyph_use(fonts.document(), *font, glyph, texts[i]);
     glyphs.push_back(glyph);
     position = target + face.glyph_advance(g.glyph);
@@ -122,6 +125,33 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
 }
 
 }  // namespace
+
+void DocumentFonts::record_missing(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = next_code_point(text, i);
+    if (!is_coverage_ignorable(c)) missing_.insert(c);
+  }
+}
+
+std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts) {
+  const auto& missing = fonts.missing_characters();
+  if (missing.empty()) return std::nullopt;
+  std::string report = "The book's fonts cannot show these characters: ";
+  std::size_t listed = 0;
+  for (char32_t c : missing) {
+    if (listed == 20) {
+      report += ", and " + std::to_string(missing.size() - listed) + " more";
+      break;
+    }
+    if (listed++ > 0) report += ", ";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    report += "\"";
+    append_utf8(report, c);
+    report += "\" (" + std::string(code) + ")";
+  }
+  return report + ". Choose a font that has them, or install one that does.";
+}
 
 void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const LoadedFace& face,
                       std::span<const FacePtr> fallbacks, std::string_view text, float size_pt, float x_mm,

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -26,8 +29,13 @@ class DocumentFonts {
   pdfwriter::PdfResult<pdfwriter::PdfFontRef> font_ref_for_face(const LoadedFace& face);
   pdfwriter::PdfResult<pdfwriter::PdfImage> emoji_image(std::uint16_t glyph, std::string_view png, bool mono);
 
+  // Characters set with no face able to show them (drawn as the missing-glyph box).
+  void record_missing(std::string_view text);
+  const std::set<char32_t>& missing_characters() const { return missing_; }
+
  private:
   pdfwriter::PdfDocument& document_;
+  std::set<char32_t> missing_;
   std::map<const LoadedFace*, pdfwriter::PdfFontRef> fonts_;
   std::map<std::pair<std::uint16_t, bool>, pdfwriter::PdfImage> emoji_;
 };
@@ -44,5 +52,9 @@ struct EmitOptions {
 void emit_shaped_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer, const LoadedFace& face,
                       std::span<const FacePtr> fallbacks, std::string_view text, float size_pt, float x_mm,
                       float y_mm, const EmitOptions& options = {});
+
+// The text guard: nothing when every character set so far could be drawn, else the report of
+// those that could not, which ends the export.
+std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts);
 
 }  // namespace sorvel::fonts

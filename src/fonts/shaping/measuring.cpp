@@ -1,5 +1,9 @@
 #include "src/fonts/shaping/measuring.hpp"
 
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
 #include "src/fonts/shaping/coverage_runs.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 
@@ -38,6 +42,63 @@ void shape_plain(std::vector<ShapedPiece>& pieces, const LoadedFace& face, std::
   }
 }
 
+// Widths of short texts (the words the line breaker measures again and again), by the face
+// files, the size and the options. The cache holds the files' bytes, so no other file can take
+// their address while an entry names them; two faces of the same file measure alike.
+class WordWidthCache {
+ public:
+  static constexpr std::size_t longest_text = 64;
+
+  std::optional<float> find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto found = widths_.find(key);
+    if (found == widths_.end()) return std::nullopt;
+    return found->second;
+  }
+  void store(std::string key, float width, const LoadedFace& face, std::span<const FacePtr> fallbacks) {
+    std::lock_guard lock(mutex_);
+    if (widths_.size() >= 200'000) {
+      widths_.clear();
+      files_.clear();
+    }
+    files_.emplace(face.bytes().get(), face.bytes());
+    for (const FacePtr& fallback : fallbacks)
+      if (fallback) files_.emplace(fallback->bytes().get(), fallback->bytes());
+    widths_.emplace(std::move(key), width);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, float> widths_;
+  std::unordered_map<const std::string*, FontBytes> files_;
+};
+
+WordWidthCache& word_widths() {
+  static WordWidthCache cache;
+  return cache;
+}
+
+template <class T>
+void append_raw(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string width_key(const LoadedFace& face, std::span<const FacePtr> fallbacks, std::string_view text,
+                      float size_pt, bool small_caps, unsigned figure_flags) {
+  std::string key;
+  key.reserve(32 + 12 * fallbacks.size() + text.size());
+  append_raw(key, face.bytes().get());
+  append_raw(key, face.index());
+  for (const FacePtr& fallback : fallbacks) {
+    append_raw(key, fallback ? fallback->bytes().get() : nullptr);
+    append_raw(key, fallback ? fallback->index() : 0u);
+  }
+  append_raw(key, size_pt);
+  append_raw(key, static_cast<unsigned>(small_caps) | (figure_flags << 1));
+  key.append(text);
+  return key;
+}
+
 }  // namespace
 
 std::vector<ShapedPiece> shape_pieces(const LoadedFace& face, std::span<const FacePtr> fallbacks,
@@ -61,10 +122,18 @@ std::vector<ShapedPiece> shape_pieces(const LoadedFace& face, std::span<const Fa
 
 float measure_shaped_text(const LoadedFace& face, std::span<const FacePtr> fallbacks, std::string_view text,
                           float size_pt, bool small_caps, unsigned figure_flags) {
+  const bool cached = text.size() <= WordWidthCache::longest_text && face.bytes();
+  std::string key;
+  if (cached) {
+    key = width_key(face, fallbacks, text, size_pt, small_caps, figure_flags);
+    if (auto width = word_widths().find(key)) return *width;
+  }
   float width_pt = 0;
   for (const ShapedPiece& piece : shape_pieces(face, fallbacks, text, size_pt, {small_caps, figure_flags}))
     width_pt += piece.advance_pt;
-  return width_pt * kMmPerPoint;
+  const float width = width_pt * kMmPerPoint;
+  if (cached) word_widths().store(std::move(key), width, face, fallbacks);
+  return width;
 }
 
 }  // namespace sorvel::fonts

@@ -17,8 +17,6 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"
-#include "src/persistence/settings/app_settings.hpp"
-#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 
@@ -34,17 +32,6 @@ model::FacePreview face_preview(const std::string& stem, std::string_view bytes)
                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   base64.resize(static_cast<std::size_t>(written));
   return {stem, "data:font/ttf;base64," + base64};
-}
-
-// The web-font service of the stored settings ("webFontHost"), read afresh for every call; only
-// an https address without a path, query or credentials replaces the built-in host.
-fonts::WebFontService web_font_service() {
-  fonts::WebFontService service;
-  auto folder = platform::application_data_folder();
-  if (!folder) return service;
-  auto host = persistence::read_app_settings(*folder).web_font_host;
-  if (host && fonts::is_web_font_host(*host)) service.host = *host;
-  return service;
 }
 
 std::string file_stem(const std::string& path) { return fs::path(path).stem().string(); }
@@ -97,7 +84,7 @@ app::Answer google_font_faces(app::Call& call) {
   auto family = call.arg<std::string>("family");
   auto variants = call.arg<std::vector<std::string>>("variants");
   return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
-    auto faces = fonts::download_web_font_faces(family, variants, web_font_service());
+    auto faces = fonts::download_web_font_faces(family, variants);
     if (!faces) return make_error(faces.error());
     std::vector<model::FacePreview> out;
     for (const auto& face : *faces) out.push_back(face_preview(face.name, face.data));
@@ -112,7 +99,7 @@ app::Answer google_font_download(app::Call& call) {
   return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
     auto folder = require_book_folder(project_path);
     if (!folder) return std::move(folder).take_error();
-    auto faces = fonts::download_web_font_faces(family, variants, web_font_service());
+    auto faces = fonts::download_web_font_faces(family, variants);
     if (!faces) return make_error(faces.error());
     std::vector<std::pair<std::string, std::string>> files;
     for (auto& face : *faces) files.emplace_back(face.name + ".ttf", std::move(face.data));

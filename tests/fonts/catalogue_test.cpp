@@ -102,13 +102,5 @@ TEST(WebFontRequest, CssPropertyValues) {
   EXPECT_EQ(css_property_value("src: url(x)", "font-weight:"), std::nullopt);
 }
 
-TEST(WebFontRequest, StoredHostsAreBareHttpsHosts) {
-  for (const char* host : {"https://fonts.googleapis.com", "https://127.0.0.1:8443", "https://[::1]:443"})
-    EXPECT_TRUE(is_web_font_host(host)) << host;
-  for (const char* host : {"http://fonts.googleapis.com", "https://", "https://evil.example/x?", "https://a@b",
-                           "file:///etc", "https://host/../", "https://host#"})
-    EXPECT_FALSE(is_web_font_host(host)) << host;
-}
-
 }  // namespace
 }  // namespace sorvel::fonts

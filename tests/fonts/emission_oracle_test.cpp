@@ -117,7 +117,8 @@ TEST(EmissionOracle, TextGuardNamesWhatNoFaceCanShow) {
   emit_shaped_text(fonts, made.layer, *serif, {}, "A \u6F22\u5B57 \u6F22", 12, 20, 170);
   auto report = check_text_glyphs(fonts);
   ASSERT_TRUE(report);
-  EXPECT_NE(report->find("\"\u6F22\" (U+6F22), \"\u5B57\" (U+5B57)"), std::string::npos) << *report;
+  // In code point order, each once.
+  EXPECT_NE(report->find("\"\u5B57\" (U+5B57), \"\u6F22\" (U+6F22). "), std::string::npos) << *report;
   EXPECT_EQ(report->find("U+0020"), std::string::npos);
 }
 

@@ -189,16 +189,4 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
   return faces;
 }
 
-bool is_web_font_host(std::string_view address) {
-  if (!address.starts_with("https://")) return false;
-  std::string_view rest = address.substr(8);
-  if (rest.empty()) return false;
-  for (char c : rest) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                         c == '-' || c == ':' || c == '[' || c == ']';
-    if (!allowed) return false;
-  }
-  return true;
-}
-
 }  // namespace sorvel::fonts

@@ -30,10 +30,6 @@ struct WebFontService {
   std::size_t face_limit = 16u << 20;  // each face file at most this many bytes
 };
 
-// "https://" and a host name (with an optional port), nothing more: a stored host can change
-// where the style sheet comes from, never the path or query the request names.
-bool is_web_font_host(std::string_view address);
-
 // The faces of the family in the variants asked for ("regular", "700", "italic", ...), in the
 // order the style sheet lists them, or one sentence for the author. Writes nothing to disk.
 Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view family,

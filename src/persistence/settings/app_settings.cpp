@@ -17,8 +17,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&AppSettings::book_render_quality>("bookRenderQuality", j::optional_defaulted,
                                                 j::null_when_absent),
     j::field<&AppSettings::ui_language>("uiLanguage", j::defaulted),
-    j::field<&AppSettings::default_writing_direction>("defaultWritingDirection", j::defaulted),
-    j::field<&AppSettings::web_font_host>("webFontHost", j::optional));
+    j::field<&AppSettings::default_writing_direction>("defaultWritingDirection", j::defaulted));
 
 AppSettings default_app_settings() { return AppSettings{}; }
 

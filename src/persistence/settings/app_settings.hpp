@@ -21,8 +21,6 @@ struct AppSettings {
   std::optional<std::string> book_render_quality;
   std::string ui_language = "en";
   std::string default_writing_direction = "ltr";
-  // The web-font service in place of the built-in one (an https address); absent: built in.
-  std::optional<std::string> web_font_host;
 
   bool operator==(const AppSettings&) const = default;
 };

@@ -88,6 +88,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/boxed_optional.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 
@@ -307,6 +308,10 @@ template <class T>
 struct optional_of {};
 template <class T>
 struct optional_of<std::optional<T>> {
+  using type = T;
+};
+template <class T>
+struct optional_of<BoxedOptional<T>> {
   using type = T;
 };
 template <class T>

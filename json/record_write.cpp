@@ -201,8 +201,11 @@ void write_list_split(const TypeOps& t, const void* in, std::size_t n, TextOut& 
   auto write_run = [&](unsigned k, std::string& out) {
     try {
       TextOut run{out, w.pretty, w.depth, true};
-      bool first = k == 0;
-      for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+      // The list's first element is the one without a separator: with fewer elements than
+      // runs, the first runs are empty and the first element falls to a later one.
+      const std::size_t from = n * k / threads;
+      bool first = from == 0;
+      for (std::size_t i = from; i < n * (k + 1) / threads; ++i) {
         run.separator(first);
         write_text(*t.elem, t.at(in, i), run);
       }

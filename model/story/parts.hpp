@@ -14,6 +14,11 @@
 
 namespace sorvel::model {
 
+// Most of a story record's texts, lists and nested records are rarely set: they are held as
+// one pointer each while absent (used as std::optional is), so a paragraph of plain runs stays
+// small and a story block takes little more than its largest kind.
+using OptionalText = json::BoxedOptional<std::string>;
+
 enum class TextAlignment : std::uint8_t { left, center, right, justify };
 SORVEL_JSON_ENUM(TextAlignment);
 // `inline` is a keyword, hence the underscore; the stored word is "inline".
@@ -37,8 +42,8 @@ SORVEL_JSON_ENUM(PlaylistLayout);
 
 // A stretch of text with one set of marks.
 struct TextRun {
-  std::optional<std::string> pro_style;
-  std::optional<std::string> font_family;
+  OptionalText pro_style;
+  OptionalText font_family;
   std::string text;
   std::optional<bool> bold;
   std::optional<bool> italic;
@@ -48,25 +53,25 @@ struct TextRun {
   std::optional<bool> superscript;
   std::optional<bool> subscript;
   std::optional<bool> code;
-  std::optional<std::string> href;
-  std::optional<std::string> footnote_ref;
-  std::optional<std::string> internal_link_target;
-  std::optional<std::string> endnote_ref;
-  std::optional<std::string> citation_ref;
-  std::optional<std::string> index_ref;
-  std::optional<std::string> world_ref;
+  OptionalText href;
+  OptionalText footnote_ref;
+  OptionalText internal_link_target;
+  OptionalText endnote_ref;
+  OptionalText citation_ref;
+  OptionalText index_ref;
+  OptionalText world_ref;
   std::optional<bool> world_link_suppressed;
   std::optional<float> size_em;
   std::optional<float> size_pt;
-  std::optional<std::string> color;
+  OptionalText color;
   bool operator==(const TextRun&) const = default;
 };
 SORVEL_JSON_RECORD(TextRun);
 
 // A named paragraph style; every field is optional.
 struct ProTypeRule {
-  std::optional<std::string> name;
-  std::optional<std::string> font_family;
+  OptionalText name;
+  OptionalText font_family;
   std::optional<float> size_pt;
   std::optional<float> first_line_indent_em;
   std::optional<float> space_before_em;
@@ -79,27 +84,27 @@ struct ProTypeRule {
 SORVEL_JSON_RECORD(ProTypeRule);
 
 struct ProTypeBinding {
-  std::optional<std::string> style;
-  std::optional<ProTypeRule> overrides;
+  OptionalText style;
+  json::BoxedOptional<ProTypeRule> overrides;
   bool operator==(const ProTypeBinding&) const = default;
 };
 SORVEL_JSON_RECORD(ProTypeBinding);
 
 struct ParagraphLayout {
-  std::optional<ProTypeBinding> type;
+  json::BoxedOptional<ProTypeBinding> type;
   std::optional<std::uint8_t> drop_cap_lines;
   std::optional<float> first_line_indent_em;
-  std::optional<std::string> style_name;
+  OptionalText style_name;
   bool operator==(const ParagraphLayout&) const = default;
 };
 SORVEL_JSON_RECORD(ParagraphLayout);
 
 struct StoryBlockPresentation {
-  std::optional<std::string> collection;
-  std::optional<std::string> ink;
-  std::optional<std::string> paper;
-  std::optional<std::string> accent;
-  std::optional<std::string> typeface;
+  OptionalText collection;
+  OptionalText ink;
+  OptionalText paper;
+  OptionalText accent;
+  OptionalText typeface;
   bool operator==(const StoryBlockPresentation&) const = default;
 };
 SORVEL_JSON_RECORD(StoryBlockPresentation);
@@ -107,18 +112,18 @@ SORVEL_JSON_RECORD(StoryBlockPresentation);
 struct StoryFigure {
   std::string id;
   std::string asset_id;
-  std::optional<std::string> alt_text;
-  std::optional<std::string> caption;
-  std::optional<std::string> date;
-  std::optional<std::string> annotation;
+  OptionalText alt_text;
+  OptionalText caption;
+  OptionalText date;
+  OptionalText annotation;
   bool operator==(const StoryFigure&) const = default;
 };
 SORVEL_JSON_RECORD(StoryFigure);
 
 struct StoryDocumentEntry {
   std::string id;
-  std::optional<std::string> speaker;
-  std::optional<std::string> timestamp;
+  OptionalText speaker;
+  OptionalText timestamp;
   std::string text;
   std::optional<bool> direction;
   bool operator==(const StoryDocumentEntry&) const = default;
@@ -162,15 +167,15 @@ SORVEL_JSON_RECORD(ListItem);
 
 struct TextMessage {
   std::map<std::string, ProTypeBinding> pro_type_parts;
-  std::optional<std::string> timestamp;
-  std::optional<std::string> date_label;
-  std::optional<std::string> status;
-  std::optional<std::string> reply_to;
-  std::optional<std::string> reactions;
-  std::optional<std::string> image_asset_id;
-  std::optional<std::string> alt_text;
-  std::optional<std::string> identity_id;
-  std::optional<std::string> avatar_asset_id;
+  OptionalText timestamp;
+  OptionalText date_label;
+  OptionalText status;
+  OptionalText reply_to;
+  OptionalText reactions;
+  OptionalText image_asset_id;
+  OptionalText alt_text;
+  OptionalText identity_id;
+  OptionalText avatar_asset_id;
   std::string sender;
   std::string text;
   bool is_protagonist = false;
@@ -179,26 +184,26 @@ struct TextMessage {
 SORVEL_JSON_RECORD(TextMessage);
 
 struct SocialPostComment {
-  std::optional<std::string> parent_id;
+  OptionalText parent_id;
   std::optional<std::uint64_t> like_count;
   std::optional<bool> pinned;
   std::optional<bool> is_author;
-  std::optional<std::string> avatar_asset_id;
+  OptionalText avatar_asset_id;
   std::string id;
-  std::optional<std::string> display_name;
-  std::optional<std::string> handle;
-  std::optional<std::string> timestamp;
+  OptionalText display_name;
+  OptionalText handle;
+  OptionalText timestamp;
   std::string text;
   bool operator==(const SocialPostComment&) const = default;
 };
 SORVEL_JSON_RECORD(SocialPostComment);
 
 struct TimelineEntry {
-  std::optional<std::string> title;
-  std::optional<std::string> lane;
-  std::optional<std::string> image_asset_id;
-  std::optional<std::string> alt_text;
-  std::optional<std::string> caption;
+  OptionalText title;
+  OptionalText lane;
+  OptionalText image_asset_id;
+  OptionalText alt_text;
+  OptionalText caption;
   std::string date;
   std::string text;
   bool operator==(const TimelineEntry&) const = default;
@@ -207,10 +212,10 @@ SORVEL_JSON_RECORD(TimelineEntry);
 
 struct LetterThreadEntry {
   std::string id;
-  std::optional<std::string> from;
-  std::optional<std::string> to;
-  std::optional<std::string> date;
-  std::optional<std::string> subject;
+  OptionalText from;
+  OptionalText to;
+  OptionalText date;
+  OptionalText subject;
   std::string text;
   bool operator==(const LetterThreadEntry&) const = default;
 };
@@ -219,8 +224,8 @@ SORVEL_JSON_RECORD(LetterThreadEntry);
 struct MusicDestination {
   std::string id;
   std::string url;
-  std::optional<std::string> label;
-  std::optional<std::string> provider;
+  OptionalText label;
+  OptionalText provider;
   bool operator==(const MusicDestination&) const = default;
 };
 SORVEL_JSON_RECORD(MusicDestination);
@@ -229,12 +234,12 @@ struct PlaylistTrack {
   std::string id;
   std::string title;
   std::string artist;
-  std::optional<std::string> version;
-  std::optional<std::string> note;
-  std::optional<std::string> group_id;
-  std::optional<std::string> chapter_id;
+  OptionalText version;
+  OptionalText note;
+  OptionalText group_id;
+  OptionalText chapter_id;
   std::vector<MusicDestination> destinations;
-  std::optional<std::string> artwork_asset_id;
+  OptionalText artwork_asset_id;
   bool operator==(const PlaylistTrack&) const = default;
 };
 SORVEL_JSON_RECORD(PlaylistTrack);
@@ -242,7 +247,7 @@ SORVEL_JSON_RECORD(PlaylistTrack);
 struct PlaylistGroup {
   std::string id;
   std::string title;
-  std::optional<std::string> note;
+  OptionalText note;
   bool operator==(const PlaylistGroup&) const = default;
 };
 SORVEL_JSON_RECORD(PlaylistGroup);
@@ -259,7 +264,7 @@ SORVEL_JSON_RECORD(PlaylistPresentation);
 struct ListeningCuePresentation {
   ListeningCueMode mode = ListeningCueMode::inline_;
   bool show_qr = false;
-  std::optional<std::string> destination_id;
+  OptionalText destination_id;
   bool operator==(const ListeningCuePresentation&) const = default;
 };
 SORVEL_JSON_RECORD(ListeningCuePresentation);

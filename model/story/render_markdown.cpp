@@ -332,7 +332,7 @@ std::string markdown_of_runs(const std::vector<TextRun>& runs, bool line_start) 
 
 std::string plain_runs(const std::vector<TextRun>& runs) { return esc(plain_text_of_runs(runs)); }
 
-bool not_empty(const std::optional<std::string>& s) { return s && !s->empty(); }
+bool not_empty(const OptionalText& s) { return s && !s->empty(); }
 
 std::string table_line(const std::vector<std::string>& cells) {
   std::string out = "| ";
@@ -419,7 +419,7 @@ struct Markdown {
   }
   void operator()(const LetterBlock& b) {
     bool header = false;
-    auto head = [&](const char* label, const std::optional<std::string>& v) {
+    auto head = [&](const char* label, const OptionalText& v) {
       if (!v) return;
       out += std::string("> **") + label + ":** " + esc_inline(*v) + "\n";
       header = true;
@@ -499,8 +499,8 @@ struct Markdown {
     out += markdown_of_runs(b.runs, true) + "\n\n";
   }
 
-  void picture(const char* what, const std::optional<std::string>& alt,
-               const std::optional<std::string>& caption) {
+  void picture(const char* what, const OptionalText& alt,
+               const OptionalText& caption) {
     out += not_empty(alt) ? std::string("*[") + what + ": " + esc_inline(*alt) + "]*\n"
                           : std::string("*[") + what + "]*\n";
     if (not_empty(caption)) out += "*" + esc_inline(*caption) + "*\n";
@@ -511,7 +511,7 @@ struct Markdown {
   void line_block(const std::vector<std::string>& lines) {
     for (const auto& line : lines) out += "| " + escape(line, Spot{true, true, false}) + "\n";
   }
-  void attribution(const std::optional<std::string>& a, bool a_italic, const std::optional<std::string>& b,
+  void attribution(const OptionalText& a, bool a_italic, const OptionalText& b,
                    bool b_italic) {
     if (!a && !b) return;
     out += "> " + std::string(kDash);
@@ -520,7 +520,7 @@ struct Markdown {
     if (b) out += b_italic ? "*" + esc_inline(*b) + "*" : esc_inline(*b);
     out += "\n";
   }
-  void banner(const std::optional<std::string>& label, const char* fallback,
+  void banner(const OptionalText& label, const char* fallback,
               const std::vector<TextRun>& runs) {
     out += "*[" + esc_inline(label ? *label : std::string(fallback)) + "]*\n\n" +
            markdown_of_runs(runs, true) + "\n\n";

@@ -29,7 +29,7 @@ void cut_into_lines(std::string_view text, Lines& out) {
   }
 }
 
-void attribution_line(const std::optional<std::string>& a, const std::optional<std::string>& b, Lines& out) {
+void attribution_line(const OptionalText& a, const OptionalText& b, Lines& out) {
   if (a && b) {
     out.push_back(std::string(kDash) + *a + ", " + *b);
   } else if (a || b) {
@@ -46,7 +46,7 @@ std::string join_cells(const std::vector<std::string>& cells) {
   return out;
 }
 
-bool not_empty(const std::optional<std::string>& s) { return s && !s->empty(); }
+bool not_empty(const OptionalText& s) { return s && !s->empty(); }
 
 void flatten(const std::vector<StoryTextPart>& parts, Lines& out) {
   for (const auto& part : parts) {
@@ -176,7 +176,7 @@ struct PlainLines {
     out.push_back(plain_text_of_runs(b.runs));
   }
 
-  void banner(const std::optional<std::string>& label, const char* fallback,
+  void banner(const OptionalText& label, const char* fallback,
               const std::vector<TextRun>& runs) {
     out.push_back("[" + (label ? *label : std::string(fallback)) + "]");
     out.push_back(plain_text_of_runs(runs));

@@ -2,9 +2,9 @@
 // sections (`Section`) and the objects placed by hand on print pages.
 //
 // Fields are declared in the order of each record's positional form, which is also the order
-// in which its keys are written. An optional field is a std::optional; a defaulted list is a
-// plain container that reads empty when its key is absent. The field tables live in
-// story.cpp.
+// in which its keys are written. An optional field is a std::optional (a boxed one for texts,
+// lists and records: see OptionalText); a defaulted list is a plain container that reads empty
+// when its key is absent. The field tables live in story.cpp.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@ namespace sorvel::model {
 struct PlaylistBlock {
   std::string id;
   std::uint8_t schema_revision = 1;
-  std::optional<std::string> title;
-  std::optional<std::string> intro;
+  OptionalText title;
+  OptionalText intro;
   PlaylistLayout layout = PlaylistLayout::liner_notes;
   std::vector<PlaylistTrack> tracks;
   std::vector<PlaylistGroup> groups;
@@ -41,8 +41,8 @@ struct ListeningCueBlock {
   std::string id;
   std::uint8_t schema_revision = 1;
   std::string playlist_id;
-  std::optional<std::string> track_id;
-  std::optional<std::string> caption;
+  OptionalText track_id;
+  OptionalText caption;
   ListeningCuePresentation print;
   ListeningCuePresentation ebook;
   bool operator==(const ListeningCueBlock&) const = default;
@@ -53,21 +53,21 @@ struct StoryDocumentBlock {
   std::string id;
   std::string variant;
   std::vector<TextRun> runs;
-  std::optional<std::string> title;
-  std::optional<std::string> subtitle;
-  std::optional<std::string> agency;
-  std::optional<std::string> reference;
-  std::optional<std::string> classification;
-  std::optional<std::string> artifact_type;
-  std::optional<std::string> callout_type;
+  OptionalText title;
+  OptionalText subtitle;
+  OptionalText agency;
+  OptionalText reference;
+  OptionalText classification;
+  OptionalText artifact_type;
+  OptionalText callout_type;
   std::vector<StoryDocumentField> fields;
   std::vector<StoryFigure> figures;
   std::vector<StoryDocumentEntry> entries;
   std::vector<std::string> prompts;
   std::optional<std::uint8_t> answer_lines;
   std::vector<RedactedRange> redacted_ranges;
-  std::optional<std::string> identity_id;
-  std::optional<StoryBlockPresentation> presentation;
+  OptionalText identity_id;
+  json::BoxedOptional<StoryBlockPresentation> presentation;
   std::optional<float> space_before_em;
   std::optional<float> space_after_em;
   bool operator==(const StoryDocumentBlock&) const = default;
@@ -75,8 +75,8 @@ struct StoryDocumentBlock {
 SORVEL_JSON_RECORD(StoryDocumentBlock);
 
 struct Paragraph {
-  std::optional<ParagraphLayout> pro_layout;
-  std::optional<std::string> text_direction;
+  json::BoxedOptional<ParagraphLayout> pro_layout;
+  OptionalText text_direction;
   std::string id;
   std::vector<TextRun> runs;
   std::optional<TextAlignment> alignment;
@@ -91,18 +91,18 @@ struct Heading {
   std::string id;
   std::uint8_t level = 1;
   std::string text;
-  std::optional<std::vector<TextRun>> runs;
+  json::BoxedOptional<std::vector<TextRun>> runs;
   std::optional<float> space_before_em;
   std::optional<float> space_after_em;
-  std::optional<std::string> text_align;
+  OptionalText text_align;
   bool operator==(const Heading&) const = default;
 };
 SORVEL_JSON_RECORD(Heading);
 
 struct SceneBreak {
   std::string id;
-  std::optional<std::string> style_variant;
-  std::optional<std::string> ornament_asset_id;
+  OptionalText style_variant;
+  OptionalText ornament_asset_id;
   std::optional<float> space_before_em;
   std::optional<float> space_after_em;
   bool operator==(const SceneBreak&) const = default;
@@ -111,7 +111,7 @@ SORVEL_JSON_RECORD(SceneBreak);
 
 struct BlockQuote {
   std::string id;
-  std::optional<std::string> attribution;
+  OptionalText attribution;
   std::vector<TextRun> runs;
   bool operator==(const BlockQuote&) const = default;
 };
@@ -120,15 +120,15 @@ SORVEL_JSON_RECORD(BlockQuote);
 struct ImageNode {
   std::string id;
   std::string asset_id;
-  std::optional<std::string> alt_text;
-  std::optional<std::string> placement_hint;
-  std::optional<std::string> caption;
-  std::optional<std::string> caption_style;
-  std::optional<std::string> display_style;
-  std::optional<std::string> border_style;
+  OptionalText alt_text;
+  OptionalText placement_hint;
+  OptionalText caption;
+  OptionalText caption_style;
+  OptionalText display_style;
+  OptionalText border_style;
   std::optional<float> width_pct;
-  std::optional<std::string> align;
-  std::optional<std::string> wrap;
+  OptionalText align;
+  OptionalText wrap;
   std::optional<float> wrap_x_percent;
   std::optional<float> wrap_gap_em;
   std::optional<float> wrap_depth_lines;
@@ -139,23 +139,23 @@ struct ImageNode {
 SORVEL_JSON_RECORD(ImageNode);
 
 struct MapNode {
-  std::optional<WorldMapSource> world_map_source;
-  std::optional<std::string> purpose;
+  json::BoxedOptional<WorldMapSource> world_map_source;
+  OptionalText purpose;
   std::string id;
   std::string asset_id;
-  std::optional<std::string> layout;
-  std::optional<std::string> fit;
+  OptionalText layout;
+  OptionalText fit;
   std::optional<double> scale;
   std::optional<double> offset_x_pct;
   std::optional<double> offset_y_pct;
   std::optional<std::int64_t> rotation;
   std::optional<bool> full_bleed;
   std::optional<double> split_pct;
-  std::optional<std::string> begin_on;
-  std::optional<std::string> background_color;
-  std::optional<std::string> caption;
-  std::optional<std::string> caption_style;
-  std::optional<std::string> alt_text;
+  OptionalText begin_on;
+  OptionalText background_color;
+  OptionalText caption;
+  OptionalText caption_style;
+  OptionalText alt_text;
   std::optional<bool> blank_reverse;
   std::optional<bool> show_gutter_guide;
   bool operator==(const MapNode&) const = default;
@@ -165,7 +165,7 @@ SORVEL_JSON_RECORD(MapNode);
 struct VerseBlock {
   std::string id;
   std::vector<std::string> lines;
-  std::optional<std::string> attribution;
+  OptionalText attribution;
   TextAlignment alignment = TextAlignment::left;
   std::optional<float> line_height_multiplier;
   bool operator==(const VerseBlock&) const = default;
@@ -173,49 +173,49 @@ struct VerseBlock {
 SORVEL_JSON_RECORD(VerseBlock);
 
 struct TextConversation {
-  std::optional<std::string> identity_id;
-  std::optional<StoryBlockPresentation> presentation;
+  OptionalText identity_id;
+  json::BoxedOptional<StoryBlockPresentation> presentation;
   std::string id;
   std::vector<TextMessage> messages;
-  std::optional<std::string> style;
-  std::optional<std::string> protagonist_bubble_color;
-  std::optional<std::string> other_bubble_color;
-  std::optional<std::string> edge;
-  std::optional<std::string> bubble_fill;
+  OptionalText style;
+  OptionalText protagonist_bubble_color;
+  OptionalText other_bubble_color;
+  OptionalText edge;
+  OptionalText bubble_fill;
   bool operator==(const TextConversation&) const = default;
 };
 SORVEL_JSON_RECORD(TextConversation);
 
 struct WrittenNote {
-  std::optional<std::string> date;
-  std::optional<std::string> location;
-  std::optional<std::string> journal_title;
+  OptionalText date;
+  OptionalText location;
+  OptionalText journal_title;
   std::vector<StoryFigure> figures;
   std::vector<std::string> annotations;
-  std::optional<std::string> identity_id;
-  std::optional<StoryBlockPresentation> presentation;
+  OptionalText identity_id;
+  json::BoxedOptional<StoryBlockPresentation> presentation;
   std::string id;
   std::vector<TextRun> runs;
-  std::optional<std::string> author;
+  OptionalText author;
   std::string note_style;
   bool operator==(const WrittenNote&) const = default;
 };
 SORVEL_JSON_RECORD(WrittenNote);
 
 struct SocialPostBlock {
-  std::optional<std::string> avatar_asset_id;
+  OptionalText avatar_asset_id;
   std::vector<StoryFigure> figures;
-  std::optional<std::string> identity_id;
-  std::optional<StoryBlockPresentation> presentation;
+  OptionalText identity_id;
+  json::BoxedOptional<StoryBlockPresentation> presentation;
   std::string id;
-  std::optional<std::string> variant;
-  std::optional<std::string> display_name;
-  std::optional<std::string> handle;
-  std::optional<std::string> timestamp;
-  std::optional<std::string> location;
-  std::optional<std::string> image_asset_id;
-  std::optional<std::string> alt_text;
-  std::optional<std::string> engagement;
+  OptionalText variant;
+  OptionalText display_name;
+  OptionalText handle;
+  OptionalText timestamp;
+  OptionalText location;
+  OptionalText image_asset_id;
+  OptionalText alt_text;
+  OptionalText engagement;
   std::optional<std::uint64_t> like_count;
   std::optional<std::uint64_t> comment_count;
   std::optional<bool> show_comments;
@@ -239,7 +239,7 @@ struct TableBlock {
   std::string id;
   std::vector<std::string> headers;
   std::vector<std::vector<std::string>> rows;
-  std::optional<std::string> caption;
+  OptionalText caption;
   bool operator==(const TableBlock&) const = default;
 };
 SORVEL_JSON_RECORD(TableBlock);
@@ -256,8 +256,8 @@ struct EndnoteNode {
   std::string id;
   std::string marker;
   std::string content;
-  std::optional<std::vector<TextRun>> runs;
-  std::optional<std::string> placement;
+  json::BoxedOptional<std::vector<TextRun>> runs;
+  OptionalText placement;
   bool operator==(const EndnoteNode&) const = default;
 };
 SORVEL_JSON_RECORD(EndnoteNode);
@@ -265,49 +265,49 @@ SORVEL_JSON_RECORD(EndnoteNode);
 struct EpigraphBlock {
   std::string id;
   std::vector<TextRun> runs;
-  std::optional<std::string> source;
-  std::optional<std::string> work;
+  OptionalText source;
+  OptionalText work;
   bool operator==(const EpigraphBlock&) const = default;
 };
 SORVEL_JSON_RECORD(EpigraphBlock);
 
 struct LetterBlock {
-  std::optional<std::string> salutation;
+  OptionalText salutation;
   std::map<std::string, ProTypeBinding> pro_type_parts;
-  std::optional<std::string> letterhead;
-  std::optional<std::string> postmark;
-  std::optional<std::string> signature_asset_id;
+  OptionalText letterhead;
+  OptionalText postmark;
+  OptionalText signature_asset_id;
   std::optional<bool> envelope;
-  std::optional<std::string> cc;
+  OptionalText cc;
   std::vector<std::string> attachments;
   std::vector<LetterThreadEntry> thread;
-  std::optional<std::string> identity_id;
-  std::optional<StoryBlockPresentation> presentation;
+  OptionalText identity_id;
+  json::BoxedOptional<StoryBlockPresentation> presentation;
   std::string id;
   std::string letter_type;
-  std::optional<std::string> from;
-  std::optional<std::string> to;
-  std::optional<std::string> date;
-  std::optional<std::string> subject;
+  OptionalText from;
+  OptionalText to;
+  OptionalText date;
+  OptionalText subject;
   std::vector<TextRun> runs;
-  std::optional<std::string> sign_off;
+  OptionalText sign_off;
   bool operator==(const LetterBlock&) const = default;
 };
 SORVEL_JSON_RECORD(LetterBlock);
 
 struct DiaryEntryBlock {
-  std::optional<std::string> author;
-  std::optional<std::string> location;
-  std::optional<std::string> journal_title;
-  std::optional<std::string> paper_style;
+  OptionalText author;
+  OptionalText location;
+  OptionalText journal_title;
+  OptionalText paper_style;
   std::vector<StoryFigure> figures;
   std::vector<std::string> annotations;
-  std::optional<std::string> identity_id;
-  std::optional<StoryBlockPresentation> presentation;
+  OptionalText identity_id;
+  json::BoxedOptional<StoryBlockPresentation> presentation;
   std::string id;
-  std::optional<std::string> date;
+  OptionalText date;
   std::vector<TextRun> runs;
-  std::optional<std::string> mood;
+  OptionalText mood;
   bool operator==(const DiaryEntryBlock&) const = default;
 };
 SORVEL_JSON_RECORD(DiaryEntryBlock);
@@ -315,7 +315,7 @@ SORVEL_JSON_RECORD(DiaryEntryBlock);
 struct FlashbackBlock {
   std::string id;
   std::vector<TextRun> runs;
-  std::optional<std::string> label;
+  OptionalText label;
   bool operator==(const FlashbackBlock&) const = default;
 };
 SORVEL_JSON_RECORD(FlashbackBlock);
@@ -323,7 +323,7 @@ SORVEL_JSON_RECORD(FlashbackBlock);
 struct DreamSequenceBlock {
   std::string id;
   std::vector<TextRun> runs;
-  std::optional<std::string> label;
+  OptionalText label;
   bool operator==(const DreamSequenceBlock&) const = default;
 };
 SORVEL_JSON_RECORD(DreamSequenceBlock);
@@ -331,17 +331,17 @@ SORVEL_JSON_RECORD(DreamSequenceBlock);
 struct ExcerptBlock {
   std::string id;
   std::vector<TextRun> runs;
-  std::optional<std::string> source_title;
-  std::optional<std::string> source_author;
+  OptionalText source_title;
+  OptionalText source_author;
   bool operator==(const ExcerptBlock&) const = default;
 };
 SORVEL_JSON_RECORD(ExcerptBlock);
 
 struct SongBlock {
   std::string id;
-  std::optional<std::string> title;
+  OptionalText title;
   std::vector<std::string> lines;
-  std::optional<std::string> attribution;
+  OptionalText attribution;
   std::optional<float> line_height_multiplier;
   std::optional<bool> compact;
   bool operator==(const SongBlock&) const = default;
@@ -358,10 +358,10 @@ struct SignBlock {
 SORVEL_JSON_RECORD(SignBlock);
 
 struct TimelineBlock {
-  std::optional<std::string> title;
-  std::optional<std::string> layout;
-  std::optional<std::string> identity_id;
-  std::optional<StoryBlockPresentation> presentation;
+  OptionalText title;
+  OptionalText layout;
+  OptionalText identity_id;
+  json::BoxedOptional<StoryBlockPresentation> presentation;
   std::string id;
   std::vector<TimelineEntry> entries;
   bool operator==(const TimelineBlock&) const = default;
@@ -379,14 +379,14 @@ SORVEL_JSON_RECORD(RedactedBlock);
 struct CodeBlockNode {
   std::string id;
   std::string code;
-  std::optional<std::string> language;
+  OptionalText language;
   bool operator==(const CodeBlockNode&) const = default;
 };
 SORVEL_JSON_RECORD(CodeBlockNode);
 
 struct StatBlockNode {
   std::string id;
-  std::optional<std::string> title;
+  OptionalText title;
   std::vector<StatEntry> entries;
   bool operator==(const StatBlockNode&) const = default;
 };
@@ -394,7 +394,7 @@ SORVEL_JSON_RECORD(StatBlockNode);
 
 struct RecipeBlock {
   std::string id;
-  std::optional<std::string> title;
+  OptionalText title;
   std::vector<RecipeIngredient> ingredients;
   std::vector<std::string> steps;
   bool operator==(const RecipeBlock&) const = default;
@@ -402,18 +402,18 @@ struct RecipeBlock {
 SORVEL_JSON_RECORD(RecipeBlock);
 
 struct NewsArticleBlock {
-  std::optional<std::string> publication;
-  std::optional<std::string> issue;
-  std::optional<std::string> edition_style;
-  std::optional<std::string> image_asset_id;
-  std::optional<std::string> image_caption;
-  std::optional<std::string> alt_text;
-  std::optional<std::string> identity_id;
-  std::optional<StoryBlockPresentation> presentation;
+  OptionalText publication;
+  OptionalText issue;
+  OptionalText edition_style;
+  OptionalText image_asset_id;
+  OptionalText image_caption;
+  OptionalText alt_text;
+  OptionalText identity_id;
+  json::BoxedOptional<StoryBlockPresentation> presentation;
   std::string id;
   std::string headline;
-  std::optional<std::string> byline;
-  std::optional<std::string> dateline;
+  OptionalText byline;
+  OptionalText dateline;
   std::vector<TextRun> runs;
   bool operator==(const NewsArticleBlock&) const = default;
 };
@@ -441,12 +441,12 @@ const char* content_node_kind(const ContentNode& node);
 
 struct ScenePlan {
   std::optional<float> tension;
-  std::optional<std::string> thread;
-  std::optional<std::string> purpose;
-  std::optional<std::string> title;
-  std::optional<std::string> synopsis;
-  std::optional<std::string> pov;
-  std::optional<std::string> status;
+  OptionalText thread;
+  OptionalText purpose;
+  OptionalText title;
+  OptionalText synopsis;
+  OptionalText pov;
+  OptionalText status;
   bool operator==(const ScenePlan&) const = default;
 };
 SORVEL_JSON_RECORD(ScenePlan);
@@ -471,50 +471,50 @@ SORVEL_JSON_RECORD(ChapterDesignOverrides);
 struct FrontMatterBlock {
   std::string id;
   std::string role;
-  std::optional<std::string> title;
+  OptionalText title;
   std::optional<bool> show_heading;
-  std::optional<std::string> display_name;
-  std::optional<std::string> layout;
-  std::optional<std::vector<std::string>> included_in_platforms;
+  OptionalText display_name;
+  OptionalText layout;
+  json::BoxedOptional<std::vector<std::string>> included_in_platforms;
   std::optional<bool> show_page_number;
   std::optional<bool> first_line_indent_disabled;
-  std::optional<std::string> begin_on;
+  OptionalText begin_on;
   std::vector<ContentNode> nodes;
   bool operator==(const FrontMatterBlock&) const = default;
 };
 SORVEL_JSON_RECORD(FrontMatterBlock);
 
 struct Chapter {
-  std::optional<std::string> pov_id;
-  std::optional<std::string> chapter_design_id;
-  std::optional<ChapterDesignOverrides> chapter_design_overrides;
+  OptionalText pov_id;
+  OptionalText chapter_design_id;
+  json::BoxedOptional<ChapterDesignOverrides> chapter_design_overrides;
   std::string id;
   std::string title;
-  std::optional<std::string> display_name;
-  std::optional<std::string> subtitle;
-  std::optional<std::vector<std::string>> chapter_page_node_ids;
+  OptionalText display_name;
+  OptionalText subtitle;
+  json::BoxedOptional<std::vector<std::string>> chapter_page_node_ids;
   std::optional<std::uint32_t> chapter_number;
   std::optional<bool> numbered;
-  std::optional<std::string> header_image_asset_id;
-  std::optional<std::string> header_image_placement;
+  OptionalText header_image_asset_id;
+  OptionalText header_image_placement;
   std::optional<float> header_image_width_pct;
-  std::optional<std::string> layout;
-  std::optional<std::string> begin_on;
-  std::optional<std::string> opener_background_asset_id;
+  OptionalText layout;
+  OptionalText begin_on;
+  OptionalText opener_background_asset_id;
   std::optional<float> opener_background_opacity;
   std::optional<bool> opener_background_disabled;
-  std::optional<OpenerBackgroundPlacement> opener_background_placement;
+  json::BoxedOptional<OpenerBackgroundPlacement> opener_background_placement;
   std::optional<bool> drop_cap_disabled;
   std::optional<bool> first_line_indent_disabled;
-  std::optional<std::string> ornament_override_id;
-  std::optional<std::string> ornament_override_asset_id;
+  OptionalText ornament_override_id;
+  OptionalText ornament_override_asset_id;
   std::optional<bool> ornament_disabled;
-  std::optional<std::vector<std::string>> included_in_platforms;
+  json::BoxedOptional<std::vector<std::string>> included_in_platforms;
   std::optional<bool> show_page_number;
-  std::optional<std::string> synopsis;
-  std::optional<std::string> card_status;
-  std::optional<std::map<std::string, ScenePlan>> scene_plans;
-  std::optional<std::string> pov;
+  OptionalText synopsis;
+  OptionalText card_status;
+  json::BoxedOptional<std::map<std::string, ScenePlan>> scene_plans;
+  OptionalText pov;
   std::vector<std::string> labels;
   std::vector<ContentNode> nodes;
   bool operator==(const Chapter&) const = default;
@@ -524,15 +524,15 @@ SORVEL_JSON_RECORD(Chapter);
 struct BackMatterBlock {
   std::string id;
   std::string role;
-  std::optional<std::string> title;
+  OptionalText title;
   std::optional<bool> show_heading;
-  std::optional<std::string> display_name;
-  std::optional<std::string> layout;
-  std::optional<std::vector<std::string>> included_in_platforms;
+  OptionalText display_name;
+  OptionalText layout;
+  json::BoxedOptional<std::vector<std::string>> included_in_platforms;
   std::optional<bool> show_page_number;
   std::optional<bool> first_line_indent_disabled;
-  std::optional<std::string> begin_on;
-  std::optional<std::string> shared_block_id;
+  OptionalText begin_on;
+  OptionalText shared_block_id;
   std::vector<ContentNode> nodes;
   bool operator==(const BackMatterBlock&) const = default;
 };
@@ -541,8 +541,8 @@ SORVEL_JSON_RECORD(BackMatterBlock);
 struct Part {
   std::string id;
   std::string title;
-  std::optional<std::string> display_name;
-  std::optional<std::string> subtitle;
+  OptionalText display_name;
+  OptionalText subtitle;
   std::optional<std::uint32_t> part_number;
   bool operator==(const Part&) const = default;
 };
@@ -553,9 +553,9 @@ struct Section;
 struct Volume {
   std::string id;
   std::string title;
-  std::optional<std::string> display_name;
-  std::optional<std::string> subtitle;
-  std::optional<std::string> author_name;
+  OptionalText display_name;
+  OptionalText subtitle;
+  OptionalText author_name;
   std::vector<Section> sections;
   bool operator==(const Volume&) const;
 };
@@ -595,9 +595,9 @@ SORVEL_JSON_RECORD(PlacementAnchor);
 struct PrintPageText {
   std::string id;
   std::uint32_t page = 0;
-  std::optional<PlacementAnchor> anchor;
+  json::BoxedOptional<PlacementAnchor> anchor;
   std::string reading_section;
-  std::optional<std::string> reading_after;
+  OptionalText reading_after;
   std::vector<TextRun> runs;
   float size_pt = 0;
   float padding_pt = 0;
@@ -614,7 +614,7 @@ SORVEL_JSON_RECORD(PrintPageText);
 struct PrintPageImage {
   std::string id;
   std::uint32_t page = 0;
-  std::optional<PlacementAnchor> anchor;
+  json::BoxedOptional<PlacementAnchor> anchor;
   std::string asset_id;
   float x = 0;
   float y = 0;
@@ -629,12 +629,12 @@ SORVEL_JSON_RECORD(PrintPageImage);
 struct PrintPageSource {
   std::string id;
   std::uint32_t page = 0;
-  std::optional<PlacementAnchor> anchor;
+  json::BoxedOptional<PlacementAnchor> anchor;
   float x = 0;
   float y = 0;
   float scale_x = 1;
   float scale_y = 1;
-  std::optional<std::string> layer;
+  OptionalText layer;
   bool operator==(const PrintPageSource&) const = default;
 };
 SORVEL_JSON_RECORD(PrintPageSource);

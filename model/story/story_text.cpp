@@ -37,10 +37,10 @@ namespace {
 constexpr std::string_view kSeparator = " \xC2\xB7 ";    // blank, U+00B7, blank
 constexpr std::string_view kFullBlock = "\xE2\x96\x88";  // U+2588
 
-bool present_not_blank(const std::optional<std::string>& s) { return s && !utf::is_blank(*s); }
+bool present_not_blank(const OptionalText& s) { return s && !utf::is_blank(*s); }
 
 // Joins the present, non-blank texts with " · ".
-std::string join_line(std::initializer_list<const std::optional<std::string>*> parts) {
+std::string join_line(std::initializer_list<const OptionalText*> parts) {
   std::string out;
   for (const auto* part : parts) {
     if (!present_not_blank(*part)) continue;
@@ -63,7 +63,7 @@ class PartList {
     parts_.emplace_back().value.emplace<StoryTextPart::Text>(
         StoryTextPart::Text{std::move(role), {plain_run(text)}, depth});
   }
-  void text(std::string role, const std::optional<std::string>& text) {
+  void text(std::string role, const OptionalText& text) {
     if (text) this->text(std::move(role), *text);
   }
   void runs(std::string role, std::vector<TextRun> runs) {
@@ -78,8 +78,8 @@ class PartList {
     for (const auto& f : figures) figure(f);
   }
   // A picture field: a figure keyed by the asset, or by "__avatar:"/"__signature:" and it.
-  void asset(const std::optional<std::string>& id, const std::optional<std::string>& alt,
-             const std::optional<std::string>& caption, std::string_view prefix = {}) {
+  void asset(const OptionalText& id, const OptionalText& alt,
+             const OptionalText& caption, std::string_view prefix = {}) {
     if (!id) return;
     StoryFigure f;
     f.id = prefix.empty() ? *id : std::string("__") + std::string(prefix) + ":" + *id;
@@ -98,7 +98,7 @@ class PartList {
   std::vector<StoryTextPart> parts_;
 };
 
-bool is_hex_colour(const std::optional<std::string>& s) {
+bool is_hex_colour(const OptionalText& s) {
   if (!s || s->size() != 7 || (*s)[0] != '#') return false;
   return std::all_of(s->begin() + 1, s->end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -213,7 +213,7 @@ void text_parts_of(const TextConversation& b, std::string_view language, PartLis
       p.runs("message" + right, {find_by_name_in_sorted_map(m.pro_type_parts, "message", m.text)});
     }
     p.asset(m.image_asset_id, m.alt_text, std::nullopt);
-    std::optional<std::string> status;
+    OptionalText status;
     if (m.status) status = story_label(language, *m.status);
     p.text("meta" + right, join_line({&m.timestamp, &status}));
     p.text("meta" + right, m.reactions);
@@ -222,7 +222,7 @@ void text_parts_of(const TextConversation& b, std::string_view language, PartLis
 }
 
 template <class NoteOrDiary>
-void text_parts_of_note(const NoteOrDiary& b, const std::optional<std::string>* mood, PartList& p) {
+void text_parts_of_note(const NoteOrDiary& b, const OptionalText* mood, PartList& p) {
   p.text("title", b.journal_title);
   if (mood) {
     p.text("meta", join_line({&b.author, &b.date, &b.location, mood}));
@@ -532,7 +532,7 @@ std::string comment_author_line(const SocialPostComment& c) {
     if (!name.empty()) name += ' ';
     name += **part;
   }
-  std::optional<std::string> name_opt;
+  OptionalText name_opt;
   if (!name.empty()) name_opt = name;
   return join_line({&name_opt, &c.timestamp});
 }

@@ -376,5 +376,18 @@ TEST(LongLists, SplitReadsAndWritesAgreeWithInOrderOnes) {
   json::internal::g_split_write_min_elements = saved;
 }
 
+// A list split with fewer elements than runs (the fuzz targets lower the threshold to 2): the
+// first runs are empty, and no separator may come before the first element.
+TEST(LongLists, ShortSplitWriteHasNoLeadingSeparator) {
+  auto sections = json::read_text<std::vector<Section>>(
+      R"([{"kind":"Part","id":"a","title":"A"},{"kind":"Part","id":"b","title":"B"}])");
+  ASSERT_TRUE(sections.ok());
+  const std::string pretty = json::write_pretty(*sections), compact = json::write_compact(*sections);
+  const std::size_t saved = std::exchange(json::internal::g_split_write_min_elements, 2);
+  EXPECT_EQ(json::write_pretty(*sections), pretty);
+  EXPECT_EQ(json::write_compact(*sections), compact);
+  json::internal::g_split_write_min_elements = saved;
+}
+
 }  // namespace
 }  // namespace sorvel::testrec

@@ -6,9 +6,10 @@ namespace sorvel::domain {
 
 namespace {
 
-template <typename T>
-void take(std::optional<T>& into, const std::optional<T>& value) {
-  if (value) into = value;
+// Either optional kind on either side (records hold rarely-set texts boxed).
+template <typename Into, typename From>
+void take(Into& into, const From& value) {
+  if (value) into = *value;
 }
 
 const model::ProTypeRule* find_rule(const ProStyles& styles, const std::string& key) {

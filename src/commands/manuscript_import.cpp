@@ -11,6 +11,7 @@
 #include "src/commands/sync_arms.hpp"
 #include "src/import/import_commit.hpp"
 #include "src/import/manuscript_preparation.hpp"
+#include "src/import/prepared_import_limits.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/import/text_importer.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -26,12 +27,7 @@ namespace {
 
 namespace im = sorvel::importers;
 namespace p = sorvel::persistence;
-using Clock = std::chrono::steady_clock;
-
-// Preparations held at once, and how long an untouched one is kept: a front end that never
-// commits or discards must not fill the temporary folder.
-constexpr std::size_t kMaxPrepared = 16;
-constexpr auto kPreparedLifetime = std::chrono::hours(12);
+using Clock = im::PreparedClock;
 
 struct PreparedImport {
   std::unique_ptr<im::StagingFolder> staging;
@@ -57,17 +53,10 @@ std::string json_strings(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-// Drops preparations past their lifetime, then the oldest while the cap is reached.
 void make_room(app::ManuscriptImports& imports) {
-  const auto now = Clock::now();
-  std::erase_if(imports.prepared,
-                [&](const auto& entry) { return now - prepared_of(entry.second).prepared_at > kPreparedLifetime; });
-  while (imports.prepared.size() >= kMaxPrepared) {
-    auto oldest = std::min_element(imports.prepared.begin(), imports.prepared.end(), [](const auto& a, const auto& b) {
-      return prepared_of(a.second).prepared_at < prepared_of(b.second).prepared_at;
-    });
-    imports.prepared.erase(oldest);
-  }
+  std::vector<std::pair<std::string, Clock::time_point>> held;
+  for (const auto& [id, entry] : imports.prepared) held.emplace_back(id, prepared_of(entry).prepared_at);
+  for (const auto& id : im::preparations_to_drop(std::move(held), Clock::now())) imports.prepared.erase(id);
 }
 
 Result<std::string> hold_prepared_import(app::ManuscriptImports& imports, std::shared_ptr<PreparedImport> record,

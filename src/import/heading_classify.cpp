@@ -1,5 +1,6 @@
 #include "src/import/heading_classify.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -128,6 +129,71 @@ std::optional<std::pair<std::string_view, std::string_view>> split_at_last_separ
 
 bool short_digits(std::string_view text) { return text.size() >= 1 && text.size() <= 3 && all_digits(text); }
 
+// Headings that open back matter, in the languages the importers know; a heading equal to one,
+// or starting with one and a space ("Notes on Sources"), opens back matter.
+constexpr std::string_view kBackMatterPhrases[] = {
+    "about the author", "also by", "acknowledgments", "acknowledgements", "bibliography", "notes", "appendix",
+    "glossary", "index", "afterword", "author's note", "author note", "om forfatteren", "om forfattaren",
+    "andre bøker av", "også av", "takk", "takk til", "etterord", "bibliografi", "litteraturliste", "kilder", "noter",
+    "vedlegg", "tillegg", "ordliste", "ordforklaringer", "register", "stikkordregister", "forfatterens merknad",
+    "om författaren", "andra böcker av", "också av", "tack", "tack till", "efterord", "litteraturlista",
+    "källförteckning", "källor", "bilaga", "ordlista", "ordförklaringar", "sakregister", "författarens anmärkning",
+    "tak til", "tusind tak", "efterskrift", "bilag", "stikordsregister", "forfatterens note", "à propos de l'auteur",
+    "au sujet de l'auteur", "du même auteur", "de la même autrice", "remerciements", "bibliographie", "annexe",
+    "annexes", "glossaire", "postface", "note de l'auteur", "notes de l'auteur", "sobre el autor", "sobre la autora",
+    "acerca del autor", "del mismo autor", "otros libros de", "agradecimientos", "bibliografía", "apéndice", "anexo",
+    "glosario", "índice analítico", "índice alfabético", "posfacio", "nota del autor", "nota de la autora",
+    "über den autor", "über die autorin", "zum autor", "weitere bücher von", "auch von", "danksagung",
+    "danksagungen", "dank an", "literaturverzeichnis", "quellenverzeichnis", "anmerkungen", "anhang", "glossar",
+    "stichwortverzeichnis", "personenregister", "nachwort", "anmerkung des autors", "sobre o autor", "sobre a autora",
+    "acerca do autor", "do mesmo autor", "outros livros de", "agradecimentos", "apêndice", "glossário",
+    "índice remissivo", "índice onomástico", "posfácio", "nota do autor", "sull'autore", "dello stesso autore",
+    "della stessa autrice", "altri libri di", "ringraziamenti", "note dell'autore", "nota dell'autore", "appendice",
+    "glossario", "indice analitico", "indice dei nomi", "postfazione", "over de auteur", "over de schrijver",
+    "over de schrijfster", "ook van", "andere boeken van", "dankwoord", "dankbetuiging", "met dank aan",
+    "aantekeningen", "bijlage", "bijlagen", "woordenlijst", "nawoord", "verantwoording", "tietoja kirjailijasta",
+    "tietoa kirjailijasta", "kiitokset", "kiitos", "lähdeluettelo", "lähteet", "viitteet", "liite", "liitteet",
+    "sanasto", "hakemisto", "jälkisanat"};
+
+struct FrontMatterHeading {
+  std::string_view heading;
+  std::string_view role;
+};
+
+constexpr FrontMatterHeading kFrontMatterHeadings[] = {
+    {"copyright", "copyright"}, {"kopirett", "copyright"}, {"colophon", "copyright"}, {"kolofon", "copyright"},
+    {"colofon", "copyright"}, {"ophavsret", "copyright"}, {"créditos", "copyright"}, {"impressum", "copyright"},
+    {"opphavsrett", "copyright"}, {"upphovsrätt", "copyright"}, {"urheberrecht", "copyright"},
+    {"auteursrecht", "copyright"}, {"copyright page", "copyright"}, {"ficha técnica", "copyright"},
+    {"tekijänoikeus", "copyright"}, {"droits d'auteur", "copyright"}, {"copyright notice", "copyright"},
+    {"diritti d'autore", "copyright"}, {"tekijänoikeudet", "copyright"}, {"mentions légales", "copyright"},
+    {"derechos de autor", "copyright"}, {"direitos de autor", "copyright"}, {"direitos autorais", "copyright"},
+    {"opphavsrettigheter", "copyright"}, {"upphovsrättigheter", "copyright"},
+    {"dedica", "dedication"}, {"widmung", "dedication"}, {"opdracht", "dedication"}, {"tilegning", "dedication"},
+    {"dédicace", "dedication"}, {"dedication", "dedication"}, {"dedikasjon", "dedication"},
+    {"tilegnelse", "dedication"}, {"dedikation", "dedication"}, {"tillägnan", "dedication"},
+    {"dedicatoria", "dedication"}, {"dedicatória", "dedication"}, {"omistuskirjoitus", "dedication"},
+    {"motto", "epigraph"}, {"esergo", "epigraph"}, {"exergue", "epigraph"}, {"epigraf", "epigraph"},
+    {"epigraph", "epigraph"}, {"epigrafe", "epigraph"}, {"epigraaf", "epigraph"}, {"epígrafe", "epigraph"},
+    {"épigraphe", "epigraph"}, {"mietelause", "epigraph"},
+    {"vortitel", "half_title"}, {"occhiello", "half_title"}, {"occhietto", "half_title"}, {"esinimiö", "half_title"},
+    {"half title", "half_title"}, {"smutstitel", "half_title"}, {"smudstitel", "half_title"},
+    {"faux-titre", "half_title"}, {"portadilla", "half_title"}, {"anterrosto", "half_title"},
+    {"likanimiö", "half_title"}, {"smusstittel", "half_title"}, {"anteportada", "half_title"},
+    {"schmutztitel", "half_title"}, {"franse titel", "half_title"}, {"half title page", "half_title"},
+    {"falsa folha de rosto", "half_title"},
+    {"titelsida", "title_page"}, {"titelblad", "title_page"}, {"titelside", "title_page"},
+    {"title page", "title_page"}, {"tittelside", "title_page"}, {"titelseite", "title_page"},
+    {"titelblatt", "title_page"}, {"nimiösivu", "title_page"}, {"titelpagina", "title_page"},
+    {"nimiölehti", "title_page"}, {"frontespizio", "title_page"}, {"page de titre", "title_page"},
+    {"folha de rosto", "title_page"}, {"página de rosto", "title_page"}, {"página de título", "title_page"}};
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 }  // namespace
 
 std::string lower_ascii(std::string_view text) {
@@ -253,6 +319,43 @@ std::string title_from_filename(std::string_view name) {
     title = *candidate;
   }
   return scalar_count(title) > 1 ? title : std::string(trimmed);
+}
+
+bool is_back_matter_heading(std::string_view text) {
+  const std::string t = replace_all(lower_unicode(trim(text)), "\u2019", "'");
+  for (std::string_view phrase : kBackMatterPhrases)
+    if (t == phrase || (t.size() > phrase.size() && t.compare(0, phrase.size(), phrase) == 0 && t[phrase.size()] == ' '))
+      return true;
+  return false;
+}
+
+std::optional<std::string> front_matter_role_from_heading(std::string_view text) {
+  const std::string t = lower_unicode(trim(text));
+  for (const auto& entry : kFrontMatterHeadings)
+    if (t == entry.heading) return std::string(entry.role);
+  return std::nullopt;
+}
+
+std::string back_matter_role_slug(std::string_view text) {
+  const std::string lower = lower_unicode(trim(text));
+  const icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(lower.data(), static_cast<int32_t>(lower.size())));
+  std::string out;
+  bool pending_separator = false;
+  for (int32_t at = 0; at < unicode.length(); at = unicode.moveIndex32(at, 1)) {
+    const UChar32 c = unicode.char32At(at);
+    const auto type = u_charType(c);
+    const bool word = u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER ||
+                      type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+    if (!word) {
+      pending_separator = !out.empty();
+      continue;
+    }
+    if (pending_separator) out += '_';
+    pending_separator = false;
+    icu::UnicodeString(c).toUTF8String(out);
+  }
+  return out;
 }
 
 }  // namespace sorvel::importers

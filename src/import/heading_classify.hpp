@@ -21,6 +21,15 @@ std::optional<std::string> back_matter_role_from_heading(std::string_view title)
 bool is_unnumbered_chapter_title(std::string_view title);
 bool is_part_heading(std::string_view title);
 
+// A heading that opens back matter in any language the importers know ("Notes", "Nachwort",
+// "Author’s Note"), and the role of a front-matter heading ("Dédicace" gives "dedication").
+bool is_back_matter_heading(std::string_view text);
+std::optional<std::string> front_matter_role_from_heading(std::string_view text);
+
+// A back-matter role made of the heading's own words: lower-cased, every run of characters
+// that are neither letters nor digits made one "_" ("Author’s Note" gives "author_s_note").
+std::string back_matter_role_slug(std::string_view text);
+
 // ASCII letters lower-cased; ASCII white space trimmed at both ends.
 std::string lower_ascii(std::string_view text);
 std::string trimmed(std::string_view text);

@@ -1,8 +1,10 @@
 #include "src/import/manuscript_preparation.hpp"
 
 #include "src/import/docx_importer.hpp"
+#include "src/import/epub_importer.hpp"
 #include "src/import/markdown_importer.hpp"
 #include "src/import/odt_importer.hpp"
+#include "src/import/rtf_manuscript.hpp"
 #include "src/import/text_importer.hpp"
 
 namespace sorvel::importers {
@@ -66,8 +68,10 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
                                               ChapterSplit split, const ImportProgress& progress) {
   if (auto fits = check_manuscript_format(source, format); !fits) return std::move(fits).take_error();
   PreparedManuscript prepared;
-  if (format == "docx" || format == "odt") {
-    auto book = format == "docx" ? import_docx(source, staging, split, progress) : import_odt(source, staging, split, progress);
+  if (format == "docx" || format == "odt" || format == "epub") {
+    auto book = format == "docx"  ? import_docx(source, staging, split, progress)
+                : format == "odt" ? import_odt(source, staging, split, progress)
+                                  : import_epub(source, staging, progress);
     if (auto* failure = std::get_if<ImportError>(&book)) return make_error(import_error_from_reader(*failure, source));
     prepared.book = std::move(std::get<model::Book>(book));
   } else if (format == "md") {
@@ -76,13 +80,17 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
     prepared.book = std::move(imported->book);
     prepared.pictures_dropped = imported->pictures_dropped;
     prepared.outside_files = std::move(imported->outside_files);
-  } else if (format == "txt") {
+  } else if (format == "rtf") {
+    auto imported = read_rtf_manuscript(source, staging, progress);
+    if (!imported)
+      return make_error(coded_import_error(
+          imported.error().rfind("Cannot read", 0) == 0 ? "IMPORT_CANNOT_READ" : "IMPORT_NOT_THIS_FORMAT", source));
+    prepared.book = std::move(imported->book);
+    prepared.pictures_dropped = imported->pictures_dropped;
+  } else {
     auto book = read_text_manuscript(source, split, progress);
     if (!book) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));
     prepared.book = std::move(*book);
-  } else {
-    // The EPUB and RTF readers are not part of this build yet.
-    return make_error(coded_import_error("IMPORT_UNSUPPORTED", source));
   }
   return prepared;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/text.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/import/heading_classify.hpp"
@@ -83,20 +84,15 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_size(std::str
   return std::nullopt;
 }
 
-std::string source_file_stem(const std::filesystem::path& path) {
-  if (!path.has_filename()) return path.string();
-  const std::string name = path.filename().string();
-  const auto dot = name.rfind('.');
-  std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  // Names that are not UTF-8 show their bad bytes as U+FFFD.
+std::string lenient_utf8(std::string_view bytes) {
+  if (json::is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
-  for (std::size_t i = 0; i < stem.size();) {
-    const unsigned char c = static_cast<unsigned char>(stem[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool valid = length > 0 && i + length <= stem.size();
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(stem[i + k]) >> 6) == 2;
-    if (valid) {
-      out.append(stem, i, length);
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length > 0 && i + length <= bytes.size() && json::is_valid_utf8(bytes.substr(i, length))) {
+      out.append(bytes, i, length);
       i += length;
     } else {
       out += "\xEF\xBF\xBD";
@@ -104,6 +100,15 @@ std::string source_file_stem(const std::filesystem::path& path) {
     }
   }
   return out;
+}
+
+std::string source_file_stem(const std::filesystem::path& path) {
+  if (!path.has_filename()) return path.string();
+  const std::string name = path.filename().string();
+  const auto dot = name.rfind('.');
+  std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  // Names that are not UTF-8 show their bad bytes as U+FFFD.
+  return lenient_utf8(stem);
 }
 
 std::variant<model::ImageAsset, std::string> stage_picture(const std::filesystem::path& assets_folder,

@@ -5,6 +5,7 @@
 #include "src/import/docx_body_reader.hpp"
 #include "src/import/heading_classify.hpp"
 #include "src/import/import_types.hpp"
+#include "src/import/prepared_import_limits.hpp"
 #include "src/import/text_importer.hpp"
 
 namespace sorvel::importers {
@@ -171,6 +172,41 @@ TEST(DocxBody, HyperlinkFieldTargets) {
   EXPECT_EQ(hyperlink_field_target(" HYPERLINK https://y.example "), "https://y.example");
   EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK \l "bookmark")"), std::nullopt);
   EXPECT_EQ(hyperlink_field_target(" PAGE "), std::nullopt);
+}
+
+TEST(HeadingRules, FrontAndBackMatterHeadings) {
+  const std::vector<std::pair<std::string, bool>> back = {
+      {"Author\u2019s Note", true}, {"Notes", true}, {"Notebook", false}, {"notes on sources", true},
+      {"NACHWORT", true},            {"À propos de l'auteur", true}, {"Chapter 1", false}, {"", false}};
+  for (const auto& [text, expected] : back) EXPECT_EQ(is_back_matter_heading(text), expected) << text;
+  const std::vector<std::pair<std::string, std::optional<std::string>>> front = {
+      {"  Dédicace ", "dedication"}, {"DEDICATION", "dedication"}, {"Half Title Page", "half_title"},
+      {"Title", std::nullopt},       {"copyright 2024", std::nullopt}, {"Épigraphe", "epigraph"}};
+  for (const auto& [text, expected] : front) EXPECT_EQ(front_matter_role_from_heading(text), expected) << text;
+  const std::vector<std::pair<std::string, std::string>> roles = {
+      {"About the Author", "about_the_author"}, {"Author\u2019s Note", "author_s_note"},
+      {"Nachwort", "nachwort"},                 {"-- !", ""}, {"Über den Autor", "über_den_autor"}};
+  for (const auto& [text, expected] : roles) EXPECT_EQ(back_matter_role_slug(text), expected) << text;
+}
+
+TEST(PreparedImportLimits, DropsTheExpiredThenTheOldestPastTheCap) {
+  const auto now = PreparedClock::now();
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  std::vector<std::pair<std::string, PreparedClock::time_point>> held;
+  for (int i = 0; i < 15; ++i) held.emplace_back("p" + std::to_string(i), now - minutes(100 - i));
+  EXPECT_TRUE(preparations_to_drop(held, now).empty());  // room for the sixteenth
+
+  held.emplace_back("p15", now - minutes(1));
+  EXPECT_EQ(preparations_to_drop(held, now), std::vector<std::string>{"p0"});
+
+  // Past twelve hours a preparation goes whatever the count; exactly twelve hours is kept.
+  const std::vector<std::pair<std::string, PreparedClock::time_point>> aged = {
+      {"stale", now - hours(12) - minutes(1)}, {"edge", now - hours(12)}, {"fresh", now}};
+  EXPECT_EQ(preparations_to_drop(aged, now), std::vector<std::string>{"stale"});
+
+  held.emplace_back("stale", now - hours(13));
+  EXPECT_EQ(preparations_to_drop(held, now), (std::vector<std::string>{"stale", "p0"}));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // pandoc itself reads back from the same file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "src/import/docx_importer.hpp"
 #include "src/import/odt_importer.hpp"
+#include "tests/import/run_command.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::importers {
@@ -38,15 +38,7 @@ The end of the story.
 [^1]: Except at intervals.
 )";
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-  ::pclose(pipe);
-  return out;
-}
+using testing::run_command;
 
 std::vector<std::string> blocks_of(const std::string& text) {
   std::vector<std::string> blocks;

@@ -6,7 +6,7 @@ import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Import";
 
-const kFormats = { docx: "docx", odt: "odt", md: "md", markdown: "md", txt: "txt" };
+const kFormats = { docx: "docx", odt: "odt", epub: "epub", rtf: "rtf", md: "md", markdown: "md", txt: "txt" };
 
 function formatOf(path) {
   const dot = path.lastIndexOf(".");
@@ -85,10 +85,10 @@ export async function mount(container, context) {
 
   async function chooseFile() {
     const path = await invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
-      filters: [{ name: "Manuscripts", extensions: ["docx", "odt", "md", "markdown", "txt"] }] } }).catch(() => null);
+      filters: [{ name: "Manuscripts", extensions: ["docx", "odt", "epub", "rtf", "md", "markdown", "txt"] }] } }).catch(() => null);
     if (!path) return;
     const format = formatOf(path);
-    if (!format) return say("Sorvel reads Word (.docx), OpenDocument (.odt), Markdown (.md) and plain text (.txt) manuscripts.", "bad");
+    if (!format) return say("Sorvel reads Word (.docx), OpenDocument (.odt), EPUB (.epub), RTF (.rtf), Markdown (.md) and plain text (.txt) manuscripts.", "bad");
     await prepare(() => invoke("prepare_manuscript_import", { sourcePath: path, projectPath: context.projectPath,
       format, chapterSplit: split.value || null, verifySource: format === "docx" }));
   }

@@ -111,11 +111,11 @@ async function importManuscript() {
   const parentDir = $("new-parent").value.trim();
   if (!parentDir) return status("Choose the folder the new book goes into (below), then import.", "bad");
   const source = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
-    filters: [{ name: "Manuscripts", extensions: ["docx", "odt", "md", "markdown", "txt"] }] } }).catch(() => null);
+    filters: [{ name: "Manuscripts", extensions: ["docx", "odt", "epub", "rtf", "md", "markdown", "txt"] }] } }).catch(() => null);
   if (!source) return;
   const extension = source.slice(source.lastIndexOf(".") + 1).toLowerCase();
-  const format = { docx: "docx", odt: "odt", md: "md", markdown: "md", txt: "txt" }[extension];
-  if (!format) return status("Sorvel imports Word (.docx), OpenDocument (.odt), Markdown (.md) and text (.txt) files.", "bad");
+  const format = { docx: "docx", odt: "odt", epub: "epub", rtf: "rtf", md: "md", markdown: "md", txt: "txt" }[extension];
+  if (!format) return status("Sorvel imports Word (.docx), OpenDocument (.odt), EPUB (.epub), RTF (.rtf), Markdown (.md) and text (.txt) files.", "bad");
   const stem = source.slice(source.lastIndexOf("/") + 1).replace(/\.[^.]*$/, "");
   const created = await step(`Making a book for “${stem}”…`, () => sorvel.invoke("create_project", { name: stem, parentDir }));
   if (!created) return;

@@ -222,11 +222,11 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
         overfull = !(L <= m + tolerance);
       } else if (s > 0) {
         r = ((m - C) / static_cast<float>(s)) / K - 1;
-        r = r >= 0 ? r / 1.5f : r * 4;
+        r = r >= 0 ? r / params.space_stretch : r * 4;
         overfull = r < -1;
         loose = !overfull && r > 1.0000666f;
       } else if (m - L >= 0) {
-        r = (m - L) / (1.5f * K);
+        r = (m - L) / (params.space_stretch * K);
         loose = r > 1.0000666f;
       } else {
         overfull = true;
@@ -405,12 +405,13 @@ std::vector<SpanLine> total_fit_break(std::vector<StyledSpan> spans, const LineW
 
 std::vector<SpanLine> break_spans_into_lines(std::vector<StyledSpan> spans, float first_line_width,
                                              float measure, const Hyphenator& hyphenator,
-                                             const TextMeasurer& measurer, float base_size) {
+                                             const TextMeasurer& measurer, float base_size,
+                                             const LineBreakParams& params) {
   if (spans.empty()) return {};
   if (measure <= 0) return {std::move(spans)};
   mark_exception_words(hyphenator, spans, "");
   return total_fit_break(std::move(spans), LineWidthRule::first_line_and(first_line_width, measure),
-                         hyphenator, measurer, base_size);
+                         hyphenator, measurer, base_size, params);
 }
 
 std::optional<std::vector<float>> justified_word_space(float line_width,

@@ -19,6 +19,9 @@ struct LineBreakParams {
   float loose_line_demerits = 1'000'000;
   float consecutive_hyphen_demerits = 50'000;
   bool strict_pass_first = true;
+  // How far a word space stretches at badness 100, in natural spaces. Book text set in print
+  // asks for less, so that spaces wider than one and a half count as loose and are avoided.
+  float space_stretch = 1.5f;
 };
 
 // The width available to line k (from 0), in one of the breaker's three forms.
@@ -86,7 +89,8 @@ std::vector<SpanLine> total_fit_break(std::vector<StyledSpan> spans, const LineW
 // The first-line-and-measure entry: exception words marked, then the total-fit breaker.
 std::vector<SpanLine> break_spans_into_lines(std::vector<StyledSpan> spans, float first_line_width,
                                              float measure, const Hyphenator& hyphenator,
-                                             const TextMeasurer& measurer, float base_size);
+                                             const TextMeasurer& measurer, float base_size,
+                                             const LineBreakParams& params = {});
 
 // The greedy filler the breaker falls back on when no break sequence exists.
 std::vector<SpanLine> greedy_fill_with_hyphenation(std::vector<StyledSpan> spans, const LineWidthRule& rule,

@@ -26,6 +26,7 @@ model::TextRun plain_run(std::string text) {
 namespace {
 
 constexpr float kNoteSeparatorMm = 4.0f;
+constexpr float kBookSpaceStretch = 0.5f;
 
 float note_size(const PdfWriterContext& context) { return context.base_size_pt() * 0.8f; }
 
@@ -96,9 +97,11 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     }
   }
   if (statistics) ++statistics->lines;
+  context.line_log.push_back({context.page_count, y});
   float at = x;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
+    if (span.index_ref) record_index_mark(context, *span.index_ref);
     auto span_slot = d::effective_slot(span, slot);
     const fonts::LoadedFace* face = face_for_slot(context, span_slot, span.face);
     float size = span_draw_size(span, size_pt);
@@ -158,6 +161,9 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
   request.measure = measure;
   request.first_line_indent = style.first_line_indent_mm;
   request.justify = style.justify;
+  // A book page takes spaces up to one and a half times their width before it calls a line
+  // loose (a type-setter's half-space stretch), not the breaker's general two and a half.
+  request.breaking.space_stretch = kBookSpaceStretch;
   if (!style.justify && style.first_line_indent_mm > 0) {
     request.band = {true, 0, measure - style.first_line_indent_mm, 1};
   }

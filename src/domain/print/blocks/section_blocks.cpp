@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/story_cards.hpp"
 #include "src/domain/print/blocks/tables.hpp"
@@ -105,7 +106,17 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.alignment = Alignment::centre;
     style.justify = false;
   }
+  if (options.ragged) {
+    style.alignment = Alignment::left;
+    style.justify = false;
+    no_indent = true;
+  }
+  style.size_pt *= options.size_scale;
   if (!no_indent) style.first_line_indent_mm = em_mm(composition, typography.first_line_indent_em);
+  if (options.hanging_indent_em > 0) {
+    style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
+    style.first_line_indent_mm = -style.left_indent_mm;
+  }
   move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
   record_anchor_page(context, paragraph.id);
   auto services = composition.paragraph_services();
@@ -214,8 +225,11 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
         },
         static_cast<const model::ContentNodeVariant&>(node));
     if (!drawn) return drawn;
+    // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
+    domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {
+      if (run.index_ref) record_index_mark(context, *run.index_ref);
+    });
   }
-  (void)context;
   return {};
 }
 

@@ -15,6 +15,9 @@ struct BlockLoopOptions {
   bool drop_cap = false;  // the first long paragraph opens with a drop capital
   bool first_line_indent_disabled = false;
   bool centred = false;  // every paragraph centred (title and dedication pages)
+  bool ragged = false;   // every paragraph set flush left, unjustified (the index)
+  float hanging_indent_em = 0;  // lines after the first set in by this much (the bibliography)
+  float size_scale = 1;         // body paragraphs at this share of the base size
 };
 
 Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,

@@ -1,6 +1,8 @@
 #include "src/domain/print/blocks/story_cards.hpp"
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -23,7 +25,10 @@ struct CardLine {
 
 void draw_story_card(Composition& composition, const model::ContentNode& block) {
   auto& context = *composition.context;
-  auto parts = d::collect_story_block_text_parts(block, composition.book.metadata.language);
+  const auto* redacted_block = std::get_if<model::RedactedBlock>(&block);
+  auto parts = redacted_block ? std::vector<std::string>{model::plain_text_of_runs(
+                                    model::redact_story_runs(redacted_block->runs, redacted_block->redacted_ranges))}
+                              : d::collect_story_block_text_parts(block, composition.book.metadata.language);
   std::vector<CardLine> lines;
   float size = context.base_size_pt() * 0.92f;
   float inner = context.content_width_mm() - 2 * kPadMm;
@@ -42,6 +47,7 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
     for (auto& text : wrapped) lines.push_back({std::move(text), face});
   }
   if (lines.empty()) return;
+  const bool redacted = redacted_block || std::holds_alternative<model::StoryDocumentBlock>(block);
   float line = context.line_height(size);
   float height = line * static_cast<float>(lines.size()) + 2 * kPadMm;
   context.cursor_y_mm -= em_mm(composition, 0.6f);
@@ -68,8 +74,9 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
   context.cursor_y_mm -= kPadMm;
   for (const auto& card_line : lines) {
     if (!line_fits(context, line)) start_new_page(context);
-    draw_text_at(context, card_line.text, size, card_line.face, {}, context.margin_left_mm + kPadMm,
-                 context.cursor_y_mm - line * 0.8f);
+    const float x = context.margin_left_mm + kPadMm, y = context.cursor_y_mm - line * 0.8f;
+    if (redacted) draw_redacted_text_at(context, card_line.text, size, card_line.face, {}, x, y);
+    else draw_text_at(context, card_line.text, size, card_line.face, {}, x, y);
     context.cursor_y_mm -= line;
   }
   context.cursor_y_mm -= kPadMm + em_mm(composition, 0.6f);

@@ -230,4 +230,10 @@ void record_anchor_page(PdfWriterContext& context, const std::string& anchor) {
   context.anchor_pages.emplace(anchor, context.page_count);
 }
 
+std::string index_mark_anchor(const std::string& mark_id) { return "index-mark:" + mark_id; }
+
+void record_index_mark(PdfWriterContext& context, const std::string& mark_id) {
+  if (!mark_id.empty()) record_anchor_page(context, index_mark_anchor(mark_id));
+}
+
 }  // namespace sorvel::print

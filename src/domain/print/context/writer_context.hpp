@@ -21,6 +21,7 @@
 #include "pdfwriter/pdfwriter.hpp"
 #include "src/domain/layout/page/running_heads.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
+#include "src/domain/print/checks/facing_pages.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
@@ -99,6 +100,7 @@ struct PdfWriterContext {
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
   std::vector<PageRecord> pages;
+  std::vector<LoggedLine> line_log;  // every body line set, for the facing-page check
 
   // Draws the furniture and queued notes of the page being finished; set by the builder.
   std::function<void(PdfWriterContext&)> page_finisher;
@@ -165,5 +167,8 @@ std::string page_label(const PdfWriterContext& context);
 std::string to_roman_lower(std::uint32_t value);
 // Records the anchor on the current page unless it was recorded before (the first placement wins).
 void record_anchor_page(PdfWriterContext& context, const std::string& anchor);
+// The anchor an index mark is recorded under, apart from block ids; the index reads its page.
+std::string index_mark_anchor(const std::string& mark_id);
+void record_index_mark(PdfWriterContext& context, const std::string& mark_id);
 
 }  // namespace sorvel::print

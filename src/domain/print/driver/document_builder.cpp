@@ -141,6 +141,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);
   built.chapter_start_pages = composition.chapter_start_pages;
   built.statistics = composition.statistics;
+  built.line_log = std::move(context.line_log);
   return built;
 }
 

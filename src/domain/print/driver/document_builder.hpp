@@ -30,6 +30,7 @@ struct BuiltDocument {
   PageFacts facts;  // every member but the chapter ranges, which the driver derives
   std::map<std::string, std::uint32_t> chapter_start_pages;
   LineStatistics statistics;
+  std::vector<LoggedLine> line_log;
 };
 
 // The profile the book's print uses: the active one, else the first, else a plain default.

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "json/text.hpp"
+#include "src/domain/print/driver/apparatus_back_matter.hpp"
 #include "src/domain/print/driver/document_builder.hpp"
+#include "src/domain/print/output/image_folding.hpp"
+#include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -15,6 +18,7 @@ namespace p = sorvel::persistence;
 namespace {
 
 const char* const kSuperseded = "Print update superseded";
+constexpr unsigned kMostPasses = 4;
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
 
@@ -69,6 +73,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   const auto picture_ids = picture_ids_of(request.book);
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
   std::optional<std::string> link = verification_link_for_exports(request.project);
+  std::optional<ApparatusCopy> apparatus =
+      render_print_apparatus(request.book, p::load_apparatus_file(request.project));
+  const model::Book& book = apparatus ? apparatus->book : request.book;
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();
@@ -79,20 +86,25 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   PdfExportResult result;
   auto compose = [&](const std::optional<PageFacts>& known) -> Result<BuiltDocument> {
     ++result.passes;
-    auto built = build_pdf_document(
-        BuildRequest{request.book, request.project, request.watermark, known, flag, pictures, link});
+    const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
+    auto built = build_pdf_document(BuildRequest{book, request.project, request.watermark, known, flag, pictures, link});
+    if (apparatus) remove_print_back_matter(*apparatus, appended);
     if (!built) return built;
     built->facts.chapter_ranges =
         chapter_page_ranges(built->chapter_start_pages, static_cast<std::uint32_t>(built->pages.size()));
     return built;
   };
 
-  auto built = compose(request.known_facts);
+  // Each pass prints what the one before learnt about the pages (contents, index locators); the
+  // composition is done once a pass learns nothing new. The index can move the pages after it,
+  // so a few passes may be needed; the last one is kept if they never settle.
+  std::optional<PageFacts> known = request.known_facts;
+  auto built = compose(known);
   if (!built) return make_error(built.error());
-  if (!(request.known_facts && built->facts == *request.known_facts)) {
-    auto first_facts = std::move(built->facts);
+  while (!(known && built->facts == *known) && result.passes < kMostPasses) {
+    known = std::move(built->facts);
     pdfwriter::drop_pdf_document(built->document);
-    built = compose(first_facts);
+    built = compose(known);
     if (!built) return make_error(built.error());
   }
   if (is_set(request.superseded)) {
@@ -101,10 +113,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   }
   auto bytes = pdfwriter::save_pdf_document(*built->document);
   if (!bytes) return make_error(bytes.error().display_text());
-  result.bytes = std::move(*bytes);
+  result.bytes = deduplicate_pdf_images(std::move(*bytes));
   result.facts = std::move(built->facts);
   result.pages = std::move(built->pages);
   result.statistics = built->statistics;
+  result.facing_mismatches = facing_page_bottom_mismatches(built->line_log);
   return result;
 }
 

@@ -36,6 +36,7 @@ struct PdfExportResult {
   PageFacts facts;
   std::vector<PageRecord> pages;
   LineStatistics statistics;
+  std::vector<FacingMismatch> facing_mismatches;  // spreads whose pages end on different baselines
   unsigned passes = 0;
 };
 

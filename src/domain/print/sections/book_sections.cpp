@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/story/utf.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
@@ -19,6 +20,10 @@ bool included_in_print(const std::optional<std::vector<std::string>>& platforms)
 namespace {
 
 const d::TextSlot kHeadingSlot{d::TextSlot::Kind::heading, 0, {}};
+
+bool is_generated_apparatus(const std::string& id) {
+  return id == domain::apparatus::kBibliographySectionId || id == domain::apparatus::kIndexSectionId;
+}
 
 bool is_contents_role(const std::string& role) {
   return role == "toc" || role == "contents" || role == "table_of_contents";
@@ -43,6 +48,7 @@ class SectionComposer {
     collect_contents(order);
     const bool wants_contents = c_.book.export_settings.print.include_table_of_contents;
     bool contents_drawn = false;
+    std::vector<const model::BackMatterBlock*> apparatus;
     for (const auto* section : order) {
       if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
       Result<void> done{};
@@ -72,12 +78,20 @@ class SectionComposer {
           part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt);
         } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
           if (!included_in_print(back->included_in_platforms)) continue;
+          if (is_generated_apparatus(back->id)) {
+            apparatus.push_back(back);
+            continue;
+          }
           done = back_matter(*back);
         }
       }
       if (!done) return done;
     }
     endnotes();
+    // The bibliography and index close the book, after the notes that cite their sources.
+    for (const auto* back : apparatus) {
+      if (auto done = back_matter(*back); !done) return done;
+    }
     return {};
   }
 
@@ -277,6 +291,13 @@ class SectionComposer {
     }
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
+    if (back.role == "bibliography") {
+      options.ragged = true;
+      options.hanging_indent_em = 2;
+    } else if (back.role == "index") {
+      options.ragged = true;
+      options.size_scale = 0.9f;
+    }
     return draw_section_blocks(c_, back.nodes, options);
   }
 

@@ -1,0 +1,227 @@
+#include "src/export/checks/epub_preflight.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "json/text.hpp"
+#include "src/export/checks/preflight_stages.hpp"
+#include "src/export/epub/epub_package.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+using preflight::PreflightRun;
+
+// Caps for EPUBs from anywhere: no single part of a real book comes near them, and a ZIP bomb
+// is refused after at most one entry's worth of output.
+archive::ZipLimits preflight_limits() {
+  archive::ZipLimits limits;
+  limits.max_entries = 50'000;
+  limits.max_entry_size = 256ull * 1024 * 1024;
+  limits.max_total_size = 3072ull * 1024 * 1024;
+  return limits;
+}
+
+bool has_error(const std::vector<PreflightFinding>& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const PreflightFinding& f) { return f.severity == PreflightSeverity::error; });
+}
+
+std::uint32_t be32(std::string_view b, std::size_t at) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+std::uint32_t be16(std::string_view b, std::size_t at) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1]));
+}
+
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+PreflightReport preflight_epub_file(const std::filesystem::path& path, model::EpubTarget target) {
+  PreflightReport report;
+  report.retailer = epub_target_name(target);
+  auto finish = [&report]() -> PreflightReport {
+    report.ok = !has_error(report.findings);
+    return std::move(report);
+  };
+
+  // The file must be a readable regular file; a folder or a locked file cannot be read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  int problem = 0;
+  if (fd < 0) {
+    problem = errno;
+  } else if (::fstat(fd, &info) != 0) {
+    problem = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  if (fd >= 0) ::close(fd);
+  if (problem != 0) {
+    report.findings.push_back(
+        {"zip-open", PreflightSeverity::error, "Cannot read EPUB file: " + std::string(std::strerror(problem)), {}});
+    return finish();
+  }
+  const auto file_size = static_cast<std::uint64_t>(info.st_size);
+
+  auto zip = archive::ZipArchive::open_file(path, preflight_limits());
+  if (!zip) {
+    report.findings.push_back(
+        {"zip-open", PreflightSeverity::error, "File is not a readable ZIP archive: " + zip.error(), {}});
+    return finish();
+  }
+
+  PreflightRun run(*zip, report.findings);
+  preflight::check_mimetype(run);
+  const preflight::ArchiveInventory inventory = preflight::take_inventory(run);
+  std::optional<preflight::PackageDocument> package;
+  if (auto package_path = preflight::find_package_document(run, inventory)) {
+    package = preflight::read_package_document(run, *package_path);
+    if (package) preflight::check_package_document(run, *package, inventory);
+  }
+  preflight::check_content_documents(run, inventory);
+  if (package) {
+    preflight::check_accessibility(run, *package, inventory);
+    preflight::check_retailer_rules(run, *package, inventory, file_size, target);
+  }
+  preflight::check_font_embedding(run, inventory);
+  return finish();
+}
+
+std::string write_preflight_finding(const PreflightFinding& finding) {
+  std::string out = "{\"ruleId\":";
+  json::append_quoted(out, finding.rule_id);
+  out += ",\"severity\":";
+  out += finding.severity == PreflightSeverity::error ? "\"error\"" : "\"warning\"";
+  out += ",\"message\":";
+  json::append_quoted(out, finding.message);
+  if (finding.location) {
+    out += ",\"location\":";
+    json::append_quoted(out, *finding.location);
+  }
+  return out + "}";
+}
+
+std::string write_preflight_report(const PreflightReport& report) {
+  std::string out = "{\"retailer\":";
+  json::append_quoted(out, report.retailer);
+  out += report.ok ? ",\"ok\":true,\"findings\":[" : ",\"ok\":false,\"findings\":[";
+  for (std::size_t i = 0; i < report.findings.size(); ++i) {
+    if (i) out += ',';
+    out += write_preflight_finding(report.findings[i]);
+  }
+  return out + "]}";
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> image_dimensions(std::string_view b) {
+  static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
+  if (b.size() >= 24 && b.substr(0, 8) == kPng) {
+    if (b.substr(12, 4) != "IHDR") return std::nullopt;
+    return std::pair{be32(b, 16), be32(b, 20)};
+  }
+  if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8)
+    return std::nullopt;
+  std::size_t at = 2;
+  do {
+    if (at >= b.size() || static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
+    if (at + 1 >= b.size()) return std::nullopt;
+    const unsigned marker = static_cast<unsigned char>(b[at + 1]);
+    if (marker == 0xFF) {
+      at += 1;
+    } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;
+    } else if (marker == 0xD9) {
+      return std::nullopt;
+    } else if (marker >= 0xC0 && marker <= 0xC2) {
+      if (at + 9 > b.size()) return std::nullopt;
+      return std::pair{be16(b, at + 7), be16(b, at + 5)};
+    } else {
+      if (at + 4 > b.size()) return std::nullopt;
+      const std::uint32_t length = be16(b, at + 2);
+      if (length < 2) return std::nullopt;
+      at += 2 + length;
+    }
+  } while (at + 1 < b.size());
+  return std::nullopt;
+}
+
+bool looks_like_bcp47(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t start = 0;
+  bool first = true;
+  while (true) {
+    const std::size_t dash = text.find('-', start);
+    const std::string_view piece = text.substr(start, dash == std::string_view::npos ? text.npos : dash - start);
+    const std::size_t min = first ? 2 : 1;
+    if (piece.size() < min || piece.size() > 8) return false;
+    for (char c : piece)
+      if (!(ascii_letter(c) || (!first && ascii_digit(c)))) return false;
+    if (dash == std::string_view::npos) return true;
+    start = dash + 1;
+    first = false;
+  }
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+        hex_value(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return preflight::valid_utf8_or_replaced(bytes);
+}
+
+std::string resolve_archive_path(std::string_view base, std::string_view relative) {
+  std::vector<std::string_view> pieces;
+  auto each_piece = [](std::string_view text, auto&& visit) {
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t slash = text.find('/', start);
+      visit(text.substr(start, slash == std::string_view::npos ? text.npos : slash - start));
+      if (slash == std::string_view::npos) return;
+      start = slash + 1;
+    }
+  };
+  if (!base.empty()) each_piece(base, [&](std::string_view piece) { pieces.push_back(piece); });
+  each_piece(relative, [&](std::string_view piece) {
+    if (piece.empty() || piece == ".") return;
+    if (piece == "..") {
+      if (!pieces.empty()) pieces.pop_back();
+      return;
+    }
+    pieces.push_back(piece);
+  });
+  std::string out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i) out += '/';
+    out += pieces[i];
+  }
+  return out;
+}
+
+}  // namespace sorvel::exporting

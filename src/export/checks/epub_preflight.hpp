@@ -1,0 +1,54 @@
+// The EPUB preflight: reads a finished EPUB file and reports what a reading system or a
+// retailer would reject, without changing the file. Every problem becomes a finding; the
+// report is always produced.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/style/export_settings.hpp"
+
+namespace sorvel::exporting {
+
+enum class PreflightSeverity { error, warning };
+
+struct PreflightFinding {
+  std::string rule_id;
+  PreflightSeverity severity = PreflightSeverity::error;
+  std::string message;
+  std::optional<std::string> location;  // the entry concerned; none for the whole file
+  bool operator==(const PreflightFinding&) const = default;
+};
+
+struct PreflightReport {
+  std::string retailer;
+  bool ok = true;
+  std::vector<PreflightFinding> findings;
+};
+
+PreflightReport preflight_epub_file(const std::filesystem::path& path, model::EpubTarget target);
+
+// {"ruleId","severity","message"[,"location"]} and {"retailer","ok","findings"}.
+std::string write_preflight_finding(const PreflightFinding& finding);
+std::string write_preflight_report(const PreflightReport& report);
+
+// Width and height of a PNG or JPEG from its header bytes; none for anything else.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> image_dimensions(std::string_view bytes);
+
+// The shape of a BCP 47 tag: a first subtag of 2-8 letters, then subtags of 1-8 letters or
+// digits. Nothing is looked up in a registry.
+bool looks_like_bcp47(std::string_view text);
+
+// "%XX" escapes decoded; broken escapes kept; invalid UTF-8 replaced by U+FFFD.
+std::string percent_decode(std::string_view text);
+
+// A relative path joined to a directory inside the archive: "." and empty pieces dropped, ".."
+// removes a piece (never climbing above the root), a leading "/" does not make it absolute.
+std::string resolve_archive_path(std::string_view base, std::string_view relative);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,228 @@
+// The ebook checks through `sorvel invoke`: the preflight held against epubcheck on broken
+// copies of the sample book's EPUB and on EPUBs made by pandoc and LibreOffice, the
+// accessibility audit of the saved book, and the shop's reading of an exported EPUB.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "src/archive/zip_reader.hpp"
+#include "tests/archive/zip_fixture.hpp"
+#include "tests/projects/invoke_fixture.hpp"
+
+namespace sorvel::test_support {
+namespace {
+namespace fs = std::filesystem;
+using archive::testing::FixtureEntry;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+ToolRun run_tool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+ToolRun epubcheck(const fs::path& file) {
+  return run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(file.string()));
+}
+
+class EpubChecks : public InvokeTest {
+ protected:
+  void SetUp() override {
+    InvokeTest::SetUp();
+    seconds_allowed_ = 120;
+    fs::create_directories(root_ / "home/.config");
+    fs::create_directories(root_ / "home/Papers");
+    spit(root_ / "home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    project_ = ok("create_sample_project")["path"].as_string();
+  }
+  fs::path export_sample() {
+    const fs::path output = fs::path(project_) / "exports/specimen.epub";
+    fs::create_directories(output.parent_path());
+    ok("export_epub", "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) +
+                          ",\"targets\":[\"generic\"]}");
+    return output;
+  }
+  json::Value preflight(const fs::path& file, const std::string& target = "generic") {
+    return ok("preflight_epub", "{\"epubPath\":" + json_string(file.string()) + ",\"target\":\"" + target + "\"}");
+  }
+  static std::set<std::string> error_rules(const json::Value& report) {
+    std::set<std::string> out;
+    for (const auto& f : report["findings"].as_array())
+      if (f["severity"].as_string() == "error") out.insert(f["ruleId"].as_string());
+    return out;
+  }
+  std::string project_;
+};
+
+TEST_F(EpubChecks, PreflightFindsWhatEpubcheckFindsInBrokenCopies) {
+  const fs::path sound = export_sample();
+  auto zip = archive::ZipArchive::open_file(sound);
+  ASSERT_TRUE(zip) << zip.error();
+  std::vector<FixtureEntry> entries;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i)
+    entries.push_back({.name = zip->entries()[i].name, .content = *zip->read(i), .deflate = i != 0});
+  auto entry = [](std::vector<FixtureEntry>& all, const std::string& name) -> FixtureEntry& {
+    for (auto& e : all)
+      if (e.name == name) return e;
+    throw std::runtime_error("no entry " + name);
+  };
+  auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no text " + from);
+    text.replace(at, from.size(), to);
+  };
+
+  struct Break {
+    const char* what;
+    std::function<void(std::vector<FixtureEntry>&)> apply;
+    const char* rule;
+  };
+  const std::vector<Break> breaks = {
+      {"deflated mimetype", [](auto& e) { e[0].deflate = true; }, "mimetype-stored"},
+      {"mimetype not first", [](auto& e) { std::swap(e[0], e[1]); }, "mimetype-first"},
+      {"chapter left out of the archive",
+       [](auto& e) { std::erase_if(e, [](const FixtureEntry& x) { return x.name == "OEBPS/chapter_3.xhtml"; }); },
+       "manifest-resource-missing"},
+      {"no navigation property",
+       [&](auto& e) { replace(entry(e, "OEBPS/content.opf").content, " properties=\"nav\"", ""); }, "nav-missing"},
+      {"no language",
+       [&](auto& e) { replace(entry(e, "OEBPS/content.opf").content, "<dc:language>en-GB</dc:language>", ""); },
+       "metadata-language"},
+      {"chapter not well-formed", [&](auto& e) { replace(entry(e, "OEBPS/chapter_1.xhtml").content, "</div>", ""); },
+       "xhtml-well-formed"},
+      {"link to a missing document",
+       [&](auto& e) {
+         replace(entry(e, "OEBPS/chapter_1.xhtml").content, "<div class=\"section-centered\">",
+                 "<div class=\"section-centered\"><p><a href=\"chapter_99.xhtml\">x</a></p>");
+       },
+       "href-target-missing"},
+      {"spine names a missing item",
+       [&](auto& e) { replace(entry(e, "OEBPS/content.opf").content, "idref=\"ch2\"", "idref=\"ch99\""); },
+       "spine-idref-missing"},
+  };
+
+  // The sound file: epubcheck and the preflight both pass it.
+  EXPECT_EQ(epubcheck(sound).status, 0);
+  EXPECT_TRUE(preflight(sound)["ok"].as_bool());
+  for (const auto& b : breaks) {
+    auto broken = entries;
+    b.apply(broken);
+    const fs::path file = root_ / "broken.epub";
+    spit(file, archive::testing::make_zip(broken));
+    const ToolRun check = epubcheck(file);
+    EXPECT_NE(check.status, 0) << b.what << ": epubcheck passed it";
+    const json::Value report = preflight(file);
+    EXPECT_FALSE(report["ok"].as_bool()) << b.what;
+    EXPECT_TRUE(error_rules(report).count(b.rule)) << b.what << ": " << json::write_compact(report);
+  }
+}
+
+TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {
+  spit(root_ / "book.md", "---\ntitle: Rivers\nlang: en\n---\n\n# One\n\nWater runs.\n\n# Two\n\nMills turn.\n");
+  const fs::path pandoc_epub = root_ / "pandoc.epub";
+  const ToolRun made = run_tool("pandoc " + shell_quote((root_ / "book.md").string()) + " -o " +
+                                shell_quote(pandoc_epub.string()));
+  ASSERT_EQ(made.status, 0) << made.out;
+  ASSERT_EQ(epubcheck(pandoc_epub).status, 0);
+  EXPECT_EQ(error_rules(preflight(pandoc_epub)), std::set<std::string>{});
+
+  ASSERT_EQ(run_tool("pandoc " + shell_quote((root_ / "book.md").string()) + " -o " +
+                     shell_quote((root_ / "book.docx").string()))
+                .status,
+            0);
+  const ToolRun office = run_tool("HOME=" + shell_quote((root_ / "home").string()) +
+                                  " timeout 120 soffice --headless --convert-to epub --outdir " +
+                                  shell_quote(root_.string()) + " " + shell_quote((root_ / "book.docx").string()));
+  ASSERT_EQ(office.status, 0) << office.out;
+  const ToolRun office_check = epubcheck(root_ / "book.epub");
+  const json::Value report = preflight(root_ / "book.epub");
+  // Where epubcheck passes LibreOffice's file, the preflight raises no error either.
+  if (office_check.status == 0) EXPECT_EQ(error_rules(report), std::set<std::string>{}) << json::write_compact(report);
+}
+
+TEST_F(EpubChecks, AccessibilityAuditOfTheSavedBook) {
+  const std::string args = "{\"projectPath\":" + json_string(project_) + "}";
+  EXPECT_TRUE(ok("a11y_audit", args)["conformant"].as_bool());
+
+  const fs::path book_file = fs::path(project_) / "book.json";
+  std::string book = slurp(book_file);
+  auto set_field = [&](const std::string& key, const std::string& value) {
+    const auto at = book.find("\"" + key + "\": \"");
+    ASSERT_NE(at, std::string::npos) << key;
+    const auto start = at + key.size() + 5, end = book.find('"', start);
+    book.replace(start, end - start, value);
+  };
+  set_field("language", " en_GB ");
+  spit(book_file, book);
+  auto report = ok("a11y_audit", args);
+  EXPECT_FALSE(report["conformant"].as_bool());
+  ASSERT_GE(report["findings"].as_array().size(), 1u);
+  const auto& language = report["findings"][0];
+  EXPECT_EQ(language["ruleId"].as_string(), "metadata-language");
+  EXPECT_EQ(language["severity"].as_string(), "blocking");
+  EXPECT_EQ(language["message"].as_string(),
+            "Book language 'en_GB' does not look like a BCP 47 language tag (e.g. 'en' or 'en-US').");
+  EXPECT_FALSE(language.as_object().contains("sectionId"));
+
+  set_field("title", " ");
+  set_field("language", "");
+  spit(book_file, book);
+  report = ok("a11y_audit", args);
+  EXPECT_EQ(report["findings"][0]["ruleId"].as_string(), "metadata-title");
+  EXPECT_EQ(report["findings"][1]["ruleId"].as_string(), "metadata-language");
+
+  EXPECT_EQ(refused("a11y_audit", "{\"projectPath\":" + json_string((root_ / "nowhere").string()) + "}"),
+            "Project folder not found: " + (root_ / "nowhere").string());
+}
+
+TEST_F(EpubChecks, ShopReadsOnlyEpubsFromTheExportsFolder) {
+  auto args = [&](const fs::path& file) {
+    return "{\"projectPath\":" + json_string(project_) + ",\"filePath\":" + json_string(file.string()) + "}";
+  };
+  const fs::path exports = fs::path(project_) / "exports";
+  fs::remove_all(exports);
+  EXPECT_EQ(refused("bookshop_read_epub", args(exports / "a.epub")),
+            "Export the book first \u2014 this project has no exports folder yet.");
+  fs::create_directories(exports);
+  spit(exports / "Book.EPUB", "PK-bytes");
+  EXPECT_EQ(ok("bookshop_read_epub", args(exports / "Book.EPUB")).as_string(), "UEstYnl0ZXM=");
+  spit(root_ / "outside.epub", "x");
+  spit(fs::path(project_) / "beside.epub", "x");
+  EXPECT_EQ(refused("bookshop_read_epub", args(exports / ".." / "beside.epub")),
+            "Only files inside the project's exports folder can be sold.");
+  fs::create_symlink(root_ / "outside.epub", exports / "link.epub");
+  EXPECT_EQ(refused("bookshop_read_epub", args(exports / "link.epub")),
+            "Only files inside the project's exports folder can be sold.");
+  spit(exports / "notes.txt", "x");
+  EXPECT_EQ(refused("bookshop_read_epub", args(exports / "notes.txt")), "A shop needs an EPUB \u2014 readers buy the ebook.");
+  EXPECT_EQ(refused("bookshop_read_epub", args(exports / "missing.epub")), "That book file could not be found.");
+  fs::resize_file(exports / "Book.EPUB", 52'428'800);
+  EXPECT_EQ(invoke("bookshop_read_epub", args(exports / "Book.EPUB")).status, 0);
+  fs::resize_file(exports / "Book.EPUB", 52'428'801);
+  EXPECT_EQ(refused("bookshop_read_epub", args(exports / "Book.EPUB")), "Book files can be up to 50 MB.");
+}
+
+TEST_F(EpubChecks, PreflightCommandErrors) {
+  EXPECT_EQ(refused("preflight_epub", "{\"epubPath\":\"/nowhere/x.epub\",\"target\":\"kindle\"}"),
+            "EPUB file not found: /nowhere/x.epub");
+  EXPECT_EQ(refused("preflight_epub", "{\"epubPath\":\"/\",\"target\":\"nook\"}").find("invalid args `target`"), 0u);
+  // The answer keeps the report's key order, and a finding without location has no key for it.
+  const auto run = invoke("preflight_epub", "{\"epubPath\":" + json_string(root_.string()) + ",\"target\":\"kindle\"}");
+  EXPECT_EQ(run.out,
+            "{\"retailer\":\"kindle\",\"ok\":false,\"findings\":[{\"ruleId\":\"zip-open\",\"severity\":\"error\","
+            "\"message\":\"Cannot read EPUB file: Is a directory\"}]}");
+}
+
+}  // namespace
+}  // namespace sorvel::test_support

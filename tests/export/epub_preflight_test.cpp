@@ -1,0 +1,342 @@
+// The EPUB preflight on small packages built in memory: one sound book, then one break at a
+// time, each expected to give exactly its findings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "src/export/checks/epub_preflight.hpp"
+#include "tests/archive/zip_fixture.hpp"
+
+namespace sorvel::exporting {
+namespace {
+namespace fs = std::filesystem;
+using archive::testing::FixtureEntry;
+using archive::testing::make_zip;
+
+std::string be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string png_header(std::uint32_t width, std::uint32_t height) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) +
+         std::string("\x08\x02\0\0\0", 5);
+}
+
+// A TrueType offset table with one OS/2 table whose fsType is given.
+std::string font_with_fs_type(std::uint16_t fs_type) {
+  std::string os2(16, '\0');
+  os2[8] = static_cast<char>(fs_type >> 8);
+  os2[9] = static_cast<char>(fs_type & 0xff);
+  return be32(0x00010000) + std::string("\0\x01\0\x10\0\0\0\0", 8) + "OS/2" + be32(0) + be32(28) + be32(16) + os2;
+}
+
+const std::string kOpfHead =
+    "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+    "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Tom &amp; Jerry</dc:title>"
+    "<dc:language>en</dc:language><dc:identifier>urn:uuid:1</dc:identifier>";
+
+// The parts of a sound EPUB, by name; cases replace or drop parts.
+struct Book {
+  std::string head = kOpfHead;
+  std::string metadata_extra;
+  std::string manifest_extra;
+  std::string spine = "<itemref idref=\"c1\"/>";
+  std::map<std::string, std::string> files = {
+      {"OEBPS/nav.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><nav><a href=\"c1.xhtml\">One</a>"
+                          "</nav></body></html>"},
+      {"OEBPS/c1.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><h1 id=\"top\">One</h1>"
+                         "<img src=\"cover.png\" alt=\"Cover\"/></body></html>"},
+      {"OEBPS/cover.png", png_header(1600, 2560)},
+  };
+  std::string manifest = "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+                         "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                         "<item id=\"cover\" href=\"cover.png\" media-type=\"image/png\" properties=\"cover-image\"/>";
+  std::string opf() const {
+    return head + metadata_extra + "</metadata><manifest>" + manifest + manifest_extra + "</manifest><spine>" +
+           spine + "</spine></package>";
+  }
+  std::vector<FixtureEntry> entries() const {
+    std::vector<FixtureEntry> out = {
+        {.name = "mimetype", .content = "application/epub+zip", .deflate = false},
+        {.name = "META-INF/container.xml",
+         .content = "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>"},
+        {.name = "OEBPS/content.opf", .content = opf()}};
+    for (const auto& [name, content] : files) out.push_back({.name = name, .content = content});
+    return out;
+  }
+};
+
+class EpubPreflight : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sorvel-preflight-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  PreflightReport run(const std::string& bytes, model::EpubTarget target = model::EpubTarget::kobo) {
+    const fs::path file = dir_ / "book.epub";
+    std::ofstream(file, std::ios::binary) << bytes;
+    return preflight_epub_file(file, target);
+  }
+  static std::vector<std::string> rules(const PreflightReport& report) {
+    std::vector<std::string> out;
+    for (const auto& f : report.findings) out.push_back(f.rule_id);
+    return out;
+  }
+  fs::path dir_;
+};
+
+TEST_F(EpubPreflight, ASoundBookHasNoFindingsForAnyTarget) {
+  for (auto target : {model::EpubTarget::kindle, model::EpubTarget::apple, model::EpubTarget::kobo,
+                      model::EpubTarget::generic}) {
+    const auto report = run(make_zip(Book().entries()), target);
+    EXPECT_TRUE(report.ok);
+    EXPECT_TRUE(report.findings.empty()) << write_preflight_report(report);
+  }
+}
+
+TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<FixtureEntry>()> build;
+    std::vector<std::string> expected;
+  };
+  auto with = [](std::function<void(Book&)> change) {
+    return [change] {
+      Book book;
+      change(book);
+      return book.entries();
+    };
+  };
+  auto edited = [](std::function<void(std::vector<FixtureEntry>&)> change) {
+    return [change] {
+      auto entries = Book().entries();
+      change(entries);
+      return entries;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"empty archive", [] { return std::vector<FixtureEntry>{}; }, {"mimetype-first", "container-parse"}},
+      {"deflated mimetype", edited([](auto& e) { e[0].deflate = true; }), {"mimetype-stored"}},
+      {"mimetype with a line break", edited([](auto& e) { e[0].content += "\n"; }), {"mimetype-content"}},
+      {"container first", edited([](auto& e) { std::swap(e[0], e[1]); }), {"mimetype-first"}},
+      {"no container", edited([](auto& e) { e.erase(e.begin() + 1); }), {"container-parse"}},
+      {"container names a missing package",
+       edited([](auto& e) { e[1].content = "<container><rootfile full-path=\"x.opf\"/></container>"; }),
+       {"container-rootfile"}},
+      {"package not well-formed", edited([](auto& e) { e[2].content += "<oops>"; }), {"opf-parse"}},
+      {"three items with one id",
+       with([](Book& b) {
+         b.manifest_extra = "<item id=\"c1\" href=\"c1.xhtml\"/><item id=\"c1\" href=\"c1.xhtml\"/>";
+       }),
+       {"manifest-id-duplicate"}},
+      {"TIFF picture",
+       with([](Book& b) {
+         b.manifest_extra = "<item id=\"t\" href=\"t.tif\" media-type=\"image/tiff\"/>";
+         b.files["OEBPS/t.tif"] = "II*";
+       }),
+       {"image-not-core-media-type"}},
+      {"missing resource, spine ref and nav",
+       with([](Book& b) {
+         b.manifest = "<item id=\"c1\" href=\"c1.xhtml\"/><item id=\"cover\" href=\"cover.png\" "
+                      "properties=\"cover-image\"/><item id=\"gone\" href=\"gone%20away.css\"/>";
+         b.spine += "<itemref idref=\"nowhere\"/>";
+       }),
+       {"manifest-resource-missing", "spine-idref-missing", "nav-missing"}},
+      {"two navigation documents",
+       with([](Book& b) { b.manifest_extra = "<item id=\"n2\" href=\"c1.xhtml\" properties=\"cover-image nav\"/>"; }),
+       {"nav-multiple"}},
+      {"blank title, odd language, no identifier",
+       with([](Book& b) {
+         b.head = "<package><metadata><title/><title>  </title><language>en_US</language>";
+       }),
+       {"metadata-title", "metadata-language-bcp47", "metadata-identifier"}},
+      {"metadata left empty-element: nothing after it is metadata",
+       with([](Book& b) { b.head = "<package><metadata/><x><title>T</title><language>en</language><identifier>i</identifier></x>"
+                  "<metadata>";
+       }),
+       {"metadata-title", "metadata-language", "metadata-identifier"}},
+      {"document not well-formed, its links not followed",
+       with([](Book& b) { b.files["OEBPS/c1.xhtml"] = "<html><body><a href=\"nowhere.xhtml\">x</a><p></body></html>"; }),
+       {"xhtml-well-formed"}},
+      {"document not UTF-8", with([](Book& b) { b.files["OEBPS/c1.xhtml"] = "<html>\xff</html>"; }),
+       {"xhtml-well-formed"}},
+      {"broken link, picture and fragment",
+       with([](Book& b) {
+         b.files["OEBPS/c1.xhtml"] =
+             "<html><body><a href=\"nav.xhtml#none\">a</a><a href=\"https://x.org/a:b\">b</a>"
+             "<a href=\"page.xhtml?x=1\">c</a><img src=\"../Images/cover%20art.jpg\" alt=\"x\"/>"
+             "<a href=\"#top\" id='top'>d</a><a href=\"c1.xhtml#top\">e</a><link href=\"style.css#x\"/></body></html>";
+         b.files["OEBPS/style.css"] = "";
+       }),
+       {"href-fragment-missing", "href-target-missing", "img-src-missing"}},
+      {"accessibility claimed with unlabelled pictures",
+       with([](Book& b) {
+         b.metadata_extra = "<meta property=\"dcterms:conformsTo\">EPUB Accessibility 1.1 - WCAG 2.1 Level AA</meta>";
+         b.files["OEBPS/c1.xhtml"] =
+             "<html><body><img src=\"cover.png\" alt=\"  \"/><img src=\"cover.png\"/><img src=\"cover.png\" alt=\"\"/>"
+             "<img src=\"cover.png\" alt=\"Map\"/><img src=\"cover.png\" role=\"Presentation\"/>"
+             "<img src=\"cover.png\" aria-hidden=\"TRUE\"/></body></html>";
+       }),
+       {"a11y-overclaim", "a11y-summary-missing"}},
+      {"a claim without EPUB Accessibility claims nothing",
+       with([](Book& b) {
+         b.metadata_extra = "<meta property=\"dcterms:conformsTo\">Something else</meta>";
+         b.files["OEBPS/c1.xhtml"] = "<html><body><img src=\"cover.png\"/></body></html>";
+       }),
+       {}},
+      {"restricted, bitmap-only and editable fonts",
+       with([](Book& b) {
+         b.files["OEBPS/a.ttf"] = font_with_fs_type(0x0202);
+         b.files["OEBPS/b.otf"] = font_with_fs_type(0x0200);
+         b.files["OEBPS/c.bin"] = font_with_fs_type(0x0002);
+         b.files["OEBPS/d.ttf"] = font_with_fs_type(0x0008);
+         b.manifest_extra = "<item id=\"a\" href=\"a.ttf\"/><item id=\"b\" href=\"b.otf\"/><item id=\"c\" "
+                            "href=\"c.bin\"/><item id=\"d\" href=\"d.ttf\"/>";
+       }),
+       {"font-embedding-restricted", "font-embedding-bitmap-only", "font-embedding-restricted"}},
+      {"no cover", with([](Book& b) { b.manifest = b.manifest.substr(0, b.manifest.find("<item id=\"cover\"")); }),
+       {"cover-missing"}},
+  };
+  for (const auto& c : cases) {
+    const auto report = run(make_zip(c.build()));
+    EXPECT_EQ(rules(report), c.expected) << c.what << ": " << write_preflight_report(report);
+  }
+}
+
+TEST_F(EpubPreflight, FindingsCarryTheirMessagesAndLocations) {
+  Book book;
+  book.metadata_extra = "<meta property=\"dcterms:conformsTo\">EPUB Accessibility 1.1</meta>"
+                        "<meta property=\"schema:accessibilitySummary\">Fine</meta>";
+  book.files["OEBPS/c1.xhtml"] = "<html><body><img src=\"cover.png\"/><img src=\"cover.png\"/>"
+                                 "<img src=\"cover.png\"/><img src=\"cover.png\" alt=\"a\"/></body></html>";
+  const auto report = run(make_zip(book.entries()));
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_EQ(write_preflight_finding(report.findings[0]),
+            "{\"ruleId\":\"a11y-overclaim\",\"severity\":\"error\",\"message\":\"The OPF declares EPUB Accessibility "
+            "conformance (dcterms:conformsTo) but 3 image(s) in this document have no alt text\",\"location\":"
+            "\"OEBPS/c1.xhtml\"}");
+
+  auto entries = Book().entries();
+  std::swap(entries[0], entries[1]);
+  const auto first = run(make_zip(entries));
+  EXPECT_EQ(first.findings[0].message, "The first zip entry must be 'mimetype', found 'META-INF/container.xml'");
+  EXPECT_EQ(first.findings[0].location, std::optional<std::string>("META-INF/container.xml"));
+
+  const auto not_zip = run("plain text");
+  EXPECT_EQ(write_preflight_report(not_zip).rfind("{\"retailer\":\"kobo\",\"ok\":false,\"findings\":[{\"ruleId\":"
+                                                  "\"zip-open\",\"severity\":\"error\",\"message\":\"File is not a "
+                                                  "readable ZIP archive: ",
+                                                  0),
+            0u);
+  EXPECT_EQ(not_zip.findings.size(), 1u);
+}
+
+TEST_F(EpubPreflight, RetailerRulesFollowTheTarget) {
+  auto with_cover = [](std::uint32_t w, std::uint32_t h) {
+    Book book;
+    book.files["OEBPS/cover.png"] = png_header(w, h);
+    return make_zip(book.entries());
+  };
+  EXPECT_TRUE(run(with_cover(1000, 600), model::EpubTarget::kindle).findings.empty());
+  const auto small = run(with_cover(999, 999), model::EpubTarget::kindle);
+  ASSERT_EQ(rules(small), std::vector<std::string>{"cover-resolution"});
+  EXPECT_TRUE(small.ok);
+  EXPECT_EQ(small.findings[0].message,
+            "Cover is 999\u00d7999px; Amazon KDP recommends a cover of at least 1000px on the longest side "
+            "(2560\u00d71600 preferred)");
+  EXPECT_EQ(rules(run(with_cover(1399, 100), model::EpubTarget::apple)), std::vector<std::string>{"cover-resolution"});
+  EXPECT_TRUE(run(with_cover(10, 10), model::EpubTarget::kobo).findings.empty());
+
+  Book no_cover;
+  no_cover.manifest = no_cover.manifest.substr(0, no_cover.manifest.find("<item id=\"cover\""));
+  EXPECT_FALSE(run(make_zip(no_cover.entries()), model::EpubTarget::kindle).ok);
+  EXPECT_TRUE(run(make_zip(no_cover.entries()), model::EpubTarget::generic).ok);
+
+  // A cover-image item whose file is absent is not rescued by the EPUB 2 cover meta.
+  Book absent;
+  absent.manifest_extra = "<item id=\"old\" href=\"cover.png\"/>";
+  absent.metadata_extra = "<meta name=\"cover\" content=\"old\"/>";
+  absent.manifest = absent.manifest.substr(0, absent.manifest.find("<item id=\"cover\"")) +
+                    "<item id=\"cover\" href=\"gone.png\" properties=\"cover-image\"/>";
+  EXPECT_EQ(rules(run(make_zip(absent.entries()), model::EpubTarget::kobo)),
+            (std::vector<std::string>{"manifest-resource-missing", "cover-missing"}));
+
+  Book fonts;
+  fonts.files["OEBPS/f.otf"] = "not a font";
+  fonts.manifest_extra = "<item id=\"f\" href=\"f.otf\" media-type=\"font/otf\"/>";
+  EXPECT_EQ(rules(run(make_zip(fonts.entries()), model::EpubTarget::apple)),
+            std::vector<std::string>{"apple-specified-fonts"});
+  fonts.metadata_extra = "<meta property=\"ibooks:specified-fonts\">false</meta>";
+  EXPECT_TRUE(run(make_zip(fonts.entries()), model::EpubTarget::apple).findings.empty());
+}
+
+TEST_F(EpubPreflight, HostilePackagesAreRefusedWithoutFillingMemory) {
+  // Eight megabytes of one byte unpack from a few kilobytes: the ratio cap stops the read.
+  Book bomb;
+  bomb.files["OEBPS/bomb.xhtml"] = std::string(8 * 1024 * 1024, ' ');
+  const auto bombed = run(make_zip(bomb.entries()));
+  ASSERT_EQ(rules(bombed), std::vector<std::string>{"zip-entry-read"});
+  EXPECT_EQ(bombed.findings[0].location, std::optional<std::string>("OEBPS/bomb.xhtml"));
+  EXPECT_NE(bombed.findings[0].message.find("OEBPS/bomb.xhtml"), std::string::npos) << bombed.findings[0].message;
+
+  // A directory that claims a small size for a large entry is caught as damage, not believed.
+  auto lying = Book().entries();
+  lying[3].declared_size = 10;
+  EXPECT_FALSE(run(make_zip(lying)).ok);
+
+  auto climbing = Book().entries();
+  climbing.push_back({.name = "../../etc/evil.xhtml", .content = "<html/>"});
+  EXPECT_EQ(rules(run(make_zip(climbing))), std::vector<std::string>{"zip-open"});
+
+  auto bad_name = Book().entries();
+  bad_name.push_back({.name = "OEBPS/\xff.xhtml", .content = "<html/>", .flags = 0x0800});
+  const auto named = run(make_zip(bad_name));
+  ASSERT_EQ(rules(named), std::vector<std::string>{"zip-entry-name"});
+  EXPECT_EQ(named.findings[0].message,
+            "Cannot decode ZIP entry name: invalid Zip archive: ZIP entry name is not valid UTF-8");
+}
+
+TEST(PreflightHelpers, ImageDimensions) {
+  using Size = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+  const std::string soi("\xFF\xD8", 2);
+  auto frame = [](char marker) { return std::string("\xFF") + marker + std::string("\0\x11\x08\x01\x2C\x01\x90", 7); };
+  const std::vector<std::pair<std::string, Size>> cases = {
+      {png_header(640, 480), Size({640, 480})},
+      {png_header(640, 480).substr(0, 23), std::nullopt},
+      {std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDX" + be32(1) + be32(1), std::nullopt},
+      {soi + frame('\xC0'), Size({400, 300})},
+      {soi + frame('\xC2'), Size({400, 300})},
+      {soi + frame('\xC3'), std::nullopt},
+      {soi + "\xFF\xFF" + frame('\xC0'), Size({400, 300})},
+      {soi + std::string("\xFF\xE0\0\x04\0\0", 6) + frame('\xC1'), Size({400, 300})},
+      {soi + std::string("\xFF\xE0\0\x01", 4) + frame('\xC0'), std::nullopt},
+      {soi + "\xFF\xD9" + frame('\xC0'), std::nullopt},
+      {soi + frame('\xC0').substr(0, 8), std::nullopt},
+      {"GIF89a", std::nullopt},
+  };
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(image_dimensions(bytes), expected);
+}
+
+TEST(PreflightHelpers, LanguageTagsAndPaths) {
+  for (const char* good : {"en", "en-US", "zh-Hant-TW", "sr-Latn-RS"}) EXPECT_TRUE(looks_like_bcp47(good)) << good;
+  for (const char* bad : {"en_US", "e", "en-", "en--US", "en-abcdefghi", "x-klingon", ""})
+    EXPECT_FALSE(looks_like_bcp47(bad)) << bad;
+
+  EXPECT_EQ(percent_decode("a%20b"), "a b");
+  EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
+  EXPECT_EQ(percent_decode("%C3%A9"), "\u00e9");
+  EXPECT_EQ(percent_decode("%FF"), "\uFFFD");
+
+  EXPECT_EQ(resolve_archive_path("OEBPS/Text", "../Images/a.png"), "OEBPS/Images/a.png");
+  EXPECT_EQ(resolve_archive_path("", "./a.xhtml"), "a.xhtml");
+  EXPECT_EQ(resolve_archive_path("OEBPS", "../../x.css"), "x.css");
+  EXPECT_EQ(resolve_archive_path("OEBPS", "/OEBPS/a.xhtml"), "OEBPS/OEBPS/a.xhtml");
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

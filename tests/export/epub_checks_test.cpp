@@ -148,7 +148,9 @@ TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {
   const ToolRun office_check = epubcheck(root_ / "book.epub");
   const json::Value report = preflight(root_ / "book.epub");
   // Where epubcheck passes LibreOffice's file, the preflight raises no error either.
-  if (office_check.status == 0) EXPECT_EQ(error_rules(report), std::set<std::string>{}) << json::write_compact(report);
+  if (office_check.status == 0) {
+    EXPECT_EQ(error_rules(report), std::set<std::string>{}) << json::write_compact(report);
+  }
 }
 
 TEST_F(EpubChecks, AccessibilityAuditOfTheSavedBook) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "model/story/utf.hpp"
+#include "src/commands/exported_files.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/domain/layout/checks/accessibility.hpp"
 #include "src/domain/layout/colour/contrast.hpp"
@@ -16,8 +17,6 @@
 #include "src/domain/style/page_design.hpp"
 #include "src/export/checks/epub_preflight.hpp"
 #include "src/export/common/base64.hpp"
-#include "src/persistence/files/file_reads.hpp"
-#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 
@@ -146,23 +145,13 @@ app::Answer bookshop_read_epub(app::Call& call) {
   return storage_job(call, [project_path, file_path]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
-    std::error_code ec;
-    const fs::path exports = fs::canonical(fs::path(project_path) / "exports", ec);
-    if (ec) return make_error("Export the book first \u2014 this project has no exports folder yet.");
-    const fs::path file = fs::canonical(file_path, ec);
-    if (ec) return make_error("That book file could not be found.");
-    const auto [end, ignored] = std::mismatch(exports.begin(), exports.end(), file.begin(), file.end());
-    if (end != exports.end() || file == exports)
-      return make_error("Only files inside the project's exports folder can be sold.");
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".epub") return make_error("A shop needs an EPUB \u2014 readers buy the ebook.");
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return make_error("Cannot read file: " + p::os_error_text(errno));
-    if (static_cast<std::uint64_t>(info.st_size) > kShopFileLimit) return make_error("Book files can be up to 50 MB.");
-    auto bytes = p::read_file(file, p::FileKind::Asset);
-    if (!bytes) return make_error("Cannot read file: " + bytes.error());
+    auto bytes = read_exported_epub(project_path, file_path,
+                                    {"Export the book first \u2014 this project has no exports folder yet.",
+                                     "That book file could not be found.",
+                                     "Only files inside the project's exports folder can be sold.",
+                                     "A shop needs an EPUB \u2014 readers buy the ebook.", "Book files can be up to 50 MB.",
+                                     kShopFileLimit});
+    if (!bytes) return std::move(bytes).take_error();
     return json_text(exporting::base64_encode(*bytes));
   });
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "src/commands/exported_files.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/review/first_export.hpp"
@@ -62,22 +63,12 @@ app::Answer arc_read_stamped_epub(app::Call& call) {
   return storage_job(call, [project_path, file_path]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
-    std::error_code ec;
-    const fs::path exports = fs::canonical(fs::path(project_path) / "exports", ec);
-    if (ec) return make_error("This project has no exports folder yet.");
-    const fs::path file = fs::canonical(file_path, ec);
-    if (ec) return make_error("That ARC file could not be found.");
-    const auto [end, ignored] = std::mismatch(exports.begin(), exports.end(), file.begin(), file.end());
-    if (end != exports.end() || file == exports)
-      return make_error("Only files inside the project's exports folder can be uploaded.");
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (extension != ".epub") return make_error("Only EPUB files can be hosted as ARC links.");
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return make_error("Cannot read file: " + p::os_error_text(errno));
-    if (static_cast<std::uint64_t>(info.st_size) > kArcUploadLimit) return make_error("ARC files can be up to 25 MB.");
-    auto bytes = p::read_file(file, p::FileKind::Asset);
-    if (!bytes) return make_error("Cannot read file: " + bytes.error());
+    auto bytes = read_exported_epub(project_path, file_path,
+                                    {"This project has no exports folder yet.", "That ARC file could not be found.",
+                                     "Only files inside the project's exports folder can be uploaded.",
+                                     "Only EPUB files can be hosted as ARC links.", "ARC files can be up to 25 MB.",
+                                     kArcUploadLimit});
+    if (!bytes) return std::move(bytes).take_error();
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
     if (loaded->book.metadata.experimental_branch) {

@@ -9,43 +9,19 @@
 
 #include "src/archive/zip_reader.hpp"
 #include "tests/archive/zip_fixture.hpp"
-#include "tests/projects/invoke_fixture.hpp"
+#include "tests/export/sample_book_fixture.hpp"
 
 namespace sorvel::test_support {
 namespace {
 namespace fs = std::filesystem;
 using archive::testing::FixtureEntry;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
-ToolRun run_tool(const std::string& command) {
-  ToolRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
 ToolRun epubcheck(const fs::path& file) {
   return run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(file.string()));
 }
 
-class EpubChecks : public InvokeTest {
+class EpubChecks : public SampleBookTest {
  protected:
-  void SetUp() override {
-    InvokeTest::SetUp();
-    seconds_allowed_ = 120;
-    fs::create_directories(root_ / "home/.config");
-    fs::create_directories(root_ / "home/Papers");
-    spit(root_ / "home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
-    project_ = ok("create_sample_project")["path"].as_string();
-  }
   fs::path export_sample() {
     const fs::path output = fs::path(project_) / "exports/specimen.epub";
     fs::create_directories(output.parent_path());
@@ -62,7 +38,6 @@ class EpubChecks : public InvokeTest {
       if (f["severity"].as_string() == "error") out.insert(f["ruleId"].as_string());
     return out;
   }
-  std::string project_;
 };
 
 TEST_F(EpubChecks, PreflightFindsWhatEpubcheckFindsInBrokenCopies) {

@@ -5,37 +5,16 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/projects/invoke_fixture.hpp"
+#include "tests/export/sample_book_fixture.hpp"
 
 namespace sorvel::test_support {
 namespace {
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
-ToolRun run_tool(const std::string& command) {
-  ToolRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-class ExportCommands : public InvokeTest {
+class ExportCommands : public SampleBookTest {
  protected:
   void SetUp() override {
-    InvokeTest::SetUp();
-    seconds_allowed_ = 120;
-    fs::create_directories(root_ / "home/.config");
-    fs::create_directories(root_ / "home/Papers");
-    spit(root_ / "home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
-    project_ = ok("create_sample_project")["path"].as_string();
+    SampleBookTest::SetUp();
     fs::create_directories(root_ / "exports");
   }
   std::string args(const fs::path& output, const std::string& more = "") {
@@ -74,7 +53,6 @@ class ExportCommands : public InvokeTest {
     EXPECT_EQ(run.status, 0) << run.out;
     return out / (file.stem().string() + "." + format.substr(0, format.find(':')));
   }
-  std::string project_;
 };
 
 TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {

@@ -4,24 +4,15 @@
 
 #include <filesystem>
 
-#include "tests/projects/invoke_fixture.hpp"
+#include "tests/export/sample_book_fixture.hpp"
 
 namespace sorvel::test_support {
 namespace {
 namespace fs = std::filesystem;
 
-class ReviewCopies : public InvokeTest {
+class ReviewCopies : public SampleBookTest {
  protected:
-  void SetUp() override {
-    InvokeTest::SetUp();
-    seconds_allowed_ = 120;
-    fs::create_directories(root_ / "home/.config");
-    fs::create_directories(root_ / "home/Papers");
-    spit(root_ / "home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
-    project_ = ok("create_sample_project")["path"].as_string();
-  }
   std::string project_arg() { return "\"projectPath\":" + json_string(project_); }
-  std::string project_;
 };
 
 TEST_F(ReviewCopies, BatchWritesStampedCopiesAndLogsThemNewestFirst) {

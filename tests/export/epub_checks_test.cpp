@@ -103,6 +103,33 @@ TEST_F(EpubChecks, PreflightFindsWhatEpubcheckFindsInBrokenCopies) {
   }
 }
 
+// The rich fixture (every kind of block, a cover, notes, parts) as a book of its own: its EPUB
+// for every store passes epubcheck without a warning, and the preflight agrees.
+TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
+  const fs::path fixture = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/book";
+  const fs::path project(project_);
+  auto book = json::parse(slurp(fixture / "book.json"));
+  ASSERT_TRUE(book.ok());
+  // The fixture is a branch; as a book of its own it has no branch snapshot.
+  book->as_object()["metadata"].as_object().erase("experimentalBranch");
+  spit(project / "book.json", json::write_pretty(*book));
+  constexpr auto replace = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
+  for (const char* name : {"manifest.json", "styles.json"}) fs::copy_file(fixture / name, project / name, replace);
+  fs::copy(fixture / "assets", project / "assets", replace);
+
+  const fs::path output = project / "exports/rich.epub";
+  fs::create_directories(output.parent_path());
+  ok("export_epub", "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) +
+                        ",\"targets\":[\"kindle\",\"apple\",\"kobo\",\"generic\"]}");
+  for (const char* target : {"kindle", "apple", "kobo", "generic"}) {
+    const fs::path file = project / "exports" / target / "rich.epub";
+    const ToolRun check = epubcheck(file);
+    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << target << "\n" << check.out;
+    const json::Value report = preflight(file, target);
+    EXPECT_TRUE(report["ok"].as_bool()) << target << ": " << json::write_compact(report);
+  }
+}
+
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {
   spit(root_ / "book.md", "---\ntitle: Rivers\nlang: en\n---\n\n# One\n\nWater runs.\n\n# Two\n\nMills turn.\n");
   const fs::path pandoc_epub = root_ / "pandoc.epub";

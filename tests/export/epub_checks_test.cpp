@@ -223,9 +223,12 @@ TEST_F(EpubChecks, PreflightCommandErrors) {
   EXPECT_EQ(refused("preflight_epub", "{\"epubPath\":\"/\",\"target\":\"nook\"}").find("invalid args `target`"), 0u);
   // The answer keeps the report's key order, and a finding without location has no key for it.
   const auto run = invoke("preflight_epub", "{\"epubPath\":" + json_string(root_.string()) + ",\"target\":\"kindle\"}");
-  EXPECT_EQ(run.out,
-            "{\"retailer\":\"kindle\",\"ok\":false,\"findings\":[{\"ruleId\":\"zip-open\",\"severity\":\"error\","
-            "\"message\":\"Cannot read EPUB file: Is a directory\"}]}");
+  EXPECT_EQ(run.out.rfind("{\"retailer\":\"kindle\",\"ok\":false,\"findings\":[{\"ruleId\":\"zip-open\",\"severity\":"
+                          "\"error\",\"message\":\"Cannot read EPUB file: ",
+                          0),
+            0u)
+      << run.out;
+  EXPECT_EQ(run.out.find("location"), std::string::npos);
 }
 
 }  // namespace

@@ -1,16 +1,11 @@
 #include "src/export/checks/epub_preflight.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "json/text.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/epub/epub_package.hpp"
+#include "src/persistence/files/file_reads.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -65,25 +60,22 @@ PreflightReport preflight_epub_file(const std::filesystem::path& path, model::Ep
   };
 
   // The file must be a readable regular file; a folder or a locked file cannot be read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  int problem = 0;
-  if (fd < 0) {
-    problem = errno;
-  } else if (::fstat(fd, &info) != 0) {
-    problem = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    problem = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  const auto limits = preflight_limits();
+  std::uint64_t file_size = 0;
+  {
+    auto opened = persistence::open_for_reading(path, persistence::Links::Follow, limits.max_archive_size);
+    if (opened.problem != persistence::OpenProblem::None) {
+      report.findings.push_back({"zip-open", PreflightSeverity::error,
+                                 "Cannot read EPUB file: " + persistence::open_problem_text(path, opened.problem,
+                                                                                            opened.error,
+                                                                                            persistence::FileKind::Asset),
+                                 {}});
+      return finish();
+    }
+    file_size = opened.file.size();
   }
-  if (fd >= 0) ::close(fd);
-  if (problem != 0) {
-    report.findings.push_back(
-        {"zip-open", PreflightSeverity::error, "Cannot read EPUB file: " + std::string(std::strerror(problem)), {}});
-    return finish();
-  }
-  const auto file_size = static_cast<std::uint64_t>(info.st_size);
 
-  auto zip = archive::ZipArchive::open_file(path, preflight_limits());
+  auto zip = archive::ZipArchive::open_file(path, limits);
   if (!zip) {
     report.findings.push_back(
         {"zip-open", PreflightSeverity::error, "File is not a readable ZIP archive: " + zip.error(), {}});

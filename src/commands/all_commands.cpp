@@ -45,6 +45,7 @@ void register_all_commands(app::AppContext& app) {
   register_print_inspection_commands(app);
   register_export_pdf_commands(app);
   register_print_cover_wrap_commands(app);
+  register_print_report_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -5,6 +5,7 @@
 
 #include "json/result.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -14,6 +15,7 @@ namespace sorvel::commands {
 void register_print_spec_commands(app::AppContext& app);
 void register_print_inspection_commands(app::AppContext& app);
 void register_print_cover_wrap_commands(app::AppContext& app);
+void register_print_report_commands(app::AppContext& app);
 
 // The entry of a print command on a project: the folder's guard (held for the whole command)
 // and "Project folder not found: " for a path that is no folder.
@@ -31,5 +33,8 @@ Result<model::Book> apply_gutter_fix_to_project(const std::string& project_path)
 Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
                                                        const std::string& project_path,
                                                        const std::string& output_path);
+
+// How the cover checks reach the project's asset files (through the guarded resolver).
+domain::CoverArtFiles cover_art_files(const std::filesystem::path& project);
 
 }  // namespace sorvel::commands

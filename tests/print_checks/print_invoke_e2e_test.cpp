@@ -93,5 +93,78 @@ TEST_F(PrintInvoke, SampleBookMeasuresProofsAndWraps) {
   EXPECT_EQ(std::system(("qpdf --check " + shell_quote(wrap) + " >/dev/null").c_str()), 0);
 }
 
+
+// The checks that read the typeset sample book answer with the page count the metrics give; a
+// block of the book is proofed alone as a PDF qpdf accepts; the brief is written whole.
+TEST_F(PrintInvoke, SampleBookChecksProofAndBrief) {
+  ASSERT_EQ(invoke("create_sample_project", "{}").status, 0);
+  std::string project;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "home"))
+    if (entry.path().extension() == ".bookproj") project = entry.path().string();
+  ASSERT_FALSE(project.empty());
+  const std::string at = "{\"projectPath\":" + json_string(project);
+  const double pages = invoke("pdf_page_metrics", at + "}").value().find("pageCount")->as_double();
+
+  auto preflight = invoke("preflight_cover_wrap", at + "}");
+  ASSERT_EQ(preflight.status, 0) << preflight.err;
+  EXPECT_EQ(preflight.out.rfind("{\"retailer\":", 0), 0u) << preflight.out;
+  auto checklist = invoke("cover_wrap_checklist", at + "}");
+  ASSERT_EQ(checklist.status, 0) << checklist.err;
+  EXPECT_EQ(checklist.value().find("pageCount")->as_double(), pages);
+
+  auto risks = invoke("print_risk_report", at + ",\"channel\":\"kdp\",\"minImageDpi\":300,\"source\":\"guide\","
+                                               "\"verified\":false}");
+  ASSERT_EQ(risks.status, 0) << risks.err;
+  EXPECT_EQ(risks.value().find("pageCount")->as_double(), pages);
+  EXPECT_EQ(risks.value().find("ratesAsOf")->as_string(), "2026-08");
+  auto no_source = invoke("print_risk_report", at + ",\"channel\":\"kdp\",\"verified\":false}");
+  EXPECT_EQ(no_source.status, 1);
+  EXPECT_NE(no_source.err.find("source"), std::string::npos) << no_source.err;
+  auto score = invoke("page_score_report", at + "}");
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_EQ(score.value().find("classesChecked")->size(), 9u);
+  auto nowhere = invoke("page_score_report", "{\"projectPath\":" + json_string((root_ / "none").string()) + "}");
+  EXPECT_EQ(nowhere.err.rfind("Project folder not found: ", 0), 0u) << nowhere.err;
+
+  const std::string book = slurp(std::filesystem::path(project) / "book.json");
+  const auto nodes = book.find("\"nodes\"");
+  ASSERT_NE(nodes, std::string::npos);
+  const auto id_at = book.find("\"id\": \"", nodes) + 7;
+  const std::string node = book.substr(id_at, book.find('"', id_at) - id_at);
+  auto proof = invoke("story_block_proof", at + ",\"nodeId\":" + json_string(node) + "}");
+  ASSERT_EQ(proof.status, 0) << proof.err;
+  spit(root_ / "block.b64", proof.value().as_string());
+  ASSERT_EQ(std::system(("base64 -d " + shell_quote((root_ / "block.b64").string()) + " > " +
+                         shell_quote((root_ / "block.pdf").string()))
+                            .c_str()),
+            0);
+  EXPECT_EQ(std::system(("qpdf --check " + shell_quote((root_ / "block.pdf").string()) + " >/dev/null").c_str()), 0);
+  auto unknown = invoke("story_block_proof", at + ",\"nodeId\":\"no-such-block\"}");
+  EXPECT_EQ(unknown.err.rfind("The selected block was not found in the saved manuscript.", 0), 0u) << unknown.err;
+
+  const std::string brief = (root_ / "brief.pdf").string();
+  const std::string payload = "{\"title\":\"Print brief\",\"book_title\":\"The Specimen Book\",\"extra\":1,"
+                              "\"sections\":[{\"title\":\"costs\",\"fields\":[{\"label\":\"Paper\",\"value\":\"cream\","
+                              "\"decide\":false,\"note\":\"from the service's table\"}]}],\"footer\":\"As of today.\"}";
+  auto written = invoke("export_brief_pdf", "{\"path\":" + json_string(brief) + ",\"payload\":" + payload + "}");
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.value().as_string(), brief);
+  EXPECT_EQ(std::system(("qpdf --check " + shell_quote(brief) + " >/dev/null").c_str()), 0);
+  FILE* text = ::popen(("pdftotext " + shell_quote(brief) + " -").c_str(), "r");
+  std::string words;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, text)) words.append(buffer, n);
+  ::pclose(text);
+  EXPECT_NE(words.find("COSTS"), std::string::npos) << words;
+  EXPECT_NE(words.find("Paper: cream"), std::string::npos) << words;
+
+  const std::string refused = (root_ / "refused.pdf").string();
+  auto no_footer = invoke("export_brief_pdf", "{\"path\":" + json_string(refused) +
+                                                  ",\"payload\":{\"title\":\"T\",\"book_title\":\"B\",\"sections\":[]}}");
+  EXPECT_EQ(no_footer.status, 1);
+  EXPECT_NE(no_footer.err.find("missing field `footer`"), std::string::npos) << no_footer.err;
+  EXPECT_FALSE(std::filesystem::exists(refused));
+}
+
 }  // namespace
 }  // namespace sorvel::test_support

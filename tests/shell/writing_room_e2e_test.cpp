@@ -520,3 +520,17 @@ TEST_F(WritingRoom, SavesAfterTypingStopsKeepsTheTextWhenASaveIsRefusedAndSavesO
   EXPECT_NE(saved.find("Saved by itself."), std::string::npos);
   EXPECT_NE(saved.find("Kept through a refused save."), std::string::npos);
 }
+
+// The print panel (Ctrl+Alt+6) on the sample book: it measures the book, shows the cover wrap's
+// checklist, then the print risks and the page score of the saved book.
+TEST_F(WritingRoom, ThePrintPanelMeasuresAndChecksTheBook) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  open(book, "The Specimen Book");
+  keys("ctrl+alt+6");
+  ASSERT_TRUE(wait_page("panel", "Print"));
+  ASSERT_TRUE(wait_page("print", "measured", 120s));
+  ASSERT_TRUE(wait_page("printChecklist", "shown", 120s));
+  ASSERT_TRUE(wait_page("printChecked", "1", 120s));
+  shot("print-panel.png");
+  stop();
+}

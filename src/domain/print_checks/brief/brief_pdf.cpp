@@ -1,0 +1,146 @@
+#include "src/domain/print_checks/brief/brief_pdf.hpp"
+
+#include <unicode/unistr.h>
+
+#include <memory>
+
+#include "pdfwriter/pdfwriter.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
+#include "src/fonts/faces/resources.hpp"
+#include "src/fonts/pdf/emission.hpp"
+
+namespace sorvel::domain {
+namespace pw = sorvel::pdfwriter;
+
+namespace {
+
+constexpr double kPageWidthMm = 210, kPageHeightMm = 297;
+constexpr float kTopMm = 277, kLowestMm = 25.4f, kLineStepMm = 5.4f, kLeftMm = 20, kNoteLeftMm = 24;
+
+std::size_t scalar_count(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string upper_cased(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toUpper()
+      .toUTF8String(out);
+  return out;
+}
+
+// The page being written and the height of the next line on it.
+class BriefCursor {
+ public:
+  BriefCursor(pw::PdfDocument& document, pw::PdfLayerRef layer) : document_(document), layer_(layer) {}
+  pw::PdfLayerRef layer() const { return layer_; }
+  float y() const { return y_; }
+  Result<void> advance(float mm) {
+    y_ -= mm;
+    if (y_ >= kLowestMm) return {};
+    auto page = pw::add_pdf_page(document_, pw::mm_to_pt(kPageWidthMm), pw::mm_to_pt(kPageHeightMm), "brief");
+    if (!page) return make_error("Could not write the brief: " + page.error().display_text());
+    layer_ = page->layer;
+    y_ = kTopMm;
+    return {};
+  }
+
+ private:
+  pw::PdfDocument& document_;
+  pw::PdfLayerRef layer_;
+  float y_ = kTopMm;
+};
+
+Result<fonts::FacePtr> brief_face(fonts::FaceStyle style) {
+  auto bytes = fonts::builtin_face_bytes("Work Sans", style);
+  if (!bytes) return make_error("Could not embed the brief font: the Work Sans face is not installed");
+  auto face = fonts::LoadedFace::from_bytes(bytes);
+  if (!face) return make_error("Could not read the brief font's metrics");
+  return fonts::FacePtr(std::move(*face));
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_brief_text(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (at < text.size()) {
+    while (at < text.size() && is_space(text[at])) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !is_space(text[end])) ++end;
+    if (end == at) break;
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    if (line.empty()) {
+      line = word;
+    } else if (scalar_count(line) + 1 + scalar_count(word) <= width) {
+      line += ' ';
+      line += word;
+    } else {
+      lines.push_back(std::move(line));
+      line = word;
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief, const std::string& producer) {
+  auto made = pw::new_pdf_document(brief.title, pw::mm_to_pt(kPageWidthMm), pw::mm_to_pt(kPageHeightMm), "brief");
+  pw::PdfDocument& document = *made.document;
+  pw::set_document_info(document, "Sorvel", producer, brief.author_name);
+  auto regular = brief_face(fonts::FaceStyle::Regular);
+  if (!regular) return std::move(regular).take_error();
+  auto bold = brief_face(fonts::FaceStyle::Bold);
+  if (!bold) return std::move(bold).take_error();
+  fonts::DocumentFonts embedded(document);
+  for (const auto& face : {*regular, *bold}) {
+    if (auto font = embedded.font_ref_for_face(*face); !font)
+      return make_error("Could not embed the brief font: " + font.error().display_text());
+  }
+
+  BriefCursor cursor(document, made.layer);
+  auto draw = [&](const fonts::FacePtr& face, std::string_view text, float size, float x) {
+    fonts::emit_shaped_text(embedded, cursor.layer(), *face, {}, text, size, x, cursor.y());
+  };
+  // Each line is drawn, then the cursor steps down by the line and any extra space.
+  auto line = [&](const fonts::FacePtr& face, std::string_view text, float size, float x, float extra = 0) {
+    draw(face, text, size, x);
+    if (auto moved = cursor.advance(kLineStepMm); !moved) return moved;
+    return extra > 0 ? cursor.advance(extra) : Result<void>{};
+  };
+  auto wrapped = [&](std::string_view text, std::size_t width, float size, float x) -> Result<void> {
+    for (const auto& part : wrap_brief_text(text, width)) {
+      if (auto done = line(*regular, part, size, x); !done) return done;
+    }
+    return {};
+  };
+
+  std::string byline = brief.book_title;
+  if (!brief.author_name.empty()) byline += " \u2014 " + brief.author_name;
+  if (auto r = line(*bold, brief.title, 16, kLeftMm, 1.5f); !r) return std::move(r).take_error();
+  if (auto r = line(*regular, byline, 11, kLeftMm, 3); !r) return std::move(r).take_error();
+  for (const auto& section : brief.sections) {
+    if (auto r = cursor.advance(2); !r) return std::move(r).take_error();
+    if (auto r = line(*bold, upper_cased(section.title), 9.5f, kLeftMm, 0.5f); !r) return std::move(r).take_error();
+    for (const auto& field : section.fields) {
+      const std::string text = field.label + ": " + (field.decide ? brief.decide_marker : field.value);
+      if (auto r = wrapped(text, 92, 10, kLeftMm); !r) return std::move(r).take_error();
+      if (!field.note.empty()) {
+        if (auto r = wrapped(field.note, 96, 8.5f, kNoteLeftMm); !r) return std::move(r).take_error();
+      }
+    }
+  }
+  if (auto r = cursor.advance(3); !r) return std::move(r).take_error();
+  if (auto r = wrapped(brief.footer, 100, 8.5f, kLeftMm); !r) return std::move(r).take_error();
+
+  auto saved = pw::save_pdf_document(document);
+  if (!saved) return make_error("Could not write the brief: " + saved.error().display_text());
+  return std::move(*saved);
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,151 @@
+// What the cover wrap will do with the project's cover inputs, before it is exported: the
+// preflight findings (missing, soft or cropped artwork, spine type the printer will not hold,
+// a barcode block that does not fit or will not scan) and the checklist the print panel shows
+// (the sheet, its rectangles, the spine text, each panel's artwork and the barcode area).
+// Nothing here fails: every problem becomes a finding or a state.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "src/domain/layout/cover/cover_wrap.hpp"
+
+namespace sorvel::domain {
+
+struct PreflightFinding {
+  std::string rule_id;
+  std::string severity;  // "error" or "warning"
+  std::string message;
+  std::optional<std::string> location;
+  bool operator==(const PreflightFinding&) const = default;
+};
+SORVEL_JSON_RECORD(PreflightFinding);
+
+struct PreflightReport {
+  std::string retailer;
+  bool ok = true;
+  std::vector<PreflightFinding> findings;
+  bool operator==(const PreflightReport&) const = default;
+};
+SORVEL_JSON_RECORD(PreflightReport);
+
+struct DecodedArtwork {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// How the checks reach the project's asset files: whether the file of a stored name is there,
+// its bytes, its pixel size from the header (PNG and JPEG), and its pixels.
+struct CoverArtFiles {
+  std::function<bool(const std::string& filename)> present;
+  std::function<Result<std::string>(const std::string& filename)> read;
+  std::function<std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::string_view bytes)> measure;
+  std::function<std::optional<DecodedArtwork>(std::string_view bytes)> decode;
+};
+
+// The file name of the book's asset with that id, when its file is in the assets folder.
+std::optional<std::string> present_asset_file(const model::Book& book, const CoverArtFiles& files,
+                                              const std::optional<std::string>& asset_id);
+
+// The preflight of the wrap for the printed page count; fails only with the cover geometry's
+// sentence for a trim size or spine that cannot be drawn.
+Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
+                                                   const CoverArtFiles& files);
+
+struct LuminanceStats {
+  double mean = 0, deviation = 0;
+};
+// The tone of the back cover's artwork under the barcode block, when it has artwork that
+// decodes and the block lies on it.
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
+                                                const CoverArtFiles& files);
+// Over a rectangle given in fractions of the image, sampled on a 24 × 24 grid.
+std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y, double width,
+                                                     double height);
+
+struct CoverRect {
+  double x_in = 0, y_in = 0, width_in = 0, height_in = 0;
+  bool operator==(const CoverRect&) const = default;
+};
+SORVEL_JSON_RECORD(CoverRect);
+
+struct CoverPanels {
+  CoverRect back, spine, front, back_trim, front_trim, spine_safe, barcode;
+  bool operator==(const CoverPanels&) const = default;
+};
+SORVEL_JSON_RECORD(CoverPanels);
+
+struct SpineTextCheck {
+  std::string state;
+  std::optional<std::uint32_t> min_pages;
+  float min_type_pt = 7;
+  double safe_width_in = 0;
+  bool operator==(const SpineTextCheck&) const = default;
+};
+SORVEL_JSON_RECORD(SpineTextCheck);
+
+struct SpineLine {
+  std::string role;
+  bool bold = false;
+  float size_pt = 0;
+  double center_x_in = 0, start_y_in = 0, length_in = 0;
+  bool operator==(const SpineLine&) const = default;
+};
+SORVEL_JSON_RECORD(SpineLine);
+
+struct PanelArtCheck {
+  std::string panel;
+  std::string state;
+  std::optional<std::uint32_t> width_px, height_px;
+  std::optional<double> dpi;
+  std::uint32_t needed_width_px = 0, needed_height_px = 0;
+  bool operator==(const PanelArtCheck&) const = default;
+};
+SORVEL_JSON_RECORD(PanelArtCheck);
+
+struct BarcodeAreaCheck {
+  std::string state;
+  double width_in = 2, height_in = 1.2;
+  bool operator==(const BarcodeAreaCheck&) const = default;
+};
+SORVEL_JSON_RECORD(BarcodeAreaCheck);
+
+struct CoverWrapChecklist {
+  std::string channel, binding, paper;
+  std::uint32_t page_count = 0, spine_page_count = 0;
+  double spine_in = 0, spine_span_in = 0, width_in = 0, height_in = 0, trim_width_in = 0, trim_height_in = 0,
+         allowance_in = 0;
+  CoverPanels panels;
+  SpineTextCheck spine_text;
+  std::vector<SpineLine> spine_lines;
+  std::vector<PanelArtCheck> art;
+  BarcodeAreaCheck barcode;
+  bool allowances_verified = true;
+  std::vector<std::string> findings;
+  bool ok = true;
+  bool operator==(const CoverWrapChecklist&) const = default;
+};
+SORVEL_JSON_RECORD(CoverWrapChecklist);
+
+// The spine's typeset lines for the layout (title and author fitted to the spine text box).
+using SpineLineSetter = std::function<std::vector<SpineLine>(const CoverWrapLayout& layout)>;
+
+// Fails only with the cover geometry's sentence for a trim size or spine that cannot be drawn.
+Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std::uint32_t page_count,
+                                                    const CoverArtFiles& files, const SpineLineSetter& spine_lines);
+PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book, const CoverArtFiles& files,
+                              std::string_view panel);
+
+std::string write_preflight_report(const PreflightReport& report);
+std::string write_cover_wrap_checklist(const CoverWrapChecklist& checklist);
+
+}  // namespace sorvel::domain

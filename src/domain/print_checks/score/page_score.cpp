@@ -1,0 +1,117 @@
+#include "src/domain/print_checks/score/page_score.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "src/domain/print_checks/score/page_defects.hpp"
+
+namespace sorvel::domain {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(PageScoreFinding, "PageScoreFinding", j::RecordOptions{},
+                         j::field<&PageScoreFinding::defect_class>("class"),
+                         j::field<&PageScoreFinding::page>("page"), j::field<&PageScoreFinding::folio>("folio"),
+                         j::field<&PageScoreFinding::count>("count"),
+                         j::field<&PageScoreFinding::measure>("measure", j::optional, j::null_when_absent),
+                         j::field<&PageScoreFinding::unit>("unit"));
+SORVEL_JSON_RECORD_TABLE(PageScoreReport, "PageScoreReport", j::RecordOptions{},
+                         j::field<&PageScoreReport::findings>("findings"),
+                         j::field<&PageScoreReport::pages_scored>("pagesScored"),
+                         j::field<&PageScoreReport::lines_scored>("linesScored"),
+                         j::field<&PageScoreReport::classes_checked>("classesChecked"));
+
+namespace {
+
+using C = PageDefectClass;
+
+const char* unit_of(C c) {
+  switch (c) {
+    case C::over_loose:
+    case C::loose:
+    case C::tight:
+      return "space";
+    case C::runt:
+    case C::verse_overflow:
+    case C::spread:
+      return "mm";
+    default:
+      return "";
+  }
+}
+
+struct Tally {
+  std::uint32_t count = 0;
+  std::optional<std::int64_t> value;
+};
+
+// Occurrences by (page, class); the value of greatest magnitude wins, the earlier on ties.
+class Occurrences {
+ public:
+  void add(std::uint32_t page, C c, std::optional<std::int64_t> value) {
+    Tally& tally = map_[{page, static_cast<std::uint8_t>(c)}];
+    ++tally.count;
+    if (value && (!tally.value || magnitude(*value) > magnitude(*tally.value))) tally.value = value;
+  }
+  const auto& entries() const { return map_; }
+
+ private:
+  static std::uint64_t magnitude(std::int64_t v) {
+    return v < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  }
+  std::map<std::pair<std::uint32_t, std::uint8_t>, Tally> map_;
+};
+
+std::int64_t hundredths(double v) { return round_to_integer(v * 100); }
+
+}  // namespace
+
+PageScoreReport score_page_samples(const PageScoreCollector& samples) {
+  const auto& lines = samples.lines;
+  const float median = median_stretch_ratio(lines);
+  Occurrences found;
+  for (const auto& line : lines) {
+    if (line.justified) {
+      const double k = line.ratio >= 0 ? 1.5 : 0.25;
+      const std::int64_t gap = round_to_integer((1 + double{line.ratio} * k) * 100);
+      std::optional<C> c;
+      if (line.over_loose && line.ratio > 0)
+        c = C::over_loose;
+      else if (line.ratio - median >= 0.5f)
+        c = C::loose;
+      else if (median - line.ratio >= 0.5f)
+        c = C::tight;
+      if (c) found.add(line.page, *c, line.gap_centres.empty() ? std::nullopt : std::optional(gap));
+    }
+    if (line.line_count > 1 && line.line_index + 1 == line.line_count && line.measure > 0 &&
+        (line.word_count < 2 || line.content_width < 0.25f * line.measure))
+      found.add(line.page, C::runt, hundredths(line.content_width));
+  }
+  for (auto [page, length] : find_ladders(lines)) found.add(page, C::ladder, length);
+  for (auto [page, length] : find_rivers(lines, median)) found.add(page, C::river, length);
+  for (auto [page, length] : find_rag_stacks(lines)) found.add(page, C::rag_stack, length);
+  for (const auto& verse : samples.verse_overflows) found.add(verse.page, C::verse_overflow, hundredths(verse.overflow));
+  for (auto [page, difference] : find_uneven_spreads(lines)) found.add(page, C::spread, hundredths(difference));
+
+  std::map<std::uint32_t, std::string> folios;
+  for (const auto& line : lines) folios[line.page] = line.folio;
+  for (const auto& verse : samples.verse_overflows) folios[verse.page] = verse.folio;
+
+  PageScoreReport report;
+  for (const auto& [key, tally] : found.entries()) {
+    const C c = static_cast<C>(key.second);
+    auto folio = folios.find(key.first);
+    report.findings.push_back({kPageDefectClassNames[key.second], key.first,
+                               folio == folios.end() ? std::string() : folio->second, tally.count, tally.value,
+                               unit_of(c)});
+  }
+  report.pages_scored = static_cast<std::uint32_t>(folios.size());
+  report.lines_scored = static_cast<std::uint32_t>(lines.size());
+  report.classes_checked.assign(kPageDefectClassNames.begin(), kPageDefectClassNames.end());
+  return report;
+}
+
+std::string write_page_score_report(const PageScoreReport& report) { return j::write_compact(report); }
+
+}  // namespace sorvel::domain

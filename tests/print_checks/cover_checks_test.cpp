@@ -1,0 +1,209 @@
+// The cover wrap's preflight and checklist over a 6 × 9 in book with stand-in artwork files:
+// missing and soft artwork, the spine's rules by channel and page count, and the barcode block.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+// A stand-in image: its pixel size and one grey level, or a chequerboard of black and white.
+struct FakeArt {
+  std::uint32_t width = 0, height = 0;
+  std::uint8_t grey = 255;
+  bool chequered = false;
+};
+
+class CoverChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& print = book_.export_settings.print;
+    print.page_settings.trim_width_in = 6;
+    print.page_settings.trim_height_in = 9;
+    print.paper = "white";
+    print.channel = "kdp";
+    print.binding = "paperback";
+    book_.metadata.title = "The Long Field";
+    book_.metadata.spine_color = "#223344";
+    files_.present = [this](const std::string& name) { return art_.count(name) > 0; };
+    files_.read = [this](const std::string& name) -> Result<std::string> {
+      if (name == "locked.png") return make_error("denied");
+      return name;
+    };
+    files_.measure = [this](std::string_view name) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+      auto it = art_.find(std::string(name));
+      if (it == art_.end() || it->second.width == 0) return std::nullopt;
+      return std::make_pair(it->second.width, it->second.height);
+    };
+    files_.decode = [this](std::string_view name) -> std::optional<DecodedArtwork> {
+      auto it = art_.find(std::string(name));
+      if (it == art_.end() || it->second.width == 0) return std::nullopt;
+      const FakeArt& a = it->second;
+      DecodedArtwork image{a.width, a.height, {}};
+      image.rgba.resize(std::size_t{a.width} * a.height * 4);
+      for (std::uint32_t y = 0; y < a.height; ++y)
+        for (std::uint32_t x = 0; x < a.width; ++x) {
+          std::uint8_t v = a.chequered ? (((x / 40) + (y / 40)) % 2 ? 255 : 0) : a.grey;
+          auto* p = &image.rgba[(std::size_t{y} * a.width + x) * 4];
+          p[0] = p[1] = p[2] = v;
+          p[3] = 255;
+        }
+      return image;
+    };
+  }
+
+  void art(const std::string& id, FakeArt image, std::optional<std::string>& slot) {
+    const std::string file = id + ".png";
+    model::ImageAsset asset;
+    asset.id = id;
+    asset.filename = file;
+    asset.mime_type = "image/png";
+    book_.assets.push_back(asset);
+    if (image.width != 0 || id != "gone") art_[file] = image;
+    slot = id;
+  }
+
+  std::vector<std::string> rules(const PreflightReport& report) {
+    std::vector<std::string> out;
+    for (const auto& f : report.findings) out.push_back(f.rule_id + "/" + f.severity + "/" + f.location.value_or(""));
+    return out;
+  }
+
+  model::Book book_;
+  std::map<std::string, FakeArt> art_;
+  CoverArtFiles files_;
+};
+
+TEST_F(CoverChecks, MissingArtworkAndItsSeverity) {
+  auto report = cover_wrap_checklist_items(book_, 300, files_);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_FALSE(report->ok);
+  EXPECT_EQ(report->retailer, "kdp");
+  EXPECT_EQ(rules(*report), (std::vector<std::string>{"cover-panel-missing/error/front cover",
+                                                      "cover-panel-missing/warning/back cover"}));
+  EXPECT_EQ(report->findings[0].message,
+            "No front cover artwork is set \u2014 the wrap prints a marked placeholder there.");
+
+  book_.metadata.cover_image_asset_id = "no-such-asset";  // names no asset: the no-artwork message
+  EXPECT_EQ(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message,
+            "No front cover artwork is set \u2014 the wrap prints a marked placeholder there.");
+  art("gone", {}, book_.metadata.cover_image_asset_id);
+  EXPECT_EQ(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message,
+            "The front cover artwork is set but its file is not in the project's assets folder \u2014 the wrap "
+            "prints a marked placeholder there.");
+  art("front", {2000, 3000}, book_.metadata.cover_image_asset_id);
+  report = cover_wrap_checklist_items(book_, 300, files_);
+  EXPECT_TRUE(report->ok);
+  EXPECT_EQ(rules(*report), (std::vector<std::string>{"cover-panel-missing/warning/back cover"}));
+}
+
+TEST_F(CoverChecks, SoftAndCroppedFrontArtwork) {
+  art("front", {1600, 2560}, book_.metadata.cover_image_asset_id);
+  auto report = cover_wrap_checklist_items(book_, 300, files_);
+  ASSERT_GE(report->findings.size(), 2u);
+  EXPECT_EQ(report->findings[0].message,
+            "The front cover artwork is 1600\u00D72560px, which is 261 dpi at its printed size of 6.12\u00D79.25 in. "
+            "Printers ask for 300 dpi \u2014 supply at least 1838\u00D72775px.");
+  EXPECT_EQ(report->findings[1].message,
+            "The front cover artwork is 1600\u00D72560px but its panel is 6.12\u00D79.25 in. Filling the panel crops 6% "
+            "of the image \u2014 supply artwork at the panel's proportions to choose the crop yourself.");
+}
+
+TEST_F(CoverChecks, SpineRulesByChannelAndPages) {
+  struct Case {
+    const char* channel;
+    std::uint32_t pages;
+    std::string expected;  // empty: no spine finding
+  };
+  const std::vector<Case> cases = {
+      {"kdp", 79, "The spine is 0.180 in \u2014 too narrow for 7-point type with 1/16 in clear on each side, so it is "
+                  "left blank. Spine type needs a longer book or thicker paper."},
+      {"kdp", 78, "KDP prints spine text only on books of 80 pages or more; this one is 78 pages, so the spine is "
+                  "left blank."},
+      {"kdp", 300, ""},
+      {"ingramspark", 110, "The printable spine is 0.248 in \u2014 under the 0.25 in a printer will hold type clear "
+                           "of the trim, so the spine prints blank. Spine type needs a longer book or thicker paper."},
+  };
+  for (const auto& c : cases) {
+    book_.export_settings.print.channel = c.channel;
+    auto report = cover_wrap_checklist_items(book_, c.pages, files_);
+    ASSERT_TRUE(report) << report.error();
+    std::string found;
+    for (const auto& f : report->findings)
+      if (f.location == "spine") found = f.message;
+    EXPECT_EQ(found, c.expected) << c.channel << " " << c.pages;
+  }
+  art("spine", {60, 2775}, book_.metadata.spine_image_asset_id);  // artwork: no spine type rule
+  auto report = cover_wrap_checklist_items(book_, 78, files_);
+  for (const auto& f : report->findings) EXPECT_NE(f.rule_id, "cover-trim-safety");
+}
+
+TEST_F(CoverChecks, BarcodeFitAndTone) {
+  art("front", {2000, 3000}, book_.metadata.cover_image_asset_id);
+  art("back", {2000, 3000, 128}, book_.metadata.back_cover_image_asset_id);
+  auto report = cover_wrap_checklist_items(book_, 300, files_);
+  EXPECT_EQ(rules(*report), (std::vector<std::string>{"cover-barcode-keep-out/warning/back cover"}));
+  EXPECT_NE(report->findings[0].message.find("is dark under the 2.00\u00D71.20 in barcode block"), std::string::npos);
+  art_["back.png"] = {2000, 3000, 255, true};
+  EXPECT_NE(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message.find("is dark"), std::string::npos);
+  art_["back.png"] = {2000, 3000, 255};
+  EXPECT_TRUE(cover_wrap_checklist_items(book_, 300, files_)->findings.empty());
+
+  book_.export_settings.print.page_settings.trim_width_in = 2.2;
+  report = cover_wrap_checklist_items(book_, 300, files_);
+  bool misfit = false;
+  for (const auto& f : report->findings)
+    misfit |= f.rule_id == "cover-trim-safety" && f.severity == "error" &&
+              f.message.rfind("The 2.00\u00D71.20 in barcode block does not fit", 0) == 0;
+  EXPECT_TRUE(misfit);
+  EXPECT_FALSE(report->ok);
+}
+
+TEST_F(CoverChecks, ChecklistStates) {
+  auto spine_state = [&](std::uint32_t pages) {
+    auto list = cover_wrap_checklist_for(book_, pages, files_, nullptr);
+    return list ? list->spine_text.state : list.error();
+  };
+  std::string title = book_.metadata.title;
+  EXPECT_EQ(spine_state(72), "tooFewPages");
+  EXPECT_EQ(spine_state(80), "tooNarrow");
+  EXPECT_EQ(spine_state(120), "typeset");
+  book_.metadata.title.clear();
+  EXPECT_EQ(spine_state(120), "noText");
+  book_.metadata.title = title;
+
+  art("front", {1800, 2700}, book_.metadata.cover_image_asset_id);
+  art("back", {10, 10}, book_.metadata.back_cover_image_asset_id);
+  art_.erase("back.png");
+  auto list = cover_wrap_checklist_for(book_, 72, files_, nullptr);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->spine_page_count, 72u);
+  EXPECT_EQ(list->spine_text.min_pages, 80u);
+  const auto& front = list->art[0];
+  EXPECT_EQ(front.state, "lowRes");
+  EXPECT_NEAR(*front.dpi, 291.9, 0.05);
+  EXPECT_EQ(front.needed_width_px, 1838u);
+  EXPECT_EQ(front.needed_height_px, 2775u);
+  EXPECT_EQ(list->art[1].state, "missing");
+  EXPECT_EQ(list->art[2].state, "colour");
+  EXPECT_EQ(list->barcode.state, "noArt");
+  EXPECT_FALSE(list->findings.empty());
+
+  book_.export_settings.print.channel = "ingramspark";
+  list = cover_wrap_checklist_for(book_, 71, files_, nullptr);
+  EXPECT_EQ(list->spine_page_count, 71u);
+  EXPECT_FALSE(list->spine_text.min_pages);
+  auto json = write_cover_wrap_checklist(*list);
+  EXPECT_EQ(json.rfind("{\"channel\":\"ingramspark\",\"binding\":\"paperback\",\"paper\":\"white\",\"pageCount\":71,"
+                       "\"spinePageCount\":71,",
+                       0),
+            0u)
+      << json;
+  EXPECT_NE(json.find("\"spineText\":{\"state\":\"tooNarrow\",\"minPages\":null,\"minTypePt\":7.0,"), std::string::npos)
+      << json;
+}
+
+}  // namespace
+}  // namespace sorvel::domain

@@ -101,6 +101,17 @@ TEST_F(BranchArchiveTest, AChangedArchiveOrCanonMakesTheReviewStale) {
   EXPECT_TRUE(stored().empty());
 }
 
+// Older tools store names in code page 437 without the UTF-8 flag: decoded, they must be what
+// the inventory lists.
+TEST_F(BranchArchiveTest, ACodePage437NameIsReadAsItsText) {
+  const fs::path zip = archive("cp437");
+  auto review = review_branch_archive(book.string(), registry(), zip.string());
+  ASSERT_TRUE(review.ok()) << review.error();
+  auto restored = restore_branch_archive_locked(book.string(), registry(), *review);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(read_text(fs::path(restored->project_path) / "caf\u00e9.txt"), "cafe");
+}
+
 // Broken and hostile archives: refused with a sentence, and nothing is left in the storage folder.
 TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
   struct Case {
@@ -117,6 +128,10 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
       {"duplicate", "Archive paths must be unique regular files inside the archive"},
       {"flipped", "Archived file changed or is damaged: project/"},
       {"bomb", "The package entry “project/bomb.txt” unpacks to more than 200 times its packed size"},
+      {"mimetype-newline", "This is not a Sorvel archive"},
+      {"swapped", "Invalid archive entry order"},
+      // Upper-case digests pass the review's form check but never match the bytes read.
+      {"upper-hash", "Archived file changed or is damaged: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -52,6 +52,8 @@ elif mode == "bomb":
     entries.append(("project/bomb.txt", bytes(40 * 1024 * 1024)))
 elif mode == "duplicate":
     entries.append(entries[0])
+elif mode == "cp437":
+    entries.append(("project/caf\u00e9.txt", b"cafe"))
 
 inventory = {
     "format": "sorvel-archive",
@@ -60,7 +62,9 @@ inventory = {
     "createdAt": "2026-01-01T00:00:00+00:00",
     "generator": {"app": "test", "version": "1"},
     "book": {"title": "T", "author": "A", "language": "en", "words": 3},
-    "entries": [{"path": n, "bytes": len(b), "sha256": hashlib.sha256(b).hexdigest()} for n, b in entries],
+    "entries": [{"path": n, "bytes": len(b),
+                 "sha256": hashlib.sha256(b).hexdigest().upper() if mode == "upper-hash" else hashlib.sha256(b).hexdigest()}
+                for n, b in entries],
     "excluded": [],
     "gaps": [],
 }
@@ -69,11 +73,21 @@ if mode == "flipped":
     name, data = entries[0]
     entries[0] = (name, bytes([data[0] ^ 1]) + data[1:])
 
+class Cp437Info(zipfile.ZipInfo):
+    """A name stored in code page 437, with flag bit 11 (UTF-8) clear, as older tools write."""
+
+    def _encodeFilenameFlags(self):
+        return self.filename.encode("cp437"), self.flag_bits & ~0x800
+
+
+mimetype = b"application/x-sorvel-archive" + (b"\n" if mode == "mimetype-newline" else b"")
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr(zipfile.ZipInfo("mimetype"), b"application/x-sorvel-archive", zipfile.ZIP_STORED)
-    z.writestr("ARCHIVE.json", json.dumps(inventory))
+    first = [lambda: z.writestr(zipfile.ZipInfo("mimetype"), mimetype, zipfile.ZIP_STORED),
+             lambda: z.writestr("ARCHIVE.json", json.dumps(inventory))]
+    for write in reversed(first) if mode == "swapped" else first:
+        write()
     for name, data in entries:
-        info = zipfile.ZipInfo(name)
+        info = Cp437Info(name) if mode == "cp437" and not name.isascii() else zipfile.ZipInfo(name)
         info.compress_type = zipfile.ZIP_DEFLATED
         if name in links:
             info.create_system = 3

@@ -67,7 +67,20 @@ Value digest_value(const model::SnapshotFile& entry) {
                             {"sha256", Value(entry.sha256)}});
 }
 
-// Every draft of a version must be the version's own book.
+// Every draft of a version must be the version's own book. The base copy's files were read as
+// books when the branch was made and match the snapshot byte for byte, so for the base only the
+// owner members are looked at: reading a large book as a record is the costliest step here.
+Result<void> check_base_manuscript_owners(const DraftManuscripts& drafts, const model::BranchSnapshot& snapshot) {
+  for (const auto& [id, manuscript] : drafts.manuscripts) {
+    const Value& book_id = manuscript.document["id"];
+    if (!book_id.is_string() || book_id.as_string() != snapshot.identity.base_book_id ||
+        manuscript.document["metadata"].find("experimentalBranch")) {
+      return make_error("A draft manuscript does not match its book owner");
+    }
+  }
+  return {};
+}
+
 Result<void> check_manuscript_owners(const DraftManuscripts& drafts, const model::BranchSnapshot& snapshot,
                                      bool branch_side) {
   for (const auto& [id, manuscript] : drafts.manuscripts) {
@@ -208,8 +221,8 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   if (!branch_drafts) return std::move(branch_drafts).take_error();
   auto canon_drafts = read_draft_manuscripts(canon_roots, canon_scan->files, s.book_file);
   if (!canon_drafts) return std::move(canon_drafts).take_error();
-  for (auto [drafts, branch_side] : {std::pair{&*base_drafts, false}, std::pair{&*branch_drafts, true},
-                                     std::pair{&*canon_drafts, false}}) {
+  if (auto owned = check_base_manuscript_owners(*base_drafts, s); !owned) return std::move(owned).take_error();
+  for (auto [drafts, branch_side] : {std::pair{&*branch_drafts, true}, std::pair{&*canon_drafts, false}}) {
     if (auto owned = check_manuscript_owners(*drafts, s, branch_side); !owned) return std::move(owned).take_error();
   }
   out.canon_active_draft_id = canon_drafts->active_draft_id;

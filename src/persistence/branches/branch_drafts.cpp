@@ -1,5 +1,7 @@
 #include "src/persistence/branches/branch_drafts.hpp"
 
+#include <utility>
+
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/style/feature_records.hpp"
@@ -65,6 +67,7 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
                                                 const std::string& active_path) {
   DraftManuscripts out;
   model::DraftsState list;
+  std::optional<ReadDocument> active_read;
   auto stored = read_draft_document(roots, inventory, "drafts.json");
   if (!stored) return std::move(stored).take_error();
   if (stored->has_value()) {
@@ -80,10 +83,11 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
     auto active = read_draft_document(roots, inventory, active_path);
     if (!active) return std::move(active).take_error();
     if (!active->has_value()) return make_error("The active manuscript is missing");
+    active_read = std::move(**active);  // read once: the loop below takes it
     list.version = 1;
     list.active_draft_id = "draft-1";
-    list.drafts.push_back({"draft-1", "Draft 1", text_member((*active)->document, "createdAt"),
-                           text_member((*active)->document, "updatedAt"), 0, active_path});
+    list.drafts.push_back({"draft-1", "Draft 1", text_member(active_read->document, "createdAt"),
+                           text_member(active_read->document, "updatedAt"), 0, active_path});
   }
 
   out.active_draft_id = list.active_draft_id;
@@ -98,7 +102,9 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
     if (!meta.content_file.empty() && meta.content_file != expected) {
       return make_error("A draft's content location disagrees with its identity");
     }
-    auto manuscript = read_draft_document(roots, inventory, expected);
+    auto manuscript = active_read && expected == active_path
+                          ? Result<std::optional<ReadDocument>>(std::exchange(active_read, std::nullopt))
+                          : read_draft_document(roots, inventory, expected);
     if (!manuscript) return std::move(manuscript).take_error();
     if (!manuscript->has_value()) return make_error("A draft manuscript is missing: " + expected);
 
@@ -128,7 +134,10 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
       return make_error("A dormant manuscript is not registered in the draft list: " + file.path);
     }
   }
-  out.list_value = Value(json::Object{{"drafts", Value(std::move(elements))}});
+  // Built by moving: an initializer list would copy every manuscript once more.
+  json::Object list_object;
+  list_object.insert_or_assign("drafts", Value(std::move(elements)));
+  out.list_value = Value(std::move(list_object));
   return out;
 }
 

@@ -17,14 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using json::Value;
 
-template <class Edit>
-void edit_json(const fs::path& path, Edit edit) {
-  auto value = json::parse(read_text(path));
-  ASSERT_TRUE(value.ok()) << path;
-  edit(*value);
-  write_text(path, json::write_pretty(*value));
-}
-
 Value parsed(const std::string& text) {
   auto value = json::parse(text);
   EXPECT_TRUE(value.ok()) << text;

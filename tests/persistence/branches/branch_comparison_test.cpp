@@ -12,15 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Edits a JSON file in place through a function of its parsed value.
-template <class Edit>
-void edit_json(const fs::path& path, Edit edit) {
-  auto value = json::parse(read_text(path));
-  ASSERT_TRUE(value.ok()) << path;
-  edit(*value);
-  write_text(path, json::write_pretty(*value));
-}
-
 std::vector<std::string> summary(const BranchComparison& comparison) {
   std::vector<std::string> out;
   for (const auto& c : comparison.changes) {

@@ -7,6 +7,7 @@
 
 #include "src/persistence/branches/branch_creation.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
+#include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
@@ -15,6 +16,15 @@ namespace sorvel::persistence::testing {
 inline const std::string kWorldText =
     R"({"id":"world-1","name":"Marches","schemaVersion":12,"changeReviews":[],"assistanceDecisions":[],)"
     R"("knowledge":{"decisions":[1],"facts":[]},"entities":[{"id":"e1","bookId":"book-1","sharedBlockId":"s"}]})";
+
+// Edits a JSON file in place through a function of its parsed value.
+template <class Edit>
+void edit_json(const std::filesystem::path& path, Edit edit) {
+  auto value = json::parse(read_text(path));
+  ASSERT_TRUE(value.ok()) << path;
+  edit(*value);
+  write_text(path, json::write_pretty(*value));
+}
 
 class BranchTest : public ProjectTest {
  protected:

@@ -13,7 +13,7 @@ SORVEL_JSON_RECORD_TABLE(Anchor, "Anchor", j::RecordOptions{}, j::field<&Anchor:
 
 SORVEL_JSON_RECORD_TABLE(ReadingSource, "ReadingSource", j::refuse_unknown_keys(),
                          j::field<&ReadingSource::book_id>("bookId"),
-                         j::field<&ReadingSource::branch_id>("branchId", j::optional_defaulted));
+                         j::field<&ReadingSource::branch_id>("branchId"));
 
 SORVEL_JSON_RECORD_TABLE(Panels, "Panels", j::RecordOptions{}, j::field<&Panels::left_open>("leftOpen"),
                          j::field<&Panels::right_open>("rightOpen"),

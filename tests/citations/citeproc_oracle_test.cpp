@@ -194,8 +194,20 @@ class Citeproc : public ::testing::Test {
     std::vector<std::string> notes;
     std::string raw;
   };
+  // CSL's "———" for a repeated author list is left out: the book's styles repeat the names, and
+  // the dash would pair an entry with the wrong line of pandoc's bibliography.
+  static fs::path without_author_substitute(const char* csl) {
+    std::string text = test_support::slurp(kStyles / csl);
+    const std::string attribute = " subsequent-author-substitute=\"";
+    for (std::size_t at; (at = text.find(attribute)) != std::string::npos;)
+      text.erase(at, text.find('"', at + attribute.size()) + 1 - at);
+    const fs::path copy = folder_ / csl;
+    std::ofstream(copy) << text;
+    return copy;
+  }
+
   static Rendered pandoc(const char* csl) {
-    const std::string out = run("pandoc --citeproc --wrap=none -t plain --csl " + (kStyles / csl).string() +
+    const std::string out = run("pandoc --citeproc --wrap=none -t plain --csl " + without_author_substitute(csl).string() +
                                 " --bibliography " + (folder_ / "refs.json").string() + " " +
                                 (folder_ / "doc.md").string() + " 2>&1");
     Rendered r;
@@ -253,7 +265,7 @@ class Citeproc : public ::testing::Test {
       }
       if (best == ours) ++same_entries;
       if (loosely(best) == loosely(ours)) ++loose_entries;
-      else report_ << style << " entry\n  ours:   " << ours << "\n  pandoc: " << best << "\n";
+      if (best != ours) report_ << style << " entry\n  ours:   " << ours << "\n  pandoc: " << best << "\n";
     }
     model::Citation citation{"c", "", std::string("12"), {}, {}, {}, false};
     for (std::size_t i = 0; i < sources_->size(); ++i) {
@@ -275,7 +287,8 @@ class Citeproc : public ::testing::Test {
       theirs_text = normalized(theirs_text);
       if (ours == theirs_text) ++same_citations;
       if (loosely(ours) == loosely(theirs_text)) ++loose_citations;
-      else report_ << style << " citation\n  ours:   " << ours << "\n  pandoc: " << theirs_text << "\n";
+      if (ours != theirs_text)
+        report_ << style << " citation\n  ours:   " << ours << "\n  pandoc: " << theirs_text << "\n";
     }
     const double entry_share = static_cast<double>(loose_entries) / sources_->size();
     const double citation_share = citations ? static_cast<double>(loose_citations) / citations : 1.0;

@@ -7,6 +7,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/book/book.hpp"
 #include "model/book/derived_editions.hpp"
 #include "model/feature/library_index.hpp"
 #include "tests/records/cases.hpp"
@@ -85,6 +86,26 @@ TEST(DerivedEditions, TransactionCarriesWholeBooks) {
   ASSERT_TRUE(keyed) << keyed.error();
   EXPECT_EQ(keyed->book.id, "changed");
   EXPECT_EQ(keyed->original_book, *book);
+}
+
+// Edition ISBNs and store links as a book passed whole as a command argument carries them.
+TEST(BookMetadataParts, PositionalAndKeyedFormsFromParsedValues) {
+  run_cases({
+      {"isbns of four nulls", value_error<EditionIsbns>, "[null,null,null,null]", ""},
+      {"isbns of three", value_error<EditionIsbns>, R"(["1","2","3"])",
+       "invalid length 3, expected struct EditionIsbns with 4 elements"},
+      {"isbn as a number", value_error<EditionIsbns>, R"([null,978,null,null])",
+       "invalid type: integer `978`, expected a string"},
+      {"isbns as text", value_error<EditionIsbns>, R"("978")",
+       "invalid type: string \"978\", expected struct EditionIsbns"},
+      {"isbns with an extra key", value_error<EditionIsbns>, R"({"ebook":"1","audio":[2]})", ""},
+      {"link of two texts", value_error<StoreLink>, R"(["kobo","https://k"])", ""},
+      {"link of one text", value_error<StoreLink>, R"(["kobo"])",
+       "invalid length 1, expected struct StoreLink with 2 elements"},
+      {"link url null", value_error<StoreLink>, R"(["kobo",null])", "invalid type: null, expected a string"},
+  });
+  const EditionIsbns only_ebook = value_read<EditionIsbns>(R"({"ebook":"1","paperback":null})");
+  EXPECT_EQ(only_ebook, (EditionIsbns{std::string("1"), {}, {}, {}}));
 }
 
 TEST(LibraryIndex, ReadersFollowTheirKeyTables) {

@@ -46,6 +46,18 @@ bool section_included_for_target(const model::Section& section, std::string_view
       static_cast<const model::Section::variant&>(section));
 }
 
+void blocks_included_for_target(const std::vector<model::Section>& sections, std::string_view target,
+                                std::vector<const model::ContentNode*>& blocks) {
+  for (const model::Section& section : sections) {
+    if (!section_included_for_target(section, target)) continue;
+    if (const auto* volume = std::get_if<model::Volume>(&section)) {
+      blocks_included_for_target(volume->sections, target, blocks);
+    } else if (const auto* nodes = section_nodes(section)) {
+      for (const model::ContentNode& node : *nodes) blocks.push_back(&node);
+    }
+  }
+}
+
 const std::string& section_id(const model::Section& section) {
   return std::visit([](const auto& block) -> const std::string& { return block.id; },
                     static_cast<const model::Section::variant&>(section));

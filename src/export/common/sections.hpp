@@ -14,6 +14,11 @@ namespace sorvel::exporting {
 // itself ("epub" covers the four EPUB retailers, "audiobook" covers "audio").
 bool section_included_for_target(const model::Section& section, std::string_view target);
 
+// Appends, in book order, the blocks of every section the target includes; an included volume is
+// entered and its sections are taken the same way, a part adds nothing.
+void blocks_included_for_target(const std::vector<model::Section>& sections, std::string_view target,
+                                std::vector<const model::ContentNode*>& blocks);
+
 // The section's id, whatever its kind.
 const std::string& section_id(const model::Section& section);
 

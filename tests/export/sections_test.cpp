@@ -1,0 +1,55 @@
+// Which blocks an export target takes from the outline: volumes entered, parts empty, platform
+// lists honoured at every depth.
+#include "src/export/common/sections.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/text.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+std::vector<model::Section> outline(std::string_view text) {
+  auto read = json::read_text<std::vector<model::Section>>(text);
+  EXPECT_TRUE(read.ok()) << (read ? "" : read.error());
+  return read ? std::move(read).value() : std::vector<model::Section>{};
+}
+
+std::string block_ids(const std::vector<model::Section>& sections, std::string_view target) {
+  std::vector<const model::ContentNode*> blocks;
+  blocks_included_for_target(sections, target, blocks);
+  std::string ids;
+  for (const model::ContentNode* node : blocks) {
+    const std::string json = json::write_compact(*node);
+    const std::size_t at = json.find("\"id\":\"") + 6;
+    ids += json.substr(at, json.find('"', at) - at);
+  }
+  return ids;
+}
+
+TEST(BlocksIncludedForTarget, EntersVolumesSkipsPartsAndHonoursPlatforms) {
+  const auto p = [](const char* id) { return std::string(R"({"kind":"paragraph","id":")") + id + R"(","runs":[]})"; };
+  const std::vector<model::Section> sections = outline(
+      R"([{"kind":"front_matter","id":"f","role":"dedication","includedInPlatforms":["print"],"nodes":[)" + p("a") +
+      R"(]},{"kind":"chapter","id":"c1","title":"One","nodes":[)" + p("b") + "," + p("c") +
+      R"(]},{"kind":"Part","id":"p1","title":"Part"},)"
+      R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"chapter","id":"c2","title":"Two","nodes":[)" +
+      p("d") + R"(]},{"kind":"chapter","id":"c3","title":"Three","includedInPlatforms":["epub"],"nodes":[)" + p("e") +
+      R"(]}]},{"kind":"back_matter","id":"k","role":"notes","nodes":[)" + p("f") + "]}]");
+  ASSERT_EQ(sections.size(), 5u);
+  EXPECT_EQ(block_ids(sections, "print"), "abcdf");
+  EXPECT_EQ(block_ids(sections, "kobo"), "bcdef");  // "epub" covers the retailers
+  EXPECT_EQ(block_ids(outline(R"([{"kind":"Part","id":"p","title":"P"}])"), "print"), "");
+
+  // The list is extended, not replaced.
+  std::vector<const model::ContentNode*> blocks(1, nullptr);
+  blocks_included_for_target(sections, "print", blocks);
+  EXPECT_EQ(blocks.size(), 6u);
+  EXPECT_EQ(blocks[0], nullptr);
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

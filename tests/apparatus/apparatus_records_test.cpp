@@ -163,6 +163,8 @@ TEST(ApparatusPermissionsAndRights, ReadAndWriteBack) {
   run_cases({
       {"row empty", row, "[]", "invalid length 0, expected struct PermissionRow with 10 elements"},
       {"row cost number", row, R"({"id":"p","cost":120})", "invalid type: integer `120`, expected a string"},
+      {"row cost null", row, R"({"id":"p","cost":null})", "invalid type: null, expected a string"},
+      {"row without id", row, R"({"what":"w"})", "missing field `id`"},
       {"row eleven", row, R"(["1","2","3","4","5","6","7","8","9","10","11"])",
        "invalid length 11, expected fewer elements in array"},
       {"grant empty", grant, "[]", "invalid length 0, expected struct RightsGrant with 17 elements"},

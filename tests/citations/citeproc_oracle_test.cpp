@@ -312,10 +312,15 @@ fs::path Citeproc::folder_;
 std::ofstream Citeproc::report_;
 
 // The floors are today's agreement on these 60 references. What remains apart is by design: CSL
-// title-cases English titles in Chicago, APA and MLA, abbreviates page ranges (125–30) and adds
-// "Available at:" and "[Internet]"; it tells apart two works of one author and year (1983a,
-// 1983b) and names more authors to keep citations apart; the book's styles write "Third ed.",
-// "thesis" and the in-text forms of their own rules (Harvard "(Doe and Roe 2020, 23)").
+// title-cases English titles in Chicago, APA and MLA, curls apostrophes, abbreviates page ranges
+// (125–30) and adds "Available at:", "[Internet]" and "[Preprint]"; it tells apart two works of one
+// author and year (1983a, 1983b) and names more authors to keep citations apart; it cuts long
+// Harvard lists with et al., writes Harvard editions and links in chapters, theses and notes, drops
+// a thesis's place, and quotes Harvard titles in single marks with the comma outside. The book's
+// styles write "Third ed.", "thesis", every Harvard name, ", and" before the last of three names,
+// ". 2015" where no publisher stands before the year, and the in-text forms of their own rules
+// (Harvard "(Doe and Roe 2020, 23)"). Given names keep TeX ties and accents as the BibTeX file
+// wrote them, so their initials differ too.
 TEST_F(Citeproc, ChicagoNote) {
   compare({model::CitationStyle::ChicagoNote, "chicago-fullnote-bibliography.csl", 0.35, 0.40});
 }

@@ -5,6 +5,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/checks/check_recording.hpp"
 
 namespace sorvel::print {
 
@@ -47,6 +48,7 @@ Result<void> draw_figure(Composition& composition, const std::string& asset_id,
       !added) {
     return make_error("The picture could not be placed: " + added.error().display_text());
   }
+  record_picture(context, asset_id, width, height, picture.width, picture.height);
   context.cursor_y_mm = bottom - gap * 0.5f;
   if (has_caption) {
     draw_wrapped_aligned_text(context, *caption, caption_size, d::face_italic, {}, Alignment::centre);

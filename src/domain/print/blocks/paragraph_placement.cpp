@@ -71,7 +71,7 @@ void queue_note(PdfWriterContext& context, const std::string& id, const std::str
 
 void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
                     const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
-                    LineStatistics* statistics) {
+                    LineStatistics* statistics, const LineInParagraph* place) {
   // Natural widths first, so that a justified line can spread what is left over its spaces.
   std::vector<float> widths(line.size()), spaces(line.size(), 0.0f);
   float natural = 0, space_total = 0;
@@ -98,6 +98,8 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   }
   if (statistics) ++statistics->lines;
   context.line_log.push_back({context.page_count, y});
+  const bool recording = place && records_lines(context);
+  std::vector<float> gap_centres;
   float at = x;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
@@ -119,7 +121,24 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       draw_rule(context, at, y + offset, at + widths[i], y + offset, size * 0.055f);
     }
     at += widths[i];
-    if (spaces[i] > 0) at += spaces[i] + stretch;
+    if (spaces[i] > 0) {
+      if (recording) gap_centres.push_back(at + (spaces[i] + stretch) * 0.5f);
+      at += spaces[i] + stretch;
+    }
+  }
+  if (recording) {
+    SetLine set;
+    set.place = *place;
+    set.measure = measure;
+    set.words_width = natural;
+    set.spaces_width = space_total;
+    set.gaps = static_cast<std::uint32_t>(space_count);
+    set.words = static_cast<std::uint16_t>(line.empty() ? 0 : space_count + 1);
+    set.baseline_mm = y;
+    set.gap_centres = std::move(gap_centres);
+    set.justified = justify && space_count > 0;
+    set.ends_with_hyphen = !line.empty() && !line.back().text.empty() && line.back().text.back() == '-';
+    record_set_line(context, set);
   }
 }
 
@@ -181,10 +200,12 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
     context.cursor_y_mm -= height;
     return;
   }
+  std::vector<std::uint32_t> line_pages;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const auto& line = lines[k];
     float notes = pending_note_height(context, services, line);
     if (!line_fits(context, height + notes) && !at_page_top(context)) start_new_page(context);
+    if (records_risks(context)) line_pages.push_back(context.page_count);
     queue_line_notes(context, services, line);
     float indent = k == 0 ? style.first_line_indent_mm : 0.0f;
     float line_measure = measure - indent;
@@ -205,10 +226,13 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
       float free = std::max(0.0f, line_measure - width);
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
+    const LineInParagraph place{static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(lines.size()),
+                                !style.justify};
     draw_span_line(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
-                   line_measure, justify, &services.statistics);
+                   line_measure, justify, &services.statistics, &place);
     context.cursor_y_mm -= height;
   }
+  record_paragraph_pages(context, line_pages);
 }
 
 bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
@@ -241,12 +265,18 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
                             context.margin_left_mm + (plan->cap_x - planned_left), plan->cap_baseline);
     if (plan->cap_colour) set_fill_color(context, context.default_color);
   }
-  for (const auto& line : plan->lines) {
+  std::vector<std::uint32_t> line_pages;
+  for (std::size_t k = 0; k < plan->lines.size(); ++k) {
+    const auto& line = plan->lines[k];
     if (line.new_page_before) start_new_page(context);
+    if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
+    const LineInParagraph place{static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(plan->lines.size()),
+                                !style.justify};
     draw_span_line(context, services.layout.measurer, line.spans, style.slot, style.size_pt, x, line.baseline,
-                   line.measure, line.justify, &services.statistics);
+                   line.measure, line.justify, &services.statistics, &place);
   }
+  record_paragraph_pages(context, line_pages);
   context.cursor_y_mm = plan->baseline_after;
   return true;
 }

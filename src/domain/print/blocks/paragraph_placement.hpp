@@ -9,6 +9,7 @@
 
 #include "model/story/parts.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/context/writer_context.hpp"
 
 namespace sorvel::print {
@@ -58,7 +59,8 @@ void queue_note(PdfWriterContext& context, const std::string& id, const std::str
 // Draws one laid-out line of spans from x with its baseline at y.
 void draw_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
                     const domain::SpanLine& line, const domain::TextSlot& slot, float size_pt, float x,
-                    float y, float measure, bool justify, LineStatistics* statistics);
+                    float y, float measure, bool justify, LineStatistics* statistics,
+                    const LineInParagraph* place = nullptr);
 
 std::string joined_text(const std::vector<model::TextRun>& runs);
 model::TextRun plain_run(std::string text);

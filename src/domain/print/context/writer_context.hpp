@@ -25,6 +25,11 @@
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
+namespace sorvel::domain {
+struct PrintRiskCollector;
+struct PageScoreCollector;
+}  // namespace sorvel::domain
+
 namespace sorvel::print {
 
 inline constexpr float mm_per_pt = 0.35277778f;
@@ -101,6 +106,9 @@ struct PdfWriterContext {
   std::map<std::string, std::uint32_t> anchor_pages;
   std::vector<PageRecord> pages;
   std::vector<LoggedLine> line_log;  // every body line set, for the facing-page check
+  // The print checks' recorders for this pass, when a check installed them (see check_recording).
+  domain::PrintRiskCollector* risk_recorder = nullptr;
+  domain::PageScoreCollector* score_recorder = nullptr;
 
   // Draws the furniture and queued notes of the page being finished; set by the builder.
   std::function<void(PdfWriterContext&)> page_finisher;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "src/domain/layout/page/page_geometry.hpp"
+#include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/furniture/page_furniture.hpp"
 #include "src/domain/print/sections/book_sections.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -127,6 +128,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   context.finishing.page_number_position = print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel", book.metadata.author_name);
   context.page_finisher = [](PdfWriterContext& c) { draw_page_furniture(c); };
+  attach_check_recorders(context);
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   finish_last_page(context);

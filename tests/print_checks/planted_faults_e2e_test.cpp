@@ -146,8 +146,8 @@ TEST_F(PlantedFaults, ReportsNameThePagesThePdfShowsTheFaultsOn) {
   model::Chapter rest = one_liners("probe-b", "Bb", 120, 1);
   for (auto& node : rest.nodes) with_long.nodes.push_back(node);
   const auto probe = page_texts(typeset(write_project("Probe", {alone, with_long}, false), "probe"));
-  const auto a_first = pages_with(probe, "Aa000");
-  const auto b_first = pages_with(probe, "Bb000");
+  const auto a_first = pages_with(probe, "Aa001");
+  const auto b_first = pages_with(probe, "Bb001");
   ASSERT_EQ(a_first.size(), 1u);
   ASSERT_EQ(b_first.size(), 1u);
   ASSERT_EQ(pages_with(probe, "Omegaend"), b_first) << "the long paragraph must fit the opening page";

@@ -262,6 +262,7 @@ void register_manuscript_import_commands(app::AppContext& app) {
   app::register_command(app, "commit_manuscript_import", commit_manuscript_import);
   app::register_command(app, "reimport_last_source", reimport_last_source);
   register_manuscript_template_command(app);
+  register_reimport_commands(app);
 }
 
 }  // namespace sorvel::commands

@@ -9,5 +9,7 @@ namespace sorvel::commands {
 void register_manuscript_import_commands(app::AppContext& app);
 // download_manuscript_template (manuscript_template.cpp).
 void register_manuscript_template_command(app::AppContext& app);
+// reimport_preview, reimport_apply and reimport_docx.
+void register_reimport_commands(app::AppContext& app);
 
 }  // namespace sorvel::commands

@@ -3,6 +3,7 @@
 // the end of the book in one step, or drop it. The book is saved first, because an import is
 // prepared against the book as it is on disk.
 import { el, statusLine } from "./panel-kit.js";
+import { reimportSection } from "./reimport-section.js";
 
 export const title = "Import";
 
@@ -120,6 +121,7 @@ export async function mount(container, context) {
     el("p", {}, el("button", { type: "button", onclick: () => chooseFile() }, "Choose a file…")),
     pasted,
     el("p", {}, el("button", { type: "button", onclick: () => usePasted() }, "Read the pasted text")),
-    review, el("p", {}, commit, " ", drop), line);
+    review, el("p", {}, commit, " ", drop), line,
+    reimportSection(context));
   pasted.focus();
 }

@@ -1,0 +1,318 @@
+#include "src/import/reimport/chapter_review.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/story/render.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+// Pieces of `text` between runs of Unicode white space, empty pieces left out.
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = std::string_view::npos;
+  std::int32_t at = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  while (at < length) {
+    const std::int32_t begin = at;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), at, length, c);
+    const bool blank = c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+    if (blank && start != std::string_view::npos) {
+      pieces.push_back(text.substr(start, static_cast<std::size_t>(begin) - start));
+      start = std::string_view::npos;
+    } else if (!blank && start == std::string_view::npos) {
+      start = static_cast<std::size_t>(begin);
+    }
+  }
+  if (start != std::string_view::npos) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  for (auto piece : split_at_white_space(text)) {
+    if (!out.empty()) out += ' ';
+    out += piece;
+  }
+  return out;
+}
+
+// Trims Unicode white space at both ends, keeping the inside as it is.
+std::string trim_white_space(std::string_view text) {
+  auto pieces = split_at_white_space(text);
+  if (pieces.empty()) return "";
+  const auto* first = pieces.front().data();
+  const auto* last = pieces.back().data() + pieces.back().size();
+  return std::string(first, last);
+}
+
+std::string lower_case(const std::string& text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(text).toLower().toUTF8String(out);
+  return out;
+}
+
+std::string runs_text(const json::Value& runs) {
+  std::string out;
+  if (!runs.is_array()) return out;
+  for (const auto& run : runs.as_array())
+    if (const auto* text = run.find("text"); text && text->is_string()) out += text->as_string();
+  return out;
+}
+
+const std::set<std::string, std::less<>> kRunKinds = {"paragraph",     "block_quote", "Footnote",     "Endnote",
+                                                     "Epigraph",      "Flashback",   "DreamSequence", "Excerpt",
+                                                     "Redacted",      "NewsArticle"};
+const std::set<std::string, std::less<>> kStoryKinds = {"StoryDocument", "TextConversation", "WrittenNote",
+                                                       "SocialPost",    "Letter",           "DiaryEntry"};
+
+// The block's texts counted or shown separately: the list's items, the story block's pieces.
+std::vector<std::string> text_parts(const model::ContentNode& node, const json::Value& value,
+                                    const std::string& kind) {
+  if (kind == "heading") return {value["text"].is_string() ? value["text"].as_string() : ""};
+  if (kind == "List") {
+    std::vector<std::string> items;
+    for (const auto& item : value["items"].is_array() ? value["items"].as_array() : json::Array{})
+      items.push_back(runs_text(item["runs"]));
+    return items;
+  }
+  if (kRunKinds.contains(kind) && !kStoryKinds.contains(kind)) {
+    const auto& runs = value.find("runs") ? value["runs"] : value["content"];
+    return {runs_text(runs)};
+  }
+  return model::story_block_plain_text(node);
+}
+
+std::string join(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += texts[i];
+  }
+  return out;
+}
+
+// A block's JSON form without its own and its pictures' identities; a note reference becomes
+// the kind and position of the note it points at, so renumbered notes are no change.
+json::Value normalize_block(const json::Value& value, const std::map<std::string, json::Value>& notes) {
+  if (value.is_array()) {
+    json::Array out;
+    for (const auto& item : value.as_array()) out.push_back(normalize_block(item, notes));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  json::Object out;
+  for (const auto& [key, member] : value.as_object()) {
+    if (key == "id" || key == "assetId") continue;
+    if ((key == "footnoteRef" || key == "endnoteRef") && member.is_string()) {
+      if (auto found = notes.find(member.as_string()); found != notes.end()) {
+        out.insert_or_assign(key, found->second);
+        continue;
+      }
+    }
+    out.insert_or_assign(key, normalize_block(member, notes));
+  }
+  return out;
+}
+
+std::vector<json::Value> compare_blocks(const model::Chapter* chapter) {
+  std::vector<json::Value> values;
+  if (chapter == nullptr) return values;
+  for (const auto& node : chapter->nodes) values.push_back(json::to_value(node));
+  std::map<std::string, json::Value> notes;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto& kind = values[i]["kind"];
+    const auto& id = values[i]["id"];
+    if (kind.is_string() && (kind.as_string() == "Footnote" || kind.as_string() == "Endnote") && id.is_string())
+      notes.emplace(id.as_string(), json::Value(json::Object{{"kind", kind}, {"block", json::Value::from_uint(i + 1)}}));
+  }
+  for (auto& value : values) value = normalize_block(value, notes);
+  return values;
+}
+
+std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
+
+std::string text_list(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "," : "") + quoted(texts[i]);
+  return out + "]";
+}
+
+std::string changes_json(const ChapterChanges& changes) {
+  std::string out = std::string("{\"titleChanged\":") + (changes.title_changed ? "true" : "false") + ",\"blocks\":[";
+  for (std::size_t i = 0; i < changes.blocks.size(); ++i) {
+    const auto& change = changes.blocks[i];
+    out += (i ? "," : "") + std::string("{\"block\":") + std::to_string(change.block) + ",\"existing\":" +
+           (change.existing ? json::write_compact(*change.existing) : "null") +
+           ",\"incoming\":" + (change.incoming ? json::write_compact(*change.incoming) : "null") + "}";
+  }
+  return out + "]}";
+}
+
+}  // namespace
+
+std::vector<model::Chapter> top_level_chapters(const model::Book& book) {
+  std::vector<model::Chapter> chapters;
+  for (const auto& section : book.sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section)) chapters.push_back(*chapter);
+  return chapters;
+}
+
+std::optional<std::string> content_node_text(const model::ContentNode& node) {
+  const json::Value value = json::to_value(node);
+  const std::string kind = value["kind"].is_string() ? value["kind"].as_string() : "";
+  auto parts = text_parts(node, value, kind);
+  if (parts.empty()) return std::nullopt;
+  return join(parts, "\n");
+}
+
+std::uint64_t content_node_word_count(const model::ContentNode& node) {
+  const json::Value value = json::to_value(node);
+  const std::string kind = value["kind"].is_string() ? value["kind"].as_string() : "";
+  if (kind == "heading" || kind == "CodeBlock" || kind == "StatBlock") return 0;
+  std::uint64_t words = 0;
+  for (const auto& part : text_parts(node, value, kind)) words += split_at_white_space(part).size();
+  return words;
+}
+
+std::uint64_t chapter_word_count(const model::Chapter& chapter) {
+  std::uint64_t words = 0;
+  for (const auto& node : chapter.nodes) words += content_node_word_count(node);
+  return words;
+}
+
+std::string chapter_compare_text(const model::Chapter& chapter) {
+  std::vector<std::string> texts;
+  for (const auto& node : chapter.nodes)
+    if (auto text = content_node_text(node))
+      if (auto collapsed = collapse_white_space(*text); !collapsed.empty()) texts.push_back(std::move(collapsed));
+  return join(texts, "\n");
+}
+
+std::vector<std::string> chapter_display_texts(const model::Chapter& chapter) {
+  constexpr std::int32_t kLimit = 20'000;
+  std::vector<std::string> texts;
+  for (const auto& node : chapter.nodes) {
+    auto text = content_node_text(node);
+    if (!text) continue;
+    std::string trimmed = trim_white_space(*text);
+    if (trimmed.empty()) continue;
+    std::int32_t at = 0, count = 0;
+    const auto length = static_cast<std::int32_t>(trimmed.size());
+    while (at < length && count < kLimit) {
+      U8_FWD_1(trimmed.data(), at, length);
+      ++count;
+    }
+    trimmed.resize(static_cast<std::size_t>(at));
+    texts.push_back(std::move(trimmed));
+  }
+  return texts;
+}
+
+std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::Chapter>& saved,
+                                                       const std::vector<model::Chapter>& incoming) {
+  std::vector<std::optional<std::size_t>> matches(saved.size());
+  std::vector<bool> taken(incoming.size(), false);
+  std::vector<std::string> incoming_titles, incoming_lower;
+  for (const auto& chapter : incoming) {
+    incoming_titles.push_back(trim_white_space(chapter.title));
+    incoming_lower.push_back(lower_case(incoming_titles.back()));
+  }
+  auto first_free = [&](auto&& fits) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < incoming.size(); ++i)
+      if (!taken[i] && fits(i)) return i;
+    return std::nullopt;
+  };
+  for (std::size_t s = 0; s < saved.size(); ++s) {
+    const std::string title = trim_white_space(saved[s].title);
+    auto found = first_free([&](std::size_t i) { return incoming_titles[i] == title; });
+    if (!found) {
+      const std::string lower = lower_case(title);
+      found = first_free([&](std::size_t i) { return incoming_lower[i] == lower; });
+    }
+    if (!found && saved[s].chapter_number)
+      found = first_free([&](std::size_t i) { return incoming[i].chapter_number == saved[s].chapter_number; });
+    if (found) {
+      taken[*found] = true;
+      matches[s] = found;
+    }
+  }
+  return matches;
+}
+
+Result<std::optional<ChapterChanges>> compare_chapter_content(const model::Chapter* saved,
+                                                             const model::Chapter& incoming) {
+  const auto existing = compare_blocks(saved);
+  const auto arriving = compare_blocks(&incoming);
+  ChapterChanges changes;
+  for (std::size_t i = 0; i < std::max(existing.size(), arriving.size()); ++i) {
+    if (i < existing.size() && i < arriving.size() && existing[i] == arriving[i]) continue;
+    BlockChange change{i + 1, std::nullopt, std::nullopt};
+    if (i < existing.size()) change.existing = existing[i];
+    if (i < arriving.size()) change.incoming = arriving[i];
+    changes.blocks.push_back(std::move(change));
+  }
+  changes.title_changed = saved != nullptr && saved->title != incoming.title;
+  if (changes.blocks.empty() && !changes.title_changed) return std::optional<ChapterChanges>();
+  return std::optional<ChapterChanges>(std::move(changes));
+}
+
+Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::vector<model::Chapter>& incoming) {
+  const auto saved = top_level_chapters(saved_book);
+  const auto matches = match_chapters(saved, incoming);
+  std::vector<std::optional<std::size_t>> saved_of(incoming.size());
+  for (std::size_t s = 0; s < matches.size(); ++s)
+    if (matches[s]) saved_of[*matches[s]] = s;
+
+  ChapterReview review;
+  review.chapters = "[";
+  review.unmatched_existing = "[";
+  review.incoming_texts = "[";
+  review.existing_texts = "[";
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    const auto& chapter = incoming[i];
+    const model::Chapter* match = saved_of[i] ? &saved[*saved_of[i]] : nullptr;
+    const bool text_changed = match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
+    auto content = compare_chapter_content(match, chapter);
+    if (!content) return std::move(content).take_error();
+    const bool changed = text_changed || content->has_value();
+    std::string row = "{\"incomingIndex\":" + std::to_string(i) + ",\"incomingTitle\":" + quoted(chapter.title) +
+                      ",\"incomingWordCount\":" + std::to_string(chapter_word_count(chapter)) +
+                      ",\"status\":" + (match ? "\"matched\"" : "\"new\"");
+    if (match)
+      row += ",\"matchedSectionId\":" + quoted(match->id) + ",\"existingTitle\":" + quoted(match->title) +
+             ",\"existingWordCount\":" + std::to_string(chapter_word_count(*match));
+    row += std::string(",\"changed\":") + (changed ? "true" : "false") +
+           ",\"textChanged\":" + (text_changed ? "true" : "false");
+    if (*content) row += ",\"content\":" + changes_json(**content);
+    row += std::string(",\"reordered\":") + (match && *saved_of[i] != i ? "true" : "false") + "}";
+    const char* comma = i ? "," : "";
+    review.chapters += comma + row;
+    review.incoming_texts += comma + text_list(chapter_display_texts(chapter));
+    review.existing_texts += comma + text_list(match ? chapter_display_texts(*match) : std::vector<std::string>{});
+  }
+  bool first = true;
+  for (std::size_t s = 0; s < saved.size(); ++s) {
+    if (matches[s]) continue;
+    review.unmatched_existing += std::string(first ? "" : ",") + "{\"sectionId\":" + quoted(saved[s].id) +
+                                 ",\"title\":" + quoted(saved[s].title) +
+                                 ",\"wordCount\":" + std::to_string(chapter_word_count(saved[s])) + "}";
+    first = false;
+  }
+  review.chapters += "]";
+  review.unmatched_existing += "]";
+  review.incoming_texts += "]";
+  review.existing_texts += "]";
+  return review;
+}
+
+}  // namespace sorvel::importers

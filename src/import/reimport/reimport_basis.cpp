@@ -1,0 +1,252 @@
+#include "src/import/reimport/reimport_basis.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "src/import/manuscript_preparation.hpp"
+#include "src/import/reimport/chapter_review.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace p = sorvel::persistence;
+
+std::string lower_extension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.size() <= 1) return "";
+  extension.erase(0, 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return extension;
+}
+
+}  // namespace
+
+const char* reimport_format_word(model::ReimportFormat format) {
+  switch (format) {
+    case model::ReimportFormat::docx: return "docx";
+    case model::ReimportFormat::markdown: return "markdown";
+    case model::ReimportFormat::rtf: return "rtf";
+    case model::ReimportFormat::odt: return "odt";
+    case model::ReimportFormat::txt: return "txt";
+  }
+  return "txt";
+}
+
+namespace {
+
+const char* format_word(model::ReimportFormat format) { return reimport_format_word(format); }
+
+// The format word the preparation's readers take.
+std::string reader_format(model::ReimportFormat format) {
+  return format == model::ReimportFormat::markdown ? "md" : format_word(format);
+}
+
+bool extension_fits(model::ReimportFormat format, const std::string& extension) {
+  if (format == model::ReimportFormat::markdown) return extension == "markdown" || extension == "md";
+  return extension == format_word(format);
+}
+
+// Picture references of a block at any depth: "assetId" (plain) and keys ending in "AssetId".
+void collect_references(const json::Value& value, std::set<std::string>& all, std::set<std::string>& plain) {
+  if (value.is_array()) {
+    for (const auto& item : value.as_array()) collect_references(item, all, plain);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (const auto& [key, member] : value.as_object()) {
+    const bool plain_key = key == "assetId";
+    const bool other_key = key.size() > 7 && key.ends_with("AssetId");
+    if ((plain_key || other_key) && member.is_string() && !member.as_string().empty()) {
+      all.insert(member.as_string());
+      if (plain_key) plain.insert(member.as_string());
+    }
+    collect_references(member, all, plain);
+  }
+}
+
+bool bad_file_name(const std::string& name) {
+  return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
+}
+
+}  // namespace
+
+Result<void> check_reimport_source(const std::filesystem::path& project, const std::filesystem::path& source,
+                                   model::ReimportFormat format) {
+  struct stat info {};
+  if (::stat(project.c_str(), &info) != 0) return make_error("REIMPORT_PROJECT_MISSING");
+  if (::stat(source.c_str(), &info) != 0) return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
+  if (!extension_fits(format, lower_extension(source)))
+    return make_error(std::string("REIMPORT_WRONG_FORMAT:") + format_word(format));
+  if (::stat(source.c_str(), &info) != 0) return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
+  if (info.st_size == 0) return make_error(coded_import_error("REIMPORT_EMPTY", source));
+  return {};
+}
+
+Result<std::string> illustration_revision(const model::Book& book, const std::filesystem::path& project_folder,
+                                          const std::string& assets_dir) {
+  std::set<std::string> all, plain;
+  for (const auto& chapter : top_level_chapters(book)) collect_references(json::to_value(chapter.nodes), all, plain);
+  std::string folder = assets_dir;
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  const p::TransactionOwners owners{{"book", project_folder}};
+  json::Object digests;  // ids in byte order
+  for (const auto& id : all) {
+    const auto count = std::count_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });
+    if (count > 1) return make_error("An illustration has duplicate asset identities. Repair it before reimporting.");
+    if (count == 0) {
+      if (plain.contains(id)) digests.insert_or_assign(id, json::Value());
+      continue;
+    }
+    const auto& asset = *std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });
+    if (bad_file_name(asset.filename)) return make_error("The illustration has an invalid filename: " + asset.filename);
+    auto path = p::resolve_transaction_path(owners, "book", folder + "/" + asset.filename);
+    if (!path) return std::move(path).take_error();
+    auto bytes = p::read_file_if_present(*path, p::FileKind::Asset, p::Links::Refuse);
+    if (!bytes) return make_error("Could not read illustration " + asset.filename + ": " + bytes.error());
+    digests.insert_or_assign(id, *bytes ? json::Value(p::content_hash_hex(**bytes)) : json::Value());
+  }
+  return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
+}
+
+Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, const std::filesystem::path& source,
+                                            model::ReimportFormat format) {
+  for (const auto& section : baseline.book.sections)
+    if (std::holds_alternative<model::Volume>(section)) return make_error("REIMPORT_VOLUMES_UNSUPPORTED");
+  auto canonical = p::canonical_path(source);
+  if (!canonical) return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
+  struct stat info {};
+  if (::stat(canonical->c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return make_error(coded_import_error("REIMPORT_NOT_A_FILE", source));
+  auto bytes = p::read_file(*canonical, p::FileKind::Asset, p::Links::Follow);
+  if (!bytes) return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
+  auto images = illustration_revision(baseline.book, baseline.project_folder, baseline.manifest.assets_dir);
+  if (!images) return std::move(images).take_error();
+  ReimportBasis basis;
+  basis.review.project_path = baseline.project_folder.string();
+  basis.review.source_path = canonical->string();
+  basis.review.format = format;
+  basis.review.book_sha256 = p::content_hash_hex(baseline.book_bytes);
+  basis.review.manifest_sha256 = p::content_hash_hex(baseline.manifest_bytes);
+  basis.review.source_sha256 = p::content_hash_hex(*bytes);
+  basis.review.images_sha256 = std::move(*images);
+  basis.source_bytes = std::move(*bytes);
+  return basis;
+}
+
+Result<model::Book> read_reimport_source(model::ReimportFormat format, const std::filesystem::path& source,
+                                         const std::string& bytes, const std::filesystem::path& staging) {
+  const auto name = source.filename();
+  if (name.empty()) return make_error("REIMPORT_NOT_A_FILE");
+  const auto copy = staging / name;
+  if (auto written = p::write_file_atomically(copy, bytes); !written)
+    return make_error(coded_import_error("REIMPORT_UNREADABLE", copy));
+  auto prepared = prepare_manuscript(copy, staging, reader_format(format), ChapterSplit::Automatic,
+                                     [](std::string_view, std::uint32_t, std::uint32_t) {});
+  if (!prepared) return std::move(prepared).take_error();
+  return std::move(prepared->book);
+}
+
+DecisionCounts apply_chapter_decisions(model::Book& book, const std::vector<model::Chapter>& incoming,
+                                       const std::optional<std::vector<model::ReimportDecision>>& decisions) {
+  std::vector<bool> selected(incoming.size(), !decisions.has_value());
+  if (decisions)
+    for (const auto& decision : *decisions)
+      if (decision.incoming_index < incoming.size())
+        selected[decision.incoming_index] = decision.action == model::ReimportAction::accept;
+
+  const auto saved = top_level_chapters(book);
+  const auto matches = match_chapters(saved, incoming);
+  std::vector<std::optional<std::string>> target(incoming.size());
+  for (std::size_t s = 0; s < matches.size(); ++s)
+    if (matches[s]) target[*matches[s]] = saved[s].id;
+
+  auto chapter_at = [&](const std::string& id) {
+    return std::find_if(book.sections.begin(), book.sections.end(), [&](const model::Section& section) {
+      const auto* chapter = std::get_if<model::Chapter>(&section);
+      return chapter && chapter->id == id;
+    });
+  };
+
+  DecisionCounts counts;
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    if (!selected[i] || !target[i]) continue;
+    auto found = chapter_at(*target[i]);
+    if (found == book.sections.end()) continue;
+    auto& chapter = std::get<model::Chapter>(*found);
+    chapter.title = incoming[i].title;
+    chapter.nodes = incoming[i].nodes;
+    ++counts.applied;
+  }
+
+  std::optional<std::string> anchor;
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    if (target[i]) {
+      anchor = target[i];
+      continue;
+    }
+    if (!selected[i]) continue;
+    auto place = book.sections.end();
+    if (anchor && chapter_at(*anchor) != book.sections.end()) {
+      place = std::next(chapter_at(*anchor));
+    } else {
+      auto is = [&](auto kind) {
+        return std::find_if(book.sections.begin(), book.sections.end(), [&](const model::Section& section) {
+          return std::holds_alternative<decltype(kind)>(section);
+        });
+      };
+      place = is(model::Chapter{});
+      if (place == book.sections.end()) place = is(model::BackMatterBlock{});
+    }
+    book.sections.insert(place, model::Section(incoming[i]));
+    anchor = incoming[i].id;
+    ++counts.inserted;
+  }
+
+  if (counts.inserted > 0) {
+    std::uint32_t number = 1;
+    for (auto& section : book.sections) {
+      auto* chapter = std::get_if<model::Chapter>(&section);
+      if (chapter == nullptr) continue;
+      if (chapter->numbered.value_or(true))
+        chapter->chapter_number = number++;
+      else
+        chapter->chapter_number.reset();
+    }
+  }
+  book.updated_at = p::current_timestamp();
+  counts.skipped = incoming.size() - counts.applied - counts.inserted;
+  return counts;
+}
+
+Result<std::vector<model::ImageAsset>> merge_accepted_images(model::Book& book,
+                                                             const std::vector<model::ImageAsset>& incoming) {
+  std::set<std::string> referenced, plain;
+  collect_references(json::to_value(book.sections), referenced, plain);
+  std::vector<model::ImageAsset> accepted;
+  for (const auto& image : incoming) {
+    if (!referenced.contains(image.id)) continue;
+    auto same = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == image.id; });
+    if (same != book.assets.end()) {
+      if (json::to_value(*same) != json::to_value(image))
+        return make_error("An accepted image conflicts with an existing manuscript image.");
+    } else {
+      book.assets.push_back(image);
+    }
+    accepted.push_back(image);
+  }
+  return accepted;
+}
+
+}  // namespace sorvel::importers

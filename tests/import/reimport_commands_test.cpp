@@ -1,0 +1,139 @@
+// The re-import commands as the front end calls them: a review that writes nothing, an apply
+// guarded by the review's fingerprint, and the refusals of a source that does not fit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "json/text.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/app/managed_states.hpp"
+#include "src/app/startup.hpp"
+#include "src/commands/all_commands.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = sorvel::persistence::testing;
+
+std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
+
+class ReimportCommands : public pt::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    app_ = std::make_unique<app::AppContext>(2, 2);
+    app::StartupOptions options;
+    options.register_commands = commands::register_all_commands;
+    app::start_application(*app_, options);
+    project_ = make_project();
+  }
+  void TearDown() override {
+    app_.reset();
+    ProjectTest::TearDown();
+  }
+  app::Answer call(const std::string& name, const std::string& args) {
+    return app::invoke_and_wait(*app_, app::CommandRequest{name, args, false, nullptr});
+  }
+  fs::path write(const std::string& name, const std::string& text) {
+    std::ofstream(root() / name, std::ios::binary) << text;
+    return root() / name;
+  }
+  std::string paths(const fs::path& source, const std::string& format) {
+    return R"({"projectPath":)" + quoted(project_.string()) + R"(,"sourcePath":)" + quoted(source.string()) +
+           R"(,"format":")" + format + "\"";
+  }
+  app::Answer preview(const fs::path& source, const std::string& format = "markdown") {
+    return call("reimport_preview", paths(source, format) + "}");
+  }
+  app::Answer apply(const fs::path& source, const std::string& decisions, const std::string& expected) {
+    return call("reimport_apply", paths(source, "markdown") + R"(,"decisions":)" + decisions + R"(,"expected":)" +
+                                      expected + "}");
+  }
+  std::string saved_book() { return pt::read_text(project_ / "book.json"); }
+
+  std::unique_ptr<app::AppContext> app_;
+  fs::path project_;
+};
+
+TEST_F(ReimportCommands, PreviewThenApplyTheAcceptedChapters) {
+  const auto source = write("Draft.MD", "# One\n\nHello there.\n\n# Fresh\n\nNew words.\n");
+  const std::string before = saved_book();
+  auto answer = preview(source);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(saved_book(), before);
+  auto review = json::parse(*answer);
+  ASSERT_TRUE(review);
+  const auto& rows = (*review)["chapters"];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["matchedSectionId"], json::Value("c1"));
+  EXPECT_EQ(rows[0]["textChanged"], json::Value(true));
+  EXPECT_EQ(rows[1]["status"], json::Value("new"));
+  EXPECT_EQ((*review)["branchLabel"], json::Value());
+  EXPECT_NE(answer->find(R"("branchLabel":null)"), std::string::npos);
+  EXPECT_EQ((*review)["incomingTexts"][0][0], json::Value("Hello there."));
+  EXPECT_EQ((*review)["bookTitle"], json::Value("T"));
+  const std::string expected = json::write_compact((*review)["review"]);
+  EXPECT_EQ((*review)["review"].size(), 7u);
+
+  // The new chapter is skipped: only "One" changes.
+  auto applied = apply(source, R"([{"incomingIndex":1,"action":"skip"},[0,"accept"]])", expected);
+  ASSERT_TRUE(applied) << applied.error();
+  EXPECT_EQ(*applied, R"({"applied":1,"skipped":1,"inserted":0,"comments":0,"commentsDropped":0})");
+  auto book = pt::book_from(saved_book());
+  ASSERT_EQ(book.sections.size(), 1u);
+  const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  EXPECT_EQ(chapter.id, "c1");
+  ASSERT_EQ(chapter.nodes.size(), 1u);
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs[0].text, "Hello there.");
+  EXPECT_NE(pt::read_text(project_ / "reimport-source.json").find(R"("format": "markdown")"), std::string::npos);
+  EXPECT_FALSE(fs::exists(project_ / ".manuscript-import-transaction"));
+
+  // The review no longer describes the book.
+  const std::string after = saved_book();
+  EXPECT_EQ(apply(source, "[]", expected).error(), "REIMPORT_REVIEW_CHANGED");
+  EXPECT_EQ(saved_book(), after);
+}
+
+TEST_F(ReimportCommands, AnEditedSourceOrANothingToApplyWritesNothing) {
+  const auto source = write("Draft.md", "# One\n\nHello.\n");
+  auto answer = preview(source);
+  ASSERT_TRUE(answer) << answer.error();
+  const std::string expected = json::write_compact((*json::parse(*answer))["review"]);
+  const std::string before = saved_book();
+  // Nothing accepted: nothing written, and the review still holds.
+  EXPECT_EQ(*apply(source, "[]", expected), R"({"applied":0,"skipped":1,"inserted":0,"comments":0,"commentsDropped":0})");
+  EXPECT_EQ(saved_book(), before);
+  write("Draft.md", "# One\n\nHello again.\n");
+  EXPECT_EQ(apply(source, "[[0,\"accept\"]]", expected).error(), "REIMPORT_REVIEW_CHANGED");
+  EXPECT_EQ(saved_book(), before);
+}
+
+TEST_F(ReimportCommands, RefusesSourcesThatDoNotFit) {
+  const auto empty = write("empty.md", "");
+  const auto text_named_md = write("Chapters.md", "# One\n");
+  write("notes.odt", "not really");
+  EXPECT_EQ(preview(empty).error(), "REIMPORT_EMPTY:empty.md");
+  EXPECT_EQ(preview(text_named_md, "txt").error(), "REIMPORT_WRONG_FORMAT:txt");
+  EXPECT_EQ(preview(root() / "gone.md").error(), "REIMPORT_SOURCE_MISSING:gone.md");
+  const std::string project = R"({"projectPath":)" + quoted(project_.string());
+  auto answer = preview(text_named_md);
+  ASSERT_TRUE(answer) << answer.error();
+  const std::string expected = json::write_compact((*json::parse(*answer))["review"]);
+  auto docx = [&](const fs::path& path) {
+    return call("reimport_docx", project + R"(,"docxPath":)" + quoted(path.string()) + R"(,"expected":)" + expected + "}");
+  };
+  EXPECT_EQ(docx(root() / "none.docx").error(), "REIMPORT_SOURCE_MISSING:none.docx");
+  EXPECT_EQ(docx(root() / "notes.odt").error(), "REIMPORT_WRONG_FORMAT:docx");
+  // A fingerprint with a key too many is refused before anything is read.
+  std::string extra = expected;
+  extra.insert(1, R"("more":1,)");
+  auto refused = apply(text_named_md, "[]", extra);
+  EXPECT_NE(refused.error().find("unknown field"), std::string::npos) << refused.error();
+  EXPECT_NE(apply(text_named_md, R"([{"incomingIndex":-1,"action":"accept"}])", expected).error().find("decisions"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvel::importers

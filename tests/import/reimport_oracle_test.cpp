@@ -1,0 +1,131 @@
+// Re-import of a manuscript that LibreOffice rewrote: a chapter edited, one removed, one added.
+// The original DOCX comes from pandoc, the changed one from LibreOffice; the chapter texts we
+// take in are the lines pandoc reads from the changed file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "json/text.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/app/startup.hpp"
+#include "src/commands/all_commands.hpp"
+#include "tests/import/run_command.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = sorvel::persistence::testing;
+using testing::run_command;
+
+std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+class ReimportOracle : public pt::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    if (run_command("command -v pandoc").empty() || run_command("command -v soffice").empty())
+      GTEST_SKIP() << "pandoc and LibreOffice are needed";
+    app_ = std::make_unique<app::AppContext>(2, 2);
+    app::StartupOptions options;
+    options.register_commands = commands::register_all_commands;
+    app::start_application(*app_, options);
+    project_ = make_project();
+  }
+  void TearDown() override {
+    app_.reset();
+    ProjectTest::TearDown();
+  }
+  app::Answer call(const std::string& name, const std::string& args) {
+    return app::invoke_and_wait(*app_, app::CommandRequest{name, args, false, nullptr});
+  }
+  json::Value parsed(const app::Answer& answer) {
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error());
+    auto value = json::parse(answer ? *answer : "null");
+    return value ? *value : json::Value();
+  }
+  std::string project_arg() { return R"({"projectPath":)" + quoted(project_.string()); }
+
+  std::unique_ptr<app::AppContext> app_;
+  fs::path project_;
+};
+
+TEST_F(ReimportOracle, AChangedDocxPairsAndAppliesChapterByChapter) {
+  const std::string dir = "cd '" + root().string() + "' && ";
+  std::ofstream(root() / "v1.md") << "# Chapter One\n\nThe opening.\n\n# Chapter Two\n\nThe middle.\n\n"
+                                     "# Chapter Three\n\nThe close.\n";
+  std::ofstream(root() / "v2.md") << "# Chapter One\n\nThe opening, *rewritten* by the editor.\n\n"
+                                     "# Chapter Three\n\nThe close.\n\n# Chapter Four\n\nAn epilogue of sorts.\n";
+  run_command(dir + "pandoc -o v1.docx v1.md && pandoc -o v2.odt v2.md");
+  run_command(dir + "HOME='" + (root() / "home").string() +
+              "' timeout 120 soffice --headless --convert-to docx --outdir lo v2.odt >/dev/null 2>&1");
+  const auto changed = root() / "lo" / "v2.docx";
+  ASSERT_TRUE(fs::exists(changed));
+
+  // The first import, committed as the whole book.
+  auto prepared = parsed(call("prepare_manuscript_import", project_arg() + R"(,"sourcePath":)" +
+                                                               quoted((root() / "v1.docx").string()) +
+                                                               R"(,"format":"docx"})"));
+  ASSERT_TRUE(prepared.is_object());
+  auto book = pt::book_from(pt::read_text(project_ / "book.json"));
+  auto incoming = json::read_value<model::Book>(prepared["book"]);
+  ASSERT_TRUE(incoming);
+  book.sections = incoming->sections;
+  ASSERT_TRUE(call("commit_manuscript_import", project_arg() + R"(,"preparationIds":[)" +
+                                                   quoted(prepared["preparationId"].as_string()) + R"(],"book":)" +
+                                                   json::write_compact(book) + "}"));
+
+  auto review = parsed(call("reimport_preview", project_arg() + R"(,"sourcePath":)" + quoted(changed.string()) +
+                                                    R"(,"format":"docx"})"));
+  const auto& rows = review["chapters"];
+  ASSERT_EQ(rows.size(), 3u);
+  auto row = [&](std::size_t i) {
+    return rows[i]["incomingTitle"].as_string() + "|" + rows[i]["status"].as_string() + "|" +
+           (rows[i]["textChanged"].as_bool() ? "text" : "") + "|" + (rows[i]["reordered"].as_bool() ? "moved" : "");
+  };
+  EXPECT_EQ(row(0), "Chapter One|matched|text|");
+  EXPECT_EQ(row(1), "Chapter Three|matched||moved");
+  EXPECT_EQ(row(2), "Chapter Four|new|text|");
+  ASSERT_EQ(review["unmatchedExisting"].size(), 1u);
+  EXPECT_EQ(review["unmatchedExisting"][0]["title"], json::Value("Chapter Two"));
+
+  auto result = parsed(call("reimport_docx", project_arg() + R"(,"docxPath":)" + quoted(changed.string()) +
+                                                 R"(,"expected":)" + json::write_compact(review["review"]) + "}"));
+  EXPECT_EQ(result["matchedCount"], json::Value(2));
+  EXPECT_EQ(result["newCount"], json::Value(1));
+
+  // The removed chapter stays; the others read as pandoc reads the changed file.
+  auto saved = pt::book_from(pt::read_text(project_ / "book.json"));
+  std::vector<std::string> ours, titles;
+  for (const auto& section : saved.sections) {
+    const auto& chapter = std::get<model::Chapter>(section);
+    titles.push_back(chapter.title + "#" + std::to_string(chapter.chapter_number.value_or(0)));
+    if (chapter.title == "Chapter Two") continue;
+    ours.push_back(chapter.title);
+    for (const auto& node : chapter.nodes)
+      if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
+        std::string text;
+        for (const auto& run : paragraph->runs) text += run.text;
+        ours.push_back(text);
+      }
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Chapter One#1", "Chapter Two#2", "Chapter Three#3", "Chapter Four#4"}));
+  EXPECT_EQ(ours, lines_of(run_command("pandoc -t plain --wrap=none '" + changed.string() + "'")));
+  EXPECT_EQ(parsed(call("reimport_last_source", project_arg() + "}"))["path"], json::Value(fs::canonical(changed).string()));
+}
+
+}  // namespace
+}  // namespace sorvel::importers

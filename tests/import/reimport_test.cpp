@@ -1,0 +1,218 @@
+// Re-import's chapter pairing, its comparison of a changed chapter, and the author's decisions
+// applied to a book.
+#include <gtest/gtest.h>
+
+#include "json/text.hpp"
+#include "src/import/reimport/chapter_review.hpp"
+#include "src/import/reimport/reimport_basis.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+model::ContentNode paragraph(const std::string& text, const std::string& id = "p") {
+  model::Paragraph p;
+  p.id = id;
+  p.runs.push_back(model::TextRun{.text = text});
+  return p;
+}
+
+model::Chapter chapter(const std::string& id, const std::string& title, std::vector<std::string> texts = {},
+                       std::optional<std::uint32_t> number = std::nullopt) {
+  model::Chapter c;
+  c.id = id;
+  c.title = title;
+  c.chapter_number = number;
+  for (const auto& text : texts) c.nodes.push_back(paragraph(text, id + "-" + std::to_string(c.nodes.size())));
+  return c;
+}
+
+std::vector<std::optional<std::size_t>> pairs(std::vector<model::Chapter> saved, std::vector<model::Chapter> incoming) {
+  return match_chapters(saved, incoming);
+}
+
+TEST(ReimportMatching, PairsByTitleThenCaseThenNumber) {
+  using P = std::vector<std::optional<std::size_t>>;
+  // Moved chapters keep their pairs.
+  EXPECT_EQ(pairs({chapter("a", "One"), chapter("b", "Two")}, {chapter("x", "Two"), chapter("y", "One")}), (P{1, 0}));
+  // Case and surrounding spaces (a no-break space too) do not hide a title.
+  EXPECT_EQ(pairs({chapter("a", "Chapter One")}, {chapter("x", "\u00a0 chapter one ")}), (P{0}));
+  // A retitled chapter pairs by its number, unless a title took that chapter first.
+  EXPECT_EQ(pairs({chapter("a", "Old", {}, 2)}, {chapter("x", "New", {}, 1), chapter("y", "Newer", {}, 2)}), (P{1}));
+  EXPECT_EQ(pairs({chapter("a", "Old", {}, 1), chapter("b", "Later", {}, 2)},
+                  {chapter("x", "Later", {}, 1)}),
+            (P{std::nullopt, 0}) );
+  // Two incoming chapters with one saved title: the first pairs.
+  EXPECT_EQ(pairs({chapter("a", "Same")}, {chapter("x", "Same"), chapter("y", "Same")}), (P{0}));
+  // Untitled chapters pair off in order.
+  EXPECT_EQ(pairs({chapter("a", ""), chapter("b", "")}, {chapter("x", ""), chapter("y", "")}), (P{0, 1}));
+}
+
+TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
+  model::Book saved;
+  model::FrontMatterBlock front;
+  front.id = "f";
+  saved.sections = {front, chapter("a", "One", {"First  words here."}), chapter("b", "Two", {"Second."}),
+                    chapter("c", "Gone", {"Old."})};
+  std::vector<model::Chapter> incoming = {chapter("x", "Two", {"Second."}), chapter("y", "One", {"First words\nhere."}),
+                                          chapter("z", "Fresh", {"New text, five words."})};
+  auto review = review_chapters(saved, incoming);
+  ASSERT_TRUE(review) << review.error();
+  auto rows = json::parse(review->chapters);
+  ASSERT_TRUE(rows);
+  // A moved chapter is reordered; block ids never count.
+  EXPECT_EQ(json::write_compact((*rows)[0]),
+            R"({"changed":false,"existingTitle":"Two","existingWordCount":1,"incomingIndex":0,"incomingTitle":"Two",)"
+            R"("incomingWordCount":1,"matchedSectionId":"b","reordered":true,"status":"matched","textChanged":false})");
+  // Spacing alone leaves the text unchanged, though the block itself differs.
+  EXPECT_EQ((*rows)[1]["textChanged"], json::Value(false));
+  EXPECT_EQ((*rows)[1]["changed"], json::Value(true));
+  EXPECT_EQ((*rows)[1]["content"]["blocks"].size(), 1u);
+  // A new chapter: no saved side at all, every block a change.
+  EXPECT_EQ(review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
+            R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
+            R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":1,"existing":null,)"
+            R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
+  EXPECT_EQ(review->unmatched_existing, R"([{"sectionId":"c","title":"Gone","wordCount":1}])");
+  EXPECT_EQ(review->incoming_texts, R"([["Second."],["First words\nhere."],["New text, five words."]])");
+  EXPECT_EQ(review->existing_texts, R"([["Second."],["First  words here."],[]])");
+}
+
+TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
+  auto with_note = [](const std::string& note_id, const std::string& ref) {
+    model::Chapter c = chapter("a", "One");
+    model::Paragraph p;
+    p.id = "p-" + note_id;
+    model::TextRun run{.text = "Text"};
+    run.footnote_ref = ref;
+    p.runs.push_back(run);
+    c.nodes.push_back(p);
+    model::FootnoteNode note;
+    note.id = note_id;
+    note.content.push_back(model::TextRun{.text = "A note."});
+    c.nodes.push_back(note);
+    return c;
+  };
+  const auto saved = with_note("n1", "n1");
+  auto same = compare_chapter_content(&saved, with_note("n7", "n7"));
+  ASSERT_TRUE(same);
+  EXPECT_FALSE(same->has_value());
+  // A reference to a note that is not the one beside it is a change.
+  auto moved = compare_chapter_content(&saved, with_note("n7", "elsewhere"));
+  ASSERT_TRUE(moved && moved->has_value());
+  EXPECT_EQ((*moved)->blocks.size(), 1u);
+  EXPECT_EQ((*moved)->blocks[0].block, 1u);
+  // A title change with the same blocks.
+  auto retitled = with_note("n1", "n1");
+  retitled.title = "One!";
+  auto changes = compare_chapter_content(&saved, retitled);
+  ASSERT_TRUE(changes && changes->has_value());
+  EXPECT_TRUE((*changes)->title_changed);
+  EXPECT_TRUE((*changes)->blocks.empty());
+}
+
+TEST(ReimportReview, LongBlocksAreCutForShowingOnly) {
+  const std::string head(20'000, 'a');
+  auto one = chapter("a", "One", {head + std::string(5'000, 'b')});
+  auto two = chapter("a", "One", {head + std::string(5'000, 'c')});
+  EXPECT_EQ(chapter_display_texts(one), std::vector<std::string>{head});
+  EXPECT_NE(chapter_compare_text(one), chapter_compare_text(two));
+}
+
+std::vector<std::string> outline(const model::Book& book) {
+  std::vector<std::string> out;
+  for (const auto& section : book.sections) {
+    if (const auto* c = std::get_if<model::Chapter>(&section))
+      out.push_back(c->id + (c->chapter_number ? "#" + std::to_string(*c->chapter_number) : ""));
+    else if (const auto* f = std::get_if<model::FrontMatterBlock>(&section))
+      out.push_back("front:" + f->id);
+    else if (const auto* b = std::get_if<model::BackMatterBlock>(&section))
+      out.push_back("back:" + b->id);
+  }
+  return out;
+}
+
+model::Book saved_book() {
+  model::Book book;
+  model::FrontMatterBlock front;
+  front.id = "f";
+  model::BackMatterBlock back;
+  back.id = "b";
+  auto kept = chapter("s2", "Two", {"Old two."}, 2);
+  kept.subtitle = "kept";
+  auto unnumbered = chapter("s3", "Interlude", {"Between."}, 7);
+  unnumbered.numbered = false;
+  book.sections = {front, chapter("s1", "One", {"Old one."}, 1), kept, unnumbered, back};
+  return book;
+}
+
+TEST(ReimportApply, DecisionsReplaceInsertAndRenumber) {
+  const std::vector<model::Chapter> incoming = {chapter("n0", "Prologue", {"New first."}),
+                                                chapter("i1", "One", {"New one."}),
+                                                chapter("n1", "Added A", {"A."}), chapter("n2", "Added B", {"B."}),
+                                                chapter("i2", "Two", {"New two."})};
+  // Everything accepted: new chapters land before the first chapter and after their predecessor.
+  auto book = saved_book();
+  auto counts = apply_chapter_decisions(book, incoming, std::nullopt);
+  EXPECT_EQ(counts.applied, 2u);
+  EXPECT_EQ(counts.inserted, 3u);
+  EXPECT_EQ(counts.skipped, 0u);
+  EXPECT_EQ(outline(book), (std::vector<std::string>{"front:f", "n0#1", "s1#2", "n1#3", "n2#4", "s2#5", "s3", "back:b"}));
+  const auto& two = std::get<model::Chapter>(book.sections[5]);
+  EXPECT_EQ(two.id, "s2");
+  EXPECT_EQ(two.subtitle, "kept");
+  EXPECT_EQ(std::get<model::Paragraph>(two.nodes[0]).runs[0].text, "New two.");
+  EXPECT_FALSE(book.updated_at.empty());
+
+  // Skipping the paired chapter still anchors the new ones after it; the last decision wins;
+  // an index past the end is ignored; nothing inserted leaves the numbers alone.
+  book = saved_book();
+  counts = apply_chapter_decisions(
+      book, incoming,
+      std::vector<model::ReimportDecision>{{1, model::ReimportAction::accept},
+                                           {1, model::ReimportAction::skip},
+                                           {3, model::ReimportAction::accept},
+                                           {99, model::ReimportAction::accept}});
+  EXPECT_EQ(counts.applied, 0u);
+  EXPECT_EQ(counts.inserted, 1u);
+  EXPECT_EQ(counts.skipped, 4u);
+  EXPECT_EQ(outline(book), (std::vector<std::string>{"front:f", "s1#1", "n2#2", "s2#3", "s3", "back:b"}));
+  EXPECT_EQ(std::get<model::Paragraph>(std::get<model::Chapter>(book.sections[1]).nodes[0]).runs[0].text, "Old one.");
+
+  book = saved_book();
+  counts = apply_chapter_decisions(book, incoming, std::vector<model::ReimportDecision>{});
+  EXPECT_EQ(counts.skipped, incoming.size());
+  EXPECT_EQ(outline(book), outline(saved_book()));
+}
+
+TEST(ReimportApply, ABookWithoutChaptersTakesNewOnesBeforeItsBackMatter) {
+  model::Book book;
+  model::FrontMatterBlock front;
+  front.id = "f";
+  model::BackMatterBlock back;
+  back.id = "b";
+  book.sections = {front, back};
+  apply_chapter_decisions(book, {chapter("n1", "A"), chapter("n2", "B")}, std::nullopt);
+  EXPECT_EQ(outline(book), (std::vector<std::string>{"front:f", "n1#1", "n2#2", "back:b"}));
+}
+
+TEST(ReimportApply, AcceptedPicturesJoinTheBookOnlyWhenUsed) {
+  model::Book book;
+  auto c = chapter("a", "One");
+  model::ImageNode image;
+  image.id = "i";
+  image.asset_id = "pic";
+  c.nodes.push_back(image);
+  book.sections = {c};
+  const model::ImageAsset used{.id = "pic", .filename = "pic.png", .mime_type = "image/png"};
+  const model::ImageAsset unused{.id = "other", .filename = "o.png", .mime_type = "image/png"};
+  auto accepted = merge_accepted_images(book, {used, unused});
+  ASSERT_TRUE(accepted);
+  ASSERT_EQ(accepted->size(), 1u);
+  EXPECT_EQ(book.assets.size(), 1u);
+  auto clash = used;
+  clash.alt_text = "other";
+  EXPECT_EQ(merge_accepted_images(book, {clash}).error(), "An accepted image conflicts with an existing manuscript image.");
+}
+
+}  // namespace
+}  // namespace sorvel::importers

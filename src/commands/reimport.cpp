@@ -48,30 +48,45 @@ std::string branch_label(const std::filesystem::path& project) {
   return json::write_compact(json::Value((*branch)->identity.name));
 }
 
-Result<std::string> preview(const std::string& project_path, const std::string& source_path,
-                            model::ReimportFormat format) {
-  auto guard = p::storage_lock();
+struct Reading {
+  im::ImportBaseline baseline;
+  im::ReimportBasis basis;
+};
+
+// The source checks, the saved state of the project, and the fingerprint of both.
+Result<Reading> read_both(const std::string& project_path, const std::string& source_path,
+                          model::ReimportFormat format) {
   if (auto checked = im::check_reimport_source(project_path, source_path, format); !checked)
     return std::move(checked).take_error();
   auto baseline = im::read_import_baseline(project_path);
   if (!baseline) return std::move(baseline).take_error();
   auto basis = im::build_reimport_review(*baseline, source_path, format);
   if (!basis) return std::move(basis).take_error();
+  return Reading{std::move(*baseline), std::move(*basis)};
+}
+
+Result<std::string> preview(const std::string& project_path, const std::string& source_path,
+                            model::ReimportFormat format) {
+  auto guard = p::storage_lock();
+  auto read = read_both(project_path, source_path, format);
+  if (!read) return std::move(read).take_error();
+  const auto& baseline = read->baseline;
+  const auto& basis = read->basis;
   auto staging = im::StagingFolder::create();
   if (!staging) return std::move(staging).take_error();
-  auto incoming = im::read_reimport_source(format, source_path, basis->source_bytes, (*staging)->path());
+  auto incoming = im::read_reimport_source(format, source_path, basis.source_bytes, (*staging)->path());
   if (!incoming) return std::move(incoming).take_error();
-  auto review = im::review_chapters(baseline->book, im::top_level_chapters(*incoming));
+  auto review = im::review_chapters(baseline.book, im::top_level_chapters(*incoming));
   if (!review) return std::move(review).take_error();
-  if (auto verified = verify_reimport_review(project_path, source_path, format, basis->review); !verified)
+  if (auto verified = verify_reimport_review(project_path, source_path, format, basis.review); !verified)
     return std::move(verified).take_error();
-  const auto& metadata = baseline->book.metadata;
+  const auto& metadata = baseline.book.metadata;
   return "{\"chapters\":" + review->chapters + ",\"unmatchedExisting\":" + review->unmatched_existing +
          ",\"incomingTexts\":" + review->incoming_texts + ",\"existingTexts\":" + review->existing_texts +
-         ",\"review\":" + json::write_compact(basis->review) +
+         ",\"review\":" + json::write_compact(basis.review) +
          ",\"bookTitle\":" + json::write_compact(json::Value(metadata.title)) +
          ",\"bookLanguage\":" + json::write_compact(json::Value(metadata.language)) +
-         ",\"branchLabel\":" + branch_label(baseline->project_folder) +
+         ",\"branchLabel\":" + branch_label(baseline.project_folder) +
          ",\"incomingComments\":0,\"incomingCommentsDropped\":0}";
 }
 
@@ -84,35 +99,33 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
                                model::ReimportFormat format, const Decisions& decisions,
                                const model::ReimportReview& expected) {
   auto guard = p::storage_lock();
-  if (auto checked = im::check_reimport_source(project_path, source_path, format); !checked)
-    return std::move(checked).take_error();
-  auto baseline = im::read_import_baseline(project_path);
-  if (!baseline) return std::move(baseline).take_error();
-  auto basis = im::build_reimport_review(*baseline, source_path, format);
-  if (!basis) return std::move(basis).take_error();
-  if (!(basis->review == expected)) return make_error("REIMPORT_REVIEW_CHANGED");
-  Applied applied{baseline->book, {}};
+  auto read = read_both(project_path, source_path, format);
+  if (!read) return std::move(read).take_error();
+  const auto& baseline = read->baseline;
+  const auto& basis = read->basis;
+  if (!(basis.review == expected)) return make_error("REIMPORT_REVIEW_CHANGED");
+  Applied applied{baseline.book, {}};
   auto staging = im::StagingFolder::create();
   if (!staging) return std::move(staging).take_error();
-  auto incoming = im::read_reimport_source(format, source_path, basis->source_bytes, (*staging)->path());
+  auto incoming = im::read_reimport_source(format, source_path, basis.source_bytes, (*staging)->path());
   if (!incoming) return std::move(incoming).take_error();
   if (auto verified = verify_reimport_review(project_path, source_path, format, expected); !verified)
     return std::move(verified).take_error();
   const auto incoming_images = std::move(incoming->assets);
   applied.counts = im::apply_chapter_decisions(applied.book, im::top_level_chapters(*incoming), decisions);
   if (applied.counts.applied == 0 && applied.counts.inserted == 0) {
-    applied.book = baseline->book;
+    applied.book = baseline.book;
     return applied;
   }
   auto images = im::merge_accepted_images(applied.book, incoming_images);
   if (!images) return std::move(images).take_error();
-  if (auto snapshot = p::snapshot_saved_book(baseline->project_folder, "reimport"); !snapshot)
+  if (auto snapshot = p::snapshot_saved_book(baseline.project_folder, "reimport"); !snapshot)
     return std::move(snapshot).take_error();
   if (auto committed =
-          im::commit_import_transaction(*baseline, (*staging)->path() / "assets", *images, applied.book);
+          im::commit_import_transaction(baseline, (*staging)->path() / "assets", *images, applied.book);
       !committed)
     return std::move(committed).take_error();
-  im::record_reimport_source(baseline->project_folder, source_path, im::reimport_format_word(format));
+  im::record_reimport_source(baseline.project_folder, source_path, im::reimport_format_word(format));
   return applied;
 }
 
@@ -148,12 +161,9 @@ app::Answer reimport_docx(app::Call& call) {
   auto expected = call.arg<model::ReimportReview>("expected");
   auto& collab = call.state<app::CollabState>("collab");
   auto answer = with_live_session_guard<Applied>(collab, [&]() -> Result<Applied> {
-    std::string extension = std::filesystem::path(docx_path).extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    for (char& c : extension)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     struct stat info {};
-    if (::stat(docx_path.c_str(), &info) == 0 && extension != "docx") return make_error("REIMPORT_WRONG_FORMAT:docx");
+    if (::stat(docx_path.c_str(), &info) == 0 && im::extension_of(docx_path) != "docx")
+      return make_error("REIMPORT_WRONG_FORMAT:docx");
     return apply_reimport(project_path, docx_path, model::ReimportFormat::docx, std::nullopt, expected);
   });
   if (!answer) return std::move(answer).take_error();

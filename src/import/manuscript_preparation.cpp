@@ -8,8 +8,6 @@
 #include "src/import/text_importer.hpp"
 
 namespace sorvel::importers {
-namespace {
-
 std::string extension_of(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   if (extension.size() <= 1) return "";
@@ -18,8 +16,6 @@ std::string extension_of(const std::filesystem::path& path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return extension;
 }
-
-}  // namespace
 
 std::string coded_import_error(std::string_view code, const std::filesystem::path& path) {
   const std::string name = path.filename().string();

@@ -21,6 +21,9 @@ struct PreparedManuscript {
   std::vector<std::string> outside_files;
 };
 
+// The extension without its dot, ASCII letters lower-cased; empty when there is none.
+std::string extension_of(const std::filesystem::path& path);
+
 // "CODE:file name", or the bare code when the path has no file name.
 std::string coded_import_error(std::string_view code, const std::filesystem::path& path);
 

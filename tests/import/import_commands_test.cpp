@@ -11,7 +11,7 @@
 #include "src/commands/all_commands.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_reads.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/import/command_fixture.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -21,29 +21,8 @@ namespace pt = sorvel::persistence::testing;
 
 std::string quoted(const std::string& text) { return json::write_pretty(json::Value(text)); }
 
-class ImportCommands : public pt::ProjectTest {
+class ImportCommands : public testing::CommandTest {
  protected:
-  void SetUp() override {
-    ProjectTest::SetUp();
-    app_ = std::make_unique<app::AppContext>(2, 2);
-    app_->set_event_sink(&events_);
-    app::StartupOptions options;
-    options.register_commands = commands::register_all_commands;
-    app::start_application(*app_, options);
-    project_ = make_project();
-  }
-  void TearDown() override {
-    app_.reset();
-    ProjectTest::TearDown();
-  }
-  app::Answer call(const std::string& name, const std::string& args) {
-    return app::invoke_and_wait(*app_, app::CommandRequest{name, args, false, nullptr});
-  }
-  json::Value parsed(const app::Answer& answer) {
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error());
-    auto value = json::parse(answer ? *answer : "null");
-    return value ? *value : json::Value();
-  }
   std::string prepare_text(const std::string& name, const std::string& text, const std::string& project = "") {
     const auto source = root() / name;
     std::ofstream(source, std::ios::binary) << text;
@@ -59,10 +38,6 @@ class ImportCommands : public pt::ProjectTest {
     return count;
   }
   std::string saved_book() { return persistence::testing::read_text(project_ / "book.json"); }
-
-  app::RecordingEventSink events_;
-  std::unique_ptr<app::AppContext> app_;
-  std::filesystem::path project_;
 };
 
 TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {

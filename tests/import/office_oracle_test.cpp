@@ -27,20 +27,8 @@ The second scene begins here.
 Morning came at last.
 )";
 
+using testing::nonblank_lines;
 using testing::run_command;
-
-// The non-blank lines of pandoc's plain text (it writes one block per line without wrapping).
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line = text.substr(start, end - start);
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 // Chapter titles, headings and paragraph texts in reading order.
 std::vector<std::string> book_lines(const model::Book& book) {
@@ -77,7 +65,7 @@ class OfficeOracle : public persistence::testing::TempFolderTest {
   }
 
   std::vector<std::string> pandoc_reads(const std::filesystem::path& file, const std::string& format) {
-    return lines_of(run_command("pandoc -f " + format + " -t plain --wrap=none '" + file.string() + "'"));
+    return nonblank_lines(run_command("pandoc -f " + format + " -t plain --wrap=none '" + file.string() + "'"));
   }
 };
 

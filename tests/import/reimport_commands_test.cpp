@@ -5,11 +5,7 @@
 #include <fstream>
 
 #include "json/text.hpp"
-#include "src/app/dispatcher.hpp"
-#include "src/app/managed_states.hpp"
-#include "src/app/startup.hpp"
-#include "src/commands/all_commands.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/import/command_fixture.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -19,23 +15,8 @@ namespace pt = sorvel::persistence::testing;
 
 std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
 
-class ReimportCommands : public pt::ProjectTest {
+class ReimportCommands : public testing::CommandTest {
  protected:
-  void SetUp() override {
-    ProjectTest::SetUp();
-    app_ = std::make_unique<app::AppContext>(2, 2);
-    app::StartupOptions options;
-    options.register_commands = commands::register_all_commands;
-    app::start_application(*app_, options);
-    project_ = make_project();
-  }
-  void TearDown() override {
-    app_.reset();
-    ProjectTest::TearDown();
-  }
-  app::Answer call(const std::string& name, const std::string& args) {
-    return app::invoke_and_wait(*app_, app::CommandRequest{name, args, false, nullptr});
-  }
   fs::path write(const std::string& name, const std::string& text) {
     std::ofstream(root() / name, std::ios::binary) << text;
     return root() / name;
@@ -52,9 +33,6 @@ class ReimportCommands : public pt::ProjectTest {
                                       expected + "}");
   }
   std::string saved_book() { return pt::read_text(project_ / "book.json"); }
-
-  std::unique_ptr<app::AppContext> app_;
-  fs::path project_;
 };
 
 TEST_F(ReimportCommands, PreviewThenApplyTheAcceptedChapters) {

@@ -6,61 +6,27 @@
 #include <fstream>
 
 #include "json/text.hpp"
-#include "src/app/dispatcher.hpp"
-#include "src/app/startup.hpp"
-#include "src/commands/all_commands.hpp"
+#include "tests/import/command_fixture.hpp"
 #include "tests/import/run_command.hpp"
-#include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::importers {
 namespace {
 
 namespace fs = std::filesystem;
 namespace pt = sorvel::persistence::testing;
+using testing::nonblank_lines;
 using testing::run_command;
 
 std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line = text.substr(start, end - start);
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-class ReimportOracle : public pt::ProjectTest {
+class ReimportOracle : public testing::CommandTest {
  protected:
   void SetUp() override {
-    ProjectTest::SetUp();
+    CommandTest::SetUp();
     if (run_command("command -v pandoc").empty() || run_command("command -v soffice").empty())
       GTEST_SKIP() << "pandoc and LibreOffice are needed";
-    app_ = std::make_unique<app::AppContext>(2, 2);
-    app::StartupOptions options;
-    options.register_commands = commands::register_all_commands;
-    app::start_application(*app_, options);
-    project_ = make_project();
-  }
-  void TearDown() override {
-    app_.reset();
-    ProjectTest::TearDown();
-  }
-  app::Answer call(const std::string& name, const std::string& args) {
-    return app::invoke_and_wait(*app_, app::CommandRequest{name, args, false, nullptr});
-  }
-  json::Value parsed(const app::Answer& answer) {
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error());
-    auto value = json::parse(answer ? *answer : "null");
-    return value ? *value : json::Value();
   }
   std::string project_arg() { return R"({"projectPath":)" + quoted(project_.string()); }
-
-  std::unique_ptr<app::AppContext> app_;
-  fs::path project_;
 };
 
 TEST_F(ReimportOracle, AChangedDocxPairsAndAppliesChapterByChapter) {
@@ -123,7 +89,7 @@ TEST_F(ReimportOracle, AChangedDocxPairsAndAppliesChapterByChapter) {
       }
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"Chapter One#1", "Chapter Two#2", "Chapter Three#3", "Chapter Four#4"}));
-  EXPECT_EQ(ours, lines_of(run_command("pandoc -t plain --wrap=none '" + changed.string() + "'")));
+  EXPECT_EQ(ours, nonblank_lines(run_command("pandoc -t plain --wrap=none '" + changed.string() + "'")));
   EXPECT_EQ(parsed(call("reimport_last_source", project_arg() + "}"))["path"], json::Value(fs::canonical(changed).string()));
 }
 

@@ -22,15 +22,6 @@ namespace {
 
 namespace p = sorvel::persistence;
 
-std::string lower_extension(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  if (extension.size() <= 1) return "";
-  extension.erase(0, 1);
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return extension;
-}
-
 }  // namespace
 
 const char* reimport_format_word(model::ReimportFormat format) {
@@ -87,7 +78,7 @@ Result<void> check_reimport_source(const std::filesystem::path& project, const s
   struct stat info {};
   if (::stat(project.c_str(), &info) != 0) return make_error("REIMPORT_PROJECT_MISSING");
   if (::stat(source.c_str(), &info) != 0) return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
-  if (!extension_fits(format, lower_extension(source)))
+  if (!extension_fits(format, extension_of(source)))
     return make_error(std::string("REIMPORT_WRONG_FORMAT:") + format_word(format));
   if (::stat(source.c_str(), &info) != 0) return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
   if (info.st_size == 0) return make_error(coded_import_error("REIMPORT_EMPTY", source));

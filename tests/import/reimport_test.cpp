@@ -38,9 +38,13 @@ TEST(ReimportMatching, PairsByTitleThenCaseThenNumber) {
   EXPECT_EQ(pairs({chapter("a", "Chapter One")}, {chapter("x", "\u00a0 chapter one ")}), (P{0}));
   // A retitled chapter pairs by its number, unless a title took that chapter first.
   EXPECT_EQ(pairs({chapter("a", "Old", {}, 2)}, {chapter("x", "New", {}, 1), chapter("y", "Newer", {}, 2)}), (P{1}));
-  EXPECT_EQ(pairs({chapter("a", "Old", {}, 1), chapter("b", "Later", {}, 2)},
-                  {chapter("x", "Later", {}, 1)}),
-            (P{std::nullopt, 0}) );
+  EXPECT_EQ(pairs({chapter("a", "Later", {}, 2), chapter("b", "Old", {}, 1)}, {chapter("x", "Later", {}, 1)}),
+            (P{0, std::nullopt}));
+  // A chapter removed from the manuscript does not take the next one by its number: titles
+  // pair first, across the whole book.
+  EXPECT_EQ(pairs({chapter("a", "One", {}, 1), chapter("b", "Two", {}, 2), chapter("c", "Three", {}, 3)},
+                  {chapter("x", "One", {}, 1), chapter("y", "Three", {}, 2), chapter("z", "Four", {}, 3)}),
+            (P{0, std::nullopt, 1}));
   // Two incoming chapters with one saved title: the first pairs.
   EXPECT_EQ(pairs({chapter("a", "Same")}, {chapter("x", "Same"), chapter("y", "Same")}), (P{0}));
   // Untitled chapters pair off in order.

@@ -232,20 +232,28 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
       if (!taken[i] && fits(i)) return i;
     return std::nullopt;
   };
-  for (std::size_t s = 0; s < saved.size(); ++s) {
-    const std::string title = trim_white_space(saved[s].title);
-    auto found = first_free([&](std::size_t i) { return incoming_titles[i] == title; });
-    if (!found) {
-      const std::string lower = lower_case(title);
-      found = first_free([&](std::size_t i) { return incoming_lower[i] == lower; });
-    }
-    if (!found && saved[s].chapter_number)
-      found = first_free([&](std::size_t i) { return incoming[i].chapter_number == saved[s].chapter_number; });
-    if (found) {
-      taken[*found] = true;
-      matches[s] = found;
-    }
+  // Each rule runs over every saved chapter before the next rule: a chapter number pairs only
+  // chapters that no title claimed, so a chapter removed from the manuscript does not hand its
+  // number to the chapter that now follows (which would overwrite the removed chapter's text).
+  std::vector<std::string> titles, lower;
+  for (const auto& chapter : saved) {
+    titles.push_back(trim_white_space(chapter.title));
+    lower.push_back(lower_case(titles.back()));
   }
+  auto pass = [&](auto&& fits) {
+    for (std::size_t s = 0; s < saved.size(); ++s) {
+      if (matches[s]) continue;
+      if (auto found = first_free([&](std::size_t i) { return fits(s, i); })) {
+        taken[*found] = true;
+        matches[s] = found;
+      }
+    }
+  };
+  pass([&](std::size_t s, std::size_t i) { return incoming_titles[i] == titles[s]; });
+  pass([&](std::size_t s, std::size_t i) { return incoming_lower[i] == lower[s]; });
+  pass([&](std::size_t s, std::size_t i) {
+    return saved[s].chapter_number && incoming[i].chapter_number == saved[s].chapter_number;
+  });
   return matches;
 }
 

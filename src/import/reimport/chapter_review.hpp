@@ -27,7 +27,8 @@ std::string chapter_compare_text(const model::Chapter& chapter);
 std::vector<std::string> chapter_display_texts(const model::Chapter& chapter);
 
 // For every saved chapter, the position of the incoming chapter it pairs with: same trimmed
-// title, then the same title ignoring case, then the same chapter number. Greedy, in book order.
+// title, then the same title ignoring case, then the same chapter number; each rule in book
+// order over the chapters the rules before it left unpaired.
 std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::Chapter>& saved,
                                                        const std::vector<model::Chapter>& incoming);
 

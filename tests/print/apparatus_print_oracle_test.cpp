@@ -12,21 +12,14 @@
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
+using test_support::run;
 
 class PrintApparatus : public ::testing::Test {
  protected:

@@ -10,21 +10,14 @@
 #include <regex>
 
 #include "src/domain/print/output/image_folding.hpp"
+#include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
+using test_support::run;
 
 // A one-page PDF with a correct cross-reference table; `images` are the dictionaries' extra
 // entries and data of the image objects, drawn in order, each with an equal soft mask if asked.

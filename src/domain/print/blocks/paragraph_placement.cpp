@@ -1,5 +1,6 @@
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/domain/layout/dropcap/drop_cap.hpp"
@@ -172,8 +173,10 @@ void queue_line_notes(PdfWriterContext& context, const ParagraphServices& servic
 
 }  // namespace
 
-void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
-                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+namespace {
+
+std::vector<d::SpanLine> paragraph_lines(const PdfWriterContext& context, const ParagraphServices& services,
+                                         const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
   d::ParagraphBreakRequest request;
   request.size = style.size_pt;
@@ -193,7 +196,21 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
       if (style.base_face & d::face_italic) run.italic = true;
     }
   }
-  auto lines = d::break_paragraph_lines(services.layout, styled, request);
+  return d::break_paragraph_lines(services.layout, styled, request);
+}
+
+}  // namespace
+
+float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,
+                       const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  const auto lines = paragraph_lines(context, services, runs, style);
+  return context.line_height(style.size_pt) * static_cast<float>(std::max<std::size_t>(lines.size(), 1));
+}
+
+void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
+  auto lines = paragraph_lines(context, services, runs, style);
   float height = context.line_height(style.size_pt);
   if (lines.empty()) {
     ensure_line_room(context, height);

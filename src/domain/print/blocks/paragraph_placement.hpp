@@ -44,6 +44,10 @@ struct ParagraphServices {
 void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                      const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
 
+// The height the runs take when set with the style (one line at least), without setting them.
+float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,
+                       const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
+
 // Sets a paragraph that opens with a drop capital; false (nothing drawn) when the plan refuses
 // one, and the caller sets it as a plain paragraph.
 bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,

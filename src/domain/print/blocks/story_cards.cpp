@@ -1,10 +1,9 @@
 #include "src/domain/print/blocks/story_cards.hpp"
 
-#include "model/story/story_text.hpp"
-#include "model/story/utf.hpp"
+#include "src/domain/print/blocks/card_parts.hpp"
+#include "src/domain/print/blocks/paragraph_placement.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
-#include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -15,71 +14,102 @@ namespace pw = sorvel::pdfwriter;
 namespace {
 
 constexpr float kPadMm = 3.0f;
+constexpr std::string_view kFullBlock = "\xE2\x96\x88";
 
-struct CardLine {
-  std::string text;
-  std::uint8_t face = d::face_regular;
+// A part as it will be set: through the paragraph breaker with its marks, or, when it holds
+// blacked-out characters, as wrapped lines drawn with redaction bars.
+struct PreparedPart {
+  const CardPart* part = nullptr;
+  ParagraphStyle style;
+  std::vector<std::string> redacted_lines;
+  float height = 0;
 };
+
+bool holds_redaction(const CardPart& part) {
+  for (const auto& run : part.runs) {
+    if (run.text.find(kFullBlock) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void draw_frame(PdfWriterContext& context, float left, float top, float width, float height) {
+  set_fill_color(context, {0.94f, 0.94f, 0.92f});
+  draw_filled_rect(context, left, top - height, width, height);
+  set_fill_color(context, context.default_color);
+  auto& layer = context.current_layer();
+  pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0.6f});
+  pw::layer_add_operation(layer, "w", {pw::PdfObject(0.5)});
+  pw::layer_add_polygon(layer,
+                        {{{left * pt_per_mm, (top - height) * pt_per_mm},
+                          {(left + width) * pt_per_mm, (top - height) * pt_per_mm},
+                          {(left + width) * pt_per_mm, top * pt_per_mm},
+                          {left * pt_per_mm, top * pt_per_mm}}},
+                        pw::PaintMode::stroke, pw::WindingRule::non_zero);
+  pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
+}
 
 }  // namespace
 
 void draw_story_card(Composition& composition, const model::ContentNode& block) {
   auto& context = *composition.context;
-  const auto* redacted_block = std::get_if<model::RedactedBlock>(&block);
-  auto parts = redacted_block ? std::vector<std::string>{model::plain_text_of_runs(
-                                    model::redact_story_runs(redacted_block->runs, redacted_block->redacted_ranges))}
-                              : d::collect_story_block_text_parts(block, composition.book.metadata.language);
-  std::vector<CardLine> lines;
-  float size = context.base_size_pt() * 0.92f;
-  float inner = context.content_width_mm() - 2 * kPadMm;
-  bool first = true;
-  for (const auto& part : parts) {
-    if (model::utf::is_blank(part)) continue;
-    std::uint8_t face = first && parts.size() > 1 ? d::face_bold : d::face_regular;
-    first = false;
-    std::vector<std::string> wrapped;
-    if (context.font_table) {
-      wrapped =
-          fonts::wrap_text_to_width(*context.font_table, part, size, static_cast<fonts::FaceStyle>(face),
-                                    {fonts::SlotKind::Body, 0, 0}, inner, false, 0);
+  const CardLayout layout = story_card_layout(block, composition.book.metadata.language);
+  if (layout.parts.empty()) return;
+  auto services = composition.paragraph_services();
+  const float size = context.base_size_pt() * (layout.framed ? 0.92f : 0.95f);
+  const float pad = layout.framed ? kPadMm : 0.0f;
+  const float side = layout.framed ? pad : em_mm(composition, 2);
+  const float gap = context.line_height(size) * 0.4f;
+
+  std::vector<PreparedPart> prepared;
+  float height = 2 * pad;
+  for (const auto& part : layout.parts) {
+    auto& p = prepared.emplace_back();
+    p.part = &part;
+    p.style.size_pt = size * part.scale;
+    p.style.left_indent_mm = side + em_mm(composition, static_cast<float>(part.depth));
+    p.style.right_indent_mm = side;
+    p.style.alignment = part.alignment;
+    p.style.base_face = part.face;
+    if (holds_redaction(part)) {
+      const float inner = context.content_width_mm() - p.style.left_indent_mm - p.style.right_indent_mm;
+      const std::string text = joined_text(part.runs);
+      if (context.font_table) {
+        p.redacted_lines = fonts::wrap_text_to_width(*context.font_table, text, p.style.size_pt,
+                                                     static_cast<fonts::FaceStyle>(part.face),
+                                                     {fonts::SlotKind::Body, 0, 0}, inner, false, 0);
+      }
+      if (p.redacted_lines.empty()) p.redacted_lines.push_back(text);
+      p.height = context.line_height(p.style.size_pt) * static_cast<float>(p.redacted_lines.size());
+    } else {
+      p.height = paragraph_height(context, services, part.runs, p.style);
     }
-    if (wrapped.empty()) wrapped.push_back(part);
-    for (auto& text : wrapped) lines.push_back({std::move(text), face});
+    height += p.height + (part.space_before ? gap : 0.0f);
   }
-  if (lines.empty()) return;
-  const bool redacted = redacted_block || std::holds_alternative<model::StoryDocumentBlock>(block);
-  float line = context.line_height(size);
-  float height = line * static_cast<float>(lines.size()) + 2 * kPadMm;
+
   context.cursor_y_mm -= em_mm(composition, 0.6f);
   const float page_text = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
   if (!line_fits(context, height) && height <= page_text) start_new_page(context);
-  bool whole = line_fits(context, height);
-  float left = context.margin_left_mm;
-  float width = context.content_width_mm();
-  if (whole) {
-    set_fill_color(context, {0.94f, 0.94f, 0.92f});
-    draw_filled_rect(context, left, context.cursor_y_mm - height, width, height);
-    set_fill_color(context, context.default_color);
-    auto& layer = context.current_layer();
-    pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0.6f});
-    pw::layer_add_operation(layer, "w", {pw::PdfObject(0.5)});
-    pw::layer_add_polygon(layer,
-                          {{{left * pt_per_mm, (context.cursor_y_mm - height) * pt_per_mm},
-                            {(left + width) * pt_per_mm, (context.cursor_y_mm - height) * pt_per_mm},
-                            {(left + width) * pt_per_mm, context.cursor_y_mm * pt_per_mm},
-                            {left * pt_per_mm, context.cursor_y_mm * pt_per_mm}}},
-                          pw::PaintMode::stroke, pw::WindingRule::non_zero);
-    pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
+  // A card that fits its page gets its tint and border; a longer one continues over the next
+  // pages as plain text.
+  if (layout.framed && line_fits(context, height)) {
+    draw_frame(context, context.margin_left_mm, context.cursor_y_mm, context.content_width_mm(), height);
   }
-  context.cursor_y_mm -= kPadMm;
-  for (const auto& card_line : lines) {
-    if (!line_fits(context, line)) start_new_page(context);
-    const float x = context.margin_left_mm + kPadMm, y = context.cursor_y_mm - line * 0.8f;
-    if (redacted) draw_redacted_text_at(context, card_line.text, size, card_line.face, {}, x, y);
-    else draw_text_at(context, card_line.text, size, card_line.face, {}, x, y);
-    context.cursor_y_mm -= line;
+  context.cursor_y_mm -= pad;
+  for (const auto& p : prepared) {
+    if (p.part->space_before) context.cursor_y_mm -= gap;
+    if (p.redacted_lines.empty()) {
+      place_paragraph(context, services, p.part->runs, p.style);
+      continue;
+    }
+    const float line = context.line_height(p.style.size_pt);
+    for (const auto& text : p.redacted_lines) {
+      if (!line_fits(context, line)) start_new_page(context);
+      draw_redacted_text_at(context, text, p.style.size_pt, p.part->face, {},
+                            context.margin_left_mm + p.style.left_indent_mm, context.cursor_y_mm - line * 0.8f);
+      context.cursor_y_mm -= line;
+    }
   }
-  context.cursor_y_mm -= kPadMm + em_mm(composition, 0.6f);
+  context.cursor_y_mm -= pad + em_mm(composition, 0.6f);
   if (!line_fits(context, 0)) start_new_page(context);
 }
 

@@ -1,0 +1,200 @@
+#include "src/domain/print/blocks/card_parts.hpp"
+
+#include <string>
+
+#include "model/story/story_text.hpp"
+#include "model/story/utf.hpp"
+#include "src/domain/print/blocks/paragraph_placement.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+namespace {
+
+bool has_words(const std::vector<model::TextRun>& runs) {
+  for (const auto& run : runs) {
+    if (!model::utf::is_blank(run.text)) return true;
+  }
+  return false;
+}
+
+class PartList {
+ public:
+  CardPart& runs(std::vector<model::TextRun> runs, std::uint8_t face = d::face_regular) {
+    if (!has_words(runs)) return scratch_;
+    auto& part = layout_.parts.emplace_back();
+    part.runs = std::move(runs);
+    part.face = face;
+    part.space_before = gap_ && layout_.parts.size() > 1;
+    gap_ = false;
+    return part;
+  }
+  CardPart& text(const std::string& text, std::uint8_t face = d::face_regular) {
+    return runs({plain_run(text)}, face);
+  }
+  CardPart& text(const model::OptionalText& text, std::uint8_t face = d::face_regular) {
+    return text ? this->text(*text, face) : scratch_;
+  }
+  CardPart& title(const model::OptionalText& title) {
+    auto& part = text(title, d::face_bold);
+    part.scale = 1.1f;
+    return part;
+  }
+  // "— Source, Work", set flush right in italics.
+  void attribution(std::initializer_list<const model::OptionalText*> fields) {
+    std::string joined;
+    for (const auto* field : fields) {
+      if (!*field || model::utf::is_blank(**field)) continue;
+      if (!joined.empty()) joined += ", ";
+      joined += std::string(model::utf::trim(**field));
+    }
+    if (!joined.empty()) text("\u2014 " + joined, d::face_italic).alignment = Alignment::right;
+  }
+  void lines(const std::vector<std::string>& lines, Alignment alignment) {
+    for (const auto& line : lines) text(line).alignment = alignment;
+  }
+  void gap() { gap_ = true; }
+  void unframed() { layout_.framed = false; }
+  CardLayout take() { return std::move(layout_); }
+
+ private:
+  CardLayout layout_;
+  CardPart scratch_;  // what a blank text writes its settings to
+  bool gap_ = false;
+};
+
+bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The eight styled kinds come as role-tagged text parts; the role picks the setting.
+void add_styled_parts(const model::ContentNode& block, std::string_view language, PartList& out) {
+  for (const auto& part : model::story_block_text_parts(block, language)) {
+    if (std::holds_alternative<model::StoryBreakPart>(part.value)) {
+      out.gap();
+    } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
+      for (const auto* field : {&figure->caption, &figure->date, &figure->annotation}) {
+        auto& set = out.text(*field, d::face_italic);
+        set.alignment = Alignment::centre;
+        set.scale = 0.9f;
+      }
+    } else if (const auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
+      std::string_view role = text->role;
+      const bool right = ends_with(role, "-right");
+      if (right) role.remove_suffix(6);
+      std::uint8_t face = d::face_regular;
+      float scale = 1;
+      Alignment alignment = right ? Alignment::right : Alignment::left;
+      std::uint32_t depth = text->depth;
+      if (role == "title" || role == "masthead") {
+        face = d::face_bold;
+        scale = 1.1f;
+        if (role == "masthead") alignment = Alignment::centre;
+      } else if (role == "label" || role == "sender") {
+        face = d::face_bold;
+        scale = role == "label" ? 0.9f : 1.0f;
+        if (role == "sender") out.gap();
+      } else if (role == "subtitle" || role == "quote") {
+        face = d::face_italic;
+        if (role == "quote") depth += 1;
+      } else if (role == "meta" || role == "date" || role == "annotation") {
+        face = d::face_italic;
+        scale = 0.85f;
+        if (role == "date") alignment = Alignment::centre;
+      } else if (role == "signature") {
+        face = d::face_italic;
+        alignment = Alignment::right;
+      } else if (role == "comment") {
+        depth += 1;
+      }
+      auto& set = out.runs(text->runs, face);
+      set.alignment = alignment;
+      set.scale = scale;
+      set.depth = depth;
+    }
+  }
+}
+
+}  // namespace
+
+CardLayout story_card_layout(const model::ContentNode& block, std::string_view language) {
+  PartList out;
+  std::visit(
+      [&](const auto& b) {
+        using T = std::decay_t<decltype(b)>;
+        if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
+          out.unframed();
+          out.runs(b.runs, d::face_italic);
+          out.attribution({&b.source, &b.work});
+        } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
+          out.unframed();
+          out.lines(b.lines, b.alignment == model::TextAlignment::center ? Alignment::centre
+                             : b.alignment == model::TextAlignment::right  ? Alignment::right
+                                                                           : Alignment::left);
+          out.attribution({&b.attribution});
+        } else if constexpr (std::is_same_v<T, model::SongBlock>) {
+          out.unframed();
+          out.title(b.title);
+          out.lines(b.lines, Alignment::left);
+          out.attribution({&b.attribution});
+        } else if constexpr (std::is_same_v<T, model::FlashbackBlock> ||
+                             std::is_same_v<T, model::DreamSequenceBlock>) {
+          out.text(b.label, d::face_bold).scale = 0.9f;
+          out.runs(b.runs, d::face_italic);
+        } else if constexpr (std::is_same_v<T, model::ExcerptBlock>) {
+          out.runs(b.runs);
+          out.attribution({&b.source_author, &b.source_title});
+        } else if constexpr (std::is_same_v<T, model::SignBlock>) {
+          auto& sign = out.text(b.text, d::face_bold);
+          sign.alignment = Alignment::centre;
+          sign.scale = b.compact.value_or(false) ? 1.0f : 1.2f;
+        } else if constexpr (std::is_same_v<T, model::CodeBlockNode>) {
+          out.text(b.language, d::face_italic).scale = 0.85f;
+          std::size_t start = 0;
+          while (start <= b.code.size()) {
+            std::size_t end = b.code.find('\n', start);
+            if (end == std::string::npos) end = b.code.size();
+            out.text(b.code.substr(start, end - start)).scale = 0.9f;
+            start = end + 1;
+          }
+        } else if constexpr (std::is_same_v<T, model::StatBlockNode>) {
+          out.title(b.title);
+          for (const auto& entry : b.entries) {
+            model::TextRun label = plain_run(entry.label + ": ");
+            label.bold = true;
+            out.runs({label, plain_run(entry.value)});
+          }
+        } else if constexpr (std::is_same_v<T, model::RecipeBlock>) {
+          out.title(b.title);
+          if (!b.ingredients.empty()) out.text(std::string("Ingredients:"), d::face_bold);
+          for (const auto& ingredient : b.ingredients) out.text("\u2022 " + ingredient.text).depth = 1;
+          if (!b.steps.empty()) out.text(std::string("Steps:"), d::face_bold);
+          std::size_t n = 0;
+          for (const auto& step : b.steps) out.text(std::to_string(++n) + ". " + step).depth = 1;
+        } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {
+          out.runs(model::redact_story_runs(b.runs, b.redacted_ranges));
+        } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
+          const std::string text = model::collect_block_optional_texts(b);
+          std::size_t start = 0;
+          bool first = true;
+          while (start <= text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            if (first && b.title) out.title(line);
+            else out.text(line);
+            first = false;
+            start = end + 1;
+          }
+        } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
+          out.text(b.caption, d::face_italic);
+        } else {
+          add_styled_parts(block, language, out);
+        }
+      },
+      static_cast<const model::ContentNodeVariant&>(block));
+  return out.take();
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,247 @@
+// Story blocks in print: every kind sets its words inside its card (pdftotext finds them), the
+// card parts carry the settings their roles ask for, and the PDF stays sound (qpdf, pdftoppm).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "src/domain/print/blocks/card_parts.hpp"
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run;
+
+std::vector<model::TextRun> runs_of(std::string text) {
+  model::TextRun run;
+  run.text = std::move(text);
+  return {run};
+}
+
+struct KindCase {
+  model::ContentNode block;
+  std::vector<std::string> words;
+};
+
+std::vector<KindCase> one_block_of_each_kind() {
+  std::vector<KindCase> cases;
+  {
+    model::EpigraphBlock b;
+    b.runs = runs_of("Salt remembers everything.");
+    b.source = "Ottilie Brandt";
+    b.work = "Harbour Songs";
+    cases.push_back({b, {"Salt remembers everything.", "\u2014 Ottilie Brandt, Harbour Songs"}});
+  }
+  {
+    model::FlashbackBlock b;
+    b.label = "Nineteen years earlier";
+    b.runs = runs_of("The lighthouse keeper counted gulls.");
+    cases.push_back({b, {"Nineteen years earlier", "The lighthouse keeper counted gulls."}});
+  }
+  {
+    model::DreamSequenceBlock b;
+    b.label = "Dreaming";
+    b.runs = runs_of("Feathers fell upward past the orchard.");
+    cases.push_back({b, {"Dreaming", "Feathers fell upward past the orchard."}});
+  }
+  {
+    model::ExcerptBlock b;
+    b.runs = runs_of("Tides obey no parliament.");
+    b.source_title = "Coastal Law";
+    b.source_author = "Mirela Voss";
+    cases.push_back({b, {"Tides obey no parliament.", "\u2014 Mirela Voss, Coastal Law"}});
+  }
+  {
+    model::VerseBlock b;
+    b.lines = {"Under the quay the lanterns sway,", "and every rope forgets the day."};
+    b.attribution = "Anon.";
+    cases.push_back({b, {"Under the quay the lanterns sway,", "and every rope forgets the day.", "\u2014 Anon."}});
+  }
+  {
+    model::SongBlock b;
+    b.title = "Ballad of the Netmender";
+    b.lines = {"Mend the net and mend the heart"};
+    cases.push_back({b, {"Ballad of the Netmender", "Mend the net and mend the heart"}});
+  }
+  {
+    model::SignBlock b;
+    b.text = "NO MOORING AFTER DUSK";
+    cases.push_back({b, {"NO MOORING AFTER DUSK"}});
+  }
+  {
+    model::CodeBlockNode b;
+    b.code = "launch --harbour=north\nwait 40";
+    b.language = "shell";
+    cases.push_back({b, {"launch --harbour=north", "wait 40", "shell"}});
+  }
+  {
+    model::StatBlockNode b;
+    b.title = "Captain Ferro";
+    b.entries = {{"Courage", "17"}, {"Cunning", "12"}};
+    cases.push_back({b, {"Captain Ferro", "Courage: 17", "Cunning: 12"}});
+  }
+  {
+    model::RecipeBlock b;
+    b.title = "Fisherman's Stew";
+    b.ingredients = {{"two mackerel"}};
+    b.steps = {"Simmer until dusk."};
+    cases.push_back({b, {"Fisherman's Stew", "Ingredients:", "two mackerel", "Steps:", "1. Simmer until dusk."}});
+  }
+  {
+    model::RedactedBlock b;
+    b.runs = runs_of("Report filed by inspector Quell");
+    cases.push_back({b, {"Report filed by inspector Quell"}});
+  }
+  {
+    model::TextConversation b;
+    model::TextMessage first;
+    first.sender = "Ilse";
+    first.text = "Boat leaves at nine.";
+    model::TextMessage second;
+    second.sender = "Tomas";
+    second.text = "Save me a seat.";
+    second.is_protagonist = true;
+    b.messages = {first, second};
+    cases.push_back({b, {"Ilse", "Boat leaves at nine.", "Tomas", "Save me a seat."}});
+  }
+  {
+    model::SocialPostBlock b;
+    b.display_name = "Harbour Watch";
+    b.handle = "@harbourwatch";
+    b.runs = runs_of("Fog rolling in over the breakwater.");
+    cases.push_back({b, {"Harbour Watch", "@harbourwatch", "Fog rolling in over the breakwater."}});
+  }
+  {
+    model::LetterBlock b;
+    b.salutation = "Dear Agnes,";
+    b.runs = runs_of("The orchard bloomed without you.");
+    b.sign_off = "Yours, Pieter";
+    cases.push_back({b, {"Dear Agnes,", "The orchard bloomed without you.", "Yours, Pieter"}});
+  }
+  {
+    model::WrittenNote b;
+    b.runs = runs_of("Feed the cat twice.");
+    cases.push_back({b, {"Feed the cat twice."}});
+  }
+  {
+    model::DiaryEntryBlock b;
+    b.date = "3 March";
+    b.runs = runs_of("Rain again, and the roof still leaks.");
+    cases.push_back({b, {"3 March", "Rain again, and the roof still leaks."}});
+  }
+  {
+    model::TimelineBlock b;
+    b.title = "The Siege";
+    model::TimelineEntry entry;
+    entry.date = "1642";
+    entry.text = "Walls breached at the east gate.";
+    b.entries = {entry};
+    cases.push_back({b, {"The Siege", "1642", "Walls breached at the east gate."}});
+  }
+  {
+    model::NewsArticleBlock b;
+    b.headline = "Storm Sinks Ferry";
+    b.byline = "By Lena Ort";
+    b.runs = runs_of("All passengers were rescued.");
+    cases.push_back({b, {"Storm Sinks Ferry", "By Lena Ort", "All passengers were rescued."}});
+  }
+  {
+    model::StoryDocumentBlock b;
+    b.variant = "memo";
+    b.title = "Internal Memo";
+    b.fields = {{"To", "Harbourmaster"}};
+    b.runs = runs_of("Inspect the western buoys.");
+    cases.push_back({b, {"Internal Memo", "Harbourmaster", "Inspect the western buoys."}});
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::visit([&](auto& b) { b.id = "kind-" + std::to_string(i); },
+               static_cast<model::ContentNodeVariant&>(cases[i].block));
+  }
+  return cases;
+}
+
+// pdftotext's lines joined with single spaces, so that a text wrapped over lines still matches.
+std::string flattened(const std::string& text) {
+  return std::regex_replace(std::regex_replace(text, std::regex("-\n"), "-"), std::regex("\\s+"), " ");
+}
+
+TEST(StoryCards, EveryKindPrintsItsWordsInAValidPdf) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-story-cards-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  test_support::NovelShape shape;
+  shape.chapters = 1;
+  shape.words = 200;
+  shape.pictures = false;
+  auto book = test_support::generated_novel(shape);
+  const auto cases = one_block_of_each_kind();
+  for (auto& section : book.sections) {
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+      for (auto it = cases.rbegin(); it != cases.rend(); ++it) chapter->nodes.insert(chapter->nodes.begin(), it->block);
+      break;
+    }
+  }
+  auto exported = run_pdf_export({book, root / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  const fs::path pdf = root / "cards.pdf";
+  std::ofstream(pdf, std::ios::binary) << exported->bytes;
+
+  const std::string text = flattened(run("pdftotext '" + pdf.string() + "' -"));
+  for (const auto& kind : cases) {
+    for (const auto& word : kind.words) {
+      EXPECT_NE(text.find(word), std::string::npos)
+          << model::content_node_kind(kind.block) << " lost \"" << word << "\"";
+    }
+  }
+  // Cards follow the chapter's order: the first kind's words come before the last kind's.
+  EXPECT_LT(text.find("Salt remembers"), text.find("Inspect the western buoys."));
+  EXPECT_NE(run("qpdf --check '" + pdf.string() + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  EXPECT_EQ(run("pdftoppm -r 30 -f 1 -l 3 -gray '" + pdf.string() + "' | head -c 2"), "P5");
+  fs::remove_all(root);
+}
+
+TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
+  model::TextConversation conversation;
+  model::TextMessage other, own;
+  other.sender = "Ilse";
+  other.text = "Boat leaves at nine.";
+  own.sender = "Tomas";
+  own.text = "Save me.";
+  own.is_protagonist = true;
+  conversation.messages = {other, own};
+  const auto talk = story_card_layout(model::ContentNode{conversation}, "en");
+  ASSERT_EQ(talk.parts.size(), 4u);
+  EXPECT_EQ(talk.parts[0].face, domain::face_bold) << "speaker label";
+  EXPECT_EQ(talk.parts[0].alignment, Alignment::left);
+  EXPECT_EQ(talk.parts[2].face, domain::face_bold);
+  EXPECT_EQ(talk.parts[2].alignment, Alignment::right) << "the protagonist's side";
+  EXPECT_TRUE(talk.parts[2].space_before) << "a new message stands apart";
+  EXPECT_EQ(talk.parts[3].alignment, Alignment::right);
+
+  model::EpigraphBlock epigraph;
+  epigraph.runs = runs_of("Salt remembers.");
+  epigraph.runs.front().bold = true;  // the author's marks stay on the runs
+  epigraph.source = "  Brandt ";
+  const auto set = story_card_layout(model::ContentNode{epigraph}, "en");
+  EXPECT_FALSE(set.framed);
+  ASSERT_EQ(set.parts.size(), 2u);
+  EXPECT_TRUE(set.parts[0].runs.front().bold);
+  EXPECT_EQ(set.parts[0].face, domain::face_italic);
+  EXPECT_EQ(set.parts[1].runs.front().text, "\u2014 Brandt");
+  EXPECT_EQ(set.parts[1].alignment, Alignment::right);
+
+  // Blank texts give no parts; an empty block gives an empty card, which prints nothing.
+  model::FlashbackBlock blank;
+  blank.label = "   ";
+  EXPECT_TRUE(story_card_layout(model::ContentNode{blank}, "en").parts.empty());
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -13,6 +13,7 @@
 #include "src/commands/print_commands.hpp"
 #include "src/commands/project.hpp"
 #include "src/commands/review_copies.hpp"
+#include "src/commands/screen_reader.hpp"
 #include "src/commands/epub_checks.hpp"
 #include "src/commands/runway.hpp"
 #include "src/commands/shelf.hpp"
@@ -39,6 +40,7 @@ void register_all_commands(app::AppContext& app) {
   register_font_commands(app);
   register_export_commands(app);
   register_review_copy_commands(app);
+  register_screen_reader_command(app);
   register_epub_check_commands(app);
   register_manuscript_import_commands(app);
   register_print_spec_commands(app);

@@ -259,6 +259,35 @@ TEST_F(ExportCommands, ApparatusIsRenderedIntoEveryExport) {
   EXPECT_NE(slurp(fs::path(project_) / "book.json").find("\"[cite]\""), std::string::npos);
 }
 
+// A stamped review copy carries the apparatus like the sold book, and still leaves out the
+// publisher that only the edition for sale names.
+TEST_F(ExportCommands, ReviewCopyCarriesTheApparatusButNoPublisher) {
+  add_citation_and_index_mark();
+  write_apparatus(kApparatus);
+  auto results = ok("arc_batch_export", "{\"projectPath\":" + json_string(project_) +
+                                            ",\"recipients\":[{\"name\":\"Ann Lee\",\"email\":\"ann@x\"}]}");
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_TRUE(results[0]["ok"].as_bool()) << results[0]["pathOrError"].as_string();
+  const std::string copy = shell_quote(results[0]["pathOrError"].as_string());
+  const ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + copy);
+  EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+
+  const ToolRun read = run_tool("unzip -p " + copy + " 'OEBPS/*.xhtml' | pandoc -f html -t plain --wrap=none");
+  ASSERT_EQ(read.status, 0) << read.out;
+  EXPECT_NE(read.out.find("ADVANCE READER COPY"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("Prepared for Ann Lee"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("Rivers matter (Hale, 1999"), std::string::npos) << read.out;
+  EXPECT_EQ(read.out.find("[cite]"), std::string::npos);
+  const auto references = read.out.find("References");
+  ASSERT_NE(references, std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("Riverbank Mills", references), std::string::npos);
+  EXPECT_NE(read.out.find("Millers, 1", references), std::string::npos);
+
+  const std::string package = run_tool("unzip -p " + copy + " OEBPS/content.opf").out;
+  EXPECT_NE(package.find("sorvel-arc-recipient"), std::string::npos) << package;
+  EXPECT_EQ(package.find("dc:publisher"), std::string::npos) << package;
+}
+
 // Without an apparatus file, or with one that holds nothing, the exports stay as they were.
 TEST_F(ExportCommands, ABookWithoutApparatusExportsAsBefore) {
   add_citation_and_index_mark();

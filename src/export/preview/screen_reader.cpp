@@ -1,0 +1,67 @@
+#include "src/export/preview/screen_reader.hpp"
+
+#include <fstream>
+
+#include "json/text.hpp"
+#include "src/archive/zip_reader.hpp"
+#include "src/export/epub/epub_package.hpp"
+#include "src/export/preview/spoken_items.hpp"
+#include "src/persistence/files/uuid.hpp"
+
+namespace sorvel::exporting {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the working folder however the preview ends; a folder that will not go is left.
+struct WorkingFolder {
+  fs::path path;
+  ~WorkingFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+Result<std::string> read_preview(const PreviewDocument& preview, const std::string& language) {
+  if (!std::ifstream(preview.epub, std::ios::binary)) return make_error("The EPUB could not be opened.");
+  auto archive = archive::ZipArchive::open_file(preview.epub);
+  if (!archive) return make_error("The EPUB could not be read.");
+  auto document_index = archive->find("OEBPS/" + preview.document);
+  if (!document_index) return make_error("The generated EPUB did not contain the section document it reported.");
+  auto document = archive->read(*document_index);
+  if (!document || !json::is_valid_utf8(*document)) return make_error("The section document could not be read.");
+  auto package_index = archive->find("OEBPS/content.opf");
+  if (!package_index) return make_error("The generated EPUB has no package metadata file.");
+  auto package = archive->read(*package_index);
+  if (!package || !json::is_valid_utf8(*package)) return make_error("The generated EPUB metadata could not be read.");
+  return screen_reader_script_json(read_spoken_items(*document, language), read_accessibility_metadata(*package));
+}
+
+}  // namespace
+
+Result<PreviewDocument> export_preview_epub(const model::Book& book, const fs::path& project, const fs::path& preview,
+                                            const std::string& section_id) {
+  auto written = export_epub_for_targets(book, project, preview, false, nullptr);
+  if (!written) return std::move(written).take_error();
+  for (const EpubWritten& file : *written)
+    for (const auto& [id, document] : file.sections)
+      if (id == section_id) return PreviewDocument{file.path, document};
+  return make_error("That section is not in the exported book — it may be excluded from this format.");
+}
+
+Result<std::string> build_screen_reader_script(const model::Book& book, const fs::path& project,
+                                               const std::string& section_id) {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return make_error("A working folder could not be made.");
+  WorkingFolder folder{temp / ("sorvel-sr-" + persistence::new_uuid_v4())};
+  if (!fs::create_directories(folder.path, ec) || ec) {
+    folder.path.clear();  // not ours to remove
+    return make_error("A working folder could not be made.");
+  }
+  auto preview = export_preview_epub(book, project, folder.path / "preview.epub", section_id);
+  if (!preview) return make_error("The EPUB could not be made, so there is nothing to read: " + preview.error());
+  return read_preview(*preview, book.metadata.language);
+}
+
+}  // namespace sorvel::exporting

@@ -1,6 +1,5 @@
 #include "src/export/preview/screen_reader.hpp"
 
-#include <fstream>
 
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
@@ -23,7 +22,8 @@ struct WorkingFolder {
 };
 
 Result<std::string> read_preview(const PreviewDocument& preview, const std::string& language) {
-  if (!std::ifstream(preview.epub, std::ios::binary)) return make_error("The EPUB could not be opened.");
+  std::error_code ec;
+  if (!fs::is_regular_file(preview.epub, ec)) return make_error("The EPUB could not be opened.");
   auto archive = archive::ZipArchive::open_file(preview.epub);
   if (!archive) return make_error("The EPUB could not be read.");
   auto document_index = archive->find("OEBPS/" + preview.document);

@@ -21,8 +21,10 @@ int main(int argc, char** argv) {
         (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
     });
     app::start_application(context, options);
-    commands::deliver_startup_deep_links(context, argc, argv);
-    code = sorvel::shell::run_main_window(argc, argv, context);
+    // Links are sent once the window takes events: on a busy machine GTK and the page's
+    // context can take longer to start than the links' delay.
+    code = sorvel::shell::run_main_window(argc, argv, context,
+                                          [&] { commands::deliver_startup_deep_links(context, argc, argv); });
     commands::release_single_instance_guard();
   }
   if (code == app::restart_exit_code) commands::restart_after_update(argc, argv);

@@ -11,7 +11,9 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 namespace sorvel::shell::detail {
 namespace {
 
-constexpr int kE2eSettleTimeoutMs = 20000;
+// The page settles in about a second; on a machine busy with other work its checks and its
+// first link can take far longer, and the test allows the whole run two minutes.
+constexpr int kE2eSettleTimeoutMs = 60000;
 
 }  // namespace
 
@@ -97,7 +99,7 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       "resolve('no-indexeddb'); });"
       " const linksShown = document.getElementById('deep-links');"
       " const until = Date.now() + (" +
-      std::string(e2e_expect_links_ ? "5000" : "0") +
+      std::string(e2e_expect_links_ ? "20000" : "0") +
       ");"
       " while (linksShown.hidden && Date.now() < until) await new Promise((r) => setTimeout(r, 50));"
       " const links = linksShown.textContent;"

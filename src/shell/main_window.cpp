@@ -467,7 +467,7 @@ bool MainWindow::open(int argc, char** argv) {
 namespace cfg = sorvel::appconfig;
 using detail::MainWindow;
 
-int run_main_window(int argc, char** argv, app::AppContext& app) {
+int run_main_window(int argc, char** argv, app::AppContext& app, std::function<void()> on_open) {
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr,
                  "Sorvel cannot open its window: no display was found (DISPLAY and WAYLAND_DISPLAY name none "
@@ -491,6 +491,7 @@ int run_main_window(int argc, char** argv, app::AppContext& app) {
   }
   app.shell = window;
   app.set_event_sink(window);
+  if (on_open) on_open();
   gtk_main();
   return window->exit_code();
 }

@@ -1,6 +1,8 @@
 // The desktop window: GTK 3 and WebKitGTK 4.1. The only code of Sorvel that includes GTK.
 #pragma once
 
+#include <functional>
+
 #include "src/app/app_context.hpp"
 
 namespace sorvel::shell {
@@ -14,6 +16,9 @@ namespace sorvel::shell {
 //                             snapshot DIR/window.png, then end (exit code 0).
 //   SORVEL_STARTUP_TIMING=1   print the time from process start to the first painted page.
 //   SORVEL_EXIT_AFTER_PAINT=1 end right after the first page has painted.
-int run_main_window(int argc, char** argv, app::AppContext& app);
+//
+// `on_open` runs once the window takes the application's events (before that they are
+// dropped): the place to start anything that emits to the page, such as start-up links.
+int run_main_window(int argc, char** argv, app::AppContext& app, std::function<void()> on_open = {});
 
 }  // namespace sorvel::shell

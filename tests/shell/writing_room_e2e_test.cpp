@@ -78,6 +78,13 @@ class WritingRoom : public ::testing::Test {
       else std::this_thread::sleep_for(50ms);
     }
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    // No key repeat: on a busy machine xdotool can be held up between a key's press and its
+    // release for longer than the repeat delay, and the page would get the key twice.
+    Display* x = XOpenDisplay(display_.c_str());
+    ASSERT_NE(x, nullptr) << "cannot reach " << display_;
+    XAutoRepeatOff(x);
+    XSync(x, False);
+    XCloseDisplay(x);
   }
   void TearDown() override {
     stop();
@@ -140,7 +147,7 @@ class WritingRoom : public ::testing::Test {
   void save_and_wait(const fs::path& book_json) {
     const ino_t before = inode(book_json);
     keys("ctrl+s");
-    for (int i = 0; i < 300 && inode(book_json) == before; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 600 && inode(book_json) == before; ++i) std::this_thread::sleep_for(100ms);
     EXPECT_NE(inode(book_json), before) << "the book was not saved";
   }
   // Asks the window to close as a window manager would (WM_DELETE_WINDOW) and waits for the
@@ -163,10 +170,16 @@ class WritingRoom : public ::testing::Test {
     if (ended) program_ = -1;
     return ended;
   }
+  // Ends the program and waits until it is gone: a window started next with the same home
+  // would otherwise share its web data folders with one still going away.
   void stop() {
     if (program_ > 0) {
       kill(program_, SIGTERM);
-      for (int i = 0; i < 50 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+      for (int i = 0; i < 300 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+      if (kill(program_, 0) == 0) {
+        kill(program_, SIGKILL);
+        for (int i = 0; i < 100 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+      }
       program_ = -1;
     }
   }
@@ -308,7 +321,7 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
   type("Second");
   keys("Return");
   auto wait_for = [&](const fs::path& file, const std::string& text) {
-    for (int i = 0; i < 100 && slurp(file).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 600 && slurp(file).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
     return slurp(file).find(text) != std::string::npos;
   };
   ASSERT_TRUE(wait_for(book / "drafts.json", "\"name\": \"Second\"")) << slurp(book / "drafts.json");
@@ -366,14 +379,15 @@ TEST_F(WritingRoom, ImportsPastedTextIntoTheOpenBook) {
   const fs::path book_json = book / "book.json";
   open(book, "Import Book");
   keys("ctrl+alt+4");
+  ASSERT_TRUE(wait_page("panel", "Import"));
   type("CHAPTER ONE");
   keys("Return");
   type("Pasted words arrive.");
   keys("Tab Return");
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_page("importReviewed", "1"));  // read, and "Add to this book" has the focus
   shot("import-panel.png");
   keys("Return");
-  for (int i = 0; i < 100 && slurp(book_json).find("Pasted words arrive.") == std::string::npos; ++i)
+  for (int i = 0; i < 600 && slurp(book_json).find("Pasted words arrive.") == std::string::npos; ++i)
     std::this_thread::sleep_for(100ms);
   const auto after = model::deserialize_book(slurp(book_json));
   ASSERT_TRUE(after);
@@ -403,22 +417,23 @@ TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {
   // The panel stores each step in the apparatus file, which tells the test when a step is done.
   const fs::path apparatus = book / "apparatus.json";
   const auto wait_for = [&](const std::string& text) {
-    for (int i = 0; i < 150 && slurp(apparatus).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 600 && slurp(apparatus).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
     return slurp(apparatus).find(text) != std::string::npos;
   };
   keys("ctrl+alt+7");
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_page("panel", "Sources"));
   keys("Tab Return");  // "Cite here" of the first source
   ASSERT_TRUE(wait_for("\"sourceId\": \"s1\"")) << slurp(apparatus);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_page("citeForm", "1"));  // the form is shown, its page field has the focus
   type("12");
   ASSERT_TRUE(wait_for("\"locator\": \"12\"")) << slurp(apparatus);  // the preview follows the typing
   std::this_thread::sleep_for(1s);
   shot("sources-panel.png");
   keys("Return");
+  ASSERT_TRUE(wait_page("cited", "1"));  // the citation is in the chapter
   save_and_wait(book_json);
   const std::string note = "Ann Smith, The Harbour (Bristol: Tide Press, 2001), 12.";
-  for (int i = 0; i < 50 && slurp(book_json).find(note) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 300 && slurp(book_json).find(note) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
   const std::string saved = slurp(book_json);
   EXPECT_NE(saved.find(note), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"citationRef\""), std::string::npos);
@@ -438,11 +453,12 @@ TEST_F(WritingRoom, StartsAndOpensABranch) {
   }
   open(book, "Branch Book");
   keys("ctrl+alt+5");
+  ASSERT_TRUE(wait_page("panel", "Branches"));
   type("Try");
   keys("Return");
   const fs::path storage = dir_ / "books" / ".sorvel-branches";
   fs::path working;
-  for (int i = 0; i < 100 && working.empty(); ++i) {
+  for (int i = 0; i < 600 && working.empty(); ++i) {
     if (fs::exists(storage)) {
       for (const auto& entry : fs::directory_iterator(storage)) {
         if (fs::exists(entry.path() / "Working.bookproj")) working = entry.path() / "Working.bookproj";
@@ -451,15 +467,15 @@ TEST_F(WritingRoom, StartsAndOpensABranch) {
     if (working.empty()) std::this_thread::sleep_for(100ms);
   }
   ASSERT_FALSE(working.empty()) << "no branch was made";
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(wait_page("branches", "1"));  // the list shows the branch with its buttons
   shot("branches-panel.png");
   keys("Tab Tab Return");  // past "Start a branch" to the branch's "Open"
-  ASSERT_TRUE(wait_title("^Branch Book \\[Branch: Try\\] — Sorvel$", 30s)) << "the branch did not open";
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(wait_title("^Branch Book \\[Branch: Try\\] — Sorvel$", 60s)) << "the branch did not open";
+  ASSERT_TRUE(wait_page("roomShown", "2"));  // the branch's room is ready for keys
   shot("branch-room.png");
   // Inside the branch the panel's first button compares it with the book.
   keys("ctrl+alt+5");
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(wait_page("panel", "Branches"));
   keys("Return");
   std::this_thread::sleep_for(2s);
   shot("branch-compare.png");
@@ -483,7 +499,7 @@ TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
   ASSERT_TRUE(wait_page("search", "specimen"));
   shot("shelf-search.png");
   keys("Tab Return");
-  EXPECT_TRUE(wait_title("^The Specimen Book — Sorvel$", 20s)) << "the hit did not open its book";
+  EXPECT_TRUE(wait_title("^The Specimen Book — Sorvel$", 60s)) << "the hit did not open its book";
   stop();
 }
 

@@ -39,9 +39,9 @@ async function event() {
   await sorvel.emit("front-end-hello", { greeting: "hello from the page", at: Date.now() });
   const payload = await Promise.race([
     arrived,
-    new Promise((resolve) => setTimeout(() => resolve(null), 5000)),
+    new Promise((resolve) => setTimeout(() => resolve(null), 20000)),
   ]);
-  if (payload === null) return show("event-payload", "no event within 5 s", false);
+  if (payload === null) return show("event-payload", "no event within 20 s", false);
   return show("event-payload", `arrived: ${payload.greeting}`, payload.greeting === "hello from the page");
 }
 
@@ -58,7 +58,7 @@ async function refusal() {
 // Workers load from the application's own origin, as the author's tools need them.
 function worker() {
   return new Promise((resolve) => {
-    const timer = setTimeout(() => resolve(show("worker-state", "no answer within 5 s", false)), 5000);
+    const timer = setTimeout(() => resolve(show("worker-state", "no answer within 20 s", false)), 20000);
     try {
       const w = new Worker("/assets/ping-worker.js", { type: "module" });
       w.onmessage = (e) => { clearTimeout(timer); w.terminate(); resolve(show("worker-state", `answered ${e.data}`, e.data === 42)); };

@@ -146,6 +146,7 @@ export async function mount(container, context) {
       el("button", { type: "button", onclick: () => discard(entry) }, entry.discarded ? "Restore" : "Discard"))),
     ...listing.problems.map((problem) => el("li", { class: "branch problem" }, problem)));
     if (!listing.entries.length && !listing.problems.length) list.append(el("li", { class: "hint" }, "No branches yet."));
+    document.body.dataset.branches = String(listing.entries.length);  // the list is drawn, for the window's tests
   }
 
   async function refresh() {

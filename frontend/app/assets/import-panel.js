@@ -66,6 +66,8 @@ export async function mount(container, context) {
     commit.disabled = drop.disabled = book.sections.length === 0;
     if (!book.sections.length) say("Nothing to import was found.", "bad");
     else commit.focus();
+    // For whoever drives the window: the review is shown and takes keys.
+    document.body.dataset.importReviewed = String(Number(document.body.dataset.importReviewed || 0) + 1);
   }
 
   async function prepare(run) {

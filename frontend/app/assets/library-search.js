@@ -40,8 +40,10 @@ export function searchLibrary(form, { invoke, open }) {
   const results = form.querySelector("ul");
   const note = form.querySelector("p");
   let index = null;
+  let latest = 0;  // a search whose index arrives after a newer search started shows nothing
 
   async function search() {
+    const mine = ++latest;
     const query = input.value.trim().toLocaleLowerCase();
     if (!query) {
       results.replaceChildren();
@@ -52,9 +54,11 @@ export function searchLibrary(form, { invoke, open }) {
     if (!index) {
       note.textContent = "Searching your books…";
       try {
-        index = await invoke("library_index_load", {});
+        const loaded = await invoke("library_index_load", {});
+        if (mine !== latest) return;
+        index = loaded;
       } catch (error) {
-        note.textContent = String(error);
+        if (mine === latest) note.textContent = String(error);
         return;
       }
     }

@@ -107,6 +107,8 @@ export async function mount(container, context) {
     await showPreview();
     citing = apparatus.citations.find((c) => c.id === citing.id) ?? citing;
     locator.focus();
+    // For whoever drives the window: the cite form is shown and takes the page.
+    document.body.dataset.citeForm = String(Number(document.body.dataset.citeForm || 0) + 1);
   }
   async function cancelCite() {
     if (!citing) return;

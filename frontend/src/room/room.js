@@ -543,6 +543,7 @@ export class Room {
     this.view.dispatch(state.tr.replaceSelectionWith(schema.text(text || "[citation]", [mark]), false).scrollIntoView());
     this.view.focus();
     this.status("Citation added.");
+    document.body.dataset.cited = String(Number(document.body.dataset.cited || 0) + 1);
   }
 
   // ---- saving ----

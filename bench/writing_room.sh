@@ -6,13 +6,17 @@
 # Two books: the sample book's outline repeated past 20 MB (as bench/project_open_save.cpp
 # builds it), and the same with one long chapter of 5,000 paragraphs in front.
 #
-#   bench/writing_room.sh [PROGRAM] [KEYS]
+#   bench/writing_room.sh [PROGRAM] [KEYS] [RUNS]
 #
 # The room measures itself when the book is opened by a link with `&timing`, and shows the
-# figures in the window's title, which this script reads. Goal: open < 500 ms, keys < 16 ms.
+# figures in the window's title, which this script reads. Each book is opened RUNS times (7);
+# the script gives the minimum and the median over the runs of the open time and of each run's
+# keystroke median and 95th percentile. Goal: open < 500 ms, keys < 16 ms.
+# SORVEL_BENCH_BOOKS=DIR keeps the generated books in DIR and reuses them on the next run.
 set -euo pipefail
 program=$(realpath "${1:-build/src/sorvel}")
 keys=${2:-100}
+runs=${3:-7}
 [ -x "$program" ] || { echo "no program at $program (build it first)" >&2; exit 2; }
 
 home=$(mktemp -d)
@@ -33,6 +37,8 @@ sample=$("$program" invoke create_sample_project | sed -n 's/.*"path":"\([^"]*\)
 # long chapter in front when LONG is "long".
 make_book() {
   local folder=$1 long=$2
+  [ -f "$folder/book.json" ] && return
+  mkdir -p "$(dirname "$folder")"
   cp -r "$sample" "$folder"
   node - "$sample/book.json" "$folder/args.json" "$folder" "$long" <<'JS'
 const fs = require("fs");
@@ -56,9 +62,9 @@ JS
 
 title() { xdotool search --name ' · open ' getwindowname 2>/dev/null | head -1 || true; }
 
-measure() {
-  local folder=$1 label=$2
-  echo "$label: book.json $(( $(stat -c %s "$folder/book.json") / 1024 / 1024 )) MB"
+# One run: opens the book, types the keys, and prints "OPEN KEY_MEDIAN KEY_P95" in ms.
+run_once() {
+  local folder=$1
   "$program" "sorvel://book/open?path=$folder&timing=1" >"$home/window.log" 2>&1 &
   pid=$!
   for _ in $(seq 600); do [ -n "$(title)" ] && break; sleep 0.1; done
@@ -66,13 +72,30 @@ measure() {
   sleep 1
   xdotool type --delay 60 "$(head -c "$keys" /dev/zero | tr '\0' 'a')"
   for _ in $(seq 100); do title | grep -q "keys $keys " && break; sleep 0.1; done
-  echo "  $(title | sed 's/.* — Sorvel · //')"
+  local text
+  text=$(title)
+  echo "    $(sed 's/.* — Sorvel · //' <<<"$text")" >&2
+  sed -n 's/.*open \([0-9]*\) ms.*median \([0-9.]*\) ms p95 \([0-9.]*\) ms.*/\1 \2 \3/p' <<<"$text"
   kill $pid; wait $pid 2>/dev/null || true
   pid=
 }
 
-make_book "$home/repeated.bookproj" short
-make_book "$home/long.bookproj" long
-measure "$home/repeated.bookproj" "sample outline repeated"
-measure "$home/long.bookproj" "with a chapter of 5,000 paragraphs"
+# The minimum and the median of the numbers on standard input.
+min_median() { sort -g | awk '{ v[NR] = $1 } END { printf "min %s, median %s", v[1], v[int((NR + 1) / 2)] }'; }
+
+measure() {
+  local folder=$1 label=$2 results=$home/results
+  echo "$label: book.json $(( $(stat -c %s "$folder/book.json") / 1024 / 1024 )) MB, $runs runs"
+  : >"$results"
+  for _ in $(seq "$runs"); do run_once "$folder" >>"$results"; done
+  echo "  open to editable (ms): $(cut -d' ' -f1 "$results" | min_median)"
+  echo "  keystroke to paint, median of $keys keys (ms): $(cut -d' ' -f2 "$results" | min_median)"
+  echo "  keystroke to paint, 95th percentile (ms): $(cut -d' ' -f3 "$results" | min_median)"
+}
+
+books=${SORVEL_BENCH_BOOKS:-$home/books}
+make_book "$books/repeated.bookproj" short
+make_book "$books/long.bookproj" long
+measure "$books/repeated.bookproj" "sample outline repeated"
+measure "$books/long.bookproj" "with a chapter of 5,000 paragraphs"
 echo "(goal: open < 500 ms, keys < 16 ms)"

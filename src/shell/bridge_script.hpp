@@ -29,8 +29,12 @@ inline std::string bridge_script(std::string_view invocation_key) {
       const id = nextCall++;
       pending.set(id, { resolve, reject });
       const binary = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-      channel.postMessage({ key, id, cmd: String(cmd), binary,
-                            args: binary ? encodeBytes(args) : args === undefined ? {} : args });
+      // Arguments travel as JSON text: a message's objects are copied to the window one
+      // property at a time, which for a whole book (a save) held the page for seconds.
+      const plugin = String(cmd).startsWith("plugin:");
+      channel.postMessage({ key, id, cmd: String(cmd), binary, json: !binary && !plugin,
+                            args: binary ? encodeBytes(args) : plugin ? (args === undefined ? {} : args)
+                              : JSON.stringify(args === undefined ? {} : args) });
     });
   }
   // Events that arrive before anything listens to their name (a link the program was started

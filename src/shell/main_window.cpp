@@ -149,11 +149,13 @@ void MainWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* r
   g_object_unref(id_value);
   JSCValue* args = jsc_value_object_get_property(message, "args");
   self->handle_call(from, id, property_string(message, "cmd"), args,
-                    property_json(message, "binary", "false") == "true");
+                    property_json(message, "binary", "false") == "true",
+                    property_json(message, "json", "false") == "true");
   g_object_unref(args);
 }
 
-void MainWindow::handle_call(View& from, double id, const std::string& command, JSCValue* args, bool bytes) {
+void MainWindow::handle_call(View& from, double id, const std::string& command, JSCValue* args, bool bytes,
+                             bool json_text) {
   const char* uri = webkit_web_view_get_uri(from.view);
   // A reference window shows only about:blank documents its opener, the main page, wrote.
   const bool local = &from == main_ ? is_local_page(from.view) : true;
@@ -162,9 +164,13 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
   if (!access) return settle(from, id, std::move(access).take_error());
   if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args);
 
-  // A byte body comes as Base64 text (see the bridge script); anything else is JSON.
+  // A byte body comes as Base64 text, other arguments as JSON text (see the bridge script).
   std::string args_json = "{}";
-  if (bytes && jsc_value_is_string(args)) {
+  if (json_text && !bytes && jsc_value_is_string(args)) {
+    char* text = jsc_value_to_string(args);
+    args_json = text;
+    g_free(text);
+  } else if (bytes && jsc_value_is_string(args)) {
     char* text = jsc_value_to_string(args);
     gsize size = 0;
     guchar* data = g_base64_decode(text, &size);

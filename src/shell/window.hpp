@@ -180,7 +180,7 @@ class MainWindow final : public app::Shell,
   static gboolean on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, gpointer);
 
-  void handle_call(View& from, double id, const std::string& command, JSCValue* args, bool bytes);
+  void handle_call(View& from, double id, const std::string& command, JSCValue* args, bool bytes, bool json_text);
   void handle_plugin(View& from, double id, const std::string& command, JSCValue* args);
   void settle(View& to, double id, const app::Answer& answer);
   void run_script(View& in, const std::string& script);

@@ -35,9 +35,11 @@ export function chapterView(place, state, { onChange, context, dir }) {
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
     dispatchTransaction(tr) {
+      const began = performance.now();
       const next = view.state.apply(tr);
       view.updateState(next);
       onChange(next, tr);
+      view.dispatchMs = (view.dispatchMs || 0) + performance.now() - began;  // read by the benchmark
     },
   });
   return view;

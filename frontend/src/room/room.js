@@ -51,11 +51,15 @@ export class Room {
     this.current = null;
     this.lastError = "";
     this.ready = false;  // the window's title names the book once its text can be typed into
+    const began = performance.now();
     this.build();
+    const built = performance.now();
     const entries = flatten(this.book.sections);
     const first = entries.find((e) => e.section.kind === "chapter") || entries.find((e) => hasText(e.section));
     this.select(first ? first.section : this.book.sections[0] || null);
     this.view?.focus();
+    // How long the room and the first chapter took to build (the benchmark shows it).
+    this.startPhases = { began, room: built - began, chapter: performance.now() - built };
     this.ready = true;
     this.showSaved();
     // What the room has finished, for whoever drives the window (its tests): open and ready for
@@ -597,7 +601,7 @@ export class Room {
   // event to the painted frame after it. The figures go into the window's title.
   measure({ started, received }) {
     afterPaint(() => {
-      this.timing = { open: performance.now() - started, read: received - started, keys: [] };
+      this.timing = { started, open: performance.now() - started, read: received - started, keys: [], scripts: [], ...this.startPhases };
       const largest = flatten(this.book.sections).filter((e) => hasText(e.section))
         .reduce((a, b) => (b.section.nodes.length > (a?.section.nodes.length ?? -1) ? b : a), null);
       if (largest) this.select(largest.section);
@@ -610,17 +614,24 @@ export class Room {
       this.showSaved();
       document.addEventListener("keydown", (e) => {
         const at = e.timeStamp;
+        const view = this.view;
+        if (view) view.dispatchMs = 0;
         // The title is written every 20 keys: a new title is work for the window too.
-        afterPaint(() => { if (this.timing.keys.push(performance.now() - at) % 20 === 0) this.showSaved(); });
+        afterPaint(() => {
+          this.timing.scripts.push(view?.dispatchMs || 0);
+          if (this.timing.keys.push(performance.now() - at) % 20 === 0) this.showSaved();
+        });
       }, true);
     });
   }
 
   timingText() {
     if (!this.timing) return "";
-    const keys = [...this.timing.keys].sort((a, b) => a - b);
-    const at = (q) => (keys.length ? keys[Math.min(keys.length - 1, Math.floor(q * keys.length))].toFixed(1) : "-");
-    return ` · open ${Math.round(this.timing.open)} ms (book read and passed to the page in ${Math.round(this.timing.read)} ms) · keys ${keys.length} median ${at(0.5)} ms p95 ${at(0.95)} ms worst ${at(1)} ms`;
+    const sorted = (list) => [...list].sort((a, b) => a - b);
+    const keys = sorted(this.timing.keys), scripts = sorted(this.timing.scripts);
+    const at = (q, list = keys) => (list.length ? list[Math.min(list.length - 1, Math.floor(q * list.length))].toFixed(1) : "-");
+    const t = this.timing;
+    return ` · open ${Math.round(t.open)} ms (book read and passed to the page in ${Math.round(t.read)} ms, room ${Math.round(t.room)} ms, chapter ${Math.round(t.chapter)} ms, painted after ${Math.round(t.open - (t.began - t.started) - t.room - t.chapter)} ms) · keys ${keys.length} median ${at(0.5)} ms p95 ${at(0.95)} ms worst ${at(1)} ms (the editor's script ${at(0.5, scripts)} ms)`;
   }
 
   // Saves first, so that the PDF is typeset from what the author sees; then opens the file in

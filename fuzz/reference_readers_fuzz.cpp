@@ -1,6 +1,6 @@
 // libFuzzer target for the bibliography readers: BibTeX, RIS and CSL-JSON text as pasted or
-// imported, through the format detection. Every input must give sources or an error text, and
-// each source must write as JSON and read back unchanged.
+// imported, raw bytes included, through the format detection. Every input must give sources or
+// an error text, and each source must write as JSON and read back unchanged.
 #include <cstdint>
 #include <string>
 
@@ -12,8 +12,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorvel;
   const std::string_view in(reinterpret_cast<const char*>(data), size);
-  // The text reaches the readers as a JSON string argument, so it is always valid UTF-8.
-  if (!json::is_valid_utf8(in)) return 0;
   auto read = domain::references::detect_reference_format(in);
   if (!read.ok()) {
     if (read.error().empty()) fuzzing::fail("an empty error text", in.data(), "");

@@ -84,24 +84,6 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_size(std::str
   return std::nullopt;
 }
 
-std::string lenient_utf8(std::string_view bytes) {
-  if (json::is_valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (length > 0 && i + length <= bytes.size() && json::is_valid_utf8(bytes.substr(i, length))) {
-      out.append(bytes, i, length);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::string source_file_stem(const std::filesystem::path& path) {
   if (!path.has_filename()) return path.string();
   const std::string name = path.filename().string();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "json/lenient_utf8.hpp"
 #include "model/book/image_asset.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/import/import_types.hpp"
@@ -30,8 +31,7 @@ std::optional<std::string> image_media_type(std::string_view name);
 // Width and height in pixels from a PNG, JPEG, GIF or WebP header, judged by content.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_size(std::string_view bytes);
 
-// The bytes as UTF-8 text: unchanged when valid, else every invalid sequence as U+FFFD.
-std::string lenient_utf8(std::string_view bytes);
+using json::lenient_utf8;
 
 // The file name without its last extension ("My Novel.docx" gives "My Novel").
 std::string source_file_stem(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "json/lenient_utf8.hpp"
 #include "json/text.hpp"
 #include "src/domain/citations/csl_json_reader.hpp"
 #include "src/domain/citations/ris_reader.hpp"
@@ -38,6 +39,15 @@ TEST(ReferenceFormat, DetectsEachFormat) {
                                                      "\n");
   EXPECT_EQ(detected("{\"title\": "),
             "error: CSL-JSON is not valid JSON: EOF while parsing a value at line 1 column 10");
+}
+
+// A Latin-1 file read as bytes: each bad byte becomes U+FFFD, so the source stays valid text.
+TEST(ReferenceFormat, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+  EXPECT_EQ(detected("TY  - BOOK\nTI  - Caf\xE9 \xC3\nER  -\n"),
+            "{\"id\":\"\",\"kind\":\"book\",\"citekey\":\"caf\",\"title\":\"Caf\xEF\xBF\xBD \xEF\xBF\xBD\"}\n");
+  // A surrogate's three bytes are each replaced; a whole four-byte character is kept.
+  EXPECT_EQ(json::lenient_utf8("a\xF0\x9F\x98\x80" "b\xED\xA0\x80"),
+            "a\xF0\x9F\x98\x80" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(ReferenceFormat, CitekeysAreMadeUnique) {

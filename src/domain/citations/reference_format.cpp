@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "json/lenient_utf8.hpp"
 #include "src/domain/citations/bibtex_reader.hpp"
 #include "src/domain/citations/csl_json_reader.hpp"
 #include "src/domain/citations/reference_text.hpp"
@@ -44,7 +45,10 @@ Result<ReferenceImport> read_in_detected_format(std::string_view text) {
 }  // namespace
 
 Result<ReferenceImport> detect_reference_format(std::string_view text) {
-  auto result = read_in_detected_format(text);
+  // A file read as bytes may not be UTF-8; its bad bytes become U+FFFD so that every source
+  // written from it is valid text.
+  const std::string valid_text = json::lenient_utf8(text);
+  auto result = read_in_detected_format(valid_text);
   if (result) make_citekeys_unique(result->sources);
   return result;
 }

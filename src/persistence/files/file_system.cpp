@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "json/lenient_utf8.hpp"
 #include "src/persistence/files/path_checks.hpp"
 
 namespace sorvel::persistence {
@@ -21,25 +22,7 @@ std::string os_error_text(int error_number) {
 }
 
 // Text of a path for messages; bytes that are not UTF-8 become U+FFFD.
-std::string path_display_text(const fs::path& path) {
-  const std::string& bytes = path.native();
-  std::string out;
-  for (size_t i = 0; i < bytes.size();) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    bool valid = length > 0 && i + length <= bytes.size();
-    for (size_t k = 1; valid && k < length; ++k)
-      valid = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 0x2;
-    if (valid) {
-      out.append(bytes, i, length);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
+std::string path_display_text(const fs::path& path) { return json::lenient_utf8(path.native()); }
 
 Result<std::optional<struct stat>> link_metadata(const fs::path& named) {
   if (auto checked = refuse_nul(named); !checked) return std::move(checked).take_error();

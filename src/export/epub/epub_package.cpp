@@ -5,6 +5,7 @@
 
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/export/checks/music_checks.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -129,6 +130,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const model::StyleProfile* stored_profile = active_profile(book);
   if (!stored_profile) return make_error("No style profiles defined in this book");
   const model::StyleProfile profile = ebook_profile(*stored_profile);
+  if (auto music = check_playlist_and_cue_references(book, request.project, epub_target_name(request.target)))
+    return make_error(*music);
 
   archive::ZipWriter zip(archive::zip_time_now());
   auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };

@@ -7,6 +7,7 @@
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/story_cards.hpp"
 #include "src/domain/print/blocks/tables.hpp"
+#include "src/domain/print/playlist/playlist_block.hpp"
 
 namespace sorvel::print {
 
@@ -213,8 +214,10 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
             composition.endnotes.push_back(
                 {block.marker,
                  block.runs ? *block.runs : std::vector<model::TextRun>{plain_run(block.content)}});
-          } else if constexpr (std::is_same_v<T, model::PlaylistBlock> ||
-                               std::is_same_v<T, model::ListeningCueBlock>) {
+          } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
+            drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
+            state.after_break = false;
+          } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
             if (composition.book.export_settings.include_listening_cues_in_print.value_or(false)) {
               draw_story_card(composition, node);
             }

@@ -4,6 +4,8 @@
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/checks/check_recording.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -46,6 +48,8 @@ void draw_frame(PdfWriterContext& context, float left, float top, float width, f
                           {left * pt_per_mm, top * pt_per_mm}}},
                         pw::PaintMode::stroke, pw::WindingRule::non_zero);
   pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
+  if (records_risks(context))
+    domain::record_hairline(*context.risk_recorder, domain::kCardBorder, 0.5, context.page_count);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// The playlist in the print PDF: every layout sets its tracks (pdftotext finds them), a QR code
+// reads back as its address (zbarimg), a hidden playlist prints nothing, an address too long to
+// print stops the export; and the small rules the layouts share.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/domain/print/playlist/playlist_block.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run;
+
+model::PlaylistTrack track(std::string id, std::string title, std::string artist) {
+  model::PlaylistTrack t;
+  t.id = std::move(id);
+  t.title = std::move(title);
+  t.artist = std::move(artist);
+  return t;
+}
+
+model::MusicDestination destination(std::string id, std::string url, std::optional<std::string> label = {}) {
+  model::MusicDestination d;
+  d.id = std::move(id);
+  d.url = std::move(url);
+  if (label) d.label = *label;
+  return d;
+}
+
+model::PlaylistBlock playlist(std::string id, model::PlaylistLayout layout) {
+  model::PlaylistBlock p;
+  p.id = id;
+  p.title = "Songs for " + id;
+  p.intro = "Play these while reading.";
+  p.layout = layout;
+  model::PlaylistGroup group;
+  group.id = "g";
+  group.title = "Side A";
+  group.note = "The quiet ones.";
+  p.groups = {group};
+  p.tracks = {track(id + "-1", "Harbour Lights " + id, "The Gulls"), track(id + "-2", "Low Tide " + id, "Mara Venn"),
+              track(id + "-3", "Netmender " + id, "Ottilie")};
+  p.tracks[0].group_id = std::string("g");
+  p.tracks[1].group_id = std::string("g");
+  p.tracks[0].note = "Written on the quay.";
+  p.tracks[0].version = "Live";
+  p.tracks[2].artwork_asset_id = std::string("no-such-art");
+  p.print.show_artwork = true;
+  return p;
+}
+
+class PlaylistPrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-playlist-print-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "book" / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // The playlists in the first chapter of a short novel, exported; the text pdftotext reads.
+  Result<PdfExportResult> export_with(const std::vector<model::PlaylistBlock>& playlists, std::string& text) {
+    test_support::NovelShape shape;
+    shape.chapters = 1;
+    shape.words = 150;
+    shape.pictures = false;
+    auto book = test_support::generated_novel(shape);
+    for (auto& section : book.sections) {
+      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+        chapter->nodes.insert(chapter->nodes.begin(), playlists.begin(), playlists.end());
+        break;
+      }
+    }
+    auto exported = run_pdf_export({book, root_ / "book"});
+    if (exported) {
+      std::ofstream(root_ / "book.pdf", std::ios::binary) << exported->bytes;
+      text = std::regex_replace(run("pdftotext '" + (root_ / "book.pdf").string() + "' -"), std::regex("\\s+"), " ");
+    }
+    return exported;
+  }
+  fs::path root_;
+};
+
+TEST_F(PlaylistPrint, EveryLayoutSetsItsTracksAndTheQrCodeReadsBack) {
+  using L = model::PlaylistLayout;
+  std::vector<model::PlaylistBlock> playlists;
+  const std::vector<std::pair<std::string, L>> layouts = {
+      {"liner", L::liner_notes},    {"classic", L::classic_list},    {"twocol", L::two_columns},
+      {"mixtape", L::mixtape},      {"score", L::chapter_score},     {"duet", L::character_duet},
+      {"annotated", L::annotated},  {"cards", L::track_cards},       {"sleeve", L::sleeve_gallery},
+      {"cinema", L::cinematic},     {"invite", L::listening_invitation}, {"acts", L::act_movements}};
+  for (const auto& [id, layout] : layouts) playlists.push_back(playlist(id, layout));
+  playlists[0].destinations = {destination("d1", " https://Open.Spotify.com/playlist/harbour "),
+                               destination("d2", "http://insecure.example/")};
+  playlists[0].print.qr_destination_ids = {"d1"};
+  auto hidden = playlist("hidden", L::liner_notes);
+  hidden.print.visible = false;
+  hidden.destinations = {destination("x", "https://example.com/" + std::string(6000, 'x'))};
+  playlists.push_back(hidden);
+
+  std::string text;
+  auto exported = export_with(playlists, text);
+  ASSERT_TRUE(exported) << exported.error();
+  for (const auto& [id, layout] : layouts) {
+    EXPECT_NE(text.find("Low Tide " + id), std::string::npos) << id;
+    EXPECT_NE(text.find("Netmender " + id), std::string::npos) << id;
+  }
+  EXPECT_NE(text.find("Harbour Lights liner (Live)"), std::string::npos);
+  EXPECT_NE(text.find("Harbour Lights classic (Live) \u2014 The Gulls"), std::string::npos);
+  EXPECT_NE(text.find("SIDE A"), std::string::npos) << "mixtape group titles are upper-cased";
+  EXPECT_NE(text.find("Spotify https://open.spotify.com/playlist/harbour"), std::string::npos);
+  EXPECT_EQ(text.find("insecure.example"), std::string::npos) << "an unusable address is left out";
+  EXPECT_EQ(text.find("Songs for hidden"), std::string::npos);
+  // The liner-notes playlist comes first, the acts last: the flow keeps the chapter's order.
+  EXPECT_LT(text.find("Low Tide liner"), text.find("Low Tide acts"));
+
+  const fs::path pdf = root_ / "book.pdf";
+  EXPECT_NE(run("qpdf --check '" + pdf.string() + "'").find("No syntax or stream encoding errors"), std::string::npos);
+  run("pdftoppm -r 150 -gray '" + pdf.string() + "' '" + (root_ / "page").string() + "'");
+  EXPECT_NE(run("zbarimg -q --raw '" + root_.string() + "'/page*.pgm").find("https://open.spotify.com/playlist/harbour"),
+            std::string::npos);
+  // The code is a link to the same address.
+  EXPECT_NE(run("qpdf --qdf --object-streams=disable '" + pdf.string() + "' - | grep -a -c 'open.spotify.com'"), "0\n");
+}
+
+TEST_F(PlaylistPrint, AnAddressTooLongToPrintStopsTheExport) {
+  auto p = playlist("long", model::PlaylistLayout::liner_notes);
+  p.destinations = {destination("d", "https://example.com/" + std::string(9000, 'a'))};
+  std::string text;
+  auto exported = export_with({p}, text);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error(),
+            "The listening address is too long to print readably. Choose a shorter author-controlled URL.");
+}
+
+TEST(PlaylistPrintRules, NumbersSidesAndLabels) {
+  EXPECT_EQ(playlist_track_number(0), "01");
+  EXPECT_EQ(playlist_track_number(9), "10");
+  EXPECT_EQ(playlist_track_number(99), "100");
+  EXPECT_FLOAT_EQ(playlist_qr_side(25), 27.0f);
+  EXPECT_FLOAT_EQ(playlist_qr_side(61), 27.6f);
+
+  auto t = track("t", "Harbour", "  ");
+  t.version = "Demo";
+  EXPECT_EQ(playlist_track_label(t), "Harbour (Demo)");
+  t.artist = "The Gulls";
+  t.version = " ";
+  EXPECT_EQ(playlist_track_label(t), "Harbour \u2014 The Gulls");
+
+  EXPECT_EQ(music_destination_label(destination("a", "https://music.apple.com/x")), "Apple Music");
+  EXPECT_EQ(music_destination_label(destination("b", "https://Listen.Example.org:8443/x")), "listen.example.org");
+  EXPECT_EQ(music_destination_label(destination("c", "https://open.spotify.com/x", "  My list ")), "  My list ");
+  EXPECT_EQ(music_destination_label(destination("d", "not a url")), "");
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -112,6 +112,22 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
   ASSERT_TRUE(book.ok());
   // The fixture is a branch; as a book of its own it has no branch snapshot.
   book->as_object()["metadata"].as_object().erase("experimentalBranch");
+  // An export stops on a playlist entry without an artist and on a cue that points nowhere; the
+  // fixture holds both (it covers every field, not a finished book), so they are mended here.
+  std::function<void(json::Value&)> mend = [&](json::Value& value) {
+    if (value.is_array()) {
+      for (auto& item : value.as_array()) mend(item);
+      return;
+    }
+    if (!value.is_object()) return;
+    auto& object = value.as_object();
+    const json::Value* id = object.find("id");
+    if (id && id->is_string() && id->as_string() == "tr2") object["artist"] = json::Value("Band");
+    if (id && id->is_string() && id->as_string() == "full-ListeningCue")
+      object["ebook"].as_object()["mode"] = json::Value("hidden");
+    for (auto& [key, member] : object) mend(member);
+  };
+  mend(*book);
   spit(project / "book.json", json::write_pretty(*book));
   constexpr auto replace = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
   for (const char* name : {"manifest.json", "styles.json"}) fs::copy_file(fixture / name, project / name, replace);

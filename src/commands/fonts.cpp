@@ -17,6 +17,8 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/settings/web_font_host.hpp"
+#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 
@@ -32,6 +34,13 @@ model::FacePreview face_preview(const std::string& stem, std::string_view bytes)
                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   base64.resize(static_cast<std::size_t>(written));
   return {stem, "data:font/ttf;base64," + base64};
+}
+
+// The service as the user's settings name it; the default host when there is no data folder.
+fonts::WebFontService web_font_service() {
+  fonts::WebFontService service;
+  if (auto folder = platform::application_data_folder()) service.host = persistence::read_web_font_host(*folder);
+  return service;
 }
 
 std::string file_stem(const std::string& path) { return fs::path(path).stem().string(); }
@@ -84,7 +93,7 @@ app::Answer google_font_faces(app::Call& call) {
   auto family = call.arg<std::string>("family");
   auto variants = call.arg<std::vector<std::string>>("variants");
   return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
-    auto faces = fonts::download_web_font_faces(family, variants);
+    auto faces = fonts::download_web_font_faces(family, variants, web_font_service());
     if (!faces) return make_error(faces.error());
     std::vector<model::FacePreview> out;
     for (const auto& face : *faces) out.push_back(face_preview(face.name, face.data));
@@ -99,7 +108,7 @@ app::Answer google_font_download(app::Call& call) {
   return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
     auto folder = require_book_folder(project_path);
     if (!folder) return std::move(folder).take_error();
-    auto faces = fonts::download_web_font_faces(family, variants);
+    auto faces = fonts::download_web_font_faces(family, variants, web_font_service());
     if (!faces) return make_error(faces.error());
     std::vector<std::pair<std::string, std::string>> files;
     for (auto& face : *faces) files.emplace_back(face.name + ".ttf", std::move(face.data));

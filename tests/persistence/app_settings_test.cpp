@@ -1,5 +1,6 @@
 // The per-user settings file.
 #include "src/persistence/settings/app_settings.hpp"
+#include "src/persistence/settings/web_font_host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,37 @@ TEST_F(AppSettingsFile, AbsentKeysTakeTheirReadingDefaults) {
           R"({"theme":"t","recentProjectPaths":[],"maxRecentProjects":18446744073709551615,"aiMode":null})")
           .max_recent_projects,
       18446744073709551615u);
+}
+
+TEST_F(AppSettingsFile, WebFontHostSharesTheFileButNotTheRecord) {
+  const std::string base = R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3)";
+  EXPECT_EQ(read_web_font_host(root()), kDefaultWebFontHost);  // no file
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("https://fonts.example.org")", "https://fonts.example.org"},
+      {R"("https://127.0.0.1:8443/")", "https://127.0.0.1:8443"},
+      {R"("http://fonts.example.org")", kDefaultWebFontHost.data()},
+      {R"("https://evil.example/css2?x=")", kDefaultWebFontHost.data()},
+      {R"("https://user@evil.example")", kDefaultWebFontHost.data()},
+      {R"("https://a.example:99999")", kDefaultWebFontHost.data()},
+      {R"("https://")", kDefaultWebFontHost.data()},
+      {"7", kDefaultWebFontHost.data()},
+  };
+  for (auto [stored, expected] : cases) {
+    AppSettings settings = read_from(base + R"(,"webFontHost":)" + stored + "}");
+    EXPECT_EQ(read_web_font_host(root()), expected) << stored;
+    EXPECT_EQ(settings.theme, "dark") << stored;  // the record reads as before
+  }
+
+  // A save writes the eight keys as always and carries the stored host after them.
+  read_from(base + R"(,"webFontHost":"https://fonts.example.org"})");
+  AppSettings changed = default_app_settings();
+  changed.theme = "light";
+  ASSERT_TRUE(write_app_settings(root(), changed));
+  const std::string text = read_text(root() / kAppSettingsFile);
+  EXPECT_TRUE(text.ends_with("\"defaultWritingDirection\": \"ltr\",\n  \"webFontHost\": \"https://fonts.example.org\"\n}"))
+      << text;
+  EXPECT_EQ(read_app_settings(root()), changed);
+  EXPECT_EQ(read_web_font_host(root()), "https://fonts.example.org");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct DownloadedFace {
 };
 
 struct WebFontService {
-  std::string host = "https://fonts.googleapis.com";  // a setting; tests point it at loopback
+  std::string host = "https://fonts.googleapis.com";  // the commands take the stored setting
   std::string ca_file;                                // trusted certificates; empty: the system's
   std::size_t style_sheet_limit = 1u << 20;
   std::size_t face_limit = 16u << 20;  // each face file at most this many bytes

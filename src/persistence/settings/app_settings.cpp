@@ -1,8 +1,10 @@
 #include "src/persistence/settings/app_settings.hpp"
 
+#include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/json_files.hpp"
+#include "src/persistence/settings/web_font_host.hpp"
 
 namespace sorvel::persistence {
 
@@ -33,6 +35,12 @@ AppSettings read_app_settings(const std::filesystem::path& folder) {
 
 ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings) {
   if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
+  // The web-font host shares the file but not the record: a save keeps it after the record's keys.
+  if (auto host = stored_web_font_host(folder)) {
+    json::Value value = json::to_value(settings);
+    value.as_object().insert_or_assign(std::string(kWebFontHostKey), json::Value(std::move(*host)));
+    return write_stored_text(folder / kAppSettingsFile, json::write_pretty(value));
+  }
   return write_json_file(folder / kAppSettingsFile, settings);
 }
 

@@ -8,6 +8,7 @@
 #include "src/commands/export_pdf.hpp"
 #include "src/commands/fonts.hpp"
 #include "src/commands/hyphenation.hpp"
+#include "src/commands/series_rows.hpp"
 #include "src/commands/library_index.hpp"
 #include "src/commands/manuscript_import.hpp"
 #include "src/commands/print_commands.hpp"
@@ -38,6 +39,7 @@ void register_all_commands(app::AppContext& app) {
   register_shelf_commands(app);
   register_hyphenation_commands(app);
   register_font_commands(app);
+  register_series_row_commands(app);
   register_export_commands(app);
   register_review_copy_commands(app);
   register_screen_reader_command(app);

@@ -10,7 +10,7 @@
 #include "src/domain/layout/pictures/opener_image.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/style/chapter_design.hpp"
+#include "src/domain/style/effective_style.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -24,13 +24,6 @@ void each_chapter(const std::vector<model::Section>& sections, const auto& visit
     if (const auto* chapter = std::get_if<model::Chapter>(&section)) visit(*chapter);
     else if (const auto* volume = std::get_if<model::Volume>(&section)) each_chapter(volume->sections, visit);
   }
-}
-
-// Non-null members of the overrides laid over the object.
-void lay_over(json::Value& target, const std::optional<json::Value>& overrides) {
-  if (!overrides || !overrides->is_object() || !target.is_object()) return;
-  for (const auto& [key, value] : overrides->as_object())
-    if (!value.is_null()) target.as_object().insert_or_assign(key, value);
 }
 
 }  // namespace
@@ -114,17 +107,6 @@ std::string ascii_slug(std::string_view text) {
   return slug;
 }
 
-model::Chapter chapter_with_design(const model::Book& book, const model::Chapter& chapter) {
-  const model::ChapterDesign* design = chapter_design_for(chapter.chapter_design_id, chapter.pov, chapter.pov_id,
-                                                          book.chapter_design_povs, book.chapter_designs);
-  if (design == nullptr && !chapter.chapter_design_overrides) return chapter;
-  json::Value value = json::to_value(chapter);
-  if (design != nullptr) lay_over(value, design->overrides.chapter);
-  if (chapter.chapter_design_overrides) lay_over(value, chapter.chapter_design_overrides->chapter);
-  auto read = json::read_value<model::Chapter>(value);
-  return read ? std::move(*read) : chapter;
-}
-
 std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, const model::StyleProfile& style,
                                                    const std::filesystem::path& project,
                                                    const std::vector<model::ImageAsset>& assets,
@@ -137,9 +119,11 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
     }
 
   std::vector<OpenerPictureFile> combinations;
-  const auto& decoration = style.page_decoration;
   for (const model::Chapter* original : chapters) {
-    const model::Chapter chapter = chapter_with_design(book, *original);
+    // The chapter and the style in force for it, its design and overrides applied.
+    const auto effective = domain::effective_chapter_style(book, *original, style);
+    const model::Chapter& chapter = effective ? effective->chapter : *original;
+    const auto& decoration = (effective ? effective->style : style).page_decoration;
     std::optional<std::string> background;
     double opacity = 1.0;
     if (!chapter.opener_background_disabled.value_or(false)) {

@@ -37,10 +37,6 @@ std::optional<std::string> read_asset_bytes(const std::vector<model::ImageAsset>
 // ASCII letters and digits kept, every other character one "-".
 std::string ascii_slug(std::string_view text);
 
-// The chapter with its design's chapter values laid over it (the design chosen by its own id or
-// its point of view), then its own overrides; the chapter as it is when those do not read back.
-model::Chapter chapter_with_design(const model::Book& book, const model::Chapter& chapter);
-
 struct OpenerPictureFile {
   std::optional<std::string> background_asset_id;
   std::optional<std::string> art_asset_id;

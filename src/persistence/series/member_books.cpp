@@ -1,0 +1,107 @@
+#include "src/persistence/series/member_books.hpp"
+
+#include <system_error>
+
+#include "src/persistence/files/folder_walks.hpp"
+
+#include "src/domain/story_blocks/word_counts.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/projects/project_store.hpp"
+
+namespace sorvel::persistence {
+
+namespace fs = std::filesystem;
+
+Result<MemberBook> load_member_book(const fs::path& folder) {
+  auto loaded = load_project(folder);
+  if (!loaded)
+    return make_error(
+        "This book could not be opened. Check that the project folder still exists and is a valid Sorvel "
+        "project.");
+  std::error_code ec;
+  const bool branch_marker = folder.has_parent_path() && fs::exists(folder.parent_path() / "branch.json", ec);
+  if (loaded->book.metadata.experimental_branch || branch_marker)
+    return make_error(
+        "An experimental branch cannot be a canonical series member. Remove it from this series and review "
+        "its selected changes from the original book instead.");
+  return MemberBook{std::move(loaded->manifest), std::move(loaded->book)};
+}
+
+std::optional<std::string> latest_export_time(const fs::path& folder) {
+  std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> newest;
+  std::vector<fs::path> pending{folder / "exports"};
+  while (!pending.empty()) {
+    const fs::path current = std::move(pending.back());
+    pending.pop_back();
+    auto entries = list_folder(current);
+    if (!entries) continue;
+    for (const FolderEntry& entry : *entries) {
+      if (entry.type == EntryType::Folder) {
+        pending.push_back(current / entry.name);
+      } else if (entry.type == EntryType::File) {
+        const std::chrono::sys_time<std::chrono::nanoseconds> time{
+            std::chrono::seconds(entry.modified.tv_sec) + std::chrono::nanoseconds(entry.modified.tv_nsec)};
+        if (!newest || time > *newest) newest = time;
+      }
+    }
+  }
+  if (!newest) return std::nullopt;
+  return format_timestamp(*newest);
+}
+
+model::MatchValues member_match_values(const model::Book& book) {
+  const model::BookMetadata& meta = book.metadata;
+  const model::PrintExportSettings& print = book.export_settings.print;
+  const model::PageSettings& page = print.page_settings;
+  model::MatchValues values;
+  values.author = meta.author_name;
+  values.publisher = meta.publisher;
+  values.language = meta.language;
+  values.keywords = meta.keywords.value_or(std::vector<std::string>{});
+  values.trim = {page.trim_width_in, page.trim_height_in, print.trim_size_name};
+  values.binding = print.binding;
+  values.margins = {page.margin_top_in, page.margin_bottom_in, page.margin_inside_in, page.margin_outside_in};
+  if (print.bleed) values.bleed = model::MatchBleed{print.bleed->enabled, print.bleed->size_mm};
+  return values;
+}
+
+std::vector<model::SeriesBookSummary> series_book_summaries(const std::vector<model::SeriesBookRef>& refs) {
+  std::vector<model::SeriesBookSummary> rows;
+  for (const model::SeriesBookRef& ref : refs) {
+    model::SeriesBookSummary row;
+    row.project_path = ref.project_path;
+    row.position = ref.position;
+    row.last_export_at = latest_export_time(ref.project_path);
+    auto member = load_member_book(ref.project_path);
+    if (!member) {
+      row.error = member.error();
+    } else {
+      row.title = member->book.metadata.title;
+      row.author_name = member->book.metadata.author_name;
+      row.word_count = domain::book_word_total(member->book);
+      row.updated_at = member->manifest.updated_at;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<model::SeriesBookValuesRow> series_book_values(const std::vector<model::SeriesBookRef>& refs) {
+  std::vector<model::SeriesBookValuesRow> rows;
+  for (const model::SeriesBookRef& ref : refs) {
+    model::SeriesBookValuesRow row;
+    row.project_path = ref.project_path;
+    row.position = ref.position;
+    auto member = load_member_book(ref.project_path);
+    if (!member) {
+      row.error = member.error();
+    } else {
+      row.title = member->book.metadata.title;
+      row.values = member_match_values(member->book);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace sorvel::persistence

@@ -144,6 +144,9 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
     const json::Value report = preflight(file, target);
     EXPECT_TRUE(report["ok"].as_bool()) << target << ": " << json::write_compact(report);
   }
+  // The chapter with header art opens with its composed opener picture, packed and referred to.
+  const ToolRun listing = run_tool("unzip -l " + shell_quote((project / "exports/generic/rich.epub").string()));
+  EXPECT_NE(listing.out.find("OEBPS/images/opener-"), std::string::npos) << listing.out;
 }
 
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {

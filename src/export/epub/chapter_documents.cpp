@@ -77,14 +77,14 @@ bool shows_heading(const model::Section& section) {
   return true;
 }
 
-std::string chapter_header(const model::Chapter& chapter, const std::string& title) {
-  std::string out = "<header class=\"chapter-header\">\n";
+std::string chapter_header(const model::Chapter& chapter, const std::string& title, const ChapterDecoration& pictures) {
+  std::string out = "<header class=\"chapter-header\">\n" + pictures.above_title;
   if (chapter.chapter_number && chapter.numbered.value_or(true))
     out += "<p class=\"chapter-number\">" + std::to_string(*chapter.chapter_number) + "</p>\n";
   out += "<h1 class=\"chapter-title\">" + escape_xhtml(title) + "</h1>\n";
   if (chapter.subtitle && !trimmed(*chapter.subtitle).empty())
     out += "<p class=\"subtitle\">" + escape_xhtml(*chapter.subtitle) + "</p>\n";
-  return out + "</header>\n";
+  return out + pictures.below_title + "</header>\n";
 }
 
 std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& notes, const MarkupContext& context) {
@@ -135,7 +135,7 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   if (!wrapper.empty()) body += "<div class=\"" + wrapper + "\">\n";
   const auto* chapter = std::get_if<model::Chapter>(&section);
   if (chapter) {
-    body += chapter_header(*chapter, title);
+    body += chapter_header(*chapter, title, chapter_decoration(book, *chapter, assembly.options.pictures));
     body += "<div class=\"chapter-text\">\n";
   } else if (shows_heading(section) && !title.empty()) {
     body += "<div class=\"section-header\">\n<h1 class=\"section-title\">" + escape_xhtml(title) + "</h1>\n</div>\n";

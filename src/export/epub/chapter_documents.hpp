@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "src/export/epub/chapter_decoration.hpp"
 
 namespace sorvel::exporting {
 
@@ -38,6 +39,7 @@ struct DocumentOptions {
   bool arc = false;
   const ReviewCopyRecipient* recipient = nullptr;
   bool colophon = false;
+  ChapterPictures pictures;  // the opener pictures and ornaments the chapters show, when made
 };
 
 // Every content document of the package, in order, with links between sections resolved.

@@ -5,6 +5,7 @@
 
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/pictures/epub_pictures.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
@@ -143,7 +144,24 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   options.arc = request.arc;
   options.recipient = request.recipient;
   options.colophon = request.colophon;
+  // The pictures the style draws, made once for the package; the chapters refer to them.
+  std::vector<domain::EpubPictureFile> ornaments = domain::collect_epub_ornament_files(book, *stored_profile);
+  const std::vector<domain::OpenerPictureFile> openers =
+      domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target);
+  options.pictures = {stored_profile, &openers, &ornaments};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
+
+  // Only the pictures some document refers to go into the package.
+  std::vector<std::pair<std::string, const std::string*>> generated;
+  const auto referred = [&](const std::string& name) {
+    const std::string href = "\"images/" + percent_encode_path(name) + "\"";
+    return std::any_of(documents.begin(), documents.end(),
+                       [&](const ChapterDocument& d) { return d.content.find(href) != std::string::npos; });
+  };
+  for (const domain::EpubPictureFile& file : ornaments)
+    if (referred(file.name)) generated.emplace_back(file.name, &file.png);
+  for (const domain::OpenerPictureFile& file : openers)
+    if (!file.png.empty() && referred(file.name)) generated.emplace_back(file.name, &file.png);
 
   const model::ImageAsset* cover = nullptr;
   const auto& epub_settings = book.export_settings.epub;
@@ -170,6 +188,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   contents.recipient = request.recipient;
   contents.cover = packed_cover;
   contents.images = images;
+  for (const auto& [name, bytes] : generated) contents.generated_images.push_back(name);
   contents.modified = utc_now_text();
   std::string package = write_package_document(book, contents);
   if (book.metadata.writing_direction == "rtl") {
@@ -196,6 +215,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
     if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();
   }
+  for (const auto& [name, bytes] : generated)
+    if (auto r = add("OEBPS/images/" + name, *bytes); !r) return std::move(r).take_error();
   BuiltPackage built;
   for (const ChapterDocument& document : documents) built.sections.emplace_back(document.section_id, document.file_name);
   built.bytes = zip.finish();

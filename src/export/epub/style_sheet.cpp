@@ -42,6 +42,10 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "p.first, .indent-off p, .section-header + p, h2 + p, h3 + p, hr + p {\n  text-indent: 0;\n}\n";
   css += ".chapter-header {\n  margin: 2em 0 1.5em 0;\n  text-align: center;\n  page-break-before: always;\n"
          "  break-before: page;\n}\n";
+  css += ".chapter-decoration {\n  text-align: center;\n  margin: 0 0 0.65em;\n  padding: 0;\n}\n";
+  css += ".chapter-ornament-img {\n  display: inline-block;\n  width: auto;\n  height: auto;\n  max-width: 70%;\n"
+         "  max-height: 4.5em;\n  margin: 0 auto;\n  padding: 0;\n  border: 0;\n}\n";
+  css += ".chapter-ornament {\n  text-align: center;\n  margin: 0.5em 0 0;\n}\n";
   css += ".chapter-number, .part-number {\n  text-indent: 0;\n  letter-spacing: 0.1em;\n}\n";
   css += ".chapter-title, .part-title, .volume-title, .section-title {\n  font-size: 1.6em;\n  margin: 0.3em 0;\n"
          "  text-align: center;\n}\n";

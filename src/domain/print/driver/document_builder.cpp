@@ -7,6 +7,7 @@
 #include "src/domain/print/furniture/page_furniture.hpp"
 #include "src/domain/print/sections/book_sections.hpp"
 #include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/pdf/emission.hpp"
 
 namespace sorvel::print {
 
@@ -132,6 +133,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   finish_last_page(context);
+  // The text guard: a character no loaded face can show ends the export with its report.
+  if (context.fonts)
+    if (auto missing = fonts::check_text_glyphs(*context.fonts)) return make_error(*missing);
 
   BuiltDocument built;
   built.document = context.document;

@@ -277,6 +277,8 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
     result.spine_typeset = true;
   }
 
+  // The text guard: spine text that no loaded face can show ends the export with its report.
+  if (auto missing = fonts::check_text_glyphs(document_fonts)) return make_error(*missing);
   auto saved = pw::save_pdf_document(document);
   if (!saved) return make_error("Cannot render the cover wrap PDF: " + saved.error().display_text());
   auto fixed = fix_pdf_title_author(std::move(*saved), title, book.metadata.author_name);

@@ -1,0 +1,38 @@
+// The pictures of a chapter's opening in the EPUB: the composed opener picture above the number
+// and title, and the chapter ornament below them. The pictures themselves are made once per
+// package; the markup refers to them by their names under "images/".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "src/domain/layout/pictures/epub_pictures.hpp"
+
+namespace sorvel::exporting {
+
+struct ChapterPictures {
+  const model::StyleProfile* style = nullptr;
+  const std::vector<domain::OpenerPictureFile>* openers = nullptr;
+  std::vector<domain::EpubPictureFile>* ornaments = nullptr;  // grows by the ornaments referred to
+};
+
+// `<div class="chapter-decoration">` with the opener picture that matches the chapter's
+// background, art and opacity; empty when no composed picture matches.
+std::string opener_decoration_markup(const model::Chapter& chapter, const model::StyleProfile& style,
+                                     const std::vector<domain::OpenerPictureFile>& openers);
+
+// `<div class="chapter-ornament">` with the chapter's ornament; empty when the book turns chapter
+// ornaments off, the chapter has none, or its picture cannot be had.
+std::string chapter_ornament_markup(const model::Book& book, const model::Chapter& chapter,
+                                    const model::StyleProfile& style, std::vector<domain::EpubPictureFile>& ornaments);
+
+// Both, for the chapter as its design gives it.
+struct ChapterDecoration {
+  std::string above_title;
+  std::string below_title;
+};
+ChapterDecoration chapter_decoration(const model::Book& book, const model::Chapter& chapter,
+                                     const ChapterPictures& pictures);
+
+}  // namespace sorvel::exporting

@@ -46,6 +46,7 @@ struct FontState {
   unsigned units_per_em = 1000;
   std::string postscript_name;
   GlyphUse used;
+  std::vector<bool> named;  // glyphs whose text in `used` is settled, so a repeat skips the map
 
   FontState() = default;
   FontState(const FontState&) = delete;

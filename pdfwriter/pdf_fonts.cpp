@@ -25,6 +25,7 @@ FontState& FontState::operator=(FontState&& other) noexcept {
     units_per_em = other.units_per_em;
     postscript_name = std::move(other.postscript_name);
     used = std::move(other.used);
+    named = std::move(other.named);
   }
   return *this;
 }
@@ -157,7 +158,15 @@ void merge_use(GlyphUse& used, std::uint16_t glyph, std::string_view utf8) {
 
 void record_glyph_use(PdfDocument& document, const PdfFontRef& font, std::uint16_t glyph,
                       std::string_view utf8) {
-  if (FontState* state = find_font(document, font)) merge_use(state->used, glyph, utf8);
+  FontState* state = find_font(document, font);
+  if (!state) return;
+  // A glyph keeps the first text it was given: once it has one, later uses change nothing.
+  if (glyph < state->named.size() && state->named[glyph]) return;
+  merge_use(state->used, glyph, utf8);
+  if (!utf8.empty()) {
+    if (state->named.size() <= glyph) state->named.resize(std::size_t{glyph} + 1 < 256 ? 256 : 65536);
+    state->named[glyph] = true;
+  }
 }
 
 void embed_used_glyphs(PdfDocument& document, const PdfFontRef& font, const GlyphUse& glyphs) {

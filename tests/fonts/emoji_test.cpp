@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 namespace sorvel::fonts {
+
+extern const std::string_view emoji_sequence_table;
+
 namespace {
 
 struct Piece {
@@ -57,7 +60,28 @@ TEST_F(Emoji, SpacingUnitsCountClusters) {
   EXPECT_EQ(count_spacing_units("\U0001F600"), 1u);
   EXPECT_EQ(count_spacing_units("কি"), 1u);
   EXPECT_EQ(count_spacing_units("e\u0301"), 2u);
+  EXPECT_EQ(count_spacing_units("café ναός"), 9u);  // the quick path for text without emoji
   EXPECT_EQ(count_spacing_units(""), 0u);
+}
+
+// The quick path skips the cluster walk for text below U+2000 without "©" and "®": no sequence of
+// the emoji list may consist of such characters alone.
+TEST(EmojiList, EverySequenceHoldsACharacterTheQuickPathLooksFor) {
+  std::string_view table = emoji_sequence_table;
+  std::size_t sequences = 0;
+  while (!table.empty()) {
+    const auto end = table.find('\n');
+    const std::string_view line = table.substr(0, end);
+    table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
+    const auto tab = line.find('\t');
+    if (tab == std::string_view::npos) continue;
+    ++sequences;
+    EXPECT_FALSE(has_no_emoji_character(line.substr(0, tab))) << line;
+  }
+  EXPECT_GT(sequences, 3000u);
+  EXPECT_TRUE(has_no_emoji_character("naïve café, Ωμέγα, Привет, שלום, مرحبا"));
+  EXPECT_FALSE(has_no_emoji_character("\u00A9 2026"));
+  EXPECT_FALSE(has_no_emoji_character("a\u2014b"));
 }
 
 TEST(PinnedEmojiFont, AFontThatCannotLoadDegradesWithANote) {

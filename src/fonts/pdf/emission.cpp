@@ -55,6 +55,20 @@ bool spells_text_directly(const ShapedRun& run, std::string_view text) {
 
 // The text each glyph stands for: its cluster's text on the cluster's first glyph.
 std::vector<std::string_view> glyph_texts(const ShapedRun& run, std::string_view text) {
+  // Clusters in reading order (all left-to-right text): each runs to the next glyph's cluster.
+  const auto& glyphs = run.glyphs;
+  if (std::is_sorted(glyphs.begin(), glyphs.end(),
+                     [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; })) {
+    std::vector<std::string_view> texts(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size();) {
+      std::size_t next = i + 1;
+      while (next < glyphs.size() && glyphs[next].cluster == glyphs[i].cluster) ++next;
+      const std::size_t end = next < glyphs.size() ? glyphs[next].cluster : text.size();
+      texts[i] = text.substr(glyphs[i].cluster, end - glyphs[i].cluster);
+      i = next;
+    }
+    return texts;
+  }
   std::vector<std::uint32_t> starts;
   for (const ShapedGlyph& g : run.glyphs) starts.push_back(g.cluster);
   std::vector<std::uint32_t> sorted = starts;

@@ -130,10 +130,21 @@ bool cannot_hold_emoji(std::string_view text) {
   return true;
 }
 
+bool has_no_emoji_character(std::string_view text) {
+  // Bytes from 0xE2 lead characters from U+2000 up (or are not UTF-8); "©" and "®" are C2 A9 and
+  // C2 AE. A continuation byte is never C2, so the pair test cannot straddle two characters.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xE2) return false;
+    if (b == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xA9' || text[i + 1] == '\xAE')) return false;
+  }
+  return true;
+}
+
 std::vector<EmojiRun> split_emoji_runs(std::string_view text) {
   std::vector<EmojiRun> runs;
   if (text.empty()) return runs;
-  if (cannot_hold_emoji(text)) {
+  if (has_no_emoji_character(text)) {
     runs.push_back({0, text.size(), std::nullopt});
     return runs;
   }
@@ -152,6 +163,16 @@ std::vector<EmojiRun> split_emoji_runs(std::string_view text) {
 
 std::size_t count_spacing_units(std::string_view text) {
   if (cannot_hold_emoji(text)) return text.size();
+  if (has_no_emoji_character(text)) {
+    // Without emoji only Bengali clusters count other than by characters.
+    std::size_t characters = 0;
+    bool bengali = false;
+    for (std::size_t i = 0; i < text.size() && !bengali; ++characters) {
+      const char32_t c = next_code_point(text, i);
+      bengali = c >= 0x980 && c <= 0x9FF;
+    }
+    if (!bengali) return characters;
+  }
   std::size_t units = 0;
   for (const ClusterRange& cluster : grapheme_clusters(text)) {
     std::string_view piece = text.substr(cluster.begin, cluster.end - cluster.begin);

@@ -52,6 +52,11 @@ std::vector<EmojiRun> split_emoji_runs(std::string_view text);
 // True when the text cannot hold an emoji at all (plain ASCII), so callers can skip the walk.
 bool cannot_hold_emoji(std::string_view text);
 
+// True when no character of the text can be part of an emoji sequence: every one lies below
+// U+2000 and is neither "©" nor "®" (every sequence of the emoji list holds one such
+// character). Latin, Greek, Cyrillic, Hebrew and Arabic text thus skips the cluster walk.
+bool has_no_emoji_character(std::string_view text);
+
 // Units to which character spacing applies: per cluster 1 for an emoji, 1 for a cluster
 // with a Bengali character, else its number of characters.
 std::size_t count_spacing_units(std::string_view text);

@@ -550,3 +550,17 @@ TEST_F(WritingRoom, ThePrintPanelMeasuresAndChecksTheBook) {
   shot("print-panel.png");
   stop();
 }
+
+// The fonts panel (Ctrl+Alt+8) on the sample book: the web-font catalogue is read, and the check
+// (the panel's first key) reports on both of the style's fonts.
+TEST_F(WritingRoom, TheFontsPanelChecksTheBooksFonts) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  open(book, "The Specimen Book");
+  keys("ctrl+alt+8");
+  ASSERT_TRUE(wait_page("panel", "Fonts"));
+  ASSERT_TRUE(wait_page("fontCatalogue", "loaded", 120s));
+  keys("Return");
+  ASSERT_TRUE(wait_page("fontCoverage", "1", 120s));
+  shot("fonts-panel.png");
+  stop();
+}

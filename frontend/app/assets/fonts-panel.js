@@ -66,6 +66,7 @@ export async function mount(container, context) {
       }
       return el("p", { class: "font-row bad" }, ...parts);
     }));
+    document.body.dataset.fontCoverage = String(Number(document.body.dataset.fontCoverage || 0) + 1);  // for the window's tests
   }
   check.addEventListener("click", checkCoverage);
 
@@ -117,4 +118,5 @@ export async function mount(container, context) {
   check.focus();
   const entries = await step("Reading the web-font catalogue…", () => invoke("google_fonts_catalog", {}));
   if (entries) catalogue = entries;
+  document.body.dataset.fontCatalogue = entries ? "loaded" : "failed";
 }

@@ -99,10 +99,10 @@ TEST(EffectiveChapterStyle, HeadingRulesMergeByLevelAndTypographyReachesAnExisti
   json::Value p = parsed(R"({"headingRules":[{"level":2,"a":2},{"level":4},{"level":2.0},{"level":4,"b":1}],
                              "typography":{"bodyFontFamily":"C","baseFontSizePt":null}})");
   merge_design_patch(target, &p, kDesignStyleKeys);
-  EXPECT_EQ(json::write_compact(target),
-            R"({"headingRules":[{"level":2,"a":2},{"level":3},{"level":4,"b":1},{"level":2.0}],)"
-            R"("typography":{"bodyFontFamily":"C","headingFontFamily":"B"},)"
-            R"("ebookTypography":{"baseFontSizePt":9,"bodyFontFamily":"C"}})");
+  EXPECT_EQ(target, parsed(R"({"headingRules":[{"level":2,"a":2},{"level":3},{"level":4,"b":1},{"level":2.0}],
+                                "typography":{"bodyFontFamily":"C","headingFontFamily":"B"},
+                                "ebookTypography":{"baseFontSizePt":9,"bodyFontFamily":"C"}})"))
+      << json::write_compact(target);
 
   json::Value untouched = target;
   json::Value empty = parsed("{}"), list = parsed("[1]");

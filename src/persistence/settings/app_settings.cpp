@@ -37,9 +37,11 @@ ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppS
   if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
   // The web-font host shares the file but not the record: a save keeps it after the record's keys.
   if (auto host = stored_web_font_host(folder)) {
-    json::Value value = json::to_value(settings);
-    value.as_object().insert_or_assign(std::string(kWebFontHostKey), json::Value(std::move(*host)));
-    return write_stored_text(folder / kAppSettingsFile, json::write_pretty(value));
+    std::string text = json::write_pretty(settings);
+    std::string member = ",\n  \"" + std::string(kWebFontHostKey) + "\": ";
+    json::append_quoted(member, *host);
+    text.insert(text.rfind("\n}"), member);
+    return write_stored_text(folder / kAppSettingsFile, text);
   }
   return write_json_file(folder / kAppSettingsFile, settings);
 }

@@ -30,6 +30,7 @@
 #include "bench/large_book.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "src/app/allocator_tuning.hpp"
 
 namespace {
 
@@ -107,6 +108,8 @@ int peak(const char* kind, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program itself runs: every contender works under the same allocator settings.
+  app::tune_allocator();
   if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
     std::ofstream(argv[2], std::ios::binary) << model::write_book(bench::large_book());
     return 0;

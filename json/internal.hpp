@@ -20,6 +20,12 @@ extern std::size_t g_split_read_min_bytes;
 extern std::size_t g_split_read_min_elements;
 extern std::size_t g_split_write_min_elements;
 
+// After a list's '[': the bounds of its elements (objects, lists or texts) and the position of
+// its ']', or null when the text does not look like such a list. Only brackets, quotes and
+// escapes are looked at; the elements themselves are left to the reader (list_scan.cpp).
+const char* scan_list_elements(const char* p, const char* end,
+                               std::vector<std::pair<const char*, const char*>>& bounds);
+
 // Errors travel as exceptions inside the core and leave it as Result.
 struct TextError {  // complete message, position included
   std::string message;

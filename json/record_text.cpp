@@ -400,20 +400,9 @@ const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
   if (t.reserve == nullptr || t.at == nullptr) return nullptr;
   // The bounds of every element (after '[' at `r`).
   std::vector<std::pair<const char*, const char*>> bounds;
-  TextReader scan = r;
-  try {
-    bool first = true;
-    while (scan.next_element(first)) {
-      const char* begin = scan.ptr();
-      scan.skip_value(false);
-      bounds.emplace_back(begin, scan.ptr());
-    }
-  } catch (const TextError&) {
-    return nullptr;
-  }
+  const char* end = scan_list_elements(r.ptr(), r.ptr() + r.remaining(), bounds);  // at ']'
   const std::size_t n = bounds.size();
-  if (n < g_split_read_min_elements) return nullptr;
-  const char* end = scan.ptr();  // at ']'
+  if (end == nullptr || n < g_split_read_min_elements) return nullptr;
 
   t.reserve(out, n);
   for (std::size_t i = 0; i < n; ++i) t.emplace(out);

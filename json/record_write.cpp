@@ -197,6 +197,10 @@ bool is_composite(const TypeOps& t) {
 void write_list_split(const TypeOps& t, const void* in, std::size_t n, TextOut& w) {
   const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
   std::vector<std::string> texts(threads);
+  // A caller that reserved room for the whole text (a save, an open's answer) gets each run
+  // reserved its share, so no run grows by copying itself into ever larger memory.
+  const std::size_t share = (w.out.capacity() - w.out.size()) / threads;
+  for (unsigned k = 1; k < threads; ++k) texts[k].reserve(share);
   std::vector<std::exception_ptr> failures(threads);
   auto write_run = [&](unsigned k, std::string& out) {
     try {

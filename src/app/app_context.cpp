@@ -1,9 +1,13 @@
 #include "src/app/app_context.hpp"
 
+#include "src/app/allocator_tuning.hpp"
+
 namespace sorvel::app {
 
 AppContext::AppContext(unsigned task_threads, unsigned blocking_threads)
-    : runtime_(task_threads, blocking_threads) {}
+    : runtime_(task_threads, blocking_threads) {
+  tune_allocator();
+}
 
 AppContext::~AppContext() { runtime_.shutdown(); }
 

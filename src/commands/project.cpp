@@ -109,8 +109,7 @@ app::Answer open_project(app::Call& call) {
         answer += ",\"book\":";
         json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
         answer += '}';
-        // Taking a large book apart costs tens of milliseconds; the answer need not wait for it.
-        std::thread([gone = std::move(*loaded)] {}).detach();
+        release_in_background(std::move(*loaded));
         return answer;
       });
 }
@@ -151,8 +150,9 @@ app::Answer save_book(app::Call& call) {
         SaveBookArguments{std::move(path), call.arg<model::Book>("book")});
   }
   if (auto checked = p::refuse_nul("path", args->path); !checked) return std::move(checked).take_error();
-  return storage_job(call, [args]() -> Result<std::string> {
+  return storage_job(call, [args = std::move(args)]() mutable -> Result<std::string> {
     auto saved = p::save_updated_member_book(args->path, args->book);
+    release_in_background(std::move(args));
     if (!saved) return make_error(saved.error_text());
     return std::string("null");
   });

@@ -49,6 +49,16 @@ class ObjectText {
   bool first_ = true;
 };
 
+// Takes `held` apart on a thread of its own: freeing a large book costs tens of milliseconds,
+// which an answer need not wait for. Without a thread to be had, here.
+template <class T>
+void release_in_background(T&& held) noexcept {
+  try {
+    std::thread([gone = std::forward<T>(held)] {}).detach();
+  } catch (...) {
+  }
+}
+
 // Runs the file work as one job on the blocking pool; a job that ends abnormally answers
 // `failure_prefix` and the reason.
 inline app::Answer storage_job(app::Call& call, std::function<Result<std::string>()> job,

@@ -18,6 +18,7 @@
 namespace sorvel::json::internal {
 extern bool g_force_buffered_tags;
 extern std::size_t g_split_read_min_bytes;
+extern std::size_t g_split_read_min_elements;
 extern std::size_t g_split_write_min_elements;
 }
 
@@ -374,6 +375,49 @@ TEST(LongLists, SplitReadsAndWritesAgreeWithInOrderOnes) {
   EXPECT_EQ(pretty, json::write_pretty(*sections));
   EXPECT_EQ(compact, json::write_compact(*sections));
   json::internal::g_split_write_min_elements = saved;
+}
+
+// The split read finds where elements end by brackets, quotes and escapes alone. Text that
+// could mislead that search (brackets and quotes inside texts, escaped backslashes, every kind of
+// space) must read as in order, and so must every fault it does not look for.
+TEST(LongLists, SplitReadAgreesOnTextThatMisleadsTheElementSearch) {
+  namespace i = json::internal;
+  const std::size_t saved_bytes = std::exchange(i::g_split_read_min_bytes, 0);
+  const std::size_t saved_elements = std::exchange(i::g_split_read_min_elements, 2);
+  auto in_order = [](const std::string& in) {
+    const std::size_t saved = std::exchange(i::g_split_read_min_bytes, SIZE_MAX);
+    std::string out = text<std::vector<Section>>(in);
+    i::g_split_read_min_bytes = saved;
+    return out;
+  };
+  const std::string a = R"({"kind":"Part","id":"a","title":"A"})";
+  const std::string b = R"({"kind":"Part","id":"b","title":"B"})";
+  struct Case {
+    std::string list;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"[" + a + "," + b + "," + a + "]", true},
+      {"[ \t\r\n" + a + " \t\r\n,\n" + b + "\r\n]", true},
+      {R"([{"kind":"Part","id":"] } [ {","title":"\"]"},)" + b + "]", true},
+      {R"([{"kind":"Part","id":"x\\","title":"y\\\""},)" + b + "]", true},
+      {R"([{"kind":"Part","id":"a","title":"A","extra":[[{}],{"k":[]}]},)" + b + "]", true},
+      {"[" + a + "," + b + ",]", false},                                      // trailing comma
+      {"[" + a + "," + b + " x " + a + "]", false},                           // no separator
+      {R"([{"kind":"Part","id":"a","title":"A"],)" + b + "]", false},          // bracket mismatch
+      {"[" + a + ",7," + b + "]", false},                                     // not an object
+      {"[" + a + "," + b, false},                                             // unclosed list
+      {R"([{"kind":"Part","id":"a","title":"A)", false},                      // unclosed text
+      {R"([{"kind":"Part","id":"a","title":"A\)", false},                    // escape at the end
+      {"[" + a + R"(,{"kind":"Part","id":"b","title":"B\q"}])", false},     // bad escape
+  };
+  for (const Case& c : cases) {
+    const std::string split = text<std::vector<Section>>(c.list);
+    EXPECT_EQ(split.rfind("ok: ", 0) == 0, c.ok) << c.list << "\n" << split;
+    EXPECT_EQ(split, in_order(c.list)) << c.list;
+  }
+  i::g_split_read_min_bytes = saved_bytes;
+  i::g_split_read_min_elements = saved_elements;
 }
 
 // A list split with fewer elements than runs (the fuzz targets lower the threshold to 2): the

@@ -41,6 +41,8 @@ struct PreparedImport {
 struct Report {
   std::uint32_t pictures_dropped = 0;
   std::vector<std::string> outside_files;
+  std::vector<model::ImportedComment> comments;
+  std::uint32_t comments_dropped = 0;
 };
 
 PreparedImport& prepared_of(const std::shared_ptr<void>& entry) { return *static_cast<PreparedImport*>(entry.get()); }
@@ -70,7 +72,8 @@ Result<std::string> hold_prepared_import(app::ManuscriptImports& imports, std::s
     imports.prepared.emplace(id, std::move(record));
   }
   return "{\"preparationId\":" + json_string(id) + ",\"book\":" + book_json +
-         ",\"unreadable\":[],\"comments\":[],\"commentsDropped\":0,\"picturesDropped\":" +
+         ",\"unreadable\":[],\"comments\":" + json::write_compact(json::to_value(report.comments)) +
+         ",\"commentsDropped\":" + std::to_string(report.comments_dropped) + ",\"picturesDropped\":" +
          std::to_string(report.pictures_dropped) + ",\"leftBehind\":[],\"leftBehindDocuments\":0,\"outsideFiles\":" +
          json_strings(report.outside_files) + "}";
 }
@@ -113,7 +116,8 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
   record->baseline = std::move(*baseline);
   record->book = std::move(prepared->book);
   return hold_prepared_import(imports, std::move(record),
-                              Report{prepared->pictures_dropped, std::move(prepared->outside_files)});
+                              Report{prepared->pictures_dropped, std::move(prepared->outside_files),
+                                     std::move(prepared->comments), prepared->comments_dropped});
 }
 
 app::Answer prepare_manuscript_import(app::Call& call) {
@@ -263,6 +267,7 @@ void register_manuscript_import_commands(app::AppContext& app) {
   app::register_command(app, "reimport_last_source", reimport_last_source);
   register_manuscript_template_command(app);
   register_reimport_commands(app);
+  register_comment_threads_command(app);
 }
 
 }  // namespace sorvel::commands

@@ -11,5 +11,7 @@ void register_manuscript_import_commands(app::AppContext& app);
 void register_manuscript_template_command(app::AppContext& app);
 // reimport_preview, reimport_apply and reimport_docx.
 void register_reimport_commands(app::AppContext& app);
+// comment_threads_import (comment_threads.cpp).
+void register_comment_threads_command(app::AppContext& app);
 
 }  // namespace sorvel::commands

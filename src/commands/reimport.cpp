@@ -13,6 +13,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/sync_arms.hpp"
+#include "src/import/comments/comment_threads.hpp"
 #include "src/import/import_commit.hpp"
 #include "src/import/manuscript_preparation.hpp"
 #include "src/import/reimport/chapter_review.hpp"
@@ -76,7 +77,7 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   if (!staging) return std::move(staging).take_error();
   auto incoming = im::read_reimport_source(format, source_path, basis.source_bytes, (*staging)->path());
   if (!incoming) return std::move(incoming).take_error();
-  auto review = im::review_chapters(baseline.book, im::top_level_chapters(*incoming));
+  auto review = im::review_chapters(baseline.book, im::top_level_chapters(incoming->book));
   if (!review) return std::move(review).take_error();
   if (auto verified = verify_reimport_review(project_path, source_path, format, basis.review); !verified)
     return std::move(verified).take_error();
@@ -87,12 +88,15 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
          ",\"bookTitle\":" + json::write_compact(json::Value(metadata.title)) +
          ",\"bookLanguage\":" + json::write_compact(json::Value(metadata.language)) +
          ",\"branchLabel\":" + branch_label(baseline.project_folder) +
-         ",\"incomingComments\":0,\"incomingCommentsDropped\":0}";
+         ",\"incomingComments\":" + std::to_string(incoming->comments.size()) +
+         ",\"incomingCommentsDropped\":" + std::to_string(incoming->comments_dropped) + "}";
 }
 
 struct Applied {
   model::Book book;
   im::DecisionCounts counts;
+  std::uint64_t comments = 0;
+  std::uint32_t comments_dropped = 0;
 };
 
 Result<Applied> apply_reimport(const std::string& project_path, const std::string& source_path,
@@ -111,8 +115,8 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
   if (!incoming) return std::move(incoming).take_error();
   if (auto verified = verify_reimport_review(project_path, source_path, format, expected); !verified)
     return std::move(verified).take_error();
-  const auto incoming_images = std::move(incoming->assets);
-  applied.counts = im::apply_chapter_decisions(applied.book, im::top_level_chapters(*incoming), decisions);
+  const auto incoming_images = std::move(incoming->book.assets);
+  applied.counts = im::apply_chapter_decisions(applied.book, im::top_level_chapters(incoming->book), decisions);
   if (applied.counts.applied == 0 && applied.counts.inserted == 0) {
     applied.book = baseline.book;
     return applied;
@@ -126,6 +130,10 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
       !committed)
     return std::move(committed).take_error();
   im::record_reimport_source(baseline.project_folder, source_path, im::reimport_format_word(format));
+  // Comments on chapters the author skipped fall away here, uncounted.
+  auto kept = im::keep_comments_on_blocks(std::move(incoming->comments), applied.book);
+  applied.comments = im::import_comment_threads(baseline.project_folder, kept).imported;
+  applied.comments_dropped = incoming->comments_dropped;
   return applied;
 }
 
@@ -150,9 +158,9 @@ app::Answer reimport_apply(app::Call& call) {
       collab, [&] { return apply_reimport(project_path, source_path, format, decisions, expected); });
   if (!answer) return std::move(answer).take_error();
   const auto& counts = answer->counts;
-  // No comment threads are carried over yet: the comments of a manuscript are not read.
   return "{\"applied\":" + std::to_string(counts.applied) + ",\"skipped\":" + std::to_string(counts.skipped) +
-         ",\"inserted\":" + std::to_string(counts.inserted) + ",\"comments\":0,\"commentsDropped\":0}";
+         ",\"inserted\":" + std::to_string(counts.inserted) + ",\"comments\":" + std::to_string(answer->comments) +
+         ",\"commentsDropped\":" + std::to_string(answer->comments_dropped) + "}";
 }
 
 app::Answer reimport_docx(app::Call& call) {

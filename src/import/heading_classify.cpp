@@ -210,11 +210,8 @@ std::string trimmed(std::string_view text) {
 }
 
 std::optional<std::string> back_matter_role_from_heading(std::string_view title) {
-  const std::string lower = lower_ascii(trimmed(title));
-  if (lower == "about the author") return "about_the_author";
-  if (lower == "acknowledgements" || lower == "acknowledgments") return "acknowledgments";
-  if (lower.rfind("also by", 0) == 0) return "also_by";
-  return std::nullopt;
+  if (!is_back_matter_heading(title)) return std::nullopt;
+  return back_matter_role_slug(title);
 }
 
 bool is_unnumbered_chapter_title(std::string_view title) {

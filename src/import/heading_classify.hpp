@@ -15,8 +15,9 @@ std::string title_from_filename(std::string_view name);
 bool is_roman_numeral(std::string_view text);
 bool is_number_words(std::string_view text);
 
-// Division headings the importers treat apart: back matter ("About the Author" gives
-// "about_the_author"), chapters printed without a number ("Prologue"), and parts ("Part Two").
+// Division headings the importers treat apart: back matter in any language the importers know,
+// with the role made of its own words ("Remerciements" gives "remerciements"), chapters printed
+// without a number ("Prologue"), and parts ("Part Two").
 std::optional<std::string> back_matter_role_from_heading(std::string_view title);
 bool is_unnumbered_chapter_title(std::string_view title);
 bool is_part_heading(std::string_view title);

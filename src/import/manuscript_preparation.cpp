@@ -1,5 +1,6 @@
 #include "src/import/manuscript_preparation.hpp"
 
+#include "src/import/comments/manuscript_comments.hpp"
 #include "src/import/docx_importer.hpp"
 #include "src/import/epub_importer.hpp"
 #include "src/import/markdown_importer.hpp"
@@ -88,6 +89,9 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
     if (!book) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));
     prepared.book = std::move(*book);
   }
+  auto comments = read_manuscript_comments(source, format, prepared.book);
+  prepared.comments = std::move(comments.comments);
+  prepared.comments_dropped = comments.dropped;
   return prepared;
 }
 

@@ -10,6 +10,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "model/style/feature_records.hpp"
 #include "src/import/import_types.hpp"
 
 namespace sorvel::importers {
@@ -17,6 +18,9 @@ namespace sorvel::importers {
 struct PreparedManuscript {
   model::Book book;
   std::uint32_t pictures_dropped = 0;
+  // The comments of a DOCX or ODT source placed on its blocks, and how many found no place.
+  std::vector<model::ImportedComment> comments;
+  std::uint32_t comments_dropped = 0;
   // Pictures brought in from outside the manuscript's folder (Markdown), for the review.
   std::vector<std::string> outside_files;
 };

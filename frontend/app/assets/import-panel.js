@@ -25,6 +25,15 @@ function sectionLine(section) {
   return `${kinds[section.kind] ?? section.kind}: ${name}${blocks ? ` — ${blocks} block${blocks === 1 ? "" : "s"}` : ""}`;
 }
 
+// After a commit: the manuscript's comments become the book's comment threads. Answers about how
+// many were carried over (a thread the comments file refuses is left out silently); a failure
+// leaves the imported book as it is.
+export async function carryComments(invoke, projectPath, comments) {
+  if (!comments.length) return 0;
+  const file = await invoke("comment_threads_import", { projectPath, comments }).catch(() => null);
+  return file ? Math.min(comments.length, file.threads.length) : 0;
+}
+
 export async function mount(container, context) {
   const { invoke } = context;
   const sorvel = window.__SORVEL__;
@@ -59,7 +68,7 @@ export async function mount(container, context) {
     if (answer.commentsDropped) warnings.push(`${answer.commentsDropped} comment(s) could not be kept.`);
     review.replaceChildren(
       el("h3", {}, book.metadata.title ? `Found in “${book.metadata.title}”` : "Found in the pasted text"),
-      el("p", {}, `${book.sections.length} section(s), ${book.assets.length} picture(s).`),
+      el("p", {}, `${book.sections.length} section(s), ${book.assets.length} picture(s), ${(answer.comments ?? []).length} comment(s).`),
       el("ol", { class: "import-sections" }, ...items),
       ...warnings.map((w) => el("p", { class: "status warn" }, w)));
     review.hidden = false;
@@ -107,14 +116,16 @@ export async function mount(container, context) {
     const book = context.book;
     const merged = { ...book, sections: [...book.sections, ...prepared.book.sections],
       assets: [...book.assets, ...prepared.book.assets] };
+    const preparedComments = prepared.comments ?? [];
     const done = await step("Adding the manuscript to the book…", () =>
       invoke("commit_manuscript_import", { projectPath: context.projectPath,
         preparationIds: [prepared.preparationId], book: merged }));
     prepared = null;
     commit.disabled = drop.disabled = true;
     if (done === undefined) return;
+    const comments = await carryComments(invoke, context.projectPath, preparedComments);
     await context.reopen();
-    context.status(`Imported ${done.sections.length - book.sections.length} section(s).`);
+    context.status(`Imported ${done.sections.length - book.sections.length} section(s)${comments ? ` and ${comments} comment(s)` : ""}.`);
   }
 
   container.append(el("h2", {}, "Import a manuscript"),

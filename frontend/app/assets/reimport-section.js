@@ -52,7 +52,11 @@ export function reimportSection(context) {
       el("h3", {}, `Changes for “${preview.bookTitle}”`),
       el("p", {}, "Checked chapters replace the book's chapter of the same name, or are added in the manuscript's order."),
       list,
-      ...(kept.length ? [el("p", {}, "Not in the manuscript, kept as they are:"), el("ul", {}, ...kept)] : []));
+      ...(kept.length ? [el("p", {}, "Not in the manuscript, kept as they are:"), el("ul", {}, ...kept)] : []),
+      ...(preview.incomingComments || preview.incomingCommentsDropped
+        ? [el("p", {}, `${preview.incomingComments} comment(s) in the manuscript come with the checked chapters` +
+            (preview.incomingCommentsDropped ? `; ${preview.incomingCommentsDropped} could not be placed.` : "."))]
+        : []));
     review.hidden = false;
     apply.disabled = preview.chapters.length === 0;
     if (!preview.chapters.length) say("No chapters were found in the manuscript.", "bad");
@@ -70,7 +74,9 @@ export function reimportSection(context) {
     review.hidden = true;
     apply.disabled = true;
     await context.reopen();
-    context.status(`Re-import: ${result.applied} chapter(s) replaced, ${result.inserted} added, ${result.skipped} left out.`);
+    const comments = result.comments ? `, ${result.comments} comment(s) carried over` : "";
+    const dropped = result.commentsDropped ? `, ${result.commentsDropped} comment(s) could not be placed` : "";
+    context.status(`Re-import: ${result.applied} chapter(s) replaced, ${result.inserted} added, ${result.skipped} left out${comments}${dropped}.`);
   }
 
   async function chooseFile() {

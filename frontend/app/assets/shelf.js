@@ -134,11 +134,14 @@ async function importManuscript() {
   const committed = await step(`Adding ${found.sections.length} section(s) to the book…`, () =>
     sorvel.invoke("commit_manuscript_import", { projectPath: created.path, preparationIds: [prepared.preparationId], book }));
   if (!committed) return;
+  const comments = await importPanel.carryComments(sorvel.invoke, created.path, prepared.comments ?? []);
   const opened = await step("Opening the imported book…", () => sorvel.invoke("open_project", { path: created.path }));
   if (opened) showBook(created.path, opened);
   const notes = [];
   if (prepared.picturesDropped) notes.push(`${prepared.picturesDropped} picture(s) could not be brought in`);
   if ((prepared.outsideFiles ?? []).length) notes.push(`pictures copied from outside the manuscript's folder: ${prepared.outsideFiles.join(", ")}`);
+  if (comments) notes.push(`${comments} comment(s) carried over`);
+  if (prepared.commentsDropped) notes.push(`${prepared.commentsDropped} comment(s) could not be kept`);
   if (notes.length) status(`Imported. Note: ${notes.join("; ")}.`, "info");
 }
 

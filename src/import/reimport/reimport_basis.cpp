@@ -136,7 +136,7 @@ Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, cons
   return basis;
 }
 
-Result<model::Book> read_reimport_source(model::ReimportFormat format, const std::filesystem::path& source,
+Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format, const std::filesystem::path& source,
                                          const std::string& bytes, const std::filesystem::path& staging) {
   const auto name = source.filename();
   if (name.empty()) return make_error("REIMPORT_NOT_A_FILE");
@@ -145,8 +145,7 @@ Result<model::Book> read_reimport_source(model::ReimportFormat format, const std
     return make_error(coded_import_error("REIMPORT_UNREADABLE", copy));
   auto prepared = prepare_manuscript(copy, staging, reader_format(format), ChapterSplit::Automatic,
                                      [](std::string_view, std::uint32_t, std::uint32_t) {});
-  if (!prepared) return std::move(prepared).take_error();
-  return std::move(prepared->book);
+  return prepared;
 }
 
 DecisionCounts apply_chapter_decisions(model::Book& book, const std::vector<model::Chapter>& incoming,

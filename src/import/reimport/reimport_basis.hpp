@@ -14,6 +14,7 @@
 #include "model/feature/editorial.hpp"
 #include "model/feature/feature.hpp"
 #include "src/import/import_commit.hpp"
+#include "src/import/manuscript_preparation.hpp"
 
 namespace sorvel::importers {
 
@@ -38,8 +39,9 @@ Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, cons
 Result<std::string> illustration_revision(const model::Book& book, const std::filesystem::path& project_folder,
                                           const std::string& assets_dir);
 
-// The manuscript read from `bytes`, copied into the staging folder under the source's name.
-Result<model::Book> read_reimport_source(model::ReimportFormat format, const std::filesystem::path& source,
+// The manuscript read from `bytes`, copied into the staging folder under the source's name,
+// with the comments of that copy placed on its blocks.
+Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format, const std::filesystem::path& source,
                                          const std::string& bytes, const std::filesystem::path& staging);
 
 struct DecisionCounts {

@@ -1,0 +1,101 @@
+// The comments file of a book and the threads a manuscript's comments become in it.
+#include <gtest/gtest.h>
+
+#include "src/import/comments/comment_threads.hpp"
+#include "src/persistence/comments/comments_store.hpp"
+#include "tests/persistence/temp_folder.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace p = sorvel::persistence;
+namespace pt = sorvel::persistence::testing;
+
+class CommentThreads : public pt::TempFolderTest {};
+
+model::CommentThread thread(std::string id, std::string quote, std::string text, std::string message_id = "m") {
+  model::CommentThread t;
+  t.id = std::move(id);
+  t.quote = std::move(quote);
+  t.messages.push_back({std::move(message_id), "k", "Ann", std::move(text), "2024-01-01T00:00:00+00:00"});
+  return t;
+}
+
+TEST_F(CommentThreads, StoreChecksEachThreadAndSetsDamagedFilesAside) {
+  const struct {
+    model::CommentThread thread;
+    const char* error;
+  } refused[] = {
+      {thread(" ", "q", "t"), "That comment could not be saved: it has no identity."},
+      {thread("a", "  ", "t"), "A comment needs the passage it is about."},
+      {thread("a", "q", " "), "A comment needs something written in it."},
+      {thread("a", "q", "t", ""), "That comment could not be saved: one of its remarks has no identity."},
+  };
+  for (const auto& c : refused) {
+    auto saved = p::create_comment_thread(root(), c.thread);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), c.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root() / "comments.json"));
+
+  auto saved = p::create_comment_thread(root(), thread("a", std::string(600, 'x'), "t"));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->threads.at(0).quote.size(), 500u);
+  EXPECT_TRUE(p::create_comment_thread(root(), thread("a", "q", "t")));  // the same thread again: unchanged
+  auto other = p::create_comment_thread(root(), thread("a", "q", "t", "m2"));
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error(), "That comment could not be saved \u2014 a different one is already there.");
+  EXPECT_EQ(p::load_comments_file(root()).threads.size(), 1u);
+
+  // A damaged file is kept under the first free name and work starts afresh.
+  pt::write_text(root() / "comments.json", "{broken");
+  pt::write_text(root() / "comments.corrupt.json", "older");
+  EXPECT_TRUE(p::load_comments_file(root()).threads.empty());
+  EXPECT_EQ(pt::read_text(root() / "comments.corrupt.2.json"), "{broken");
+  EXPECT_EQ(pt::read_text(root() / "comments.corrupt.json"), "older");
+}
+
+TEST_F(CommentThreads, ImportedCommentsBecomeThreadsFromTheManuscript) {
+  const std::vector<model::ImportedComment> comments = {
+      {"s", "b", "passage", 2, 9, true, {{"", "  ", std::nullopt}, {"", "first kept", std::nullopt}, {"Cy", "reply", "2020-02-02"}}},
+      {"s", "b", "passage", 0, 0, false, {{"Ann", " ", std::nullopt}}},  // nothing written: no thread
+      {"s", "b", "   ", 0, 0, false, {{"Ann", "refused: no passage", std::nullopt}}},
+  };
+  const auto first = import_comment_threads(root(), comments);
+  EXPECT_EQ(first.imported, 1u);
+  ASSERT_EQ(first.file.threads.size(), 1u);
+  const auto& t = first.file.threads[0];
+  EXPECT_EQ(t.start, 2u);
+  EXPECT_EQ(t.end, 9u);
+  EXPECT_TRUE(t.resolved);
+  ASSERT_EQ(t.messages.size(), 2u);
+  EXPECT_EQ(t.messages[0].author_key, "manuscript:");
+  EXPECT_EQ(t.messages[0].author_name, "");
+  EXPECT_EQ(t.messages[1].author_key, "manuscript:Cy");
+  EXPECT_EQ(t.messages[1].at, "2020-02-02");
+  EXPECT_EQ(t.created_at, t.messages[0].at);  // the time of the call
+  EXPECT_NE(t.messages[0].id, t.messages[1].id);
+  // Importing again adds the thread again, with new identities.
+  const auto second = import_comment_threads(root(), comments);
+  ASSERT_EQ(second.file.threads.size(), 2u);
+  EXPECT_NE(second.file.threads[1].id, t.id);
+  EXPECT_EQ(import_comment_threads(root(), {}).file, second.file);
+}
+
+TEST(CommentThreadsKept, OnlyCommentsOnBlocksOfTheBookPointedAtTheirSection) {
+  model::Book book;
+  model::Chapter chapter;
+  chapter.id = "saved-id";
+  model::Paragraph paragraph;
+  paragraph.id = "b1";
+  chapter.nodes.push_back(paragraph);
+  book.sections.push_back(chapter);
+  const auto kept = keep_comments_on_blocks({{"incoming-id", "b1", "q", 0, 0, false, {}},
+                                             {"incoming-id", "b2", "q", 0, 0, false, {}}},
+                                            book);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].section_id, "saved-id");
+}
+
+}  // namespace
+}  // namespace sorvel::importers

@@ -139,6 +139,16 @@ SORVEL_JSON_RECORD_TABLE(AmbientSource, "AmbientSource", j::RecordOptions{},
                          j::field<&AmbientSource::mood>("mood", j::defaulted),
                          j::field<&AmbientSource::genres>("genres", j::defaulted, j::omit_empty));
 
+SORVEL_JSON_RECORD_TABLE(AmbientLibrary, "AmbientLibrary", j::RecordOptions{},
+                         j::field<&AmbientLibrary::version>("version"),
+                         j::field<&AmbientLibrary::revision>("revision"),
+                         j::field<&AmbientLibrary::sources>("sources"),
+                         j::field<&AmbientLibrary::selected_id>("selectedId", j::optional, j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(AmbientLibraryView, "AmbientLibraryView", j::RecordOptions{},
+                         j::field<&AmbientLibraryView::library>("library"),
+                         j::field<&AmbientLibraryView::unavailable_ids>("unavailableIds"));
+
 // Keys other than "t" and the body's own are ignored.
 namespace wire_body {
 SORVEL_JSON_RECORD_TABLE(Op, "WireBody::Op", variant_body(false), j::field<&Op::op>("op", j::required));

@@ -218,6 +218,27 @@ struct AmbientSource {
 };
 SORVEL_JSON_RECORD(AmbientSource);
 
+// The ambient library of "ambient-library.json": its sources in the order they were added and
+// the selected one; `revision` counts the changes ever applied. "selectedId" is written as null
+// when nothing is selected.
+struct AmbientLibrary {
+  std::uint32_t version = 1;
+  std::uint64_t revision = 0;
+  std::vector<AmbientSource> sources;
+  std::optional<std::string> selected_id;
+  bool operator==(const AmbientLibrary&) const = default;
+};
+SORVEL_JSON_RECORD(AmbientLibrary);
+
+// What loading or changing the library answers: the library with its built-in tracks brought up
+// to date, and the ids of the sources that cannot be played now, in source order.
+struct AmbientLibraryView {
+  AmbientLibrary library;
+  std::vector<std::string> unavailable_ids;
+  bool operator==(const AmbientLibraryView&) const = default;
+};
+SORVEL_JSON_RECORD(AmbientLibraryView);
+
 // ---------------------------------------------------------------------------------------------
 // Live collaboration: three bodies of a wire message (tag "t", read by the message reader) and
 // the participants of a "presence" message.

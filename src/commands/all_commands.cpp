@@ -1,5 +1,6 @@
 #include "src/commands/all_commands.hpp"
 
+#include "src/commands/ambient.hpp"
 #include "src/commands/apparatus.hpp"
 #include "src/commands/branches.hpp"
 #include "src/commands/desktop_updates.hpp"
@@ -20,6 +21,7 @@
 #include "src/commands/shelf.hpp"
 #include "src/commands/shell_commands.hpp"
 #include "src/commands/templates.hpp"
+#include "src/commands/world_models.hpp"
 #include "src/commands/world_reference.hpp"
 
 namespace sorvel::commands {
@@ -32,6 +34,8 @@ void register_all_commands(app::AppContext& app) {
   register_project_commands(app);
   register_drafts_commands(app);
   register_branches_commands(app);
+  register_ambient_commands(app);
+  register_world_model_commands(app);
   register_library_index_commands(app);
   register_templates_commands(app);
   register_runway_commands(app);

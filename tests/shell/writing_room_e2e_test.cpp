@@ -482,6 +482,46 @@ TEST_F(WritingRoom, StartsAndOpensABranch) {
   stop();
 }
 
+// From the book's panel: compare a branch, choose its change with the keyboard, review it and
+// take it into the book.
+TEST_F(WritingRoom, TakesAChosenChangeOfABranchIntoTheBook) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  {
+    std::ofstream world(book / "world.json", std::ios::binary);
+    world << R"({"id":"world-1","name":"Marches"})";
+  }
+  const std::string project_arg = "\"projectPath\":\"" + book.string() + "\"";
+  const std::string source = invoke("branch_source", "{" + project_arg + "}");
+  const std::string created = invoke("branch_create", "{" + project_arg + ",\"name\":\"Try\",\"expected\":" + source + "}");
+  const std::size_t at = created.find("\"projectPath\":\"") + 15;
+  const fs::path working = created.substr(at, created.find('"', at) - at);
+  ASSERT_TRUE(fs::exists(working / "world.json")) << working;
+  {
+    std::string world = slurp(working / "world.json");
+    const std::size_t name = world.find("\"Marches [Branch: Try]\"");  // the branch's World is marked
+    ASSERT_NE(name, std::string::npos) << world;
+    world.insert(name + 8, " II");
+    std::ofstream(working / "world.json", std::ios::binary) << world;
+  }
+
+  open(book, "Branch Book");
+  keys("ctrl+alt+5");
+  ASSERT_TRUE(wait_page("panel", "Branches"));
+  ASSERT_TRUE(wait_page("branches", "1"));
+  keys("Tab Tab Tab Return");  // past "Start a branch" and "Open" to "Compare"
+  ASSERT_TRUE(wait_page("branchChanges", "1"));
+  keys("space Tab Return");  // choose the change, then "Review the chosen changes"
+  ASSERT_TRUE(wait_page("branchReview", "1"));
+  shot("branch-accept-review.png");
+  keys("Return");  // "Take these changes into the book"
+  ASSERT_TRUE(wait_page("branchAccepted", "1"));
+  const std::string accepted = slurp(book / "world.json");
+  EXPECT_NE(accepted.find("\"Marches II\""), std::string::npos) << accepted;  // without the branch's mark
+  stop();
+}
+
 TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");

@@ -56,6 +56,7 @@ export async function mount(container, context) {
         projectPath: workingPath, request, token: review.token,
         confirmedSeriesId: review.sharedConfirmationRequired ? review.seriesId : null }));
       if (!done) return;
+      document.body.dataset.branchAccepted = String(done.changedFiles);  // for the window's tests
       say(done.warning ? `The changes were written, with a warning: ${done.warning}` : `${done.changedFiles} files of “${review.bookTitle}” were updated.`,
         done.warning ? "bad" : "ok");
       compare(workingPath, into);
@@ -68,6 +69,7 @@ export async function mount(container, context) {
       el("div", { class: "branch-actions" }, go,
         el("button", { type: "button", onclick: () => compare(workingPath, into) }, "Back to the changes")));
     go.focus();
+    document.body.dataset.branchReview = String(review.files.length);
   }
 
   async function compare(workingPath, into) {
@@ -75,6 +77,9 @@ export async function mount(container, context) {
     if (!comparison) return;
     const counts = comparison.changes.reduce((n, c) => ({ ...n, [c.change.state]: (n[c.change.state] || 0) + 1 }), {});
     into.replaceChildren(changeList(comparison, (chosen) => accept(workingPath, comparison, chosen, into)));
+    // The keys go on from the changes: the first one that can be chosen takes the focus.
+    into.querySelector("input[type=checkbox]:not(:disabled)")?.focus();
+    document.body.dataset.branchChanges = String(comparison.changes.length);
     say(`${comparison.changes.length} changes: ${counts.ready || 0} ready, ${counts.conflict || 0} in conflict, ` +
       `${counts.alreadyApplied || 0} already applied.`, "ok");
   }

@@ -3,6 +3,8 @@
 // all carry a text `id` item by item plus one change for their order, anything else as a whole.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,5 +112,13 @@ std::string change_label(const std::string& prefix, const std::vector<std::strin
 Result<void> assign_wiki_page_ids(json::Value& world);
 // Takes those ids out again; an empty `wikiPages` disappears.
 void strip_wiki_page_ids(json::Value& world);
+
+// What each Wiki layout of a World needs: its own entry, and the entries, maps, Canvases,
+// timeline tracks and images its blocks name. Keyed by (dependent, requirement) with the
+// message that asks the author to select the requirement too. `has_file` answers whether an
+// (owner, owner-relative path) file will be there.
+using WikiDependencyKey = std::pair<std::string, std::string>;
+std::map<WikiDependencyKey, std::string> collect_wiki_dependencies(
+    const json::Value& world, const std::function<bool(const std::string& owner, const std::string& path)>& has_file);
 
 }  // namespace sorvel::domain

@@ -11,6 +11,7 @@
 #include "model/book/book.hpp"
 #include "model/style/feature_records.hpp"
 #include "model/world/world.hpp"
+#include "src/domain/branches/branch_diff.hpp"
 #include "src/persistence/branches/branch_acceptance.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
 #include "src/persistence/files/content_hash.hpp"
@@ -186,6 +187,15 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
     auto list = json::read_record<model::DraftsState>(*bytes);
     if (!list) return make_error("Cannot inspect draft dependencies: " + list.error());
     active_draft_id = list->active_draft_id;
+  }
+  if (keys.count({"world", "world.json"})) {
+    auto bytes = read("world", "world.json");
+    if (!bytes) return std::move(bytes).take_error();
+    auto world = json::read_record<model::World>(*bytes);
+    if (!world) return make_error("Cannot inspect Wiki dependencies: " + world.error());
+    auto wiki = domain::collect_wiki_dependencies(
+        world->value, [&](const std::string& owner, const std::string& path) { return keys.count({owner, path}) > 0; });
+    for (auto& [key, message] : wiki) gaps[key] = std::move(message);
   }
   for (const FileKey& key : keys) {
     if (key.first != "book" || (key.second != book_file && !is_dormant_draft(key))) continue;

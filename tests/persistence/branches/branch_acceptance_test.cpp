@@ -214,6 +214,20 @@ TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
   EXPECT_FALSE(has_marker_or_journal(book));
 }
 
+TEST_F(BranchAcceptanceTest, DeletingAnEntryWhoseWikiPageStaysIsRefused) {
+  auto book = make_book();
+  edit_json(book / "world.json", [](Value& w) {
+    w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","name":"Bo"})"));
+    w.as_object().insert_or_assign("wikiPages", parsed(R"([{"entryId":"e2","blocks":[]}])"));
+  });
+  auto created = branch_ok(book);
+  edit_json(fs::path(created.project_path) / "world.json", [](Value& w) { w.as_object()["entities"].as_array().pop_back(); });
+  auto comparison = compare_ok(created, book);
+  model::AcceptanceRequest request{comparison.revision, {{id_of(comparison, "Bo"), false}}, std::nullopt};
+  EXPECT_EQ(review_branch_acceptance(created.project_path, registry(), request).error(),
+            "Select the required Wiki entry together with its reference, or remove the reference: e2 (e2)");
+}
+
 TEST(RestoreCanonDetails, PutsTheCanonsOwnDetailsBack) {
   struct Case {
     const char* canon;

@@ -7,8 +7,10 @@
 
 #include "json/text.hpp"
 #include "src/persistence/branches/branch_archive.hpp"
+#include "src/persistence/branches/branch_listing.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
+#include "tests/persistence/child_process.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {
@@ -158,6 +160,42 @@ TEST(BranchArchivePaths, SafeNamesAndTargets) {
   EXPECT_EQ(archive_entry_target("project/book.json"), "Working.bookproj/book.json");
   EXPECT_EQ(archive_entry_target("branch/base/world/world.json"), "base/world/world.json");
   EXPECT_EQ(archive_entry_target("README.txt"), std::nullopt);
+}
+
+// A restore killed at every step of its disk work: the book is never touched, the branch is
+// either absent or whole, leftovers of the staging never show as a branch, and a restore after
+// the crash still succeeds.
+TEST_F(BranchArchiveTest, ARestoreKilledAtEveryStepLeavesTheBookWholeAndTheBranchAbsentOrWhole) {
+  const fs::path zip = archive("good");
+  auto review = review_branch_archive(book.string(), registry(), zip.string());
+  ASSERT_TRUE(review.ok()) << review.error();
+  const std::string book_before = read_text(book / "book.json"), world_before = read_text(book / "world.json");
+  auto restore = [&] { return restore_branch_archive_locked(book.string(), registry(), *review).ok(); };
+  const int steps = count_steps([&] { restore(); });
+  ASSERT_GE(steps, 3);
+  fs::remove_all(storage());
+  int absent = 0, whole = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(storage());
+    EXPECT_TRUE(run_killed_at(k, nullptr, restore).killed);
+    EXPECT_EQ(read_text(book / "book.json"), book_before);
+    EXPECT_EQ(read_text(book / "world.json"), world_before);
+    auto listing = list_branches(book.string(), registry());
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    if (fs::exists(storage() / id)) {
+      ++whole;
+      EXPECT_TRUE(read_branch_state_for_world(storage() / id / "Working.bookproj").ok());
+      ASSERT_EQ(listing->entries.size(), 1u);
+    } else {
+      ++absent;
+      EXPECT_TRUE(listing->entries.empty());
+      auto again = restore_branch_archive_locked(book.string(), registry(), *review);
+      EXPECT_TRUE(again.ok()) << again.error();
+    }
+  }
+  EXPECT_GT(absent, 0);
+  EXPECT_EQ(absent + whole, steps);
 }
 
 }  // namespace

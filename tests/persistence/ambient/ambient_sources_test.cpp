@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "src/persistence/branches/ambient_sources.hpp"
+#include "src/persistence/ambient/ambient_sources.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence::testing {

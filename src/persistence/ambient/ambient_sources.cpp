@@ -1,4 +1,4 @@
-#include "src/persistence/branches/ambient_sources.hpp"
+#include "src/persistence/ambient/ambient_sources.hpp"
 
 #include <sys/stat.h>
 

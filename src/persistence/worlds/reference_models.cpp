@@ -1,0 +1,108 @@
+#include "src/persistence/worlds/reference_models.hpp"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "src/persistence/branches/branch_base.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_folders.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::persistence {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNameCharacterLimit = 200;
+
+bool acceptable_name(const std::string& name, std::string_view base64) {
+  return name.find_first_of("/\\") == std::string::npos && !trim_unicode_space(name).empty() &&
+         count_characters(name) <= kNameCharacterLimit && base64.size() <= kReferenceModelBase64Limit;
+}
+
+}  // namespace
+
+std::optional<std::string> reference_model_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return std::nullopt;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* kind : {"glb", "obj", "stl", "ply", "zip"}) {
+    if (extension == kind) return extension;
+  }
+  return std::nullopt;
+}
+
+Result<fs::path> world_assets_folder(const fs::path& world_file) {
+  auto parent = parent_of(world_file);
+  if (!parent) return make_error("The World folder is missing.");
+  auto canonical = canonical_path(*parent);
+  if (!canonical) return std::move(canonical).take_error();
+  const fs::path candidate = *canonical / "world";
+  auto followed = followed_metadata(candidate);
+  if (!followed || !followed->has_value()) return candidate;
+  auto own = link_metadata(candidate);
+  if (!own) return std::move(own).take_error();
+  if (own->has_value() && S_ISLNK((*own)->st_mode)) {
+    return make_error("The World assets folder cannot be a symbolic link.");
+  }
+  return candidate;
+}
+
+Result<std::optional<model::World>> load_world_file(const fs::path& world_file) {
+  auto guard = storage_lock();
+  if (auto parent = parent_of(world_file)) {
+    if (auto gate = ensure_no_pending_recovery(*parent); !gate) return std::move(gate).take_error();
+  }
+  auto info = followed_metadata(world_file);
+  if (!info || !info->has_value()) return std::optional<model::World>{};
+  auto damaged = [&](const std::string& why) {
+    return make_error("Your world file appears to be damaged and could not be read (" +
+                      path_display_text(world_file) + "): " + why);
+  };
+  auto text = read_file(world_file, FileKind::Record, Links::Follow);
+  if (!text) return damaged(text.error());
+  auto world = json::read_record<model::World>(*text);
+  if (!world) return damaged(world.error());
+  return std::optional<model::World>(std::move(*world));
+}
+
+Result<model::WorldReferenceModel> store_reference_model(const fs::path& world_file, std::string_view name,
+                                                         std::string_view base64, Base64Decoder decode) {
+  auto guard = storage_lock();
+  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
+    return std::move(gate).take_error();
+  if (auto base = ensure_outside_branch_base(world_file); !base) return std::move(base).take_error();
+  auto world = load_world_file(world_file);
+  if (!world) return std::move(world).take_error();
+  if (!world->has_value()) return make_error("Save this World before attaching a model.");
+
+  const std::string sent(name);
+  if (!acceptable_name(sent, base64)) return make_error("Choose a named model smaller than 50 MB.");
+  auto bytes = decode(base64);
+  if (!bytes) return make_error("The model could not be read.");
+  auto extension = reference_model_extension(sent);
+  if (!extension) return make_error("Choose a GLB, OBJ, STL, PLY or model ZIP bundle.");
+  if (auto valid = validate_model_bytes(*bytes, *extension); !valid) return std::move(valid).take_error();
+
+  auto folder = world_assets_folder(world_file);
+  if (!folder) return std::move(folder).take_error();
+  std::error_code error;
+  fs::create_directories(*folder, error);
+  if (error) return make_error(error.message());
+  const std::string stored = "model-" + new_uuid_v4() + "." + *extension;
+  if (auto written = write_new_file_atomically(*folder / stored, *bytes); !written) {
+    return std::move(written).take_error();
+  }
+  return model::WorldReferenceModel{stored, trim_unicode_space(sent), std::nullopt};
+}
+
+}  // namespace sorvel::persistence

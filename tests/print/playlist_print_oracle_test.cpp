@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "src/domain/print/playlist/playlist_block.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -107,8 +110,21 @@ TEST_F(PlaylistPrint, EveryLayoutSetsItsTracksAndTheQrCodeReadsBack) {
   playlists.push_back(hidden);
 
   std::string text;
+  auto risks = domain::begin_print_risk_measurement();
   auto exported = export_with(playlists, text);
+  domain::take_print_risk_collector();
   ASSERT_TRUE(exported) << exported.error();
+  // The print-risk check hears of the thin rules, on the pages that carry them.
+  std::set<std::uint32_t> rule_pages;
+  for (const auto& hairline : risks->hairlines) {
+    if (hairline.subject != domain::kPlaylistRule) continue;
+    // Rules 0.13 mm high; the annotated layout's vertical rule is 0.12 mm wide.
+    const double mm = hairline.width_pt * 25.4 / 72;
+    EXPECT_TRUE(std::abs(mm - 0.13) < 0.001 || std::abs(mm - 0.12) < 0.001) << mm;
+    rule_pages.insert(hairline.page);
+  }
+  EXPECT_FALSE(rule_pages.empty());
+  EXPECT_LE(*rule_pages.rbegin(), exported->pages.size());
   for (const auto& [id, layout] : layouts) {
     EXPECT_NE(text.find("Low Tide " + id), std::string::npos) << id;
     EXPECT_NE(text.find("Netmender " + id), std::string::npos) << id;

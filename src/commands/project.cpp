@@ -10,8 +10,10 @@
 
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
+#include "src/appconfig/asset_scope.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/commands/held_books.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
@@ -86,15 +88,24 @@ void record_recent(const fs::path& project, const model::ProjectManifest& manife
 
 app::Answer open_project(app::Call& call) {
   auto path = path_arg(call, "path");
+  // The room's later requests for the sections an outline left out.
+  if (auto held = call.optional_arg<std::string>("held")) {
+    return held_sections_json(path, *held, call.arg<std::vector<std::uint64_t>>("sections"));
+  }
+  const bool outline = call.optional_arg<bool>("outline").value_or(false);
   auto deadline_ms = call.optional_arg<std::uint64_t>("deadlineUnixMs");
   auto budget = p::open_read_budget(deadline_ms);
   if (!budget) return std::move(budget).take_error();
   const std::optional<fs::path> recent = data_folder();
   return deadline_read(
       call, "open:" + path, *budget, p::ReadGateKind::Open,
-      [recent, path](const p::ReadDeadline& deadline) -> Result<std::string> {
+      [recent, path, outline](const p::ReadDeadline& deadline) -> Result<std::string> {
         auto loaded = p::open_project_read(recent, path, deadline);
         if (!loaded) return std::move(loaded).take_error();
+        // The room shows the book's pictures through the asset scheme.
+        if (auto assets = p::resolve_project_child_path(path, loaded->manifest.assets_dir, p::ChildKind::Folder)) {
+          appconfig::AssetScope::process().allow_directory(assets->string());
+        }
         // Written straight into one string: the book may be megabytes. Its stored text bounds the
         // compact answer; reserving that much spares the copies of a growing string (pages never
         // written are never touched).
@@ -107,7 +118,11 @@ app::Answer open_project(app::Call& call) {
         answer += "{\"manifest\":";
         json::engine::write_text(json::type_ops_v<model::ProjectManifest>, &loaded->manifest, answer, false);
         answer += ",\"book\":";
-        json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
+        if (outline) {
+          write_outline_and_hold(path, std::move(loaded->book), answer);
+        } else {
+          json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
+        }
         answer += '}';
         release_in_background(std::move(*loaded));
         return answer;

@@ -272,12 +272,18 @@ void MainWindow::e2e_close_when_ready() {
 }
 
 // The window tests' view of the page (SORVEL_E2E_STATE=FILE): every 100 ms the window reads
-// the page's `body` data attributes and, when they changed, writes them to FILE as one JSON
+// the page's `body` data attributes (and where the binder's entries are) and, when they changed, writes them to FILE as one JSON
 // object (replaced whole, so a reader never sees half of it). Pages say there what they have
 // finished (the shelf drawn, the room open, a panel shown, a save done), and the tests wait for
 // that instead of sleeping.
 void MainWindow::e2e_watch_page_state() {
-  static const char* kProbe = "JSON.stringify(document.body ? Object.assign({}, document.body.dataset) : {})";
+  // With the room open, also where the binder's first entries are in the window (the middle of
+  // each, "TITLE@X,Y|..."), for tests that drag them with the pointer.
+  static const char* kProbe =
+      "JSON.stringify(document.body ? Object.assign({}, document.body.dataset, {binder:"
+      " [...document.querySelectorAll('.binder-list li')].slice(0, 40).map((li) => {"
+      " const r = li.getBoundingClientRect(); return (li.querySelector('.title')?.textContent ?? '') + '@' +"
+      " Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); }).join('|')}) : {})";
   webkit_web_view_evaluate_javascript(
       main_->view, kProbe, -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {

@@ -9,6 +9,7 @@ import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/chapter_do
 import { schema } from "../../frontend/src/room/schema.js";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { flatten, moveSection } from "../../frontend/src/room/outline.js";
+import { PendingSections } from "../../frontend/src/room/pending_sections.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -88,4 +89,46 @@ test("moving sections steps through volumes and stops at the ends", () => {
   assert.equal(order(), "v i a b");
   assert.ok(moveSection(book, inner, -1));
   assert.equal(order(), "i v a b");
+});
+
+test("sections left out of an outline arrive from the held book, or from the file read again", async () => {
+  const places = (book) => flatten(book.sections);
+  const withText = places(fixture).map((e, i) => [e, i]).filter(([e]) => Array.isArray(e.section.nodes));
+  const unloaded = withText.slice(1).map(([, i]) => i);
+  const outline = () => {
+    const book = structuredClone(fixture);
+    for (const i of unloaded) places(book)[i].section.nodes = [];
+    return book;
+  };
+  const afterPaint = (fn) => setTimeout(fn, 0);
+  const run = async (holds) => {
+    const calls = [];
+    const invoke = async (name, args) => {
+      calls.push(args);
+      if (!args.held) return { book: structuredClone(fixture) };  // the file read whole
+      if (!holds) throw "The book's other chapters are no longer held; the book is read again.";
+      return args.sections.map((i) => structuredClone(places(fixture)[i].section.nodes));
+    };
+    const book = outline();
+    const pending = new PendingSections(invoke, "/b", book, { unloaded, held: "k" });
+    assert.equal(pending.size, unloaded.length);
+    const last = places(book)[unloaded.at(-1)].section;
+    // The author goes to a section first: it comes at once, and is not asked for twice.
+    await Promise.all([pending.load([last]), pending.load([last])]);
+    assert.ok(!pending.has(last));
+    assert.equal(await pending.loadAll(afterPaint), true);
+    assert.deepEqual(book, fixture);
+    return calls;
+  };
+  const held = await run(true);
+  assert.deepEqual(held.flatMap((c) => c.sections), [unloaded.at(-1), ...unloaded.slice(0, -1)]);
+  const again = await run(false);
+  assert.equal(again.filter((c) => !c.held).length, 1, "the file is read once");
+
+  // A file that no longer has a section at its place: the book is not whole, and says why.
+  const invoke = async (name, args) => { if (args.held) throw "gone"; return { book: { sections: [] } }; };
+  const pending = new PendingSections(invoke, "/b", outline(), { unloaded, held: "k" });
+  assert.equal(await pending.loadAll((fn) => setTimeout(fn, 0)), false);
+  assert.match(pending.error, /^The rest of the book could not be read: The book file changed/);
+  assert.equal(pending.size, unloaded.length);
 });

@@ -203,6 +203,19 @@ const model::Chapter* chapter(const model::Book& book, const std::string& id, st
   return nullptr;
 }
 
+// The text of the one paragraph of a book's one chapter ("" and a failure for any other book).
+std::string only_paragraph(const fs::path& book_json) {
+  auto book = model::deserialize_book(slurp(book_json));
+  const model::Chapter* only = book && book->sections.size() == 1 ? std::get_if<model::Chapter>(&book->sections[0]) : nullptr;
+  const model::Paragraph* paragraph =
+      only && only->nodes.size() == 1 ? std::get_if<model::Paragraph>(&only->nodes[0]) : nullptr;
+  if (!paragraph || paragraph->runs.empty()) {
+    ADD_FAILURE() << "not one chapter of one paragraph: " << slurp(book_json).substr(0, 2000);
+    return "";
+  }
+  return paragraph->runs[0].text;
+}
+
 }  // namespace
 
 TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
@@ -295,12 +308,7 @@ TEST_F(WritingRoom, ShowsAnEmptyBook) {
   type("First words.");
   save_and_wait(book / "book.json");
   stop();
-  auto after = model::deserialize_book(slurp(book / "book.json"));
-  ASSERT_TRUE(after);
-  ASSERT_EQ(after->sections.size(), 1u);
-  const auto& first = std::get<model::Chapter>(after->sections[0]);
-  ASSERT_EQ(first.nodes.size(), 1u);
-  EXPECT_EQ(std::get<model::Paragraph>(first.nodes[0]).runs.at(0).text, "First words.");
+  EXPECT_EQ(only_paragraph(book / "book.json"), "First words.");
 }
 
 // The room's drafts, templates and launch plan panels, opened by their keys (Ctrl+Alt+1, 2, 3)
@@ -575,6 +583,113 @@ TEST_F(WritingRoom, SavesAfterTypingStopsKeepsTheTextWhenASaveIsRefusedAndSavesO
   const std::string saved = slurp(book_json);
   EXPECT_NE(saved.find("Saved by itself."), std::string::npos);
   EXPECT_NE(saved.find("Kept through a refused save."), std::string::npos);
+}
+
+// A long chapter shows its first blocks at once and the rest while the author already types:
+// typed into at once and saved, it keeps every block, the unshown ones too.
+TEST_F(WritingRoom, ALongChapterTypedIntoBeforeItIsAllShownKeepsEveryBlock) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Long Book\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book_json = book / "book.json";
+  auto before = model::deserialize_book(slurp(book_json));
+  ASSERT_TRUE(before);
+  model::Chapter long_chapter;
+  long_chapter.id = "long";
+  long_chapter.title = "The long chapter";
+  for (int i = 0; i < 3000; ++i) {
+    model::Paragraph paragraph;
+    paragraph.id = "p-" + std::to_string(i);
+    paragraph.runs.push_back(model::TextRun{});
+    paragraph.runs.back().text = "Paragraph " + std::to_string(i) + " of the harbour.";
+    long_chapter.nodes.emplace_back(std::move(paragraph));
+  }
+  before->sections.emplace_back(long_chapter);
+  std::ofstream(book_json, std::ios::binary | std::ios::trunc) << model::write_book(*before);
+
+  open(book, "Long Book");
+  type("Begun. ");
+  save_and_wait(book_json);
+  stop();
+  const std::string after_text = slurp(book_json);
+  auto after = model::deserialize_book(after_text);
+  ASSERT_TRUE(after);
+  model::Book expected = *before;
+  auto& first = std::get<model::Paragraph>(std::get<model::Chapter>(expected.sections[0]).nodes[0]);
+  first.runs[0].text = "Begun. " + first.runs[0].text;
+  expected.updated_at = after->updated_at;
+  EXPECT_EQ(model::write_book(expected), after_text);
+}
+
+// A chapter dragged with the pointer in the binder (press, move, release, as a hand would) onto
+// the chapter before it goes before that chapter; nothing else in the book changes.
+TEST_F(WritingRoom, MovesAChapterByDraggingItInTheBinder) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  const fs::path book_json = book / "book.json";
+  const std::string before_text = slurp(book_json);
+  open(book, "The Specimen Book");
+  // Where an entry of the binder is in the window, from the page's state.
+  auto where = [&](const std::string& title) -> std::string {
+    const std::string state = slurp(dir_ / "page-state.json");
+    const std::size_t at = state.find(title + "@");
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + title.size() + 1;
+    std::string xy = state.substr(from, state.find_first_of("|\"", from) - from);
+    xy[xy.find(',')] = ' ';
+    return xy;
+  };
+  for (int i = 0; i < 600 && (where("Voices").empty() || where("Prose, Verse and Song").empty()); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string from = where("Voices"), to = where("Prose, Verse and Song");
+  ASSERT_FALSE(from.empty() || to.empty()) << slurp(dir_ / "page-state.json");
+  const std::string window = run(environment() + "xdotool search --name 'The Specimen Book — Sorvel$' | head -1");
+  ASSERT_FALSE(window.empty());
+  const std::string w = " --window " + window.substr(0, window.find('\n')) + " ";
+  // Pressed, moved a little to start the drag, then in steps onto the target, and released.
+  const std::size_t space = to.find(' ');
+  const int to_x = std::stoi(to.substr(0, space)), to_y = std::stoi(to.substr(space + 1));
+  run(environment() + "xdotool mousemove" + w + from + " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 -6 sleep 0.2" +
+      " mousemove" + w + std::to_string(to_x) + " " + std::to_string(to_y + 8) + " sleep 0.3 mousemove" + w + to +
+      " sleep 0.5 mouseup 1");
+  ASSERT_TRUE(wait_title("^• The Specimen Book — Sorvel$", 30s)) << "the drop changed nothing";
+  save_and_wait(book_json);
+  stop();
+
+  auto before = model::deserialize_book(before_text);
+  auto after = model::deserialize_book(slurp(book_json));
+  ASSERT_TRUE(before && after);
+  std::size_t prose_at = 0, voices_at = 0;
+  ASSERT_NE(chapter(*before, "ch-prose", &prose_at), nullptr);
+  ASSERT_NE(chapter(*before, "ch-voices", &voices_at), nullptr);
+  ASSERT_EQ(voices_at, prose_at + 1);
+  model::Book expected = *before;
+  std::swap(expected.sections[prose_at], expected.sections[voices_at]);
+  expected.updated_at = after->updated_at;
+  EXPECT_EQ(model::write_book(*after), model::write_book(expected));
+}
+
+// A right-to-left book is edited right to left: the Right arrow key steps back through the text
+// (in a left-to-right editor it would stay at the end).
+TEST_F(WritingRoom, EditsARightToLeftBookRightToLeft) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Mirror Book\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  std::string text = slurp(book / "book.json");
+  const std::string ltr = "\"writingDirection\": \"ltr\"";
+  const std::size_t at = text.find(ltr);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, ltr.size(), "\"writingDirection\": \"rtl\"");
+  std::ofstream(book / "book.json", std::ios::binary | std::ios::trunc) << text;
+  open(book, "Mirror Book");
+  keys("ctrl+shift+n F6");
+  type("\u05D0\u05D1\u05D2");  // alef bet gimel
+  keys("Right");
+  type("\u05D3");  // dalet, typed between bet and gimel
+  shot("right-to-left.png");
+  save_and_wait(book / "book.json");
+  stop();
+  EXPECT_EQ(only_paragraph(book / "book.json"), "\u05D0\u05D1\u05D3\u05D2");
 }
 
 // The print panel (Ctrl+Alt+6) on the sample book: it measures the book, shows the cover wrap's

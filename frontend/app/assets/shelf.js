@@ -61,10 +61,10 @@ function showBook(path, opened, timing = null) {
     // A branch and its original are books of their own: the room closes and the other opens.
     openOther: async (other) => { await closeBook(); return openBook(other); } });
   // The library's search finds this book from now on; a refusal only costs the search. Stored
-  // once the room has been painted: gathering a long book's texts takes a while.
-  requestAnimationFrame(() => setTimeout(() => {
-    sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
-  }, 0));
+  // once the room holds the whole book (it opens on the outline and the first chapter).
+  room.whole.then((whole) => {
+    if (whole) sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
+  });
 }
 
 function closeBook() {
@@ -85,7 +85,7 @@ export function exitRequested() {
 // With `timing`, the room measures opening and typing and shows the figures in the title.
 async function openBook(path, timing = false) {
   const started = performance.now();
-  const opened = await step(`Opening ${path}…`, () => sorvel.invoke("open_project", { path }));
+  const opened = await step(`Opening ${path}…`, () => sorvel.invoke("open_project", { path, outline: true }));
   if (opened) showBook(path, opened, timing ? { started, received: performance.now() } : null);
   return opened;
 }

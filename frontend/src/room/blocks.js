@@ -8,6 +8,11 @@
 //   choice           one word of `words` (absent allowed unless `required`)
 //   list             a list of records with `fields`; grid: rows of cells
 //   kept             a value this editor does not change; shown, kept exactly
+//   count            a whole number from 0 that is always present
+//   record           a record of `fields` (with `optional`, absent while all its fields are)
+//   map              named records of `fields`, names suggested by `names`
+// Fields marked `style` (how the block looks rather than what it says) are edited in the
+// inspector when the card is selected.
 const alignment = ["left", "center", "right", "justify"];
 const playlistLayouts = ["liner_notes", "classic_list", "two_columns", "mixtape", "chapter_score",
   "character_duet", "annotated", "track_cards", "sleeve_gallery", "cinematic", "listening_invitation",
@@ -15,7 +20,14 @@ const playlistLayouts = ["liner_notes", "classic_list", "two_columns", "mixtape"
 
 const f = (key, type, extra = {}) => ({ key, type, ...extra });
 const id = f("id", "id");
-const presentation = f("presentation", "kept");
+const presentation = f("presentation", "record", { optional: true, style: true,
+  fields: ["collection", "ink", "paper", "accent", "typeface"].map((key) => f(key, "opt")) });
+// The type style bound to a named part of a block (a message's "speaker" and "message").
+const typeRule = f("overrides", "record", { optional: true, fields: [f("name", "opt"), f("fontFamily", "opt"),
+  f("sizePt", "num"), f("firstLineIndentEm", "num"), f("spaceBeforeEm", "num"), f("spaceAfterEm", "num"),
+  f("lineHeightMultiplier", "num"), f("keepTogether", "bool"), f("keepWithNext", "bool")] });
+const proTypeParts = (names = []) => f("proTypeParts", "map", { names, style: true, fields: [f("style", "opt"), typeRule] });
+const redactedRanges = f("redactedRanges", "list", { style: true, fields: [f("start", "count"), f("end", "count")] });
 const figures = f("figures", "list", { fields: [id, f("assetId", "text"), f("altText", "opt"), f("caption", "opt"),
   f("date", "opt"), f("annotation", "opt")] });
 const spacing = [f("spaceBeforeEm", "num"), f("spaceAfterEm", "num")];
@@ -35,7 +47,7 @@ export const blockKinds = {
     f("calloutType", "opt"), f("fields", "list", { fields: [f("label", "text"), f("value", "text")] }), figures,
     f("entries", "list", { fields: [id, f("speaker", "opt"), f("timestamp", "opt"), f("text", "long"),
       f("direction", "bool")] }),
-    f("prompts", "lines"), f("answerLines", "int"), f("redactedRanges", "kept"), f("identityId", "opt"),
+    f("prompts", "lines"), f("answerLines", "int"), redactedRanges, f("identityId", "opt"),
     presentation, ...spacing],
   paragraph: [f("proLayout", "kept"), f("textDirection", "opt"), id, f("runs", "runs"),
     f("alignment", "choice", { words: alignment }), ...spacing, f("lineHeightMultiplier", "num")],
@@ -54,7 +66,7 @@ export const blockKinds = {
   Verse: [id, f("lines", "lines"), f("attribution", "opt"),
     f("alignment", "choice", { words: alignment, required: true }), f("lineHeightMultiplier", "num")],
   TextConversation: [f("identityId", "opt"), presentation, id,
-    f("messages", "list", { fields: [f("proTypeParts", "kept"), f("timestamp", "opt"), f("dateLabel", "opt"),
+    f("messages", "list", { fields: [proTypeParts(["speaker", "message"]), f("timestamp", "opt"), f("dateLabel", "opt"),
       f("status", "opt"), f("replyTo", "opt"), f("reactions", "opt"), f("imageAssetId", "opt"), f("altText", "opt"),
       f("identityId", "opt"), f("avatarAssetId", "opt"), f("sender", "text"), f("text", "long"),
       f("isProtagonist", "flag")] }),
@@ -77,7 +89,7 @@ export const blockKinds = {
   Footnote: [id, f("marker", "text"), f("content", "runs")],
   Endnote: [id, f("marker", "text"), f("content", "long"), f("runs", "optruns"), f("placement", "opt")],
   Epigraph: [id, f("runs", "runs"), f("source", "opt"), f("work", "opt")],
-  Letter: [f("salutation", "opt"), f("proTypeParts", "kept"), f("letterhead", "opt"), f("postmark", "opt"),
+  Letter: [f("salutation", "opt"), proTypeParts(), f("letterhead", "opt"), f("postmark", "opt"),
     f("signatureAssetId", "opt"), f("envelope", "bool"), f("cc", "opt"), f("attachments", "lines"),
     f("thread", "list", { fields: [id, f("from", "opt"), f("to", "opt"), f("date", "opt"), f("subject", "opt"),
       f("text", "long")] }),
@@ -95,7 +107,7 @@ export const blockKinds = {
   Timeline: [f("title", "opt"), f("layout", "opt"), f("identityId", "opt"), presentation, id,
     f("entries", "list", { fields: [f("title", "opt"), f("lane", "opt"), f("imageAssetId", "opt"),
       f("altText", "opt"), f("caption", "opt"), f("date", "text"), f("text", "long")] })],
-  Redacted: [id, f("runs", "runs"), f("redactedRanges", "kept")],
+  Redacted: [id, f("runs", "runs"), redactedRanges],
   CodeBlock: [id, f("code", "long", { mono: true }), f("language", "opt")],
   StatBlock: [id, f("title", "opt"), f("entries", "list", { fields: [f("label", "text"), f("value", "text")] })],
   Recipe: [id, f("title", "opt"), f("ingredients", "list", { fields: [f("text", "text")] }), f("steps", "lines")],
@@ -133,7 +145,7 @@ const required = {
   Verse: ["lines", "alignment"], List: ["listType", "items"], Table: ["headers", "rows"],
   Footnote: ["marker", "content"], Endnote: ["marker", "content"], Letter: ["letterType", "runs"],
   WrittenNote: ["runs", "noteStyle"], TextConversation: ["messages"], Sign: ["text", "signStyle"],
-  Timeline: ["entries"], Redacted: ["runs"], CodeBlock: ["code"], StatBlock: ["entries"],
+  Timeline: ["entries"], Redacted: ["runs", "redactedRanges"], CodeBlock: ["code"], StatBlock: ["entries"],
   Recipe: ["ingredients", "steps"], NewsArticle: ["headline", "runs"], heading: ["level", "text"],
   paragraph: ["runs"], block_quote: ["runs"], image: ["assetId"], Map: ["assetId"], StoryDocument: ["variant"],
   ListeningCue: ["playlistId"], Epigraph: ["runs"], DiaryEntry: ["runs"], Flashback: ["runs"],

@@ -15,7 +15,8 @@ export class CardView {
 
   render() {
     const block = this.node.attrs.block;
-    const fields = blockKinds[block.kind];
+    // How the block looks is set in the inspector when the card is selected.
+    const fields = blockKinds[block.kind]?.filter((f) => !f.style);
     this.dom.replaceChildren(
       el("div", { class: "card-head", draggable: "true", title: "Drag to move this block" },
         el("strong", {}, kindLabel(block.kind)),

@@ -27,6 +27,7 @@ function newItem(fields) {
     else if (["text", "long"].includes(field.type)) item[field.key] = "";
     else if (["runs", "lines", "list", "grid"].includes(field.type)) item[field.key] = [];
     else if (field.type === "flag") item[field.key] = false;
+    else if (field.type === "count") item[field.key] = 0;
   }
   return item;
 }
@@ -48,13 +49,25 @@ function control(field, value, set, context) {
     case "text": case "opt":
       return row(label(), el("input", { id, value: value ?? "", oninput: (e) =>
         set(field.type === "opt" && e.target.value === "" ? undefined : e.target.value) }));
-    case "picture":
-      return row(label(), el("input", { id, value: value ?? "", oninput: (e) => set(e.target.value) }),
+    case "picture": {
+      // The picture itself, as the book holds it, under its identifier.
+      const preview = el("img", { class: "picture-preview", alt: "", hidden: true });
+      const show = (assetId) => {
+        const url = context?.pictureUrl?.(assetId);
+        preview.hidden = !url;
+        if (url) preview.src = url;
+        else preview.removeAttribute("src");
+      };
+      preview.addEventListener("error", () => { preview.hidden = true; });
+      show(value);
+      const input = el("input", { id, value: value ?? "", oninput: (e) => { set(e.target.value); show(e.target.value); } });
+      return row(label(), el("div", { class: "picture-field" }, input,
         context?.choosePicture ? el("button", { type: "button", title: "Choose a picture file for this block",
-          onclick: async (e) => {
+          onclick: async () => {
             const assetId = await context.choosePicture();
-            if (assetId) { e.target.previousSibling.value = assetId; set(assetId); }
-          } }, "Choose a picture…") : "");
+            if (assetId) { input.value = assetId; set(assetId); show(assetId); }
+          } }, "Choose a picture…") : "", preview));
+    }
     case "long": case "optlong":
       return row(label(), el("textarea", { id, rows: 3, class: field.mono ? "mono" : null, value: value ?? "",
         oninput: (e) => set(field.type === "optlong" && e.target.value === "" ? undefined : e.target.value) }));
@@ -77,6 +90,14 @@ function control(field, value, set, context) {
           e.target.setAttribute("aria-invalid", n === null ? "true" : "false");
           if (n !== null) set(n);
         } }));
+    case "count":
+      return row(label(), el("input", { id, inputmode: "numeric", value: value ?? 0,
+        oninput: (e) => {
+          const n = numberValue(e.target.value, true);
+          const ok = n !== null && n !== undefined && n >= 0;
+          e.target.setAttribute("aria-invalid", ok ? "false" : "true");
+          if (ok) set(n);
+        } }));
     case "bool": {
       const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value === "yes") },
         el("option", { value: "" }, "—"), el("option", { value: "yes" }, "Yes"), el("option", { value: "no" }, "No"));
@@ -96,10 +117,11 @@ function control(field, value, set, context) {
     }
     case "list": return listControl(field, value || [], set, context);
     case "grid": return gridControl(field, value || [], set);
-    case "plans": return plansControl(field, value, set, context);
+    case "plans": case "map": return mapControl(field, value, set, context);
     case "record":
       return el("fieldset", { class: "field field-record", "data-key": field.key }, el("legend", {}, words(field.key)),
-        buildForm(field.fields, value ?? field.init ?? {}, (next) => set(next), context));
+        buildForm(field.fields, value ?? field.init ?? {}, (next) =>
+          set(field.optional && Object.keys(next).length === 0 ? undefined : next), context));
     case "kept":
       return value === undefined ? null : row(el("span", { class: "label" }, words(field.key)),
         el("code", { class: "kept", title: "Kept as it is" }, JSON.stringify(value)));
@@ -124,20 +146,38 @@ function listControl(field, items, set, context) {
   return box;
 }
 
-// A map of named records (a chapter's scene plans): each entry's name and its form.
-function plansControl(field, value, set, context) {
-  let plans = value ?? {};
+// Named records, each entry's name and its form: a chapter's scene plans (`plans`, each new one
+// named for itself) or the type styles of a block's parts (`map`, a new entry takes the name
+// typed beside "Add"; absent once empty).
+function mapControl(field, value, set, context) {
+  let map = value ?? {};
   const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, words(field.key)));
-  for (const name of Object.keys(plans)) {
+  for (const name of Object.keys(map)) {
     box.append(el("div", { class: "list-item" }, el("strong", {}, name),
-      buildForm(field.fields, plans[name], (next) => { plans = { ...plans, [name]: next }; set(plans); }, context),
-      el("button", { type: "button", onclick: () => {
-        const { [name]: _gone, ...rest } = plans;
-        set(rest, true);
-      } }, "Remove")));
+      buildForm(field.fields, map[name], (next) => { map = { ...map, [name]: next }; set(map); }, context),
+      el("div", { class: "item-actions" }, el("button", { type: "button", title: `Remove “${name}”`, onclick: () => {
+        const { [name]: _gone, ...rest } = map;
+        set(field.type === "map" && !Object.keys(rest).length ? undefined : rest, true);
+      } }, "Remove"))));
   }
-  box.append(el("button", { type: "button", class: "add", onclick: () => set({ ...plans, [newId().slice(0, 8)]: {} }, true) },
-    `Add to ${words(field.key).toLowerCase()}`));
+  if (field.type === "plans") {
+    box.append(el("button", { type: "button", class: "add", onclick: () => set({ ...map, [newId().slice(0, 8)]: {} }, true) },
+      `Add to ${words(field.key).toLowerCase()}`));
+    return box;
+  }
+  const listId = fieldId();
+  const name = el("input", { "aria-label": `Name of the new entry of ${words(field.key).toLowerCase()}`, list: listId,
+    placeholder: field.names?.join(", ") || "Name" });
+  const note = el("span", { class: "hint", role: "status" });
+  const add = () => {
+    const key = name.value.trim();
+    if (!key) return (note.textContent = "Type a name first.");
+    if (key in map) return (note.textContent = `“${key}” is already there.`);
+    set({ ...map, [key]: {} }, true);
+  };
+  box.append(el("div", { class: "item-actions" }, name,
+    el("datalist", { id: listId }, ...(field.names || []).map((n) => el("option", { value: n }))),
+    el("button", { type: "button", class: "add", onclick: add }, "Add"), note));
   return box;
 }
 
@@ -181,7 +221,7 @@ export function buildForm(fields, record, onChange, context) {
     };
     const node = control(field, record[field.key], set, context);
     if (!node) continue;
-    const optional = ["opt", "optlong", "optruns", "num", "int", "bool", "kept", "choice", "record", "plans"].includes(field.type) && !field.required;
+    const optional = ["opt", "optlong", "optruns", "num", "int", "bool", "kept", "choice", "record", "plans", "map"].includes(field.type) && !field.required;
     (optional && record[field.key] === undefined ? more : form).append(node);
   }
   if (more.children.length > 1) form.append(more);

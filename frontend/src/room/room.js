@@ -1,12 +1,13 @@
 // The writing room: binder on the left, the chapter editor in the middle, the inspector on the
 // right and a status line. The book object read from the back end is edited in place, so every
 // key the room does not show is written back as it was read.
-import { TextSelection } from "prosemirror-state";
+import { NodeSelection, TextSelection } from "prosemirror-state";
 import { toggleMark } from "prosemirror-commands";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./blocks.js";
 import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 import { chapterState, chapterView, markKeys } from "./editor.js";
 import { findNext, replaceAll, replaceOne, setQuery } from "./find.js";
+import { PendingSections } from "./pending_sections.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
 import { schema } from "./schema.js";
@@ -22,6 +23,10 @@ const kBinderFirstSlice = 200, kBinderSlice = 1500;
 // typed meanwhile wait no longer than that.
 const kSliceMs = 8;
 const wordCounts = new WeakMap();  // a section's blocks -> its words
+// A long chapter shows its first blocks at once and the others a slice after each painted frame:
+// laying out thousands of paragraphs takes the page seconds.
+const kFirstBlocks = 150, kBlocksPerSlice = 300;
+const showingRest = "sorvel-showing-rest";  // the meta of a transaction that adds blocks not yet shown
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
 // another process, which on a busy machine took seconds.) Work done in slices waits for it,
@@ -45,7 +50,10 @@ export class Room {
   start(opened) {
     this.book = opened.book;
     this.manifest = opened.manifest;
-    this.states = new Map();  // section -> { state, initial } kept while the book is open
+    // Sections whose blocks come after the first paint; `whole` resolves true once none is left.
+    this.pending = new PendingSections(sorvel.invoke, this.path, this.book, opened);
+    this.countAfterWhole = false;
+    this.states = new Map();  // section -> its editor state (and blocks not yet shown) while the book is open
     this.changes = 0;         // edits since the last successful save
     this.saving = null;
     this.current = null;
@@ -67,6 +75,14 @@ export class Room {
     document.body.dataset.room = "open";
     document.body.dataset.roomShown = String(Number(document.body.dataset.roomShown || 0) + 1);
     sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
+    const pending = this.pending;
+    this.whole = pending.loadAll(afterPaint).then((whole) => {
+      if (!whole && pending === this.pending) {
+        this.lastError = pending.error;
+        this.showSaved();
+      }
+      return whole;
+    });
   }
 
   get dir() { return this.book.metadata.writingDirection === "rtl" ? "rtl" : "ltr"; }
@@ -206,7 +222,7 @@ export class Room {
 
   binderItem({ section, depth }) {
     const selected = section === this.current;
-    const item = el("li", { role: "treeitem", tabindex: selected ? "0" : "-1", draggable: "true",
+    const item = el("li", { role: "treeitem", tabindex: selected ? "0" : "-1",
       class: selected ? "selected" : null, "aria-selected": String(selected),
       "data-kind": section.kind, style: `padding-inline-start:${depth * 16 + 8}px` },
       el("span", { class: "kind" }, sectionLabel(section)), " ", el("span", { class: "title" }, sectionTitle(section)));
@@ -240,21 +256,36 @@ export class Room {
     const sectionAt = (e) => e.target.closest?.("li")?.section;
     this.binderList.addEventListener("click", (e) => { const s = sectionAt(e); if (s) this.select(s); });
     this.binderList.addEventListener("keydown", (e) => { const s = sectionAt(e); if (s && e.target.matches("li")) this.binderKey(e, s); });
-    this.binderList.addEventListener("dragstart", (e) => {
-      const s = sectionAt(e);
-      if (!s) return;
-      this.dragged = s;
-      e.dataTransfer.setData("text/plain", s.id);
+    // Moving with the pointer: pressed on an entry, moved a few pixels, released on another entry,
+    // which the moved one goes before. (Pointer events, not the web view's drag and drop, which
+    // hands the drag to the toolkit.)
+    this.binderList.addEventListener("pointerdown", (e) => {
+      const moved = sectionAt(e);
+      if (!moved || e.button !== 0) return;
+      const { clientX: x, clientY: y } = e;
+      let dragging = false, over = null;
+      const mark = (target) => {
+        if (over === target) return;
+        this.binderItems.get(over)?.classList.remove("drop-target");
+        over = target;
+        this.binderItems.get(over)?.classList.add("drop-target");
+      };
+      const move = (m) => {
+        if (!dragging && Math.hypot(m.clientX - x, m.clientY - y) < 5) return;
+        dragging = true;
+        const li = document.elementFromPoint(m.clientX, m.clientY)?.closest?.("li");
+        mark(li && this.binderList.contains(li) && li.section !== moved ? li.section : null);
+      };
+      const up = () => {
+        document.removeEventListener("pointermove", move);
+        document.removeEventListener("pointerup", up);
+        const target = over;
+        mark(null);
+        if (dragging && target && placeBefore(this.book, moved, target)) this.outlineChanged(moved);
+      };
+      document.addEventListener("pointermove", move);
+      document.addEventListener("pointerup", up);
     });
-    this.binderList.addEventListener("dragover", (e) => { if (this.dragged && sectionAt(e)) e.preventDefault(); });
-    this.binderList.addEventListener("drop", (e) => {
-      const target = sectionAt(e);
-      if (!target) return;
-      e.preventDefault();
-      if (this.dragged && placeBefore(this.book, this.dragged, target)) this.outlineChanged(this.dragged);
-      this.dragged = null;
-    });
-    this.binderList.addEventListener("dragend", () => { this.dragged = null; });
   }
 
   focusBinderItem() { this.binderItems?.get(this.current)?.focus(); }
@@ -348,23 +379,38 @@ export class Room {
     this.view?.destroy();
     this.view = null;
     this.editorPlace.replaceChildren();
-    if (section && hasText(section)) {
+    if (section && this.pending.has(section)) {
+      // Its blocks are on their way: the section shows once they are here.
+      this.toolbar.hidden = true;
+      this.editorPlace.append(el("p", { class: "no-text", role: "status" }, "Reading this section…"));
+      this.pending.load([section]).then(() => {
+        if (this.current !== section) return;
+        this.current = null;
+        this.select(section);
+      }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
+    } else if (section && hasText(section)) {
       let kept = this.states.get(section);
       if (!kept) {
-        const doc = docFromBlocks(section.nodes);
-        kept = { state: chapterState(doc), initial: doc, flushed: doc, hadBlocks: section.nodes.length > 0 };
+        const blocks = section.nodes;
+        const first = blocks.length > 2 * kFirstBlocks ? blocks.slice(0, kFirstBlocks) : blocks;
+        const doc = docFromBlocks(first);
+        // `rest`: the blocks after the document's end, not yet shown.
+        kept = { state: chapterState(doc), flushed: doc, hadBlocks: blocks.length > 0, rest: blocks.slice(first.length) };
+        kept.shown = new Promise((resolve) => { kept.allShown = resolve; });
+        if (!kept.rest.length) kept.allShown();
         this.states.set(section, kept);
       }
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir,
-        context: { choosePicture: () => this.choosePicture() },
+        context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId) },
         onChange: (state, tr) => {
           kept.state = state;
-          if (tr.docChanged) this.changed();
+          if (tr.docChanged && !tr.getMeta(showingRest)) this.changed();
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
         },
       });
       this.toolbar.hidden = false;
+      if (kept.rest.length) this.showRest(section, kept);
     } else {
       this.toolbar.hidden = true;
       this.editorPlace.append(el("p", { class: "no-text" }, section ? "This section has no text of its own; its fields are in the inspector." : "This book is empty: add a chapter in the binder."));
@@ -380,12 +426,31 @@ export class Room {
     this.titleBox.replaceChildren(s ? el("h2", { id: "chapter-title" }, `${sectionLabel(s)}: ${sectionTitle(s)}`) : "");
   }
 
-  // Writes the open chapter's document into the book when it changed since the last time.
+  // Adds the blocks not yet shown to the end of the chapter, a slice after each painted frame,
+  // while the chapter is the one shown; outside the undo history, and not a change to save.
+  showRest(section, kept) {
+    const step = () => {
+      if (this.current !== section || !this.view || this.view.state !== kept.state || !kept.rest.length) return;
+      const slice = kept.rest.slice(0, kBlocksPerSlice);
+      const { state } = this.view;
+      const tr = state.tr.insert(state.doc.content.size, docFromBlocks(slice).content)
+        .setMeta("addToHistory", false).setMeta(showingRest, true);
+      kept.rest = kept.rest.slice(slice.length);
+      this.view.dispatch(tr);
+      if (kept.rest.length) afterPaint(step);
+      else kept.allShown();
+    };
+    afterPaint(step);
+  }
+
+  // Writes the open chapter's document into the book when it changed since the last time (with
+  // the blocks not yet shown after it).
   flush() {
     const section = this.current;
     const kept = section && this.states.get(section);
     if (!kept || kept.state.doc === kept.flushed) return;
-    section.nodes = blocksFromDoc(kept.state.doc, kept.hadBlocks);
+    section.nodes = kept.rest.length ? [...blocksFromDoc(kept.state.doc), ...kept.rest]
+      : blocksFromDoc(kept.state.doc, kept.hadBlocks);
     kept.flushed = kept.state.doc;
   }
 
@@ -440,6 +505,15 @@ export class Room {
     return null;
   }
 
+  // A picture of the book's assets folder as the window shows it (the asset scheme serves that
+  // folder once the book is open); null for an identifier the book does not hold.
+  pictureUrl(assetId) {
+    const asset = assetId && this.book.assets?.find((a) => a.id === assetId);
+    if (!asset?.filename) return null;
+    const path = `${this.path}/${this.manifest.assetsDir || "assets"}/${asset.filename}`;
+    return `asset://localhost${path.split("/").map(encodeURIComponent).join("/")}`;
+  }
+
   // ---- inspector and book details ----
 
   drawInspector() {
@@ -471,15 +545,33 @@ export class Room {
     const which = node && (node.attrs.src || node.attrs.block || node);
     if (!node || which === this.inspected) return;
     this.inspected = which;
-    if (node.type.name === "card" || !node.type.spec.attrs?.src) return this.blockBox.replaceChildren();
     const pos = depth ? $from.before(1) : this.view.state.selection.from;
+    if (node.type.name === "card") return this.drawCardInspector(node.attrs.block, pos);
+    if (!node.type.spec.attrs?.src) return this.blockBox.replaceChildren();
     const block = blocksFromDoc(this.view.state.doc.type.create(null, [node]))[0];
     const fields = blockKinds[block.kind].filter((f) => !["runs", "text", "optruns"].includes(f.type));
     this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)), el("p", { class: "id" }, `Id ${block.id}`),
       buildForm(fields, block, (next) => {
+        this.inspected = next;  // the form stays as it is while it is typed into
         const attrs = { ...node.attrs, src: next };
         if (node.type.name === "heading") attrs.level = next.level ?? node.attrs.level;
         this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, attrs));
+      }));
+  }
+
+  // A selected card's look: its presentation, the type styles of its parts, its redacted ranges.
+  drawCardInspector(block, pos) {
+    const fields = blockKinds[block.kind]?.filter((f) => f.style) || [];
+    if (!fields.length) return this.blockBox.replaceChildren();
+    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)), el("p", { class: "id" }, `Id ${block.id}`),
+      buildForm(fields, block, (next, redraw) => {
+        this.inspected = next;
+        const tr = this.view.state.tr.setNodeMarkup(pos, null, { block: next });
+        this.view.dispatch(tr.setSelection(NodeSelection.create(tr.doc, pos)));
+        if (redraw) {
+          this.inspected = null;
+          this.drawBlockInspector();
+        }
       }));
   }
 
@@ -530,8 +622,14 @@ export class Room {
         this.openOther(other);
       },
     };
-    // `data-panel` names the panel once it has drawn itself and can take keys.
-    Promise.resolve(panel.mount(box, context)).then(() => {
+    // `data-panel` names the panel once it has drawn itself and can take keys. Panels read the
+    // whole book: they are drawn once every section is here.
+    if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
+    this.whole.then((whole) => {
+      if (!whole) throw new Error(this.pending.error);
+      box.replaceChildren();
+      return panel.mount(box, context);
+    }).then(() => {
       if (dialog.isConnected) document.body.dataset.panel = panel.title;
     }, (e) => {
       box.append(el("p", { class: "status bad" }, String(e)));
@@ -564,14 +662,35 @@ export class Room {
   // book on disk holds everything written so far.
   async save(always) {
     clearTimeout(this.timer);
-    if (this.saving) await this.saving;
+    // One save at a time: a second waits for the first, then saves what is left.
+    while (this.saving) await this.saving;
+    this.saving = this.saveNow(always);
+    try {
+      return await this.saving;
+    } finally {
+      this.saving = null;
+    }
+  }
+
+  async saveNow(always) {
     this.flush();
     if (!this.changes && !always) return true;
+    // A book is saved whole: the sections still on their way are waited for.
+    if (this.pending.size) {
+      this.status("Reading the rest of the book before saving…");
+      if (!(await this.whole)) {
+        this.lastError = this.pending.error;
+        this.showSaved();
+        document.body.dataset.saved = "refused";
+        return false;
+      }
+      this.flush();
+    }
     const pending = this.changes;
     if (pending) this.book.updatedAt = new Date().toISOString().replace(/\.\d+Z$/, "Z");
     this.statusSaved.textContent = "Saving…";
     this.statusSaved.className = "info";
-    this.saving = sorvel.invoke("save_book", { path: this.path, book: this.book }).then(() => {
+    const ok = await sorvel.invoke("save_book", { path: this.path, book: this.book }).then(() => {
       this.changes -= pending;
       this.lastError = "";
       return true;
@@ -579,8 +698,6 @@ export class Room {
       this.lastError = String(error);
       return false;
     });
-    const ok = await this.saving;
-    this.saving = null;
     this.showSaved();
     document.body.dataset.saved = ok ? "saved" : "refused";
     return ok;
@@ -600,11 +717,14 @@ export class Room {
   // Then the cursor goes to the end of the largest chapter, and every key is timed from its
   // event to the painted frame after it. The figures go into the window's title.
   measure({ started, received }) {
-    afterPaint(() => {
-      this.timing = { started, open: performance.now() - started, read: received - started, keys: [], scripts: [], ...this.startPhases };
+    afterPaint(async () => {
+      const open = performance.now() - started;
+      await this.whole;  // the largest chapter may be among the last to arrive
       const largest = flatten(this.book.sections).filter((e) => hasText(e.section))
         .reduce((a, b) => (b.section.nodes.length > (a?.section.nodes.length ?? -1) ? b : a), null);
       if (largest) this.select(largest.section);
+      await this.states.get(this.current)?.shown;  // typed at its very end
+      this.timing = { started, open, read: received - started, keys: [], scripts: [], ...this.startPhases };
       if (this.view) {
         let end = null;
         this.view.state.doc.descendants((node, pos) => { if (node.isTextblock) end = pos + node.nodeSize - 1; });
@@ -678,6 +798,15 @@ export class Room {
       return n;
     };
     const chapter = `${(this.current ? count(this.current) : 0).toLocaleString()} words in this section`;
+    if (this.pending.size) {
+      // The book's count waits for its last sections.
+      this.setText(this.statusWords, `${chapter} · counting the book…`);
+      if (!this.countAfterWhole) {
+        this.countAfterWhole = true;
+        this.whole.then((whole) => { this.countAfterWhole = false; if (whole) this.showWords(); });
+      }
+      return;
+    }
     const entries = flatten(this.book.sections);
     const counting = (this.counting = {});
     let book = 0, next = 0;
@@ -712,7 +841,7 @@ export class Room {
   // Another draft was opened: the room shows the book file again, with nothing of the old draft
   // left to save.
   async reopen() {
-    const opened = await sorvel.invoke("open_project", { path: this.path });
+    const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
     clearTimeout(this.timer);
     document.removeEventListener("keydown", this.keys, true);
     this.view?.destroy();

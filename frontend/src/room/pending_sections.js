@@ -1,0 +1,78 @@
+// A large book opens by its outline: the back end answers the first chapter's blocks and leaves
+// the others' out (`unloaded`: their places in reading order; `held`: the key of the book it
+// keeps as read). A section's blocks are fetched when the author goes to it, and all of them a
+// batch after each painted frame, so that saving, the panels and the library index soon have
+// the whole book. When the back end no longer holds the book, the book file is read again.
+import { flatten } from "./outline.js";
+
+// Sections fetched in one request: most are a few kilobytes; the page parses a batch between
+// two frames.
+const kBatch = 24;
+
+export class PendingSections {
+  constructor(invoke, path, book, opened) {
+    this.invoke = invoke;
+    this.path = path;
+    this.held = opened.held;
+    this.places = new Map();   // section -> its place in reading order when the book was read
+    this.loading = new Map();  // section -> the request bringing its blocks
+    this.error = "";
+    if (Array.isArray(opened.unloaded)) {
+      const entries = flatten(book.sections);
+      for (const place of opened.unloaded) if (entries[place]) this.places.set(entries[place].section, place);
+    }
+  }
+
+  has(section) { return this.places.has(section); }
+  get size() { return this.places.size; }
+
+  // Resolves once these sections hold their blocks; rejects with the reason they could not be read.
+  load(sections) {
+    const wanted = sections.filter((s) => this.places.has(s) && !this.loading.has(s));
+    if (wanted.length) {
+      const request = this.fetch(wanted).finally(() => wanted.forEach((s) => this.loading.delete(s)));
+      wanted.forEach((s) => this.loading.set(s, request));
+    }
+    return Promise.all(sections.map((s) => this.loading.get(s))).then(() => {});
+  }
+
+  async fetch(sections) {
+    const places = sections.map((s) => this.places.get(s));
+    let lists;
+    try {
+      lists = await this.invoke("open_project", { path: this.path, held: this.held, sections: places });
+    } catch {
+      lists = await this.readAgain(places);
+    }
+    sections.forEach((section, i) => {
+      if (!this.places.has(section)) return;
+      section.nodes = lists[i];
+      this.places.delete(section);
+    });
+  }
+
+  // The book file read whole once more; its sections answer by their places.
+  async readAgain(places) {
+    this.again ??= this.invoke("open_project", { path: this.path }).then((opened) => flatten(opened.book.sections));
+    const entries = await this.again;
+    return places.map((place) => {
+      const nodes = entries[place]?.section.nodes;
+      if (!Array.isArray(nodes)) throw new Error("The book file changed since it was opened; open the book again.");
+      return nodes;
+    });
+  }
+
+  // Every section, a batch after each painted frame. Resolves true once the book is whole.
+  async loadAll(afterPaint) {
+    try {
+      while (this.places.size) {
+        await new Promise((resolve) => afterPaint(resolve));
+        await this.load([...this.places.keys()].slice(0, kBatch));
+      }
+      return true;
+    } catch (error) {
+      this.error = `The rest of the book could not be read: ${error?.message ?? error}`;
+      return false;
+    }
+  }
+}

@@ -1,0 +1,108 @@
+// A book opened by its outline: the first chapter comes with it, every other section's blocks
+// come later from the book as it was read, and put back together they are the book, byte for byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "src/commands/held_books.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+std::string fixture_book_text() {
+  std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/book.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void in_reading_order(json::Array& sections, std::vector<json::Value*>& out) {
+  for (auto& section : sections) {
+    out.push_back(&section);
+    if (section["kind"].as_string() == "Volume") in_reading_order(section.as_object()["sections"].as_array(), out);
+  }
+}
+
+struct Outline {
+  json::Value answer;
+  std::vector<json::Value*> order;
+};
+
+Outline open_outline(const std::string& path, const model::Book& book) {
+  std::string text = "{\"book\":";
+  write_outline_and_hold(path, book, text);
+  text += '}';
+  Outline out{json::parse(text).value(), {}};
+  in_reading_order(out.answer.as_object()["book"].as_object()["sections"].as_array(), out.order);
+  return out;
+}
+
+TEST(HeldBooks, TheOutlineAndTheFetchedSectionsMakeTheBookAsRead) {
+  auto book = model::deserialize_book(fixture_book_text());
+  ASSERT_TRUE(book.ok()) << book.error();
+  Outline outline = open_outline("/books/rich", *book);
+
+  // The fixture opens with two front matter sections and a part: its first chapter keeps its
+  // blocks, and every other section that has blocks of its own (even none) is left out; parts
+  // and volumes have none.
+  std::vector<std::uint64_t> unloaded;
+  for (const auto& place : outline.answer["unloaded"].as_array()) unloaded.push_back(place.as_uint());
+  EXPECT_EQ(unloaded, (std::vector<std::uint64_t>{0, 1, 6, 8, 9, 10, 11}));
+  EXPECT_EQ((*outline.order[3])["id"].as_string(), "ch1");
+  EXPECT_EQ((*outline.order[3])["nodes"].size(), 19u);
+  for (auto place : unloaded) EXPECT_EQ((*outline.order[place])["nodes"].size(), 0u) << place;
+
+  // Fetched in two requests, in any order, and put back: the book byte for byte.
+  const std::string held = outline.answer["held"].as_string();
+  auto first = held_sections_json("/books/rich", held, {9, 0, 1});
+  auto rest = held_sections_json("/books/rich", held, {6, 8, 10, 11});
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(rest.ok()) << rest.error();
+  auto put_back = [&](const std::string& text, std::vector<std::uint64_t> places) {
+    json::Value lists = json::parse(text).value();
+    ASSERT_EQ(lists.size(), places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      outline.order[places[i]]->as_object().insert_or_assign("nodes", lists[i]);
+    }
+  };
+  put_back(first.value(), {9, 0, 1});
+  put_back(rest.value(), {6, 8, 10, 11});
+  auto whole = model::deserialize_book_value(outline.answer["book"]);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(json::write_pretty(*whole), json::write_pretty(*book));
+}
+
+TEST(HeldBooks, RefusesWhatItDoesNotHold) {
+  auto book = model::deserialize_book(fixture_book_text());
+  ASSERT_TRUE(book.ok()) << book.error();
+  const std::string held = open_outline("/books/a", *book).answer["held"].as_string();
+  const std::string gone = "The book's other chapters are no longer held; the book is read again.";
+  struct Case {
+    std::string path, key;
+    std::vector<std::uint64_t> places;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"/books/a", held, {2}, "No section with text at place 2 of the book."},       // a part
+      {"/books/a", held, {99}, "No section with text at place 99 of the book."},     // past the end
+      {"/books/b", held, {0}, gone},                                               // another book's key
+      {"/books/a", "not-a-key", {0}, gone},
+  };
+  for (const auto& c : cases) {
+    auto answer = held_sections_json(c.path, c.key, c.places);
+    ASSERT_FALSE(answer.ok()) << c.path << " " << c.key;
+    EXPECT_EQ(answer.error(), c.error);
+  }
+  // Only the last few books opened are held.
+  for (int i = 0; i < 3; ++i) open_outline("/books/later", *book);
+  auto dropped = held_sections_json("/books/a", held, {0});
+  ASSERT_FALSE(dropped.ok());
+  EXPECT_EQ(dropped.error(), gone);
+}
+
+}  // namespace
+}  // namespace sorvel::commands

@@ -26,23 +26,35 @@ Fixture& fixture() {
   return f;
 }
 
-// One call at a time: the full round trip the front end sees, minus the web view.
-void BM_AsyncCallRoundTrip(benchmark::State& state) {
-  auto& app = fixture().app;
+// One answer handed from a pool thread to the waiting caller, once per iteration.
+struct Handoff {
   std::mutex mutex;
   std::condition_variable done;
   bool answered = false;
+
+  void answer() {
+    std::lock_guard lock(mutex);
+    answered = true;
+    done.notify_one();
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return answered; });
+  }
+};
+
+// One call at a time: the full round trip the front end sees, minus the web view.
+void BM_AsyncCallRoundTrip(benchmark::State& state) {
+  auto& app = fixture().app;
+  Handoff handoff;
   for (auto _ : state) {
-    answered = false;
+    handoff.answered = false;
     dispatch_command(app, CommandRequest{"series_rename", R"({"title":"Chapter one"})", false, nullptr},
                      [&](Answer answer) {
                        benchmark::DoNotOptimize(answer);
-                       std::lock_guard lock(mutex);
-                       answered = true;
-                       done.notify_one();
+                       handoff.answer();
                      });
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return answered; });
+    handoff.wait();
   }
 }
 BENCHMARK(BM_AsyncCallRoundTrip)->UseRealTime();
@@ -51,18 +63,11 @@ BENCHMARK(BM_AsyncCallRoundTrip)->UseRealTime();
 // thread and waking the caller again, which the dispatcher cannot go below.
 void BM_BareTaskRoundTrip(benchmark::State& state) {
   auto& app = fixture().app;
-  std::mutex mutex;
-  std::condition_variable done;
-  bool answered = false;
+  Handoff handoff;
   for (auto _ : state) {
-    answered = false;
-    app.runtime().spawn([&] {
-      std::lock_guard lock(mutex);
-      answered = true;
-      done.notify_one();
-    });
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return answered; });
+    handoff.answered = false;
+    app.runtime().spawn([&] { handoff.answer(); });
+    handoff.wait();
   }
 }
 BENCHMARK(BM_BareTaskRoundTrip)->UseRealTime();

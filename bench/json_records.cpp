@@ -171,8 +171,8 @@ const std::string& compact_text() {
   return s;
 }
 
-void BM_ReadPrettyIntoRecords(benchmark::State& state) {
-  const std::string& text = pretty_text();
+// Reads the text into a Book each iteration, as a project open does.
+void read_book_records(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     auto r = json::read_record<Book>(text);
     if (!r.ok()) state.SkipWithError(r.error().c_str());
@@ -183,6 +183,11 @@ void BM_ReadPrettyIntoRecords(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ReadPrettyIntoRecords(benchmark::State& state) {
+  const std::string& text = pretty_text();
+  read_book_records(state, text);
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 // The same read with every `kind`-tagged body buffered first, as the rules describe it: the
@@ -190,29 +195,12 @@ void BM_ReadPrettyIntoRecords(benchmark::State& state) {
 void BM_ReadPrettyBufferedTags(benchmark::State& state) {
   const std::string& text = pretty_text();
   json::internal::g_force_buffered_tags = true;
-  for (auto _ : state) {
-    auto r = json::read_record<Book>(text);
-    if (!r.ok()) state.SkipWithError(r.error().c_str());
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    { auto released = std::move(r); }
-    state.ResumeTiming();
-  }
+  read_book_records(state, text);
   json::internal::g_force_buffered_tags = false;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 void BM_ReadCompactIntoRecords(benchmark::State& state) {
   const std::string& text = compact_text();
-  for (auto _ : state) {
-    auto r = json::read_record<Book>(text);
-    if (!r.ok()) state.SkipWithError(r.error().c_str());
-    benchmark::DoNotOptimize(r);
-    // Releasing the records is not reading: keep it out of the timing.
-    state.PauseTiming();
-    { auto released = std::move(r); }
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  read_book_records(state, text);
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 // Writing into a fresh string each time: the cost a caller of write_pretty(record) sees, page

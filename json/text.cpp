@@ -588,61 +588,18 @@ void TextReader::parse_value(Value& out, bool content) {
 }
 
 void TextReader::fail_invalid_type(std::string_view expected) {
+  // A sequence or a map is named without reading it; any other value is read as it stands
+  // (with the same errors) and described.
   int c = peek_ws();
   std::string found;
-  switch (c) {
-    case 'n':
-      eat();
-      parse_ident("ull");
-      found = "null";
-      break;
-    case 't':
-      eat();
-      parse_ident("rue");
-      found = "boolean `true`";
-      break;
-    case 'f':
-      eat();
-      parse_ident("alse");
-      found = "boolean `false`";
-      break;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': {
-      Number n = parse_number();
-      if (n.kind == Kind::UInt) {
-        found = describe_uint(n.u);
-      } else if (n.kind == Kind::Int) {
-        found = describe_int(n.i);
-      } else {
-        found = "floating point `" + describe_f64(n.f) + "`";
-      }
-      break;
-    }
-    case '"': {
-      eat();
-      std::string scratch;
-      found = describe_string(parse_string(scratch));
-      break;
-    }
-    case '[':
-      found = "sequence";
-      break;
-    case '{':
-      found = "map";
-      break;
-    case -1:
-      fail_peek(kEofValue);
-    default:
-      fail_peek(kExpectedValue);
+  if (c == '[') {
+    found = "sequence";
+  } else if (c == '{') {
+    found = "map";
+  } else {
+    Value scalar;
+    parse_value(scalar, false);
+    found = describe(scalar);
   }
   fail(invalid_type(found, expected));
 }

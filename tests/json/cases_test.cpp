@@ -97,6 +97,18 @@ TEST(Row02Integers, Table) {
   EXPECT_EQ(text<Numbers>(R"({"u32":{"a":1}})"), "invalid type: map, expected u32 at line 1 column 7");
   EXPECT_EQ(text<Numbers>(R"({"u8":"\t\"x\u0001"})"),
             "invalid type: string \"\\t\\\"x\\u{1}\", expected u8 at line 1 column 19");
+  // The text path reads whatever it found in place of a number whole (or fails inside it) before
+  // naming it: the position is after the value, or at the fault within it.
+  run({{R"({"u32":null})", "invalid type: null, expected u32 at line 1 column 11"},
+       {R"({"u32":false})", "invalid type: boolean `false`, expected u32 at line 1 column 12"},
+       {R"({"u32":nil})", "expected ident at line 1 column 9"},
+       {R"({"u32":tru})", "expected ident at line 1 column 11"},
+       {R"({"u32":x})", "expected value at line 1 column 8"},
+       {R"({"u32":"a\qb"})", "invalid escape at line 1 column 11"},
+       {R"({"u32":"ab)", "EOF while parsing a string at line 1 column 10"},
+       {R"({"u32":[1]})", "invalid type: sequence, expected u32 at line 1 column 7"},
+       {R"({"i64":1.25e2})", "invalid type: floating point `125.0`, expected i64 at line 1 column 13"}},
+      text<Numbers>);
 }
 
 // Row 3: 32-bit floats.

@@ -59,6 +59,22 @@ ProjectResult<fs::path> folder_behind_link(const fs::path& folder) {
   return *real;
 }
 
+// The project folder a rename or delete acts on (`verb` names which): the folder behind a link,
+// with no recovery pending, holding a manifest. The caller holds the storage lock.
+ProjectResult<fs::path> project_folder_to_change(const fs::path& named_folder, const char* verb) {
+  auto resolved = folder_behind_link(named_folder);
+  if (!resolved) return resolved.error();
+  const fs::path& folder = *resolved;
+  if (auto gates = project_gates(folder); !gates) return gates.error();
+  auto info = followed_metadata(folder);
+  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
+  if (!is_project_folder(folder)) {
+    return ProjectError::invalid_manifest(std::string("refusing to ") + verb +
+                                          " — not a Sorvel project folder: " + path_display_text(folder));
+  }
+  return folder;
+}
+
 bool same_folder_on_disk(const fs::path& a, const fs::path& b) {
   struct stat sa {
   }, sb{};
@@ -175,16 +191,9 @@ ProjectResult<std::optional<std::string>> apply_project_name(const fs::path& fol
 ProjectResult<RenamedProject> rename_project_folder(const fs::path& named_folder, const std::string& new_name,
                                                     bool apply_to_book_title, bool rename_folder_flag) {
   StorageGuard guard = storage_lock();
-  auto resolved = folder_behind_link(named_folder);
+  auto resolved = project_folder_to_change(named_folder, "rename");
   if (!resolved) return resolved.error();
   const fs::path& folder = *resolved;
-  if (auto gates = project_gates(folder); !gates) return gates.error();
-  auto info = followed_metadata(folder);
-  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
-  if (!is_project_folder(folder)) {
-    return ProjectError::invalid_manifest("refusing to rename — not a Sorvel project folder: " +
-                                          path_display_text(folder));
-  }
   if (auto checked = refuse_nul("project name", new_name); !checked)
     return ProjectError::invalid_manifest(checked.error());
   const std::string name = trim_unicode_space(new_name);
@@ -249,16 +258,9 @@ Result<void> move_to_trash(const fs::path& path) {
 
 ProjectResult<DeleteOutcome> delete_project_folder(const fs::path& named_folder) {
   StorageGuard guard = storage_lock();
-  auto resolved = folder_behind_link(named_folder);
+  auto resolved = project_folder_to_change(named_folder, "delete");
   if (!resolved) return resolved.error();
   const fs::path& folder = *resolved;
-  if (auto gates = project_gates(folder); !gates) return gates.error();
-  auto info = followed_metadata(folder);
-  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
-  if (!is_project_folder(folder)) {
-    return ProjectError::invalid_manifest("refusing to delete — not a Sorvel project folder: " +
-                                          path_display_text(folder));
-  }
   if (auto trashed = move_to_trash(folder); !trashed) return ProjectError::io(trashed.error());
   auto left = link_metadata(without_trailing_separators(folder));
   if (!left || left->has_value())

@@ -22,6 +22,20 @@
 namespace sorvel::persistence {
 namespace {
 
+// An entry's write slot and what it holds (nothing where no file is there).
+struct WriteSlot {
+  fs::path path;
+  std::optional<std::string> content;
+};
+
+Result<WriteSlot> read_write_slot(const TransactionOwners& owners, const Entry& entry) {
+  auto slot = resolve_transaction_path(owners, entry.owner, *entry.temp);
+  if (!slot) return std::move(slot).take_error();
+  auto content = read_regular_file_if_present(*slot);
+  if (!content) return std::move(content).take_error();
+  return WriteSlot{std::move(*slot), std::move(*content)};
+}
+
 // Stage 2: everything needed to undo the transaction, written into the preparation folder.
 Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path& transaction,
                                          const TransactionOwners& owners,
@@ -84,11 +98,9 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   }
 
   for (const Entry& entry : journal.entries) {
-    auto slot = resolve_transaction_path(owners, entry.owner, *entry.temp);
+    auto slot = read_write_slot(owners, entry);
     if (!slot) return std::move(slot).take_error();
-    auto occupant = read_regular_file_if_present(*slot);
-    if (!occupant) return std::move(occupant).take_error();
-    if (occupant->has_value() || !claimed.insert(*slot).second) {
+    if (slot->content.has_value() || !claimed.insert(slot->path).second) {
       return make_error("Transaction write slot already exists");
     }
   }
@@ -165,16 +177,14 @@ Result<void> roll_back(const fs::path& transaction, const TransactionOwners& own
   STORAGE_TRY(check_removed_directories(journal, owners, RemovalMode::Rollback));
   for (const Entry& entry : journal.entries) {
     if (!entry.temp) continue;
-    auto slot = resolve_transaction_path(owners, entry.owner, *entry.temp);
+    auto slot = read_write_slot(owners, entry);
     if (!slot) return std::move(slot).take_error();
-    auto content = read_regular_file_if_present(*slot);
-    if (!content) return std::move(content).take_error();
-    if (!content->has_value()) continue;
+    if (!slot->content) continue;
     auto before = load_transaction_backup(transaction, entry.before);
     if (!before) return std::move(before).take_error();
     auto after = load_transaction_backup(transaction, entry.after);
     if (!after) return std::move(after).take_error();
-    if (!is_prefix_of(**content, *before) && !is_prefix_of(**content, *after)) {
+    if (!is_prefix_of(*slot->content, *before) && !is_prefix_of(*slot->content, *after)) {
       return make_error("Write slot contains an independent edit; backups retained");
     }
   }
@@ -190,14 +200,12 @@ Result<void> roll_back(const fs::path& transaction, const TransactionOwners& own
 
   for (const Entry& entry : journal.entries) {
     if (!entry.temp) continue;
-    auto slot = resolve_transaction_path(owners, entry.owner, *entry.temp);
+    auto slot = read_write_slot(owners, entry);
     if (!slot) return std::move(slot).take_error();
-    auto content = read_regular_file_if_present(*slot);
-    if (!content) return std::move(content).take_error();
-    if (!content->has_value()) continue;
-    if (::unlink(slot->c_str()) != 0) return make_error(os_error_text(errno));
+    if (!slot->content) continue;
+    if (::unlink(slot->path.c_str()) != 0) return make_error(os_error_text(errno));
     storage_step("rollback:slot-removed");
-    auto parent = parent_of(*slot);
+    auto parent = parent_of(slot->path);
     if (!parent) return make_error("Missing write parent");
     STORAGE_TRY(sync_folder(*parent));
   }

@@ -15,19 +15,6 @@ namespace {
 // first link can take far longer, and the test allows the whole run two minutes.
 constexpr int kE2eSettleTimeoutMs = 60000;
 
-// The JSON text a page script answered with ("null" when it answered nothing or no string);
-// releases the value.
-std::string take_json_text(JSCValue* value) {
-  std::string json = "null";
-  if (value && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    json = text;
-    g_free(text);
-  }
-  if (value) g_object_unref(value);
-  return json;
-}
-
 }  // namespace
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
@@ -127,8 +114,10 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<MainWindow*>(self_ptr);
-        self->e2e_assets_ = take_json_text(
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        // The page script answers JSON text; "null" where it answered nothing.
+        self->e2e_assets_ = take_string(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr),
+            "null");
         self->e2e_open_windows(self->e2e_page_);
       },
       this);
@@ -219,7 +208,7 @@ void MainWindow::e2e_remote_loaded() {
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<MainWindow*>(self_ptr);
         const std::string json =
-            take_json_text(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+            take_string(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr), "null");
         std::ofstream(self->e2e_dir_ + "/remote.json") << json << "\n";
         // Back to the application's page, then close the window as a person would.
         self->e2e_remote_ = false;

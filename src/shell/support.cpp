@@ -9,19 +9,23 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace sorvel::shell {
 
 std::string property_string(JSCValue* object, const char* name) {
   if (!object || !jsc_value_is_object(object)) return {};
-  JSCValue* v = jsc_value_object_get_property(object, name);
-  std::string out;
-  if (v && jsc_value_is_string(v)) {
-    char* s = jsc_value_to_string(v);
+  return take_string(jsc_value_object_get_property(object, name));
+}
+
+std::string take_string(JSCValue* value, std::string fallback) {
+  std::string out = std::move(fallback);
+  if (value && jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
     out = s;
     g_free(s);
   }
-  if (v) g_object_unref(v);
+  if (value) g_object_unref(value);
   return out;
 }
 

@@ -9,6 +9,8 @@
 namespace sorvel::shell {
 
 std::string property_string(JSCValue* object, const char* name);
+// The text of a string value (`fallback` for any other value or none); releases the value.
+std::string take_string(JSCValue* value, std::string fallback = {});
 // The property as JSON text, or `fallback` when it is missing or undefined.
 std::string property_json(JSCValue* object, const char* name, const char* fallback);
 // 128 random bits as hex, from the operating system.

@@ -2,7 +2,8 @@
 // (the book class at the same trim), in one run: pages a second for both, and the line quality
 // of both as the count of justified lines whose word spaces stretch beyond 1.5 times their
 // natural width (LuaTeX: its underfull-box reports at \hbadness=100, badness 100 being a stretch
-// of the whole interword stretch, half a space, in its fonts).
+// of the whole interword stretch, half a space, in its fonts; the lines it could not set within
+// its tolerance are overfull instead, and counted apart).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -86,6 +87,7 @@ void BM_LuaLatexNovelToPdf(benchmark::State& state) {
   }
   int pages = 0;
   int loose = 0;
+  int overfull = 0;
   for (auto _ : state) {
     run("cd '" + n.folder.string() + "' && lualatex -interaction=batchmode novel.tex > /dev/null 2>&1");
   }
@@ -95,12 +97,16 @@ void BM_LuaLatexNovelToPdf(benchmark::State& state) {
   std::ifstream log(n.folder / "novel.log");
   for (std::string line; std::getline(log, line);) {
     if (line.rfind("Underfull \\hbox", 0) == 0) ++loose;
+    if (line.rfind("Overfull \\hbox", 0) == 0) ++overfull;
   }
   if (pages == 0) state.SkipWithError("lualatex made no PDF");
   state.counters["pages"] = pages;
   state.counters["pages_per_s"] =
       benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["loose_lines"] = loose;
+  // Lines TeX could not set within its tolerance stick out past the measure instead of counting
+  // as loose.
+  state.counters["overfull_lines"] = overfull;
 }
 BENCHMARK(BM_LuaLatexNovelToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

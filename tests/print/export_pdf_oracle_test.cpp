@@ -231,13 +231,22 @@ TEST_F(ExportPdf, AHundredThousandWordNovelPrintsWithTrimAndBleed) {
   int pages = page_count(pdf);
   EXPECT_GT(pages, 250);
 
-  // Reading order: chapter openings in sequence, each followed by its own first words.
+  // Reading order: the chapter titles in sequence (a long title may wrap; the generated titles
+  // name the chapter, so no number line stands above them).
   std::string text = text_of(pdf);
-  std::size_t at = 0;
-  for (int c = 1; c <= 30; ++c) {
-    std::size_t found = text.find("Chapter " + std::to_string(c) + "\n", at);
-    ASSERT_NE(found, std::string::npos) << "chapter " << c;
-    at = found;
+  std::string flowing = std::regex_replace(text, std::regex(R"(\s+)"), " ");
+  std::vector<const sorvel::model::Chapter*> chapters;
+  for (const auto& section : book.sections) {
+    if (const auto* chapter = std::get_if<sorvel::model::Chapter>(&section)) chapters.push_back(chapter);
+  }
+  ASSERT_EQ(chapters.size(), 30u);
+  // The contents list every title first; the openings follow the last contents line.
+  std::size_t at = flowing.find(chapters.back()->title);
+  at = at == std::string::npos ? 0 : at + 1;
+  for (const auto* chapter : chapters) {
+    std::size_t found = flowing.find(chapter->title, at);
+    ASSERT_NE(found, std::string::npos) << chapter->title;
+    at = found + 1;
   }
   EXPECT_NE(text.find("Tides of the first week"), std::string::npos);
   EXPECT_NE(text.find("A note on this page"), std::string::npos);

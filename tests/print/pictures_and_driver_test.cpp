@@ -183,8 +183,20 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
       std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(image);
     };
   };
+  auto with_opener_picture = [](std::string file, bool background) {
+    return [file, background](model::Book& book) {
+      model::ImageAsset a;
+      a.id = "x";
+      a.filename = file;
+      book.assets.push_back(a);
+      auto& chapter = std::get<model::Chapter>(book.sections.back());
+      (background ? chapter.opener_background_asset_id : chapter.header_image_asset_id) = "x";
+    };
+  };
   std::vector<Case> cases = {
       {"climbing name", with_picture("../../etc/passwd"), "\u201c../../etc/passwd\u201d"},
+      {"climbing header image", with_opener_picture("../secret.png", false), "\u201c../secret.png\u201d"},
+      {"climbing opener background", with_opener_picture("../secret.png", true), "\u201c../secret.png\u201d"},
       {"huge picture", with_picture("huge.png"), "too large to print"},
       {"zero trim", [](model::Book& book) { book.export_settings.print.page_settings.trim_width_in = 0; },
        "trim"},

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "src/domain/print/blocks/block_labels.hpp"
 #include "src/domain/print/blocks/card_parts.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -241,6 +242,45 @@ TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
   model::FlashbackBlock blank;
   blank.label = "   ";
   EXPECT_TRUE(story_card_layout(model::ContentNode{blank}, "en").parts.empty());
+
+  // Code keeps its lines in the monospaced face, leading spaces as indent steps.
+  model::CodeBlockNode code;
+  code.code = "if (tide) {\n    sail();\n}";
+  const auto listing = story_card_layout(model::ContentNode{code}, "en");
+  ASSERT_EQ(listing.parts.size(), 3u);
+  EXPECT_EQ(listing.parts[1].runs.front().text, "sail();");
+  EXPECT_EQ(listing.parts[1].depth, 2u);
+  for (const auto& part : listing.parts) EXPECT_TRUE(part.runs.front().code.value_or(false));
+
+  // A recipe's headings in the book's language.
+  model::RecipeBlock recipe;
+  recipe.ingredients.emplace_back();
+  recipe.ingredients.back().text = "salt";
+  recipe.steps = {"stir"};
+  const auto german = story_card_layout(model::ContentNode{recipe}, "de-AT");
+  ASSERT_EQ(german.parts.size(), 4u);
+  EXPECT_EQ(german.parts[0].runs.front().text, "Zutaten:");
+  EXPECT_EQ(german.parts[2].runs.front().text, "Zubereitung:");
+}
+
+TEST(StoryCards, BlockLabelsFollowTheBooksLanguageWithEnglishBehind) {
+  struct Case {
+    const char* language;
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"pt-BR", "recipe.steps.print", "Prepara\u00e7\u00e3o:"},
+      {"FR", "recipe.ingredients.print", "Ingr\u00e9dients :"},
+      {"ja", "recipe.steps.print", "\u4f5c\u308a\u65b9\uff1a"},
+      {"en", "recipe.steps", "Steps"},
+      {"tr", "recipe.ingredients.print", "Ingredients:"},
+      {"", "recipe.steps.print", "Steps:"},
+      {"de", "recipe.servings", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(block_label(c.language, c.key), c.expected) << c.language << " " << c.key;
+  EXPECT_EQ(block_label_with_value("cs", "letter.to", "Marguerite"), "Komu: Marguerite");
+  EXPECT_EQ(block_label_with_value("en", "recipe.steps", "x"), "Steps");
 }
 
 }  // namespace

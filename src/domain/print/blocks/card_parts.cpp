@@ -1,9 +1,11 @@
 #include "src/domain/print/blocks/card_parts.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/print/blocks/block_labels.hpp"
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 
 namespace sorvel::print {
@@ -155,7 +157,13 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
           while (start <= b.code.size()) {
             std::size_t end = b.code.find('\n', start);
             if (end == std::string::npos) end = b.code.size();
-            out.text(b.code.substr(start, end - start)).scale = 0.9f;
+            // Set in the monospaced face; leading spaces become indent steps of two.
+            const std::string line = b.code.substr(start, end - start);
+            const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+            auto& part = out.text(line.substr(indent));
+            part.scale = 0.9f;
+            part.depth = static_cast<std::uint32_t>(indent / 2);
+            for (auto& run : part.runs) run.code = true;
             start = end + 1;
           }
         } else if constexpr (std::is_same_v<T, model::StatBlockNode>) {
@@ -167,9 +175,9 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
           }
         } else if constexpr (std::is_same_v<T, model::RecipeBlock>) {
           out.title(b.title);
-          if (!b.ingredients.empty()) out.text(std::string("Ingredients:"), d::face_bold);
+          if (!b.ingredients.empty()) out.text(block_label(language, "recipe.ingredients.print"), d::face_bold);
           for (const auto& ingredient : b.ingredients) out.text("\u2022 " + ingredient.text).depth = 1;
-          if (!b.steps.empty()) out.text(std::string("Steps:"), d::face_bold);
+          if (!b.steps.empty()) out.text(block_label(language, "recipe.steps.print"), d::face_bold);
           std::size_t n = 0;
           for (const auto& step : b.steps) out.text(std::to_string(++n) + ". " + step).depth = 1;
         } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {

@@ -90,10 +90,13 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   }
   float stretch = 0;
   if (justify && space_count > 0) {
-    stretch = std::max(0.0f, (measure - natural - space_total) / static_cast<float>(space_count));
+    // The gaps take what the measure leaves, down to three quarters of a space: a line the
+    // breaker set tight ends on the measure too, instead of running past it.
+    const float natural_space = space_total / static_cast<float>(space_count);
+    stretch = (measure - natural - space_total) / static_cast<float>(space_count);
+    if (stretch < -0.25f * natural_space - 0.0001f) stretch = 0;
     if (statistics) {
       ++statistics->justified_lines;
-      float natural_space = space_total / static_cast<float>(space_count);
       if (natural_space > 0 && (natural_space + stretch) > 1.5f * natural_space) ++statistics->loose_lines;
     }
   }

@@ -5,8 +5,10 @@
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/print/blocks/figures.hpp"
+#include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/story_cards.hpp"
 #include "src/domain/print/blocks/tables.hpp"
+#include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/playlist/playlist_block.hpp"
 
 namespace sorvel::print {
@@ -71,7 +73,7 @@ void draw_heading_block(Composition& composition, const model::Heading& heading)
   record_anchor_page(context, heading.id);
 }
 
-void draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
+Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
   auto& context = *composition.context;
   float base = context.base_size_pt();
   std::string glyph =
@@ -79,8 +81,11 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
   move_down(context, em_mm(composition, scene_break.space_before_em.value_or(0.6f)));
   // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
   if (!line_fits(context, context.line_height(base) * 2)) start_new_page(context);
-  draw_aligned_line(context, glyph, base, d::face_regular, {}, Alignment::centre);
+  auto ornament = draw_scene_break_ornament(composition, scene_break);
+  if (!ornament) return make_error(ornament.error());
+  if (!ornament.value()) draw_aligned_line(context, glyph, base, d::face_regular, {}, Alignment::centre);
   move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.6f)));
+  return {};
 }
 
 ParagraphStyle body_style(Composition& composition, const std::optional<model::TextAlignment>& alignment) {
@@ -195,7 +200,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
             draw_heading_block(composition, block);
             state.after_break = true;
           } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
-            draw_scene_break(composition, block);
+            drawn = draw_scene_break(composition, block);
             state.after_break = true;
           } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
             draw_quote(composition, block.runs, block.attribution);
@@ -207,7 +212,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
           } else if constexpr (std::is_same_v<T, model::ImageNode>) {
             drawn = draw_figure(composition, block.asset_id, block.caption, block.width_pct);
           } else if constexpr (std::is_same_v<T, model::MapNode>) {
-            drawn = draw_figure(composition, block.asset_id, block.caption, std::nullopt);
+            drawn = draw_map_plate(composition, block);
           } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
             queue_footnote(composition, block);
           } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {

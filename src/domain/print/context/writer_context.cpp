@@ -91,6 +91,7 @@ void start_new_page(PdfWriterContext& context) {
   }
   context.page_suppresses_head = false;
   context.page_opens_chapter = false;
+  context.plate_page = false;
   context.note_reserve_mm = 0;
   context.page_notes.clear();
   open_page_record(context);
@@ -113,19 +114,29 @@ bool at_page_top(const PdfWriterContext& context) {
   return context.cursor_y_mm >= context.page_height_mm - context.margin_top_mm;
 }
 
-const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const domain::TextSlot& slot,
-                                       std::uint8_t face) {
+const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,
+                                            std::uint8_t face) {
   if (!context.font_table) return nullptr;
-  const fonts::FontSet* set = context.font_table->set_for_slot(domain::font_slot_for(slot));
+  const fonts::FontSet* set = context.font_table->set_for_slot(slot);
   if (!set || !set->regular) return nullptr;
   return &set->face_for(static_cast<fonts::FaceStyle>(face & 3));
 }
 
-float measure_text_width(const PdfWriterContext& context, const domain::TextSlot& slot, std::string_view text,
-                         std::uint8_t face, float size_pt) {
-  const fonts::LoadedFace* loaded = face_for_slot(context, slot, face);
+const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const domain::TextSlot& slot,
+                                       std::uint8_t face) {
+  return face_for_font_slot(context, domain::font_slot_for(slot), face);
+}
+
+float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSlot& slot, std::string_view text,
+                            std::uint8_t face, float size_pt) {
+  const fonts::LoadedFace* loaded = face_for_font_slot(context, slot, face);
   if (!loaded) return 0.45f * size_pt * mm_per_pt * static_cast<float>(model::utf::character_count(text));
   return fonts::measure_shaped_text(*loaded, context.font_table->fallback_faces, text, size_pt);
+}
+
+float measure_text_width(const PdfWriterContext& context, const domain::TextSlot& slot, std::string_view text,
+                         std::uint8_t face, float size_pt) {
+  return measure_text_width_in(context, domain::font_slot_for(slot), text, face, size_pt);
 }
 
 Alignment alignment_from_word(std::string_view word) {
@@ -142,11 +153,11 @@ void draw_text_at(PdfWriterContext& context, std::string_view text, float size_p
                           size_pt, x_mm, y_mm);
 }
 
-void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                       const domain::TextSlot& slot, Alignment alignment, float tracking_em) {
+void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                          const fonts::FontSlot& slot, Alignment alignment, float tracking_em) {
   float width = 0;
   if (alignment != Alignment::left) {
-    width = measure_text_width(context, slot, text, face, size_pt);
+    width = measure_text_width_in(context, slot, text, face, size_pt);
     if (tracking_em != 0) {
       width += size_pt * tracking_em * mm_per_pt * static_cast<float>(model::utf::character_count(text));
     }
@@ -160,7 +171,7 @@ void draw_aligned_line(PdfWriterContext& context, std::string_view text, float s
     x = std::max(context.margin_left_mm, context.page_width_mm - context.margin_right_mm - width);
     if (std::isnan(x)) x = context.margin_left_mm;
   }
-  const fonts::LoadedFace* loaded = face_for_slot(context, slot, face);
+  const fonts::LoadedFace* loaded = face_for_font_slot(context, slot, face);
   if (loaded && !text.empty()) {
     fonts::EmitOptions options;
     options.character_spacing_pt = size_pt * tracking_em;
@@ -168,6 +179,11 @@ void draw_aligned_line(PdfWriterContext& context, std::string_view text, float s
                             size_pt, x, context.cursor_y_mm, options);
   }
   context.cursor_y_mm -= height;
+}
+
+void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                       const domain::TextSlot& slot, Alignment alignment, float tracking_em) {
+  draw_aligned_line_in(context, text, size_pt, face, domain::font_slot_for(slot), alignment, tracking_em);
 }
 
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,

@@ -85,6 +85,7 @@ struct PdfWriterContext {
   bool running_heads_drawn = false;
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
+  bool plate_page = false;  // a map plate: no folio, no running head
   std::string running_head_left;   // verso (even pages)
   std::string running_head_right;  // recto (odd pages)
   // The running heads' and folios' state across pages (alignments and folio position from the
@@ -150,6 +151,11 @@ const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const do
                                        std::uint8_t face);
 float measure_text_width(const PdfWriterContext& context, const domain::TextSlot& slot, std::string_view text,
                          std::uint8_t face, float size_pt);
+// The same for a slot of the font table itself (chapter title and number slots have no text slot).
+const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,
+                                            std::uint8_t face);
+float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSlot& slot, std::string_view text,
+                            std::uint8_t face, float size_pt);
 
 enum class Alignment : std::uint8_t { left = 0, centre = 1, right = 2 };
 Alignment alignment_from_word(std::string_view word);
@@ -157,6 +163,8 @@ Alignment alignment_from_word(std::string_view word);
 // One line at the cursor, after the fit rule; lowers the cursor by the line height.
 void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                        const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
+void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                          const fonts::FontSlot& slot, Alignment alignment, float tracking_em = 0);
 // The text wrapped to the content width, each line drawn with draw_aligned_line.
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
                                std::uint8_t face, const domain::TextSlot& slot, Alignment alignment);

@@ -57,6 +57,8 @@ struct Composition {
   std::map<std::string, std::uint32_t> chapter_start_pages;
   std::map<std::string, std::string> section_labels;
   std::map<std::string, std::uint32_t> note_pages;
+  // Pictures reworked for print (flattened, faded, tinted), by what they were made from.
+  std::map<std::string, PlacedPicture> reworked_pictures;
   bool watermark = false;
   const std::atomic<bool>* superseded = nullptr;
 

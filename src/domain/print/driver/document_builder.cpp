@@ -37,6 +37,9 @@ void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<
     const std::string* id = nullptr;
     if (const auto* image = std::get_if<model::ImageNode>(&node)) id = &image->asset_id;
     if (const auto* map = std::get_if<model::MapNode>(&node)) id = &map->asset_id;
+    if (const auto* scene_break = std::get_if<model::SceneBreak>(&node)) {
+      if (scene_break->ornament_asset_id) id = &*scene_break->ornament_asset_id;
+    }
     if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
   }
 }
@@ -51,6 +54,12 @@ void collect_section_pictures(const std::vector<model::Section>& sections, std::
             collect_section_pictures(s.sections, ids, seen);
           } else if constexpr (!std::is_same_v<T, model::Part>) {
             collect_pictures(s.nodes, ids, seen);
+          }
+          if constexpr (std::is_same_v<T, model::Chapter>) {
+            for (const auto* id : {&s.header_image_asset_id, &s.opener_background_asset_id,
+                                   &s.ornament_override_asset_id}) {
+              if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
+            }
           }
         },
         static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
@@ -84,6 +93,14 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
   std::vector<std::string> ids;
   std::set<std::string> seen;
   collect_section_pictures(book.sections, ids, seen);
+  // The style's own opener and ornament pictures.
+  const model::StyleProfile style = print_style_of(book);
+  for (const auto* id : {&style.chapter_ornament_asset_id, &style.scene_break_ornament_asset_id}) {
+    if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
+  }
+  if (style.page_decoration && style.page_decoration->background_asset_id &&
+      seen.insert(*style.page_decoration->background_asset_id).second)
+    ids.push_back(*style.page_decoration->background_asset_id);
   return ids;
 }
 

@@ -98,6 +98,15 @@ Result<std::optional<PlacedPicture>> PictureSource::picture(const std::string& a
   return std::optional<PlacedPicture>(std::move(placed));
 }
 
+Result<std::optional<pdfwriter::RgbaImage>> PictureSource::pixels(const std::string& asset_id) {
+  auto bytes = checked_bytes(asset_id);
+  if (!bytes) return make_error(bytes.error());
+  if (!bytes.value()) return std::optional<pdfwriter::RgbaImage>{};
+  auto decoded = decode_picture(**bytes);
+  if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
+  return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));
+}
+
 void PictureSource::remember(const std::string& asset_id, PlacedPicture picture, std::size_t bytes) {
   // A picture larger than the whole budget is used once and not kept.
   if (bytes > budget_) return;

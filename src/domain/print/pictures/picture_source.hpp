@@ -38,6 +38,10 @@ class PictureSource {
   // (the composition leaves the place empty); an error for a refused name or size.
   Result<std::optional<PlacedPicture>> picture(const std::string& asset_id);
 
+  // The decoded pixels, not kept: for pictures that are reworked before placing (flattened,
+  // faded or tinted), which their callers keep in their own form.
+  Result<std::optional<pdfwriter::RgbaImage>> pixels(const std::string& asset_id);
+
   // Reads the files now, so that composing later needs no storage access (the preview reads
   // under the storage lock and composes without it).
   void read_files_now(const std::vector<std::string>& asset_ids);

@@ -5,6 +5,8 @@
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/headings/chapter_opening.hpp"
+#include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
 
@@ -254,24 +256,19 @@ class SectionComposer {
     const std::string title = chapter.display_name.value_or(chapter.title);
     context_.running_head_right = title;
 
+    if (page_is_fresh()) {
+      if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+    }
     sink(std::clamp(c_.style.chapter_opener_sink_lines.value_or(6.0f) * context_.line_height(base_) /
                         (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
                     0.0f, 0.5f));
-    bool numbered = chapter.numbered.value_or(true);
-    if (numbered) {
+    ChapterOpeningRequest opening;
+    if (chapter.numbered.value_or(true)) {
       chapter_number_ = chapter.chapter_number.value_or(chapter_number_ + 1);
-      draw_aligned_line(context_, "Chapter " + std::to_string(chapter_number_), base_ * 1.05f,
-                        d::face_regular, kHeadingSlot, Alignment::centre, 0.08f);
-      context_.cursor_y_mm -= context_.line_height(base_) * 0.4f;
+      opening.number = chapter_number_;
     }
-    if (!model::utf::is_blank(title)) {
-      draw_wrapped_aligned_text(context_, title, base_ * 1.8f, d::face_bold, kHeadingSlot, Alignment::centre);
-    }
-    if (chapter.subtitle && !model::utf::is_blank(*chapter.subtitle)) {
-      draw_wrapped_aligned_text(context_, *chapter.subtitle, base_ * 1.1f, d::face_italic, kHeadingSlot,
-                                Alignment::centre);
-    }
-    context_.cursor_y_mm -= context_.line_height(base_) * c_.style.chapter_opener_gap_em.value_or(2.0f);
+    if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
+    context_.cursor_y_mm -= context_.line_height(base_);
     BlockLoopOptions options;
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =

@@ -1,0 +1,222 @@
+// Chapter openings in print, judged by pdftotext (the number line and the title), pdftoppm (the
+// title's colour, the faded opener background) and pdfimages (the ornament): the style's number
+// formats, the designed heading area and its refusals, and the opener pictures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::run;
+
+class ChapterOpenings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-openings-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "book" / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // One short chapter titled "Saltwater Hours", no bleed, no pictures of its own.
+  static model::Book book() {
+    test_support::NovelShape shape;
+    shape.chapters = 1;
+    shape.words = 120;
+    shape.pictures = false;
+    shape.bleed = false;
+    auto book = test_support::generated_novel(shape);
+    chapter(book).title = "Saltwater Hours";
+    return book;
+  }
+  static model::Chapter& chapter(model::Book& book) {
+    for (auto& section : book.sections) {
+      if (auto* found = std::get_if<model::Chapter>(&section)) return *found;
+    }
+    throw std::logic_error("no chapter");
+  }
+  static model::StyleProfile& style(model::Book& book) { return book.style_profiles.front(); }
+
+  void add_picture(model::Book& book, const std::string& id, const std::string& png) {
+    std::ofstream(root_ / "book" / "assets" / (id + ".png"), std::ios::binary) << png;
+    model::ImageAsset asset;
+    asset.id = id;
+    asset.filename = id + ".png";
+    asset.mime_type = "image/png";
+    book.assets.push_back(asset);
+  }
+
+  // The PDF written out; the physical page the chapter opens on (the first showing its title
+  // after the contents).
+  int export_book(const model::Book& book) {
+    auto exported = run_pdf_export({book, root_ / "book"});
+    EXPECT_TRUE(exported) << (exported ? "" : exported.error());
+    if (!exported) return 0;
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    for (int p = 1; p <= static_cast<int>(exported->pages.size()); ++p) {
+      const std::string text = page_text(p);
+      if (text.find("Saltwater Hours") != std::string::npos && text.find("Contents") == std::string::npos) return p;
+    }
+    return 0;
+  }
+  fs::path pdf() const { return root_ / "openings.pdf"; }
+  std::string page_text(int page) const {
+    return run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+               pdf().string() + "' -");
+  }
+  // The page as 8-bit RGB at 36 dpi: width, height and the pixels.
+  struct Raster {
+    std::size_t width = 0, height = 0;
+    std::string pixels;
+    const unsigned char* at(std::size_t x, std::size_t y) const {
+      return reinterpret_cast<const unsigned char*>(pixels.data()) + (y * width + x) * 3;
+    }
+  };
+  Raster render(int page) const {
+    std::string ppm = run("pdftoppm -r 36 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                          pdf().string() + "'");
+    Raster raster;
+    std::size_t max = 0;
+    int header = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %zu %zu %zu%n", &raster.width, &raster.height, &max, &header) != 3) return {};
+    raster.pixels = ppm.substr(static_cast<std::size_t>(header) + 1);
+    return raster;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ChapterOpenings, TheNumberLineFollowsTheStylesFormatAndYieldsToATitleNamingTheChapter) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> format;
+    std::string title;
+    const char* expected;  // nullptr: no number line
+  };
+  const std::vector<Case> cases = {
+      {"default format", std::nullopt, "Saltwater Hours", "CHAPTER 1"},
+      {"written", "written", "Saltwater Hours", "ONE"},
+      {"label and words", "label_written", "Saltwater Hours", "CHAPTER ONE"},
+      {"roman", "roman", "Saltwater Hours", "I"},
+      {"title names the chapter", std::nullopt, "Saltwater Hours, a chapter of storms", nullptr},
+      {"format none", "none", "Saltwater Hours", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto b = book();
+    style(b).chapter_number_format = c.format;
+    chapter(b).title = c.title;
+    const int page = export_book(b);
+    ASSERT_GT(page, 0) << c.name;
+    const std::string text = page_text(page);
+    const auto title_at = text.find("Saltwater Hours");
+    if (c.expected) {
+      const auto number_at = text.find(c.expected);
+      EXPECT_NE(number_at, std::string::npos) << c.name << "\n" << text;
+      EXPECT_LT(number_at, title_at) << c.name << ": the number line stands above the title";
+    } else {
+      EXPECT_EQ(text.find("CHAPTER"), std::string::npos) << c.name << "\n" << text;
+    }
+  }
+}
+
+TEST_F(ChapterOpenings, TitleColourAndTheFadedOpenerBackgroundShowOnThePage) {
+  auto b = book();
+  style(b).chapter_title_color = "#c00000";
+  add_picture(b, "night", test_support::banded_png(60, 90));
+  chapter(b).opener_background_asset_id = "night";
+  const int page = export_book(b);
+  ASSERT_GT(page, 0);
+  const Raster raster = render(page);
+  ASSERT_GT(raster.width, 0u);
+  std::size_t red = 0, white = 0;
+  for (std::size_t y = 0; y < raster.height; ++y) {
+    for (std::size_t x = 0; x < raster.width; ++x) {
+      const unsigned char* p = raster.at(x, y);
+      if (p[0] > 150 && p[1] < 90 && p[2] < 90) ++red;
+      if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++white;
+    }
+  }
+  EXPECT_GT(red, 10u) << "the title is set in its colour";
+  // The background covers the page at 0.14 opacity: no paper is left white, and no pixel is
+  // darker than 86 % of white.
+  EXPECT_EQ(white, 0u);
+  const unsigned char* corner = raster.at(2, 2);
+  EXPECT_GE(corner[0], 200);
+  EXPECT_GE(corner[1], 200);
+
+  // Turned off on the chapter, the page is paper again.
+  chapter(b).opener_background_disabled = true;
+  ASSERT_EQ(export_book(b), page);
+  const unsigned char* plain = render(page).at(2, 2);
+  EXPECT_EQ(plain[0] + plain[1] + plain[2], 3 * 255);
+}
+
+TEST_F(ChapterOpenings, TheChapterOrnamentIsPlacedUnlessPrintTurnsOrnamentsOff) {
+  auto b = book();
+  add_picture(b, "fleuron", test_support::banded_png(120, 40));
+  style(b).chapter_ornament_asset_id = "fleuron";
+  const int page = export_book(b);
+  ASSERT_GT(page, 0);
+  // pdfimages lists each picture of the page with its pixel width and height.
+  const std::regex ornament(R"(\s120\s+40\s)");
+  auto listed = [&] {
+    return run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+               pdf().string() + "'");
+  };
+  EXPECT_TRUE(std::regex_search(listed(), ornament)) << listed();
+
+  b.export_settings.print.chapter_ornament_disabled = true;
+  ASSERT_EQ(export_book(b), page);
+  EXPECT_FALSE(std::regex_search(listed(), ornament)) << listed();
+}
+
+TEST_F(ChapterOpenings, TheDesignedHeadingSetsItsBoxesOrRefusesWithASentence) {
+  auto b = book();
+  style(b).chapter_heading_layout = model::chapter_heading_layout_from_object({});
+  style(b).chapter_number_format = "label_written";
+  chapter(b).subtitle = "Where the tide turns";
+  const int page = export_book(b);
+  ASSERT_GT(page, 0);
+  const std::string text = page_text(page);
+  const auto number = text.find("CHAPTER ONE"), title = text.find("Saltwater Hours"),
+             subtitle = text.find("Where the tide turns");
+  ASSERT_NE(number, std::string::npos) << text;
+  ASSERT_NE(subtitle, std::string::npos) << text;
+  EXPECT_LT(number, title);
+  EXPECT_LT(title, subtitle);
+
+  struct Case {
+    const char* name;
+    std::function<void(model::ChapterHeadingLayout&)> spoil;
+    const char* expected;
+  };
+  const std::vector<Case> refusals = {
+      {"title too large for its box",
+       [](auto& layout) { layout.elements["title"].font_size_pt = 60; }, "the Pro heading title does not fit its box"},
+      {"band taller than the page",
+       [](auto& layout) { layout.height_em = 48; }, "the Pro heading area does not fit the remaining page"},
+  };
+  for (const auto& c : refusals) {
+    auto spoilt = b;
+    c.spoil(*style(spoilt).chapter_heading_layout);
+    auto result = run_pdf_export({spoilt, root_ / "book"});
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_NE(result.error().find(c.expected), std::string::npos) << c.name << ": " << result.error();
+    EXPECT_NE(result.error().find("Saltwater Hours"), std::string::npos) << result.error();
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

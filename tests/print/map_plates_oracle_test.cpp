@@ -1,0 +1,84 @@
+// Map plates in print, judged by pdfimages (which pages carry the picture) and pdftotext (no
+// folio or running head on a plate, the caption at its foot, the text after it on a new page).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::run;
+
+TEST(MapPlates, ASpreadTakesTwoFacingPagesOfItsOwnAndTheTextResumesAfter) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-plates-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  std::ofstream(root / "book" / "assets" / "coast.png", std::ios::binary) << test_support::banded_png(900, 300);
+  test_support::NovelShape shape;
+  shape.chapters = 1;
+  shape.words = 150;
+  shape.pictures = false;
+  shape.bleed = false;
+  auto book = test_support::generated_novel(shape);
+  model::ImageAsset asset;
+  asset.id = "coast";
+  asset.filename = "coast.png";
+  asset.mime_type = "image/png";
+  book.assets.push_back(asset);
+  model::MapNode map;
+  map.id = "map";
+  map.asset_id = "coast";
+  map.layout = "spread";
+  map.caption = "The coast from Brandt to the lighthouse";
+  model::Paragraph after;
+  after.id = "after";
+  after.runs.emplace_back();
+  after.runs.back().text = "Morning came over the water.";
+  for (auto& section : book.sections) {
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+      chapter->nodes.insert(chapter->nodes.begin(), {model::ContentNode{map}, model::ContentNode{after}});
+    }
+  }
+  auto exported = run_pdf_export({book, root / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  const fs::path pdf = root / "plates.pdf";
+  std::ofstream(pdf, std::ios::binary) << exported->bytes;
+  auto page_text = [&](int page) {
+    return run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf.string() + "' -");
+  };
+
+  // The pages pdfimages lists a part of the map on (each half is 300 pixels high; the copyright
+  // page's code is smaller).
+  std::vector<int> pages;
+  const std::string list = run("pdfimages -list '" + pdf.string() + "'");
+  const std::regex row(R"(^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+300\s)");
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, row)) pages.push_back(std::stoi(m[1]));
+  }
+  ASSERT_EQ(pages.size(), 2u) << list;
+  EXPECT_EQ(pages[0] % 2, 0) << "the spread starts on a left-hand page";
+  EXPECT_EQ(pages[1], pages[0] + 1);
+
+  const std::string left = page_text(pages[0]), right = page_text(pages[1]);
+  EXPECT_EQ(left.find_first_not_of(" \n\f"), std::string::npos) << "no folio or running head: " << left;
+  EXPECT_NE(right.find("The coast from Brandt"), std::string::npos) << right;
+  EXPECT_EQ(right.find("came over the water"), std::string::npos);
+  EXPECT_NE(page_text(pages[1] + 1).find("came over the water."), std::string::npos);
+  EXPECT_EQ(run("qpdf --check '" + pdf.string() + "' >/dev/null && echo ok"), "ok\n");
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -43,6 +43,7 @@ Novel& novel() {
 void BM_SorvelNovelToPdf(benchmark::State& state) {
   auto& n = novel();
   std::size_t pages = 0;
+  std::size_t passes = 0;
   sorvel::print::LineStatistics lines;
   for (auto _ : state) {
     auto result = sorvel::print::run_pdf_export({n.book, n.project});
@@ -51,12 +52,14 @@ void BM_SorvelNovelToPdf(benchmark::State& state) {
       return;
     }
     pages = result->pages.size();
+    passes = result->passes;
     lines = result->statistics;
     benchmark::DoNotOptimize(result->bytes.data());
   }
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["pages_per_s"] =
       benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["passes"] = static_cast<double>(passes);
   state.counters["justified_lines"] = static_cast<double>(lines.justified_lines);
   state.counters["loose_lines"] = static_cast<double>(lines.loose_lines);
 }

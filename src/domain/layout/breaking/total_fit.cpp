@@ -45,14 +45,13 @@ float span_width_of(const BreakInput& input, std::size_t i) {
   return measure_span_width(input.measurer, input.spans[i], body_slot, input.base_size);
 }
 
-// The width of the spans from `from` through the first that ends a word.
-float next_word_width(const BreakInput& input, std::size_t from) {
-  float width = 0;
-  for (std::size_t i = from; i < input.spans.size(); ++i) {
-    width += span_width_of(input, i);
-    if (input.spans[i].space_after) break;
-  }
-  return width;
+// The width of the spans from `from` through the first that ends a word, from the prefix sums
+// (measuring again here cost more than the whole search).
+float next_word_width(const BreakInput& input, const BreakTables& tables, std::size_t from) {
+  std::size_t end = from;
+  while (end < input.spans.size() && !input.spans[end].space_after) ++end;
+  end = std::min(end + 1, input.spans.size());
+  return from < end ? tables.widths[end] - tables.widths[from] : 0.0f;
 }
 
 }  // namespace
@@ -247,7 +246,7 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
       if (loose) {
         if (strict) continue;
         if (O == 0) {
-          next_would_fit = L + K * spans[J].scale + next_word_width(input, J) <= m + tolerance;
+          next_would_fit = L + K * spans[J].scale + next_word_width(input, tables, J) <= m + tolerance;
         } else if (L - hyphen_piece + tables.widths[J + 1] - tables.widths[J] <= m + tolerance) {
           continue;  // the whole word would have fitted
         }

@@ -114,7 +114,10 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     float rise = (span.superscript || span.footnote_ref) ? size_pt * span.scale * 0.35f * mm_per_pt
                  : span.subscript                        ? -size_pt * span.scale * 0.15f * mm_per_pt
                                                          : 0.0f;
-    if (face && !span.text.empty()) {
+    if (context.draft) {
+      // Marks the page as used, as the glyphs would.
+      if (i == 0) pw::layer_add_operation(context.current_layer(), "n");
+    } else if (face && !span.text.empty()) {
       if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
       fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
                               span.text, size, at, y + rise);
@@ -178,8 +181,9 @@ void queue_line_notes(PdfWriterContext& context, const ParagraphServices& servic
 
 namespace {
 
-std::vector<d::SpanLine> paragraph_lines(const PdfWriterContext& context, const ParagraphServices& services,
-                                         const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context, const ParagraphServices& services,
+                                                const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                                                std::vector<d::SpanLine>& storage) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
   d::ParagraphBreakRequest request;
   request.size = style.size_pt;
@@ -192,6 +196,12 @@ std::vector<d::SpanLine> paragraph_lines(const PdfWriterContext& context, const 
   if (!style.justify && style.first_line_indent_mm > 0) {
     request.band = {true, 0, measure - style.first_line_indent_mm, 1};
   }
+  const LineBreakKey key{&runs,          request.size,      request.measure,    request.first_line_indent,
+                         request.justify, style.base_face,  request.band.active, request.band.width,
+                         request.band.first_line, request.band.line_count};
+  if (services.line_breaks) {
+    if (const auto* kept = services.line_breaks->find(key, runs)) return *kept;
+  }
   std::vector<model::TextRun> styled = runs;
   if (style.base_face != d::face_regular) {
     for (auto& run : styled) {
@@ -199,21 +209,25 @@ std::vector<d::SpanLine> paragraph_lines(const PdfWriterContext& context, const 
       if (style.base_face & d::face_italic) run.italic = true;
     }
   }
-  return d::break_paragraph_lines(services.layout, styled, request);
+  storage = d::break_paragraph_lines(services.layout, styled, request);
+  if (services.line_breaks) return services.line_breaks->keep(key, runs, std::move(storage));
+  return storage;
 }
 
 }  // namespace
 
 float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,
                        const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
-  const auto lines = paragraph_lines(context, services, runs, style);
+  std::vector<d::SpanLine> storage;
+  const auto& lines = paragraph_lines(context, services, runs, style, storage);
   return context.line_height(style.size_pt) * static_cast<float>(std::max<std::size_t>(lines.size(), 1));
 }
 
 void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                      const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
-  auto lines = paragraph_lines(context, services, runs, style);
+  std::vector<d::SpanLine> storage;
+  const auto& lines = paragraph_lines(context, services, runs, style, storage);
   float height = context.line_height(style.size_pt);
   if (lines.empty()) {
     ensure_line_room(context, height);

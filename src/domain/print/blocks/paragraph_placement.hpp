@@ -10,6 +10,7 @@
 #include "model/story/parts.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
+#include "src/domain/print/blocks/line_break_cache.hpp"
 #include "src/domain/print/context/writer_context.hpp"
 
 namespace sorvel::print {
@@ -38,6 +39,8 @@ struct ParagraphServices {
   LineStatistics& statistics;
   // Footnote text by note id, for runs that call a note.
   const std::map<std::string, std::vector<model::TextRun>>* note_texts = nullptr;
+  // Lines broken in an earlier pass of the same export, when the driver keeps them.
+  LineBreakCache* line_breaks = nullptr;
 };
 
 // Sets the runs at the cursor; lines move to a new page by the fit rule.

@@ -86,6 +86,9 @@ struct PdfWriterContext {
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
   bool plate_page = false;  // a map plate: no folio, no running head
+  // A pass that only learns where things fall: body lines take their place on the page but are
+  // not shaped into glyphs (the document is dropped).
+  bool draft = false;
   std::string running_head_left;   // verso (even pages)
   std::string running_head_right;  // recto (odd pages)
   // The running heads' and folios' state across pages (alignments and folio position from the

@@ -62,7 +62,9 @@ struct Composition {
   bool watermark = false;
   const std::atomic<bool>* superseded = nullptr;
 
-  ParagraphServices paragraph_services() { return {*layout, statistics, &footnote_texts}; }
+  LineBreakCache* line_breaks = nullptr;
+
+  ParagraphServices paragraph_services() { return {*layout, statistics, &footnote_texts, line_breaks}; }
 };
 
 }  // namespace sorvel::print

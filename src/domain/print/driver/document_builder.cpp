@@ -136,10 +136,12 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   composition.verification_link = request.verification_link;
   composition.watermark = request.watermark;
   composition.superseded = request.superseded;
+  composition.line_breaks = request.line_breaks;
   collect_footnotes(book.sections, composition.footnote_texts);
 
   auto& context = *composition.context;
   context.show_folio = print.include_page_numbers;
+  context.draft = request.draft;
   context.measurer = composition.measurer.get();
   context.finishing.left_head_align = print.running_header_left_align.value_or("");
   context.finishing.right_head_align = print.running_header_right_align.value_or("");

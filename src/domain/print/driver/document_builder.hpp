@@ -22,6 +22,8 @@ struct BuildRequest {
   const std::atomic<bool>* superseded = nullptr;
   PictureSource& pictures;
   std::optional<std::string> verification_link;
+  LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
+  bool draft = false;                     // a pass whose document is only measured, never saved
 };
 
 struct BuiltDocument {

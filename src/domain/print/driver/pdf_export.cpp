@@ -84,10 +84,13 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
 
   const std::atomic<bool>* flag = request.superseded.get();
   PdfExportResult result;
+  LineBreakCache line_breaks;
   auto compose = [&](const std::optional<PageFacts>& known) -> Result<BuiltDocument> {
     ++result.passes;
     const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
-    auto built = build_pdf_document(BuildRequest{book, request.project, request.watermark, known, flag, pictures, link});
+    // A pass without any page facts is never the last: it only measures.
+    auto built = build_pdf_document(BuildRequest{book, request.project, request.watermark, known, flag, pictures,
+                                                 link, &line_breaks, !known.has_value()});
     if (apparatus) remove_print_back_matter(*apparatus, appended);
     if (!built) return built;
     built->facts.chapter_ranges =

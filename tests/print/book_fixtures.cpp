@@ -300,6 +300,25 @@ model::Book generated_novel(const NovelShape& shape) {
   return book;
 }
 
+model::Book short_novel(std::uint32_t chapters, std::uint64_t words) {
+  NovelShape shape;
+  shape.chapters = chapters;
+  shape.words = words;
+  shape.pictures = false;
+  shape.bleed = false;
+  return generated_novel(shape);
+}
+
+void add_png_asset(model::Book& book, const std::filesystem::path& project, const std::string& id,
+                   const std::string& png) {
+  (void)persistence::write_file_atomically(project / "assets" / (id + ".png"), png);
+  model::ImageAsset asset;
+  asset.id = id;
+  asset.filename = id + ".png";
+  asset.mime_type = "image/png";
+  book.assets.push_back(asset);
+}
+
 std::filesystem::path write_novel_project(const std::filesystem::path& parent, const model::Book& book) {
   auto created = persistence::create_project_folder(parent, book.metadata.title, book, false);
   if (!created) return {};

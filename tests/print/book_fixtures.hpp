@@ -21,6 +21,13 @@ struct NovelShape {
 
 model::Book generated_novel(const NovelShape& shape = {});
 
+// A short novel for a test that looks at one thing: no pictures, no bleed.
+model::Book short_novel(std::uint32_t chapters, std::uint64_t words);
+
+// Writes the PNG into the project's "assets" folder and adds it to the book's pictures.
+void add_png_asset(model::Book& book, const std::filesystem::path& project, const std::string& id,
+                   const std::string& png);
+
 // A plain PNG of the size: colour bands, so that rendering shows where it landed.
 std::string banded_png(std::uint32_t width, std::uint32_t height);
 

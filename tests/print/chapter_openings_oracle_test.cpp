@@ -32,12 +32,7 @@ class ChapterOpenings : public ::testing::Test {
 
   // One short chapter titled "Saltwater Hours", no bleed, no pictures of its own.
   static model::Book book() {
-    test_support::NovelShape shape;
-    shape.chapters = 1;
-    shape.words = 120;
-    shape.pictures = false;
-    shape.bleed = false;
-    auto book = test_support::generated_novel(shape);
+    auto book = test_support::short_novel(1, 120);
     chapter(book).title = "Saltwater Hours";
     return book;
   }
@@ -50,12 +45,7 @@ class ChapterOpenings : public ::testing::Test {
   static model::StyleProfile& style(model::Book& book) { return book.style_profiles.front(); }
 
   void add_picture(model::Book& book, const std::string& id, const std::string& png) {
-    std::ofstream(root_ / "book" / "assets" / (id + ".png"), std::ios::binary) << png;
-    model::ImageAsset asset;
-    asset.id = id;
-    asset.filename = id + ".png";
-    asset.mime_type = "image/png";
-    book.assets.push_back(asset);
+    test_support::add_png_asset(book, root_ / "book", id, png);
   }
 
   // The PDF written out; the physical page the chapter opens on (the first showing its title

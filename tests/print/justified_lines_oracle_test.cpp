@@ -22,12 +22,7 @@ TEST(JustifiedLines, NoLineRunsPastTheRightEdgeOfItsPage) {
   const fs::path root = fs::temp_directory_path() / ("sorvel-justified-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "book" / "assets");
-  test_support::NovelShape shape;
-  shape.chapters = 2;
-  shape.words = 4000;
-  shape.pictures = false;
-  shape.bleed = false;
-  auto exported = run_pdf_export({test_support::generated_novel(shape), root / "book"});
+  auto exported = run_pdf_export({test_support::short_novel(2, 4000), root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "justified.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;

@@ -9,6 +9,7 @@
 
 #include "src/domain/print/blocks/block_labels.hpp"
 #include "src/domain/print/blocks/card_parts.hpp"
+#include "src/domain/print/blocks/story_palette.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
@@ -261,6 +262,53 @@ TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
   ASSERT_EQ(german.parts.size(), 4u);
   EXPECT_EQ(german.parts[0].runs.front().text, "Zutaten:");
   EXPECT_EQ(german.parts[2].runs.front().text, "Zubereitung:");
+}
+
+TEST(StoryCards, PalettesLayerTheCollectionTheKindsLookAndTheBlocksOwn) {
+  using Palette = domain::StoryBlockPalette;
+  const Palette editorial{"#25221e", "#ffffff", "#8a4f36", "serif"};
+  const Palette archive{"#332d25", "#f6f0e3", "#85583e", "serif"};
+  model::SocialPostBlock story_post;
+  story_post.variant = "story";
+  model::StoryBlocksStyle archive_style;
+  archive_style.collection = "archive";
+  model::StoryBlocksStyle red_social;
+  red_social.by_kind.emplace();
+  (*red_social.by_kind)["social"].accent = "#FF0000";
+  model::StoryBlocksStyle bad_social = red_social;
+  (*bad_social.by_kind)["social"].accent = "#ff000";
+  model::StoryDocumentBlock memo;
+  memo.variant = "memo";
+  model::StoryBlocksStyle memo_style;
+  memo_style.by_kind.emplace();
+  (*memo_style.by_kind)["memo"].typeface = "mono";
+  model::LetterBlock own;
+  own.presentation.emplace();
+  own.presentation->collection = "archive";
+  own.presentation->ink = "#010203";
+  own.presentation->typeface = "cursive";
+
+  struct Case {
+    const char* name;
+    model::ContentNode block;
+    std::optional<model::StoryBlocksStyle> style;
+    Palette expected;
+  };
+  const std::vector<Case> cases = {
+      {"letter, no settings", model::LetterBlock{}, std::nullopt, editorial},
+      {"story post", story_post, std::nullopt, {"#f7f4eb", "#172638", "#f7f4eb", "serif"}},
+      {"collection replaces the post's colours", story_post, archive_style, archive},
+      {"per-kind accent", model::SocialPostBlock{}, red_social, {"#20272b", "#ffffff", "#FF0000", "serif"}},
+      {"a five-digit accent is ignored", model::SocialPostBlock{}, bad_social, {"#20272b", "#ffffff", "#d9d9d3", "serif"}},
+      {"a document by its variant", memo, memo_style, {"#25221e", "#ffffff", "#8a4f36", "mono"}},
+      {"the block's own look", own, std::nullopt, {"#010203", "#f6f0e3", "#85583e", "serif"}},
+  };
+  for (const auto& c : cases) {
+    auto palette = story_block_palette(c.block, c.style);
+    ASSERT_TRUE(palette) << c.name;
+    EXPECT_EQ(*palette, c.expected) << c.name;
+  }
+  EXPECT_FALSE(story_block_palette(model::EpigraphBlock{}, archive_style)) << "not a styled kind";
 }
 
 TEST(StoryCards, BlockLabelsFollowTheBooksLanguageWithEnglishBehind) {

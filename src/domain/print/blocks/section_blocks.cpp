@@ -8,6 +8,7 @@
 #include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/story_cards.hpp"
 #include "src/domain/print/blocks/tables.hpp"
+#include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/playlist/playlist_block.hpp"
 
@@ -27,48 +28,29 @@ struct LoopState {
   bool drop_cap_pending = false;
 };
 
-const model::HeadingStyleRule* heading_rule(const model::StyleProfile& style, std::uint8_t level) {
-  for (const auto& rule : style.heading_rules) {
-    if (rule.level == level) return &rule;
-  }
-  return nullptr;
-}
-
 void move_down(PdfWriterContext& context, float mm) {
   if (mm <= 0 || at_page_top(context)) return;
   context.cursor_y_mm -= mm;
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-std::string uppercase_ascii(std::string text) {
-  for (auto& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
+// A manuscript heading in its level's heading style, kept with two lines of what follows.
 void draw_heading_block(Composition& composition, const model::Heading& heading) {
   auto& context = *composition.context;
-  const auto* rule = heading_rule(composition.style, heading.level);
-  float base = context.base_size_pt();
-  float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt
-               : heading.level <= 1           ? base * 1.35f
-               : heading.level == 2           ? base * 1.2f
-                                              : base * 1.08f;
-  float before = heading.space_before_em.value_or(rule ? rule->spacing_before_em : 1.2f);
-  float after = heading.space_after_em.value_or(rule ? rule->spacing_after_em : 0.6f);
+  const auto* rule = heading_rule_for(composition.style, heading.level);
+  const float base = context.base_size_pt();
+  const float size = heading_size_pt(rule, heading.level, base);
+  const float before = heading.space_before_em.value_or(rule ? rule->spacing_before_em : 1.2f);
+  const float after = heading.space_after_em.value_or(rule ? rule->spacing_after_em : 0.6f);
   std::string text = heading.text;
   if (text.empty() && heading.runs) {
     for (const auto& run : *heading.runs) text += run.text;
   }
-  if (rule && rule->uppercase.value_or(false)) text = uppercase_ascii(text);
-  // Keep the heading with two lines of what follows it.
-  float keep = context.line_height(size) + 2 * context.line_height(base) + em_mm(composition, before);
+  const float keep = context.line_height(size) + 2 * context.line_height(base) + em_mm(composition, before);
   if (!line_fits(context, keep)) start_new_page(context);
   move_down(context, em_mm(composition, before));
-  std::string align = heading.text_align.value_or(rule && rule->text_align ? *rule->text_align : "left");
-  d::TextSlot slot{d::TextSlot::Kind::heading_level, heading.level, {}};
-  draw_wrapped_aligned_text(context, text, size, d::face_bold, slot, alignment_from_word(align));
+  const std::string align = heading.text_align.value_or(rule && rule->text_align ? *rule->text_align : "left");
+  draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
   move_down(context, em_mm(composition, after));
   record_anchor_page(context, heading.id);
 }

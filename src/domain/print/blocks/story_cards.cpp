@@ -4,6 +4,7 @@
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/blocks/story_palette.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -34,12 +35,35 @@ bool holds_redaction(const CardPart& part) {
   return false;
 }
 
-void draw_frame(PdfWriterContext& context, float left, float top, float width, float height) {
-  set_fill_color(context, {0.94f, 0.94f, 0.92f});
+struct CardColours {
+  pw::RgbColor paper{0.94f, 0.94f, 0.92f};
+  pw::RgbColor border{0.6f, 0.6f, 0.6f};
+  std::optional<pw::RgbColor> ink;
+};
+
+std::optional<pw::RgbColor> rgb(const std::string& hex) {
+  auto parsed = d::parse_hex_color(hex);
+  if (!parsed) return std::nullopt;
+  return pw::RgbColor{parsed->r, parsed->g, parsed->b};
+}
+
+// The styled kinds in their palette (paper, accent border, ink); the others tinted grey.
+CardColours card_colours(const std::optional<d::StoryBlockPalette>& palette) {
+  CardColours colours;
+  if (!palette) return colours;
+  if (auto paper = rgb(palette->paper)) colours.paper = *paper;
+  if (auto accent = rgb(palette->accent)) colours.border = *accent;
+  colours.ink = rgb(palette->ink);
+  return colours;
+}
+
+void draw_frame(PdfWriterContext& context, const CardColours& colours, float left, float top, float width,
+                float height) {
+  set_fill_color(context, colours.paper);
   draw_filled_rect(context, left, top - height, width, height);
   set_fill_color(context, context.default_color);
   auto& layer = context.current_layer();
-  pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0.6f});
+  pw::layer_set_color(layer, pw::PaintTarget::outline, colours.border);
   pw::layer_add_operation(layer, "w", {pw::PdfObject(0.5)});
   pw::layer_add_polygon(layer,
                         {{{left * pt_per_mm, (top - height) * pt_per_mm},
@@ -63,6 +87,8 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
   const float pad = layout.framed ? kPadMm : 0.0f;
   const float side = layout.framed ? pad : em_mm(composition, 2);
   const float gap = context.line_height(size) * 0.4f;
+  const auto palette = story_block_palette(block, composition.style.story_blocks);
+  const CardColours colours = card_colours(palette);
 
   std::vector<PreparedPart> prepared;
   float height = 2 * pad;
@@ -74,6 +100,7 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
     p.style.right_indent_mm = side;
     p.style.alignment = part.alignment;
     p.style.base_face = part.face;
+    if (palette && palette->typeface == "mono") p.style.slot = {d::TextSlot::Kind::monospace, 0, {}};
     if (holds_redaction(part)) {
       const float inner = context.content_width_mm() - p.style.left_indent_mm - p.style.right_indent_mm;
       const std::string text = joined_text(part.runs);
@@ -95,8 +122,10 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
   if (!line_fits(context, height) && height <= page_text) start_new_page(context);
   // A card that fits its page gets its tint and border; a longer one continues over the next
   // pages as plain text.
-  if (layout.framed && line_fits(context, height)) {
-    draw_frame(context, context.margin_left_mm, context.cursor_y_mm, context.content_width_mm(), height);
+  const bool framed = layout.framed && line_fits(context, height);
+  if (framed) {
+    draw_frame(context, colours, context.margin_left_mm, context.cursor_y_mm, context.content_width_mm(), height);
+    if (colours.ink) set_fill_color(context, *colours.ink);
   }
   context.cursor_y_mm -= pad;
   for (const auto& p : prepared) {
@@ -113,6 +142,7 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
       context.cursor_y_mm -= line;
     }
   }
+  if (framed && colours.ink) set_fill_color(context, context.default_color);
   context.cursor_y_mm -= pad + em_mm(composition, 0.6f);
   if (!line_fits(context, 0)) start_new_page(context);
 }

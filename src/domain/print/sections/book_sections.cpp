@@ -6,6 +6,7 @@
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/headings/chapter_opening.hpp"
+#include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
@@ -211,10 +212,11 @@ class SectionComposer {
     }
   }
 
+  // A front- or back-matter title: the level-1 heading style, centred.
   void section_title(const std::string& title) {
     context_.cursor_y_mm -= context_.line_height(base_) * 2;
-    draw_wrapped_aligned_text(context_, title, base_ * 1.5f, d::face_bold, kHeadingSlot, Alignment::centre);
-    context_.cursor_y_mm -= context_.line_height(base_) * 1.5f;
+    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
+    context_.cursor_y_mm -= context_.line_height(base_) * 1.25f;
   }
 
   void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,

@@ -6,6 +6,7 @@ namespace j = sorvel::json;
 
 SORVEL_JSON_ENUM_WORDS(ReleaseFormat, "kindle_epub", "apple_epub", "kobo_epub", "generic_epub", "print_pdf",
                        "large_print_pdf", "arc_epub");
+SORVEL_JSON_ENUM_WORDS(Retailer, "kdp", "d2d", "ingramspark");
 
 SORVEL_JSON_RECORD_TABLE(ReleasePreset, "ReleasePreset", j::RecordOptions{},
                          j::field<&ReleasePreset::name>("name"), j::field<&ReleasePreset::formats>("formats"),

@@ -25,6 +25,10 @@ enum class ReleaseFormat : std::uint8_t {
 };
 SORVEL_JSON_ENUM(ReleaseFormat);
 
+// The retailer a publishing package is made for.
+enum class Retailer : std::uint8_t { kdp, d2d, ingramspark };
+SORVEL_JSON_ENUM(Retailer);
+
 struct ReleasePreset {
   std::string name;
   std::vector<ReleaseFormat> formats;  // in order; a repeated format stays

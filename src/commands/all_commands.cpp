@@ -14,9 +14,11 @@
 #include "src/commands/manuscript_import.hpp"
 #include "src/commands/print_commands.hpp"
 #include "src/commands/project.hpp"
+#include "src/commands/release_pack.hpp"
 #include "src/commands/review_copies.hpp"
 #include "src/commands/screen_reader.hpp"
 #include "src/commands/epub_checks.hpp"
+#include "src/commands/epub_file_tools.hpp"
 #include "src/commands/runway.hpp"
 #include "src/commands/shelf.hpp"
 #include "src/commands/shell_commands.hpp"
@@ -48,6 +50,8 @@ void register_all_commands(app::AppContext& app) {
   register_review_copy_commands(app);
   register_screen_reader_command(app);
   register_epub_check_commands(app);
+  register_epub_file_tool_commands(app);
+  register_release_pack_commands(app);
   register_manuscript_import_commands(app);
   register_print_spec_commands(app);
   register_print_inspection_commands(app);

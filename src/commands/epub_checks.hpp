@@ -10,10 +10,6 @@
 
 namespace sorvel::commands {
 
-// The accessibility faults an ebook of the book would carry: title, language, page-colour
-// contrast, then every chapter, front-matter and back-matter section (box-set books too).
-std::vector<domain::AccessibilityFinding> audit_book_accessibility(const model::Book& book);
-
 // {"conformant": no blocking finding, "findings": [...]}.
 std::string write_accessibility_report(const std::vector<domain::AccessibilityFinding>& findings);
 

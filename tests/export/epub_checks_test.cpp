@@ -16,10 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using archive::testing::FixtureEntry;
 
-ToolRun epubcheck(const fs::path& file) {
-  return run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(file.string()));
-}
-
 class EpubChecks : public SampleBookTest {
  protected:
   fs::path export_sample() {

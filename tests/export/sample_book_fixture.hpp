@@ -28,6 +28,11 @@ inline ToolRun run_tool(const std::string& command) {
   return run;
 }
 
+// Debian's epubcheck on one file.
+inline ToolRun epubcheck(const std::filesystem::path& file) {
+  return run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(file.string()));
+}
+
 class SampleBookTest : public InvokeTest {
  protected:
   void SetUp() override {

@@ -3,6 +3,7 @@
 // when the back end refuses, shows the back end's own sentence.
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
+import * as exportPanel from "./export-panel.js";
 import * as fontsPanel from "./fonts-panel.js";
 import * as importPanel from "./import-panel.js";
 import * as printPanel from "./print-panel.js";
@@ -15,7 +16,7 @@ import * as templatesPanel from "./templates-panel.js";
 const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
-const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel];
+const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "src/export/checks/book_accessibility.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -36,18 +37,6 @@ bool is_uuid(std::string_view id) {
 }
 
 // Pictures the reader needs described: every exported picture has a description.
-bool pictures_described(const model::Book& book, const PackageContents& contents) {
-  for (const model::ImageAsset& image : contents.images) {
-    if (contents.cover && image.id == contents.cover->id) continue;
-    if (!image.alt_text || trimmed(*image.alt_text).empty()) {
-      // A block may carry the description instead; the audit looks at the asset only when none does.
-      (void)book;
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string nav_label(const ChapterDocument& document, bool part_subtitles, bool chapter_subtitles) {
   std::string label = document.title;
   const bool is_division = document.kind == DocumentKind::part || document.kind == DocumentKind::volume;
@@ -121,7 +110,9 @@ std::string write_package_document(const model::Book& book, const PackageContent
     metadata += "    <meta refines=\"#c01\" property=\"collection-type\">series</meta>\n";
     metadata += "    <meta refines=\"#c01\" property=\"group-position\">" + position + "</meta>\n";
   }
-  const bool visual = (contents.cover || !contents.images.empty()) && pictures_described(book, contents);
+  // Visual access is claimed only for a book whose audit finds nothing blocking.
+  const bool visual =
+      (contents.cover || !contents.images.empty()) && is_conformant(audit_book_accessibility(book));
   metadata += "    <meta property=\"schema:accessMode\">textual</meta>\n";
   if (visual) {
     metadata += "    <meta property=\"schema:accessMode\">visual</meta>\n";

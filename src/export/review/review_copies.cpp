@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "src/export/common/export_folders.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -49,18 +50,6 @@ Result<std::vector<ArcLogEntry>> read_log_file(const fs::path& path) {
   auto entries = j::read_record<std::vector<ArcLogEntry>>(**text);
   if (!entries) return make_error("JSON error: " + entries.error());
   return std::move(*entries);
-}
-
-// "<folder>", then "<folder>-2" ... "<folder>-10000": the first that does not exist, created.
-Result<fs::path> unique_folder(const fs::path& base) {
-  for (int n = 1; n <= 10000; ++n) {
-    const fs::path candidate = n == 1 ? base : fs::path(base.string() + "-" + std::to_string(n));
-    std::error_code ec;
-    if (fs::exists(candidate, ec)) continue;
-    if (auto made = persistence::make_folders(candidate); !made) return std::move(made).take_error();
-    return candidate;
-  }
-  return make_error("every numbered name is taken");
 }
 
 Result<std::string> export_one(const model::Book& book, const fs::path& project, const fs::path& batch,
@@ -135,7 +124,7 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
   const std::string date = persistence::current_timestamp().substr(0, 10);
-  auto batch = unique_folder(project / "exports" / (date + "-arc"));
+  auto batch = unique_export_path(project / "exports" / (date + "-arc"));
   if (!batch) return make_error("Cannot create ARC batch folder: " + batch.error());
   std::string book_slug = slugify(book.metadata.title);
   if (book_slug.empty()) book_slug = "book";

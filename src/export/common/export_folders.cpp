@@ -1,0 +1,47 @@
+#include "src/export/common/export_folders.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "src/persistence/files/folder_walks.hpp"
+
+namespace sorvel::exporting {
+namespace fs = std::filesystem;
+
+Result<fs::path> unique_export_path(const fs::path& base) {
+  if (auto made = persistence::make_folders(base.parent_path()); !made) return std::move(made).take_error();
+  for (int n = 1; n <= 10000; ++n) {
+    const fs::path candidate = n == 1 ? base : fs::path(base.string() + "-" + std::to_string(n));
+    // mkdir is the claim: two exports at once never share a folder.
+    if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+    if (errno != EEXIST) return make_error(std::strerror(errno));
+  }
+  return make_error("Too many exports already use this name. Choose another export folder.");
+}
+
+namespace {
+std::string date_text(const std::tm& parts) {
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  return text;
+}
+}  // namespace
+
+std::string utc_date_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  return date_text(parts);
+}
+
+std::string local_date_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  return date_text(parts);
+}
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,269 @@
+#include "src/export/shrink/epub_file_tools.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "json/text.hpp"
+#include "src/archive/zip_reader.hpp"
+#include "src/archive/zip_writer.hpp"
+#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/shrink/package_rewrite.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+
+namespace sorvel::exporting::shrink {
+namespace {
+
+// Everything is held in memory: a hostile archive is refused long before it fills it.
+archive::ZipLimits epub_tool_limits() {
+  archive::ZipLimits limits;
+  limits.max_entries = 50'000;
+  limits.max_entry_size = 256ull * 1024 * 1024;
+  limits.max_total_size = 1024ull * 1024 * 1024;
+  return limits;
+}
+
+Result<std::uint64_t> file_size(const std::filesystem::path& path, const char* prefix) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return make_error(std::string(prefix) + std::strerror(errno));
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+struct DecodedImage {
+  domain::RgbaPicture picture;
+  bool translucent = false;
+};
+
+std::optional<DecodedImage> decode(const std::string& bytes) {
+  auto picture = domain::decode_raster_rgba(bytes);
+  if (!picture) return std::nullopt;
+  const bool translucent = has_translucent_pixels(*picture);
+  return DecodedImage{std::move(*picture), translucent};
+}
+
+std::string jpeg_path_for(std::string_view path) {
+  const auto dot = path.rfind('.');
+  const auto slash = path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::string(path) + ".jpg";
+  return std::string(path.substr(0, dot)) + ".jpg";
+}
+
+std::string unclaimed_path(std::string candidate, const std::unordered_set<std::string>& names) {
+  if (!names.contains(candidate)) return candidate;
+  const auto stem = candidate.substr(0, candidate.size() - 4);
+  for (std::uint64_t n = 1;; ++n) {
+    auto attempt = stem + "-sorvel-shrunk-" + std::to_string(n) + ".jpg";
+    if (!names.contains(attempt)) return attempt;
+  }
+}
+
+struct Reencoded {
+  std::string bytes;
+  std::string path;
+  std::string action;
+};
+
+// The new bytes of a used picture, or nothing when it stays as it is.
+std::optional<Reencoded> reencode(const EpubEntry& entry) {
+  if (keep_image_as_is(entry.data, entry.name)) return std::nullopt;
+  auto decoded = decode(entry.data);
+  if (!decoded) return std::nullopt;
+  const ImageDimensions size{decoded->picture.width, decoded->picture.height};
+  const auto plan = plan_epub_image(entry.name, entry.data.size(), true, size, decoded->translucent);
+  if (plan != EpubImagePlan::resize && plan != EpubImagePlan::recompress) return std::nullopt;
+  const auto scaled = scaled_to_longest_side(size);
+  const bool resized = scaled.width != size.width || scaled.height != size.height;
+  const auto& picture = resized ? domain::resize_lanczos3(decoded->picture, scaled.width, scaled.height)
+                                : decoded->picture;
+  std::optional<Reencoded> out;
+  if (decoded->translucent) {
+    auto png = domain::encode_png(picture);
+    if (png) out = Reencoded{std::move(*png), entry.name, "resized"};
+  } else {
+    auto jpeg = encode_jpeg(picture, kShrinkJpegQuality);
+    if (jpeg) out = Reencoded{std::move(*jpeg), jpeg_path_for(entry.name), resized ? "resized" : "recompressed"};
+  }
+  if (!out || out->bytes.size() >= entry.data.size()) return std::nullopt;
+  return out;
+}
+
+void append_number(std::string& out, std::uint64_t value) { out += std::to_string(value); }
+
+}  // namespace
+
+Result<std::vector<EpubEntry>> read_epub_entries(const std::filesystem::path& path) {
+  {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return make_error(std::string("Cannot open the book file: ") + std::strerror(errno));
+  }
+  auto zip = archive::ZipArchive::open_file(path, epub_tool_limits());
+  if (!zip) return make_error("That file is not a readable EPUB: " + zip.error());
+  std::vector<EpubEntry> entries;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i) {
+    const auto& entry = zip->entries()[i];
+    if (!entry.raw_name.empty() && (entry.raw_name.back() == '/' || entry.raw_name.back() == '\\')) continue;
+    if (!entry.name_is_valid) return make_error("Cannot decode EPUB entry name: ZIP entry name is not valid UTF-8");
+    auto data = zip->read(i);
+    if (!data) return make_error("Cannot read " + entry.name + ": " + data.error());
+    entries.push_back({entry.name, std::move(*data)});
+  }
+  return entries;
+}
+
+Result<ShrinkResult> shrink_epub(const std::filesystem::path& path) {
+  auto was_bytes = file_size(path, "Cannot read the book file: ");
+  if (!was_bytes) return std::move(was_bytes).take_error();
+  auto entries = read_epub_entries(path);
+  if (!entries) return std::move(entries).take_error();
+  auto plan = rewrite_epub_package(*entries, {}, {});
+  if (!plan) return std::move(plan).take_error();
+  const auto used = std::move(plan->used_resources);
+
+  std::unordered_set<std::string> names;
+  for (const auto& entry : *entries) names.insert(entry.name);
+  std::unordered_set<std::string> drops;
+  std::unordered_map<std::string, std::string> renames;
+  std::unordered_map<std::string, std::string> replacements;
+  ShrinkResult result;
+  result.was_bytes = result.now_bytes = *was_bytes;
+  std::vector<ShrunkImage> images;
+  for (const auto& entry : *entries) {
+    if (epub_entry_kind(entry.name) != "image") continue;
+    if (!used.contains(entry.name)) {
+      drops.insert(entry.name);
+      images.push_back({entry.name, entry.data.size(), 0, "dropped"});
+      continue;
+    }
+    auto reencoded = reencode(entry);
+    if (!reencoded) continue;
+    auto final_path = reencoded->path == entry.name ? entry.name : unclaimed_path(reencoded->path, names);
+    names.insert(final_path);
+    images.push_back({entry.name, entry.data.size(), reencoded->bytes.size(), reencoded->action});
+    if (final_path != entry.name) renames.emplace(entry.name, final_path);
+    replacements.emplace(entry.name, std::move(reencoded->bytes));
+  }
+  if (images.empty()) return result;
+
+  auto rewritten = rewrite_epub_package(*entries, renames, drops);
+  if (!rewritten) return std::move(rewritten).take_error();
+  std::unordered_map<std::string, std::string> old_name_of;
+  for (const auto& [old_name, new_name] : renames) old_name_of.emplace(new_name, old_name);
+  archive::ZipWriter writer(archive::zip_time_now());
+  for (auto& entry : rewritten->entries) {
+    const auto renamed = old_name_of.find(entry.name);
+    const auto& original = renamed == old_name_of.end() ? entry.name : renamed->second;
+    if (auto replacement = replacements.find(original); replacement != replacements.end())
+      entry.data = std::move(replacement->second);
+    auto added = entry.name == "mimetype" ? writer.add_stored(entry.name, entry.data)
+                                          : writer.add_deflated(entry.name, entry.data);
+    if (!added) return std::move(added).take_error();
+  }
+  const auto archive_bytes = writer.finish();
+  // A larger or equal archive changes nothing; only a whole, smaller one replaces the book.
+  if (archive_bytes.size() >= *was_bytes) return result;
+  if (auto written = persistence::write_file_atomically(path, archive_bytes); !written)
+    return make_error("Cannot replace the book file: " + written.error());
+  auto now_bytes = file_size(path, "");
+  result.now_bytes = now_bytes ? *now_bytes : *was_bytes;
+  result.images = std::move(images);
+  return result;
+}
+
+Result<EpubWeightReport> weigh_epub(const std::filesystem::path& path) {
+  auto total = file_size(path, "Cannot read the book file: ");
+  if (!total) return std::move(total).take_error();
+  auto entries = read_epub_entries(path);
+  if (!entries) return std::move(entries).take_error();
+  auto plan = rewrite_epub_package(*entries, {}, {});
+  if (!plan) return std::move(plan).take_error();
+
+  EpubWeightReport report;
+  report.path = path.string();
+  report.total_bytes = *total;
+  for (const auto& entry : *entries) {
+    EpubWeightEntry row;
+    row.path = entry.name;
+    row.bytes = entry.data.size();
+    row.kind = std::string(epub_entry_kind(entry.name));
+    if (row.kind == "image") {
+      row.referenced = plan->used_resources.contains(entry.name);
+      bool translucent = false;
+      if (auto decoded = decode(entry.data)) {
+        row.dimensions = ImageDimensions{decoded->picture.width, decoded->picture.height};
+        translucent = decoded->translucent;
+      }
+      row.plan = row.referenced && keep_image_as_is(entry.data, entry.name)
+                     ? EpubImagePlan::leave
+                     : plan_epub_image(entry.name, row.bytes, row.referenced, row.dimensions, translucent);
+      if (row.plan == EpubImagePlan::drop) report.unreferenced_image_bytes += row.bytes;
+      if (row.plan == EpubImagePlan::resize || row.plan == EpubImagePlan::recompress)
+        report.oversized_image_bytes += row.bytes;
+    }
+    report.entries.push_back(std::move(row));
+  }
+  std::stable_sort(report.entries.begin(), report.entries.end(), [](const auto& a, const auto& b) {
+    if (a.bytes != b.bytes) return a.bytes > b.bytes;
+    return a.path < b.path;
+  });
+  report.can_shrink = report.unreferenced_image_bytes > 0 || report.oversized_image_bytes > 0;
+  return report;
+}
+
+std::string write_shrink_result(const ShrinkResult& result) {
+  std::string out = "{\"wasBytes\":";
+  append_number(out, result.was_bytes);
+  out += ",\"nowBytes\":";
+  append_number(out, result.now_bytes);
+  out += ",\"images\":[";
+  for (std::size_t i = 0; i < result.images.size(); ++i) {
+    const auto& image = result.images[i];
+    if (i) out += ',';
+    out += "{\"path\":";
+    json::append_quoted(out, image.path);
+    out += ",\"wasBytes\":";
+    append_number(out, image.was_bytes);
+    out += ",\"nowBytes\":";
+    append_number(out, image.now_bytes);
+    out += ",\"action\":";
+    json::append_quoted(out, image.action);
+    out += '}';
+  }
+  return out + "]}";
+}
+
+std::string write_weight_report(const EpubWeightReport& report) {
+  std::string out = "{\"path\":";
+  json::append_quoted(out, report.path);
+  out += ",\"totalBytes\":";
+  append_number(out, report.total_bytes);
+  out += ",\"entries\":[";
+  for (std::size_t i = 0; i < report.entries.size(); ++i) {
+    const auto& entry = report.entries[i];
+    if (i) out += ',';
+    out += "{\"path\":";
+    json::append_quoted(out, entry.path);
+    out += ",\"bytes\":";
+    append_number(out, entry.bytes);
+    out += ",\"kind\":";
+    json::append_quoted(out, entry.kind);
+    out += ",\"width\":" + (entry.dimensions ? std::to_string(entry.dimensions->width) : std::string("null"));
+    out += ",\"height\":" + (entry.dimensions ? std::to_string(entry.dimensions->height) : std::string("null"));
+    out += entry.referenced ? ",\"referenced\":true" : ",\"referenced\":false";
+    out += ",\"plan\":";
+    json::append_quoted(out, plan_name(entry.plan));
+    out += '}';
+  }
+  out += "],\"unreferencedImageBytes\":";
+  append_number(out, report.unreferenced_image_bytes);
+  out += ",\"oversizedImageBytes\":";
+  append_number(out, report.oversized_image_bytes);
+  out += report.can_shrink ? ",\"canShrink\":true}" : ",\"canShrink\":false}";
+  return out;
+}
+
+}  // namespace sorvel::exporting::shrink

@@ -1,0 +1,184 @@
+#include "src/export/shrink/xml_stream.hpp"
+
+#include <expat.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace sorvel::exporting::shrink {
+namespace {
+
+struct StreamState {
+  XML_Parser parser = nullptr;
+  std::string_view document;
+  XmlStreamHandler* handler = nullptr;
+  std::optional<XmlStreamFault> fault;
+  bool in_cdata = false;
+
+  std::string_view current_raw() const {
+    const auto index = XML_GetCurrentByteIndex(parser);
+    const auto count = XML_GetCurrentByteCount(parser);
+    if (index < 0 || count <= 0 || static_cast<std::size_t>(index) + count > document.size()) return {};
+    return document.substr(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
+  }
+
+  void check(Result<void> result) {
+    if (result || fault) return;
+    fault = XmlStreamFault{result.error(), false};
+    XML_StopParser(parser, XML_FALSE);
+  }
+};
+
+StreamState& state_of(void* data) { return *static_cast<StreamState*>(data); }
+
+void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto& state = state_of(data);
+  if (state.fault) return;
+  TagAttributes list;
+  for (std::size_t i = 0; attributes[i]; i += 2) list.emplace_back(attributes[i], attributes[i + 1]);
+  const auto raw = state.current_raw();
+  const bool empty = raw.size() >= 2 && raw.substr(raw.size() - 2) == "/>";
+  state.check(state.handler->on_start(name, list, empty));
+}
+
+void on_end(void* data, const XML_Char* name) {
+  auto& state = state_of(data);
+  if (state.fault) return;
+  // The end of an empty-element tag has no bytes of its own.
+  if (XML_GetCurrentByteCount(state.parser) == 0) return;
+  state.check(state.handler->on_end(name));
+}
+
+void on_text(void* data, const XML_Char* text, int length) {
+  auto& state = state_of(data);
+  if (state.fault) return;
+  const std::string_view decoded(text, static_cast<std::size_t>(length));
+  auto raw = state.current_raw();
+  if (raw.empty()) raw = decoded;
+  state.check(state.handler->on_text(raw, decoded));
+}
+
+void on_cdata_start(void* data) {
+  auto& state = state_of(data);
+  if (!state.fault) state.check(state.handler->on_cdata_marker(state.current_raw()));
+}
+
+void on_cdata_end(void* data) {
+  auto& state = state_of(data);
+  if (!state.fault) state.check(state.handler->on_cdata_marker(state.current_raw()));
+}
+
+void on_default(void* data, const XML_Char* text, int length) {
+  auto& state = state_of(data);
+  if (state.fault) return;
+  const std::string_view raw(text, static_cast<std::size_t>(length));
+  if (raw.size() > 2 && raw.front() == '&' && raw.back() == ';') {
+    state.check(state.handler->on_unresolved_reference(raw));
+    return;
+  }
+  state.check(state.handler->on_other(raw));
+}
+
+void on_doctype_start(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int has_internal_subset) {
+  auto& state = state_of(data);
+  if (state.fault) return;
+  if (has_internal_subset) {
+    state.fault = XmlStreamFault{std::string(kCustomEntitiesRefused), false};
+    XML_StopParser(state.parser, XML_FALSE);
+    return;
+  }
+  // Expat reports the declaration at its closing ">" (the current token); the whole text is
+  // taken from the document.
+  const auto index = XML_GetCurrentByteIndex(state.parser);
+  if (index < 0) return;
+  const auto end = static_cast<std::size_t>(index) + static_cast<std::size_t>(XML_GetCurrentByteCount(state.parser));
+  const auto start = state.document.rfind("<!DOCTYPE", end);
+  if (start != std::string_view::npos) state.check(state.handler->on_other(state.document.substr(start, end - start)));
+}
+
+void on_skipped_entity(void* data, const XML_Char*, int is_parameter_entity) {
+  auto& state = state_of(data);
+  if (state.fault || is_parameter_entity) return;
+  state.check(state.handler->on_unresolved_reference(state.current_raw()));
+}
+
+}  // namespace
+
+std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler) {
+  if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return XmlStreamFault{"document too large", true};
+  StreamState state;
+  state.parser = XML_ParserCreate("UTF-8");
+  if (!state.parser) return XmlStreamFault{"out of memory", true};
+  state.document = document;
+  state.handler = &handler;
+  XML_SetUserData(state.parser, &state);
+  XML_SetElementHandler(state.parser, on_start, on_end);
+  XML_SetCharacterDataHandler(state.parser, on_text);
+  XML_SetCdataSectionHandler(state.parser, on_cdata_start, on_cdata_end);
+  XML_SetDefaultHandler(state.parser, on_default);
+  XML_SetStartDoctypeDeclHandler(state.parser, on_doctype_start);
+  XML_SetSkippedEntityHandler(state.parser, on_skipped_entity);
+  const auto status = XML_Parse(state.parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
+  std::optional<XmlStreamFault> fault = std::move(state.fault);
+  if (!fault && status != XML_STATUS_OK) {
+    fault = XmlStreamFault{"line " + std::to_string(XML_GetCurrentLineNumber(state.parser)) + ", column " +
+                               std::to_string(XML_GetCurrentColumnNumber(state.parser) + 1) + ": " +
+                               XML_ErrorString(XML_GetErrorCode(state.parser)),
+                           true};
+    const auto code = XML_GetErrorCode(state.parser);
+    fault->unbalanced = code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_JUNK_AFTER_DOC_ELEMENT;
+  }
+  XML_ParserFree(state.parser);
+  return fault;
+}
+
+void append_xml_escaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void append_start_tag(std::string& out, std::string_view name, const TagAttributes& attributes, bool empty) {
+  out += '<';
+  out += name;
+  for (const auto& [key, value] : attributes) {
+    out += ' ';
+    out += key;
+    out += "=\"";
+    append_xml_escaped(out, value);
+    out += '"';
+  }
+  out += empty ? "/>" : ">";
+}
+
+std::string_view tag_local_name(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool is_utf8(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  for (std::int64_t i = 0; i < length;) {
+    UChar32 c = 0;
+    // U8_NEXT takes int32 offsets; walk in windows for very large texts.
+    std::int32_t offset = 0;
+    const auto window = static_cast<std::int32_t>(std::min<std::int64_t>(length - i, 1 << 30));
+    U8_NEXT(data + i, offset, window, c);
+    if (c < 0) return false;
+    i += offset;
+  }
+  return true;
+}
+
+}  // namespace sorvel::exporting::shrink

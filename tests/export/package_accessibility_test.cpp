@@ -1,0 +1,31 @@
+// The package document claims visual access (and alternative text) only for a book with
+// pictures whose accessibility audit finds nothing blocking.
+#include <gtest/gtest.h>
+
+#include "src/export/epub/package_documents.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+TEST(PackageAccessibility, VisualAccessFollowsTheAudit) {
+  model::Book book;
+  book.metadata.title = "Sea";
+  const std::vector<ChapterDocument> documents;
+  PackageContents contents;
+  contents.documents = &documents;
+  contents.images = {model::ImageAsset{"p1", "p1.png", "image/png", "A gull", std::nullopt, std::nullopt}};
+  struct Case {
+    const char* language;
+    bool visual;
+  };
+  for (const Case c : {Case{"en-GB", true}, Case{"", false}, Case{"not a tag!", false}}) {
+    book.metadata.language = c.language;
+    const auto opf = write_package_document(book, contents);
+    EXPECT_NE(opf.find("<meta property=\"schema:accessMode\">textual</meta>"), std::string::npos);
+    EXPECT_EQ(opf.find("<meta property=\"schema:accessMode\">visual</meta>") != std::string::npos, c.visual) << c.language;
+    EXPECT_EQ(opf.find("alternativeText") != std::string::npos, c.visual) << c.language;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

@@ -1,9 +1,11 @@
 // A small book made to fail, typeset by the real program: a picture far below print resolution, a
-// paragraph whose last line is left alone at the top of a page, and a paragraph of long figures
-// the justifier can only set with gaping spaces. The print-risk report and the page score must
+// paragraph whose last line is left alone at the top of a page, a paragraph of long figures
+// the justifier can only set with gaping spaces, and a paragraph of long words so even in length
+// that the breaker must hyphenate line after line. The print-risk report and the page score must
 // name the pages the PDF itself shows those faults on, and nothing on the clean pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -171,7 +173,13 @@ TEST_F(PlantedFaults, ReportsNameThePagesThePdfShowsTheFaultsOn) {
                                                    "98765432109876543 9876543210987654321098 "
                                                    "11223344556677889 1122334455667788990011 Loosend."));
   faults.nodes.emplace_back(said("faults-after", "Dd999 stands alone."));
-  const std::string project = write_project("Failing", {widowed, faults}, true);
+  // Ten sixteen-letter words, three and a half to the measure: most lines can only end inside one.
+  const std::string sixteens = "multiculturalism misunderstanding responsibilities characterization "
+                               "incomprehensible disproportionate counterintuitive transformational "
+                               "environmentalist internationalism ";
+  model::Chapter ladder = one_liners("ladder", "Ee", 2);
+  ladder.nodes.emplace_back(said("ladder-words", "The " + sixteens + sixteens + "and so the tale of Laddend."));
+  const std::string project = write_project("Failing", {widowed, faults, ladder}, true);
   const std::string pdf = typeset(project, "failing");
   const auto pages = page_texts(pdf);
 
@@ -186,6 +194,20 @@ TEST_F(PlantedFaults, ReportsNameThePagesThePdfShowsTheFaultsOn) {
   for (std::string text; std::getline(widow_page, text) && text.find("Omegaend") == std::string::npos;)
     if (!text.empty()) before.push_back(text);
   EXPECT_LE(before.size(), 1u) << pages[*omega.begin() - 1];
+
+  // The PDF's own word again: the ladder page has two hyphen-ended lines in a row.
+  const auto ladder_page = pages_with(pages, "Laddend");
+  ASSERT_EQ(ladder_page.size(), 1u);
+  ASSERT_NE(ladder_page, pages_with(pages, "Loosend"));
+  const std::string n = std::to_string(*ladder_page.begin());
+  std::istringstream laid_out(run_tool("pdftotext -layout -f " + n + " -l " + n + " " + shell_quote(pdf) + " -"));
+  std::size_t run = 0, longest_run = 0;
+  for (std::string text; std::getline(laid_out, text);) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    run = !text.empty() && text.back() == '-' ? run + 1 : 0;
+    longest_run = std::max(longest_run, run);
+  }
+  ASSERT_GE(longest_run, 2u) << "the ladder paragraph must set hyphens on consecutive lines";
 
   std::set<std::uint32_t> picture_pages;
   std::istringstream listed(run_tool("pdfimages -list " + shell_quote(pdf)));
@@ -210,9 +232,14 @@ TEST_F(PlantedFaults, ReportsNameThePagesThePdfShowsTheFaultsOn) {
 
   auto score = invoke("page_score_report", at + "}");
   ASSERT_EQ(score.status, 0) << score.err;
-  const auto over_loose = finding_pages(*score.value().find("findings"), "class", "over_loose");
+  const json::Value scored = score.value();
+  const auto& findings = *scored.find("findings");
+  EXPECT_EQ(finding_pages(findings, "class", "ladder"), ladder_page) << score.out;
+  // Words this long also leave the ladder's lines little to stretch with, so it may be loose too.
+  auto over_loose = finding_pages(findings, "class", "over_loose");
+  over_loose.erase(*ladder_page.begin());
   EXPECT_EQ(over_loose, pages_with(pages, "Loosend")) << score.out;
-  EXPECT_GT(score.value().find("linesScored")->as_double(), 0) << score.out;
+  EXPECT_GT(scored.find("linesScored")->as_double(), 0) << score.out;
 }
 
 }  // namespace

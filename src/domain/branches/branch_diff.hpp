@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "json/result.hpp"
@@ -100,10 +102,22 @@ void normalize_compared_document(json::Value& document, const NormalizeIdentity&
 
 namespace sorvel::domain {
 
-// One readable label per step of `path`, walked over the branch document and then the base
-// document (either may be absent at any step).
-std::vector<std::string> change_path_labels(const ChangePath& path, const json::Value* branch,
-                                            const json::Value* base);
+// One readable label per step of a change's path, walked over the branch document and then the
+// base document (either may be absent at any step). Used for every change of one pair of
+// documents, which must outlive it and stay unchanged meanwhile.
+class ChangePathLabeler {
+ public:
+  ChangePathLabeler(const json::Value* branch, const json::Value* base) : branch_(branch), base_(base) {}
+  std::vector<std::string> labels(const ChangePath& path);
+
+ private:
+  const json::Value* element(const json::Value* array, const std::string& id);
+  std::optional<std::string> entity_name(const json::Value* root, const std::string& entry_id);
+
+  const json::Value* branch_;
+  const json::Value* base_;
+  std::unordered_map<const json::Value*, std::unordered_map<std::string_view, const json::Value*>> indexes_;
+};
 // The prefix alone, or the prefix, " · " and the labels joined by " › ".
 std::string change_label(const std::string& prefix, const std::vector<std::string>& labels);
 

@@ -13,15 +13,6 @@ const Value* member(const Value* value, const std::string& key) {
   return value->as_object().find(key);
 }
 
-const Value* element(const Value* value, const std::string& id) {
-  if (!value || !value->is_array()) return nullptr;
-  for (const Value& e : value->as_array()) {
-    const Value& eid = e["id"];
-    if (eid.is_string() && eid.as_string() == id) return &e;
-  }
-  return nullptr;
-}
-
 std::optional<std::string> readable_name(const Value* value) {
   if (!value || !value->is_object()) return std::nullopt;
   const auto& members = value->as_object();
@@ -35,7 +26,24 @@ std::optional<std::string> readable_name(const Value* value) {
   return std::nullopt;
 }
 
-std::optional<std::string> entity_name(const Value* root, const std::string& entry_id) {
+}  // namespace
+
+// The first element of an array with the given id. Each array is indexed once, so labelling
+// every change of a large book does not scan its sections and blocks again per change.
+const Value* ChangePathLabeler::element(const Value* value, const std::string& id) {
+  if (!value || !value->is_array()) return nullptr;
+  auto [index, fresh] = indexes_.try_emplace(value);
+  if (fresh) {
+    for (const Value& e : value->as_array()) {
+      const Value& eid = e["id"];
+      if (eid.is_string()) index->second.try_emplace(eid.as_string(), &e);
+    }
+  }
+  auto found = index->second.find(id);
+  return found == index->second.end() ? nullptr : found->second;
+}
+
+std::optional<std::string> ChangePathLabeler::entity_name(const Value* root, const std::string& entry_id) {
   const Value* entities = member(root, "entities");
   const Value* entity = element(entities, entry_id);
   const Value* name = member(entity, "name");
@@ -43,12 +51,10 @@ std::optional<std::string> entity_name(const Value* root, const std::string& ent
   return std::nullopt;
 }
 
-}  // namespace
-
-std::vector<std::string> change_path_labels(const ChangePath& path, const Value* branch, const Value* base) {
+std::vector<std::string> ChangePathLabeler::labels(const ChangePath& path) {
   std::vector<std::string> labels;
-  const Value* first = branch;
-  const Value* second = base;
+  const Value* first = branch_;
+  const Value* second = base_;
   for (const auto& segment : path) {
     switch (segment.kind) {
       case ChangePathSegment::Kind::Field:
@@ -73,9 +79,9 @@ std::vector<std::string> change_path_labels(const ChangePath& path, const Value*
           }
           if (!entry_id) {
             labels.push_back("Wiki landing page");
-          } else if (auto name = entity_name(branch, entry_id->as_string())) {
+          } else if (auto name = entity_name(branch_, entry_id->as_string())) {
             labels.push_back(*name);
-          } else if (auto other = entity_name(base, entry_id->as_string())) {
+          } else if (auto other = entity_name(base_, entry_id->as_string())) {
             labels.push_back(*other);
           } else {
             labels.push_back(entry_id->as_string());

@@ -140,12 +140,13 @@ std::string comparison_revision(const model::BranchSnapshot& s, const BranchInve
 
 void add_changes(std::vector<ComparedChange>& out, std::vector<domain::BranchChange> changes, const char* kind,
                  const std::string& prefix, const Value* branch, const Value* base, bool drop_wiki_order) {
+  domain::ChangePathLabeler labeler(branch, base);
   for (auto& change : changes) {
     if (drop_wiki_order && change.path.size() == 2 && change.path[0].kind == domain::ChangePathSegment::Kind::Field &&
         change.path[0].text == "wikiPages" && change.path[1].kind == domain::ChangePathSegment::Kind::Order) {
       continue;
     }
-    auto labels = domain::change_path_labels(change.path, branch, base);
+    auto labels = labeler.labels(change.path);
     out.push_back({kind, domain::change_label(prefix, labels), std::move(labels), std::move(change)});
   }
 }

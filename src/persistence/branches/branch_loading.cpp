@@ -127,11 +127,14 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
     return make_error("Branch base revision pair changed");
   }
 
-  auto base_book_record = read_branch_book(*base_book_file);
-  if (!base_book_record) return std::move(base_book_record).take_error();
+  // The base book matches the digest of a book that was read as a record when the branch was
+  // made, so only its owner is looked at: reading a large book as a record is costly.
+  auto base_book_value = read_branch_json_value(*base_book_file);
+  if (!base_book_value) return std::move(base_book_value).take_error();
+  const json::Value& base_book_id = (*base_book_value)["id"];
   auto base_world_record = read_branch_world(base_world_file);
   if (!base_world_record) return std::move(base_world_record).take_error();
-  if (base_book_record->id != snapshot->identity.base_book_id ||
+  if (!base_book_id.is_string() || base_book_id.as_string() != snapshot->identity.base_book_id ||
       text_id(*base_world_record) != snapshot->identity.base_world_id) {
     return make_error("Branch base owners do not match the saved revision pair");
   }

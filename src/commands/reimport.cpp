@@ -17,6 +17,7 @@
 #include "src/import/import_commit.hpp"
 #include "src/import/manuscript_preparation.hpp"
 #include "src/import/reimport/chapter_review.hpp"
+#include "src/import/reimport/illustration_table.hpp"
 #include "src/import/reimport/reimport_basis.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -77,7 +78,15 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   if (!staging) return std::move(staging).take_error();
   auto incoming = im::read_reimport_source(format, source_path, basis.source_bytes, (*staging)->path());
   if (!incoming) return std::move(incoming).take_error();
-  auto review = im::review_chapters(baseline.book, im::top_level_chapters(incoming->book));
+  auto saved_images = im::build_illustration_table(baseline.book, baseline.project_folder,
+                                                   baseline.manifest.assets_dir,
+                                                   {.previews = true, .unresolved_allowed = true});
+  if (!saved_images) return std::move(saved_images).take_error();
+  auto incoming_images = im::build_illustration_table(incoming->book, (*staging)->path(), "assets",
+                                                      {.previews = true, .unresolved_allowed = false});
+  if (!incoming_images) return std::move(incoming_images).take_error();
+  auto review = im::review_chapters(baseline.book, im::top_level_chapters(incoming->book), *saved_images,
+                                    *incoming_images);
   if (!review) return std::move(review).take_error();
   if (auto verified = verify_reimport_review(project_path, source_path, format, basis.review); !verified)
     return std::move(verified).take_error();

@@ -59,7 +59,7 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
                     chapter("c", "Gone", {"Old."})};
   std::vector<model::Chapter> incoming = {chapter("x", "Two", {"Second."}), chapter("y", "One", {"First words\nhere."}),
                                           chapter("z", "Fresh", {"New text, five words."})};
-  auto review = review_chapters(saved, incoming);
+  auto review = review_chapters(saved, incoming, {}, {});
   ASSERT_TRUE(review) << review.error();
   auto rows = json::parse(review->chapters);
   ASSERT_TRUE(rows);

@@ -274,7 +274,8 @@ Result<std::optional<ChapterChanges>> compare_chapter_content(const model::Chapt
   return std::optional<ChapterChanges>(std::move(changes));
 }
 
-Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::vector<model::Chapter>& incoming) {
+Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::vector<model::Chapter>& incoming,
+                                      const IllustrationTable& saved_table, const IllustrationTable& incoming_table) {
   const auto saved = top_level_chapters(saved_book);
   const auto matches = match_chapters(saved, incoming);
   std::vector<std::optional<std::size_t>> saved_of(incoming.size());
@@ -292,7 +293,9 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::
     const bool text_changed = match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
     auto content = compare_chapter_content(match, chapter);
     if (!content) return std::move(content).take_error();
-    const bool changed = text_changed || content->has_value();
+    auto images = review_chapter_images(match, &chapter, saved_table, incoming_table);
+    if (!images) return std::move(images).take_error();
+    const bool changed = text_changed || content->has_value() || (*images && (*images)->changed);
     std::string row = "{\"incomingIndex\":" + std::to_string(i) + ",\"incomingTitle\":" + quoted(chapter.title) +
                       ",\"incomingWordCount\":" + std::to_string(chapter_word_count(chapter)) +
                       ",\"status\":" + (match ? "\"matched\"" : "\"new\"");
@@ -301,6 +304,7 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::
              ",\"existingWordCount\":" + std::to_string(chapter_word_count(*match));
     row += std::string(",\"changed\":") + (changed ? "true" : "false") +
            ",\"textChanged\":" + (text_changed ? "true" : "false");
+    if (*images) row += ",\"images\":" + (*images)->json;
     if (*content) row += ",\"content\":" + changes_json(**content);
     row += std::string(",\"reordered\":") + (match && *saved_of[i] != i ? "true" : "false") + "}";
     const char* comma = i ? "," : "";

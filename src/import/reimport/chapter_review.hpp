@@ -10,6 +10,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/book/book.hpp"
+#include "src/import/reimport/illustration_table.hpp"
 
 namespace sorvel::importers {
 
@@ -54,6 +55,8 @@ struct ChapterReview {
   std::string incoming_texts;
   std::string existing_texts;
 };
-Result<ChapterReview> review_chapters(const model::Book& saved, const std::vector<model::Chapter>& incoming);
+// A row whose chapters use pictures of the two tables also carries their "images".
+Result<ChapterReview> review_chapters(const model::Book& saved, const std::vector<model::Chapter>& incoming,
+                                      const IllustrationTable& saved_table, const IllustrationTable& incoming_table);
 
 }  // namespace sorvel::importers

@@ -10,6 +10,7 @@
 #include "json/text.hpp"
 #include "src/import/manuscript_preparation.hpp"
 #include "src/import/reimport/chapter_review.hpp"
+#include "src/import/reimport/illustration_table.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -49,28 +50,6 @@ bool extension_fits(model::ReimportFormat format, const std::string& extension) 
   return extension == format_word(format);
 }
 
-// Picture references of a block at any depth: "assetId" (plain) and keys ending in "AssetId".
-void collect_references(const json::Value& value, std::set<std::string>& all, std::set<std::string>& plain) {
-  if (value.is_array()) {
-    for (const auto& item : value.as_array()) collect_references(item, all, plain);
-    return;
-  }
-  if (!value.is_object()) return;
-  for (const auto& [key, member] : value.as_object()) {
-    const bool plain_key = key == "assetId";
-    const bool other_key = key.size() > 7 && key.ends_with("AssetId");
-    if ((plain_key || other_key) && member.is_string() && !member.as_string().empty()) {
-      all.insert(member.as_string());
-      if (plain_key) plain.insert(member.as_string());
-    }
-    collect_references(member, all, plain);
-  }
-}
-
-bool bad_file_name(const std::string& name) {
-  return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
-}
-
 }  // namespace
 
 Result<void> check_reimport_source(const std::filesystem::path& project, const std::filesystem::path& source,
@@ -85,32 +64,6 @@ Result<void> check_reimport_source(const std::filesystem::path& project, const s
   return {};
 }
 
-Result<std::string> illustration_revision(const model::Book& book, const std::filesystem::path& project_folder,
-                                          const std::string& assets_dir) {
-  std::set<std::string> all, plain;
-  for (const auto& chapter : top_level_chapters(book)) collect_references(json::to_value(chapter.nodes), all, plain);
-  std::string folder = assets_dir;
-  while (!folder.empty() && folder.back() == '/') folder.pop_back();
-  const p::TransactionOwners owners{{"book", project_folder}};
-  json::Object digests;  // ids in byte order
-  for (const auto& id : all) {
-    const auto count = std::count_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });
-    if (count > 1) return make_error("An illustration has duplicate asset identities. Repair it before reimporting.");
-    if (count == 0) {
-      if (plain.contains(id)) digests.insert_or_assign(id, json::Value());
-      continue;
-    }
-    const auto& asset = *std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });
-    if (bad_file_name(asset.filename)) return make_error("The illustration has an invalid filename: " + asset.filename);
-    auto path = p::resolve_transaction_path(owners, "book", folder + "/" + asset.filename);
-    if (!path) return std::move(path).take_error();
-    auto bytes = p::read_file_if_present(*path, p::FileKind::Asset, p::Links::Refuse);
-    if (!bytes) return make_error("Could not read illustration " + asset.filename + ": " + bytes.error());
-    digests.insert_or_assign(id, *bytes ? json::Value(p::content_hash_hex(**bytes)) : json::Value());
-  }
-  return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
-}
-
 Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, const std::filesystem::path& source,
                                             model::ReimportFormat format) {
   for (const auto& section : baseline.book.sections)
@@ -122,7 +75,8 @@ Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, cons
     return make_error(coded_import_error("REIMPORT_NOT_A_FILE", source));
   auto bytes = p::read_file(*canonical, p::FileKind::Asset, p::Links::Follow);
   if (!bytes) return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
-  auto images = illustration_revision(baseline.book, baseline.project_folder, baseline.manifest.assets_dir);
+  auto images = build_illustration_table(baseline.book, baseline.project_folder, baseline.manifest.assets_dir,
+                                         {.previews = false, .unresolved_allowed = true});
   if (!images) return std::move(images).take_error();
   ReimportBasis basis;
   basis.review.project_path = baseline.project_folder.string();
@@ -131,7 +85,7 @@ Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, cons
   basis.review.book_sha256 = p::content_hash_hex(baseline.book_bytes);
   basis.review.manifest_sha256 = p::content_hash_hex(baseline.manifest_bytes);
   basis.review.source_sha256 = p::content_hash_hex(*bytes);
-  basis.review.images_sha256 = std::move(*images);
+  basis.review.images_sha256 = illustration_revision(*images);
   basis.source_bytes = std::move(*bytes);
   return basis;
 }
@@ -223,7 +177,7 @@ DecisionCounts apply_chapter_decisions(model::Book& book, const std::vector<mode
 Result<std::vector<model::ImageAsset>> merge_accepted_images(model::Book& book,
                                                              const std::vector<model::ImageAsset>& incoming) {
   std::set<std::string> referenced, plain;
-  collect_references(json::to_value(book.sections), referenced, plain);
+  collect_asset_references(json::to_value(book.sections), referenced, plain);
   std::vector<model::ImageAsset> accepted;
   for (const auto& image : incoming) {
     if (!referenced.contains(image.id)) continue;

@@ -34,11 +34,6 @@ struct ReimportBasis {
 Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, const std::filesystem::path& source,
                                             model::ReimportFormat format);
 
-// The digest of the saved book's pictures that its chapters use: a replaced picture file makes
-// an earlier review stale.
-Result<std::string> illustration_revision(const model::Book& book, const std::filesystem::path& project_folder,
-                                          const std::string& assets_dir);
-
 // The manuscript read from `bytes`, copied into the staging folder under the source's name,
 // with the comments of that copy placed on its blocks.
 Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format, const std::filesystem::path& source,

@@ -1,0 +1,210 @@
+#include "src/import/reimport/illustration_table.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/common/base64.hpp"
+#include "src/import/reimport/chapter_review.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace p = sorvel::persistence;
+
+bool is_reference_key(const std::string& key) { return key == "assetId" || (key.size() > 7 && key.ends_with("AssetId")); }
+
+bool bad_file_name(const std::string& name) {
+  return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
+}
+
+// A PNG fitted to 256 × 256 with its aspect kept, as a data URL; nothing for anything that does
+// not decode within 16000 pixels a side and 64 MiB of pixels.
+std::optional<std::string> preview_data_url(const std::string& bytes) {
+  constexpr std::uint32_t kSide = 16000;
+  constexpr std::uint64_t kMemory = 64ull * 1024 * 1024;
+  const auto size = domain::raster_pixel_size(bytes);
+  if (!size || size->width == 0 || size->height == 0 || size->width > kSide || size->height > kSide ||
+      std::uint64_t{size->width} * size->height * 4 > kMemory)
+    return std::nullopt;
+  auto picture = domain::decode_raster_rgba(bytes);
+  if (!picture || picture->width == 0 || picture->height == 0) return std::nullopt;
+  const double scale = std::min(256.0 / picture->width, 256.0 / picture->height);
+  const auto side = [&](std::uint32_t length) {
+    return static_cast<std::uint32_t>(std::max(1.0, std::round(length * scale)));
+  };
+  auto png = domain::encode_png(domain::resize_lanczos3(*picture, side(picture->width), side(picture->height)));
+  if (!png) return std::nullopt;
+  return "data:image/png;base64," + exporting::base64_encode(*png);
+}
+
+json::Value text_or_null(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
+
+// The block with every "id" removed at every depth and each reference to a picture of the
+// table replaced by the picture's comparison value.
+json::Value substitute_asset_references(const json::Value& value, const IllustrationTable& table) {
+  if (value.is_array()) {
+    json::Array out;
+    for (const auto& item : value.as_array()) out.push_back(substitute_asset_references(item, table));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  json::Object out;
+  for (const auto& [key, member] : value.as_object()) {
+    if (key == "id") continue;
+    if (is_reference_key(key) && member.is_string()) {
+      auto found = table.find(member.as_string());
+      out.insert_or_assign(key, found != table.end() ? found->second.value : member);
+      continue;
+    }
+    out.insert_or_assign(key, substitute_asset_references(member, table));
+  }
+  return out;
+}
+
+const json::Value* text_member(const json::Object& block, std::string_view key) {
+  const auto* member = block.find(key);
+  return member && member->is_string() ? member : nullptr;
+}
+
+// One picture use, its keys in the order the review shows them.
+std::string review_item(std::uint64_t position, const json::Object& block, const IllustrationEntry& entry) {
+  const auto write = [](const json::Value& value) { return json::write_compact(value); };
+  const auto* alt = text_member(block, "altText");
+  const auto* caption = text_member(block, "caption");
+  json::Value width;
+  if (const auto* kind = text_member(block, "kind"); kind && kind->as_string() == "image") {
+    const auto* pct = block.find("widthPct");
+    width = json::Value(pct && pct->is_number() ? pct->as_double() : 100.0);
+  }
+  json::Object settings;
+  for (const auto& [key, member] : block)
+    if (key != "id" && key != "assetId") settings.insert_or_assign(key, member);
+  json::Value picture = entry.value;
+  if (picture.is_object()) picture.as_object().erase("sha256");
+  settings.insert_or_assign("picture", std::move(picture));
+  return "{\"block\":" + std::to_string(position) + ",\"filename\":" + write(text_or_null(entry.filename)) +
+         ",\"altText\":" + write(alt ? *alt : text_or_null(entry.alt_text)) +
+         ",\"caption\":" + write(caption ? *caption : json::Value()) +
+         ",\"missing\":" + (entry.sha256 ? "false" : "true") + ",\"widthPercent\":" + write(width) +
+         ",\"settings\":" + write(json::Value(std::move(settings))) +
+         ",\"previewDataUrl\":" + write(text_or_null(entry.preview_data_url)) + "}";
+}
+
+struct ChapterPictures {
+  std::vector<std::string> items;
+  std::vector<json::Value> comparison;
+};
+
+ChapterPictures chapter_pictures(const model::Chapter* chapter, const IllustrationTable& table) {
+  ChapterPictures pictures;
+  if (chapter == nullptr) return pictures;
+  std::uint64_t position = 0;
+  for (const auto& node : chapter->nodes) {
+    ++position;
+    const auto block = json::to_value(node);
+    std::set<std::string> all, plain;
+    collect_asset_references(block, all, plain);
+    if (all.empty()) continue;
+    for (const auto& id : all)
+      if (auto found = table.find(id); found != table.end() && block.is_object())
+        pictures.items.push_back(review_item(position, block.as_object(), found->second));
+    pictures.comparison.push_back(
+        json::Object{{"block", json::Value(position)}, {"image", substitute_asset_references(block, table)}});
+  }
+  return pictures;
+}
+
+}  // namespace
+
+void collect_asset_references(const json::Value& value, std::set<std::string>& all, std::set<std::string>& plain) {
+  if (value.is_array()) {
+    for (const auto& item : value.as_array()) collect_asset_references(item, all, plain);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (const auto& [key, member] : value.as_object()) {
+    if (is_reference_key(key) && member.is_string() && !member.as_string().empty()) {
+      all.insert(member.as_string());
+      if (key == "assetId") plain.insert(member.as_string());
+    }
+    collect_asset_references(member, all, plain);
+  }
+}
+
+Result<IllustrationTable> build_illustration_table(const model::Book& book, const std::filesystem::path& root,
+                                                   const std::string& assets_dir, IllustrationOptions options) {
+  std::set<std::string> all, plain;
+  for (const auto& chapter : top_level_chapters(book))
+    collect_asset_references(json::to_value(chapter.nodes), all, plain);
+  std::string folder = assets_dir;
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  const p::TransactionOwners owners{{"book", root}};
+  IllustrationTable table;
+  for (const auto& id : all) {
+    auto same = [&](const model::ImageAsset& asset) { return asset.id == id; };
+    const auto count = std::count_if(book.assets.begin(), book.assets.end(), same);
+    if (count > 1) return make_error("An illustration has duplicate asset identities. Repair it before reimporting.");
+    if (count == 0) {
+      if (!plain.contains(id)) continue;
+      if (!options.unresolved_allowed) return make_error("An incoming illustration has no image record.");
+      table[id].value = json::Object{{"unresolvedAsset", json::Value(id)}};
+      continue;
+    }
+    const auto& asset = *std::find_if(book.assets.begin(), book.assets.end(), same);
+    if (bad_file_name(asset.filename)) return make_error("The illustration has an invalid filename: " + asset.filename);
+    auto path = p::resolve_transaction_path(owners, "book", folder + "/" + asset.filename);
+    if (!path) return std::move(path).take_error();
+    auto bytes = p::read_file_if_present(*path, p::FileKind::Asset, p::Links::Refuse);
+    if (!bytes) return make_error("Could not read illustration " + asset.filename + ": " + bytes.error());
+    if (!*bytes && !options.unresolved_allowed)
+      return make_error("Could not read illustration " + asset.filename + ": " + std::strerror(ENOENT));
+    IllustrationEntry entry;
+    entry.filename = asset.filename;
+    entry.alt_text = asset.alt_text;
+    if (*bytes) {
+      entry.sha256 = p::content_hash_hex(**bytes);
+      if (options.previews) entry.preview_data_url = preview_data_url(**bytes);
+    }
+    entry.value = json::to_value(asset);
+    entry.value.as_object().erase("id");
+    entry.value.as_object().erase("filename");
+    entry.value.as_object().insert_or_assign("sha256", text_or_null(entry.sha256));
+    table[id] = std::move(entry);
+  }
+  return table;
+}
+
+std::string illustration_revision(const IllustrationTable& table) {
+  json::Object digests;
+  for (const auto& [id, entry] : table) digests.insert_or_assign(id, text_or_null(entry.sha256));
+  return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
+}
+
+Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter* saved, const model::Chapter* incoming,
+                                                           const IllustrationTable& saved_table,
+                                                           const IllustrationTable& incoming_table) {
+  auto existing = chapter_pictures(saved, saved_table);
+  auto arriving = chapter_pictures(incoming, incoming_table);
+  if (existing.items.empty() && arriving.items.empty()) return std::optional<ChapterImages>();
+  const auto list = [](const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const auto& item : items) out += (out.size() > 1 ? "," : "") + item;
+    return out + "]";
+  };
+  ChapterImages images;
+  images.changed = existing.comparison != arriving.comparison;
+  images.json = std::string("{\"changed\":") + (images.changed ? "true" : "false") +
+                ",\"existing\":" + list(existing.items) + ",\"incoming\":" + list(arriving.items) + "}";
+  return std::optional<ChapterImages>(std::move(images));
+}
+
+}  // namespace sorvel::importers

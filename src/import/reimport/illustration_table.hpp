@@ -1,0 +1,49 @@
+// The pictures a re-import review looks at: every illustration the chapters of a book use, with
+// the digest of its file, and the per-chapter rows that show the author which pictures changed.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/book/book.hpp"
+
+namespace sorvel::importers {
+
+// Asset ids a JSON value refers to at any depth: "assetId" (plain) and keys ending in "AssetId".
+void collect_asset_references(const json::Value& value, std::set<std::string>& all, std::set<std::string>& plain);
+
+struct IllustrationEntry {
+  std::optional<std::string> filename;
+  std::optional<std::string> sha256;  // none when the file is missing or the reference unresolved
+  std::optional<std::string> alt_text;
+  std::optional<std::string> preview_data_url;
+  json::Value value;  // the record without "id" and "filename", with "sha256"
+};
+using IllustrationTable = std::map<std::string, IllustrationEntry>;  // ids in byte order
+
+struct IllustrationOptions {
+  bool previews = false;
+  bool unresolved_allowed = false;  // a plain reference without a record, or a missing file, is kept
+};
+Result<IllustrationTable> build_illustration_table(const model::Book& book, const std::filesystem::path& root,
+                                                   const std::string& assets_dir, IllustrationOptions options);
+
+// The digest of the table's ids and file digests: previews and names do not count.
+std::string illustration_revision(const IllustrationTable& table);
+
+// The "images" member of a review row, as JSON text, and whether the pictures changed; nothing
+// when neither chapter uses a picture of its table.
+struct ChapterImages {
+  bool changed = false;
+  std::string json;
+};
+Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter* saved, const model::Chapter* incoming,
+                                                           const IllustrationTable& saved_table,
+                                                           const IllustrationTable& incoming_table);
+
+}  // namespace sorvel::importers

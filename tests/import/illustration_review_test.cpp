@@ -1,0 +1,173 @@
+// The pictures of a re-import review: the table of a book's illustrations with their digests,
+// and the per-chapter rows that tell the author which pictures changed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "json/text.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/common/base64.hpp"
+#include "src/import/reimport/chapter_review.hpp"
+#include "src/import/reimport/illustration_table.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IllustrationReview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-illustrations-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ / "assets" / name, std::ios::binary) << bytes;
+  }
+  Result<IllustrationTable> table(const model::Book& book, bool previews, bool unresolved) {
+    return build_illustration_table(book, root_, "assets/", {.previews = previews, .unresolved_allowed = unresolved});
+  }
+
+  fs::path root_;
+};
+
+model::ContentNode picture(const std::string& asset, std::optional<std::string> caption = std::nullopt) {
+  model::ImageNode image;
+  image.id = "img-" + asset;
+  image.asset_id = asset;
+  image.caption = caption;
+  return image;
+}
+
+model::ContentNode words(const std::string& text) {
+  model::Paragraph p;
+  p.id = "p";
+  p.runs.push_back(model::TextRun{.text = text});
+  return p;
+}
+
+model::Book book_of(std::vector<model::ContentNode> nodes, std::vector<model::ImageAsset> assets) {
+  model::Chapter chapter;
+  chapter.id = "c1";
+  chapter.title = "One";
+  chapter.nodes = std::move(nodes);
+  model::Book book;
+  book.sections = {chapter};
+  book.assets = std::move(assets);
+  return book;
+}
+
+model::ImageAsset record(const std::string& id, const std::string& file, std::optional<std::string> alt = {}) {
+  return {.id = id, .filename = file, .mime_type = "image/png", .alt_text = alt};
+}
+
+const model::Chapter& only_chapter(const model::Book& book) { return std::get<model::Chapter>(book.sections[0]); }
+
+TEST_F(IllustrationReview, TableDigestsFilesKeepsUnresolvedReferencesAndRefusesBadRecords) {
+  write("a.png", "first");
+  auto saved = book_of({picture("a"), picture("gone"), picture("norecord")},
+                       {record("a", "a.png", "Alt"), record("gone", "gone.png"), record("unused", "u.png")});
+  auto built = table(saved, false, true);
+  ASSERT_TRUE(built) << built.error();
+  // Unused records stay out; a missing file and a reference without a record have no digest.
+  ASSERT_EQ(built->size(), 3u);
+  EXPECT_EQ(built->at("a").value, json::Value(json::Object{{"mimeType", json::Value("image/png")},
+                                                          {"altText", json::Value("Alt")},
+                                                          {"sha256", json::Value(*built->at("a").sha256)}}));
+  EXPECT_FALSE(built->at("gone").sha256);
+  EXPECT_EQ(json::write_compact(built->at("norecord").value), R"({"unresolvedAsset":"norecord"})");
+
+  // The revision follows the file's bytes, not its name or the previews.
+  const auto revision = illustration_revision(*built);
+  EXPECT_EQ(illustration_revision(*table(saved, true, true)), revision);
+  write("a.png", "second");
+  EXPECT_NE(illustration_revision(*table(saved, false, true)), revision);
+  EXPECT_EQ(illustration_revision({}), illustration_revision(*table(book_of({words("x")}, {}), false, false)));
+
+  // Incoming books may not leave references open.
+  EXPECT_EQ(table(book_of({picture("norecord")}, {}), false, false).error(),
+            "An incoming illustration has no image record.");
+  EXPECT_EQ(table(book_of({picture("gone")}, {record("gone", "gone.png")}), false, false).error(),
+            "Could not read illustration gone.png: No such file or directory");
+  EXPECT_EQ(table(book_of({picture("a")}, {record("a", "../a.png")}), false, true).error(),
+            "The illustration has an invalid filename: ../a.png");
+  EXPECT_EQ(table(book_of({picture("a")}, {record("a", "a.png"), record("a", "b.png")}), false, true).error(),
+            "An illustration has duplicate asset identities. Repair it before reimporting.");
+}
+
+TEST_F(IllustrationReview, PreviewFitsTheSquareWithItsAspectKept) {
+  domain::RgbaPicture wide{.width = 4, .height = 2, .pixels = std::vector<std::uint8_t>(32, 200)};
+  write("wide.png", *domain::encode_png(wide));
+  write("broken.png", "\x89PNG not really");
+  auto built = table(book_of({picture("w"), picture("b")}, {record("w", "wide.png"), record("b", "broken.png")}),
+                     true, false);
+  ASSERT_TRUE(built) << built.error();
+  const auto& url = *built->at("w").preview_data_url;
+  const std::string prefix = "data:image/png;base64,";
+  ASSERT_EQ(url.substr(0, prefix.size()), prefix);
+  auto png = exporting::base64_decode(url.substr(prefix.size()));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(domain::raster_pixel_size(*png), (domain::PixelSize{256, 128}));
+  // A picture that does not decode has no preview, and that is no error.
+  EXPECT_FALSE(built->at("b").preview_data_url);
+  EXPECT_TRUE(built->at("b").sha256);
+}
+
+TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
+  write("a.png", "same bytes");
+  write("renamed.png", "same bytes");
+  write("b.png", "old");
+  write("b2.png", "new");
+  auto saved = book_of({words("x"), picture("a", "Cap")}, {record("a", "a.png", "Alt")});
+  auto saved_table = *table(saved, false, true);
+
+  // The row as the author sees it: position from 1, the block's caption, the record's alt text,
+  // width 100 by default, the block's settings with the picture's record.
+  auto same = review_chapter_images(&only_chapter(saved), nullptr, saved_table, {});
+  ASSERT_TRUE(same && *same);
+  EXPECT_EQ((*same)->json,
+            R"({"changed":true,"existing":[{"block":2,"filename":"a.png","altText":"Alt","caption":"Cap",)"
+            R"("missing":false,"widthPercent":100.0,"settings":{"caption":"Cap","kind":"image",)"
+            R"("picture":{"altText":"Alt","mimeType":"image/png"}},"previewDataUrl":null}],"incoming":[]})");
+
+  struct Case {
+    const char* what;
+    model::Book incoming;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"a file renamed with the same bytes", book_of({words("y"), picture("a", "Cap")}, {record("a", "renamed.png", "Alt")}),
+       false},
+      {"another id for the same record and bytes", book_of({words("y"), picture("z", "Cap")}, {record("z", "a.png", "Alt")}),
+       false},
+      {"the picture moved to another block", book_of({picture("a", "Cap"), words("y")}, {record("a", "a.png", "Alt")}), true},
+      {"the block's caption changed", book_of({words("y"), picture("a", "New")}, {record("a", "a.png", "Alt")}), true},
+      {"the record's alt text changed", book_of({words("y"), picture("a", "Cap")}, {record("a", "a.png", "Other")}), true},
+      {"the file's bytes changed", book_of({words("y"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")}), true},
+  };
+  for (const auto& c : cases) {
+    auto incoming_table = table(c.incoming, false, false);
+    ASSERT_TRUE(incoming_table) << c.what << ": " << incoming_table.error();
+    auto images = review_chapter_images(&only_chapter(saved), &only_chapter(c.incoming), saved_table, *incoming_table);
+    ASSERT_TRUE(images && *images) << c.what;
+    EXPECT_EQ((*images)->changed, c.changed) << c.what;
+  }
+
+  // Chapters without pictures carry no "images"; a changed picture marks an otherwise equal
+  // chapter changed in the review.
+  EXPECT_FALSE(*review_chapter_images(&only_chapter(saved), nullptr, {}, {}));
+  auto swapped = book_of({words("x"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")});
+  auto review = review_chapters(saved, {only_chapter(swapped)}, saved_table, *table(swapped, false, false));
+  ASSERT_TRUE(review) << review.error();
+  auto rows = json::parse(review->chapters);
+  EXPECT_EQ((*rows)[0]["textChanged"], json::Value(false));
+  EXPECT_EQ((*rows)[0]["changed"], json::Value(true));
+  EXPECT_EQ((*rows)[0]["images"]["changed"], json::Value(true));
+  EXPECT_EQ((*rows)[0]["images"]["incoming"][0]["filename"], json::Value("b2.png"));
+}
+
+}  // namespace
+}  // namespace sorvel::importers

@@ -406,6 +406,48 @@ TEST_F(WritingRoom, ImportsPastedTextIntoTheOpenBook) {
   stop();
 }
 
+// Re-import from the Import panel: the manuscript the book was last imported from has changed
+// (a DOCX written by pandoc now); the panel offers to review it, shows its chapters, and applies
+// the checked ones by keys.
+TEST_F(WritingRoom, ReimportsAChangedManuscriptFromTheImportPanel) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke("create_project", "{\"name\":\"Reimport Book\",\"parentDir\":\"" +
+                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book_json = book / "book.json";
+  const fs::path markdown = dir_ / "changed.md", docx = dir_ / "changed.docx";
+  std::ofstream(markdown) << "# Chapter One\n\nThe editor's words arrive.\n\n# A Further Chapter\n\n"
+                          << "More words follow here.\n";
+  int status = 0;
+  const auto made = run("pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
+  ASSERT_EQ(status, 0) << made;
+  // The book came from that file, before it changed.
+  std::ofstream(book / "reimport-source.json") << "{\"path\":\"" << docx.string()
+                                               << "\",\"format\":\"docx\",\"modifiedMs\":1}";
+
+  open(book, "Reimport Book");
+  keys("ctrl+alt+4");
+  ASSERT_TRUE(wait_page("panel", "Import"));
+  ASSERT_TRUE(wait_page("reimportOffered", "1"));
+  keys("Tab Tab Return");  // from the pasted text, past "Read the pasted text", to "Review its changes"
+  ASSERT_TRUE(wait_page("reimportReviewed", "1"));  // "Apply the checked chapters" has the focus
+  shot("reimport-review.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("reimportApplied", "1"));
+  const auto after = model::deserialize_book(slurp(book_json));
+  ASSERT_TRUE(after);
+  // The new book had no chapter: both of the manuscript's come in, in its order.
+  std::vector<const model::Chapter*> chapters;
+  for (const auto& section : after->sections)
+    if (const auto* c = std::get_if<model::Chapter>(&section)) chapters.push_back(c);
+  ASSERT_EQ(chapters.size(), 2u);
+  EXPECT_EQ(chapters[0]->title, "Chapter One");
+  ASSERT_EQ(chapters[0]->nodes.size(), 1u);
+  EXPECT_EQ(std::get<model::Paragraph>(chapters[0]->nodes[0]).runs.at(0).text, "The editor\u2019s words arrive.");
+  const auto* added = chapters[1];
+  EXPECT_EQ(added->title, "A Further Chapter");
+  stop();
+}
+
 // The sources panel (Ctrl+Alt+7): a source cited at the cursor with its page typed in the cite
 // form; the run in the book carries the citation's id and shows the note the book will print.
 TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {

@@ -22,6 +22,11 @@ export function rowText(row) {
   return `“${row.incomingTitle || "(untitled)"}”: ${what.length ? what.join(", ") : "unchanged"}.`;
 }
 
+// Counts a step on the page's body, where window tests wait for it.
+function mark(key) {
+  document.body.dataset[key] = String(Number(document.body.dataset[key] || 0) + 1);
+}
+
 export function reimportSection(context) {
   const { invoke } = context;
   const { line, say, step } = statusLine();
@@ -60,6 +65,9 @@ export function reimportSection(context) {
     review.hidden = false;
     apply.disabled = preview.chapters.length === 0;
     if (!preview.chapters.length) say("No chapters were found in the manuscript.", "bad");
+    else apply.focus();
+    // For whoever drives the window: the review is shown and takes keys.
+    mark("reimportReviewed");
   }
 
   async function applyChecked() {
@@ -76,6 +84,7 @@ export function reimportSection(context) {
     await context.reopen();
     const comments = result.comments ? `, ${result.comments} comment(s) carried over` : "";
     const dropped = result.commentsDropped ? `, ${result.commentsDropped} comment(s) could not be placed` : "";
+    mark("reimportApplied");
     context.status(`Re-import: ${result.applied} chapter(s) replaced, ${result.inserted} added, ${result.skipped} left out${comments}${dropped}.`);
   }
 
@@ -91,6 +100,7 @@ export function reimportSection(context) {
     offer.replaceChildren(`${last.fileName} changed since it was imported. `,
       el("button", { type: "button", onclick: () => reviewFile(last.path) }, "Review its changes"));
     offer.hidden = false;
+    mark("reimportOffered");
   }).catch(() => {});
 
   return el("section", { class: "reimport" },

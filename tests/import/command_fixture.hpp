@@ -3,8 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
@@ -19,6 +23,12 @@ class CommandTest : public persistence::testing::ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
+    // Staging folders go to a temporary folder of this test's own, so tests running beside it
+    // cannot change what it counts there.
+    if (const char* before = std::getenv("TMPDIR")) tmpdir_before_ = before;
+    const auto temporary = root() / "tmp";
+    std::filesystem::create_directories(temporary);
+    ::setenv("TMPDIR", temporary.c_str(), 1);
     app_ = std::make_unique<app::AppContext>(2, 2);
     app_->set_event_sink(&events_);
     app::StartupOptions options;
@@ -28,6 +38,8 @@ class CommandTest : public persistence::testing::ProjectTest {
   }
   void TearDown() override {
     app_.reset();
+    if (tmpdir_before_) ::setenv("TMPDIR", tmpdir_before_->c_str(), 1);
+    else ::unsetenv("TMPDIR");
     ProjectTest::TearDown();
   }
   app::Answer call(const std::string& name, const std::string& args) {
@@ -42,6 +54,7 @@ class CommandTest : public persistence::testing::ProjectTest {
   app::RecordingEventSink events_;
   std::unique_ptr<app::AppContext> app_;
   std::filesystem::path project_;
+  std::optional<std::string> tmpdir_before_;
 };
 
 }  // namespace sorvel::importers::testing

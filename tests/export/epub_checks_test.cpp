@@ -119,6 +119,12 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
     auto& object = value.as_object();
     const json::Value* id = object.find("id");
     if (id && id->is_string() && id->as_string() == "tr2") object["artist"] = json::Value("Band");
+    // A post with a picture (cut to the story frame) and a scene break drawn as a picture.
+    if (id && id->is_string() && id->as_string() == "sp1") {
+      object["imageAssetId"] = json::Value("img-cover");
+      object["variant"] = json::Value("story");
+    }
+    if (id && id->is_string() && id->as_string() == "sb1") object["ornamentAssetId"] = json::Value("img-map");
     if (id && id->is_string() && id->as_string() == "full-ListeningCue")
       object["ebook"].as_object()["mode"] = json::Value("hidden");
     for (auto& [key, member] : object) mend(member);
@@ -143,6 +149,7 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
   // The chapter with header art opens with its composed opener picture, packed and referred to.
   const ToolRun listing = run_tool("unzip -l " + shell_quote((project / "exports/generic/rich.epub").string()));
   EXPECT_NE(listing.out.find("OEBPS/images/opener-"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("OEBPS/images/social-media-"), std::string::npos) << listing.out;
 }
 
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {

@@ -157,7 +157,8 @@ TEST_F(EpubPictures, SocialPostPicturesFillTheirFrame) {
   auto made = build_social_post_images(book, project(), assets());
   ASSERT_EQ(made.files.size(), 2u);
   ASSERT_EQ(made.assets.size(), 2u);
-  EXPECT_EQ(made.assets[0].filename, social_media_image_key("art", "post") + ".png");
+  EXPECT_EQ(made.assets[0].id, social_media_image_key("art", "post"));
+  EXPECT_EQ(made.assets[0].filename, made.assets[0].id + ".png");
   EXPECT_EQ(made.assets[0].width_px, 1200u);
   EXPECT_EQ(made.assets[0].height_px, 1200u);
   EXPECT_EQ(made.assets[1].height_px, 675u);

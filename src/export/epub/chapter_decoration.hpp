@@ -15,6 +15,7 @@ struct ChapterPictures {
   const model::StyleProfile* style = nullptr;
   const std::vector<domain::OpenerPictureFile>* openers = nullptr;
   std::vector<domain::EpubPictureFile>* ornaments = nullptr;  // grows by the ornaments referred to
+  const std::vector<model::ImageAsset>* social_images = nullptr;  // social-post pictures cut to their frames
 };
 
 // `<div class="chapter-decoration">` with the opener picture that matches the chapter's

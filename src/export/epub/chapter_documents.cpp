@@ -1,6 +1,7 @@
 #include "src/export/epub/chapter_documents.hpp"
 
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/style/effective_style.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -119,6 +120,14 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   MarkupContext context;
   context.book = &book;
   context.endnotes = &assembly.endnote_places;
+  const ChapterPictures& pictures = assembly.options.pictures;
+  context.social_images = pictures.social_images;
+  context.ornaments = pictures.ornaments;
+  context.style = pictures.style;
+  // A chapter's scene breaks follow its design.
+  std::optional<domain::EffectiveChapter> effective;
+  if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && pictures.style)
+    if ((effective = domain::effective_chapter_style(book, *chapter, *pictures.style))) context.style = &effective->style;
   std::vector<const model::EndnoteNode*> chapter_end;
   const auto& nodes = *section_nodes(section);
   for (const model::ContentNode& node : nodes) {

@@ -11,6 +11,7 @@
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/package_documents.hpp"
+#include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -148,7 +149,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   std::vector<domain::EpubPictureFile> ornaments = domain::collect_epub_ornament_files(book, *stored_profile);
   const std::vector<domain::OpenerPictureFile> openers =
       domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target);
-  options.pictures = {stored_profile, &openers, &ornaments};
+  const domain::SocialPostPictures social = domain::build_social_post_images(book, request.project, book.assets);
+  options.pictures = {stored_profile, &openers, &ornaments, &social.assets};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
 
   // Only the pictures some document refers to go into the package.
@@ -162,6 +164,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     if (referred(file.name)) generated.emplace_back(file.name, &file.png);
   for (const domain::OpenerPictureFile& file : openers)
     if (!file.png.empty() && referred(file.name)) generated.emplace_back(file.name, &file.png);
+  for (const domain::EpubPictureFile& file : social.files)
+    if (referred(file.name)) generated.emplace_back(file.name, &file.png);
 
   const model::ImageAsset* cover = nullptr;
   const auto& epub_settings = book.export_settings.epub;
@@ -175,7 +179,10 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const bool apparatus = std::any_of(documents.begin(), documents.end(), [](const ChapterDocument& d) {
     return d.section_id == domain::apparatus::kIndexSectionId || d.section_id == domain::apparatus::kBibliographySectionId;
   });
-  const std::string style_sheet = epub_style_sheet(profile, request.arc, request.colophon, apparatus);
+  std::string style_sheet = epub_style_sheet(profile, request.arc, request.colophon, apparatus);
+  if (std::any_of(documents.begin(), documents.end(),
+                  [](const ChapterDocument& d) { return d.content.find("class=\"social-post-block\"") != std::string::npos; }))
+    style_sheet += social_post_style_rules();
   std::vector<model::ImageAsset> images = referenced_images(book, cover, documents, style_sheet);
   const model::ImageAsset* packed_cover = nullptr;
   for (const model::ImageAsset& image : images)

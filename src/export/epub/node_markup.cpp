@@ -1,10 +1,15 @@
 #include "src/export/epub/node_markup.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "model/story/render.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/social_post_markup.hpp"
+#include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
@@ -110,6 +115,83 @@ std::string image_markup(const model::Book& book, const std::string& asset_id, c
   return out + "</figure>";
 }
 
+// Space before and after a block in quarter ems: below a quarter dropped, above 12 capped.
+std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after) {
+  std::string css;
+  const std::pair<const std::optional<float>*, const char*> sides[] = {{&before, "padding-top"}, {&after, "padding-bottom"}};
+  for (const auto& [value, property] : sides) {
+    if (!*value || !std::isfinite(**value)) continue;
+    const double quarters = std::round(double(**value) * 4) / 4;
+    if (quarters < 0.25) continue;
+    css += std::string(property) + ":" + css_number(std::min(quarters, 12.0)) + "em;";
+  }
+  return css;
+}
+
+std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
+
+// The width of a scene-break ornament: a fifteenth of the line, times its aspect and the style's
+// scale, at most half the line.
+std::string ornament_width_style(std::optional<std::pair<double, double>> size, const model::StyleProfile* style) {
+  double width = 6.666667;
+  if (size && size->first > 0 && size->second > 0) width *= size->first / size->second;
+  if (style && style->scene_break_ornament_scale && std::isfinite(*style->scene_break_ornament_scale))
+    width *= std::clamp(double(*style->scene_break_ornament_scale), 0.5, 2.0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", std::min(width, 50.0));
+  return std::string(" style=\"width:") + text + "%;height:auto\"";
+}
+
+// The image of a scene break: its own picture, else the style's picture, else the style's
+// built-in ornament (made for the package when first referred to).
+std::string scene_break_image(const model::SceneBreak& scene_break, MarkupContext& context) {
+  const model::Book& book = *context.book;
+  const model::StyleProfile* style = context.style;
+  const auto asset_image = [&](const model::ImageAsset& asset) {
+    std::optional<std::pair<double, double>> size;
+    if (asset.width_px && asset.height_px) size = {double(*asset.width_px), double(*asset.height_px)};
+    return "<img src=\"images/" + percent_encode_path(asset_file_name(asset.filename)) +
+           "\" alt=\"\" role=\"presentation\" class=\"ornament\"" + ornament_width_style(size, style) + "/>";
+  };
+  if (scene_break.ornament_asset_id)
+    if (const model::ImageAsset* asset = find_asset(book, *scene_break.ornament_asset_id)) return asset_image(*asset);
+  if (!style) return "";
+  if (style->scene_break_ornament_asset_id) {
+    const model::ImageAsset* asset = find_asset(book, *style->scene_break_ornament_asset_id);
+    return asset ? asset_image(*asset) : "";
+  }
+  if (!style->scene_break_ornament_id || !context.ornaments) return "";
+  const std::string& id = *style->scene_break_ornament_id;
+  const auto& ink = style->scene_break_ornament_color;
+  const auto href = domain::epub_ornament_href(id, ink);
+  if (!href) return "";
+  const std::string name = domain::epub_ornament_file_name(id, ink);
+  auto& files = *context.ornaments;
+  if (std::none_of(files.begin(), files.end(), [&](const domain::EpubPictureFile& f) { return f.name == name; })) {
+    auto png = domain::ornament_png_bytes(id, ink);
+    if (!png) return "";
+    files.push_back({name, std::move(*png)});
+  }
+  std::optional<std::pair<double, double>> size;
+  if (auto pixels = domain::ornament_pixel_size(id)) size = {double(pixels->width), double(pixels->height)};
+  return "<img src=\"" + percent_encode_path(*href) + "\" alt=\"\" role=\"presentation\" class=\"ornament\"" +
+         ornament_width_style(size, style) + "/>";
+}
+
+std::string scene_break_xhtml(const model::SceneBreak& scene_break, MarkupContext& context) {
+  if (scene_break.style_variant == "page")
+    return "<div class=\"page-break\" style=\"break-after:page;page-break-after:always;height:0;margin:0;padding:0;"
+           "border:0;\"></div>";
+  const std::string style = style_attribute(spacing_css(scene_break.space_before_em, scene_break.space_after_em));
+  if (const std::string image = scene_break_image(scene_break, context); !image.empty())
+    return "<p class=\"scene-break\"" + style + ">" + image + "</p>";
+  std::string css_class = "scene-break";
+  if (scene_break.style_variant && !scene_break.style_variant->empty())
+    css_class += " scene-break--" + escape_xhtml(*scene_break.style_variant);
+  const std::string glyph = context.style ? context.style->scene_break_glyph : "* * *";
+  return "<p class=\"" + css_class + "\"" + style + ">" + escape_xhtml(glyph) + "</p>";
+}
+
 // Blocks without a markup of their own: their words, one paragraph per line.
 std::string story_block_lines(const model::ContentNode& node) {
   std::string out = "<div class=\"story-block story-block--" + std::string(model::content_node_kind(node)) + "\">\n";
@@ -143,7 +225,12 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     const std::string tag = "h" + std::to_string(level);
     return "<" + tag + ">" + text + "</" + tag + ">";
   }
-  if (std::holds_alternative<model::SceneBreak>(node)) return "<hr class=\"scene-break\"/>";
+  if (auto* scene_break = std::get_if<model::SceneBreak>(&node)) return scene_break_xhtml(*scene_break, context);
+  if (auto* post = std::get_if<model::SocialPostBlock>(&node)) {
+    static const std::vector<model::ImageAsset> none;
+    return social_post_xhtml(*post, book, context.social_images ? *context.social_images : none,
+                             spacing_css(post->space_before_em, post->space_after_em), runs_xhtml(post->runs, context));
+  }
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
     std::string out = "<blockquote>\n<p>" + runs_xhtml(q->runs, context) + "</p>\n";
     if (q->attribution && !trimmed(*q->attribution).empty())

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "src/domain/layout/pictures/epub_pictures.hpp"
 
 namespace sorvel::exporting {
 
@@ -24,6 +25,11 @@ struct MarkupContext {
   std::set<std::string> endnotes_here;   // ids of the endnotes printed at this chapter's end
   std::set<std::string> ids;             // ids written into this document
   std::set<std::string> note_refs;       // endnote ids whose reference carries its anchor
+  // The style in force (scene-break glyph and ornament), the social posts' framed pictures, and
+  // the package's ornament files, which grow by the built-in ornaments a scene break refers to.
+  const model::StyleProfile* style = nullptr;
+  const std::vector<model::ImageAsset>* social_images = nullptr;
+  std::vector<domain::EpubPictureFile>* ornaments = nullptr;
 };
 
 // The inline markup of runs: marks, links, note references.

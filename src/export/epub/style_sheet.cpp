@@ -39,7 +39,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "h1, h2, h3, h4, h5, h6 {\n  font-family: " + css_family(t.heading_font_family, "serif") +
          ";\n  page-break-after: avoid;\n  break-after: avoid;\n}\n";
   css += "p {\n  margin: 0 0 " + css_number(spacing) + "em 0;\n  text-indent: " + css_number(indent) + "em;\n}\n";
-  css += "p.first, .indent-off p, .section-header + p, h2 + p, h3 + p, hr + p {\n  text-indent: 0;\n}\n";
+  css += "p.first, .indent-off p, .section-header + p, h2 + p, h3 + p, p.scene-break + p {\n  text-indent: 0;\n}\n";
   css += ".chapter-header {\n  margin: 2em 0 1.5em 0;\n  text-align: center;\n  page-break-before: always;\n"
          "  break-before: page;\n}\n";
   css += ".chapter-decoration {\n  text-align: center;\n  margin: 0 0 0.65em;\n  padding: 0;\n}\n";
@@ -56,8 +56,9 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += ".layout-centered p, .section-centered p, .layout-book-title p, .layout-title-page p {\n"
          "  text-indent: 0;\n}\n";
   css += ".layout-upper, .layout-book-title-upper {\n  text-transform: uppercase;\n}\n";
-  css += "hr.scene-break {\n  border: 0;\n  margin: 1em 0;\n  text-align: center;\n}\n";
-  css += "hr.scene-break::after {\n  content: \"* * *\";\n}\n";
+  css += "p.scene-break {\n  text-align: center;\n  text-indent: 0;\n  letter-spacing: 0.25em;\n  color: #68615c;\n"
+         "  padding: 1.5em 0;\n  margin: 0;\n}\n";
+  css += "p.scene-break img.ornament {\n  max-height: none;\n  height: auto;\n}\n";
   css += "blockquote {\n  margin: 1em 2em;\n}\n";
   css += "blockquote p, .verse p, .story-block p, li p {\n  text-indent: 0;\n}\n";
   css += ".attribution {\n  text-align: right;\n  font-style: italic;\n}\n";

@@ -237,7 +237,8 @@ SocialPostPictures build_social_post_images(const model::Book& book, const std::
     auto asset = std::find_if(assets.begin(), assets.end(),
                               [&](const model::ImageAsset& a) { return a.id == *post->image_asset_id; });
     if (asset == assets.end()) continue;
-    const std::string name = social_media_image_key(asset->id, variant) + ".png";
+    const std::string key = social_media_image_key(asset->id, variant);
+    const std::string name = key + ".png";
     if (std::any_of(made.files.begin(), made.files.end(), [&](const EpubPictureFile& f) { return f.name == name; }))
       continue;
     auto bytes = exporting::read_project_asset(project, asset->filename);
@@ -247,6 +248,7 @@ SocialPostPictures build_social_post_images(const model::Book& book, const std::
     auto png = encode_png(fill_frame(*picture, width, height));
     if (!png) continue;
     model::ImageAsset derived = *asset;
+    derived.id = key;
     derived.filename = name;
     derived.mime_type = "image/png";
     derived.width_px = width;

@@ -1,0 +1,163 @@
+// The EPUB markup of scene breaks (page break, ornament picture, glyph) and social posts
+// (header forms, framed picture, comments).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/domain/layout/pictures/epub_pictures.hpp"
+#include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/epub/node_markup.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+
+model::ImageAsset asset(std::string id, std::string filename, std::uint32_t w, std::uint32_t h) {
+  model::ImageAsset a;
+  a.id = std::move(id);
+  a.filename = std::move(filename);
+  a.width_px = w;
+  a.height_px = h;
+  return a;
+}
+
+class EpubBlockMarkup : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A built-in ornament three times as wide as it is high.
+    fs::create_directories(folder);
+    domain::RgbaPicture leaf{30, 10, std::vector<std::uint8_t>(30 * 10 * 4, 255)};
+    std::ofstream(folder / "leaf.png", std::ios::binary) << *domain::encode_png(leaf);
+    domain::set_ornament_folder(folder);
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder); }
+  static inline const fs::path folder =
+      fs::temp_directory_path() / ("sorvel-epub-blocks-" + std::to_string(::getpid()));
+
+  void SetUp() override {
+    book.metadata.language = "en";
+    book.assets = {asset("wide", "wide.png", 300, 100), asset("photo", "photo.png", 10, 10)};
+    book.assets[1].alt_text = "A harbour at dusk";
+    style.scene_break_glyph = "* * *";
+    context.book = &book;
+    context.style = &style;
+    context.ornaments = &ornaments;
+    context.social_images = &framed;
+  }
+
+  std::string markup(const model::ContentNode& node) { return node_xhtml(node, context, false); }
+
+  model::Book book;
+  model::StyleProfile style;
+  std::vector<domain::EpubPictureFile> ornaments;
+  std::vector<model::ImageAsset> framed;
+  MarkupContext context;
+};
+
+TEST_F(EpubBlockMarkup, SceneBreaksDrawTheirOrnamentOrTheGlyph) {
+  auto scene = [](std::optional<std::string> variant, std::optional<std::string> asset) {
+    model::SceneBreak s;
+    s.style_variant = std::move(variant);
+    s.ornament_asset_id = std::move(asset);
+    return s;
+  };
+  EXPECT_EQ(markup(scene("page", "wide")),
+            "<div class=\"page-break\" style=\"break-after:page;page-break-after:always;height:0;margin:0;padding:0;"
+            "border:0;\"></div>");
+  // Only "page" breaks the page; any other variant is a class of the glyph.
+  EXPECT_EQ(markup(scene("Page", std::nullopt)), "<p class=\"scene-break scene-break--Page\">* * *</p>");
+  // The break's own picture, sized by its aspect (a fifteenth of the line, times 3).
+  style.scene_break_ornament_scale = 4.0f;  // clamped to 2
+  EXPECT_EQ(markup(scene(std::nullopt, "wide")),
+            "<p class=\"scene-break\"><img src=\"images/wide.png\" alt=\"\" role=\"presentation\" class=\"ornament\" "
+            "style=\"width:40.00%;height:auto\"/></p>");
+  style.scene_break_ornament_scale.reset();
+  // A picture the book does not hold falls back to the style's ornament.
+  style.scene_break_ornament_id = "leaf";
+  style.scene_break_ornament_color = "#336699";
+  EXPECT_EQ(markup(scene(std::nullopt, "gone")),
+            "<p class=\"scene-break\"><img src=\"images/ornament-leaf-336699.png\" alt=\"\" role=\"presentation\" "
+            "class=\"ornament\" style=\"width:20.00%;height:auto\"/></p>");
+  ASSERT_EQ(ornaments.size(), 1u);  // made once for the package, however often referred to
+  markup(scene(std::nullopt, std::nullopt));
+  EXPECT_EQ(ornaments.size(), 1u);
+  EXPECT_EQ(ornaments[0].name, "ornament-leaf-336699.png");
+  // A style picture the book lacks gives the glyph, not the built-in ornament.
+  style.scene_break_ornament_asset_id = "missing";
+  model::SceneBreak spaced = scene(std::nullopt, std::nullopt);
+  spaced.space_before_em = 0.13f;
+  spaced.space_after_em = 20.0f;
+  EXPECT_EQ(markup(spaced), "<p class=\"scene-break\" style=\"padding-top:0.25em;padding-bottom:12em;\">* * *</p>");
+  // An unknown built-in ornament is the glyph too.
+  style.scene_break_ornament_asset_id.reset();
+  style.scene_break_ornament_id = "no-such";
+  style.scene_break_glyph = "<>";
+  EXPECT_EQ(markup(scene(std::nullopt, std::nullopt)), "<p class=\"scene-break\">&lt;&gt;</p>");
+}
+
+TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
+  model::SocialPostBlock post;
+  post.variant = "Story";  // not a variant: a plain post
+  post.display_name = "north  wind  rising";
+  post.handle = "@nw";
+  post.image_asset_id = "photo";
+  post.runs = {model::TextRun{}};
+  post.runs[0].text = "Out at sea";
+  post.like_count = 1200;
+  post.comments.resize(1);
+  post.comments[0].display_name = "Ada";
+  post.comments[0].text = "one\ntwo";
+  post.space_before_em = 1.0f;
+
+  // Without the framed copy, the picture is described in the source picture's words.
+  std::string out = markup(post);
+  EXPECT_EQ(out.rfind("<div class=\"social-post-block\" style=\"padding-top:1em;\"><div class=\"social-post "
+                      "social-post--post\"><div class=\"social-post-header social-post-header--compact\">",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("<span>NW</span>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<p class=\"social-post-image-description\">A harbour at dusk</p>"), std::string::npos);
+  EXPECT_NE(out.find("<p class=\"social-post-caption\">Out at sea</p><p class=\"social-post-counts\">1,200 likes"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("<p class=\"social-post-comment-author\">Ada</p><p class=\"social-post-comment-text\">one<br/>"
+                     "two</p>"),
+            std::string::npos)
+      << out;
+
+  // With it, the post shows the copy cut for its variant.
+  model::ImageAsset copy = asset(domain::social_media_image_key("photo", "post"), "", 1200, 1200);
+  copy.filename = copy.id + ".png";
+  framed = {copy};
+  out = markup(post);
+  EXPECT_NE(out.find("<div class=\"social-post-media\"><img src=\"images/" + copy.filename + "\" alt=\"\"/></div>"),
+            std::string::npos)
+      << out;
+
+  // A story opens with its progress bars; a 41-character name takes the full header; hidden
+  // comments are left out.
+  post.variant = "story";
+  post.display_name = std::string(41, 'x');
+  post.show_comments = false;
+  out = markup(post);
+  EXPECT_NE(out.find("social-post--story\"><div class=\"social-post-progress\" aria-hidden=\"true\"><span></span>"
+                     "<span></span><span></span></div><div class=\"social-post-header\"><p class=\"social-post-name\">"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("social-post-media"), std::string::npos);  // no copy cut for the story frame
+  EXPECT_EQ(out.find("social-post-comments"), std::string::npos);
+
+  // Only a timestamp: the full header with just that.
+  model::SocialPostBlock bare;
+  bare.timestamp = "2h";
+  EXPECT_NE(markup(bare).find("<div class=\"social-post-header\"><p class=\"social-post-timestamp\">2h</p></div>"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

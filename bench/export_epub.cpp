@@ -1,7 +1,6 @@
 // The generated 100,000-word novel to EPUB beside pandoc converting the same text from Markdown
 // to EPUB, in one run. Run with: build/bench/bench_export_epub (pandoc from Debian on the PATH).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,22 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Novel {
-  sorvel::model::Book book;
-  fs::path folder;
-  fs::path project;
+// The novel and the same text as Markdown, for pandoc.
+struct Novel : sorvel::test_support::NovelProject {
   fs::path markdown;
-  Novel() {
-    sorvel::test_support::NovelShape shape;
-    shape.bleed = false;
-    book = sorvel::test_support::generated_novel(shape);
-    folder = fs::temp_directory_path() / ("sorvel-bench-epub-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    project = sorvel::test_support::write_novel_project(folder, book);
+  Novel() : NovelProject("epub") {
     markdown = folder / "novel.md";
     std::ofstream(markdown) << sorvel::exporting::markdown_manuscript(book);
   }
-  ~Novel() { fs::remove_all(folder); }
 };
 
 Novel& novel() {

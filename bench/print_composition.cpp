@@ -5,7 +5,6 @@
 // of the whole interword stretch, half a space, in its fonts; the lines it could not set within
 // its tolerance are overfull instead, and counted apart).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,23 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Novel {
-  sorvel::model::Book book;
-  fs::path folder;
-  fs::path project;
-  Novel() {
-    sorvel::test_support::NovelShape shape;
-    shape.bleed = false;
-    book = sorvel::test_support::generated_novel(shape);
-    folder = fs::temp_directory_path() / ("sorvel-bench-print-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    project = sorvel::test_support::write_novel_project(folder, book);
-  }
-  ~Novel() { fs::remove_all(folder); }
-};
-
-Novel& novel() {
-  static Novel n;
+sorvel::test_support::NovelProject& novel() {
+  static sorvel::test_support::NovelProject n("print");
   return n;
 }
 

@@ -3,9 +3,7 @@
 // the reports built, and the scoring alone over samples shaped like the novel's lines (twelve
 // thousand lines on four hundred pages), so the checking's own share can be read off.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <random>
 
 #include "src/domain/print/driver/pdf_export.hpp"
@@ -17,26 +15,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace d = sorvel::domain;
 
-struct Novel {
-  sorvel::model::Book book;
-  fs::path folder;
-  fs::path project;
-  Novel() {
-    sorvel::test_support::NovelShape shape;
-    shape.bleed = false;
-    book = sorvel::test_support::generated_novel(shape);
-    folder = fs::temp_directory_path() / ("sorvel-bench-reports-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    project = sorvel::test_support::write_novel_project(folder, book);
-  }
-  ~Novel() { fs::remove_all(folder); }
-};
-
-Novel& novel() {
-  static Novel n;
+sorvel::test_support::NovelProject& novel() {
+  static sorvel::test_support::NovelProject n("reports");
   return n;
 }
 

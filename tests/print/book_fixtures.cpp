@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "model/style/export_settings.hpp"
@@ -317,6 +319,20 @@ void add_png_asset(model::Book& book, const std::filesystem::path& project, cons
   asset.filename = id + ".png";
   asset.mime_type = "image/png";
   book.assets.push_back(asset);
+}
+
+NovelProject::NovelProject(const std::string& tag) {
+  NovelShape shape;
+  shape.bleed = false;
+  book = generated_novel(shape);
+  folder = std::filesystem::temp_directory_path() / ("sorvel-bench-" + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  project = write_novel_project(folder, book);
+}
+
+NovelProject::~NovelProject() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 std::filesystem::path write_novel_project(const std::filesystem::path& parent, const model::Book& book) {

@@ -38,6 +38,18 @@ std::string plain_png_streamed(std::uint32_t width, std::uint32_t height);
 // The book as a project folder under `parent` with its pictures in "assets"; the folder's path.
 std::filesystem::path write_novel_project(const std::filesystem::path& parent, const model::Book& book);
 
+// The generated novel without bleed, written as a project into a temporary folder of its own
+// ("sorvel-bench-<tag>-<pid>"), which goes again with the value; what the benchmarks run on.
+struct NovelProject {
+  model::Book book;
+  std::filesystem::path folder;
+  std::filesystem::path project;
+  explicit NovelProject(const std::string& tag);
+  ~NovelProject();
+  NovelProject(const NovelProject&) = delete;
+  NovelProject& operator=(const NovelProject&) = delete;
+};
+
 // The plain text of every paragraph of the novel, chapter by chapter (for LuaLaTeX).
 std::string novel_plain_text(const model::Book& book);
 

@@ -9,6 +9,7 @@
 #include "src/domain/layout/pictures/epub_pictures.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/epub/epub_package.hpp"
 #include "src/export/epub/node_markup.hpp"
 
 namespace sorvel::exporting {
@@ -157,6 +158,32 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   bare.timestamp = "2h";
   EXPECT_NE(markup(bare).find("<div class=\"social-post-header\"><p class=\"social-post-timestamp\">2h</p></div>"),
             std::string::npos);
+}
+
+// The package is built from the book as a text export sees it: a text frame that reads into a
+// chapter the book lacks stops it with the frame's own message.
+TEST_F(EpubBlockMarkup, PackagesReadTextFramesIntoTheirChapters) {
+  style.id = "s";
+  book.style_profiles = {style};
+  book.active_style_profile_id = "s";
+  model::Chapter chapter;
+  chapter.id = "c1";
+  chapter.title = "One";
+  book.sections = {chapter};
+  model::PrintPageText frame;
+  frame.id = "aside";
+  frame.reading_section = "c1";
+  frame.runs = {model::TextRun{}};
+  frame.runs[0].text = "From the margin";
+  book.export_settings.print.page_objects = {model::PrintPageObject{frame}};
+  EpubPackageRequest request;
+  request.book = &book;
+  request.project = fs::temp_directory_path();
+  ASSERT_TRUE(build_epub_package(request)) << "a frame with its chapter";
+  std::get<model::PrintPageText>(book.export_settings.print.page_objects[0]).reading_section = "gone";
+  auto refused = build_epub_package(request);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside");
 }
 
 }  // namespace

@@ -547,7 +547,7 @@ export class Room {
     this.inspected = which;
     const pos = depth ? $from.before(1) : this.view.state.selection.from;
     if (node.type.name === "card") return this.drawCardInspector(node.attrs.block, pos);
-    if (!node.type.spec.attrs?.src) return this.blockBox.replaceChildren();
+    if (!("src" in node.type.attrs)) return this.blockBox.replaceChildren();
     const block = blocksFromDoc(this.view.state.doc.type.create(null, [node]))[0];
     const fields = blockKinds[block.kind].filter((f) => !["runs", "text", "optruns"].includes(f.type));
     this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)), el("p", { class: "id" }, `Id ${block.id}`),

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "json/text.hpp"
 #include "tests/export/sample_book_fixture.hpp"
 
 namespace sorvel::test_support {
@@ -257,6 +258,50 @@ TEST_F(ExportCommands, ApparatusIsRenderedIntoEveryExport) {
   }
   // The stored book keeps its citation run.
   EXPECT_NE(slurp(fs::path(project_) / "book.json").find("\"[cite]\""), std::string::npos);
+}
+
+// Every text export is made from the book prepared for text exports: a text frame of the
+// print layout reads into its chapter, and a frame whose chapter is gone stops the export with
+// the frame's own message (the file is not written).
+TEST_F(ExportCommands, TextExportsReadTextFramesIntoTheirChapters) {
+  const fs::path book_file = fs::path(project_) / "book.json";
+  auto add_frame = [&](const std::string& chapter) {
+    auto book = json::parse(slurp(book_file));
+    ASSERT_TRUE(book.ok());
+    auto frames = json::parse(R"([{"kind":"text","id":"aside","page":3,"readingSection":")" + chapter +
+                              R"(","runs":[{"text":"Marginalia from the harbour wall"}],"sizePt":10,"paddingPt":2,)"
+                              R"("wrap":"inline","x":0.25,"y":0.5,"width":0.5,"height":0.25}])");
+    ASSERT_TRUE(frames.ok());
+    json::Value root = *book;
+    root.as_object()["exportSettings"].as_object()["print"].as_object()["pageObjects"] = *frames;
+    spit(book_file, json::write_pretty(root));
+  };
+  const struct {
+    const char* command;
+    const char* file;
+    std::string reader;
+  } exports[] = {
+      {"export_docx", "framed.docx", "pandoc -f docx -t plain --wrap=none {}"},
+      {"export_html", "framed.html", "pandoc -f html -t plain --wrap=none {}"},
+      {"export_markdown", "framed.md", "cat {}"},
+      {"export_rtf", "framed.rtf", "unrtf --text {}"},
+      {"export_txt", "framed.txt", "cat {}"},
+  };
+  add_frame("ch-prose");
+  for (const auto& e : exports) {
+    const fs::path file = root_ / "exports" / e.file;
+    ok(e.command, args(file));
+    std::string command = e.reader;
+    command.replace(command.find("{}"), 2, shell_quote(file.string()));
+    const ToolRun read = run_tool(command);
+    EXPECT_NE(read.out.find("Marginalia from the harbour wall"), std::string::npos) << e.command << "\n" << read.out;
+  }
+  add_frame("gone");
+  for (const auto& e : exports) {
+    const fs::path file = root_ / "exports" / ("refused-" + std::string(e.file));
+    EXPECT_EQ(refused(e.command, args(file)), "Choose a reading chapter for the text frame aside") << e.command;
+    EXPECT_FALSE(fs::exists(file)) << e.command;
+  }
 }
 
 // A stamped review copy carries the apparatus like the sold book, and still leaves out the

@@ -7,6 +7,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
+#include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
@@ -22,6 +23,21 @@ void register_print_report_commands(app::AppContext& app);
 Result<persistence::StorageGuard> enter_project(const std::string& project_path);
 // The project, or the storage error as text.
 Result<persistence::LoadedProject> load_print_project(const std::string& project_path);
+
+// Both of the above: the guard held while the value lives, and the project as saved.
+struct OpenedPrintProject {
+  persistence::StorageGuard guard;
+  persistence::LoadedProject project;
+};
+Result<OpenedPrintProject> open_print_project(const std::string& project_path);
+
+// The opened project with the page metrics of its book typeset once.
+struct MeasuredPrintProject {
+  persistence::StorageGuard guard;
+  persistence::LoadedProject project;
+  domain::PageMetrics metrics;
+};
+Result<MeasuredPrintProject> open_measured_print_project(const std::string& project_path);
 
 // Raises the saved book's inside and outside margins to the minimums of its printed page count,
 // after a snapshot "gutter-fix"; answers the book as it now stands (unchanged, nothing written,

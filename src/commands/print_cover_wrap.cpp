@@ -46,11 +46,9 @@ app::Answer export_cover_wrap(app::Call& call) {
     if (!guard) return std::move(guard).take_error();
     if (auto outside = persistence::ensure_output_outside_pending_recovery(output_path); !outside)
       return std::move(outside).take_error();
-    auto entered = enter_project(project_path);
-    if (!entered) return std::move(entered).take_error();
-    auto project = load_print_project(project_path);
-    if (!project) return std::move(project).take_error();
-    auto result = export_cover_wrap_file(project->book, project_path, output_path);
+    auto opened = open_print_project(project_path);
+    if (!opened) return std::move(opened).take_error();
+    auto result = export_cover_wrap_file(opened->project.book, project_path, output_path);
     if (!result) return std::move(result).take_error();
     return domain::write_cover_wrap_result_json(*result);
   });

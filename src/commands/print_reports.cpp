@@ -77,38 +77,28 @@ d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesys
   };
 }
 
-// The guard, the folder, the book and its typeset page count, for the cover checks.
-template <class Body>
-Result<std::string> with_measured_book(const std::string& project_path, Body body) {
-  auto guard = enter_project(project_path);
-  if (!guard) return std::move(guard).take_error();
-  auto project = load_print_project(project_path);
-  if (!project) return std::move(project).take_error();
-  auto metrics = d::measure_page_metrics(project->book, project_path);
-  if (!metrics) return std::move(metrics).take_error();
-  return body(project->book, metrics->page_count);
-}
-
 app::Answer preflight_cover_wrap(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [=]() -> Result<std::string> {
-    return with_measured_book(project_path, [&](const model::Book& book, std::uint32_t pages) -> Result<std::string> {
-      auto report = d::cover_wrap_checklist_items(book, pages, cover_art_files(project_path));
-      if (!report) return std::move(report).take_error();
-      return d::write_preflight_report(*report);
-    });
+    auto measured = open_measured_print_project(project_path);
+    if (!measured) return std::move(measured).take_error();
+    auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
+                                                cover_art_files(project_path));
+    if (!report) return std::move(report).take_error();
+    return d::write_preflight_report(*report);
   });
 }
 
 app::Answer cover_wrap_checklist(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [=]() -> Result<std::string> {
-    return with_measured_book(project_path, [&](const model::Book& book, std::uint32_t pages) -> Result<std::string> {
-      auto checklist =
-          d::cover_wrap_checklist_for(book, pages, cover_art_files(project_path), spine_line_setter(book, project_path));
-      if (!checklist) return std::move(checklist).take_error();
-      return d::write_cover_wrap_checklist(*checklist);
-    });
+    auto measured = open_measured_print_project(project_path);
+    if (!measured) return std::move(measured).take_error();
+    const model::Book& book = measured->project.book;
+    auto checklist = d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
+                                                 spine_line_setter(book, project_path));
+    if (!checklist) return std::move(checklist).take_error();
+    return d::write_cover_wrap_checklist(*checklist);
   });
 }
 
@@ -157,11 +147,9 @@ app::Answer print_risk_report(app::Call& call) {
   thresholds.source = call.arg<std::string>("source");
   thresholds.verified = call.arg<bool>("verified");
   return storage_job(call, [=]() -> Result<std::string> {
-    auto guard = enter_project(project_path);
-    if (!guard) return std::move(guard).take_error();
-    auto project = load_print_project(project_path);
-    if (!project) return std::move(project).take_error();
-    const model::Book& book = project->book;
+    auto opened = open_print_project(project_path);
+    if (!opened) return std::move(opened).take_error();
+    const model::Book& book = opened->project.book;
     auto [run, collector] = compose_recording(
         book, project_path, [] { d::begin_print_risk_measurement(); }, [] { return d::take_print_risk_collector(); });
     if (!run) return std::move(run).take_error();

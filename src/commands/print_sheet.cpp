@@ -38,27 +38,40 @@ Result<persistence::LoadedProject> load_print_project(const std::string& project
   return std::move(*project);
 }
 
-Result<model::Book> apply_gutter_fix_to_project(const std::string& project_path) {
-  namespace d = sorvel::domain;
-  namespace p = sorvel::persistence;
+Result<OpenedPrintProject> open_print_project(const std::string& project_path) {
   auto guard = enter_project(project_path);
   if (!guard) return std::move(guard).take_error();
   auto project = load_print_project(project_path);
   if (!project) return std::move(project).take_error();
-  auto metrics = d::measure_page_metrics(project->book, project_path);
+  return OpenedPrintProject{std::move(*guard), std::move(*project)};
+}
+
+Result<MeasuredPrintProject> open_measured_print_project(const std::string& project_path) {
+  auto opened = open_print_project(project_path);
+  if (!opened) return std::move(opened).take_error();
+  auto metrics = domain::measure_page_metrics(opened->project.book, project_path);
   if (!metrics) return std::move(metrics).take_error();
-  model::Book& book = project->book;
-  auto changed = d::raise_margins_for_print(book, metrics->page_count);
+  return MeasuredPrintProject{std::move(opened->guard), std::move(opened->project), std::move(*metrics)};
+}
+
+Result<model::Book> apply_gutter_fix_to_project(const std::string& project_path) {
+  namespace d = sorvel::domain;
+  namespace p = sorvel::persistence;
+  auto measured = open_measured_print_project(project_path);
+  if (!measured) return std::move(measured).take_error();
+  auto& project = measured->project;
+  model::Book& book = project.book;
+  auto changed = d::raise_margins_for_print(book, measured->metrics.page_count);
   if (!changed) return std::move(changed).take_error();
   if (!*changed) return std::move(book);
 
   // The author can go back to the margins as they were: the snapshot comes before any write.
   auto snapshot = p::snapshot_saved_book(project_path, "gutter-fix");
   if (!snapshot) return std::move(snapshot).take_error();
-  project->styles.profiles = book.style_profiles;
-  project->styles.active_profile_id = book.active_style_profile_id;
+  project.styles.profiles = book.style_profiles;
+  project.styles.active_profile_id = book.active_style_profile_id;
   book.updated_at = p::current_timestamp();
-  if (auto saved = p::save_project_files(project_path, book, project->styles); !saved)
+  if (auto saved = p::save_project_files(project_path, book, project.styles); !saved)
     return make_error("The adjusted margins could not be saved.");
   return std::move(book);
 }
@@ -78,15 +91,11 @@ app::Answer print_spec(app::Call& call) {
   auto channel = call.arg<d::PrintChannel>("channel");
   auto list_price = call.optional_arg<double>("listPrice");
   return storage_job(call, [=]() -> Result<std::string> {
-    auto guard = enter_project(project_path);
-    if (!guard) return std::move(guard).take_error();
-    auto project = load_print_project(project_path);
-    if (!project) return std::move(project).take_error();
-    auto metrics = d::measure_page_metrics(project->book, project_path);
-    if (!metrics) return std::move(metrics).take_error();
-    d::PrintChoices choices{paper, channel, hardback_of(project->book), d::print_bleed_on(project->book),
-                            list_price};
-    auto sheet = d::print_spec_for(*metrics, choices);
+    auto measured = open_measured_print_project(project_path);
+    if (!measured) return std::move(measured).take_error();
+    const model::Book& book = measured->project.book;
+    d::PrintChoices choices{paper, channel, hardback_of(book), d::print_bleed_on(book), list_price};
+    auto sheet = d::print_spec_for(measured->metrics, choices);
     if (!sheet) return std::move(sheet).take_error();
     return d::write_print_spec_json(*sheet);
   });
@@ -113,13 +122,9 @@ app::Answer print_spec_live(app::Call& call) {
 app::Answer pdf_page_metrics(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [=]() -> Result<std::string> {
-    auto guard = enter_project(project_path);
-    if (!guard) return std::move(guard).take_error();
-    auto project = load_print_project(project_path);
-    if (!project) return std::move(project).take_error();
-    auto metrics = d::measure_page_metrics(project->book, project_path);
-    if (!metrics) return std::move(metrics).take_error();
-    return d::write_page_metrics_json(*metrics);
+    auto measured = open_measured_print_project(project_path);
+    if (!measured) return std::move(measured).take_error();
+    return d::write_page_metrics_json(measured->metrics);
   });
 }
 

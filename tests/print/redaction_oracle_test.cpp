@@ -1,15 +1,13 @@
 // Redacted story blocks in print: the blacked-out characters become one solid bar as wide as
 // they are, the words around it stay text (pdftotext), and the bar is black ink (pdftoppm).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
-#include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -29,29 +27,14 @@ TEST(Redaction, TextIsCutIntoBlockRunsAndOtherRuns) {
 }
 
 TEST(Redaction, ARedactedBlockPrintsItsWordsAndABarInsteadOfTheHiddenOnes) {
-  const fs::path root = fs::temp_directory_path() / ("sorvel-redaction-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "book" / "assets");
-  test_support::NovelShape shape;
-  shape.chapters = 1;
-  shape.words = 200;
-  shape.pictures = false;
-  auto book = test_support::generated_novel(shape);
   model::RedactedBlock redacted;
   redacted.id = "r1";
   redacted.runs.emplace_back();
   redacted.runs.back().text = "Agent Harrow met SECRETNAME at dawn";
   redacted.redacted_ranges.push_back({17, 27});
-  for (auto& section : book.sections) {
-    if (auto* chapter = std::get_if<model::Chapter>(&section)) {
-      chapter->nodes.insert(chapter->nodes.begin(), model::ContentNode{redacted});
-      break;
-    }
-  }
-  auto exported = run_pdf_export({book, root / "book"});
-  ASSERT_TRUE(exported) << exported.error();
-  const fs::path pdf = root / "redacted.pdf";
-  std::ofstream(pdf, std::ios::binary) << exported->bytes;
+  const test_support::PrintedBlocks printed("redaction", {model::ContentNode{redacted}});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const fs::path& pdf = printed.pdf;
   std::string text = run("pdftotext '" + pdf.string() + "' -");
   EXPECT_NE(text.find("Agent Harrow met"), std::string::npos) << text;
   EXPECT_NE(text.find("at dawn"), std::string::npos) << text;
@@ -59,13 +42,7 @@ TEST(Redaction, ARedactedBlockPrintsItsWordsAndABarInsteadOfTheHiddenOnes) {
   EXPECT_EQ(text.find("\xE2\x96\x88"), std::string::npos) << "the hidden characters are no glyphs";
 
   // The card's page rendered in grey: some row holds a long run of black pixels, the bar.
-  std::string page;
-  int page_number = 0;
-  for (int p = 1; p <= static_cast<int>(exported->pages.size()) && page_number == 0; ++p) {
-    if (run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf.string() + "' -")
-            .find("Agent Harrow") != std::string::npos)
-      page_number = p;
-  }
+  const int page_number = printed.page_with("Agent Harrow");
   ASSERT_GT(page_number, 0);
   std::string pgm = run("pdftoppm -gray -r 72 -f " + std::to_string(page_number) + " -l " +
                         std::to_string(page_number) + " '" + pdf.string() + "'");
@@ -85,7 +62,6 @@ TEST(Redaction, ARedactedBlockPrintsItsWordsAndABarInsteadOfTheHiddenOnes) {
     bar_rows += longest > 30;
   }
   EXPECT_GE(bar_rows, 5u);
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 // Story blocks in print: every kind sets its words inside its card (pdftotext finds them), the
 // card parts carry the settings their roles ask for, and the PDF stays sound (qpdf, pdftoppm).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 #include "src/domain/print/blocks/block_labels.hpp"
 #include "src/domain/print/blocks/card_parts.hpp"
 #include "src/domain/print/blocks/story_palette.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
-#include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -174,25 +172,12 @@ std::string flattened(const std::string& text) {
 }
 
 TEST(StoryCards, EveryKindPrintsItsWordsInAValidPdf) {
-  const fs::path root = fs::temp_directory_path() / ("sorvel-story-cards-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "book" / "assets");
-  test_support::NovelShape shape;
-  shape.chapters = 1;
-  shape.words = 200;
-  shape.pictures = false;
-  auto book = test_support::generated_novel(shape);
   const auto cases = one_block_of_each_kind();
-  for (auto& section : book.sections) {
-    if (auto* chapter = std::get_if<model::Chapter>(&section)) {
-      for (auto it = cases.rbegin(); it != cases.rend(); ++it) chapter->nodes.insert(chapter->nodes.begin(), it->block);
-      break;
-    }
-  }
-  auto exported = run_pdf_export({book, root / "book"});
-  ASSERT_TRUE(exported) << exported.error();
-  const fs::path pdf = root / "cards.pdf";
-  std::ofstream(pdf, std::ios::binary) << exported->bytes;
+  std::vector<model::ContentNode> blocks;
+  for (const auto& kind : cases) blocks.push_back(kind.block);
+  const test_support::PrintedBlocks printed("story-cards", blocks);
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const fs::path& pdf = printed.pdf;
 
   const std::string text = flattened(run("pdftotext '" + pdf.string() + "' -"));
   for (const auto& kind : cases) {
@@ -206,7 +191,6 @@ TEST(StoryCards, EveryKindPrintsItsWordsInAValidPdf) {
   EXPECT_NE(run("qpdf --check '" + pdf.string() + "'").find("No syntax or stream encoding errors"),
             std::string::npos);
   EXPECT_EQ(run("pdftoppm -r 30 -f 1 -l 3 -gray '" + pdf.string() + "' | head -c 2"), "P5");
-  fs::remove_all(root);
 }
 
 TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {

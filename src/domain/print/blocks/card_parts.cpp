@@ -5,7 +5,9 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/print/blocks/block_labels.hpp"
+#include "src/domain/print/blocks/block_presets.hpp"
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 
 namespace sorvel::print {
@@ -58,6 +60,16 @@ class PartList {
   }
   void gap() { gap_ = true; }
   void unframed() { layout_.framed = false; }
+  CardLayout& layout() { return layout_; }
+  // The preset's face, size and inset on every part from `first` on.
+  void apply(const BlockPreset& preset, std::size_t first = 0) {
+    for (std::size_t i = first; i < layout_.parts.size(); ++i) {
+      auto& part = layout_.parts[i];
+      if (preset.italic) part.face |= d::face_italic;
+      part.scale *= preset.size_factor;
+      part.depth += static_cast<std::uint32_t>(preset.inset_em);
+    }
+  }
   CardLayout take() { return std::move(layout_); }
 
  private:
@@ -111,6 +123,7 @@ void add_styled_parts(const model::ContentNode& block, std::string_view language
         depth += 1;
       }
       auto& set = out.runs(text->runs, face);
+      if (role == "message") set.bubble = right ? BubbleSide::right : BubbleSide::left;
       set.alignment = alignment;
       set.scale = scale;
       set.depth = depth;
@@ -120,20 +133,51 @@ void add_styled_parts(const model::ContentNode& block, std::string_view language
 
 }  // namespace
 
-CardLayout story_card_layout(const model::ContentNode& block, std::string_view language) {
+std::string social_initials(std::string_view display_name) {
+  std::string initials;
+  int words = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i < display_name.size() && words < 2;) {
+    const std::size_t start = i;
+    const char32_t c = model::utf::next(display_name, i);
+    if (model::utf::is_white_space(c)) {
+      in_word = false;
+      continue;
+    }
+    if (!in_word) {
+      in_word = true;
+      ++words;
+      initials += d::full_uppercase(display_name.substr(start, i - start));
+    }
+  }
+  return initials;
+}
+
+CardLayout story_card_layout(const model::ContentNode& block, std::string_view language,
+                             const model::StyleProfile* style) {
   PartList out;
   std::visit(
       [&](const auto& b) {
         using T = std::decay_t<decltype(b)>;
         if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
+          const BlockPreset preset = block_style_preset(BlockFamily::epigraph, style).preset;
           out.unframed();
-          out.runs(b.runs, d::face_italic);
+          auto runs = b.runs;
+          if (preset.quote_marks && has_words(runs)) {
+            runs.insert(runs.begin(), plain_run("\u201C"));
+            runs.push_back(plain_run("\u201D"));
+          }
+          auto& body = out.runs(std::move(runs), preset.italic ? d::face_italic : d::face_regular);
+          if (preset.centred) body.alignment = Alignment::centre;
           out.attribution({&b.source, &b.work});
+          for (auto& part : out.layout().parts) part.scale *= preset.size_factor;
+          out.layout().narrow = preset.centred;
         } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
           out.unframed();
           out.lines(b.lines, b.alignment == model::TextAlignment::center ? Alignment::centre
                              : b.alignment == model::TextAlignment::right  ? Alignment::right
                                                                            : Alignment::left);
+          out.apply(block_style_preset(BlockFamily::verse, style).preset);
           out.attribution({&b.attribution});
         } else if constexpr (std::is_same_v<T, model::SongBlock>) {
           out.unframed();
@@ -197,6 +241,23 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
           }
         } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
           out.text(b.caption, d::face_italic);
+        } else if constexpr (std::is_same_v<T, model::SocialPostBlock>) {
+          // The name, handle and timestamp go to the header; the rest of the post as parts.
+          auto rest = b;
+          SocialHeader header;
+          header.name = std::string(model::utf::trim(b.display_name.value_or("")));
+          header.handle = std::string(model::utf::trim(b.handle.value_or("")));
+          header.timestamp = std::string(model::utf::trim(b.timestamp.value_or("")));
+          header.initials = social_initials(header.name);
+          rest.display_name = rest.handle = rest.timestamp = std::nullopt;
+          add_styled_parts(model::ContentNode(std::move(rest)), language, out);
+          if (!header.name.empty() || !header.handle.empty() || !header.timestamp.empty())
+            out.layout().social_header = std::move(header);
+        } else if constexpr (std::is_same_v<T, model::LetterBlock>) {
+          const BlockPreset preset = block_style_preset(BlockFamily::letter, style).preset;
+          add_styled_parts(block, language, out);
+          out.apply(preset);
+          out.layout().bordered = preset.ruled;
         } else {
           add_styled_parts(block, language, out);
         }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,10 @@
 
 namespace sorvel::print {
 
+// A conversation's message sits in a speech bubble: the others' on the left, the protagonist's on
+// the right.
+enum class BubbleSide : std::uint8_t { none, left, right };
+
 struct CardPart {
   std::vector<model::TextRun> runs;
   std::uint8_t face = domain::face_regular;  // added to the runs' own marks
@@ -19,15 +25,34 @@ struct CardPart {
   std::uint32_t depth = 0;  // indent steps (replies, nested comments)
   float scale = 1;          // relative to the card's text size
   bool space_before = false;  // a gap before the part (a new entry, a new message)
+  BubbleSide bubble = BubbleSide::none;
+};
+
+// A social post's header: the avatar circle with the initials, the display name with the handle
+// below it, and the timestamp in a column on the right. The card drawer sets it as one row when
+// it fits, else stacked as lines.
+struct SocialHeader {
+  std::string initials;
+  std::string name;
+  std::string handle;
+  std::string timestamp;
 };
 
 struct CardLayout {
   std::vector<CardPart> parts;
   bool framed = true;  // epigraphs, verse and songs stand unframed, set off by space alone
+  bool bordered = true;  // a framed card's outline (a letter's "plain" preset has none)
+  bool narrow = false;   // centred on a measure narrower than the text (a centred epigraph)
+  std::optional<SocialHeader> social_header;  // before the parts
 };
+
+// The upper-case first characters of the first two words ("Ada  van Loon" gives "AV").
+std::string social_initials(std::string_view display_name);
 
 // The parts in reading order; blank texts give no part. Redacted text arrives already blacked
 // out (U+2588 per hidden character).
-CardLayout story_card_layout(const model::ContentNode& block, std::string_view language);
+// Epigraphs, verse and letters follow the style's block presets (no style: the defaults).
+CardLayout story_card_layout(const model::ContentNode& block, std::string_view language,
+                             const model::StyleProfile* style = nullptr);
 
 }  // namespace sorvel::print

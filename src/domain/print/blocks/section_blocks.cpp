@@ -4,6 +4,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
+#include "src/domain/print/blocks/block_presets.hpp"
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/story_cards.hpp"
@@ -122,9 +123,12 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
 void draw_quote(Composition& composition, const std::vector<model::TextRun>& runs,
                 const std::optional<std::string>& attribution) {
   auto& context = *composition.context;
+  const BlockPreset preset = block_style_preset(BlockFamily::quote, &composition.style).preset;
   auto style = body_style(composition, std::nullopt);
   style.left_indent_mm = style.right_indent_mm = em_mm(composition, 2);
-  style.size_pt *= 0.95f;
+  style.left_indent_mm += em_mm(composition, preset.inset_em);
+  style.size_pt *= 0.95f * preset.size_factor;
+  if (preset.italic) style.base_face = d::face_italic;
   move_down(context, em_mm(composition, 0.5f));
   auto services = composition.paragraph_services();
   place_paragraph(context, services, runs, style);

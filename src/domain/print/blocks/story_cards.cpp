@@ -1,6 +1,11 @@
 #include "src/domain/print/blocks/story_cards.hpp"
 
+#include <algorithm>
+
+#include "model/story/utf.hpp"
+
 #include "src/domain/print/blocks/card_parts.hpp"
+#include "src/domain/print/blocks/card_shapes.hpp"
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
@@ -17,6 +22,8 @@ namespace pw = sorvel::pdfwriter;
 namespace {
 
 constexpr float kPadMm = 3.0f;
+// Where a line's baseline lies below its top, as a share of the line height.
+constexpr float kAscent = 0.72f;
 constexpr std::string_view kFullBlock = "\xE2\x96\x88";
 
 // A part as it will be set: through the paragraph breaker with its marks, or, when it holds
@@ -57,93 +64,303 @@ CardColours card_colours(const std::optional<d::StoryBlockPalette>& palette) {
   return colours;
 }
 
-void draw_frame(PdfWriterContext& context, const CardColours& colours, float left, float top, float width,
-                float height) {
-  set_fill_color(context, colours.paper);
-  draw_filled_rect(context, left, top - height, width, height);
-  set_fill_color(context, context.default_color);
+// Where a card stands across the measure and how far its text keeps from its edges. Cards fill
+// the measure; a social post is as wide as its variant's screen, centred.
+struct CardGeometry {
+  float offset = 0;  // from the left margin
+  float width = 0;
+  float pad = 0;
+  float corner = 0;  // radius; 0 for square corners
+};
+
+constexpr float kPostWidthMm = 103.71667f;
+constexpr float kStoryWidthMm = 69.85f;
+
+bool is_variant(const model::OptionalText& variant, std::string_view word) { return variant && *variant == word; }
+
+CardGeometry card_geometry(const Composition& composition, const model::ContentNode& block, bool framed) {
+  const float measure = composition.context->content_width_mm();
+  if (const auto* post = std::get_if<model::SocialPostBlock>(&block); post && framed) {
+    CardGeometry g;
+    g.width = std::min(is_variant(post->variant, "story") ? kStoryWidthMm : kPostWidthMm, measure);
+    g.offset = (measure - g.width) / 2;
+    g.pad = std::max(2.0f, std::min(0.12f * g.width, em_mm(composition, 1)));
+    g.corner = 0.5f * g.pad;
+    return g;
+  }
+  return {0, measure, framed ? kPadMm : 0.0f, 0};
+}
+
+void draw_frame(PdfWriterContext& context, const CardColours& colours, const CardGeometry& g, float top,
+                float height, bool bordered) {
+  const float left = context.margin_left_mm + g.offset;
   auto& layer = context.current_layer();
+  pw::layer_set_color(layer, pw::PaintTarget::fill, colours.paper);
   pw::layer_set_color(layer, pw::PaintTarget::outline, colours.border);
   pw::layer_add_operation(layer, "w", {pw::PdfObject(0.5)});
-  pw::layer_add_polygon(layer,
-                        {{{left * pt_per_mm, (top - height) * pt_per_mm},
-                          {(left + width) * pt_per_mm, (top - height) * pt_per_mm},
-                          {(left + width) * pt_per_mm, top * pt_per_mm},
-                          {left * pt_per_mm, top * pt_per_mm}}},
-                        pw::PaintMode::stroke, pw::WindingRule::non_zero);
+  pw::layer_add_polygon(layer, {rounded_rect_polygon(left, top - height, g.width, height, {g.corner, g.corner, g.corner, g.corner})},
+                        bordered ? pw::PaintMode::fill_and_stroke : pw::PaintMode::fill, pw::WindingRule::non_zero);
   pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
-  if (records_risks(context))
+  set_fill_color(context, context.default_color);
+  if (bordered && records_risks(context))
     domain::record_hairline(*context.risk_recorder, domain::kCardBorder, 0.5, context.page_count);
+}
+
+// The timestamp's lines for the right column of a header row, greedily filled to the width.
+std::vector<std::string> wrap_words(const PdfWriterContext& context, std::string_view text, float size_pt,
+                                    float width) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    if (end == i) break;
+    const std::string word(text.substr(i, end - i));
+    if (!lines.empty() && measure_text_width(context, {}, lines.back() + " " + word, 0, size_pt) <= width) {
+      lines.back() += " " + word;
+    } else {
+      lines.push_back(word);
+    }
+    i = end;
+  }
+  return lines;
+}
+
+// The header as one row (avatar, name over handle, timestamp on the right) when the names fit
+// beside the avatar and the timestamp is short; otherwise stacked as lines before the parts.
+struct HeaderRow {
+  std::vector<std::string> timestamp_lines;
+  float height = 0;
+};
+
+std::optional<HeaderRow> header_row(const PdfWriterContext& context, const SocialHeader& header, float size,
+                                    float inner, float pad) {
+  if (header.name.empty() && header.handle.empty()) return std::nullopt;
+  const float column = 0.32f * inner;
+  const float room = std::max(1.0f, inner - 2 * pad - 1.5f * pad - column);
+  if (measure_text_width(context, {}, header.name, d::face_bold, 0.8f * size) > room) return std::nullopt;
+  if (measure_text_width(context, {}, header.handle, d::face_regular, 0.65f * size) > room) return std::nullopt;
+  if (model::utf::character_count(header.timestamp) > 40) return std::nullopt;
+  HeaderRow row;
+  row.timestamp_lines = wrap_words(context, header.timestamp, 0.6f * size, column);
+  for (const auto& word : row.timestamp_lines) {
+    if (word.find(' ') == std::string::npos && measure_text_width(context, {}, word, 0, 0.6f * size) > column)
+      return std::nullopt;
+  }
+  row.height = std::max({static_cast<float>(row.timestamp_lines.size()) * context.line_height(0.6f * size),
+                         context.line_height(0.65f * size) + context.line_height(0.8f * size), 2 * pad});
+  return row;
+}
+
+void draw_header_row(PdfWriterContext& context, const SocialHeader& header, const HeaderRow& row, float size,
+                     float x0, float inner, float pad, const pw::RgbColor& avatar) {
+  const float top = context.cursor_y_mm;
+  auto& layer = context.current_layer();
+  pw::layer_add_operation(layer, "w", {pw::PdfObject(0.6)});
+  pw::layer_set_color(layer, pw::PaintTarget::outline, avatar);
+  pw::layer_add_polygon(layer, {circle_polygon(x0 + pad, top - pad, pad)}, pw::PaintMode::stroke,
+                        pw::WindingRule::non_zero);
+  pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
+  const float initials = measure_text_width(context, {}, header.initials, d::face_bold, 0.65f * size);
+  draw_text_at(context, header.initials, 0.65f * size, d::face_bold, {}, x0 + pad - initials / 2,
+               top - 0.62f * 2 * pad);
+  const float name_line = context.line_height(0.8f * size);
+  const float name_x = x0 + 2.5f * pad;
+  draw_text_at(context, header.name, 0.8f * size, d::face_bold, {}, name_x, top - 0.72f * name_line);
+  draw_text_at(context, header.handle, 0.65f * size, d::face_regular, {}, name_x, top - 0.72f * name_line - name_line);
+  const float stamp_line = context.line_height(0.6f * size);
+  float baseline = top - 0.72f * stamp_line;
+  for (const auto& line : row.timestamp_lines) {
+    const float width = measure_text_width(context, {}, line, d::face_regular, 0.6f * size);
+    draw_text_at(context, line, 0.6f * size, d::face_regular, {}, x0 + inner - width, baseline);
+    baseline -= stamp_line;
+  }
+  context.cursor_y_mm = top - row.height;
+}
+
+// A story post's three progress bars across the top of its card.
+void draw_story_bars(PdfWriterContext& context, const pw::RgbColor& accent, float x0, float inner) {
+  const float bar = (inner - 2 * 1.5f) / 3;
+  set_fill_color(context, accent);
+  for (int i = 0; i < 3; ++i) {
+    draw_filled_rect(context, x0 + static_cast<float>(i) * (bar + 1.5f), context.cursor_y_mm - 0.8f, bar, 0.4f);
+  }
+}
+
+// The bubbles of a text conversation, from its edge and fill words.
+struct BubbleLook {
+  BubbleEdge edge = BubbleEdge::bubbles;
+  bool clear = false;
+  const model::TextConversation* conversation = nullptr;
+};
+
+MessageBubble bubble_for(const BubbleLook& look, BubbleSide side) {
+  MessageBubble bubble;
+  bubble.right = side == BubbleSide::right;
+  bubble.edge = look.edge;
+  bubble.clear = look.clear;
+  bubble.radius = 2.0f;
+  bubble.tail_radius = 0.8f;
+  bubble.colour = conversation_bubble_colour(
+      bubble.right ? look.conversation->protagonist_bubble_color : look.conversation->other_bubble_color, bubble.right);
+  return bubble;
 }
 
 }  // namespace
 
 void draw_story_card(Composition& composition, const model::ContentNode& block) {
   auto& context = *composition.context;
-  const CardLayout layout = story_card_layout(block, composition.book.metadata.language);
-  if (layout.parts.empty()) return;
+  CardLayout layout = story_card_layout(block, composition.book.metadata.language, &composition.style);
+  if (layout.parts.empty() && !layout.social_header) return;
   auto services = composition.paragraph_services();
   const float size = context.base_size_pt() * (layout.framed ? 0.92f : 0.95f);
-  const float pad = layout.framed ? kPadMm : 0.0f;
-  const float side = layout.framed ? pad : em_mm(composition, 2);
+  const CardGeometry g = card_geometry(composition, block, layout.framed);
+  const float pad = g.pad;
+  const float inner = std::max(1.0f, g.width - 2 * pad);
+  // A centred epigraph stands on two thirds of the measure.
+  const float side = layout.framed   ? g.offset + pad
+                     : layout.narrow ? std::max(em_mm(composition, 2), context.content_width_mm() / 6)
+                                     : em_mm(composition, 2);
   const float gap = context.line_height(size) * 0.4f;
   const auto palette = story_block_palette(block, composition.style.story_blocks);
   const CardColours colours = card_colours(palette);
 
+  const auto* post = std::get_if<model::SocialPostBlock>(&block);
+  BubbleLook bubbles;
+  if (const auto* conversation = std::get_if<model::TextConversation>(&block)) {
+    bubbles.conversation = conversation;
+    bubbles.edge = bubble_edge_from_word(conversation->edge ? conversation->edge : conversation->style);
+    bubbles.clear = conversation->bubble_fill == std::optional<std::string>("clear");
+  }
+  // A bubble holds its message on 0.88 of the inner width, its edge 0.55 × pad out from the text.
+  const float bubble_margin = 0.55f * pad;
+  const float bubble_text = std::max(1.0f, 0.88f * inner - 2 * bubble_margin);
+
+  std::optional<HeaderRow> row;
+  float header_height = 0;
+  if (layout.social_header) {
+    const auto& header = *layout.social_header;
+    row = header_row(context, header, size, inner, pad);
+    if (row) {
+      header_height = row->height;
+    } else {
+      // Stacked: the name, the handle and the timestamp as lines of their own.
+      std::vector<CardPart> stacked;
+      auto add = [&](const std::string& text, std::uint8_t face, float scale) {
+        if (text.empty()) return;
+        auto& part = stacked.emplace_back();
+        part.runs = {plain_run(text)};
+        part.face = face;
+        part.scale = scale;
+      };
+      add(header.name, d::face_bold, 0.9f);
+      add(header.handle, d::face_regular, 0.75f);
+      add(header.timestamp, d::face_regular, 0.75f);
+      if (!layout.parts.empty()) layout.parts.front().space_before = true;
+      layout.parts.insert(layout.parts.begin(), stacked.begin(), stacked.end());
+    }
+  }
+  if (row) header_height += 0.6f * pad;
+  const bool story_bars = post && is_variant(post->variant, "story");
+  if (story_bars) header_height += 2.5f;
+
   std::vector<PreparedPart> prepared;
-  float height = 2 * pad;
+  float height = 2 * pad + header_height;
   for (const auto& part : layout.parts) {
     auto& p = prepared.emplace_back();
     p.part = &part;
     p.style.size_pt = size * part.scale;
     p.style.left_indent_mm = side + em_mm(composition, static_cast<float>(part.depth));
     p.style.right_indent_mm = side;
+    if (bubbles.conversation && part.bubble != BubbleSide::none) {
+      (part.bubble == BubbleSide::right ? p.style.left_indent_mm : p.style.right_indent_mm) += inner - bubble_text;
+    }
     p.style.alignment = part.alignment;
     p.style.base_face = part.face;
     if (palette && palette->typeface == "mono") p.style.slot = {d::TextSlot::Kind::monospace, 0, {}};
     if (holds_redaction(part)) {
-      const float inner = context.content_width_mm() - p.style.left_indent_mm - p.style.right_indent_mm;
+      const float measure = context.content_width_mm() - p.style.left_indent_mm - p.style.right_indent_mm;
       const std::string text = joined_text(part.runs);
       if (context.font_table) {
         p.redacted_lines = fonts::wrap_text_to_width(*context.font_table, text, p.style.size_pt,
                                                      static_cast<fonts::FaceStyle>(part.face),
-                                                     {fonts::SlotKind::Body, 0, 0}, inner, false, 0);
+                                                     {fonts::SlotKind::Body, 0, 0}, measure, false, 0);
       }
       if (p.redacted_lines.empty()) p.redacted_lines.push_back(text);
       p.height = context.line_height(p.style.size_pt) * static_cast<float>(p.redacted_lines.size());
     } else {
       p.height = paragraph_height(context, services, part.runs, p.style);
     }
+    if (bubbles.conversation && part.bubble != BubbleSide::none) p.height += 2 * 0.45f * pad;
     height += p.height + (part.space_before ? gap : 0.0f);
   }
 
-  context.cursor_y_mm -= em_mm(composition, 0.6f);
+  // The flow's cursor is the baseline of its next line; the card works from its top edge, 0.6 em
+  // below the descenders of the line before it, and gives the flow back the same way.
+  const float flow_ascent = kAscent * context.line_height(context.base_size_pt());
+  if (!at_page_top(context)) context.cursor_y_mm += flow_ascent - em_mm(composition, 0.6f);
   const float page_text = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
   if (!line_fits(context, height) && height <= page_text) start_new_page(context);
   // A card that fits its page gets its tint and border; a longer one continues over the next
   // pages as plain text.
   const bool framed = layout.framed && line_fits(context, height);
+  const float x0 = context.margin_left_mm + g.offset + pad;
+  // The palette's ink on the card's paper; a card without its paper keeps the page's ink.
+  const pw::RgbColor ink = framed && colours.ink ? *colours.ink : context.default_color;
   if (framed) {
-    draw_frame(context, colours, context.margin_left_mm, context.cursor_y_mm, context.content_width_mm(), height);
+    // Only a plain post shows its outline among the social variants.
+    const bool bordered = layout.bordered && (!post || !post->variant || is_variant(post->variant, "post"));
+    draw_frame(context, colours, g, context.cursor_y_mm, height, bordered);
     if (colours.ink) set_fill_color(context, *colours.ink);
   }
   context.cursor_y_mm -= pad;
+  if (story_bars && framed) {
+    draw_story_bars(context, colours.border, x0, inner);
+    set_fill_color(context, ink);
+  }
+  if (story_bars) context.cursor_y_mm -= 2.5f;
+  if (row) {
+    if (!line_fits(context, row->height)) start_new_page(context);
+    const bool accent_avatar = post && (is_variant(post->variant, "quote") || is_variant(post->variant, "postcard"));
+    draw_header_row(context, *layout.social_header, *row, size, x0, inner, pad,
+                    accent_avatar && framed ? colours.border : ink);
+  }
+  if (row) context.cursor_y_mm -= 0.6f * pad;
   for (const auto& p : prepared) {
     if (p.part->space_before) context.cursor_y_mm -= gap;
-    if (p.redacted_lines.empty()) {
-      place_paragraph(context, services, p.part->runs, p.style);
-      continue;
+    const bool in_bubble = framed && bubbles.conversation && p.part->bubble != BubbleSide::none;
+    if (in_bubble) {
+      MessageBubble bubble = bubble_for(bubbles, p.part->bubble);
+      bubble.x = context.margin_left_mm + p.style.left_indent_mm - bubble_margin;
+      bubble.width = bubble_text + 2 * bubble_margin;
+      bubble.height = p.height;
+      bubble.y = context.cursor_y_mm - p.height;
+      draw_message_bubble(context, bubble);
+      set_fill_color(context, bubble_is_filled(bubble) && bubble.edge != BubbleEdge::minimal ? ink_on_bubble(bubble.colour) : ink);
+      context.cursor_y_mm -= 0.45f * pad;
     }
-    const float line = context.line_height(p.style.size_pt);
-    for (const auto& text : p.redacted_lines) {
-      if (!line_fits(context, line)) start_new_page(context);
-      draw_redacted_text_at(context, text, p.style.size_pt, p.part->face, {},
-                            context.margin_left_mm + p.style.left_indent_mm, context.cursor_y_mm - line * 0.8f);
-      context.cursor_y_mm -= line;
+    if (p.redacted_lines.empty()) {
+      // The paragraph sets its first baseline at the cursor: one ascent below the part's top.
+      const float ascent = kAscent * context.line_height(p.style.size_pt);
+      context.cursor_y_mm -= ascent;
+      place_paragraph(context, services, p.part->runs, p.style);
+      context.cursor_y_mm += ascent;
+    } else {
+      const float line = context.line_height(p.style.size_pt);
+      for (const auto& text : p.redacted_lines) {
+        if (!line_fits(context, line)) start_new_page(context);
+        draw_redacted_text_at(context, text, p.style.size_pt, p.part->face, {},
+                              context.margin_left_mm + p.style.left_indent_mm, context.cursor_y_mm - line * 0.8f);
+        context.cursor_y_mm -= line;
+      }
+    }
+    if (in_bubble) {
+      context.cursor_y_mm -= 0.45f * pad;
+      set_fill_color(context, ink);
     }
   }
   if (framed && colours.ink) set_fill_color(context, context.default_color);
-  context.cursor_y_mm -= pad + em_mm(composition, 0.6f);
+  context.cursor_y_mm -= pad + em_mm(composition, 0.6f) + flow_ascent;
   if (!line_fits(context, 0)) start_new_page(context);
 }
 

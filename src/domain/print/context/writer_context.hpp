@@ -56,6 +56,16 @@ struct QueuedNote {
   float height_mm = 0;
 };
 
+// Text set in columns side by side (the index): a page break moves to the next column first.
+struct ColumnFlow {
+  std::uint32_t count = 1;  // 1: the full measure
+  std::uint32_t current = 0;
+  float gap_mm = 0;
+  float width_mm = 0;
+  float top_mm = 0;     // where the columns start on the current page
+  float lowest_mm = 0;  // the lowest cursor a finished column on this page reached
+};
+
 struct PdfWriterContext {
   // Geometry.
   float page_width_mm = 0;
@@ -114,10 +124,15 @@ struct PdfWriterContext {
   domain::PrintRiskCollector* risk_recorder = nullptr;
   domain::PageScoreCollector* score_recorder = nullptr;
 
+  ColumnFlow columns;
+
   // Draws the furniture and queued notes of the page being finished; set by the builder.
   std::function<void(PdfWriterContext&)> page_finisher;
 
-  float content_width_mm() const { return page_width_mm - margin_inner_mm - margin_outer_mm; }
+  // The measure: the page's text width, or one column's while columns are set.
+  float content_width_mm() const {
+    return columns.count > 1 ? columns.width_mm : page_width_mm - margin_inner_mm - margin_outer_mm;
+  }
   float base_size_pt() const;
   float line_height_multiplier() const;
   // The height of one line of the size: 0.35277778 × size × line-height multiplier × line scale.
@@ -139,6 +154,10 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
 
 // Finishes the current page (colour, furniture, notes) and opens the next.
 void start_new_page(PdfWriterContext& context);
+// Columns from the cursor down; the measure narrows to one column. end_columns returns to the
+// full measure below the lowest column of the page.
+void begin_columns(PdfWriterContext& context, std::uint32_t count, float gap_mm);
+void end_columns(PdfWriterContext& context);
 // Draws the furniture of the last page; call once when the composition ends.
 void finish_last_page(PdfWriterContext& context);
 

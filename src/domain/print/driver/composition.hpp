@@ -60,6 +60,7 @@ struct Composition {
   // Pictures reworked for print (flattened, faded, tinted), by what they were made from.
   std::map<std::string, PlacedPicture> reworked_pictures;
   bool watermark = false;
+  std::uint32_t index_columns = 2;  // the apparatus's setting for the generated index
   const std::atomic<bool>* superseded = nullptr;
 
   LineBreakCache* line_breaks = nullptr;

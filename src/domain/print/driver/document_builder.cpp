@@ -135,6 +135,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   composition.known_facts = request.known_facts;
   composition.verification_link = request.verification_link;
   composition.watermark = request.watermark;
+  composition.index_columns = request.index_columns;
   composition.superseded = request.superseded;
   composition.line_breaks = request.line_breaks;
   collect_footnotes(book.sections, composition.footnote_texts);

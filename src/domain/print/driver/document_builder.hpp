@@ -24,6 +24,7 @@ struct BuildRequest {
   std::optional<std::string> verification_link;
   LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
   bool draft = false;                     // a pass whose document is only measured, never saved
+  std::uint32_t index_columns = 2;
 };
 
 struct BuiltDocument {

@@ -89,8 +89,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     ++result.passes;
     const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
     // A pass without any page facts is never the last: it only measures.
-    auto built = build_pdf_document(BuildRequest{book, request.project, request.watermark, known, flag, pictures,
-                                                 link, &line_breaks, !known.has_value()});
+    BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
+                       link, &line_breaks, !known.has_value()};
+    if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
+    auto built = build_pdf_document(build);
     if (apparatus) remove_print_back_matter(*apparatus, appended);
     if (!built) return built;
     built->facts.chapter_ranges =

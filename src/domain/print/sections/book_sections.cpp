@@ -296,8 +296,11 @@ class SectionComposer {
     } else if (back.role == "index") {
       options.ragged = true;
       options.size_scale = 0.9f;
+      begin_columns(context_, std::clamp<std::uint32_t>(c_.index_columns, 1, 4), em_mm(c_, 1.5f));
     }
-    return draw_section_blocks(c_, back.nodes, options);
+    auto drawn = draw_section_blocks(c_, back.nodes, options);
+    end_columns(context_);
+    return drawn;
   }
 
   void endnotes() {

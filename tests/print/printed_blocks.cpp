@@ -1,0 +1,60 @@
+#include "tests/print/printed_blocks.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::test_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+model::Book book_with(const std::vector<model::ContentNode>& blocks, const std::function<void(model::Book&)>& adjust) {
+  NovelShape shape;
+  shape.chapters = 1;
+  shape.words = 200;
+  shape.pictures = false;
+  auto book = generated_novel(shape);
+  for (auto& section : book.sections) {
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+      chapter->nodes.insert(chapter->nodes.begin(), blocks.begin(), blocks.end());
+      break;
+    }
+  }
+  if (adjust) adjust(book);
+  return book;
+}
+
+}  // namespace
+
+PrintedBlocks::PrintedBlocks(const std::string& tag, const std::vector<model::ContentNode>& blocks,
+                             const std::function<void(model::Book&)>& adjust)
+    : root(fs::temp_directory_path() / ("sorvel-" + tag + "-" + std::to_string(::getpid()))),
+      pdf(root / (tag + ".pdf")),
+      exported(make_error(std::string("not exported"))) {
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  exported = print::run_pdf_export({book_with(blocks, adjust), root / "book"});
+  if (exported) std::ofstream(pdf, std::ios::binary) << exported->bytes;
+}
+
+PrintedBlocks::~PrintedBlocks() {
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+int PrintedBlocks::page_with(const std::string& words) const {
+  if (!exported) return 0;
+  for (int p = 1; p <= static_cast<int>(exported->pages.size()); ++p) {
+    const std::string page = std::to_string(p);
+    if (run("pdftotext -f " + page + " -l " + page + " '" + pdf.string() + "' -").find(words) != std::string::npos)
+      return p;
+  }
+  return 0;
+}
+
+}  // namespace sorvel::test_support

@@ -1,0 +1,30 @@
+// The print tests' usual setup: a short generated novel with the blocks under test at the start
+// of its first chapter, exported to PDF in a temporary folder of its own (gone with the value).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+
+namespace sorvel::test_support {
+
+struct PrintedBlocks {
+  // `adjust` may change the book before it is exported (its style, its settings).
+  PrintedBlocks(const std::string& tag, const std::vector<model::ContentNode>& blocks,
+                const std::function<void(model::Book&)>& adjust = {});
+  ~PrintedBlocks();
+  PrintedBlocks(const PrintedBlocks&) = delete;
+  PrintedBlocks& operator=(const PrintedBlocks&) = delete;
+
+  std::filesystem::path root;
+  std::filesystem::path pdf;  // written when the export succeeded
+  Result<print::PdfExportResult> exported;
+
+  // The first page (from 1) whose text holds the words; 0 when none does.
+  int page_with(const std::string& words) const;
+};
+
+}  // namespace sorvel::test_support

@@ -8,8 +8,11 @@ import { editRuns } from "../../frontend/src/room/runs.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
 import { schema } from "../../frontend/src/room/schema.js";
 import { EditorState, TextSelection } from "prosemirror-state";
-import { flatten, moveSection } from "../../frontend/src/room/outline.js";
+import { blocksText, flatten, moveSection } from "../../frontend/src/room/outline.js";
 import { PendingSections } from "../../frontend/src/room/pending_sections.js";
+import { moveWindow } from "../../frontend/src/room/chapter_window.js";
+import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find.js";
+import { history, undo } from "prosemirror-history";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -131,4 +134,82 @@ test("sections left out of an outline arrive from the held book, or from the fil
   assert.equal(await pending.loadAll((fn) => setTimeout(fn, 0)), false);
   assert.match(pending.error, /^The rest of the book could not be read: The book file changed/);
   assert.equal(pending.size, unloaded.length);
+});
+
+// A long chapter of the fixture's prose and cards, each block with an identifier of its own.
+function longChapter(n) {
+  const kinds = allBlocks.filter((b) => b.kind === "paragraph" || b.kind === "Letter");
+  return Array.from({ length: n }, (_, i) => ({ ...kinds[i % kinds.length], id: `b${i}` }));
+}
+
+test("a long chapter's window moves over it and leaves every block it did not change as it was", () => {
+  const chapter = longChapter(50);
+  let state = EditorState.create({ doc: docFromBlocks(chapter.slice(0, 10)), plugins: [history()] });
+  let before = [], after = chapter.slice(10);
+  const move = (start, end) => {
+    const moved = moveWindow(state, before, after, start, end);
+    state = state.apply(moved.tr);
+    ({ before, after } = moved);
+    assert.equal(moved.tr.getMeta("addToHistory"), false);
+  };
+  const whole = () => [...before, ...blocksFromDoc(state.doc), ...after];
+  // Down by overlapping steps, a jump, back up, and past both ends.
+  for (const [start, end] of [[5, 15], [12, 22], [40, 50], [3, 13], [0, 10], [45, 90], [-5, 3]]) {
+    move(start, end);
+    const from = Math.max(0, Math.min(start, 49));
+    assert.equal(before.length, from, `${start}..${end}`);
+    assert.equal(state.doc.childCount, Math.min(end, 50) - from);
+    whole().forEach((b, i) => assert.equal(b, chapter[i], `${start}..${end}: block ${i}`));
+  }
+  // Typed into a block that then leaves the window: its record holds the edit. The undo history
+  // still reaches an edit in a block that stayed.
+  move(0, 10);
+  const gone = chapter.findIndex((b) => b.kind === "paragraph");
+  const stays = chapter.findIndex((b, i) => i >= 5 && i < 10 && b.kind === "paragraph");
+  assert.ok(gone >= 0 && gone < 3 && stays >= 0, "the fixture has paragraphs where this test types");
+  const endOf = (index) => { let pos = 0; for (let i = 0; i <= index; i++) pos += state.doc.child(i).nodeSize; return pos - 1; };
+  state = state.apply(state.tr.insertText(" one", endOf(gone)));
+  state = state.apply(state.tr.insertText(" five", endOf(stays)));
+  move(3, 13);
+  assert.ok(blocksText([before[gone]]).includes(" one\n"));
+  assert.ok(state.doc.child(stays - 3).textContent.endsWith(" five"));
+  assert.ok(undo(state, (tr) => { state = state.apply(tr); }));
+  assert.ok(!state.doc.child(stays - 3).textContent.endsWith(" five"));
+  assert.ok(blocksText([before[gone]]).includes(" one\n"));
+  assert.deepEqual(whole().map((b) => b.id), chapter.map((b) => b.id));
+});
+
+test("a block split at the window's edge keeps one identifier per block when a half leaves", () => {
+  const chapter = longChapter(20).map((b) => ({ kind: "paragraph", id: b.id, runs: [{ text: `text of ${b.id}` }] }));
+  let state = EditorState.create({ doc: docFromBlocks(chapter.slice(0, 10)) });
+  // Split block 4 in two: both halves carry its record; the first keeps its identifier.
+  const at = state.doc.child(0).nodeSize * 4 + 3;
+  state = state.apply(state.tr.split(at));
+  const moved = moveWindow(state, [], chapter.slice(10), 5, 15);
+  state = state.apply(moved.tr);
+  const ids = [...moved.before, ...blocksFromDoc(state.doc), ...moved.after].map((b) => b.id);
+  assert.equal(new Set(ids).size, ids.length);
+  assert.equal(ids[4], "b4");
+  assert.equal(moved.before[4].runs[0].text, "te");
+  assert.equal(blocksFromDoc(state.doc)[0].runs[0].text, "xt of b4");
+  // The half that stayed holds its new identifier from now on.
+  assert.equal(blocksFromDoc(state.doc)[0].id, ids[5]);
+});
+
+test("find and replace reach the blocks outside the editor's window", () => {
+  const chapter = [
+    { kind: "paragraph", id: "a", runs: [{ text: "The harbour " }, { text: "lights", italic: true }] },
+    { kind: "heading", id: "h", level: 2, text: "Harbour" },
+    { kind: "paragraph", id: "c", runs: [{ text: "No match here." }] },
+  ];
+  assert.equal(matchingBlock(chapter, "HARBOUR"), 0);
+  assert.equal(matchingBlock(chapter.slice(1), "harbour"), 0);
+  assert.equal(matchingBlock(chapter, "absent"), -1);
+  assert.equal(matchingBlock(chapter, ""), -1);
+  const out = replaceInBlocks(chapter, "harbour", "bay");
+  assert.equal(out.count, 2);
+  assert.deepEqual(out.blocks[0].runs, [{ text: "The bay " }, { text: "lights", italic: true }]);
+  assert.equal(out.blocks[1].text, "bay");
+  assert.equal(out.blocks[2], chapter[2]);
+  assert.equal(replaceInBlocks(chapter, "absent", "x").blocks, chapter);
 });

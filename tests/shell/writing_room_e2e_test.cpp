@@ -627,9 +627,9 @@ TEST_F(WritingRoom, SavesAfterTypingStopsKeepsTheTextWhenASaveIsRefusedAndSavesO
   EXPECT_NE(saved.find("Kept through a refused save."), std::string::npos);
 }
 
-// A long chapter shows its first blocks at once and the rest while the author already types:
-// typed into at once and saved, it keeps every block, the unshown ones too.
-TEST_F(WritingRoom, ALongChapterTypedIntoBeforeItIsAllShownKeepsEveryBlock) {
+// A long chapter is edited a window of blocks at a time: typed into at its start and at its end
+// and saved, it keeps every block, those the editor never held too.
+TEST_F(WritingRoom, ALongChapterTypedIntoAtBothEndsKeepsEveryBlock) {
   fs::create_directories(dir_ / "books");
   const fs::path book = project(invoke("create_project", "{\"name\":\"Long Book\",\"parentDir\":\"" +
                                                             (dir_ / "books").string() + "\"}"));
@@ -651,14 +651,20 @@ TEST_F(WritingRoom, ALongChapterTypedIntoBeforeItIsAllShownKeepsEveryBlock) {
 
   open(book, "Long Book");
   type("Begun. ");
+  // The editor holds a window of the chapter: Ctrl+End reaches the chapter's own end, and what is
+  // typed there joins its last paragraph.
+  keys("ctrl+End");
+  type(" Ended.");
   save_and_wait(book_json);
   stop();
   const std::string after_text = slurp(book_json);
   auto after = model::deserialize_book(after_text);
   ASSERT_TRUE(after);
   model::Book expected = *before;
-  auto& first = std::get<model::Paragraph>(std::get<model::Chapter>(expected.sections[0]).nodes[0]);
+  auto& nodes = std::get<model::Chapter>(expected.sections[0]).nodes;
+  auto& first = std::get<model::Paragraph>(nodes.front());
   first.runs[0].text = "Begun. " + first.runs[0].text;
+  std::get<model::Paragraph>(nodes.back()).runs[0].text += " Ended.";
   expected.updated_at = after->updated_at;
   EXPECT_EQ(model::write_book(expected), after_text);
 }

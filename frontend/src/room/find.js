@@ -1,7 +1,9 @@
 // Find and replace in the chapter's text: matches are highlighted; "next" selects the following
 // match, "replace" changes the selected match, "replace all" changes every match in one step.
-import { Plugin, PluginKey, TextSelection } from "prosemirror-state";
+import { EditorState, Plugin, PluginKey, TextSelection } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
+import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
+import { runsText } from "./runs.js";
 
 export const findKey = new PluginKey("find");
 
@@ -39,22 +41,41 @@ export const findPlugin = () => new Plugin({
 
 export function setQuery(view, query) { view.dispatch(view.state.tr.setMeta(findKey, { query })); }
 
-export function findNext(view, query) {
+// Selects the next match after the selection, or with `wrap` the first one; false when there is none.
+export function findNext(view, query, wrap = true) {
   const found = matches(view.state.doc, query);
-  if (!found.length) return false;
-  const after = view.state.selection.to;
-  const next = found.find((m) => m.from >= after && !(m.from === view.state.selection.from && m.to === view.state.selection.to)) || found[0];
+  const { from, to } = view.state.selection;
+  const next = found.find((m) => m.from >= to && !(m.from === from && m.to === to)) || (wrap ? found[0] : null);
+  if (!next) return false;
   view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, next.from, next.to)).scrollIntoView());
   return true;
 }
 
-export function replaceOne(view, query, replacement) {
+// `next` finds the following match (over the whole chapter when the editor holds only part of it).
+export function replaceOne(view, query, replacement, next = findNext) {
   const { from, to } = view.state.selection;
   const hit = matches(view.state.doc, query).find((m) => m.from === from && m.to === to);
-  if (!hit) return findNext(view, query);
+  if (!hit) return next(view, query);
   view.dispatch(view.state.tr.insertText(replacement, from, to));
-  findNext(view, query);
+  next(view, query);
   return true;
+}
+
+// The place in `blocks` of the first whose text holds `query` (in any case), or -1.
+export function matchingBlock(blocks, query) {
+  const needle = query.toLowerCase();
+  return needle ? blocks.findIndex((b) => (b.runs ? runsText(b.runs) : typeof b.text === "string" ? b.text : "").toLowerCase().includes(needle)) : -1;
+}
+
+// Every match replaced in blocks the editor does not hold: the blocks without one come back as
+// the same records.
+export function replaceInBlocks(blocks, query, replacement) {
+  if (!blocks.length || matchingBlock(blocks, query) < 0) return { blocks, count: 0 };
+  const state = EditorState.create({ doc: docFromBlocks(blocks) });
+  const found = matches(state.doc, query);
+  const tr = state.tr;
+  for (const m of found.reverse()) tr.insertText(replacement, m.from, m.to);
+  return { blocks: blocksFromDoc(tr.doc), count: found.length };
 }
 
 export function replaceAll(view, query, replacement) {

@@ -5,8 +5,9 @@ import { NodeSelection, TextSelection } from "prosemirror-state";
 import { toggleMark } from "prosemirror-commands";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./blocks.js";
 import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
+import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { chapterState, chapterView, markKeys } from "./editor.js";
-import { findNext, replaceAll, replaceOne, setQuery } from "./find.js";
+import { findNext, matchingBlock, replaceAll, replaceInBlocks, replaceOne, setQuery } from "./find.js";
 import { PendingSections } from "./pending_sections.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
@@ -23,10 +24,6 @@ const kBinderFirstSlice = 200, kBinderSlice = 1500;
 // typed meanwhile wait no longer than that.
 const kSliceMs = 8;
 const wordCounts = new WeakMap();  // a section's blocks -> its words
-// A long chapter shows its first blocks at once and the others a slice after each painted frame:
-// laying out thousands of paragraphs takes the page seconds.
-const kFirstBlocks = 150, kBlocksPerSlice = 300;
-const showingRest = "sorvel-showing-rest";  // the meta of a transaction that adds blocks not yet shown
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
 // another process, which on a busy machine took seconds.) Work done in slices waits for it,
@@ -155,19 +152,61 @@ export class Room {
 
   buildFindBar() {
     this.findInput = el("input", { "aria-label": "Find", placeholder: "Find", oninput: () => this.view && setQuery(this.view, this.findInput.value),
-      onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); this.view && findNext(this.view, this.findInput.value); } } });
+      onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); this.findInChapter(); } } });
     this.replaceInput = el("input", { "aria-label": "Replace with", placeholder: "Replace with" });
     this.findNote = el("span", { class: "find-note", role: "status" });
     return el("div", { class: "find-bar", hidden: true },
-      this.findInput, el("button", { type: "button", onclick: () => findNext(this.view, this.findInput.value), title: "Next match (Enter)" }, "Next"),
+      this.findInput, el("button", { type: "button", onclick: () => this.findInChapter(), title: "Next match (Enter)" }, "Next"),
       this.replaceInput,
-      el("button", { type: "button", onclick: () => replaceOne(this.view, this.findInput.value, this.replaceInput.value) }, "Replace"),
+      el("button", { type: "button", onclick: () => this.view && replaceOne(this.view, this.findInput.value, this.replaceInput.value,
+        () => this.findInChapter()) }, "Replace"),
       el("button", { type: "button", onclick: () => {
-        const n = replaceAll(this.view, this.findInput.value, this.replaceInput.value);
+        const n = this.replaceAllInChapter(this.findInput.value, this.replaceInput.value);
         this.findNote.textContent = n ? `Replaced ${n}.` : "Nothing found.";
       } }, "Replace all"),
       this.findNote,
       el("button", { type: "button", onclick: () => this.toggleFind(false), title: "Close (Escape)" }, "Close"));
+  }
+
+  // The next match in the whole chapter: after the cursor in the editor's window, then in the
+  // blocks after the window, then from the chapter's start.
+  findInChapter() {
+    const view = this.view, query = this.findInput.value;
+    if (!view) return false;
+    if (!this.scroller) return findNext(view, query);
+    if (findNext(view, query, false)) return true;
+    const kept = this.states.get(this.current);
+    const shown = view.state.doc.childCount;
+    const later = matchingBlock(kept.after, query), earlier = matchingBlock(kept.before, query);
+    const index = later >= 0 ? kept.before.length + shown + later : earlier;
+    if (index < 0) return findNext(view, query);
+    this.scroller.showAround(index);
+    const doc = this.view.state.doc;
+    let pos = 0;
+    for (let i = 0; i < index - kept.before.length; i++) pos += doc.child(i).nodeSize;
+    view.dispatch(view.state.tr.setSelection(TextSelection.near(doc.resolve(pos))));
+    return findNext(view, query);
+  }
+
+  // Replaces every match in the chapter; those outside the editor's window are replaced in their
+  // records (which undo does not reach). Answers how many.
+  replaceAllInChapter(query, replacement) {
+    if (!this.view) return 0;
+    let n = replaceAll(this.view, query, replacement);
+    const kept = this.scroller && this.states.get(this.current);
+    if (!kept) return n;
+    let outside = 0;
+    for (const side of ["before", "after"]) {
+      const out = replaceInBlocks(kept[side], query, replacement);
+      kept[side] = out.blocks;
+      outside += out.count;
+    }
+    if (outside) {
+      kept.flushed = null;  // written into the book on the next flush
+      n += outside;
+      this.changed();
+    }
+    return n;
   }
 
   toggleFind(open) {
@@ -183,6 +222,11 @@ export class Room {
     else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true); }
     else if (mod && e.shiftKey && e.key.toLowerCase() === "n") { e.preventDefault(); this.addSection("chapter"); }
     else if (e.key === "Escape" && !this.findBar.hidden) { e.preventDefault(); this.toggleFind(false); }
+    else if (mod && (e.key === "Home" || e.key === "End") && this.scroller && this.view.dom.contains(e.target)) {
+      // The chapter's own start or end, not the window's: the window goes there first, then the
+      // key moves the cursor as it would.
+      this.scroller.showAround(e.key === "Home" ? 0 : this.scroller.total - 1);
+    }
     else if (mod && e.altKey && /^Digit[1-9]$/.test(e.code) && this.panels[e.code.slice(5) - 1]) {
       e.preventDefault();
       this.showPanel(this.panels[e.code.slice(5) - 1]);
@@ -376,6 +420,8 @@ export class Room {
     if (section === this.current && section) return;
     this.flush();
     this.current = section;
+    this.scroller?.destroy();
+    this.scroller = null;
     this.view?.destroy();
     this.view = null;
     this.editorPlace.replaceChildren();
@@ -391,13 +437,10 @@ export class Room {
     } else if (section && hasText(section)) {
       let kept = this.states.get(section);
       if (!kept) {
+        // A long chapter: the editor holds a window of its blocks, the others wait as records.
         const blocks = section.nodes;
-        const first = blocks.length > 2 * kFirstBlocks ? blocks.slice(0, kFirstBlocks) : blocks;
-        const doc = docFromBlocks(first);
-        // `rest`: the blocks after the document's end, not yet shown.
-        kept = { state: chapterState(doc), flushed: doc, hadBlocks: blocks.length > 0, rest: blocks.slice(first.length) };
-        kept.shown = new Promise((resolve) => { kept.allShown = resolve; });
-        if (!kept.rest.length) kept.allShown();
+        const doc = docFromBlocks(blocks.slice(0, kWindowBlocks));
+        kept = { state: chapterState(doc), flushed: doc, hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks) };
         this.states.set(section, kept);
       }
       this.view = chapterView(this.editorPlace, kept.state, {
@@ -405,12 +448,15 @@ export class Room {
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId) },
         onChange: (state, tr) => {
           kept.state = state;
-          if (tr.docChanged && !tr.getMeta(showingRest)) this.changed();
+          if (tr.docChanged && !tr.getMeta(windowMeta)) this.changed();
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
         },
       });
+      this.scroller = kept.before.length || kept.after.length
+        ? new WindowScroller(this.view, kept, this.editorPlace.closest(".editor-pane")) : null;
+      // Back in a chapter whose window had moved on: where the author was.
+      if (kept.before.length) this.view.dispatch(this.view.state.tr.scrollIntoView());
       this.toolbar.hidden = false;
-      if (kept.rest.length) this.showRest(section, kept);
     } else {
       this.toolbar.hidden = true;
       this.editorPlace.append(el("p", { class: "no-text" }, section ? "This section has no text of its own; its fields are in the inspector." : "This book is empty: add a chapter in the binder."));
@@ -426,30 +472,14 @@ export class Room {
     this.titleBox.replaceChildren(s ? el("h2", { id: "chapter-title" }, `${sectionLabel(s)}: ${sectionTitle(s)}`) : "");
   }
 
-  // Adds the blocks not yet shown to the end of the chapter, a slice after each painted frame,
-  // while the chapter is the one shown; outside the undo history, and not a change to save.
-  showRest(section, kept) {
-    const step = () => {
-      if (this.current !== section || !this.view || this.view.state !== kept.state || !kept.rest.length) return;
-      const slice = kept.rest.slice(0, kBlocksPerSlice);
-      const { state } = this.view;
-      const tr = state.tr.insert(state.doc.content.size, docFromBlocks(slice).content)
-        .setMeta("addToHistory", false).setMeta(showingRest, true);
-      kept.rest = kept.rest.slice(slice.length);
-      this.view.dispatch(tr);
-      if (kept.rest.length) afterPaint(step);
-      else kept.allShown();
-    };
-    afterPaint(step);
-  }
-
   // Writes the open chapter's document into the book when it changed since the last time (with
-  // the blocks not yet shown after it).
+  // the blocks outside the editor's window around it).
   flush() {
     const section = this.current;
     const kept = section && this.states.get(section);
     if (!kept || kept.state.doc === kept.flushed) return;
-    section.nodes = kept.rest.length ? [...blocksFromDoc(kept.state.doc), ...kept.rest]
+    section.nodes = kept.before.length || kept.after.length
+      ? [...kept.before, ...blocksFromDoc(kept.state.doc), ...kept.after]
       : blocksFromDoc(kept.state.doc, kept.hadBlocks);
     kept.flushed = kept.state.doc;
   }
@@ -723,7 +753,7 @@ export class Room {
       const largest = flatten(this.book.sections).filter((e) => hasText(e.section))
         .reduce((a, b) => (b.section.nodes.length > (a?.section.nodes.length ?? -1) ? b : a), null);
       if (largest) this.select(largest.section);
-      await this.states.get(this.current)?.shown;  // typed at its very end
+      this.scroller?.showAround(this.scroller.total - 1);  // typed at its very end
       this.timing = { started, open, read: received - started, keys: [], scripts: [], ...this.startPhases };
       if (this.view) {
         let end = null;

@@ -8,7 +8,7 @@ import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 
 // How many blocks the editor holds at most; a window moves when the view comes within a screen
 // of its edge, to centre on what the author sees.
-export const kWindowBlocks = 200;
+export const kWindowBlocks = 120;
 // The meta of a transaction that only moves the window: outside the undo history, not a change.
 export const windowMeta = "sorvel-window";
 

@@ -763,7 +763,7 @@ export class Room {
       }
       this.showSaved();
       document.addEventListener("keydown", (e) => {
-        const at = e.timeStamp;
+        const at = Math.min(e.timeStamp, performance.now());  // an event stamped by the system clock may read ahead
         const view = this.view;
         if (view) view.dispatchMs = 0;
         // The title is written every 20 keys: a new title is work for the window too.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 
 #include "src/app/managed_states.hpp"
@@ -35,9 +34,6 @@ bool is_white_space(int cp) {
          (cp >= 0x2000 && cp <= 0x200a) || cp == 0x2028 || cp == 0x2029 || cp == 0x202f || cp == 0x205f ||
          cp == 0x3000;
 }
-
-std::mutex ornament_mutex;
-std::optional<std::filesystem::path> ornament_cell;
 
 }  // namespace
 
@@ -84,18 +80,6 @@ void start_application(AppContext& app, const StartupOptions& options) {
 
   // The set-up step's share that needs no window: the typesetter's ornament folder.
   resolve_ornament_folder();
-}
-
-bool set_ornament_folder(std::filesystem::path folder) {
-  std::lock_guard lock(ornament_mutex);
-  if (ornament_cell) return false;
-  ornament_cell = std::move(folder);
-  return true;
-}
-
-std::optional<std::filesystem::path> ornament_folder() {
-  std::lock_guard lock(ornament_mutex);
-  return ornament_cell;
 }
 
 void resolve_ornament_folder() {

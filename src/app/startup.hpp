@@ -9,6 +9,7 @@
 #include <string>
 
 #include "src/app/app_context.hpp"
+#include "src/app/ornament_folder.hpp"
 
 namespace sorvel::app {
 
@@ -33,10 +34,6 @@ bool single_instance_guard_wanted(const std::optional<std::string>& instance_var
 
 // States 1-6, the guard, UpdateState, the plug-ins, the handlers, then the ornament folder.
 void start_application(AppContext& app, const StartupOptions& options);
-
-// The set-once folder of ornaments: the first successful set wins.
-bool set_ornament_folder(std::filesystem::path folder);
-std::optional<std::filesystem::path> ornament_folder();
 
 // Resolves "resources/ornaments" beside the program and fills ornament_folder() when it exists.
 void resolve_ornament_folder();

@@ -125,6 +125,16 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
       object["variant"] = json::Value("story");
     }
     if (id && id->is_string() && id->as_string() == "sb1") object["ornamentAssetId"] = json::Value("img-map");
+    // The style draws its chapter and scene-break ornaments from the built-in set.
+    if (id && id->is_string() && id->as_string() == "sp-classic") {
+      object["chapterOrnamentId"] = json::Value("fleuron");
+      object["chapterOrnamentColor"] = json::Value("#5A3E2B");
+      object["sceneBreakOrnamentId"] = json::Value("asterism");
+    }
+    if (id && id->is_string() && id->as_string() == "ch1") {
+      object["nodes"].as_array().push_back(
+          json::Object{{"kind", json::Value("scene_break")}, {"id", json::Value("sb-built-in")}});
+    }
     if (id && id->is_string() && id->as_string() == "full-ListeningCue")
       object["ebook"].as_object()["mode"] = json::Value("hidden");
     for (auto& [key, member] : object) mend(member);
@@ -150,6 +160,8 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
   const ToolRun listing = run_tool("unzip -l " + shell_quote((project / "exports/generic/rich.epub").string()));
   EXPECT_NE(listing.out.find("OEBPS/images/opener-"), std::string::npos) << listing.out;
   EXPECT_NE(listing.out.find("OEBPS/images/social-media-"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("OEBPS/images/ornament-fleuron-5a3e2b.png"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("OEBPS/images/ornament-asterism-000000.png"), std::string::npos) << listing.out;
 }
 
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {

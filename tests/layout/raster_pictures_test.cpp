@@ -157,5 +157,24 @@ TEST(OrnamentFiles, IdentifiersFilesAndTints) {
   fs::remove_all(folder);
 }
 
+// With no folder set, the lookup finds the ornaments the build drew: each decodes, is neither
+// blank nor solid (it serves as a mask), and takes the ink.
+TEST(OrnamentFiles, TheBuiltInOrnamentsAreFoundAndServeAsMasks) {
+  for (const char* id : {"fleuron", "asterism", "dinkus", "flourish", "diamond-rule", "rosette", "swelled-rule", "vine"}) {
+    ASSERT_TRUE(ornament_file_path(id)) << id << " in " << ornament_folder();
+    auto tinted = tinted_ornament_image(id, "#204060");
+    ASSERT_TRUE(tinted) << id;
+    std::size_t opaque = 0, clear = 0;
+    for (std::size_t i = 0; i < tinted->pixels.size(); i += 4) {
+      if (tinted->pixels[i + 3] == 255) ++opaque;
+      if (tinted->pixels[i + 3] == 0) ++clear;
+    }
+    const std::size_t pixels = tinted->pixels.size() / 4;
+    EXPECT_GT(opaque, pixels / 50) << id;
+    EXPECT_GT(clear, pixels / 4) << id;
+    EXPECT_EQ(tinted->pixels[2], 0x60) << id;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::domain

@@ -172,6 +172,27 @@ TEST_F(ChapterOpenings, TheChapterOrnamentIsPlacedUnlessPrintTurnsOrnamentsOff) 
   EXPECT_FALSE(std::regex_search(listed(), ornament)) << listed();
 }
 
+// A built-in ornament (drawn by the build) comes out at its own size, in the style's ink.
+TEST_F(ChapterOpenings, TheBuiltInChapterOrnamentIsDrawnInItsInk) {
+  auto b = book();
+  style(b).chapter_ornament_id = "fleuron";
+  style(b).chapter_ornament_color = "#c00000";
+  const int page = export_book(b);
+  ASSERT_GT(page, 0);
+  const std::string listed = run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                 " '" + pdf().string() + "'");
+  EXPECT_TRUE(std::regex_search(listed, std::regex(R"(\s320\s+240\s)"))) << listed;
+  const Raster raster = render(page);
+  std::size_t red = 0;
+  for (std::size_t y = 0; y < raster.height; ++y) {
+    for (std::size_t x = 0; x < raster.width; ++x) {
+      const unsigned char* p = raster.at(x, y);
+      if (p[0] > 150 && p[1] < 90 && p[2] < 90) ++red;
+    }
+  }
+  EXPECT_GT(red, 10u) << "the ornament is drawn in red; the text is black";
+}
+
 TEST_F(ChapterOpenings, TheDesignedHeadingSetsItsBoxesOrRefusesWithASentence) {
   auto b = book();
   style(b).chapter_heading_layout = model::chapter_heading_layout_from_object({});

@@ -1,7 +1,6 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 
-#include <mutex>
-
+#include "src/app/ornament_folder.hpp"
 #include "src/persistence/files/regular_files.hpp"
 
 namespace sorvel::domain {
@@ -9,9 +8,6 @@ namespace sorvel::domain {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::mutex folder_lock;
-std::optional<fs::path> folder_cell;
 
 // Through the file layer: a regular file only, within the picture limit.
 std::optional<std::string> read_ornament_file(const fs::path& path) {
@@ -22,15 +18,11 @@ std::optional<std::string> read_ornament_file(const fs::path& path) {
 
 }  // namespace
 
-void set_ornament_folder(fs::path folder) {
-  std::lock_guard lock(folder_lock);
-  if (!folder_cell) folder_cell = std::move(folder);
-}
+void set_ornament_folder(fs::path folder) { app::set_ornament_folder(std::move(folder)); }
 
 fs::path ornament_folder() {
-  std::lock_guard lock(folder_lock);
-  if (folder_cell) return *folder_cell;
-  return fs::path(SORVEL_SOURCE_RESOURCE_DIR) / "ornaments";
+  if (auto folder = app::ornament_folder()) return *folder;
+  return fs::path(SORVEL_BUILD_RESOURCE_DIR) / "ornaments";
 }
 
 std::optional<fs::path> ornament_file_path(std::string_view identifier) {

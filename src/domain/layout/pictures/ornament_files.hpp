@@ -12,8 +12,8 @@
 
 namespace sorvel::domain {
 
-// Set once at start-up to the installed resources' ornament folder; until then the source
-// tree's folder is used. Later calls change nothing.
+// The folder start-up found (the first set wins; see app::ornament_folder); until then the
+// build tree's folder, where the build draws the ornaments.
 void set_ornament_folder(std::filesystem::path folder);
 std::filesystem::path ornament_folder();
 

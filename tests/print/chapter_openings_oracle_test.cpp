@@ -10,6 +10,7 @@
 #include <functional>
 #include <regex>
 
+#include "json/text.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
@@ -151,6 +152,55 @@ TEST_F(ChapterOpenings, TitleColourAndTheFadedOpenerBackgroundShowOnThePage) {
   ASSERT_EQ(export_book(b), page);
   const unsigned char* plain = render(page).at(2, 2);
   EXPECT_EQ(plain[0] + plain[1] + plain[2], 3 * 255);
+}
+
+// The book is typeset as every export sees it: a chapter in its design's effective style (here
+// a red title and the design's own opener picture), and a text frame read into its chapter.
+TEST_F(ChapterOpenings, AChapterIsSetInItsDesignAndTextFramesReadIntoIt) {
+  auto b = book();
+  add_picture(b, "dusk", test_support::banded_png(60, 90));
+  model::ChapterDesignOverrides overrides;
+  overrides.style = *json::parse(R"({"chapterTitleColor":"#c00000"})");
+  overrides.chapter = *json::parse(R"({"openerBackgroundAssetId":"dusk"})");
+  b.chapter_designs.push_back({"storm", "Storm", overrides});
+  model::PrintPageText frame;
+  frame.id = "aside";
+  frame.reading_section = chapter(b).id;
+  frame.runs = {model::TextRun{}};
+  frame.runs[0].text = "Written in the margin";
+  frame.size_pt = 10;
+  b.export_settings.print.page_objects = {model::PrintPageObject{frame}};
+
+  auto red_and_white = [&](int page) {
+    const Raster raster = render(page);
+    std::pair<std::size_t, std::size_t> counts;
+    for (std::size_t y = 0; y < raster.height; ++y)
+      for (std::size_t x = 0; x < raster.width; ++x) {
+        const unsigned char* p = raster.at(x, y);
+        if (p[0] > 150 && p[1] < 90 && p[2] < 90) ++counts.first;
+        if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++counts.second;
+      }
+    return counts;
+  };
+  const int plain = export_book(b);
+  ASSERT_GT(plain, 0);
+  EXPECT_EQ(red_and_white(plain).first, 0u) << "no design chosen: the profile's black title";
+  EXPECT_NE(run("pdftotext '" + pdf().string() + "' -").find("ritten in the margin"), std::string::npos)
+      << "the frame opens the chapter, under its drop cap";
+
+  chapter(b).chapter_design_id = std::string("storm");
+  const int designed = export_book(b);
+  ASSERT_EQ(designed, plain);
+  const auto [red, white] = red_and_white(designed);
+  EXPECT_GT(red, 10u) << "the design's title colour";
+  EXPECT_EQ(white, 0u) << "the design's opener background covers the page";
+
+  b.export_settings.print.page_objects.clear();
+  frame.reading_section = "gone";
+  b.export_settings.print.page_objects = {model::PrintPageObject{frame}};
+  auto refused = run_pdf_export({b, root_ / "book"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside");
 }
 
 TEST_F(ChapterOpenings, TheChapterOrnamentIsPlacedUnlessPrintTurnsOrnamentsOff) {

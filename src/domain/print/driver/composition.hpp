@@ -40,10 +40,14 @@ struct EndnoteEntry {
 
 struct Composition {
   Composition(const model::Book& book, const model::StyleProfile& style, PictureSource& pictures)
-      : book(book), style(style), pictures(pictures) {}
+      : book(book), book_style(style), style_in_force(style), pictures(pictures) {}
 
   const model::Book& book;
-  const model::StyleProfile& style;
+  const model::StyleProfile book_style;
+  // The book's profile, or while a chapter is set, that chapter's effective style (its design and
+  // overrides over the profile); the writer context points at it too.
+  model::StyleProfile style_in_force;
+  const model::StyleProfile& style = style_in_force;
   std::unique_ptr<PdfWriterContext> context;
   std::unique_ptr<domain::FontTableMeasurer> measurer;
   domain::Hyphenator hyphenator;

@@ -6,6 +6,7 @@
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/furniture/page_furniture.hpp"
 #include "src/domain/print/sections/book_sections.hpp"
+#include "src/domain/style/effective_style.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
@@ -87,6 +88,14 @@ void collect_footnotes(const std::vector<model::Section>& sections,
   }
 }
 
+template <typename Visit>
+void for_each_chapter(const std::vector<model::Section>& sections, const Visit& visit) {
+  for (const auto& section : sections) {
+    if (const auto* chapter = std::get_if<model::Chapter>(&section)) visit(*chapter);
+    if (const auto* volume = std::get_if<model::Volume>(&section)) for_each_chapter(volume->sections, visit);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> picture_ids_of(const model::Book& book) {
@@ -95,6 +104,19 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
   collect_section_pictures(book.sections, ids, seen);
   // The style's own opener and ornament pictures.
   const model::StyleProfile style = print_style_of(book);
+  // A chapter's design may name pictures of its own (header image, opener background, ornament).
+  for_each_chapter(book.sections, [&](const model::Chapter& chapter) {
+    auto effective = domain::effective_chapter_style(book, chapter, style);
+    if (!effective) return;
+    const model::Chapter& c = effective->chapter;
+    const model::StyleProfile& s = effective->style;
+    for (const auto* id : {&c.header_image_asset_id, &c.opener_background_asset_id, &c.ornament_override_asset_id}) {
+      if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
+    }
+    for (const auto* id : {&s.chapter_ornament_asset_id, &s.scene_break_ornament_asset_id}) {
+      if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
+    }
+  });
   for (const auto* id : {&style.chapter_ornament_asset_id, &style.scene_break_ornament_asset_id}) {
     if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
   }
@@ -125,7 +147,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   frame.bleed_mm = geometry->bleed_mm;
 
   Composition composition(book, style, request.pictures);
-  composition.context = make_writer_context(book.metadata.title, frame, style, font_table);
+  composition.context = make_writer_context(book.metadata.title, frame, composition.style_in_force, font_table);
   composition.measurer =
       std::make_unique<domain::FontTableMeasurer>(font_table, style.typography.small_caps_tracking_em);
   composition.hyphenator = domain::with_hyphenation_exceptions(

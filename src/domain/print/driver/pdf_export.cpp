@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/text.hpp"
+#include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/print/driver/apparatus_back_matter.hpp"
 #include "src/domain/print/driver/document_builder.hpp"
 #include "src/domain/print/output/image_folding.hpp"
@@ -69,13 +70,17 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (auto outside = p::ensure_output_outside_pending_recovery(request.project); !outside) {
     return make_error(outside.error());
   }
-  PictureSource pictures(request.project, request.book.assets);
-  const auto picture_ids = picture_ids_of(request.book);
+  // Named styles resolved and text frames read into their chapters, as every export sees the book.
+  auto prepared = domain::prepare_book_for_text_export(request.book);
+  if (!prepared) return make_error(prepared.error());
+  const model::Book& source = *prepared ? **prepared : request.book;
+  PictureSource pictures(request.project, source.assets);
+  const auto picture_ids = picture_ids_of(source);
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
   std::optional<std::string> link = verification_link_for_exports(request.project);
   std::optional<ApparatusCopy> apparatus =
-      render_print_apparatus(request.book, p::load_apparatus_file(request.project));
-  const model::Book& book = apparatus ? apparatus->book : request.book;
+      render_print_apparatus(source, p::load_apparatus_file(request.project));
+  const model::Book& book = apparatus ? apparatus->book : source;
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();

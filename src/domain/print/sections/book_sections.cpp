@@ -10,6 +10,7 @@
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
+#include "src/domain/style/effective_style.hpp"
 
 namespace sorvel::print {
 
@@ -242,7 +243,20 @@ class SectionComposer {
     c_.chapter_start_pages.emplace("part/" + id, context_.page_count - 1);
   }
 
+  // A chapter is set in its effective style: its design and its own overrides over the book's
+  // profile, and the chapter's opener, header-image and ornament fields as the design sets them.
   Result<void> chapter_section(const model::Chapter& chapter) {
+    auto effective = d::effective_chapter_style(c_.book, chapter, c_.book_style);
+    if (!effective) return designed_chapter(chapter);
+    c_.style_in_force = std::move(effective->style);
+    base_ = context_.base_size_pt();
+    auto done = designed_chapter(effective->chapter);
+    c_.style_in_force = c_.book_style;
+    base_ = context_.base_size_pt();
+    return done;
+  }
+
+  Result<void> designed_chapter(const model::Chapter& chapter) {
     enter_body_matter();
     const auto& print = c_.book.export_settings.print;
     bool recto =

@@ -24,20 +24,33 @@ namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
 using namespace sorvel;
 
-fs::path bench_root() {
-  static const fs::path root = [] {
+// A temporary home for the run's projects (about 60 MB each), removed when the program ends.
+struct BenchRoot {
+  fs::path path;
+  BenchRoot() {
     std::string pattern = (fs::temp_directory_path() / "sorvel-bench-XXXXXX").string();
-    fs::path made(::mkdtemp(pattern.data()));
-    ::setenv("HOME", made.c_str(), 1);
-    return made;
-  }();
-  return root;
+    path = ::mkdtemp(pattern.data());
+    ::setenv("HOME", path.c_str(), 1);
+  }
+  ~BenchRoot() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+fs::path bench_root() {
+  static const BenchRoot root;
+  return root.path;
 }
 
-fs::path large_project(const std::string& name) {
-  fs::create_directories(bench_root() / name);
+// Each setup gets a folder of its own, so that repetitions (--benchmark_repetitions) set up again.
+Result<fs::path> large_project(const std::string& name) {
+  static int setups = 0;
+  const fs::path parent = bench_root() / (name + "-" + std::to_string(++setups));
+  fs::create_directories(parent);
   model::Book book = bench::large_book();
-  auto created = p::create_project_folder(bench_root() / name, "Large", book, false);
+  auto created = p::create_project_folder(parent, "Large", book, false);
+  if (!created) return make_error(created.error_text());
   const fs::path folder = created->folder;
   (void)p::write_file_atomically(folder / "world.json", R"({"id":"world-1","name":"Marches","entities":[]})");
   // The repeated outline gets ids of its own: the comparison matches sections by id.
@@ -78,7 +91,12 @@ std::size_t change_blocks(const fs::path& book_file, std::size_t offset) {
 }
 
 void BM_BranchCreate20MB(benchmark::State& state) {
-  const fs::path book = large_project("create");
+  auto project = large_project("create");
+  if (!project) {
+    state.SkipWithError(project.error().c_str());
+    return;
+  }
+  const fs::path book = *project;
   state.counters["bookMB"] = static_cast<double>(fs::file_size(book / "book.json")) / (1024 * 1024);
   for (auto _ : state) {
     auto created = make_branch(book);
@@ -88,7 +106,12 @@ void BM_BranchCreate20MB(benchmark::State& state) {
 BENCHMARK(BM_BranchCreate20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BranchCompare20MB(benchmark::State& state) {
-  const fs::path book = large_project("compare");
+  auto project = large_project("compare");
+  if (!project) {
+    state.SkipWithError(project.error().c_str());
+    return;
+  }
+  const fs::path book = *project;
   auto created = make_branch(book);
   if (!created) {
     state.SkipWithError(created.error().c_str());
@@ -116,8 +139,16 @@ namespace {
 
 // Loading the branch alone (the first step of every branch command): hashes and identities.
 void BM_BranchLoad20MB(benchmark::State& state) {
-  const fs::path book = large_project("load");
-  auto created = make_branch(book);
+  auto project = large_project("load");
+  if (!project) {
+    state.SkipWithError(project.error().c_str());
+    return;
+  }
+  auto created = make_branch(*project);
+  if (!created) {
+    state.SkipWithError(created.error().c_str());
+    return;
+  }
   for (auto _ : state) {
     auto loaded = p::load_branch_snapshot(created->project_path);
     if (!loaded) state.SkipWithError(loaded.error().c_str());

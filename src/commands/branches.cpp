@@ -13,6 +13,7 @@
 #include "src/persistence/branches/branch_listing.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -76,11 +77,19 @@ app::Answer branch_original(app::Call& call) {
 
 app::Answer branch_compare(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto snapshot = p::read_branch_state_for_world(project_path);
+  // One hold of the storage lock, so that the branch is loaded once for finding its owners and
+  // for the comparison; the compared books are freed on a thread of their own.
+  p::StorageGuard guard = p::storage_lock();
+  p::LoadedBranch loaded;
+  auto snapshot = p::read_branch_state_for_world(project_path, nullptr, &loaded.books);
   if (!snapshot) return std::move(snapshot).take_error();
   auto owners = p::resolve_branch_owners_task(snapshot->base_project_path);
   if (!owners) return std::move(owners).take_error();
-  auto comparison = p::compare_branch(project_path, owners->project_path, owners->world_file, owners->series_id);
+  loaded.snapshot = std::move(snapshot).value();
+  std::vector<json::Value> spent;
+  auto comparison = p::compare_branch(project_path, owners->project_path, owners->world_file, owners->series_id,
+                                      {&loaded, &spent});
+  release_in_background(std::move(spent));
   if (!comparison) return std::move(comparison).take_error();
   return p::write_branch_comparison(*comparison);
 }

@@ -33,7 +33,8 @@ const model::SnapshotFile* find_entry(const Inventory& files, const FileKey& key
   return nullptr;
 }
 
-Result<Value> read_compared_json(const TransactionOwners& roots, const model::SnapshotFile& entry) {
+Result<Value> read_compared_json(const TransactionOwners& roots, const model::SnapshotFile& entry,
+                                 std::string* kept_bytes = nullptr) {
   auto path = resolve_transaction_path(roots, entry.owner, entry.path);
   if (!path) return std::move(path).take_error();
   auto bytes = read_file(*path, FileKind::Book, Links::Refuse);
@@ -41,6 +42,7 @@ Result<Value> read_compared_json(const TransactionOwners& roots, const model::Sn
   if (content_hash_hex(*bytes) != entry.sha256) return make_error("A compared file changed while it was being read");
   auto value = json::parse(*bytes);
   if (!value) return make_error("Cannot compare " + entry.path + ": " + value.error());
+  if (kept_bytes) *kept_bytes = std::move(bytes).value();
   return std::move(value).value();
 }
 
@@ -67,31 +69,45 @@ Value digest_value(const model::SnapshotFile& entry) {
                             {"sha256", Value(entry.sha256)}});
 }
 
-// Every draft of a version must be the version's own book. The base copy's files were read as
-// books when the branch was made and match the snapshot byte for byte, so for the base only the
-// owner members are looked at: reading a large book as a record is the costliest step here.
-Result<void> check_base_manuscript_owners(const DraftManuscripts& drafts, const model::BranchSnapshot& snapshot) {
-  for (const auto& [id, manuscript] : drafts.manuscripts) {
-    const Value& book_id = manuscript.document["id"];
-    if (!book_id.is_string() || book_id.as_string() != snapshot.identity.base_book_id ||
-        manuscript.document["metadata"].find("experimentalBranch")) {
-      return make_error("A draft manuscript does not match its book owner");
-    }
+// The drafts were read with their documents moved into the draft list: each manuscript with
+// its document, in list order.
+template <typename Check>
+Result<void> check_each_manuscript(const DraftManuscripts& drafts, Check check) {
+  for (const Value& element : drafts.list_value["drafts"].as_array()) {
+    const DraftManuscript& manuscript = drafts.manuscripts.at(element["id"].as_string());
+    if (auto checked = check(manuscript, element["content"]); !checked) return checked;
   }
   return {};
 }
 
+// Every draft of a version must be the version's own book. The base copy's files were read as
+// books when the branch was made and match the snapshot byte for byte, so for the base only the
+// owner members are looked at: reading a large book as a record is the costliest step here.
+Result<void> check_base_manuscript_owners(const DraftManuscripts& drafts, const model::BranchSnapshot& snapshot) {
+  return check_each_manuscript(drafts, [&](const DraftManuscript&, const Value& document) -> Result<void> {
+    const Value& book_id = document["id"];
+    if (!book_id.is_string() || book_id.as_string() != snapshot.identity.base_book_id ||
+        document["metadata"].find("experimentalBranch")) {
+      return make_error("A draft manuscript does not match its book owner");
+    }
+    return {};
+  });
+}
+
+// A manuscript whose bytes the branch's loading already read as the branch's `Book` is not read
+// as a record again.
 Result<void> check_manuscript_owners(const DraftManuscripts& drafts, const model::BranchSnapshot& snapshot,
                                      bool branch_side) {
-  for (const auto& [id, manuscript] : drafts.manuscripts) {
-    auto book = model::deserialize_book_value(manuscript.document);
+  return check_each_manuscript(drafts, [&](const DraftManuscript& manuscript, const Value& document) -> Result<void> {
+    if (manuscript.owner_checked) return {};
+    auto book = model::deserialize_book_value(document);
     if (!book) return make_error("A draft manuscript is invalid: " + book.error());
     const std::string& owner = branch_side ? snapshot.branch_book_id : snapshot.identity.base_book_id;
     const auto& mark = book->metadata.experimental_branch;
     const bool mark_fits = branch_side ? (mark && *mark == snapshot.identity) : !mark;
     if (book->id != owner || !mark_fits) return make_error("A draft manuscript does not match its book owner");
-  }
-  return {};
+    return {};
+  });
 }
 
 void append_files(std::string& out, const Inventory& files) {
@@ -155,11 +171,18 @@ void add_changes(std::vector<ComparedChange>& out, std::vector<domain::BranchCha
 
 Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs::path& canon_book_folder,
                                         const fs::path& canon_world_file,
-                                        const std::optional<std::string>& expected_series) {
+                                        const std::optional<std::string>& expected_series,
+                                        ComparisonReuse reuse) {
   StorageGuard guard = storage_lock();
-  auto snapshot = read_branch_state_for_world(working_folder);
-  if (!snapshot) return std::move(snapshot).take_error();
-  const auto& s = *snapshot;
+  LoadedBranch own;
+  if (!reuse.loaded) {
+    auto snapshot = read_branch_state_for_world(working_folder, nullptr, &own.books);
+    if (!snapshot) return std::move(snapshot).take_error();
+    own.snapshot = std::move(snapshot).value();
+    reuse.loaded = &own;
+  }
+  const model::BranchSnapshot& s = reuse.loaded->snapshot;
+  LoadedBranchBooks& loaded = reuse.loaded->books;
   if (s.series_id != expected_series) {
     return make_error("The original World's sharing scope changed; resolve its ownership before comparing");
   }
@@ -189,7 +212,8 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
 
   const auto* canon_book_entry = find_entry(canon_scan->files, {"book", s.book_file});
   if (!canon_book_entry) return make_error("Canon book missing");
-  auto canon_book = read_compared_json(canon_roots, *canon_book_entry);
+  std::string canon_book_bytes;
+  auto canon_book = read_compared_json(canon_roots, *canon_book_entry, &canon_book_bytes);
   if (!canon_book) return std::move(canon_book).take_error();
   const auto* canon_world_entry = find_entry(canon_scan->files, {"world", "world.json"});
   if (!canon_world_entry) return make_error("Canon World missing");
@@ -215,12 +239,19 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   const Value& name = (*canon_world)["name"];
   out.world_name = name.is_string() ? name.as_string() : std::string();
 
-  // Drafts, as one unit.
-  auto base_drafts = read_draft_manuscripts(base_roots, s.files, s.book_file);
+  // Drafts, as one unit. The three book files were each parsed once above; the draft reader
+  // takes those documents while the files still hold the same bytes.
+  auto base_drafts = read_draft_manuscripts(
+      base_roots, s.files, s.book_file,
+      {KnownBook{std::move(loaded.base_bytes), std::move(loaded.base), false}, true});
   if (!base_drafts) return std::move(base_drafts).take_error();
-  auto branch_drafts = read_draft_manuscripts(branch_roots, branch_scan->files, s.book_file);
+  auto branch_drafts = read_draft_manuscripts(
+      branch_roots, branch_scan->files, s.book_file,
+      {KnownBook{std::move(loaded.branch_bytes), std::move(loaded.branch), true}, true});
   if (!branch_drafts) return std::move(branch_drafts).take_error();
-  auto canon_drafts = read_draft_manuscripts(canon_roots, canon_scan->files, s.book_file);
+  auto canon_drafts = read_draft_manuscripts(
+      canon_roots, canon_scan->files, s.book_file,
+      {KnownBook{std::move(canon_book_bytes), std::move(canon_book).value(), false}, true});
   if (!canon_drafts) return std::move(canon_drafts).take_error();
   if (auto owned = check_base_manuscript_owners(*base_drafts, s); !owned) return std::move(owned).take_error();
   for (auto [drafts, branch_side] : {std::pair{&*branch_drafts, true}, std::pair{&*canon_drafts, false}}) {
@@ -234,12 +265,17 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
                                 draft_name.is_string() ? draft_name.as_string() : std::string()});
   }
   {
-    const Value base_list = draft_list_value(std::move(base_drafts->list_value), s, false);
-    const Value branch_list = draft_list_value(std::move(branch_drafts->list_value), s, true);
-    const Value canon_list = draft_list_value(std::move(canon_drafts->list_value), s, false);
+    // Held as the optionals the diff takes: a plain value would be copied into one.
+    std::optional<Value> base_list = draft_list_value(std::move(base_drafts->list_value), s, false);
+    std::optional<Value> branch_list = draft_list_value(std::move(branch_drafts->list_value), s, true);
+    std::optional<Value> canon_list = draft_list_value(std::move(canon_drafts->list_value), s, false);
     auto draft_changes = domain::diff_json_document("book", "drafts", base_list, branch_list, canon_list);
     if (!draft_changes) return std::move(draft_changes).take_error();
-    add_changes(out.changes, std::move(draft_changes).value(), "drafts", "drafts", &branch_list, &base_list, false);
+    add_changes(out.changes, std::move(draft_changes).value(), "drafts", "drafts", &*branch_list, &*base_list,
+                false);
+    if (reuse.spent) {
+      for (auto* list : {&base_list, &branch_list, &canon_list}) reuse.spent->push_back(std::move(**list));
+    }
   }
   for (auto* drafts : {&*base_drafts, &*branch_drafts, &*canon_drafts}) drafts->manuscripts.clear();
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "json/value.hpp"
 #include "src/domain/branches/branch_diff.hpp"
+#include "src/persistence/branches/branch_loading.hpp"
 
 namespace sorvel::persistence {
 
@@ -40,10 +42,27 @@ struct BranchComparison {
   std::vector<CanonDraft> canon_drafts;
 };
 
+// A branch its caller loaded, with the books read on the way.
+struct LoadedBranch {
+  model::BranchSnapshot snapshot;
+  LoadedBranchBooks books;
+};
+
+// What a caller can hand the comparison to spare it work on a large book.
+struct ComparisonReuse {
+  // The branch of `working_folder` as loaded under the storage lock the caller still holds: it
+  // is not loaded again, and its books are taken.
+  LoadedBranch* loaded = nullptr;
+  // Receives the whole-book documents the comparison is done with, for the caller to free once
+  // it has answered (freeing them costs about a fifth of a comparison).
+  std::vector<json::Value>* spent = nullptr;
+};
+
 Result<BranchComparison> compare_branch(const std::filesystem::path& working_folder,
                                         const std::filesystem::path& canon_book_folder,
                                         const std::filesystem::path& canon_world_file,
-                                        const std::optional<std::string>& expected_series);
+                                        const std::optional<std::string>& expected_series,
+                                        ComparisonReuse reuse = {});
 
 // Compact JSON in the record's field order.
 std::string write_branch_comparison(const BranchComparison& comparison);

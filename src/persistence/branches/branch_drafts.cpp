@@ -19,11 +19,13 @@ namespace {
 struct ReadDocument {
   Value document;
   std::string bytes;
+  bool owner_checked = false;
 };
 
 Result<std::optional<ReadDocument>> read_draft_document(const TransactionOwners& roots,
                                                         const std::vector<model::SnapshotFile>& inventory,
-                                                        const std::string& path) {
+                                                        const std::string& path,
+                                                        std::optional<KnownBook>* known = nullptr) {
   const model::SnapshotFile* entry = nullptr;
   for (const auto& file : inventory) {
     if (file.owner == "book" && file.path == path) {
@@ -37,6 +39,11 @@ Result<std::optional<ReadDocument>> read_draft_document(const TransactionOwners&
   auto bytes = read_file(*resolved, FileKind::Book, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   if (content_hash_hex(*bytes) != entry->sha256) return make_error("A draft changed during comparison");
+  if (known && known->has_value() && (*known)->bytes == *bytes) {
+    ReadDocument read{std::move((*known)->document), std::move(bytes).value(), (*known)->owner_checked};
+    known->reset();
+    return std::optional<ReadDocument>(std::move(read));
+  }
   auto document = json::parse(*bytes);
   if (!document) return make_error("Cannot compare draft file " + path + ": " + document.error());
   return std::optional<ReadDocument>(ReadDocument{std::move(document).value(), std::move(bytes).value()});
@@ -64,7 +71,7 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
                                                 const std::vector<model::SnapshotFile>& inventory,
-                                                const std::string& active_path) {
+                                                const std::string& active_path, DraftReading reading) {
   DraftManuscripts out;
   model::DraftsState list;
   std::optional<ReadDocument> active_read;
@@ -80,7 +87,7 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
     out.list_bytes = (*stored)->bytes;
     out.list_document = (*stored)->document;
   } else {
-    auto active = read_draft_document(roots, inventory, active_path);
+    auto active = read_draft_document(roots, inventory, active_path, &reading.active);
     if (!active) return std::move(active).take_error();
     if (!active->has_value()) return make_error("The active manuscript is missing");
     active_read = std::move(**active);  // read once: the loop below takes it
@@ -104,7 +111,8 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
     }
     auto manuscript = active_read && expected == active_path
                           ? Result<std::optional<ReadDocument>>(std::exchange(active_read, std::nullopt))
-                          : read_draft_document(roots, inventory, expected);
+                          : read_draft_document(roots, inventory, expected,
+                                                expected == active_path ? &reading.active : nullptr);
     if (!manuscript) return std::move(manuscript).take_error();
     if (!manuscript->has_value()) return make_error("A draft manuscript is missing: " + expected);
 
@@ -122,10 +130,16 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
       }
     }
     if (!element.is_object()) element = meta_value(meta);
-    element.as_object().insert_or_assign("content", (*manuscript)->document);
+    ReadDocument& read = **manuscript;
+    if (reading.documents_in_list_only) {
+      element.as_object().insert_or_assign("content", std::move(read.document));
+      read.document = Value();
+    } else {
+      element.as_object().insert_or_assign("content", read.document);
+    }
     elements.push_back(std::move(element));
     out.registered_files.insert(expected);
-    out.manuscripts[meta.id] = {expected, std::move((*manuscript)->document), std::move((*manuscript)->bytes)};
+    out.manuscripts[meta.id] = {expected, std::move(read.document), std::move(read.bytes), read.owner_checked};
   }
   if (!ids.count(list.active_draft_id)) return make_error("The active draft is missing from its list");
   for (const auto& file : inventory) {

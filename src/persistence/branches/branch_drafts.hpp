@@ -19,8 +19,9 @@ namespace sorvel::persistence {
 
 struct DraftManuscript {
   std::string path;
-  json::Value document;
+  json::Value document;  // null when the reading moved it into the list
   std::string bytes;
+  bool owner_checked = false;  // taken from a known book whose owner the caller checked
 };
 
 struct DraftManuscripts {
@@ -32,10 +33,25 @@ struct DraftManuscripts {
   std::map<std::string, DraftManuscript> manuscripts;  // by draft id
 };
 
+// A book file the caller has read already: while the file still holds these bytes, its parsed
+// document is taken instead of parsing a 20 MB book again.
+struct KnownBook {
+  std::string bytes;
+  json::Value document;
+  bool owner_checked = false;  // already read as a `Book` of the version's owner
+};
+
+struct DraftReading {
+  std::optional<KnownBook> active;  // the book file (the open draft)
+  // Each manuscript's document moves into `list_value` (read it there): a comparison needs
+  // no second copy of every book.
+  bool documents_in_list_only = false;
+};
+
 // Reads and checks every draft the inventory lists; `active_path` is the book file.
 Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
                                                 const std::vector<model::SnapshotFile>& inventory,
-                                                const std::string& active_path);
+                                                const std::string& active_path, DraftReading reading = {});
 
 // The draft list as the three-way diff compares it: no file names, counts or times, and each
 // draft's content normalised as a book document. Takes the `list_value` of a version (moved in

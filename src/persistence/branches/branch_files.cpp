@@ -128,11 +128,19 @@ Result<void> write_new_branch_file(const fs::path& path, std::string_view bytes)
   return write_new_file_atomically(path, bytes);
 }
 
-Result<json::Value> read_branch_json_value(const fs::path& path) {
+Result<BranchJsonFile> read_branch_json(const fs::path& path) {
   if (auto regular = ensure_regular_source_file(path); !regular) return std::move(regular).take_error();
   auto bytes = read_file(path, FileKind::Book, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
-  return json::parse_strict(*bytes);
+  auto value = json::parse_strict(*bytes);
+  if (!value) return std::move(value).take_error();
+  return BranchJsonFile{std::move(bytes).value(), std::move(value).value()};
+}
+
+Result<json::Value> read_branch_json_value(const fs::path& path) {
+  auto read = read_branch_json(path);
+  if (!read) return std::move(read).take_error();
+  return std::move(read->value);
 }
 
 Result<void> walk_branch_entry(const fs::path& root, const std::string& owner, const std::string& relative,

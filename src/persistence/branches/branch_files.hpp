@@ -53,6 +53,12 @@ Result<void> make_branch_folders(const std::filesystem::path& path);
 Result<void> write_new_branch_file(const std::filesystem::path& path, std::string_view bytes);
 
 // A JSON file of a branch: a regular file (no folder, no link), parsed by the strict reader.
+// The first form keeps the bytes it parsed.
+struct BranchJsonFile {
+  std::string bytes;
+  json::Value value;
+};
+Result<BranchJsonFile> read_branch_json(const std::filesystem::path& path);
 Result<json::Value> read_branch_json_value(const std::filesystem::path& path);
 
 // Adds the entry `relative` of `root` and, for a folder, everything below it (children in byte

@@ -20,10 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<model::Book> read_branch_book(const fs::path& path) {
-  auto value = read_branch_json_value(path);
-  if (!value) return std::move(value).take_error();
-  return model::deserialize_book_value(*value);
+// The digest the base scan found for a file, hashing it only when the scan has no such entry
+// (which then fails with the file's own error).
+Result<std::string> base_digest(const BranchInventory& scanned, const std::string& owner, const std::string& path,
+                                const fs::path& file) {
+  for (const auto& entry : scanned.files) {
+    if (entry.owner == owner && entry.path == path) return entry.sha256;
+  }
+  auto digest = hash_branch_file(file);
+  if (!digest) return std::move(digest).take_error();
+  return std::move(digest->sha256);
 }
 
 Result<model::World> read_branch_world(const fs::path& path) {
@@ -39,7 +45,8 @@ std::string text_id(const model::World& world) {
 
 }  // namespace
 
-Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path, const model::World* world) {
+Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path, const model::World* world,
+                                                   LoadedBranchBooks* books) {
   StorageGuard guard = storage_lock();
   auto working = canonical_path(project_path);
   if (!working) return std::move(working).take_error();
@@ -80,18 +87,16 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
     }
     auto owner_folder = canonical_path(*base / file.owner);
     if (!owner_folder) return std::move(owner_folder).take_error();
+    // Its bytes were hashed by the scan above, which matched the snapshot entry for entry.
     auto resolved = resolve_branch_path(*owner_folder, file.path);
     if (!resolved) return std::move(resolved).take_error();
-    auto digest = hash_branch_file(*resolved);
-    if (!digest) return std::move(digest).take_error();
-    if (digest->sha256 != file.sha256 || digest->bytes != file.bytes) {
-      return make_error("A branch base file changed or is missing");
-    }
   }
 
   auto book_path = resolve_branch_path(*working, snapshot->book_file);
   if (!book_path) return std::move(book_path).take_error();
-  auto book = read_branch_book(*book_path);
+  auto book_read = read_branch_json(*book_path);
+  if (!book_read) return std::move(book_read).take_error();
+  auto book = model::deserialize_book_value(book_read->value);
   if (!book) return std::move(book).take_error();
   if (book->id != snapshot->branch_book_id || !book->metadata.experimental_branch ||
       !(*book->metadata.experimental_branch == snapshot->identity)) {
@@ -119,32 +124,37 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
   auto base_book_file = resolve_branch_path(*base_book, snapshot->book_file);
   if (!base_book_file) return std::move(base_book_file).take_error();
   const fs::path base_world_file = *base / "world/world.json";
-  auto book_digest = hash_branch_file(*base_book_file);
+  auto book_digest = base_digest(*scanned, "book", snapshot->book_file, *base_book_file);
   if (!book_digest) return std::move(book_digest).take_error();
-  auto world_digest = hash_branch_file(base_world_file);
+  auto world_digest = base_digest(*scanned, "world", "world.json", base_world_file);
   if (!world_digest) return std::move(world_digest).take_error();
-  if (book_digest->sha256 != snapshot->book_sha256 || world_digest->sha256 != snapshot->world_sha256) {
+  if (*book_digest != snapshot->book_sha256 || *world_digest != snapshot->world_sha256) {
     return make_error("Branch base revision pair changed");
   }
 
   // The base book matches the digest of a book that was read as a record when the branch was
   // made, so only its owner is looked at: reading a large book as a record is costly.
-  auto base_book_value = read_branch_json_value(*base_book_file);
-  if (!base_book_value) return std::move(base_book_value).take_error();
-  const json::Value& base_book_id = (*base_book_value)["id"];
+  auto base_book_read = read_branch_json(*base_book_file);
+  if (!base_book_read) return std::move(base_book_read).take_error();
+  const json::Value& base_book_id = base_book_read->value["id"];
   auto base_world_record = read_branch_world(base_world_file);
   if (!base_world_record) return std::move(base_world_record).take_error();
   if (!base_book_id.is_string() || base_book_id.as_string() != snapshot->identity.base_book_id ||
       text_id(*base_world_record) != snapshot->identity.base_world_id) {
     return make_error("Branch base owners do not match the saved revision pair");
   }
+  if (books) {
+    *books = {std::move(base_book_read->bytes), std::move(base_book_read->value), std::move(book_read->bytes),
+              std::move(book_read->value)};
+  }
   return std::move(snapshot).value();
 }
 
-Result<model::BranchSnapshot> read_branch_state_for_world(const fs::path& project_path, const model::World* world) {
+Result<model::BranchSnapshot> read_branch_state_for_world(const fs::path& project_path, const model::World* world,
+                                                          LoadedBranchBooks* books) {
   StorageGuard guard = storage_lock();
   if (auto discarded = check_branch_discarded(project_path); !discarded) return std::move(discarded).take_error();
-  return load_branch_snapshot(project_path, world);
+  return load_branch_snapshot(project_path, world, books);
 }
 
 Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(const fs::path& working_copy,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "json/result.hpp"
+#include "json/value.hpp"
 #include "model/world/history.hpp"
 #include "model/world/world.hpp"
 
@@ -15,15 +16,28 @@ namespace sorvel::persistence {
 
 inline constexpr std::string_view kDiscardMarkerName = ".branch-discarded.json";
 
+// The book files loading reads, handed to a caller that reads them next (the comparison), each
+// with the bytes it was parsed from so that the caller can tell the file is still the same. The
+// branch book was read as a `Book` of the branch's owner; the base book's owner was checked.
+struct LoadedBranchBooks {
+  std::string base_bytes;
+  json::Value base;
+  std::string branch_bytes;
+  json::Value branch;
+};
+
 // The verified snapshot of the branch whose working copy is `project_path`. A World the caller
-// has already read (`world`) is used instead of the working copy's "world.json".
+// has already read (`world`) is used instead of the working copy's "world.json"; `books`, when
+// given, receives the book files read on the way.
 Result<model::BranchSnapshot> load_branch_snapshot(const std::filesystem::path& project_path,
-                                                   const model::World* world = nullptr);
+                                                   const model::World* world = nullptr,
+                                                   LoadedBranchBooks* books = nullptr);
 
 // The discard check, then the verified snapshot: what every feature calls before working on a
 // branch. Refuses a discarded branch and any folder that is not an intact working copy.
 Result<model::BranchSnapshot> read_branch_state_for_world(const std::filesystem::path& project_path,
-                                                          const model::World* world = nullptr);
+                                                          const model::World* world = nullptr,
+                                                          LoadedBranchBooks* books = nullptr);
 
 // The discard marker of a working copy: none when absent, the marker when valid for `branch_id`.
 Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(

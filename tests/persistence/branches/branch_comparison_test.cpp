@@ -99,5 +99,42 @@ TEST_F(BranchComparisonTest, CanonThatIsNoLongerTheOriginalIsRefused) {
             "The original World's sharing scope changed; resolve its ownership before comparing");
 }
 
+// Every draft of a version must read as that version's own book. The open drafts are parsed
+// once for the whole comparison; a dormant draft is read and checked on its own.
+TEST_F(BranchComparisonTest, DraftManuscriptsMustBeTheirVersionsBook) {
+  const std::string list =
+      R"({"version":1,"activeDraftId":"draft-1","drafts":[{"id":"draft-1","name":"Draft 1"},)"
+      R"({"id":"draft-2","name":"Spare"}]})";
+  struct Case {
+    const char* name;
+    bool dormant_from_branch;  // the branch's dormant draft copies its own book, else the canon's
+    bool break_canon;          // the canon's book no longer reads as a book
+    const char* error;         // empty: the comparison succeeds
+  };
+  for (const Case& c : {Case{"branch draft", true, false, ""},
+                        Case{"canon draft in the branch", false, false, "A draft manuscript does not match its book owner"},
+                        Case{"broken canon", true, true, "A draft manuscript is invalid: "}}) {
+    SCOPED_TRACE(c.name);
+    auto book = make_book(std::string("Winter ") + c.name);
+    auto created = branch_ok(book);
+    const fs::path working = created.project_path;
+    write_text(working / "drafts.json", list);
+    fs::create_directories(working / "drafts");
+    write_text(working / "drafts/draft-2.json", read_text((c.dormant_from_branch ? working : book) / "book.json"));
+    if (c.break_canon) {
+      edit_json(book / "book.json", [](json::Value& b) { b.as_object().insert_or_assign("sections", json::Value(5)); });
+    }
+    auto comparison = compare(created, book);
+    if (*c.error) {
+      ASSERT_FALSE(comparison.ok());
+      EXPECT_EQ(comparison.error().rfind(c.error, 0), 0u) << comparison.error();
+      continue;
+    }
+    ASSERT_TRUE(comparison.ok()) << comparison.error();
+    EXPECT_EQ(summary(*comparison), (std::vector<std::string>{"drafts drafts · drafts › Spare = ready",
+                                                               "drafts drafts · drafts › order = ready"}));
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::persistence::testing

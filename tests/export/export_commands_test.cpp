@@ -70,6 +70,24 @@ TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {
     EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << targets[i] << "\n" << check.out;
   }
   EXPECT_FALSE(fs::exists(output));
+
+  // The embedded fonts, pruned to the book's characters, pass the OpenType sanitiser and still
+  // shape the book's words to the glyphs of the whole face.
+  const fs::path fonts = root_ / "fonts";
+  const ToolRun unzipped = run_tool("unzip -o -q -d " + shell_quote(fonts.string()) + " " +
+                                    shell_quote((root_ / "exports/generic/specimen.epub").string()) + " 'OEBPS/fonts/*'");
+  ASSERT_EQ(unzipped.status, 0) << unzipped.out;
+  const fs::path caveat = fonts / "OEBPS/fonts/Caveat-Regular.ttf";
+  for (const auto& entry : fs::directory_iterator(fonts / "OEBPS/fonts")) {
+    const ToolRun sanitised = run_tool("ots-sanitize " + shell_quote(entry.path().string()) + " /dev/null");
+    EXPECT_EQ(sanitised.status, 0) << entry.path() << "\n" << sanitised.out;
+  }
+  const std::string words = "The Specimen Book";
+  const ToolRun pruned = run_tool("hb-shape " + shell_quote(caveat.string()) + " " + shell_quote(words));
+  const ToolRun whole = run_tool("hb-shape " + shell_quote(SORVEL_BINARY_DIR "/resources/fonts/builtin/Caveat-Regular.ttf") +
+                                 " " + shell_quote(words));
+  EXPECT_EQ(pruned.out, whole.out);
+  EXPECT_LT(fs::file_size(caveat), fs::file_size(SORVEL_BINARY_DIR "/resources/fonts/builtin/Caveat-Regular.ttf"));
 }
 
 TEST_F(ExportCommands, TargetsAreDedupedInOrderAndOneTargetWritesThePathItself) {

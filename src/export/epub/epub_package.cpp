@@ -15,6 +15,8 @@
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/export/fonts/ebook_fonts.hpp"
+#include "src/export/fonts/epub_font_subset.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -54,6 +56,14 @@ model::StyleProfile ebook_profile(const model::StyleProfile& profile) {
   if (e.drop_first_line_indent_after_heading)
     t.drop_first_line_indent_after_heading = *e.drop_first_line_indent_after_heading;
   return out;
+}
+
+// The font-face rules of the embedded fonts open the sheet, right after its character set.
+std::string with_font_faces(std::string sheet, const std::vector<EbookFont>& fonts) {
+  const std::string_view charset = "@charset \"UTF-8\";\n";
+  const std::size_t at = sheet.starts_with(charset) ? charset.size() : 0;
+  sheet.insert(at, font_face_rules(fonts));
+  return sheet;
 }
 
 std::string with_direction_attribute(std::string text, const model::Book& book) {
@@ -139,6 +149,10 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   if (auto music = check_playlist_and_cue_references(book, request.project, epub_target_name(request.target)))
     return make_error(*music);
 
+  const std::vector<EbookFont> fonts = ebook_font_faces(book, request.project, profile);
+  const fonts::FontBytes handwriting = handwriting_font_bytes();
+  if (!handwriting) return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");
+
   archive::ZipWriter zip(archive::zip_time_now());
   auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
   if (auto r = zip.add_stored("mimetype", "application/epub+zip"); !r) return std::move(r).take_error();
@@ -183,7 +197,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const bool apparatus = std::any_of(documents.begin(), documents.end(), [](const ChapterDocument& d) {
     return d.section_id == domain::apparatus::kIndexSectionId || d.section_id == domain::apparatus::kBibliographySectionId;
   });
-  std::string style_sheet = epub_style_sheet(profile, request.arc, request.colophon, apparatus);
+  std::string style_sheet = with_font_faces(epub_style_sheet(profile, request.arc, request.colophon, apparatus), fonts);
   if (std::any_of(documents.begin(), documents.end(),
                   [](const ChapterDocument& d) { return d.content.find("class=\"social-post-block\"") != std::string::npos; }))
     style_sheet += social_post_style_rules();
@@ -197,6 +211,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   contents.target = request.target;
   contents.arc = request.arc;
   contents.recipient = request.recipient;
+  contents.fonts = fonts;
   contents.cover = packed_cover;
   contents.images = images;
   for (const auto& [name, bytes] : generated) contents.generated_images.push_back(name);
@@ -207,20 +222,34 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
       package.replace(at, 7, "<spine page-progression-direction=\"rtl\">");
   }
 
-  if (auto r = add("OEBPS/content.opf", package); !r) return std::move(r).take_error();
-  if (auto r = add("OEBPS/toc.xhtml", with_direction_attribute(write_navigation_document(book, documents), book)); !r)
+  // Every text of the package goes into the character set the embedded fonts are pruned to.
+  CharacterSet characters;
+  auto add_text = [&](const std::string& name, const std::string& text) {
+    collect_text_characters(text, characters);
+    return add(name, text);
+  };
+  if (auto r = add_text("OEBPS/content.opf", package); !r) return std::move(r).take_error();
+  if (auto r = add_text("OEBPS/toc.xhtml", with_direction_attribute(write_navigation_document(book, documents), book)); !r)
     return std::move(r).take_error();
   if (packed_cover) {
-    if (auto r = add("OEBPS/cover.xhtml", with_direction_attribute(write_cover_document(book, *packed_cover), book)); !r)
+    if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(write_cover_document(book, *packed_cover), book));
+        !r)
       return std::move(r).take_error();
   }
   for (const ChapterDocument& document : documents) {
-    if (auto r = add("OEBPS/" + document.file_name, with_direction_attribute(document.content, book)); !r)
+    if (auto r = add_text("OEBPS/" + document.file_name, with_direction_attribute(document.content, book)); !r)
       return std::move(r).take_error();
   }
   std::string sheet = style_sheet;
   if (book.metadata.writing_direction == "rtl") sheet += "\nhtml[dir=rtl] body { text-align: right; }\n";
-  if (auto r = add("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
+  if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
+  for (std::size_t n = 0; n < fonts.size(); ++n) {
+    const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);
+    if (auto r = add("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, subset.bytes()); !r)
+      return std::move(r).take_error();
+  }
+  if (auto r = add(std::string(kHandwritingFontEntry), subset_epub_font(*handwriting, characters).bytes()); !r)
+    return std::move(r).take_error();
   for (const model::ImageAsset& image : images) {
     auto bytes = read_project_asset(request.project, image.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());

@@ -150,6 +150,7 @@ std::string write_package_document(const model::Book& book, const PackageContent
   for (std::size_t n = 0; n < contents.fonts.size(); ++n)
     manifest += "    <item id=\"font" + std::to_string(n) + "\" href=\"fonts/font" + std::to_string(n) + "." +
                 contents.fonts[n].extension + "\" media-type=\"" + contents.fonts[n].media_type + "\"/>\n";
+  manifest += "    <item id=\"font-caveat\" href=\"fonts/Caveat-Regular.ttf\" media-type=\"font/ttf\"/>\n";
 
   std::string spine;
   if (contents.cover) spine += "    <itemref idref=\"cover\"/>\n";

@@ -7,13 +7,9 @@
 
 #include "model/book/book.hpp"
 #include "src/export/epub/chapter_documents.hpp"
+#include "src/export/fonts/ebook_fonts.hpp"
 
 namespace sorvel::exporting {
-
-struct EbookFont {
-  std::string extension;   // "ttf", "otf"
-  std::string media_type;  // "font/ttf", "font/otf"
-};
 
 struct PackageContents {
   const std::vector<ChapterDocument>* documents = nullptr;

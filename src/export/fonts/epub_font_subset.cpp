@@ -282,11 +282,17 @@ std::string FontSubsetError::debug_text() const {
 void collect_text_characters(std::string_view text, CharacterSet& characters) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::int32_t length = static_cast<std::int32_t>(text.size());
+  // Marked first and inserted once each: a book's text repeats a few hundred characters.
+  std::vector<bool> seen_bmp(0x10000);
   for (std::int32_t i = 0; i < length;) {
     UChar32 c;
     U8_NEXT(bytes, i, length, c);
-    if (c >= 0) characters.insert(static_cast<char32_t>(c));
+    if (c < 0) continue;
+    if (c < 0x10000) seen_bmp[c] = true;
+    else characters.insert(static_cast<char32_t>(c));
   }
+  for (char32_t c = 0; c < 0x10000; ++c)
+    if (seen_bmp[c]) characters.insert(c);
   for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at)) {
     const std::size_t semicolon = text.substr(at + 1, 12).find(';');
     if (semicolon == std::string_view::npos) {

@@ -7,10 +7,6 @@
 namespace sorvel::exporting {
 namespace {
 
-constexpr std::array<const char*, 14> kKindNames = {
-    "heading",  "paragraph",  "image",      "unlabelledImage",     "skippedImage", "link",          "unhelpfulLink",
-    "listStart", "listItem", "tableStart", "tableWithoutHeaders", "quote",        "noteReference", "languageChange"};
-
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -189,17 +185,17 @@ class Walker {
     if (lang && ascii_lower(*lang) != book_language_ && (languages_.empty() || languages_.back() != *lang)) {
       languages_.push_back(*lang);
       switched = true;
-      append(SpokenItemKind::languageChange, *lang, std::nullopt);
+      append(SpokenItemKind::language_change, *lang, std::nullopt);
     }
     const bool noteref = tag.attribute_is("epub:type", "noteref");
     const auto level = heading_level_of_tag(tag.name);
     if (!tag.self_closing && tag.name != "hr" && tag.name != "img") {
       elements_.emplace_back(tag.name, switched);
       std::optional<Block> block;
-      if (noteref) block = Block{SpokenItemKind::noteReference, std::nullopt};
+      if (noteref) block = Block{SpokenItemKind::note_reference, std::nullopt};
       else if (is_bubble(tag)) block = Block{SpokenItemKind::paragraph, std::nullopt};
       else if (tag.name == "blockquote") block = Block{SpokenItemKind::quote, std::nullopt};
-      else if (tag.name == "li") block = Block{SpokenItemKind::listItem, std::nullopt};
+      else if (tag.name == "li") block = Block{SpokenItemKind::list_item, std::nullopt};
       else if (tag.name == "a") block = Block{SpokenItemKind::link, std::nullopt};
       else if (tag.name == "p") block = Block{SpokenItemKind::paragraph, std::nullopt};
       else if (level) block = Block{SpokenItemKind::heading, level};
@@ -207,20 +203,20 @@ class Walker {
       if (block) current_ = block;
     }
     if (noteref) {
-      current_ = Block{SpokenItemKind::noteReference, std::nullopt};
+      current_ = Block{SpokenItemKind::note_reference, std::nullopt};
       return;
     }
     if (tag.name == "a") current_ = Block{SpokenItemKind::link, std::nullopt};
     else if (tag.name == "p") current_ = Block{SpokenItemKind::paragraph, std::nullopt};
-    else if (tag.name == "li") current_ = Block{SpokenItemKind::listItem, std::nullopt};
+    else if (tag.name == "li") current_ = Block{SpokenItemKind::list_item, std::nullopt};
     else if (tag.name == "blockquote") current_ = Block{SpokenItemKind::quote, std::nullopt};
     else if (level) current_ = Block{SpokenItemKind::heading, level};
-    else if (tag.name == "ul" || tag.name == "ol") append(SpokenItemKind::listStart, "", std::nullopt);
+    else if (tag.name == "ul" || tag.name == "ol") append(SpokenItemKind::list_start, "", std::nullopt);
     else if (tag.name == "th") table_has_header_ = true;
     else if (tag.name == "img") append_image(tag);
     else if (tag.name == "table") {
       table_start_ = items_.size();
-      append(SpokenItemKind::tableStart, "", std::nullopt);
+      append(SpokenItemKind::table_start, "", std::nullopt);
       table_open_ = true;
       table_has_header_ = false;
     }
@@ -238,7 +234,7 @@ class Walker {
     const auto [name, switched] = elements_.back();
     elements_.pop_back();
     if (name == "table" && !switched && table_open_) {
-      if (!table_has_header_) items_[table_start_].kind = SpokenItemKind::tableWithoutHeaders;
+      if (!table_has_header_) items_[table_start_].kind = SpokenItemKind::table_without_headers;
       table_open_ = false;
     }
     if (switched && !languages_.empty()) languages_.pop_back();
@@ -246,12 +242,12 @@ class Walker {
 
   void append_image(const Tag& tag) {
     if (tag.attribute_is("role", "presentation") || tag.attribute_is("aria-hidden", "true")) {
-      append(SpokenItemKind::skippedImage, "", std::nullopt);
+      append(SpokenItemKind::skipped_image, "", std::nullopt);
       return;
     }
     const std::string* alt = tag.attribute("alt");
     std::string text = alt ? normalize_spoken_text(*alt) : std::string();
-    const SpokenItemKind kind = text.empty() ? SpokenItemKind::unlabelledImage : SpokenItemKind::image;
+    const SpokenItemKind kind = text.empty() ? SpokenItemKind::unlabelled_image : SpokenItemKind::image;
     append(kind, std::move(text), std::nullopt);
   }
 
@@ -278,7 +274,7 @@ class Walker {
       const std::string lowered = ascii_lower(text);
       bool vague = lowered.empty();
       for (std::string_view word : kVague) vague = vague || lowered == word;
-      if (vague) item.kind = SpokenItemKind::unhelpfulLink;
+      if (vague) item.kind = SpokenItemKind::unhelpful_link;
     }
   }
 
@@ -295,20 +291,6 @@ class Walker {
   bool in_head_ = false;
 };
 
-void append_string_list(std::string& out, const std::vector<std::string>& values) {
-  out += '[';
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i) out += ',';
-    json::append_quoted(out, values[i]);
-  }
-  out += ']';
-}
-
-void append_optional(std::string& out, const std::optional<std::string>& value) {
-  if (value) json::append_quoted(out, *value);
-  else out += "null";
-}
-
 std::optional<std::string> last_value(std::string_view package, std::string_view property) {
   auto values = collect_meta_property_values(package, property);
   if (values.empty()) return std::nullopt;
@@ -317,7 +299,9 @@ std::optional<std::string> last_value(std::string_view package, std::string_view
 
 }  // namespace
 
-const char* spoken_item_kind_name(SpokenItemKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+std::string_view spoken_item_kind_name(SpokenItemKind kind) {
+  return model::sorvel_json_enum(json::Exact<SpokenItemKind>{})->words[static_cast<std::size_t>(kind)];
+}
 
 std::string decode_basic_entities(std::string_view text) {
   std::string out(text);
@@ -384,33 +368,8 @@ AccessibilityMetadata read_accessibility_metadata(std::string_view package) {
 }
 
 std::string screen_reader_script_json(const std::vector<SpokenItem>& items, const AccessibilityMetadata& metadata) {
-  std::string out = "{\"announcements\":[";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const SpokenItem& item = items[i];
-    out += i ? ",{\"kind\":" : "{\"kind\":";
-    json::append_quoted(out, spoken_item_kind_name(item.kind));
-    out += ",\"text\":";
-    json::append_quoted(out, item.text);
-    if (item.level) out += ",\"level\":" + std::to_string(*item.level);
-    if (item.lang) {
-      out += ",\"lang\":";
-      json::append_quoted(out, *item.lang);
-    }
-    out += '}';
-  }
-  out += "],\"metadata\":{\"accessMode\":";
-  append_string_list(out, metadata.access_mode);
-  out += ",\"accessModeSufficient\":";
-  append_string_list(out, metadata.access_mode_sufficient);
-  out += ",\"accessibilityFeature\":";
-  append_string_list(out, metadata.accessibility_feature);
-  out += ",\"accessibilityHazard\":";
-  append_string_list(out, metadata.accessibility_hazard);
-  out += ",\"accessibilitySummary\":";
-  append_optional(out, metadata.accessibility_summary);
-  out += ",\"conformsTo\":";
-  append_optional(out, metadata.conforms_to);
-  return out + "}}";
+  // The records hold only texts, lists and small numbers, so writing them cannot fail.
+  return model::write_screen_reader_script_json(model::ScreenReaderScript{items, metadata}).value();
 }
 
 }  // namespace sorvel::exporting

@@ -10,44 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "model/reading/screen_reader.hpp"
+
 namespace sorvel::exporting {
 
-enum class SpokenItemKind {
-  heading,
-  paragraph,
-  image,
-  unlabelledImage,
-  skippedImage,
-  link,
-  unhelpfulLink,
-  listStart,
-  listItem,
-  tableStart,
-  tableWithoutHeaders,
-  quote,
-  noteReference,
-  languageChange,
-};
+using model::AccessibilityMetadata;
+using model::SpokenItem;
+using model::SpokenItemKind;
 
-struct SpokenItem {
-  SpokenItemKind kind = SpokenItemKind::paragraph;
-  std::string text;
-  std::optional<std::uint32_t> level;
-  std::optional<std::string> lang;
-  bool operator==(const SpokenItem&) const = default;
-};
-
-// The accessibility claims of a package document.
-struct AccessibilityMetadata {
-  std::vector<std::string> access_mode;
-  std::vector<std::string> access_mode_sufficient;
-  std::vector<std::string> accessibility_feature;
-  std::vector<std::string> accessibility_hazard;
-  std::optional<std::string> accessibility_summary;
-  std::optional<std::string> conforms_to;
-};
-
-const char* spoken_item_kind_name(SpokenItemKind kind);
+// The kind's name in the answer ("unlabelledImage").
+std::string_view spoken_item_kind_name(SpokenItemKind kind);
 
 // Only &lt; &gt; &quot; &#39; &apos; and, last, &amp; (so "&amp;lt;" gives "&lt;").
 std::string decode_basic_entities(std::string_view text);

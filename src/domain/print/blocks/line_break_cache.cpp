@@ -1,5 +1,11 @@
 #include "src/domain/print/blocks/line_break_cache.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <system_error>
+#include <thread>
+
 namespace sorvel::print {
 
 const std::vector<domain::SpanLine>* LineBreakCache::find(const LineBreakKey& key,
@@ -16,6 +22,46 @@ const std::vector<domain::SpanLine>& LineBreakCache::keep(const LineBreakKey& ke
   entry.runs = runs;
   entry.lines = std::move(lines);
   return entry.lines;
+}
+
+void LineBreakCache::note(NotedBreak noted) {
+  if (noted_keys_.count(noted.key) || find(noted.key, noted.runs)) return;
+  noted_keys_.emplace(noted.key, noted_.size());
+  noted_.push_back(std::move(noted));
+}
+
+void LineBreakCache::break_noted(const domain::LayoutContext& layout, unsigned threads) {
+  collecting_ = false;
+  std::vector<std::optional<std::vector<domain::SpanLine>>> broken(noted_.size());
+  std::atomic<std::size_t> next{0};
+  // The measurer, the hyphenator and the faces are shared read-only; their caches are guarded
+  // or per thread.
+  auto work = [&] {
+    for (std::size_t i = next++; i < noted_.size(); i = next++) {
+      try {
+        broken[i] = domain::break_paragraph_lines(layout, noted_[i].styled, noted_[i].request);
+      } catch (...) {
+        broken[i].reset();
+      }
+    }
+  };
+  const unsigned count = std::clamp<unsigned>(std::min<std::size_t>(threads, noted_.size() / 64 + 1), 1,
+                                              std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < count; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones started (and this one) do the work
+    }
+  }
+  work();
+  for (auto& thread : pool) thread.join();
+  for (std::size_t i = 0; i < noted_.size(); ++i) {
+    if (broken[i]) keep(noted_[i].key, noted_[i].runs, std::move(*broken[i]));
+  }
+  noted_.clear();
+  noted_keys_.clear();
 }
 
 }  // namespace sorvel::print

@@ -2,6 +2,10 @@
 // same paragraphs at the same measures, and breaking them is most of a pass's work. An entry is
 // found by the runs' address and the breaking request, and used only when the runs still hold
 // the same text and marks.
+//
+// Breaking is most of the first pass, and paragraphs break independently of each other: a
+// collecting walk over the book notes every paragraph instead of breaking it, and the noted ones
+// are then broken side by side on a few threads before the passes proper find them here.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "model/story/parts.hpp"
+#include "src/domain/layout/breaking/paragraph.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
 
 namespace sorvel::print {
@@ -29,11 +34,27 @@ struct LineBreakKey {
   bool operator<(const LineBreakKey& other) const { return tied() < other.tied(); }
 };
 
+// A paragraph the collecting walk met, to be broken with the others.
+struct NotedBreak {
+  LineBreakKey key;
+  std::vector<model::TextRun> runs;    // as the paragraph holds them (what an entry is checked by)
+  std::vector<model::TextRun> styled;  // with the style's face on every run
+  domain::ParagraphBreakRequest request;
+};
+
 class LineBreakCache {
  public:
   const std::vector<domain::SpanLine>* find(const LineBreakKey& key, const std::vector<model::TextRun>& runs) const;
   const std::vector<domain::SpanLine>& keep(const LineBreakKey& key, const std::vector<model::TextRun>& runs,
                                             std::vector<domain::SpanLine> lines);
+
+  // While collecting, paragraphs are noted (once per key) and set as no lines.
+  void start_collecting() { collecting_ = true; }
+  bool collecting() const { return collecting_; }
+  void note(NotedBreak noted);
+  // Breaks the noted paragraphs on up to `threads` threads and keeps their lines; collecting
+  // ends. A paragraph whose breaking fails is left to the pass that meets it.
+  void break_noted(const domain::LayoutContext& layout, unsigned threads = 4);
 
  private:
   struct Entry {
@@ -41,6 +62,9 @@ class LineBreakCache {
     std::vector<domain::SpanLine> lines;
   };
   std::map<LineBreakKey, Entry> entries_;
+  bool collecting_ = false;
+  std::vector<NotedBreak> noted_;
+  std::map<LineBreakKey, std::size_t> noted_keys_;
 };
 
 }  // namespace sorvel::print

@@ -209,6 +209,11 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
       if (style.base_face & d::face_italic) run.italic = true;
     }
   }
+  if (services.line_breaks && services.line_breaks->collecting()) {
+    services.line_breaks->note({key, runs, std::move(styled), request});
+    storage.clear();
+    return storage;
+  }
   storage = d::break_paragraph_lines(services.layout, styled, request);
   if (services.line_breaks) return services.line_breaks->keep(key, runs, std::move(storage));
   return storage;

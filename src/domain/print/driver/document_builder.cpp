@@ -175,6 +175,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   finish_last_page(context);
+  // A collecting walk ends with its paragraphs broken side by side, while the fonts are loaded.
+  if (composition.line_breaks && composition.line_breaks->collecting())
+    composition.line_breaks->break_noted(*composition.layout);
   // The text guard: a character no loaded face can show ends the export with its report.
   if (context.fonts)
     if (auto missing = fonts::check_text_glyphs(*context.fonts)) return make_error(*missing);

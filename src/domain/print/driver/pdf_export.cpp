@@ -91,7 +91,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   PdfExportResult result;
   LineBreakCache line_breaks;
   auto compose = [&](const std::optional<PageFacts>& known) -> Result<BuiltDocument> {
-    ++result.passes;
+    const bool collecting = line_breaks.collecting();
+    if (!collecting) ++result.passes;
     const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
     // A pass without any page facts is never the last: it only measures.
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
@@ -109,6 +110,13 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // composition is done once a pass learns nothing new. The index can move the pages after it,
   // so a few passes may be needed; the last one is kept if they never settle.
   std::optional<PageFacts> known = request.known_facts;
+  if (!known) {
+    // The walk that collects the paragraphs and breaks them side by side; its document is only
+    // dropped, and a failure is the measuring pass's to report.
+    line_breaks.start_collecting();
+    if (auto collected = compose(known)) pdfwriter::drop_pdf_document(collected->document);
+    if (line_breaks.collecting()) line_breaks = LineBreakCache();
+  }
   auto built = compose(known);
   if (!built) return make_error(built.error());
   while (!(known && built->facts == *known) && result.passes < kMostPasses) {

@@ -75,6 +75,7 @@ void on_text(void* data, const XML_Char* text, int length) {
   auto& state = *static_cast<ReadState*>(data);
   XmlEvent event;
   event.text = std::string_view(text, static_cast<std::size_t>(length));
+  event.cdata = state.in_cdata;
   // Expat hands each reference over as a call of its own; the source bytes tell them apart.
   const XML_Index at = XML_GetCurrentByteIndex(state.parser);
   if (!state.in_cdata && at >= 0 && static_cast<std::size_t>(at) < state.xml.size() &&

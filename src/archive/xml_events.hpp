@@ -10,7 +10,7 @@
 //   - EntityReference: one reference from the text, by its name without ‹&› and ‹;›: "amp",
 //     "lt", "#8212", "#x2014". `text` holds the character it stands for. Readers that build
 //     text simply append `event_text` of Text and EntityReference events in order.
-// CDATA sections arrive as Text. Comments and processing instructions are skipped.
+// CDATA sections arrive as Text with `cdata` set. Comments and processing instructions are skipped.
 //
 // Hostile documents: a document type that declares any entity (the "billion laughs" form) or
 // uses a parameter entity is refused; outside DTDs and entities are never loaded. A reference
@@ -43,6 +43,7 @@ struct XmlEvent {
   std::string_view text;  // Text: the characters; EntityReference: the character it stands for
   const std::vector<XmlAttribute>* attributes = nullptr;  // StartElement only
   bool self_closing = false;
+  bool cdata = false;  // Text from inside a CDATA section
 };
 
 // What the callback answers: go on, or stop the reading early (not an error).

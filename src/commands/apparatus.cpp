@@ -8,7 +8,8 @@
 #include "src/commands/project_support.hpp"
 #include "src/domain/apparatus/apparatus_checks.hpp"
 #include "src/domain/apparatus/inline_markup.hpp"
-#include "src/domain/apparatus/pdf_sources.hpp"
+#include "src/import/pdf/pdf_metadata.hpp"
+#include "src/import/pdf/pdf_page_measurement.hpp"
 #include "src/domain/citations/citation_text.hpp"
 #include "src/domain/citations/reference_format.hpp"
 #include "src/persistence/apparatus/apparatus_snapshots.hpp"
@@ -250,18 +251,18 @@ Result<std::string> read_file_prefix(const std::string& path, std::size_t limit)
 app::Answer source_read_pdf_metadata(app::Call& call) {
   auto file_path = path_arg(call, "filePath");
   return storage_job(call, [file_path]() -> Result<std::string> {
-    auto bytes = read_file_prefix(file_path, domain::apparatus::kPdfMetadataPrefix);
+    auto bytes = read_file_prefix(file_path, importers::kPdfMetadataPrefix);
     if (!bytes) return std::move(bytes).take_error();
-    return json::write_compact(domain::apparatus::read_pdf_metadata(*bytes));
+    return json::write_compact(importers::parse_pdf_metadata(*bytes));
   });
 }
 
 app::Answer measure_pdf_page(app::Call& call) {
   auto file_path = path_arg(call, "filePath");
   return storage_job(call, [file_path]() -> Result<std::string> {
-    auto bytes = read_file_prefix(file_path, domain::apparatus::kPdfMeasurePrefix);
+    auto bytes = read_file_prefix(file_path, importers::kPdfMeasurePrefix);
     if (!bytes) return std::move(bytes).take_error();
-    return json::write_compact(domain::apparatus::measure_pdf_bytes(*bytes));
+    return json::write_compact(importers::measure_page_layout(*bytes));
   });
 }
 

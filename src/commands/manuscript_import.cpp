@@ -21,6 +21,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -43,6 +44,9 @@ struct Report {
   std::vector<std::string> outside_files;
   std::vector<model::ImportedComment> comments;
   std::uint32_t comments_dropped = 0;
+  std::vector<std::string> unreadable;
+  std::vector<std::string> left_behind;
+  std::uint32_t left_behind_documents = 0;
 };
 
 PreparedImport& prepared_of(const std::shared_ptr<void>& entry) { return *static_cast<PreparedImport*>(entry.get()); }
@@ -72,9 +76,11 @@ Result<std::string> hold_prepared_import(app::ManuscriptImports& imports, std::s
     imports.prepared.emplace(id, std::move(record));
   }
   return "{\"preparationId\":" + json_string(id) + ",\"book\":" + book_json +
-         ",\"unreadable\":[],\"comments\":" + json::write_compact(json::to_value(report.comments)) +
+         ",\"unreadable\":" + json_strings(report.unreadable) +
+         ",\"comments\":" + json::write_compact(json::to_value(report.comments)) +
          ",\"commentsDropped\":" + std::to_string(report.comments_dropped) + ",\"picturesDropped\":" +
-         std::to_string(report.pictures_dropped) + ",\"leftBehind\":[],\"leftBehindDocuments\":0,\"outsideFiles\":" +
+         std::to_string(report.pictures_dropped) + ",\"leftBehind\":" + json_strings(report.left_behind) +
+         ",\"leftBehindDocuments\":" + std::to_string(report.left_behind_documents) + ",\"outsideFiles\":" +
          json_strings(report.outside_files) + "}";
 }
 
@@ -117,7 +123,9 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
   record->book = std::move(prepared->book);
   return hold_prepared_import(imports, std::move(record),
                               Report{prepared->pictures_dropped, std::move(prepared->outside_files),
-                                     std::move(prepared->comments), prepared->comments_dropped});
+                                     std::move(prepared->comments), prepared->comments_dropped,
+                                     std::move(prepared->unreadable), std::move(prepared->left_behind),
+                                     prepared->left_behind_documents});
 }
 
 app::Answer prepare_manuscript_import(app::Call& call) {
@@ -231,6 +239,7 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
   if (auto committed = im::commit_import_transaction(prepared_of(taken.front()).baseline, staged, images, book);
       !committed)
     return std::move(committed).take_error();
+  p::append_provenance_event(*folder, model::EventKind::import);
   if (taken.size() == 1)
     if (const auto& source = prepared_of(taken.front()).reimport_source)
       im::record_reimport_source(*folder, source->first, source->second);

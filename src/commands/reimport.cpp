@@ -21,6 +21,7 @@
 #include "src/import/reimport/reimport_basis.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
@@ -138,6 +139,7 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
           im::commit_import_transaction(baseline, (*staging)->path() / "assets", *images, applied.book);
       !committed)
     return std::move(committed).take_error();
+  p::append_provenance_event(baseline.project_folder, model::EventKind::import);
   im::record_reimport_source(baseline.project_folder, source_path, im::reimport_format_word(format));
   // Comments on chapters the author skipped fall away here, uncounted.
   auto kept = im::keep_comments_on_blocks(std::move(incoming->comments), applied.book);

@@ -5,7 +5,9 @@
 #include "src/import/epub_importer.hpp"
 #include "src/import/markdown_importer.hpp"
 #include "src/import/odt_importer.hpp"
+#include "src/import/portable/portable_bundle.hpp"
 #include "src/import/rtf_manuscript.hpp"
+#include "src/import/scrivener/scrivener_reader.hpp"
 #include "src/import/text_importer.hpp"
 
 namespace sorvel::importers {
@@ -26,10 +28,13 @@ std::string coded_import_error(std::string_view code, const std::filesystem::pat
 
 Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format) {
   const std::string extension = extension_of(source);
+  std::error_code error;
   const bool fits = (format == "docx" && extension == "docx") || (format == "odt" && extension == "odt") ||
                     (format == "md" && (extension == "md" || extension == "markdown")) ||
                     (format == "epub" && extension == "epub") || (format == "rtf" && extension == "rtf") ||
-                    (format == "txt" && extension == "txt");
+                    (format == "txt" && extension == "txt") ||
+                    (format == "scriv" && (extension == "scrivx" || std::filesystem::is_directory(source, error))) ||
+                    format == "portable";
   if (!fits) return make_error(coded_import_error("IMPORT_UNSUPPORTED", source));
   return {};
 }
@@ -84,6 +89,18 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
           imported.error().rfind("Cannot read", 0) == 0 ? "IMPORT_CANNOT_READ" : "IMPORT_NOT_THIS_FORMAT", source));
     prepared.book = std::move(imported->book);
     prepared.pictures_dropped = imported->pictures_dropped;
+  } else if (format == "scriv") {
+    auto imported = read_scrivener_manuscript(source, staging, progress);
+    if (!imported) return std::move(imported).take_error();
+    prepared.book = std::move(imported->book);
+    prepared.unreadable = std::move(imported->unreadable);
+    prepared.left_behind = std::move(imported->left_behind);
+    prepared.pictures_dropped = imported->pictures_dropped;
+    prepared.left_behind_documents = imported->left_behind_documents;
+  } else if (format == "portable") {
+    auto book = read_portable_bundle(source, staging);
+    if (!book) return std::move(book).take_error();
+    prepared.book = std::move(*book);
   } else {
     auto book = read_text_manuscript(source, split, progress);
     if (!book) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));

@@ -18,6 +18,11 @@ namespace sorvel::importers {
 struct PreparedManuscript {
   model::Book book;
   std::uint32_t pictures_dropped = 0;
+  // What a Scrivener project held that the book does not: documents whose content did not read,
+  // and the top-level folders outside the Draft with how many documents they hold.
+  std::vector<std::string> unreadable;
+  std::vector<std::string> left_behind;
+  std::uint32_t left_behind_documents = 0;
   // The comments of a DOCX or ODT source placed on its blocks, and how many found no place.
   std::vector<model::ImportedComment> comments;
   std::uint32_t comments_dropped = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
@@ -49,6 +50,19 @@ class CommandTest : public persistence::testing::ProjectTest {
     EXPECT_TRUE(answer) << (answer ? "" : answer.error());
     auto value = json::parse(answer ? *answer : "null");
     return value ? *value : json::Value();
+  }
+
+  // The kinds of the events in the project's ledger segments, file by file.
+  std::vector<std::string> ledger_kinds() {
+    std::vector<std::string> kinds;
+    const auto folder = project_ / "provenance" / "segments";
+    if (!std::filesystem::exists(folder)) return kinds;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      auto segment = json::parse(persistence::testing::read_text(entry.path()));
+      if (segment && segment->is_object())
+        for (const auto& event : (*segment)["events"].as_array()) kinds.push_back(event["kind"].as_string());
+    }
+    return kinds;
   }
 
   app::RecordingEventSink events_;

@@ -2,6 +2,7 @@
 // disk afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "json/text.hpp"
@@ -11,6 +12,7 @@
 #include "src/commands/all_commands.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "tests/archive/zip_fixture.hpp"
 #include "tests/import/command_fixture.hpp"
 
 namespace sorvel::importers {
@@ -68,6 +70,8 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
   EXPECT_EQ(pt::book_from(saved_book()), book);
   EXPECT_FALSE(std::filesystem::exists(project_ / ".manuscript-import-transaction"));
   EXPECT_FALSE(std::filesystem::exists(project_ / "reimport-source.json"));  // pasted text
+  // The book's ledger (recording is on without provenance.json) holds the import.
+  EXPECT_EQ(ledger_kinds(), (std::vector<std::string>{"genesis", "import"}));
   // The committed preparation is gone; a second commit of it has expired.
   EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
                                                  R"(,"preparationIds":[)" + quoted(pasted_id) + R"(],"book":)" +
@@ -147,6 +151,57 @@ TEST_F(ImportCommands, PreparationErrors) {
                                                   R"(,"projectPath":)" + quoted(project_.string()) + R"(,"format":"txt"})")
                 .error(),
             "IMPORT_CANNOT_READ:latin1.txt");
+  EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
+}
+
+// Readers that fail after writing into their staging folder (a DOCX whose second picture is
+// missing from the package, after the first was staged), or before: the answer is the code,
+// the project's files are as they were, nothing is held and no staging folder stays behind.
+TEST_F(ImportCommands, AReaderFailingPartWayLeavesTheProjectUntouched) {
+  const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29);
+  const std::string document =
+      R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>Text.</w:t></w:r></w:p></w:body></w:document>)";
+  const std::string relationships = R"(<Relationships><Relationship Id="rId1" Target="media/a.png"/>)"
+                                    R"(<Relationship Id="rId2" Target="media/b.png"/></Relationships>)";
+  std::ofstream(root() / "broken.docx", std::ios::binary)
+      << archive::testing::make_zip({{.name = "word/document.xml", .content = document},
+                                     {.name = "word/_rels/document.xml.rels", .content = relationships},
+                                     {.name = "word/media/a.png", .content = kPng}});
+  fs::create_directories(root() / "Broken.scriv");
+  std::ofstream(root() / "Broken.scriv" / "Broken.scrivx") << "<ScrivenerProject><Binder><BinderItem>";
+  fs::create_directories(root() / "loose" / "assets");
+  std::ofstream(root() / "loose" / "book.json")
+      << [] {
+           std::string text = pt::book_text();
+           return text.replace(text.find(R"("assets":[])"), 11,
+                               R"("assets":[{"id":"i1","filename":"gone.png","mimeType":"image/png"}])");
+         }();
+
+  const auto listing = [&] {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(project_))
+      entries.push_back(entry.path().string() + ":" +
+                        (entry.is_regular_file() ? persistence::testing::read_text(entry.path()) : ""));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  };
+  const auto before = listing();
+  const struct {
+    std::string source, format, error;
+  } cases[] = {
+      {"broken.docx", "docx", "IMPORT_FAILED:broken.docx"},
+      {"Broken.scriv", "scriv", "SCRIVENER_BINDER_DAMAGED"},
+      {"loose", "portable", "That folder's book references images it does not contain: gone.png."},
+  };
+  for (const auto& c : cases) {
+    auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted((root() / c.source).string()) +
+                                                        R"(,"projectPath":)" + quoted(project_.string()) +
+                                                        R"(,"format":)" + quoted(c.format) + "}");
+    ASSERT_FALSE(answer) << c.source;
+    EXPECT_EQ(answer.error(), c.error);
+    EXPECT_EQ(staging_folders(), 0u) << c.source;
+    EXPECT_EQ(listing(), before) << c.source;
+  }
   EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
 }
 

@@ -67,6 +67,7 @@ TEST_F(ReimportCommands, PreviewThenApplyTheAcceptedChapters) {
   EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs[0].text, "Hello there.");
   EXPECT_NE(pt::read_text(project_ / "reimport-source.json").find(R"("format": "markdown")"), std::string::npos);
   EXPECT_FALSE(fs::exists(project_ / ".manuscript-import-transaction"));
+  EXPECT_EQ(ledger_kinds(), (std::vector<std::string>{"genesis", "import"}));
 
   // The review no longer describes the book.
   const std::string after = saved_book();
@@ -83,6 +84,7 @@ TEST_F(ReimportCommands, AnEditedSourceOrANothingToApplyWritesNothing) {
   // Nothing accepted: nothing written, and the review still holds.
   EXPECT_EQ(*apply(source, "[]", expected), R"({"applied":0,"skipped":1,"inserted":0,"comments":0,"commentsDropped":0})");
   EXPECT_EQ(saved_book(), before);
+  EXPECT_TRUE(ledger_kinds().empty());
   write("Draft.md", "# One\n\nHello again.\n");
   EXPECT_EQ(apply(source, "[[0,\"accept\"]]", expected).error(), "REIMPORT_REVIEW_CHANGED");
   EXPECT_EQ(saved_book(), before);

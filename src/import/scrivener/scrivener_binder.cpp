@@ -1,0 +1,240 @@
+#include "src/import/scrivener/scrivener_binder.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "json/lenient_utf8.hpp"
+#include "src/archive/xml_events.hpp"
+#include "src/persistence/files/file_reads.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_binder_extension(const fs::path& path) {
+  const std::string name = path.filename().string();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return extension == "scrivx";
+}
+
+BinderItem item_from_attributes(const std::vector<archive::XmlAttribute>& attributes) {
+  BinderItem item;
+  for (const auto& attribute : attributes) {
+    const std::string value = json::lenient_utf8(attribute.value);
+    if (attribute.name == "Type")
+      item.type = value;
+    else if (attribute.name == "UUID" || attribute.name == "ID")
+      item.id = value;
+    else if (attribute.name == "LabelID")
+      item.label_id = normalize_binder_id(value);
+    else if (attribute.name == "StatusID")
+      item.status_id = normalize_binder_id(value);
+  }
+  return item;
+}
+
+// Walks the binder's events once; the flags follow the elements that carry titles, label and
+// status definitions, and an item's own label and status.
+struct BinderWalk {
+  enum class Field { None, Label, Status };
+  struct Definition {
+    std::string id;
+    std::string text;
+  };
+
+  ScrivenerBinder binder;
+  std::vector<BinderItem> open;
+  bool seen = false;
+  bool in_title = false, in_labels = false, in_status_items = false, in_settings = false;
+  Field field = Field::None;
+  std::optional<Definition> pending;
+
+  void place(BinderItem item) {
+    if (open.empty())
+      binder.items.push_back(std::move(item));
+    else
+      open.back().children.push_back(std::move(item));
+  }
+
+  void start(const archive::XmlEvent& event) {
+    const std::string_view name = event.name;
+    if (name == "BinderItem") {
+      seen = true;
+      BinderItem item = item_from_attributes(*event.attributes);
+      if (event.self_closing)
+        place(std::move(item));
+      else
+        open.push_back(std::move(item));
+    } else if (name == "Title") {
+      if (!in_settings) in_title = true;
+    } else if (name == "Labels") {
+      in_labels = true;
+    } else if (name == "StatusItems") {
+      in_status_items = true;
+    } else if (name == "LabelSettings" || name == "StatusSettings") {
+      in_settings = true;
+    } else if ((name == "Label" || name == "Status") && (in_labels || in_status_items)) {
+      Definition definition;
+      for (const auto& attribute : *event.attributes)
+        if (attribute.name == "ID") definition.id = attribute.value;
+      pending = std::move(definition);
+    } else if (name == "LabelID") {
+      field = Field::Label;
+    } else if (name == "StatusID") {
+      field = Field::Status;
+    }
+  }
+
+  void end(const archive::XmlEvent& event) {
+    const std::string_view name = event.name;
+    if (name == "BinderItem") {
+      if (event.self_closing || open.empty()) return;  // an empty item was placed at its start
+      BinderItem item = std::move(open.back());
+      open.pop_back();
+      place(std::move(item));
+    } else if (name == "Title") {
+      in_title = false;
+    } else if (name == "Labels") {
+      in_labels = false;
+    } else if (name == "StatusItems") {
+      in_status_items = false;
+    } else if (name == "LabelSettings" || name == "StatusSettings") {
+      in_settings = false;
+    } else if ((name == "Label" || name == "Status") && pending) {
+      const auto key = normalize_binder_id(pending->id);
+      const std::string shown = trim_unicode(pending->text);
+      if (key && !shown.empty()) (name == "Label" ? binder.label_names : binder.status_names)[*key] = shown;
+      pending.reset();
+    } else if (name == "LabelID" || name == "StatusID") {
+      field = Field::None;
+    }
+  }
+
+  void text(const archive::XmlEvent& event) {
+    if (event.cdata) return;
+    const auto piece = archive::xml_text_to_string(event);
+    if (!piece || piece->empty()) return;
+    if (pending) {
+      pending->text += *piece;
+    } else if (in_title && !open.empty()) {
+      open.back().title += *piece;
+    } else if (!open.empty() && field == Field::Label) {
+      open.back().label_id = normalize_binder_id(*piece);
+    } else if (!open.empty() && field == Field::Status) {
+      open.back().status_id = normalize_binder_id(*piece);
+    }
+  }
+};
+
+}  // namespace
+
+std::string trim_unicode(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t start = 0, end = length;
+  while (start < end) {
+    int32_t next = start;
+    UChar32 c;
+    U8_NEXT(bytes, next, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    start = next;
+  }
+  while (end > start) {
+    int32_t previous = end;
+    UChar32 c;
+    U8_PREV(bytes, 0, previous, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = previous;
+  }
+  return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+std::string lower_unicode_text(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower()
+      .toUTF8String(out);
+  return out;
+}
+
+std::string binder_item_title(std::string_view title) {
+  std::string trimmed = trim_unicode(title);
+  return trimmed.empty() ? "Untitled" : trimmed;
+}
+
+std::optional<std::string> normalize_binder_id(std::string_view text) {
+  std::string id = trim_unicode(text);
+  if (id.empty() || id == "-1") return std::nullopt;
+  return id;
+}
+
+Result<ScrivenerProjectLocation> locate_scrivener_project(const std::filesystem::path& path) {
+  std::error_code error;
+  if (fs::is_regular_file(path, error)) {
+    if (!has_binder_extension(path)) return make_error("SCRIVENER_NOT_A_PROJECT");
+    const fs::path parent = path.parent_path();
+    return ScrivenerProjectLocation{parent.empty() ? fs::path(".") : parent, path};
+  }
+  fs::directory_iterator entries(path, error);
+  if (error) return make_error("SCRIVENER_FOLDER_UNREADABLE");
+  std::vector<std::string> candidates;
+  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (has_binder_extension(it->path())) candidates.push_back(it->path().filename().string());
+  }
+  if (candidates.empty()) return make_error("SCRIVENER_NO_BINDER");
+  std::sort(candidates.begin(), candidates.end());
+  return ScrivenerProjectLocation{path, path / candidates.front()};
+}
+
+Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
+  BinderWalk walk;
+  auto read = archive::read_xml_events(xml, [&](const archive::XmlEvent& event) {
+    switch (event.kind) {
+      case archive::XmlEventKind::StartElement:
+        walk.start(event);
+        break;
+      case archive::XmlEventKind::EndElement:
+        walk.end(event);
+        break;
+      default:
+        walk.text(event);
+        break;
+    }
+    return archive::XmlNext::Continue;
+  });
+  if (!read) return make_error("SCRIVENER_BINDER_DAMAGED");
+  if (!walk.seen) return make_error("SCRIVENER_BINDER_EMPTY");
+  return std::move(walk.binder);
+}
+
+const BinderItem* find_draft_folder(const std::vector<BinderItem>& items) {
+  for (const auto& item : items)
+    if (item.type == "DraftFolder") return &item;
+  for (const auto& item : items) {
+    const std::string title = lower_unicode_text(trim_unicode(item.title));
+    if (title == "manuscript" || title == "draft") return &item;
+  }
+  return nullptr;
+}
+
+std::vector<const BinderItem*> collect_text_items(const BinderItem& item) {
+  std::vector<const BinderItem*> found;
+  if (item.type == "Text") found.push_back(&item);
+  for (const auto& child : item.children) {
+    auto below = collect_text_items(child);
+    found.insert(found.end(), below.begin(), below.end());
+  }
+  return found;
+}
+
+}  // namespace sorvel::importers

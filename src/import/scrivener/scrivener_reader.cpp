@@ -1,0 +1,215 @@
+#include "src/import/scrivener/scrivener_reader.hpp"
+
+#include "json/lenient_utf8.hpp"
+#include "src/import/comments/manuscript_comments.hpp"
+#include "src/import/heading_classify.hpp"
+#include "src/import/imported_book.hpp"
+#include "src/import/rtf_manuscript.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/uuid.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+namespace fs = std::filesystem;
+namespace p = sorvel::persistence;
+
+struct OpenedProject {
+  ScrivenerProjectLocation location;
+  ScrivenerBinder binder;
+};
+
+Result<OpenedProject> open_project(const fs::path& source) {
+  auto location = locate_scrivener_project(source);
+  if (!location) return std::move(location).take_error();
+  auto bytes = p::read_file(location->binder_file, p::FileKind::Book, p::Links::Follow);
+  if (!bytes) return make_error("SCRIVENER_BINDER_UNREADABLE");
+  auto binder = parse_scrivener_binder(*bytes);
+  if (!binder) return std::move(binder).take_error();
+  return OpenedProject{std::move(*location), std::move(*binder)};
+}
+
+// The document's folder, or none when the id cannot stand as one plain path component.
+std::optional<fs::path> document_folder(const fs::path& project, const std::string& id) {
+  if (id.empty() || id == "." || id == ".." || id.find_first_of("/\\:") != std::string::npos)
+    return std::nullopt;
+  return project / "Files" / "Data" / id;
+}
+
+// The book title from the project folder's name without its extension ("Novel.scriv" gives
+// "Novel").
+std::optional<std::string> title_from_project_folder(const fs::path& folder) {
+  fs::path name = folder.filename();
+  if (name.empty() || name == "." || name == "..") name = fs::absolute(folder).lexically_normal().filename();
+  const std::string stem = name.stem().string();
+  if (stem.empty() || json::lenient_utf8(stem) != stem) return std::nullopt;
+  std::string title = title_from_filename(stem);
+  if (title.empty()) return std::nullopt;
+  return title;
+}
+
+std::optional<std::string> front_matter_role_of(const std::string& title) {
+  const std::string key = lower_unicode_text(trim_unicode(title));
+  if (key == "epigraph") return "epigraph";
+  if (key == "copyright" || key == "copyright page") return "copyright";
+  if (key == "title page") return "title_page";
+  if (key == "dedication") return "dedication";
+  return std::nullopt;
+}
+
+// A content node's text for a World source: a paragraph's runs joined, a list's items one per
+// line, any other node's text pieces one per line.
+std::string node_plain_text(const model::ContentNode& node) {
+  std::string text;
+  if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
+    for (const auto& run : paragraph->runs) text += run.text;
+  } else {
+    for (const auto& piece : block_text_pieces(node)) text += (text.empty() ? "" : "\n") + piece;
+  }
+  return trim_unicode(text);
+}
+
+bool is_trash(const BinderItem& item) { return item.type == "TrashFolder"; }
+
+}  // namespace
+
+std::variant<std::monostate, UnreadableDocument, std::vector<model::ContentNode>>
+read_binder_document_content(const fs::path& project_folder, const std::string& id,
+                             ImportedPictures& pictures) {
+  const auto folder = document_folder(project_folder, id);
+  if (!folder) return std::monostate{};
+  auto bytes = p::read_file_if_present(*folder / "content.rtf", p::FileKind::Book, p::Links::Refuse);
+  if (!bytes) return UnreadableDocument{};
+  if (!*bytes) return std::monostate{};
+  auto nodes = rtf_to_content_nodes(decode_rtf_bytes(**bytes), pictures);
+  if (!nodes) return UnreadableDocument{};
+  return std::move(*nodes);
+}
+
+std::optional<std::string> read_binder_synopsis(const fs::path& project_folder, const std::string& id) {
+  const auto folder = document_folder(project_folder, id);
+  if (!folder) return std::nullopt;
+  auto bytes = p::read_file_if_present(*folder / "synopsis.txt", p::FileKind::Record, p::Links::Refuse);
+  if (!bytes || !*bytes) return std::nullopt;
+  std::string synopsis = trim_unicode(json::lenient_utf8(**bytes));
+  if (synopsis.empty()) return std::nullopt;
+  return synopsis;
+}
+
+Result<ScrivenerManuscript> read_scrivener_manuscript(const fs::path& source, const fs::path& staging,
+                                                      const ImportProgress& progress) {
+  auto project = open_project(source);
+  if (!project) return std::move(project).take_error();
+  const ScrivenerBinder& binder = project->binder;
+  const fs::path& folder = project->location.project_folder;
+  const BinderItem* draft = find_draft_folder(binder.items);
+  if (!draft) return make_error("SCRIVENER_NO_DRAFT");
+
+  ImportedPictures pictures;
+  pictures.folder = staging / "assets";
+  const auto total = static_cast<std::uint32_t>(collect_text_items(*draft).size());
+  std::uint32_t parts = 0, chapters = 0, index = 0;
+  ScrivenerManuscript manuscript;
+  std::vector<model::Section> sections;
+  for (const BinderItem& child : draft->children) {
+    const auto documents = collect_text_items(child);
+    // A folder of several documents stands before them as a part; folders below are flattened.
+    if (child.type != "Text" && documents.size() > 1) {
+      model::Part part;
+      part.id = p::new_uuid_v4();
+      part.title = binder_item_title(child.title);
+      part.part_number = ++parts;
+      sections.emplace_back(std::move(part));
+    }
+    for (const BinderItem* document : documents) {
+      if (progress) progress("documents", index, total);
+      ++index;
+      const std::string title = binder_item_title(document->title);
+      std::vector<model::ContentNode> nodes;
+      auto content = read_binder_document_content(folder, document->id, pictures);
+      if (std::holds_alternative<UnreadableDocument>(content))
+        manuscript.unreadable.push_back(title);
+      else if (auto* read = std::get_if<std::vector<model::ContentNode>>(&content))
+        nodes = std::move(*read);
+
+      if (auto role = front_matter_role_of(title)) {
+        model::FrontMatterBlock front;
+        front.id = p::new_uuid_v4();
+        front.role = *role;
+        front.title = title;
+        front.nodes = std::move(nodes);
+        sections.emplace_back(std::move(front));
+      } else if (is_back_matter_heading(title)) {
+        model::BackMatterBlock back;
+        back.id = p::new_uuid_v4();
+        back.role = back_matter_role_slug(title);
+        back.title = title;
+        back.nodes = std::move(nodes);
+        sections.emplace_back(std::move(back));
+      } else {
+        model::Chapter chapter = new_chapter(title, ++chapters);
+        chapter.nodes = std::move(nodes);
+        chapter.synopsis = read_binder_synopsis(folder, document->id);
+        if (document->label_id)
+          if (auto name = binder.label_names.find(*document->label_id); name != binder.label_names.end())
+            chapter.labels = {name->second};
+        if (document->status_id)
+          if (auto name = binder.status_names.find(*document->status_id); name != binder.status_names.end())
+            chapter.card_status = name->second;
+        sections.emplace_back(std::move(chapter));
+      }
+    }
+  }
+  if (sections.empty()) return make_error("SCRIVENER_DRAFT_EMPTY");
+
+  for (const BinderItem& item : binder.items) {
+    if (&item == draft || is_trash(item)) continue;
+    const auto documents = collect_text_items(item);
+    if (documents.empty()) continue;
+    manuscript.left_behind.push_back(binder_item_title(item.title));
+    manuscript.left_behind_documents += static_cast<std::uint32_t>(documents.size());
+  }
+  manuscript.book = new_imported_book(title_from_project_folder(folder).value_or("Imported Book"),
+                                      std::move(sections), std::move(pictures.assets));
+  manuscript.pictures_dropped = pictures.skipped;
+  return manuscript;
+}
+
+Result<ScrivenerWorldSources> read_scrivener_world_sources(const fs::path& source) {
+  auto project = open_project(source);
+  if (!project) return std::move(project).take_error();
+  const fs::path& folder = project->location.project_folder;
+  const BinderItem* draft = find_draft_folder(project->binder.items);
+  ScrivenerWorldSources sources;
+  sources.title = title_from_project_folder(folder);
+  ImportedPictures pictures;  // no folder: every picture is counted as dropped
+  std::vector<std::string> folders;
+  const auto walk = [&](const auto& self, const BinderItem& item) -> void {
+    const std::string title = binder_item_title(item.title);
+    if (item.type == "Text") {
+      ScrivenerDocument document;
+      document.id = item.id;
+      document.title = title;
+      document.folders = folders;
+      auto content = read_binder_document_content(folder, item.id, pictures);
+      document.unreadable = std::holds_alternative<UnreadableDocument>(content);
+      if (auto* nodes = std::get_if<std::vector<model::ContentNode>>(&content))
+        for (const auto& node : *nodes)
+          if (std::string text = node_plain_text(node); !text.empty())
+            document.text += (document.text.empty() ? "" : "\n\n") + text;
+      document.synopsis = read_binder_synopsis(folder, item.id);
+      sources.documents.push_back(std::move(document));
+    } else if (!(item.type.size() >= 6 && item.type.ends_with("Folder"))) {
+      sources.not_text.push_back(title);
+    }
+    folders.push_back(title);
+    for (const auto& child : item.children) self(self, child);
+    folders.pop_back();
+  };
+  for (const BinderItem& item : project->binder.items)
+    if (&item != draft && !is_trash(item)) walk(walk, item);
+  sources.pictures_dropped = pictures.skipped;
+  return sources;
+}
+
+}  // namespace sorvel::importers

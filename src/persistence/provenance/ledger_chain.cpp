@@ -1,0 +1,183 @@
+#include "src/persistence/provenance/ledger_chain.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "src/persistence/files/content_hash.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+// Tag lines of the four digests: fixed for good, since every stored segment depends on them.
+constexpr std::string_view kDeviceTag = "sorvel-ledger-device-key v1";
+constexpr std::string_view kSegmentTag = "sorvel-ledger-segment-id v1";
+constexpr std::string_view kSaltTag = "sorvel-ledger-segment-salt v1";
+
+constexpr std::array<std::string_view, 6> kPlatforms = {"ios",   "windows", "android",
+                                                        "macos", "linux",   "other"};
+
+std::string_view event_kind_name(model::EventKind kind) {
+  switch (kind) {
+    case model::EventKind::genesis:
+      return "genesis";
+    case model::EventKind::session_start:
+      return "session_start";
+    case model::EventKind::session_end:
+      return "session_end";
+    case model::EventKind::delta:
+      return "delta";
+    case model::EventKind::paste:
+      return "paste";
+    case model::EventKind::import:
+      return "import";
+    case model::EventKind::ai_assist:
+      return "ai_assist";
+    case model::EventKind::export_:
+      return "export";
+  }
+  return "";
+}
+
+std::string_view ai_kind_name(model::AiKind kind) {
+  switch (kind) {
+    case model::AiKind::editorial:
+      return "editorial";
+    case model::AiKind::autopilot:
+      return "autopilot";
+    case model::AiKind::alt_text:
+      return "alt_text";
+    case model::AiKind::launch_kit:
+      return "launch_kit";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ledger_json_string(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += kHex[(c >> 4) & 0xF];
+          out += kHex[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string canonical_event_text(const model::LedgerEvent& event, std::string_view salt) {
+  std::string text;
+  text.reserve(320);
+  text += "{\"aiKind\":";
+  text += event.ai_kind ? "\"" + std::string(ai_kind_name(*event.ai_kind)) + "\"" : "null";
+  text += ",\"kind\":\"" + std::string(event_kind_name(event.kind)) + "\"";
+  text += ",\"pasteWords\":" + std::to_string(event.paste_words);
+  text += ",\"prevHash\":" + ledger_json_string(event.prev_hash);
+  if (event.kind == model::EventKind::genesis) text += ",\"salt\":" + ledger_json_string(salt);
+  text +=
+      ",\"sectionId\":" + (event.section_id ? ledger_json_string(*event.section_id) : std::string("null"));
+  text += ",\"seq\":" + std::to_string(event.seq);
+  text += ",\"spanWords\":" + std::to_string(event.span_words);
+  text += ",\"ts\":" + ledger_json_string(event.ts);
+  text += ",\"wordsAdded\":" + std::to_string(event.words_added);
+  text += ",\"wordsRemoved\":" + std::to_string(event.words_removed);
+  return text + "}";
+}
+
+std::string event_hash(const model::LedgerEvent& event, std::string_view salt) {
+  return content_hash_hex(event.prev_hash + canonical_event_text(event, salt));
+}
+
+ChainCheck verify_chain(std::string_view salt, const std::vector<model::LedgerEvent>& events,
+                        std::string_view head) {
+  if (events.empty()) return ChainCheck{head.empty(), std::nullopt};
+  std::string expected(kZeroHash);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto& event = events[i];
+    const std::uint64_t position = i + 1;
+    if (event.seq != position || (event.kind == model::EventKind::genesis) != (position == 1) ||
+        event.prev_hash != expected || event_hash(event, salt) != event.hash)
+      return ChainCheck{false, position};
+    expected = event.hash;
+  }
+  if (head != events.back().hash) return ChainCheck{false, events.size()};
+  return ChainCheck{};
+}
+
+bool is_ledger_id(std::string_view text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string device_key_for_install(std::string_view install_id) {
+  return content_hash_hex(std::string(kDeviceTag) + "\n" + std::string(install_id)).substr(0, 32);
+}
+
+std::string segment_id_for_attempt(std::string_view device_key, std::string_view project_path,
+                                   std::uint32_t attempt) {
+  return content_hash_hex(std::string(kSegmentTag) + "\n" + std::string(device_key) + "\n" +
+                          std::string(project_path) + "\n" + std::to_string(attempt))
+      .substr(0, 32);
+}
+
+std::string segment_salt(std::string_view segment_id, std::string_view device_key,
+                         std::string_view device_name, std::string_view platform, std::string_view nonce) {
+  std::string text(kSaltTag);
+  for (std::string_view field : {segment_id, device_key, device_name, platform, nonce})
+    (text += "\n") += field;
+  return content_hash_hex(text);
+}
+
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::string first_scalars(std::string_view text, std::size_t count) {
+  std::size_t seen = 0, at = 0;
+  for (; at < text.size(); ++at)
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == count) break;
+  return std::string(text.substr(0, at));
+}
+
+ChainCheck check_segment(const model::SegmentFile& segment) {
+  const bool known_platform =
+      std::find(kPlatforms.begin(), kPlatforms.end(), segment.platform) != kPlatforms.end();
+  if (segment.version != 1 || !is_ledger_id(segment.segment_id) || !is_ledger_id(segment.device_key) ||
+      !known_platform || scalar_count(segment.device_name) > 64 ||
+      segment.salt != segment_salt(segment.segment_id, segment.device_key, segment.device_name,
+                                   segment.platform, segment.nonce))
+    return ChainCheck{false, 1};
+  return verify_chain(segment.salt, segment.events, segment.head);
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,226 @@
+#include "src/persistence/provenance/provenance_store.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "json/lenient_utf8.hpp"
+#include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_error.hpp"
+#include "src/persistence/provenance/ledger_chain.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/platform/app_folders.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kAttempts = 64;
+constexpr std::size_t kMaxSectionId = 128;
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The usual text forms of a UUID: hyphenated, 32 digits, in braces, or behind "urn:uuid:".
+bool parses_as_uuid(std::string_view text) {
+  if (text.starts_with("urn:uuid:"))
+    text.remove_prefix(9);
+  else if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+    text = text.substr(1, 36);
+  if (text.size() == 32) return std::all_of(text.begin(), text.end(), is_hex);
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < 36; ++i) {
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? text[i] != '-' : !is_hex(text[i])) return false;
+  }
+  return true;
+}
+
+// Now in UTC with all nine digits of the fraction and "Z", for the nonce of a new segment.
+std::string nanosecond_time() {
+  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+  const auto fraction = (now - seconds).count();
+  const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%09lldZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<long long>(fraction));
+  return buffer;
+}
+
+model::LedgerEvent chained(const model::SegmentFile& segment, const model::IncomingEvent& input,
+                           const std::string& time) {
+  model::LedgerEvent event;
+  event.seq = segment.events.size() + 1;
+  event.ts = time;
+  event.kind = input.kind;
+  if (input.section_id) event.section_id = first_scalars(*input.section_id, kMaxSectionId);
+  event.words_added = input.words_added;
+  event.words_removed = input.words_removed;
+  event.paste_words = input.paste_words;
+  event.ai_kind = input.ai_kind;
+  event.span_words = input.span_words;
+  event.prev_hash = segment.events.empty() ? std::string(kZeroHash) : segment.head;
+  event.hash = event_hash(event, segment.salt);
+  return event;
+}
+
+}  // namespace
+
+model::LedgerRootFile load_provenance_file(const fs::path& project) {
+  auto guard = storage_lock();
+  const fs::path path = project / "provenance.json";
+  auto bytes = read_file_if_present(path, FileKind::Record, Links::Refuse);
+  if (!bytes || !*bytes) return model::LedgerRootFile{};
+  auto file = json::read_text<model::LedgerRootFile>(**bytes);
+  if (file) return std::move(*file);
+  if (ensure_output_outside_pending_recovery(path)) {
+    std::error_code ignored;
+    fs::rename(path, project / "provenance.corrupt.json", ignored);
+  }
+  return model::LedgerRootFile{};
+}
+
+std::string load_or_create_install_id() {
+  auto home = platform::home_folder();
+  const std::string fresh = new_uuid_v4();
+  if (!home) return fresh;
+  const fs::path file = *home / ".sorvel" / "provenance-device.json";
+  if (auto bytes = read_file_if_present(file, FileKind::Settings, Links::Follow); bytes && *bytes)
+    if (auto stored = json::read_text<model::StoredProvenanceDevice>(**bytes);
+        stored && parses_as_uuid(stored->install_id))
+      return stored->install_id;
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!error && out) out << json::write_pretty(model::StoredProvenanceDevice{fresh});
+  if (error || !out.flush())
+    std::cerr << "[provenance] device identity could not be saved; this run writes a segment of its own\n";
+  return fresh;
+}
+
+std::string read_device_name() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return "";
+  std::string name;
+  for (const char c : std::string_view(host)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) continue;
+    name += c;
+  }
+  while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return first_scalars(name, 64);
+}
+
+ProvenanceDevice current_device() {
+  static std::once_flag made;
+  static ProvenanceDevice device;
+  std::call_once(made, [] {
+    device = {device_key_for_install(load_or_create_install_id()), read_device_name(), "linux"};
+  });
+  return device;
+}
+
+std::string project_path_text(const fs::path& project) {
+  std::error_code error;
+  const fs::path canonical = fs::canonical(project, error);
+  return json::lenient_utf8(error ? project.string() : canonical.string());
+}
+
+fs::path segment_file_path(const fs::path& project, const std::string& segment_id) {
+  return project / "provenance" / "segments" / (segment_id + ".json");
+}
+
+SegmentRead read_segment_file(const fs::path& path, const std::string& expected_id) {
+  auto bytes = read_file(path, FileKind::Record, Links::Refuse);
+  if (!bytes) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? SegmentRead{SegmentDamaged{}} : SegmentRead{SegmentAbsent{}};
+  }
+  auto segment = json::read_text<model::SegmentFile>(*bytes);
+  if (!segment || segment->segment_id != expected_id) return SegmentDamaged{};
+  return std::move(*segment);
+}
+
+Result<void> write_segment_file(const fs::path& project, const model::SegmentFile& segment) {
+  if (!is_ledger_id(segment.segment_id)) return make_error("A writing record has an invalid name.");
+  std::error_code error;
+  fs::create_directories(project / "provenance" / "segments", error);
+  if (error) return make_error("The writing record could not be saved: " + error.message());
+  if (auto written =
+          write_file_atomically(segment_file_path(project, segment.segment_id), json::write_pretty(segment));
+      !written)
+    return make_error("The writing record could not be saved: " + written.error());
+  return {};
+}
+
+model::SegmentFile new_segment(const std::string& segment_id, const ProvenanceDevice& device,
+                               const std::string& time) {
+  model::SegmentFile segment;
+  segment.segment_id = segment_id;
+  segment.device_key = device.device_key;
+  segment.device_name = first_scalars(device.device_name, 64);
+  segment.platform = device.platform;
+  if (segment.platform != "ios" && segment.platform != "windows" && segment.platform != "android" &&
+      segment.platform != "macos" && segment.platform != "linux")
+    segment.platform = "other";
+  segment.nonce = content_hash_hex(new_uuid_v4() + nanosecond_time());
+  segment.salt = segment_salt(segment.segment_id, segment.device_key, segment.device_name, segment.platform,
+                              segment.nonce);
+  model::IncomingEvent genesis;
+  genesis.kind = model::EventKind::genesis;
+  segment.events.push_back(chained(segment, genesis, time));
+  segment.head = segment.events.back().hash;
+  return segment;
+}
+
+Result<void> append_to_device_segment(const fs::path& project, const ProvenanceDevice& device,
+                                      const std::vector<model::IncomingEvent>& events,
+                                      const std::string& time) {
+  if (events.empty()) return {};
+  const std::string path_text = project_path_text(project);
+  std::optional<model::SegmentFile> segment;
+  for (std::uint32_t attempt = 0; attempt < kAttempts && !segment; ++attempt) {
+    const std::string id = segment_id_for_attempt(device.device_key, path_text, attempt);
+    auto read = read_segment_file(segment_file_path(project, id), id);
+    if (std::holds_alternative<SegmentAbsent>(read)) {
+      segment = new_segment(id, device, time);
+    } else if (auto* found = std::get_if<model::SegmentFile>(&read);
+               found && found->device_key == device.device_key && check_segment(*found).intact) {
+      segment = std::move(*found);
+    }
+  }
+  if (!segment) return make_error("This book's writing record has too many damaged files to add to.");
+  for (const auto& input : events) {
+    segment->events.push_back(chained(*segment, input, time));
+    segment->head = segment->events.back().hash;
+  }
+  return write_segment_file(project, *segment);
+}
+
+void append_provenance_event(const fs::path& project, model::EventKind kind) {
+  auto guard = storage_lock();
+  if (!load_provenance_file(project).enabled) return;
+  const ProvenanceDevice device = current_device();
+  model::IncomingEvent event;
+  event.kind = kind;
+  (void)append_to_device_segment(project, device, {event}, current_timestamp());
+}
+
+}  // namespace sorvel::persistence

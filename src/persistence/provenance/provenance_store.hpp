@@ -1,0 +1,59 @@
+// The files of a book's authorship ledger that recording touches: the root `provenance.json`
+// (its switches; a damaged one is set aside as `provenance.corrupt.json`), this device's
+// identity (`~/.sorvel/provenance-device.json`), and this device's segment of the chain under
+// `provenance/segments`, found among its 64 possible ids and extended atomically.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/ledger/ledger.hpp"
+
+namespace sorvel::persistence {
+
+struct ProvenanceDevice {
+  std::string device_key;
+  std::string device_name;
+  std::string platform;
+};
+
+// Never fails: a missing or unreadable file gives the new-file values (recording on), and a
+// damaged one is moved aside first.
+model::LedgerRootFile load_provenance_file(const std::filesystem::path& project);
+
+// The stored installation id, or a new one written there (a line on standard error when it
+// cannot be).
+std::string load_or_create_install_id();
+// Made once per run.
+ProvenanceDevice current_device();
+// The host name, trimmed, without control characters, at most 64 characters.
+std::string read_device_name();
+std::string project_path_text(const std::filesystem::path& project);
+
+std::filesystem::path segment_file_path(const std::filesystem::path& project, const std::string& segment_id);
+
+struct SegmentAbsent {};
+struct SegmentDamaged {};
+using SegmentRead = std::variant<SegmentAbsent, SegmentDamaged, model::SegmentFile>;
+SegmentRead read_segment_file(const std::filesystem::path& path, const std::string& expected_id);
+Result<void> write_segment_file(const std::filesystem::path& project, const model::SegmentFile& segment);
+
+// A segment holding only its "genesis" event, stamped `time`.
+model::SegmentFile new_segment(const std::string& segment_id, const ProvenanceDevice& device,
+                               const std::string& time);
+
+// Appends the events, all stamped `time`, to this device's segment (made when it has none) and
+// writes it once. Damaged or foreign files keep their place and push the device to its next id.
+Result<void> append_to_device_segment(const std::filesystem::path& project, const ProvenanceDevice& device,
+                                      const std::vector<model::IncomingEvent>& events,
+                                      const std::string& time);
+
+// One event of the system's own ("import", "export") when the book's recording is on. Never
+// fails and reports nothing: the caller's result stands whatever happens here.
+void append_provenance_event(const std::filesystem::path& project, model::EventKind kind);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,221 @@
+// The authorship ledger as import and export record into it: the canonical text and hash of an
+// event, the chain check, a segment's identity check, this device's segment found, made and
+// extended past damaged files, and system events that follow the recording switch.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "json/text.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/provenance/ledger_chain.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
+#include "tests/persistence/temp_folder.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using model::EventKind;
+
+model::LedgerEvent event(std::uint64_t seq, EventKind kind) {
+  model::LedgerEvent e;
+  e.seq = seq;
+  e.ts = "2024-01-01T00:00:00+00:00";
+  e.kind = kind;
+  return e;
+}
+
+// A sound chain of `n` events under `salt`.
+std::vector<model::LedgerEvent> chain(std::size_t n, const std::string& salt) {
+  std::vector<model::LedgerEvent> events;
+  for (std::size_t i = 1; i <= n; ++i) {
+    auto e = event(i, i == 1 ? EventKind::genesis : EventKind::delta);
+    e.prev_hash = events.empty() ? std::string(kZeroHash) : events.back().hash;
+    e.hash = event_hash(e, salt);
+    events.push_back(e);
+  }
+  return events;
+}
+
+TEST(LedgerChain, CanonicalTextOfAnEvent) {
+  auto genesis = event(1, EventKind::genesis);
+  genesis.prev_hash = kZeroHash;
+  EXPECT_EQ(
+      canonical_event_text(genesis, ""),
+      R"({"aiKind":null,"kind":"genesis","pasteWords":0,"prevHash":")" + std::string(kZeroHash) +
+          R"(","salt":"","sectionId":null,"seq":1,"spanWords":0,"ts":"2024-01-01T00:00:00+00:00","wordsAdded":0,"wordsRemoved":0})");
+  auto assisted = event(2, EventKind::ai_assist);
+  assisted.ai_kind = model::AiKind::alt_text;
+  assisted.section_id = "a\"b\nc/\u00e9\x01";
+  assisted.words_added = 12;
+  const std::string text = canonical_event_text(assisted, "salt is ignored");
+  EXPECT_NE(text.find(R"("aiKind":"alt_text","kind":"ai_assist")"), std::string::npos);
+  EXPECT_NE(text.find(R"("sectionId":"a\"b\nc/)"
+                      "\u00e9"
+                      R"(\u0001")"),
+            std::string::npos);
+  EXPECT_EQ(text.find("salt"), std::string::npos);
+  EXPECT_NE(text.find(R"("wordsAdded":12)"), std::string::npos);
+  EXPECT_EQ(event_hash(assisted, ""), content_hash_hex(assisted.prev_hash + text));
+}
+
+TEST(LedgerChain, ChainCheckFindsTheFirstBrokenEvent) {
+  const std::string salt = "s";
+  const auto sound = chain(5, salt);
+  auto edited = [&](auto change) {
+    auto events = sound;
+    change(events);
+    return events;
+  };
+  const struct {
+    const char* what;
+    std::vector<model::LedgerEvent> events;
+    std::string salt, head;
+    ChainCheck expected;
+  } cases[] = {
+      {"sound", sound, salt, sound.back().hash, {}},
+      {"wrong salt", sound, "t", sound.back().hash, {false, 1}},
+      {"head not the last hash", sound, salt, sound[3].hash, {false, 5}},
+      {"upper-case hash",
+       edited([](auto& e) {
+         for (auto& c : e[2].hash) c = static_cast<char>(std::toupper(c));
+       }),
+       salt,
+       sound.back().hash,
+       {false, 3}},
+      {"counts edited", edited([](auto& e) { e[1].words_added = 7; }), salt, sound.back().hash, {false, 2}},
+      {"second genesis",
+       edited([](auto& e) { e[2].kind = EventKind::genesis; }),
+       salt,
+       sound.back().hash,
+       {false, 3}},
+      {"starts at seq 2", edited([](auto& e) { e[0].seq = 2; }), salt, sound.back().hash, {false, 1}},
+      {"empty, empty head", {}, salt, "", {}},
+      {"empty, some head", {}, salt, "abc", {false, std::nullopt}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verify_chain(c.salt, c.events, c.head), c.expected) << c.what;
+}
+
+TEST(LedgerChain, ASegmentIsTrustedOnlyWithItsOwnIdentity) {
+  const ProvenanceDevice device{device_key_for_install("0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f"), "desk",
+                                "linux"};
+  EXPECT_TRUE(is_ledger_id(device.device_key));
+  const auto segment = new_segment(segment_id_for_attempt(device.device_key, "/books/a", 0), device, "T");
+  ASSERT_EQ(segment.events.size(), 1u);
+  EXPECT_EQ(segment.events[0].kind, EventKind::genesis);
+  EXPECT_TRUE(check_segment(segment).intact);
+  EXPECT_NE(segment_id_for_attempt(device.device_key, "/books/a", 1), segment.segment_id);
+  EXPECT_NE(segment_id_for_attempt(device.device_key, "/books/b", 0), segment.segment_id);
+  const std::function<void(model::SegmentFile&)> edits[] = {
+      [](auto& s) { s.version = 2; },
+      [](auto& s) { s.platform = "Linux"; },
+      [](auto& s) { s.device_name = std::string(65, 'n'); },
+      [](auto& s) { s.nonce[0] = s.nonce[0] == 'a' ? 'b' : 'a'; },
+      [](auto& s) { s.segment_id[0] = 'A'; },
+  };
+  for (const auto& edit : edits) {
+    auto changed = segment;
+    edit(changed);
+    EXPECT_EQ(check_segment(changed), (ChainCheck{false, 1}));
+  }
+}
+
+TEST(LedgerFiles, EventsReadOnlyInTheirOwnShape) {
+  const auto sound = chain(1, "")[0];
+  std::string text = json::write_compact(sound);
+  EXPECT_NE(text.find(R"("sectionId":null)"), std::string::npos);
+  EXPECT_TRUE(json::read_text<model::LedgerEvent>(text));
+  EXPECT_FALSE(json::read_text<model::LedgerEvent>(text.substr(0, text.size() - 1) + R"(,"note":"x"})"));
+  EXPECT_FALSE(json::read_text<model::LedgerEvent>(text.substr(0, text.find(R"(,"hash")")) + "}"));
+  auto without = json::read_text<model::LedgerEvent>(
+      R"({"seq":1,"ts":"t","kind":"delta","wordsAdded":0,"wordsRemoved":0,"pasteWords":0,"spanWords":0,"prevHash":"","hash":""})");
+  ASSERT_TRUE(without);
+  EXPECT_FALSE(without->section_id || without->ai_kind);
+}
+
+class LedgerRecording : public testing::TempFolderTest {
+ protected:
+  std::vector<fs::path> segment_files() {
+    std::vector<fs::path> files;
+    if (fs::exists(root() / "provenance" / "segments"))
+      for (const auto& entry : fs::directory_iterator(root() / "provenance" / "segments"))
+        files.push_back(entry.path());
+    return files;
+  }
+  model::SegmentFile only_segment() {
+    const auto files = segment_files();
+    EXPECT_EQ(files.size(), 1u);
+    std::ifstream in(files.at(0));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return json::read_text<model::SegmentFile>(text).value();
+  }
+};
+
+TEST_F(LedgerRecording, SystemEventsStartAndExtendThisDevicesSegment) {
+  const ProvenanceDevice device = current_device();
+  EXPECT_TRUE(append_to_device_segment(root(), device, {}, "T0"));
+  EXPECT_TRUE(segment_files().empty());
+
+  append_provenance_event(root(), EventKind::import);
+  EXPECT_FALSE(fs::exists(root() / "provenance.json"));
+  auto segment = only_segment();
+  EXPECT_EQ(segment.segment_id, segment_id_for_attempt(device.device_key, fs::canonical(root()).string(), 0));
+  ASSERT_EQ(segment.events.size(), 2u);
+  EXPECT_EQ(segment.events[0].kind, EventKind::genesis);
+  EXPECT_EQ(segment.events[1].kind, EventKind::import);
+  EXPECT_EQ(segment.events[1].seq, 2u);
+  EXPECT_EQ(segment.events[0].ts, segment.events[1].ts);
+  EXPECT_TRUE(check_segment(segment).intact);
+
+  model::IncomingEvent long_section;
+  long_section.kind = EventKind::delta;
+  long_section.section_id = std::string(200, 's');
+  ASSERT_TRUE(append_to_device_segment(root(), device, {long_section}, "T1"));
+  segment = only_segment();
+  ASSERT_EQ(segment.events.size(), 3u);
+  EXPECT_EQ(segment.events[2].section_id->size(), 128u);
+  EXPECT_TRUE(check_segment(segment).intact);
+}
+
+TEST_F(LedgerRecording, DamagedOrForeignFilesPushTheDeviceOnAndStayAsTheyAre) {
+  const ProvenanceDevice device = current_device();
+  const std::string path_text = fs::canonical(root()).string();
+  const auto path_of = [&](std::uint32_t attempt) {
+    return segment_file_path(root(), segment_id_for_attempt(device.device_key, path_text, attempt));
+  };
+  fs::create_directories(path_of(0).parent_path());
+  std::ofstream(path_of(0)) << "not json";
+  // Attempt 1 holds another device's segment under this id.
+  auto foreign = new_segment(segment_id_for_attempt(device.device_key, path_text, 1),
+                             {device_key_for_install("other"), "elsewhere", "linux"}, "T");
+  ASSERT_TRUE(write_segment_file(root(), foreign));
+  append_provenance_event(root(), EventKind::import);
+  append_provenance_event(root(), EventKind::export_);
+  std::ifstream in(path_of(0));
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "not json");
+  auto mine = read_segment_file(path_of(2), segment_id_for_attempt(device.device_key, path_text, 2));
+  ASSERT_TRUE(std::holds_alternative<model::SegmentFile>(mine));
+  const auto& events = std::get<model::SegmentFile>(mine).events;
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].kind, EventKind::export_);
+}
+
+TEST_F(LedgerRecording, RecordingFollowsTheSwitchAndADamagedRootIsSetAside) {
+  std::ofstream(root() / "provenance.json")
+      << R"({"version":1,"enabled":false,"markInExports":false,"salt":"","events":[],"head":"","certificate":null})";
+  append_provenance_event(root(), EventKind::import);
+  EXPECT_TRUE(segment_files().empty());
+  EXPECT_FALSE(load_provenance_file(root()).enabled);
+
+  // One key too many: the file is damaged, moved aside, and recording counts as on.
+  std::ofstream(root() / "provenance.json")
+      << R"({"version":1,"enabled":false,"markInExports":false,"salt":"","events":[],"head":"","extra":1})";
+  append_provenance_event(root(), EventKind::import);
+  EXPECT_FALSE(fs::exists(root() / "provenance.json"));
+  EXPECT_TRUE(fs::exists(root() / "provenance.corrupt.json"));
+  EXPECT_EQ(segment_files().size(), 1u);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -68,14 +68,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::string lower_unicode(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
-      .toUTF8String(out);
-  return out;
-}
-
 bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -352,6 +344,14 @@ std::string back_matter_role_slug(std::string_view text) {
     pending_separator = false;
     icu::UnicodeString(c).toUTF8String(out);
   }
+  return out;
+}
+
+std::string lower_unicode(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower()
+      .toUTF8String(out);
   return out;
 }
 

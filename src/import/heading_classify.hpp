@@ -31,6 +31,9 @@ std::optional<std::string> front_matter_role_from_heading(std::string_view text)
 // that are neither letters nor digits made one "_" ("Author’s Note" gives "author_s_note").
 std::string back_matter_role_slug(std::string_view text);
 
+// Full Unicode lower case.
+std::string lower_unicode(std::string_view text);
+
 // ASCII letters lower-cased; ASCII white space trimmed at both ends.
 std::string lower_ascii(std::string_view text);
 std::string trimmed(std::string_view text);

@@ -52,6 +52,21 @@ class CommandTest : public persistence::testing::ProjectTest {
     return value ? *value : json::Value();
   }
 
+  // Commits a prepared import as the whole book: its sections replace the saved ones. Answers the
+  // book as saved afterwards.
+  model::Book commit_as_whole_book(const json::Value& prepared) {
+    auto book = persistence::testing::book_from(persistence::testing::read_text(project_ / "book.json"));
+    auto incoming = json::read_value<model::Book>(prepared["book"]);
+    EXPECT_TRUE(incoming);
+    if (incoming) book.sections = incoming->sections;
+    const std::string args = R"({"projectPath":)" + json::write_pretty(json::Value(project_.string())) +
+                             R"(,"preparationIds":[)" + json::write_pretty(prepared["preparationId"]) +
+                             R"(],"book":)" + json::write_compact(book) + "}";
+    auto committed = call("commit_manuscript_import", args);
+    EXPECT_TRUE(committed) << (committed ? "" : committed.error());
+    return persistence::testing::book_from(persistence::testing::read_text(project_ / "book.json"));
+  }
+
   // The kinds of the events in the project's ledger segments, file by file.
   std::vector<std::string> ledger_kinds() {
     std::vector<std::string> kinds;

@@ -82,17 +82,6 @@ class LibreOfficeManuscripts : public testing::CommandTest, public ::testing::Wi
     return parsed(call("prepare_manuscript_import", project_arg() + R"(,"sourcePath":)" + quoted(file.string()) +
                                                         R"(,"format":")" + format + "\"}"));
   }
-  // The prepared sections committed as the whole book.
-  model::Book commit(const json::Value& prepared) {
-    auto book = pt::book_from(pt::read_text(project_ / "book.json"));
-    auto incoming = json::read_value<model::Book>(prepared["book"]);
-    EXPECT_TRUE(incoming);
-    book.sections = incoming->sections;
-    EXPECT_TRUE(call("commit_manuscript_import", project_arg() + R"(,"preparationIds":[)" +
-                                                     quoted(prepared["preparationId"].as_string()) + R"(],"book":)" +
-                                                     json::write_compact(book) + "}"));
-    return pt::book_from(pt::read_text(project_ / "book.json"));
-  }
 };
 
 // The text of block `id` in the book, as comments count it.
@@ -142,7 +131,7 @@ TEST_P(LibreOfficeManuscripts, ReadAsPandocReadsThemWithTheirComments) {
   EXPECT_EQ(second->messages[0].author, "Ann");
 
   // Committed, the comments become the book's threads, on blocks the saved book holds.
-  const auto saved = commit(prepared);
+  const auto saved = commit_as_whole_book(prepared);
   auto threads = parsed(call("comment_threads_import", project_arg() + R"(,"comments":)" +
                                                            json::write_compact(comments) + "}"));
   ASSERT_EQ(threads["threads"].size(), 2u);
@@ -165,7 +154,7 @@ TEST_F(LibreOfficeManuscripts, ADocxWithTrackedChangesIsRefusedInWords) {
 TEST_F(LibreOfficeManuscripts, ReimportCarriesTheCommentsOfTheChaptersTakenIn) {
   const auto file = libreoffice("docx", "clean");
   ASSERT_TRUE(fs::exists(file));
-  commit(prepare(file, "docx"));
+  commit_as_whole_book(prepare(file, "docx"));
   auto review = parsed(call("reimport_preview", project_arg() + R"(,"sourcePath":)" + quoted(file.string()) +
                                                     R"(,"format":"docx"})"));
   EXPECT_EQ(review["incomingComments"], json::Value(2));

@@ -46,13 +46,7 @@ TEST_F(ReimportOracle, AChangedDocxPairsAndAppliesChapterByChapter) {
                                                                quoted((root() / "v1.docx").string()) +
                                                                R"(,"format":"docx"})"));
   ASSERT_TRUE(prepared.is_object());
-  auto book = pt::book_from(pt::read_text(project_ / "book.json"));
-  auto incoming = json::read_value<model::Book>(prepared["book"]);
-  ASSERT_TRUE(incoming);
-  book.sections = incoming->sections;
-  ASSERT_TRUE(call("commit_manuscript_import", project_arg() + R"(,"preparationIds":[)" +
-                                                   quoted(prepared["preparationId"].as_string()) + R"(],"book":)" +
-                                                   json::write_compact(book) + "}"));
+  commit_as_whole_book(prepared);
 
   auto review = parsed(call("reimport_preview", project_arg() + R"(,"sourcePath":)" + quoted(changed.string()) +
                                                     R"(,"format":"docx"})"));

@@ -189,12 +189,8 @@ TEST(ReimportApply, DecisionsReplaceInsertAndRenumber) {
 }
 
 TEST(ReimportApply, ABookWithoutChaptersTakesNewOnesBeforeItsBackMatter) {
-  model::Book book;
-  model::FrontMatterBlock front;
-  front.id = "f";
-  model::BackMatterBlock back;
-  back.id = "b";
-  book.sections = {front, back};
+  model::Book book = saved_book();
+  std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
   apply_chapter_decisions(book, {chapter("n1", "A"), chapter("n2", "B")}, std::nullopt);
   EXPECT_EQ(outline(book), (std::vector<std::string>{"front:f", "n1#1", "n2#2", "back:b"}));
 }

@@ -3,196 +3,20 @@
 // it, save, reopen; and a book opened, walked through and saved with no edit comes back byte
 // for byte. Screenshots of the room go to the test's output folder for a reviewer.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "model/book/book.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
-#include <X11/Xlib.h>
+#include "tests/shell/room_fixture.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
 namespace model = sorvel::model;
 
 namespace {
-
-const std::string kProgram = std::string(SORVEL_BINARY_DIR) + "/src/sorvel";
-const fs::path kShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/writing-room";
-
-std::string run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int s = pclose(pipe);
-  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-ino_t inode(const fs::path& p) {
-  struct stat st {};
-  return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-class WritingRoom : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sorvel-room-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-    fs::create_directories(kShots);
-    // The server picks a free display itself and names it when it is ready: no two tests
-    // (nor another user's) can meet on one.
-    const fs::path named = dir_ / "display";
-    xvfb_ = std::stoi(run("Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>" + named.string() +
-                          " >/dev/null 2>&1 & echo $!"));
-    for (int i = 0; i < 200 && display_.empty(); ++i) {
-      std::string number = slurp(named);
-      while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-      if (!number.empty()) display_ = ":" + number;
-      else std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    // No key repeat: on a busy machine xdotool can be held up between a key's press and its
-    // release for longer than the repeat delay, and the page would get the key twice.
-    Display* x = XOpenDisplay(display_.c_str());
-    ASSERT_NE(x, nullptr) << "cannot reach " << display_;
-    XAutoRepeatOff(x);
-    XSync(x, False);
-    XCloseDisplay(x);
-  }
-  void TearDown() override {
-    stop();
-    if (xvfb_ > 0) kill(xvfb_, SIGTERM);
-    if (!HasFailure()) fs::remove_all(dir_);
-    else std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
-  }
-  std::string environment() const {
-    const std::string home = (dir_ / "home").string();
-    return "env DISPLAY=" + display_ + " HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
-           "/data XDG_CACHE_HOME=" + home + "/cache XDG_RUNTIME_DIR=" + home + " XDG_DOCUMENTS_DIR=" + home +
-           "/Documents SORVEL_INSTANCE=1 SORVEL_E2E_STATE=" + (dir_ / "page-state.json").string() + " ";
-  }
-  std::string invoke(const std::string& name, const std::string& args) {
-    int status = 0;
-    std::string out = run(environment() + kProgram + " invoke " + name + " " + quoted(args), &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-  }
-  // Starts the window on a book and waits until the room shows it, ready for typing (the
-  // window takes the page's title, "BOOK — Sorvel").
-  void open(const fs::path& book, const std::string& title) {
-    fs::remove(dir_ / "page-state.json");
-    program_ = std::stoi(run(environment() + kProgram + " " + quoted("sorvel://book/open?path=" + book.string()) +
-                             " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
-    ASSERT_TRUE(wait_page("room", "open")) << slurp(dir_ / "window.log");
-    ASSERT_TRUE(wait_title("^" + title + " — Sorvel$", 60s)) << slurp(dir_ / "window.log");
-  }
-  // Waits until the page says KEY is VALUE: its body's data attributes, which the window writes
-  // to a file for the tests (the shelf drawn, the room open, a panel shown, search results).
-  bool wait_page(const std::string& key, const std::string& value, std::chrono::seconds limit = 60s) {
-    const std::string wanted = "\"" + key + "\":\"" + value + "\"";
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (slurp(dir_ / "page-state.json").find(wanted) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    ADD_FAILURE() << "the page never said " << wanted << "; it says " << slurp(dir_ / "page-state.json");
-    return false;
-  }
-  bool wait_title(const std::string& pattern, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (!run(environment() + "xdotool search --name " + quoted(pattern)).empty()) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-  // Key events reach the page in the order sent; where a key starts work that the next keys
-  // depend on (a panel, a draft opened), the test waits for the page to say it is done.
-  void keys(const std::string& k) { run(environment() + "xdotool key --delay 60 " + k); }
-  void type(const std::string& t) { run(environment() + "xdotool type --delay 40 " + quoted(t)); }
-  // A screenshot once the frames of the keys sent have been drawn.
-  void shot(const std::string& name) {
-    std::this_thread::sleep_for(400ms);
-    run(environment() + "import -window root " + (kShots / name).string());
-    EXPECT_TRUE(fs::exists(kShots / name)) << name;
-  }
-  // Ctrl+S, then waits for the book file to be replaced (the atomic writer gives it a new inode).
-  void save_and_wait(const fs::path& book_json) {
-    const ino_t before = inode(book_json);
-    keys("ctrl+s");
-    for (int i = 0; i < 600 && inode(book_json) == before; ++i) std::this_thread::sleep_for(100ms);
-    EXPECT_NE(inode(book_json), before) << "the book was not saved";
-  }
-  // Asks the window to close as a window manager would (WM_DELETE_WINDOW) and waits for the
-  // program to end.
-  bool close_window(const std::string& title) {
-    const std::string id = run(environment() + "xdotool search --name " + quoted(title) + " | head -1");
-    Display* x = XOpenDisplay(display_.c_str());
-    if (!x || id.empty()) return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = std::stoul(id);
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
-    XCloseDisplay(x);
-    for (int i = 0; i < 300 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
-    const bool ended = kill(program_, 0) != 0;
-    if (ended) program_ = -1;
-    return ended;
-  }
-  // Ends the program and waits until it is gone: a window started next with the same home
-  // would otherwise share its web data folders with one still going away.
-  void stop() {
-    if (program_ > 0) {
-      kill(program_, SIGTERM);
-      for (int i = 0; i < 300 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
-      if (kill(program_, 0) == 0) {
-        kill(program_, SIGKILL);
-        for (int i = 0; i < 100 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
-      }
-      program_ = -1;
-    }
-  }
-  fs::path project(const std::string& created) {
-    const std::size_t at = created.find("\"path\":\"");
-    return created.substr(at + 8, created.find('"', at + 8) - at - 8);
-  }
-
-  fs::path dir_;
-  std::string display_;
-  int xvfb_ = -1;
-  int program_ = -1;
-};
 
 const model::Chapter* chapter(const model::Book& book, const std::string& id, std::size_t* index = nullptr) {
   for (std::size_t i = 0; i < book.sections.size(); ++i)
@@ -375,76 +199,6 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
   keys("space");
   ASSERT_TRUE(wait_for(book / "launch-runway.json", "\"final-proofread\": true")) << slurp(book / "launch-runway.json");
   shot("launch-panel.png");
-  stop();
-}
-
-// Pasted text read in the Import panel and added to the open book: the new chapter is in the
-// book file once the author confirms.
-TEST_F(WritingRoom, ImportsPastedTextIntoTheOpenBook) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Import Book\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
-  const fs::path book_json = book / "book.json";
-  open(book, "Import Book");
-  keys("ctrl+alt+4");
-  ASSERT_TRUE(wait_page("panel", "Import"));
-  type("CHAPTER ONE");
-  keys("Return");
-  type("Pasted words arrive.");
-  keys("Tab Return");
-  ASSERT_TRUE(wait_page("importReviewed", "1"));  // read, and "Add to this book" has the focus
-  shot("import-panel.png");
-  keys("Return");
-  for (int i = 0; i < 600 && slurp(book_json).find("Pasted words arrive.") == std::string::npos; ++i)
-    std::this_thread::sleep_for(100ms);
-  const auto after = model::deserialize_book(slurp(book_json));
-  ASSERT_TRUE(after);
-  ASSERT_FALSE(after->sections.empty());
-  const auto& chapter = std::get<model::Chapter>(after->sections.back());
-  EXPECT_EQ(chapter.title, "CHAPTER ONE");
-  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes.at(0)).runs.at(0).text, "Pasted words arrive.");
-  stop();
-}
-
-// Re-import from the Import panel: the manuscript the book was last imported from has changed
-// (a DOCX written by pandoc now); the panel offers to review it, shows its chapters, and applies
-// the checked ones by keys.
-TEST_F(WritingRoom, ReimportsAChangedManuscriptFromTheImportPanel) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Reimport Book\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
-  const fs::path book_json = book / "book.json";
-  const fs::path markdown = dir_ / "changed.md", docx = dir_ / "changed.docx";
-  std::ofstream(markdown) << "# Chapter One\n\nThe editor's words arrive.\n\n# A Further Chapter\n\n"
-                          << "More words follow here.\n";
-  int status = 0;
-  const auto made = run("pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
-  ASSERT_EQ(status, 0) << made;
-  // The book came from that file, before it changed.
-  std::ofstream(book / "reimport-source.json") << "{\"path\":\"" << docx.string()
-                                               << "\",\"format\":\"docx\",\"modifiedMs\":1}";
-
-  open(book, "Reimport Book");
-  keys("ctrl+alt+4");
-  ASSERT_TRUE(wait_page("panel", "Import"));
-  ASSERT_TRUE(wait_page("reimportOffered", "1"));
-  keys("Tab Tab Return");  // from the pasted text, past "Read the pasted text", to "Review its changes"
-  ASSERT_TRUE(wait_page("reimportReviewed", "1"));  // "Apply the checked chapters" has the focus
-  shot("reimport-review.png");
-  keys("Return");
-  ASSERT_TRUE(wait_page("reimportApplied", "1"));
-  const auto after = model::deserialize_book(slurp(book_json));
-  ASSERT_TRUE(after);
-  // The new book had no chapter: both of the manuscript's come in, in its order.
-  std::vector<const model::Chapter*> chapters;
-  for (const auto& section : after->sections)
-    if (const auto* c = std::get_if<model::Chapter>(&section)) chapters.push_back(c);
-  ASSERT_EQ(chapters.size(), 2u);
-  EXPECT_EQ(chapters[0]->title, "Chapter One");
-  ASSERT_EQ(chapters[0]->nodes.size(), 1u);
-  EXPECT_EQ(std::get<model::Paragraph>(chapters[0]->nodes[0]).runs.at(0).text, "The editor\u2019s words arrive.");
-  const auto* added = chapters[1];
-  EXPECT_EQ(added->title, "A Further Chapter");
   stop();
 }
 

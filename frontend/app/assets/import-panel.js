@@ -1,17 +1,70 @@
-// Import a manuscript into the open book: choose a file (Word, OpenDocument, Markdown or text) or paste
-// text, see what was found (chapters, front and back matter, pictures, warnings), and add it to
-// the end of the book in one step, or drop it. The book is saved first, because an import is
-// prepared against the book as it is on disk.
+// Import a manuscript into the open book: choose a file (Word, OpenDocument, EPUB, RTF, Markdown,
+// text, a Scrivener project's .scrivx, or the book.json of a book folder) or paste text, see what
+// was found (chapters, front and back matter, pictures, warnings), and add it to the end of the
+// book in one step, or drop it. The book is saved first, because an import is prepared against
+// the book as it is on disk.
 import { el, statusLine } from "./panel-kit.js";
 import { reimportSection } from "./reimport-section.js";
 
 export const title = "Import";
 
-const kFormats = { docx: "docx", odt: "odt", epub: "epub", rtf: "rtf", md: "md", markdown: "md", txt: "txt" };
+const kFormats = { docx: "docx", odt: "odt", epub: "epub", rtf: "rtf", md: "md", markdown: "md", txt: "txt", scrivx: "scriv" };
 
-function formatOf(path) {
-  const dot = path.lastIndexOf(".");
-  return dot < 0 ? undefined : kFormats[path.slice(dot + 1).toLowerCase()];
+// What the file dialog offers, and what a chosen file means: a manuscript file by its extension, a
+// Scrivener project by its binder (.scrivx), and a book folder by its book.json or manifest.json.
+export const kManuscriptFilter = { name: "Manuscripts", extensions: [...Object.keys(kFormats), "json"] };
+export const kManuscriptKinds =
+  "Word (.docx), OpenDocument (.odt), EPUB (.epub), RTF (.rtf), Markdown (.md), text (.txt), a Scrivener project (.scrivx) or a book folder (its book.json)";
+
+export function manuscriptSource(path) {
+  const slash = path.lastIndexOf("/");
+  const name = path.slice(slash + 1);
+  if (name === "book.json" || name === "manifest.json") return { sourcePath: path.slice(0, Math.max(slash, 1)), format: "portable" };
+  const dot = name.lastIndexOf(".");
+  const format = dot < 0 ? undefined : kFormats[name.slice(dot + 1).toLowerCase()];
+  return format ? { sourcePath: path, format } : undefined;
+}
+
+// The back end answers import failures with codes ("IMPORT_CANNOT_READ:novel.docx"); the author reads
+// them in words. Other answers are sentences already and pass unchanged.
+const kImportErrors = {
+  IMPORT_UNSUPPORTED: (f) => `Sorvel cannot import ${f || "that"} as the kind of file its name says.`,
+  IMPORT_CANNOT_READ: (f) => `${f || "The manuscript"} could not be read.`,
+  IMPORT_NOT_THIS_FORMAT: (f) => `${f || "The manuscript"} is not the kind of file its name says.`,
+  IMPORT_UNREADABLE_CONTENT: (f) => `The text of ${f || "the manuscript"} could not be read.`,
+  IMPORT_FAILED: (f) => `${f || "The manuscript"} could not be imported.`,
+  IMPORT_SOURCE_CHANGED: () => "The manuscript changed while it was being read. Choose it again.",
+  PORTABLE_BRANCH_SOURCE: () => "That folder belongs to an experimental branch. Open the branch instead.",
+  NOT_A_PORTABLE_BUNDLE: () => "That folder holds no book (no book.json or manifest.json).",
+  PORTABLE_UNREADABLE: (f) => `${f || "The book file"} in that folder could not be read.`,
+  PORTABLE_DAMAGED: (f) => `${f || "The book file"} in that folder is damaged.`,
+  SCRIVENER_NOT_A_PROJECT: () => "That is not a Scrivener project: choose its .scrivx file.",
+  SCRIVENER_FOLDER_UNREADABLE: () => "The Scrivener project's folder could not be read.",
+  SCRIVENER_NO_BINDER: () => "No .scrivx file was found in that folder.",
+  SCRIVENER_BINDER_UNREADABLE: () => "The Scrivener project's .scrivx file could not be read.",
+  SCRIVENER_BINDER_DAMAGED: () => "The Scrivener project's .scrivx file is damaged.",
+  SCRIVENER_BINDER_EMPTY: () => "The Scrivener project lists no documents.",
+  SCRIVENER_NO_DRAFT: () => "The Scrivener project has no Draft (or Manuscript) folder.",
+  SCRIVENER_DRAFT_EMPTY: () => "The Scrivener project's Draft folder holds no text documents.",
+};
+
+export function importErrorWords(error) {
+  const text = typeof error === "string" ? error : error?.message ?? String(error);
+  const match = /^([A-Z_]+)(?::(.*))?$/.exec(text);
+  const words = match && kImportErrors[match[1]];
+  return words ? words(match[2] ?? "") : text;
+}
+
+// The notes a prepared import carries beyond its chapters, in words.
+export function preparedNotes(answer) {
+  const notes = [];
+  if (answer.picturesDropped) notes.push(`${answer.picturesDropped} picture(s) could not be brought in.`);
+  for (const file of answer.outsideFiles ?? []) notes.push(`A picture from outside the manuscript's folder will be copied: ${file}`);
+  if (answer.commentsDropped) notes.push(`${answer.commentsDropped} comment(s) could not be kept.`);
+  if ((answer.unreadable ?? []).length) notes.push(`These documents could not be read and come in empty: ${answer.unreadable.join(", ")}.`);
+  if ((answer.leftBehind ?? []).length)
+    notes.push(`Left in the Scrivener project (only the Draft is imported): ${answer.leftBehind.join(", ")} — ${answer.leftBehindDocuments} document(s).`);
+  return notes;
 }
 
 function countNodes(section) {
@@ -62,10 +115,7 @@ export async function mount(container, context) {
     prepared = answer;
     const book = answer.book;
     const items = book.sections.map((s) => el("li", {}, sectionLine(s)));
-    const warnings = [];
-    if (answer.picturesDropped) warnings.push(`${answer.picturesDropped} picture(s) could not be brought in.`);
-    for (const file of answer.outsideFiles ?? []) warnings.push(`A picture from outside the manuscript's folder will be copied: ${file}`);
-    if (answer.commentsDropped) warnings.push(`${answer.commentsDropped} comment(s) could not be kept.`);
+    const warnings = preparedNotes(answer);
     review.replaceChildren(
       el("h3", {}, book.metadata.title ? `Found in “${book.metadata.title}”` : "Found in the pasted text"),
       el("p", {}, `${book.sections.length} section(s), ${book.assets.length} picture(s), ${(answer.comments ?? []).length} comment(s).`),
@@ -88,7 +138,9 @@ export async function mount(container, context) {
       say(`Reading the manuscript: ${stage} (${done + 1} of ${total})…`, "info");
     }).catch(() => null);
     try {
-      const answer = await step("Reading the manuscript…", run);
+      const answer = await step("Reading the manuscript…", () => run().catch((error) => {
+        throw importErrorWords(error);
+      }));
       if (answer) show(answer);
     } finally {
       if (typeof unlisten === "function") unlisten();
@@ -97,12 +149,12 @@ export async function mount(container, context) {
 
   async function chooseFile() {
     const path = await invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
-      filters: [{ name: "Manuscripts", extensions: ["docx", "odt", "epub", "rtf", "md", "markdown", "txt"] }] } }).catch(() => null);
+      filters: [kManuscriptFilter] } }).catch(() => null);
     if (!path) return;
-    const format = formatOf(path);
-    if (!format) return say("Sorvel reads Word (.docx), OpenDocument (.odt), EPUB (.epub), RTF (.rtf), Markdown (.md) and plain text (.txt) manuscripts.", "bad");
-    await prepare(() => invoke("prepare_manuscript_import", { sourcePath: path, projectPath: context.projectPath,
-      format, chapterSplit: split.value || null, verifySource: format === "docx" }));
+    const source = manuscriptSource(path);
+    if (!source) return say(`Sorvel reads ${kManuscriptKinds}.`, "bad");
+    await prepare(() => invoke("prepare_manuscript_import", { ...source, projectPath: context.projectPath,
+      chapterSplit: split.value || null, verifySource: source.format === "docx" }));
   }
 
   async function usePasted() {

@@ -111,13 +111,13 @@ async function createBook(event) {
 async function importManuscript() {
   const parentDir = $("new-parent").value.trim();
   if (!parentDir) return status("Choose the folder the new book goes into (below), then import.", "bad");
-  const source = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
-    filters: [{ name: "Manuscripts", extensions: ["docx", "odt", "epub", "rtf", "md", "markdown", "txt"] }] } }).catch(() => null);
-  if (!source) return;
-  const extension = source.slice(source.lastIndexOf(".") + 1).toLowerCase();
-  const format = { docx: "docx", odt: "odt", epub: "epub", rtf: "rtf", md: "md", markdown: "md", txt: "txt" }[extension];
-  if (!format) return status("Sorvel imports Word (.docx), OpenDocument (.odt), EPUB (.epub), RTF (.rtf), Markdown (.md) and text (.txt) files.", "bad");
-  const stem = source.slice(source.lastIndexOf("/") + 1).replace(/\.[^.]*$/, "");
+  const chosen = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
+    filters: [importPanel.kManuscriptFilter] } }).catch(() => null);
+  if (!chosen) return;
+  const source = importPanel.manuscriptSource(chosen);
+  if (!source) return status(`Sorvel imports ${importPanel.kManuscriptKinds}.`, "bad");
+  const { format } = source;
+  const stem = source.sourcePath.slice(source.sourcePath.lastIndexOf("/") + 1).replace(/\.[^.]*$/, "");
   const created = await step(`Making a book for “${stem}”…`, () => sorvel.invoke("create_project", { name: stem, parentDir }));
   if (!created) return;
   const unlisten = await sorvel.listen("import-progress", (event) => {
@@ -125,7 +125,9 @@ async function importManuscript() {
     status(`Reading the manuscript: ${stage} (${done + 1} of ${total})…`);
   }).catch(() => null);
   const prepared = await step("Reading the manuscript…", () => sorvel.invoke("prepare_manuscript_import",
-    { sourcePath: source, projectPath: created.path, format, verifySource: format === "docx" }));
+    { ...source, projectPath: created.path, verifySource: format === "docx" }).catch((error) => {
+    throw importPanel.importErrorWords(error);
+  }));
   if (typeof unlisten === "function") unlisten();
   if (!prepared) return;
   const found = prepared.book;
@@ -138,12 +140,9 @@ async function importManuscript() {
   const comments = await importPanel.carryComments(sorvel.invoke, created.path, prepared.comments ?? []);
   const opened = await step("Opening the imported book…", () => sorvel.invoke("open_project", { path: created.path }));
   if (opened) showBook(created.path, opened);
-  const notes = [];
-  if (prepared.picturesDropped) notes.push(`${prepared.picturesDropped} picture(s) could not be brought in`);
-  if ((prepared.outsideFiles ?? []).length) notes.push(`pictures copied from outside the manuscript's folder: ${prepared.outsideFiles.join(", ")}`);
-  if (comments) notes.push(`${comments} comment(s) carried over`);
-  if (prepared.commentsDropped) notes.push(`${prepared.commentsDropped} comment(s) could not be kept`);
-  if (notes.length) status(`Imported. Note: ${notes.join("; ")}.`, "info");
+  const notes = importPanel.preparedNotes(prepared);
+  if (comments) notes.push(`${comments} comment(s) carried over.`);
+  if (notes.length) status(`Imported. Note: ${notes.join(" ")}`, "info");
 }
 
 async function openSample() {

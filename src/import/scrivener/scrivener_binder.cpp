@@ -1,29 +1,24 @@
 #include "src/import/scrivener/scrivener_binder.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <system_error>
 
 #include "json/lenient_utf8.hpp"
+#include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/import/heading_classify.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::importers {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The part after the last dot of the name, in any letter case.
 bool has_binder_extension(const fs::path& path) {
   const std::string name = path.filename().string();
   const auto dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string extension = name.substr(dot + 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return extension == "scrivx";
+  return dot != std::string::npos && lower_ascii(std::string_view(name).substr(dot + 1)) == "scrivx";
 }
 
 BinderItem item_from_attributes(const std::vector<archive::XmlAttribute>& attributes) {
@@ -111,7 +106,7 @@ struct BinderWalk {
       in_settings = false;
     } else if ((name == "Label" || name == "Status") && pending) {
       const auto key = normalize_binder_id(pending->id);
-      const std::string shown = trim_unicode(pending->text);
+      const std::string shown = std::string(model::utf::trim(pending->text));
       if (key && !shown.empty()) (name == "Label" ? binder.label_names : binder.status_names)[*key] = shown;
       pending.reset();
     } else if (name == "LabelID" || name == "StatusID") {
@@ -137,42 +132,13 @@ struct BinderWalk {
 
 }  // namespace
 
-std::string trim_unicode(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0, end = length;
-  while (start < end) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    start = next;
-  }
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, 0, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-}
-
-std::string lower_unicode_text(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
-      .toUTF8String(out);
-  return out;
-}
-
 std::string binder_item_title(std::string_view title) {
-  std::string trimmed = trim_unicode(title);
+  std::string trimmed = std::string(model::utf::trim(title));
   return trimmed.empty() ? "Untitled" : trimmed;
 }
 
 std::optional<std::string> normalize_binder_id(std::string_view text) {
-  std::string id = trim_unicode(text);
+  std::string id = std::string(model::utf::trim(text));
   if (id.empty() || id == "-1") return std::nullopt;
   return id;
 }
@@ -184,13 +150,14 @@ Result<ScrivenerProjectLocation> locate_scrivener_project(const std::filesystem:
     const fs::path parent = path.parent_path();
     return ScrivenerProjectLocation{parent.empty() ? fs::path(".") : parent, path};
   }
-  fs::directory_iterator entries(path, error);
+  // The folder the author chose may be a link to the project; its entries are not followed.
+  const fs::path folder = fs::canonical(path, error);
   if (error) return make_error("SCRIVENER_FOLDER_UNREADABLE");
+  auto entries = persistence::list_folder(folder);
+  if (!entries) return make_error("SCRIVENER_FOLDER_UNREADABLE");
   std::vector<std::string> candidates;
-  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    if (has_binder_extension(it->path())) candidates.push_back(it->path().filename().string());
-  }
+  for (const auto& entry : *entries)
+    if (has_binder_extension(entry.name)) candidates.push_back(entry.name);
   if (candidates.empty()) return make_error("SCRIVENER_NO_BINDER");
   std::sort(candidates.begin(), candidates.end());
   return ScrivenerProjectLocation{path, path / candidates.front()};
@@ -221,7 +188,7 @@ const BinderItem* find_draft_folder(const std::vector<BinderItem>& items) {
   for (const auto& item : items)
     if (item.type == "DraftFolder") return &item;
   for (const auto& item : items) {
-    const std::string title = lower_unicode_text(trim_unicode(item.title));
+    const std::string title = lower_unicode(std::string(model::utf::trim(item.title)));
     if (title == "manuscript" || title == "draft") return &item;
   }
   return nullptr;

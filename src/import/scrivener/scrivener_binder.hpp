@@ -53,8 +53,4 @@ std::string binder_item_title(std::string_view title);
 // Trimmed; empty text and "-1" (Scrivener's "no label") give none.
 std::optional<std::string> normalize_binder_id(std::string_view text);
 
-// Unicode white space trimmed at both ends, and the full Unicode lower case.
-std::string trim_unicode(std::string_view text);
-std::string lower_unicode_text(std::string_view text);
-
 }  // namespace sorvel::importers

@@ -1,6 +1,7 @@
 #include "src/import/scrivener/scrivener_reader.hpp"
 
 #include "json/lenient_utf8.hpp"
+#include "model/story/utf.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
 #include "src/import/heading_classify.hpp"
 #include "src/import/imported_book.hpp"
@@ -49,7 +50,7 @@ std::optional<std::string> title_from_project_folder(const fs::path& folder) {
 }
 
 std::optional<std::string> front_matter_role_of(const std::string& title) {
-  const std::string key = lower_unicode_text(trim_unicode(title));
+  const std::string key = lower_unicode(std::string(model::utf::trim(title)));
   if (key == "epigraph") return "epigraph";
   if (key == "copyright" || key == "copyright page") return "copyright";
   if (key == "title page") return "title_page";
@@ -66,7 +67,7 @@ std::string node_plain_text(const model::ContentNode& node) {
   } else {
     for (const auto& piece : block_text_pieces(node)) text += (text.empty() ? "" : "\n") + piece;
   }
-  return trim_unicode(text);
+  return std::string(model::utf::trim(text));
 }
 
 bool is_trash(const BinderItem& item) { return item.type == "TrashFolder"; }
@@ -91,7 +92,7 @@ std::optional<std::string> read_binder_synopsis(const fs::path& project_folder, 
   if (!folder) return std::nullopt;
   auto bytes = p::read_file_if_present(*folder / "synopsis.txt", p::FileKind::Record, p::Links::Refuse);
   if (!bytes || !*bytes) return std::nullopt;
-  std::string synopsis = trim_unicode(json::lenient_utf8(**bytes));
+  std::string synopsis = std::string(model::utf::trim(json::lenient_utf8(**bytes)));
   if (synopsis.empty()) return std::nullopt;
   return synopsis;
 }

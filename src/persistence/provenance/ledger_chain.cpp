@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
 
 namespace sorvel::persistence {
@@ -55,42 +56,9 @@ std::string_view ai_kind_name(model::AiKind kind) {
 }  // namespace
 
 std::string ledger_json_string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  std::string out;
+  json::append_quoted(out, text);
+  return out;
 }
 
 std::string canonical_event_text(const model::LedgerEvent& event, std::string_view salt) {

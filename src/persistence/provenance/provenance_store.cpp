@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -15,6 +14,7 @@
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -105,11 +105,8 @@ std::string load_or_create_install_id() {
     if (auto stored = json::read_text<model::StoredProvenanceDevice>(**bytes);
         stored && parses_as_uuid(stored->install_id))
       return stored->install_id;
-  std::error_code error;
-  fs::create_directories(file.parent_path(), error);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!error && out) out << json::write_pretty(model::StoredProvenanceDevice{fresh});
-  if (error || !out.flush())
+  auto folder = make_folders(file.parent_path());
+  if (!folder || !write_file_atomically(file, json::write_pretty(model::StoredProvenanceDevice{fresh})))
     std::cerr << "[provenance] device identity could not be saved; this run writes a segment of its own\n";
   return fresh;
 }

@@ -1,0 +1,202 @@
+// The window under a virtual display for the writing-room tests: the program started on a book,
+// real key events (xdotool), waits on what the page says it has finished (its body's data
+// attributes, written under SORVEL_E2E_STATE), screenshots, and a clean stop.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+// After the model headers of the includer: Xlib defines macros (Bool, None...) that they would meet.
+#include <X11/Xlib.h>
+
+namespace sorvel::testing::room {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline const std::string kProgram = std::string(SORVEL_BINARY_DIR) + "/src/sorvel";
+inline const fs::path kShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/writing-room";
+
+inline std::string run(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int s = pclose(pipe);
+  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  return out;
+}
+
+inline std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline ino_t inode(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class WritingRoom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sorvel-room-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+    fs::create_directories(kShots);
+    // The server picks a free display itself and names it when it is ready: no two tests
+    // (nor another user's) can meet on one.
+    const fs::path named = dir_ / "display";
+    xvfb_ = std::stoi(run("Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>" + named.string() +
+                          " >/dev/null 2>&1 & echo $!"));
+    for (int i = 0; i < 200 && display_.empty(); ++i) {
+      std::string number = slurp(named);
+      while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+      if (!number.empty())
+        display_ = ":" + number;
+      else
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    // No key repeat: on a busy machine xdotool can be held up between a key's press and its
+    // release for longer than the repeat delay, and the page would get the key twice.
+    Display* x = XOpenDisplay(display_.c_str());
+    ASSERT_NE(x, nullptr) << "cannot reach " << display_;
+    XAutoRepeatOff(x);
+    XSync(x, False);
+    XCloseDisplay(x);
+  }
+  void TearDown() override {
+    stop();
+    if (xvfb_ > 0) kill(xvfb_, SIGTERM);
+    if (!HasFailure())
+      fs::remove_all(dir_);
+    else
+      std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
+  }
+  std::string environment() const {
+    const std::string home = (dir_ / "home").string();
+    return "env DISPLAY=" + display_ + " HOME=" + home + " XDG_CONFIG_HOME=" + home +
+           "/config XDG_DATA_HOME=" + home + "/data XDG_CACHE_HOME=" + home +
+           "/cache XDG_RUNTIME_DIR=" + home + " XDG_DOCUMENTS_DIR=" + home +
+           "/Documents SORVEL_INSTANCE=1 SORVEL_E2E_STATE=" + (dir_ / "page-state.json").string() + " ";
+  }
+  std::string invoke(const std::string& name, const std::string& args) {
+    int status = 0;
+    std::string out = run(environment() + kProgram + " invoke " + name + " " + quoted(args), &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  }
+  // Starts the window on a book and waits until the room shows it, ready for typing (the
+  // window takes the page's title, "BOOK — Sorvel").
+  void open(const fs::path& book, const std::string& title) {
+    fs::remove(dir_ / "page-state.json");
+    program_ =
+        std::stoi(run(environment() + kProgram + " " + quoted("sorvel://book/open?path=" + book.string()) +
+                      " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+    ASSERT_TRUE(wait_page("room", "open")) << slurp(dir_ / "window.log");
+    ASSERT_TRUE(wait_title("^" + title + " — Sorvel$", 60s)) << slurp(dir_ / "window.log");
+  }
+  // Waits until the page says KEY is VALUE: its body's data attributes, which the window writes
+  // to a file for the tests (the shelf drawn, the room open, a panel shown, search results).
+  bool wait_page(const std::string& key, const std::string& value, std::chrono::seconds limit = 60s) {
+    const std::string wanted = "\"" + key + "\":\"" + value + "\"";
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (slurp(dir_ / "page-state.json").find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the page never said " << wanted << "; it says " << slurp(dir_ / "page-state.json");
+    return false;
+  }
+  bool wait_title(const std::string& pattern, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (!run(environment() + "xdotool search --name " + quoted(pattern)).empty()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // Key events reach the page in the order sent; where a key starts work that the next keys
+  // depend on (a panel, a draft opened), the test waits for the page to say it is done.
+  void keys(const std::string& k) { run(environment() + "xdotool key --delay 60 " + k); }
+  void type(const std::string& t) { run(environment() + "xdotool type --delay 40 " + quoted(t)); }
+  // A screenshot once the frames of the keys sent have been drawn.
+  void shot(const std::string& name) {
+    std::this_thread::sleep_for(400ms);
+    run(environment() + "import -window root " + (kShots / name).string());
+    EXPECT_TRUE(fs::exists(kShots / name)) << name;
+  }
+  // Ctrl+S, then waits for the book file to be replaced (the atomic writer gives it a new inode).
+  void save_and_wait(const fs::path& book_json) {
+    const ino_t before = inode(book_json);
+    keys("ctrl+s");
+    for (int i = 0; i < 600 && inode(book_json) == before; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_NE(inode(book_json), before) << "the book was not saved";
+  }
+  // Asks the window to close as a window manager would (WM_DELETE_WINDOW) and waits for the
+  // program to end.
+  bool close_window(const std::string& title) {
+    const std::string id = run(environment() + "xdotool search --name " + quoted(title) + " | head -1");
+    Display* x = XOpenDisplay(display_.c_str());
+    if (!x || id.empty()) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(id);
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(x);
+    for (int i = 0; i < 300 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+    const bool ended = kill(program_, 0) != 0;
+    if (ended) program_ = -1;
+    return ended;
+  }
+  // Ends the program and waits until it is gone: a window started next with the same home
+  // would otherwise share its web data folders with one still going away.
+  void stop() {
+    if (program_ > 0) {
+      kill(program_, SIGTERM);
+      for (int i = 0; i < 300 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+      if (kill(program_, 0) == 0) {
+        kill(program_, SIGKILL);
+        for (int i = 0; i < 100 && kill(program_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+      }
+      program_ = -1;
+    }
+  }
+  fs::path project(const std::string& created) {
+    const std::size_t at = created.find("\"path\":\"");
+    return created.substr(at + 8, created.find('"', at + 8) - at - 8);
+  }
+
+  fs::path dir_;
+  std::string display_;
+  int xvfb_ = -1;
+  int program_ = -1;
+};
+
+}  // namespace sorvel::testing::room

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "src/domain/print_checks/inspection/pdf_reader.hpp"
+#include "src/domain/qpdf_module/qpdf_functions.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   sorvel::domain::PdfReadLimits limits;
   limits.budget = std::chrono::milliseconds(2000);
-  auto facts = sorvel::domain::read_pdf_facts(in, "fuzz.pdf", limits);
+  auto facts = sorvel::domain::qpdf_module::read_pdf_facts(in, "fuzz.pdf", limits);
   if (!facts) {
     if (facts.error().empty()) {
       std::fprintf(stderr, "empty refusal\n");

@@ -211,7 +211,7 @@ app::Answer create_sample_project(app::Call& call) {
 app::Answer get_recent_projects(app::Call& call) {
   auto folder = data_folder();
   if (!folder) return std::string("[]");
-  return deadline_read(call, "recent-projects:" + p::new_uuid_v4(), kShelfBudget, p::ReadGateKind::Settings,
+  return deadline_read(call, p::unique_read_label("recent-projects"), kShelfBudget, p::ReadGateKind::Settings,
                        [folder = *folder](const p::ReadDeadline&) -> Result<std::string> {
                          auto list = p::read_recent_projects(folder);
                          if (!list) return make_error(list.error_text());
@@ -268,7 +268,7 @@ app::Answer relink_recent_project(app::Call& call) {
 app::Answer get_app_settings(app::Call& call) {
   auto folder = data_folder();
   if (!folder) return json::write_compact(p::default_app_settings());
-  return deadline_read(call, "app-settings:" + p::new_uuid_v4(), kShelfBudget, p::ReadGateKind::Settings,
+  return deadline_read(call, p::unique_read_label("app-settings"), kShelfBudget, p::ReadGateKind::Settings,
                        [folder = *folder](const p::ReadDeadline&) -> Result<std::string> {
                          return json::write_compact(p::read_app_settings(folder));
                        });

@@ -1,12 +1,14 @@
 #!/bin/sh
-# The headless program loads no GUI, web-view or media library, and without a command it
-# hands over to the window program beside it. Usage: headless_program.sh PROGRAM [WINDOW-BUILT]
+# The headless program loads no GUI, web-view or media library, nor the heavy libraries it
+# loads on first use (qpdf with its TLS stack, librsvg with cairo, GIO), and without a command
+# it hands over to the window program beside it. Usage: headless_program.sh PROGRAM [WINDOW-BUILT]
 set -eu
 program=$1
 libraries=$(ldd "$program")
-gui=$(printf '%s\n' "$libraries" | grep -Ei 'gtk|libgdk-|webkit|javascriptcore|gstreamer|libgst|soup|libatk' || true)
+gui=$(printf '%s\n' "$libraries" |
+  grep -Ei 'gtk|libgdk-|webkit|javascriptcore|gstreamer|libgst|soup|libatk|libqpdf|libgnutls|librsvg|libcairo|libpango|libgio-' || true)
 if [ -n "$gui" ]; then
-  echo "sorvel loads GUI libraries:" >&2
+  echo "sorvel loads libraries a headless start does not need:" >&2
   printf '%s\n' "$gui" >&2
   exit 1
 fi

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <semaphore>
 #include <set>
 #include <thread>
 
@@ -41,9 +43,10 @@ struct HungStorage {
   std::condition_variable answered;
   std::set<fs::path> hung;
 };
+// Never destroyed: a hung worker may still wait on it while the test program exits.
 HungStorage& hung_storage() {
-  static HungStorage storage;
-  return storage;
+  static HungStorage* storage = new HungStorage;
+  return *storage;
 }
 void wait_while_hung(const fs::path& path) {
   HungStorage& storage = hung_storage();
@@ -77,9 +80,9 @@ class DeadlineReads : public testing::ProjectTest {
     hung_storage().answered.notify_all();
   }
   // Waits until the label is free again (the abandoned worker has returned).
-  void wait_until_free(const fs::path& folder) {
+  void wait_until_free(const fs::path& folder, const std::string& label = "") {
     for (int i = 0; i < 200; ++i) {
-      auto r = open_read(folder, 2000ms);
+      auto r = open_read(folder, 2000ms, label);
       if (!r.ok() && r.error() == kReadStillWaiting) {
         std::this_thread::sleep_for(10ms);
         continue;
@@ -124,6 +127,7 @@ TEST_F(DeadlineReads, StuckStorageTimesOutAndKeepsItsPlace) {
   // Storage answers: both hung workers return (and drop their late results).
   answer(hung);
   wait_until_free(hung);
+  wait_until_free(hung, "open:second");
   auto later = open_read(hung, 5000ms);
   ASSERT_TRUE(later.ok()) << later.error();
   EXPECT_EQ(*later, "Hung");
@@ -142,6 +146,37 @@ TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
       "thrown", 1000ms, ReadGateKind::Settings,
       [](const ReadDeadline&) -> Result<std::string> { throw std::runtime_error("disk on fire"); }, detached);
   EXPECT_EQ(thrown.error(), "Project read failed: disk on fire");
+}
+
+// `sorvel invoke` answers a timed-out read and exits while its worker still waits on storage;
+// when storage answers during the exit, after the static destructors ran, the worker must still
+// find its gate whole. The child program runs alone, so the gates are made inside it.
+TEST(DeadlineReadsAtExit, AWorkerReturningDuringExitFindsItsGate) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static auto* storage_answers = new std::binary_semaphore(0);
+        static auto* worker_finished = new std::binary_semaphore(0);
+        // Registered before the gates exist, so it runs after their destructors.
+        std::atexit([] {
+          storage_answers->release();
+          (void)worker_finished->try_acquire_for(5s);
+        });
+        struct SignalsWhenGone {
+          ~SignalsWhenGone() { worker_finished->release(); }
+        };
+        auto held_by_worker = std::make_shared<SignalsWhenGone>();
+        auto r = read_project_with_deadline(
+            "exit", 50ms, ReadGateKind::Shelf,
+            [held_by_worker](const ReadDeadline&) -> Result<std::string> {
+              storage_answers->acquire();
+              return std::string("late");
+            },
+            detached);
+        held_by_worker.reset();
+        std::exit(!r.ok() && r.error() == kReadTimedOut ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DeadlineReads, OpeningBudgets) {

@@ -32,17 +32,21 @@ struct ReadGate {
   std::set<std::string> pending;
 };
 
+// The gates are never destroyed: a worker that storage left hanging may return while the
+// process exits, after the static destructors ran, and must still find its gate whole.
 ReadGate& gate_of(ReadGateKind kind) {
-  static ReadGate shelf(2), open(2), settings(1);
+  static ReadGate* shelf = new ReadGate(2);
+  static ReadGate* open = new ReadGate(2);
+  static ReadGate* settings = new ReadGate(1);
   switch (kind) {
     case ReadGateKind::Shelf:
-      return shelf;
+      return *shelf;
     case ReadGateKind::Open:
-      return open;
+      return *open;
     case ReadGateKind::Settings:
       break;
   }
-  return settings;
+  return *settings;
 }
 
 void unregister(ReadGate& gate, const std::string& label) {
@@ -64,6 +68,11 @@ bool is_not_found(const ProjectError& error) {
 }
 
 }  // namespace
+
+std::string unique_read_label(const std::string& kind) {
+  static std::atomic<std::uint64_t> next{0};
+  return kind + ":" + std::to_string(next.fetch_add(1, std::memory_order_relaxed));
+}
 
 Result<void> check_read_deadline(const ReadDeadline& deadline) {
   if (deadline.cancelled->load() || Clock::now() >= deadline.deadline) return make_error(kReadTimedOut);

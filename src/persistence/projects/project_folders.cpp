@@ -1,5 +1,6 @@
 #include "src/persistence/projects/project_folders.hpp"
 
+#include <dlfcn.h>
 #include <gio/gio.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -245,14 +246,45 @@ ProjectResult<RenamedProject> rename_project_folder(const fs::path& named_folder
   return RenamedProject{std::move(*manifest), current, std::move(*title), target.has_value()};
 }
 
+namespace {
+
+// GIO and the libraries it needs (mount tables, SELinux, D-Bus types) would cost every start of
+// the program; it is loaded on the first move to the trash instead, and kept.
+struct GioTrash {
+  decltype(&g_file_new_for_path) new_for_path = nullptr;
+  decltype(&g_file_trash) trash = nullptr;
+  decltype(&g_object_unref) unref = nullptr;
+  decltype(&g_error_free) error_free = nullptr;
+};
+
+const GioTrash* gio_trash() {
+  static const GioTrash* loaded = []() -> const GioTrash* {
+    void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!gio) return nullptr;
+    GioTrash g;
+    // The library's own dependencies answer the GObject and GLib names.
+    g.new_for_path = reinterpret_cast<decltype(g.new_for_path)>(::dlsym(gio, "g_file_new_for_path"));
+    g.trash = reinterpret_cast<decltype(g.trash)>(::dlsym(gio, "g_file_trash"));
+    g.unref = reinterpret_cast<decltype(g.unref)>(::dlsym(gio, "g_object_unref"));
+    g.error_free = reinterpret_cast<decltype(g.error_free)>(::dlsym(gio, "g_error_free"));
+    if (!g.new_for_path || !g.trash || !g.unref || !g.error_free) return nullptr;
+    return new GioTrash(g);
+  }();
+  return loaded;
+}
+
+}  // namespace
+
 Result<void> move_to_trash(const fs::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
+  const GioTrash* gio = gio_trash();
+  if (!gio) return make_error("The trash cannot be reached: GIO could not be loaded.");
+  GFile* file = gio->new_for_path(path.c_str());
   GError* error = nullptr;
-  const gboolean moved = g_file_trash(file, nullptr, &error);
-  g_object_unref(file);
+  const gboolean moved = gio->trash(file, nullptr, &error);
+  gio->unref(file);
   if (moved) return {};
   std::string message = error != nullptr ? error->message : "The trash refused the folder";
-  if (error != nullptr) g_error_free(error);
+  if (error != nullptr) gio->error_free(error);
   return make_error(std::move(message));
 }
 

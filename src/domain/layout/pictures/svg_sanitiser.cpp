@@ -1,6 +1,7 @@
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -171,38 +172,97 @@ std::optional<std::string> sanitised_document(std::string_view bytes, SvgPicture
   return std::move(writer.text);
 }
 
+// librsvg and cairo bring some twenty libraries whose loading would cost every start of the
+// program, headless commands included; they are loaded on the first SVG instead.
+struct SvgLibraries {
+  decltype(&g_memory_input_stream_new_from_data) memory_input_stream_new_from_data = nullptr;
+  decltype(&g_object_unref) object_unref = nullptr;
+  decltype(&rsvg_handle_new_from_stream_sync) new_from_stream_sync = nullptr;
+  decltype(&rsvg_handle_get_intrinsic_size_in_pixels) get_intrinsic_size_in_pixels = nullptr;
+  decltype(&rsvg_handle_get_intrinsic_dimensions) get_intrinsic_dimensions = nullptr;
+  decltype(&rsvg_handle_render_document) render_document = nullptr;
+  decltype(&cairo_image_surface_create) image_surface_create = nullptr;
+  decltype(&cairo_image_surface_get_data) image_surface_get_data = nullptr;
+  decltype(&cairo_image_surface_get_stride) image_surface_get_stride = nullptr;
+  decltype(&cairo_surface_status) surface_status = nullptr;
+  decltype(&cairo_surface_flush) surface_flush = nullptr;
+  decltype(&cairo_surface_destroy) surface_destroy = nullptr;
+  decltype(&cairo_create) create = nullptr;
+  decltype(&cairo_destroy) destroy = nullptr;
+};
+
+template <typename Function>
+bool find_symbol(void* library, const char* name, Function& out) {
+  out = library ? reinterpret_cast<Function>(::dlsym(library, name)) : nullptr;
+  return out != nullptr;
+}
+
+// The loaded libraries, or null when this system lacks them (every SVG is then unsupported).
+// They stay loaded for the life of the process.
+const SvgLibraries* svg_libraries() {
+  static const SvgLibraries* loaded = []() -> const SvgLibraries* {
+    void* rsvg = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    void* cairo = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+    auto* l = new SvgLibraries;
+    // GIO and GObject come with librsvg; its handle answers their names too.
+    const bool found = find_symbol(rsvg, "g_memory_input_stream_new_from_data",
+                                   l->memory_input_stream_new_from_data) &&
+                       find_symbol(rsvg, "g_object_unref", l->object_unref) &&
+                       find_symbol(rsvg, "rsvg_handle_new_from_stream_sync", l->new_from_stream_sync) &&
+                       find_symbol(rsvg, "rsvg_handle_get_intrinsic_size_in_pixels",
+                                   l->get_intrinsic_size_in_pixels) &&
+                       find_symbol(rsvg, "rsvg_handle_get_intrinsic_dimensions", l->get_intrinsic_dimensions) &&
+                       find_symbol(rsvg, "rsvg_handle_render_document", l->render_document) &&
+                       find_symbol(cairo, "cairo_image_surface_create", l->image_surface_create) &&
+                       find_symbol(cairo, "cairo_image_surface_get_data", l->image_surface_get_data) &&
+                       find_symbol(cairo, "cairo_image_surface_get_stride", l->image_surface_get_stride) &&
+                       find_symbol(cairo, "cairo_surface_status", l->surface_status) &&
+                       find_symbol(cairo, "cairo_surface_flush", l->surface_flush) &&
+                       find_symbol(cairo, "cairo_surface_destroy", l->surface_destroy) &&
+                       find_symbol(cairo, "cairo_create", l->create) &&
+                       find_symbol(cairo, "cairo_destroy", l->destroy);
+    if (found) return l;
+    delete l;
+    return nullptr;
+  }();
+  return loaded;
+}
+
 struct GObjectRelease {
-  void operator()(gpointer object) const { g_object_unref(object); }
+  const SvgLibraries* svg;
+  void operator()(gpointer object) const { svg->object_unref(object); }
 };
 struct SurfaceRelease {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  const SvgLibraries* svg;
+  void operator()(cairo_surface_t* surface) const { svg->surface_destroy(surface); }
 };
 struct ContextRelease {
-  void operator()(cairo_t* context) const { cairo_destroy(context); }
+  const SvgLibraries* svg;
+  void operator()(cairo_t* context) const { svg->destroy(context); }
 };
 
 // The size the SVG asks for at 96 dpi: its width and height, or its view box without them.
-std::optional<std::pair<double, double>> rendered_size(RsvgHandle* handle) {
+std::optional<std::pair<double, double>> rendered_size(const SvgLibraries& svg, RsvgHandle* handle) {
   double width = 0;
   double height = 0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return std::make_pair(width, height);
+  if (svg.get_intrinsic_size_in_pixels(handle, &width, &height)) return std::make_pair(width, height);
   gboolean has_width = FALSE;
   gboolean has_height = FALSE;
   gboolean has_view_box = FALSE;
   RsvgLength length_w;
   RsvgLength length_h;
   RsvgRectangle view_box;
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &length_w, &has_height, &length_h, &has_view_box,
-                                       &view_box);
+  svg.get_intrinsic_dimensions(handle, &has_width, &length_w, &has_height, &length_h, &has_view_box, &view_box);
   if (!has_view_box) return std::nullopt;
   return std::make_pair(view_box.width, view_box.height);
 }
 
 // Cairo's premultiplied native-endian ARGB words as straight RGBA bytes.
-RgbaPicture surface_pixels(cairo_surface_t* surface, std::uint32_t width, std::uint32_t height) {
+RgbaPicture surface_pixels(const SvgLibraries& svg, cairo_surface_t* surface, std::uint32_t width,
+                           std::uint32_t height) {
   RgbaPicture picture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = svg.image_surface_get_data(surface);
+  const int stride = svg.image_surface_get_stride(surface);
   std::uint8_t* out = picture.pixels.data();
   for (std::uint32_t y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
@@ -228,15 +288,18 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
   SvgPictureBudget budget;
   auto document = sanitised_document(bytes, budget);
   if (!document) return std::string("imageUnsupported");
+  const SvgLibraries* svg = svg_libraries();
+  if (!svg) return std::string("imageUnsupported");
 
   // No base file: the renderer has nothing to resolve a relative address against.
   std::unique_ptr<GInputStream, GObjectRelease> stream(
-      g_memory_input_stream_new_from_data(document->data(), static_cast<gssize>(document->size()), nullptr));
+      svg->memory_input_stream_new_from_data(document->data(), static_cast<gssize>(document->size()), nullptr),
+      {svg});
   std::unique_ptr<RsvgHandle, GObjectRelease> handle(
-      rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, nullptr));
+      svg->new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, nullptr), {svg});
   if (!handle) return std::string("imageUnsupported");
 
-  auto size = rendered_size(handle.get());
+  auto size = rendered_size(*svg, handle.get());
   if (!size || !std::isfinite(size->first) || !std::isfinite(size->second)) return std::string("imageUnsupported");
   const double width = std::ceil(size->first);
   const double height = std::ceil(size->second);
@@ -247,16 +310,16 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
   const auto h = static_cast<std::uint32_t>(height);
 
   std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::string("imageTooLarge");
+      svg->image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)), {svg});
+  if (svg->surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::string("imageTooLarge");
   {
-    std::unique_ptr<cairo_t, ContextRelease> context(cairo_create(surface.get()));
+    std::unique_ptr<cairo_t, ContextRelease> context(svg->create(surface.get()), {svg});
     const RsvgRectangle viewport{0, 0, width, height};
-    if (!rsvg_handle_render_document(handle.get(), context.get(), &viewport, nullptr))
+    if (!svg->render_document(handle.get(), context.get(), &viewport, nullptr))
       return std::string("imageUnsupported");
   }
-  cairo_surface_flush(surface.get());
-  auto png = encode_png(surface_pixels(surface.get(), w, h));
+  svg->surface_flush(surface.get());
+  auto png = encode_png(surface_pixels(*svg, surface.get(), w, h));
   if (!png) return std::string("imageUnsupported");
   if (png->size() > max_picture_bytes) return std::string("imageTooLarge");
   return ReencodedPicture{std::move(*png), std::uint64_t{w} * h * 4};

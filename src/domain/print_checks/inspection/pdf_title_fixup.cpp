@@ -1,12 +1,10 @@
 #include "src/domain/print_checks/inspection/pdf_title_fixup.hpp"
 
 #include <algorithm>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
+#include <optional>
 
 #include "model/story/utf.hpp"
+#include "src/domain/qpdf_module/qpdf_functions.hpp"
 
 namespace sorvel::domain {
 
@@ -43,23 +41,12 @@ Result<std::string> fix_pdf_title_author(std::string bytes, std::string_view tit
   const bool set_title = always_title || !ascii(title);
   const bool set_author = !ascii(author);
   if (!set_title && !set_author) return bytes;
-  try {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("cover.pdf", bytes.data(), bytes.size());
-    auto info = pdf.getTrailer().getKey("/Info");
-    if (!info.isIndirect()) return make_error("The PDF has no document information to rewrite.");
-    if (!info.isDictionary()) return make_error("The PDF's document information is not a dictionary.");
-    if (set_title) info.replaceKey("/Title", QPDFObjectHandle::newString(utf16be_text_string(title)));
-    if (set_author) info.replaceKey("/Author", QPDFObjectHandle::newString(utf16be_text_string(author)));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-  } catch (const std::exception& e) {
-    return make_error(e.what());
-  }
+  auto qpdf = qpdf_functions();
+  if (!qpdf) return make_error(qpdf.error());
+  std::optional<std::string> title_text, author_text;
+  if (set_title) title_text = utf16be_text_string(title);
+  if (set_author) author_text = utf16be_text_string(author);
+  return (*qpdf)->rewrite_title_author(std::move(bytes), title_text, author_text);
 }
 
 }  // namespace sorvel::domain

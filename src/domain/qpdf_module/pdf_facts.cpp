@@ -1,0 +1,101 @@
+// The facts of a PDF read by qpdf within the size and time budget.
+#include "src/domain/qpdf_module/qpdf_functions.hpp"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <stdexcept>
+
+namespace sorvel::domain::qpdf_module {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct OverBudget : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Every read of the parser passes here, so a file that would keep qpdf busy (a broken cross
+// reference rebuilt by scanning, deep object chains) stops at the deadline.
+class DeadlineSource : public BufferInputSource {
+ public:
+  DeadlineSource(const std::string& name, Buffer* buffer, Clock::time_point deadline)
+      : BufferInputSource(name, buffer, false), deadline_(deadline) {}
+  size_t read(char* buffer, size_t length) override {
+    check();
+    return BufferInputSource::read(buffer, length);
+  }
+  void seek(qpdf_offset_t offset, int whence) override {
+    check();
+    BufferInputSource::seek(offset, whence);
+  }
+
+ private:
+  void check() {
+    if (++calls_ % 64 == 0 && Clock::now() > deadline_) throw OverBudget("time");
+  }
+  Clock::time_point deadline_;
+  std::uint64_t calls_ = 0;
+};
+
+PdfBox box_of(QPDFObjectHandle array) {
+  PdfBox box;
+  if (!array.isRectangle()) return box;
+  auto r = array.getArrayAsRectangle();
+  box = {std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx), std::max(r.lly, r.ury)};
+  return box;
+}
+
+std::optional<std::string> info_text(QPDF& pdf, const char* key) {
+  auto trailer = pdf.getTrailer();
+  if (!trailer.hasKey("/Info")) return std::nullopt;
+  auto info = trailer.getKey("/Info");
+  if (!info.isDictionary() || !info.hasKey(key)) return std::nullopt;
+  auto value = info.getKey(key);
+  if (!value.isString()) return std::nullopt;
+  return value.getUTF8Value();
+}
+
+}  // namespace
+
+Result<PdfFacts> read_pdf_facts(std::string_view bytes, std::string_view name, const PdfReadLimits& limits) {
+  if (bytes.size() > limits.max_bytes) {
+    return make_error("The PDF is too large to read here (" + std::to_string(bytes.size() >> 20) +
+                      " MB; at most " + std::to_string(limits.max_bytes >> 20) + " MB).");
+  }
+  const auto deadline = Clock::now() + limits.budget;
+  try {
+    Buffer buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())), bytes.size());
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processInputSource(std::make_shared<DeadlineSource>(std::string(name), &buffer, deadline));
+    PdfFacts facts;
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    facts.page_count = static_cast<std::uint32_t>(pages.size());
+    for (auto& page : pages) {
+      if (facts.pages.size() >= limits.max_pages_described) break;
+      if (Clock::now() > deadline) throw OverBudget("time");
+      PdfPageBoxes boxes;
+      boxes.media = box_of(page.getMediaBox());
+      boxes.trim = box_of(page.getTrimBox());
+      boxes.bleed = box_of(page.getBleedBox());
+      facts.pages.push_back(boxes);
+    }
+    facts.title = info_text(pdf, "/Title");
+    facts.author = info_text(pdf, "/Author");
+    if (facts.page_count == 0) return make_error(std::string(kPdfNoPages));
+    return facts;
+  } catch (const OverBudget&) {
+    return make_error("Reading the PDF took too long; the file may be damaged.");
+  } catch (const std::exception& e) {
+    return make_error("The PDF could not be read: " + std::string(e.what()));
+  } catch (...) {
+    return make_error("The PDF could not be read.");
+  }
+}
+
+}  // namespace sorvel::domain::qpdf_module

@@ -1,0 +1,39 @@
+// The PDF work done with qpdf lives in a module of its own, loaded on first use: qpdf and the
+// TLS and crypto libraries it needs would otherwise be loaded by every start of the program,
+// headless commands included, and cost most of a short command's time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/result.hpp"
+#include "src/domain/print_checks/inspection/pdf_reader.hpp"
+
+namespace sorvel::domain {
+
+// The module's functions, as its one exported symbol answers them.
+struct QpdfFunctions {
+  Result<PdfFacts> (*read_pdf_facts)(std::string_view bytes, std::string_view name, const PdfReadLimits& limits);
+  std::string (*fold_duplicate_images)(std::string bytes);
+  Result<std::string> (*rewrite_title_author)(std::string bytes, const std::optional<std::string>& title,
+                                              const std::optional<std::string>& author);
+};
+inline constexpr const char* kQpdfModuleEntry = "sorvel_qpdf_functions";
+
+// The loaded module's functions, or why the module could not be loaded (a sentence).
+Result<const QpdfFunctions*> qpdf_functions();
+
+// Inside the module (the PDF reader's fuzz target compiles the reader alone).
+namespace qpdf_module {
+
+// As read_pdf_facts (pdf_reader.hpp).
+Result<PdfFacts> read_pdf_facts(std::string_view bytes, std::string_view name, const PdfReadLimits& limits);
+// The document with its duplicate images folded, or the input unchanged when parsing fails.
+std::string fold_duplicate_images(std::string bytes);
+// The document saved again with the given /Title and /Author text strings (already encoded).
+Result<std::string> rewrite_title_author(std::string bytes, const std::optional<std::string>& title,
+                                         const std::optional<std::string>& author);
+
+}  // namespace qpdf_module
+}  // namespace sorvel::domain

@@ -521,3 +521,27 @@ TEST_F(WritingRoom, TheFontsPanelChecksTheBooksFonts) {
   shot("fonts-panel.png");
   stop();
 }
+
+// The export panel (Ctrl+Alt+9) on the sample book, driven by keys alone: the EPUB exported (its
+// button has the focus) and checked for its store, then a review copy for a reader typed into the
+// team list, and the log of review copies read back.
+TEST_F(WritingRoom, TheExportPanelExportsChecksAndSendsAReviewCopy) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  open(book, "The Specimen Book");
+  keys("ctrl+alt+9");
+  ASSERT_TRUE(wait_page("panel", "Export"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("exported", "epub", 180s));
+  keys("Tab Return");  // the written file's Check
+  ASSERT_TRUE(wait_page("exportChecked", "generic", 180s));
+  // From Check: Weigh, Make smaller, the manuscript's format, file and button, then the readers.
+  keys("Tab Tab Tab Tab Tab Tab");
+  type("Ann Reader <ann@example.org>");
+  keys("Tab Tab Return");
+  ASSERT_TRUE(wait_page("reviewCopies", "1", 180s));
+  keys("Tab Return");  // Show the log
+  ASSERT_TRUE(wait_page("reviewLog", "1", 60s));
+  shot("export-panel.png");
+  stop();
+  EXPECT_TRUE(fs::exists(book / "exports/the-specimen-book.epub"));
+}

@@ -1,6 +1,7 @@
 // Export: the EPUB for each store with its preflight findings, its weight and a smaller copy;
-// the manuscript files editors ask for (DOCX, HTML, Markdown, RTF, plain text); and the release
-// pack with each product's progress. Every export reads the saved book, so the book is saved first.
+// the manuscript files editors ask for (DOCX, HTML, Markdown, RTF, plain text); review copies
+// for a team of readers and their log; the release pack and a retailer's publishing package,
+// each with its products' progress. Every export reads the saved book, so the book is saved first.
 import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Export";
@@ -10,12 +11,38 @@ const manuscripts = [["export_docx", "Word (DOCX)", "docx"], ["export_html", "We
   ["export_markdown", "Markdown", "md"], ["export_rtf", "Rich text (RTF)", "rtf"], ["export_txt", "Plain text", "txt"]];
 const releaseFormats = [["kindle_epub", "Kindle EPUB"], ["apple_epub", "Apple Books EPUB"], ["kobo_epub", "Kobo EPUB"],
   ["generic_epub", "EPUB"], ["print_pdf", "Print PDF"], ["large_print_pdf", "Large-print PDF"], ["arc_epub", "Review EPUB"]];
+const retailers = [["kdp", "Amazon KDP"], ["d2d", "Draft2Digital"], ["ingramspark", "IngramSpark"]];
 const parsed = (answer) => (typeof answer === "string" ? JSON.parse(answer) : answer);
 const megabytes = (n) => `${(n / 1048576).toFixed(1)} MB`;
 
 function slug(text) {
   const s = String(text ?? "").toLowerCase().replace(/[^\p{L}\p{N}]+/gu, "-").replace(/^-+|-+$/g, "");
   return s || "book";
+}
+
+// "Ann Reader <ann@example.org>" or "Ann Reader, ann@example.org", one reader a line.
+export function parseTeam(text) {
+  const readers = [], unread = [];
+  for (const raw of String(text).split("\n")) {
+    const line = raw.trim();
+    if (!line) continue;
+    const match = line.match(/^(.*?)\s*<([^<>\s]+@[^<>\s]+)>$/) ?? line.match(/^(.*?)\s*[,;]\s*(\S+@\S+)$/);
+    if (match && match[1].trim()) readers.push({ name: match[1].trim(), email: match[2] });
+    else unread.push(line);
+  }
+  return { readers, unread };
+}
+
+// The texts of a publishing package: a plain metadata sheet and a Markdown checklist.
+export function publishingTexts(book, retailerName) {
+  const m = book?.metadata ?? {};
+  const line = (label, value) => (value ? `${label}: ${value}\n` : "");
+  const sheet = `${line("Title", m.title)}${line("Subtitle", m.subtitle)}${line("Author", m.authorName)}` +
+    `${line("Language", m.language)}${line("ISBN", m.isbn)}${line("Publisher", m.publisher)}${line("Description", m.description)}`;
+  const checklist = `# Publishing checklist for ${retailerName}\n\n` +
+    "- [ ] Upload the book file(s) in this folder\n- [ ] Copy the metadata from metadata-sheet.txt\n" +
+    "- [ ] Upload the cover\n- [ ] Set the price and territories\n- [ ] Order or download a proof and check it\n";
+  return { sheet, checklist };
 }
 
 function checkbox(id, label, checked) {
@@ -79,6 +106,7 @@ export async function mount(container, context) {
         el("button", { type: "button", onclick: async () => {
           const report = await step(`Checking the EPUB for ${target}…`, () => invoke("preflight_epub", { epubPath: file, target }));
           if (report !== undefined) showFindings(file, target, parsed(report));
+          document.body.dataset.exportChecked = target;  // for the window's tests
         } }, "Check"), " ",
         el("button", { type: "button", onclick: () => weigh(file, row) }, "Weigh"), " ",
         el("button", { type: "button", onclick: () => shrink(file, row) }, "Make smaller"),
@@ -137,6 +165,75 @@ export async function mount(container, context) {
     }
   });
 
+  // Review copies: one stamped EPUB per reader, and the log of those sent.
+  const team = el("textarea", { id: "export-review-team", rows: "3", "aria-label": "Readers, one a line: Name <e-mail>" });
+  const reviewLabel = el("input", { id: "export-review-label", "aria-label": "Press label (optional)" });
+  const reviewResults = el("ul", { class: "export-review-results", "aria-live": "polite" });
+  const reviewLog = el("ul", { class: "export-review-log", "aria-live": "polite" });
+  const reviewForm = el("form", { class: "export-review" },
+    el("label", {}, "Readers, one a line: Name <e-mail> ", team), el("label", {}, "Press label (optional) ", reviewLabel),
+    el("button", { type: "submit" }, "Export review copies"));
+  reviewForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const { readers, unread } = parseTeam(team.value);
+    if (unread.length) { say(`This line has no name and e-mail address: ${unread[0]}`, "bad"); return; }
+    if (readers.length === 0) { say("Add at least one reader: a name and an e-mail address.", "bad"); return; }
+    if (!(await saved())) return;
+    const args = { projectPath, recipients: readers };
+    if (reviewLabel.value.trim()) args.pressLabel = reviewLabel.value.trim();
+    const results = parsed(await step(`Exporting ${readers.length} review cop${readers.length === 1 ? "y" : "ies"}…`, () =>
+      invoke("arc_batch_export", args)) ?? "null");
+    if (!results) return;
+    reviewResults.replaceChildren(...results.map((r) =>
+      el("li", { class: r.ok ? "ok" : "bad" }, `${r.name} <${r.email}>: ${r.ok ? "" : "failed: "}${r.pathOrError}`)));
+    say(`${results.filter((r) => r.ok).length} of ${results.length} review copies written.`, "ok");
+    document.body.dataset.reviewCopies = String(results.filter((r) => r.ok).length);  // for the window's tests
+  });
+  const logButton = el("button", { type: "button", onclick: async () => {
+    const entries = parsed(await step("Reading the review-copy log…", () => invoke("arc_log_list", { projectPath })) ?? "null");
+    if (!entries) return;
+    reviewLog.replaceChildren(...(entries.length === 0 ? [el("li", {}, "No review copies sent yet.")]
+      : entries.map((e) => el("li", {}, `${e.exportedAt}: ${e.name} <${e.email}>, ${e.file}`))));
+    document.body.dataset.reviewLog = String(entries.length);  // for the window's tests
+  } }, "Show the log");
+
+  // A retailer's publishing package: its formats, the metadata sheet and the checklist.
+  const retailer = el("select", { id: "export-publish-retailer", "aria-label": "Retailer" },
+    ...retailers.map(([id, label]) => el("option", { value: id }, label)));
+  const publishLabel = el("input", { id: "export-publish-label", "aria-label": "Press label (optional)" });
+  const publishProgress = el("p", { class: "export-progress", role: "status", "aria-live": "polite" });
+  const publishResults = el("ul", { class: "export-publish-results" });
+  const publishForm = el("form", { class: "export-publish" }, el("label", {}, "Retailer ", retailer),
+    el("label", {}, "Press label (optional) ", publishLabel), el("button", { type: "submit" }, "Make the publishing package"));
+  publishForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    if (!(await saved())) return;
+    const retailerName = retailers.find(([id]) => id === retailer.value)[1];
+    const { sheet, checklist } = publishingTexts(context.book, retailerName);
+    const names = { ...Object.fromEntries(releaseFormats), metadata_sheet: "Metadata sheet", checklist: "Checklist" };
+    const unlisten = await sorvel?.listen?.("export-progress", (e) => {
+      const { artifact, index, total, ok } = e.payload ?? {};
+      publishProgress.textContent = `${index + 1} of ${total} done: ${names[artifact] ?? artifact} ${ok ? "written" : "failed"}.`;
+    }).catch(() => null);
+    try {
+      const args = { projectPath, retailer: retailer.value, sheetText: sheet, checklistText: checklist };
+      if (publishLabel.value.trim()) args.pressLabel = publishLabel.value.trim();
+      const result = parsed(await step(`Making the ${retailerName} package…`, () => invoke("publish_package", args)) ?? "null");
+      if (!result) return;
+      publishResults.replaceChildren(...result.artifacts.map((r) =>
+        el("li", { class: r.ok ? "ok" : "bad" }, `${names[r.artifact] ?? r.artifact}: ${r.ok ? "" : "failed: "}${r.pathOrError}`)));
+      say(`Publishing package made in ${result.folder}.`, "ok");
+      document.body.dataset.published = retailer.value;  // for the window's tests
+    } finally {
+      if (typeof unlisten === "function") unlisten();
+    }
+  });
+
   container.append(el("h2", {}, "Export"), line, el("h3", {}, "E-book"), epubForm, epubFiles, findings,
-    el("h3", {}, "Manuscript"), manuscriptForm, manuscriptResult, el("h3", {}, "Release pack"), packForm, packProgress, packResults);
+    el("h3", {}, "Manuscript"), manuscriptForm, manuscriptResult,
+    el("h3", {}, "Review copies"), reviewForm, logButton, reviewResults, reviewLog,
+    el("h3", {}, "Release pack"), packForm, packProgress, packResults,
+    el("h3", {}, "Publishing package"), publishForm, publishProgress, publishResults);
+  epubForm.querySelector("button[type=submit]").focus();
+  document.body.dataset.exported = "";
 }

@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,17 +24,30 @@ bool is_special_scheme(std::string_view scheme) {
          scheme == "file";
 }
 
-enum class EncodeSet { fragment, query, path, segment };
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
+  return std::nullopt;
+}
+
+// The percent-encode sets: C0 controls, fragment, query (the special one adds "'"), path,
+// userinfo, and a package path segment (which also escapes "/" and "%").
+enum class EncodeSet { control, fragment, query, special_query, path, userinfo, segment };
 
 bool needs_encoding(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c >= 0x7F) return true;
+  if (set == EncodeSet::control) return false;
   switch (c) {
     case ' ': case '"': case '<': case '>': return true;
-    case '`': return set != EncodeSet::query;
+    case '`': return set != EncodeSet::query && set != EncodeSet::special_query;
     case '#': return set != EncodeSet::fragment;
-    case '\'': return set == EncodeSet::query;
-    case '?': case '{': case '}': return set == EncodeSet::path || set == EncodeSet::segment;
-    case '/': case '%': return set == EncodeSet::segment;
+    case '\'': return set == EncodeSet::special_query;
+    case '?': case '{': case '}': return set == EncodeSet::path || set == EncodeSet::userinfo || set == EncodeSet::segment;
+    case '/': return set == EncodeSet::userinfo || set == EncodeSet::segment;
+    case '%': return set == EncodeSet::segment;
+    case ':': case ';': case '=': case '@': case '[': case '\\': case ']': case '^': case '|':
+      return set == EncodeSet::userinfo;
     default: return false;
   }
 }
@@ -126,15 +140,120 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
   return value;
 }
 
+int hex_value(char c) {
+  if (is_ascii_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The eight pieces of an IPv6 address (the text between the brackets), as the URL parser reads it.
+std::optional<std::array<std::uint16_t, 8>> parse_ipv6_pieces(std::string_view input) {
+  std::array<std::uint16_t, 8> address{};
+  int piece = 0, compress = -1;
+  std::size_t at = 0;
+  const auto c = [&](std::size_t i = 0) { return at + i < input.size() ? input[at + i] : '\0'; };
+  const auto done = [&] { return at >= input.size(); };
+  if (c() == ':') {
+    if (c(1) != ':') return std::nullopt;
+    at += 2;
+    compress = ++piece;
+  }
+  while (!done()) {
+    if (piece == 8) return std::nullopt;
+    if (c() == ':') {
+      if (compress != -1) return std::nullopt;
+      ++at;
+      compress = ++piece;
+      continue;
+    }
+    unsigned value = 0, length = 0;
+    while (length < 4 && !done() && hex_value(c()) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hex_value(c()));
+      ++at;
+      ++length;
+    }
+    if (c() == '.') {  // an IPv4 address in the last 32 bits
+      if (length == 0 || piece > 6) return std::nullopt;
+      at -= length;
+      int numbers_seen = 0;
+      while (!done()) {
+        int number = -1;
+        if (numbers_seen > 0) {
+          if (c() != '.' || numbers_seen >= 4) return std::nullopt;
+          ++at;
+        }
+        if (!is_ascii_digit(c())) return std::nullopt;
+        while (is_ascii_digit(c())) {
+          const int digit = c() - '0';
+          if (number == -1) number = digit;
+          else if (number == 0) return std::nullopt;
+          else number = number * 10 + digit;
+          if (number > 255) return std::nullopt;
+          ++at;
+        }
+        address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + number);
+        ++numbers_seen;
+        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+      }
+      if (numbers_seen != 4) return std::nullopt;
+      break;
+    }
+    if (c() == ':') {
+      ++at;
+      if (done()) return std::nullopt;
+    } else if (!done()) {
+      return std::nullopt;
+    }
+    address[piece++] = static_cast<std::uint16_t>(value);
+  }
+  if (compress != -1) {
+    int swaps = piece - compress;
+    for (int last = 7; last != 0 && swaps > 0; --last, --swaps)
+      std::swap(address[last], address[compress + swaps - 1]);
+  } else if (piece != 8) {
+    return std::nullopt;
+  }
+  return address;
+}
+
+// "[1::7f00:1]": the longest run of two or more zero pieces (the first of equals) compressed.
+std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
+  int best = -1, best_length = 1;
+  for (int i = 0; i < 8;) {
+    int j = i;
+    while (j < 8 && address[j] == 0) ++j;
+    if (j - i > best_length) {
+      best = i;
+      best_length = j - i;
+    }
+    i = j == i ? i + 1 : j;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "[";
+  for (int i = 0; i < 8; ++i) {
+    if (i == best) {
+      out += i == 0 ? "::" : ":";
+      i += best_length - 1;
+      continue;
+    }
+    std::string piece;
+    for (unsigned v = address[i]; piece.empty() || v; v >>= 4) piece.insert(piece.begin(), kHex[v & 15]);
+    out += piece;
+    if (i != 7) out += ':';
+  }
+  return out + "]";
+}
+
 // The host of a special URL: IPv6 in brackets, IPv4 when the last label is a number, else a
 // domain through IDNA.
 Result<std::string> parse_host(std::string_view input) {
   if (input.empty()) return make_error("empty host");
   if (input.front() == '[') {
-    if (input.back() != ']' || input.size() < 4) return make_error("invalid IPv6 address");
-    for (const char c : input.substr(1, input.size() - 2))
-      if (!is_hex_digit(c) && c != ':' && c != '.') return make_error("invalid IPv6 address");
-    return std::string(input);
+    if (input.back() != ']') return make_error("invalid IPv6 address");
+    auto address = parse_ipv6_pieces(input.substr(1, input.size() - 2));
+    if (!address) return make_error("invalid IPv6 address");
+    return serialize_ipv6(*address);
   }
   auto decoded = percent_decode_path(input);
   if (!decoded) return make_error("invalid domain character");
@@ -148,9 +267,10 @@ Result<std::string> parse_host(std::string_view input) {
     const auto length = uidna_nameToASCII_UTF8(idna, decoded->data(), static_cast<int32_t>(decoded->size()),
                                                out.data(), static_cast<int32_t>(out.size()), &info, &status);
     uidna_close(idna);
-    // Label lengths are not checked by the URL rules.
+    // The URL rules check neither label lengths nor hyphens.
     const auto fatal = info.errors & ~(UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                       UIDNA_ERROR_DOMAIN_NAME_TOO_LONG);
+                                       UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                       UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4);
     if (U_FAILURE(status) || fatal) return make_error("invalid international domain name");
     out.resize(static_cast<std::size_t>(length));
     ascii = preflight::ascii_lower(out);
@@ -193,35 +313,50 @@ Result<std::string> parse_host(std::string_view input) {
          std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
 
-// "//host:port/path?query#fragment" for a special scheme; `rest` starts after the slashes.
+// Digits only, at most 65535 (leading zeros allowed); an empty port is no port.
+Result<std::optional<std::uint16_t>> parse_port(std::string_view digits) {
+  if (digits.empty()) return std::optional<std::uint16_t>();
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    if (!is_ascii_digit(c)) return make_error("invalid port number");
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > 65535) return make_error("invalid port number");
+  }
+  return std::optional<std::uint16_t>(static_cast<std::uint16_t>(value));
+}
+
+// "//user:pass@host:port/path?query#fragment" for a special scheme; `rest` starts after the
+// slashes. The credentials are everything before the last "@".
 Result<PackageUrl> parse_authority(std::string scheme, std::string_view rest) {
   const auto end = rest.find_first_of("/?#");
   auto authority = rest.substr(0, end);
   rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view host_text = authority;
-  if (!authority.empty() && authority.front() != '[') {
-    if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
-      host_text = authority.substr(0, colon);
-      const auto port = authority.substr(colon + 1);
-      if (!std::all_of(port.begin(), port.end(), is_ascii_digit)) return make_error("invalid port number");
-      if (port.size() > 5 && port.find_first_not_of('0') != std::string_view::npos &&
-          port.size() - port.find_first_not_of('0') > 5)
-        return make_error("invalid port number");
-      if (!port.empty() && std::stoul(std::string(port)) > 65535) return make_error("invalid port number");
-    }
-  } else if (const auto close = authority.find(']'); close != std::string_view::npos) {
-    host_text = authority.substr(0, close + 1);
+  PackageUrl url;
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    const auto credentials = authority.substr(0, at);
+    const auto colon = credentials.find(':');
+    url.username = percent_encode(credentials.substr(0, colon), EncodeSet::userinfo);
+    if (colon != std::string_view::npos) url.password = percent_encode(credentials.substr(colon + 1), EncodeSet::userinfo);
+    authority.remove_prefix(at + 1);
+    if (authority.empty()) return make_error("empty host");
+  }
+  std::string_view host_text = authority, port_text;
+  const auto close = authority.front() == '[' ? authority.find(']') : std::string_view::npos;
+  const auto colon = authority.find(':', close == std::string_view::npos ? 0 : close);
+  if (colon != std::string_view::npos) {
+    host_text = authority.substr(0, colon);
+    port_text = authority.substr(colon + 1);
   }
   if (scheme == "file") {
-    PackageUrl url;
     url.scheme = std::move(scheme);
     url.path = std::string(rest);
     return url;
   }
   auto host = parse_host(host_text);
   if (!host) return std::move(host).take_error();
-  PackageUrl url;
+  auto port = parse_port(port_text);
+  if (!port) return std::move(port).take_error();
+  if (*port != default_port(scheme)) url.port = *port;
   url.scheme = std::move(scheme);
   url.host = std::move(*host);
   const auto query_at = rest.find_first_of("?#");
@@ -231,7 +366,8 @@ Result<PackageUrl> parse_authority(std::string scheme, std::string_view rest) {
   rest = query_at == std::string_view::npos ? std::string_view() : rest.substr(query_at);
   if (!rest.empty() && rest.front() == '?') {
     const auto hash = rest.find('#');
-    url.query = percent_encode(rest.substr(1, hash == std::string_view::npos ? rest.npos : hash - 1), EncodeSet::query);
+    url.query = percent_encode(rest.substr(1, hash == std::string_view::npos ? rest.npos : hash - 1),
+                               EncodeSet::special_query);
     rest = hash == std::string_view::npos ? std::string_view() : rest.substr(hash);
   }
   if (!rest.empty() && rest.front() == '#') url.fragment = percent_encode(rest.substr(1), EncodeSet::fragment);
@@ -241,7 +377,8 @@ Result<PackageUrl> parse_authority(std::string scheme, std::string_view rest) {
 void take_query_and_fragment(PackageUrl& url, std::string_view rest) {
   if (!rest.empty() && rest.front() == '?') {
     const auto hash = rest.find('#');
-    url.query = percent_encode(rest.substr(1, hash == std::string_view::npos ? rest.npos : hash - 1), EncodeSet::query);
+    url.query = percent_encode(rest.substr(1, hash == std::string_view::npos ? rest.npos : hash - 1),
+                               is_special_scheme(url.scheme) ? EncodeSet::special_query : EncodeSet::query);
     rest = hash == std::string_view::npos ? std::string_view() : rest.substr(hash);
   }
   if (!rest.empty() && rest.front() == '#') url.fragment = percent_encode(rest.substr(1), EncodeSet::fragment);
@@ -249,10 +386,19 @@ void take_query_and_fragment(PackageUrl& url, std::string_view rest) {
 
 // A reference without a scheme of its own, or "https:foo" against an https base.
 Result<PackageUrl> parse_relative(std::string_view rest, const PackageUrl& base) {
-  if (rest.size() >= 2 && rest[0] == '/' && rest[1] == '/') return parse_authority(base.scheme, rest.substr(2));
-  PackageUrl url;
-  url.scheme = base.scheme;
-  url.host = base.host;
+  if (!base.hierarchical) {  // an opaque base takes nothing but a fragment
+    if (rest.empty() || rest.front() != '#') return make_error("relative URL without a base");
+    PackageUrl url = base;
+    url.fragment = percent_encode(rest.substr(1), EncodeSet::fragment);
+    return url;
+  }
+  if (rest.size() >= 2 && rest[0] == '/' && rest[1] == '/') {
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    return parse_authority(base.scheme, rest);
+  }
+  PackageUrl url = base;
+  url.query.reset();
+  url.fragment.reset();
   if (rest.empty() || rest.front() == '?' || rest.front() == '#') {
     url.path = base.path;
     if (rest.empty() || rest.front() == '#') url.query = base.query;
@@ -269,6 +415,25 @@ Result<PackageUrl> parse_relative(std::string_view rest, const PackageUrl& base)
     push_segments(stack, path);
   }
   url.path = join_path(stack);
+  take_query_and_fragment(url, query_at == std::string_view::npos ? std::string_view() : rest.substr(query_at));
+  return url;
+}
+
+// In a special URL a backslash before the query counts as a slash.
+void backslashes_to_slashes(std::string& text) {
+  const auto end = std::min(text.find_first_of("?#"), text.size());
+  std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\\', '/');
+}
+
+// A URL of a scheme without hosts of the web's kind: an opaque path ("mailto:a@b.org"), or
+// one that starts with "/" or "//", kept as written but for the escapes; then the query and
+// the fragment.
+Result<PackageUrl> parse_non_special(std::string scheme, std::string_view rest) {
+  PackageUrl url;
+  url.scheme = std::move(scheme);
+  url.hierarchical = false;
+  const auto query_at = rest.find_first_of("?#");
+  url.path = percent_encode(rest.substr(0, query_at), rest.starts_with("/") ? EncodeSet::path : EncodeSet::control);
   take_query_and_fragment(url, query_at == std::string_view::npos ? std::string_view() : rest.substr(query_at));
   return url;
 }
@@ -313,7 +478,12 @@ bool is_valid_utf8(std::string_view text) {
 
 std::string PackageUrl::text() const {
   std::string out = scheme + ":";
-  if (hierarchical) out += "//" + host;
+  if (hierarchical) {
+    out += "//";
+    if (!username.empty() || !password.empty()) out += username + (password.empty() ? "" : ":" + password) + "@";
+    out += host;
+    if (port) out += ":" + std::to_string(*port);
+  }
   out += path;
   if (query) out += "?" + *query;
   if (fragment) out += "#" + *fragment;
@@ -367,19 +537,20 @@ Result<PackageUrl> parse_url_reference(std::string_view reference, const Package
                                rest[i] == '-' || rest[i] == '.'))
       ++i;
   }
-  if (i == 0 || i >= rest.size() || rest[i] != ':') return parse_relative(rest, base);
+  if (i == 0 || i >= rest.size() || rest[i] != ':') {
+    if (!is_special_scheme(base.scheme)) return parse_relative(rest, base);
+    std::string relative(rest);
+    backslashes_to_slashes(relative);
+    return parse_relative(relative, base);
+  }
 
   auto scheme = preflight::ascii_lower(rest.substr(0, i));
-  const auto after = rest.substr(i + 1);
-  if (!is_special_scheme(scheme)) {
-    PackageUrl url;
-    url.scheme = std::move(scheme);
-    url.hierarchical = false;
-    url.path = std::string(after);
-    return url;
-  }
-  if (scheme == base.scheme && !(after.size() >= 1 && after.front() == '/')) return parse_relative(after, base);
-  auto slashes = after;
+  std::string after(rest.substr(i + 1));
+  if (!is_special_scheme(scheme)) return parse_non_special(std::move(scheme), after);
+  backslashes_to_slashes(after);
+  // The base's own scheme without "//" is a reference relative to the base ("https:c2.xhtml").
+  if (scheme == base.scheme && !after.starts_with("//")) return parse_relative(after, base);
+  std::string_view slashes = after;
   while (!slashes.empty() && slashes.front() == '/') slashes.remove_prefix(1);
   return parse_authority(std::move(scheme), slashes);
 }
@@ -395,7 +566,7 @@ Result<std::optional<ResolvedReference>> resolve_package_reference(std::string_v
   auto url = parse_url_reference(trimmed, *base);
   if (!url) return make_error("Invalid resource URI: " + url.error());
   if (url->scheme == "javascript") return make_error("Scripted EPUBs cannot safely be shrunk");
-  if (url->scheme != "https" || url->host != kPackageHost) return std::optional<ResolvedReference>();
+  if (url->scheme != "https" || url->host != kPackageHost || url->port) return std::optional<ResolvedReference>();
   std::string_view path = url->path;
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   auto decoded = percent_decode_path(path);

@@ -3,11 +3,14 @@
 // The root of the archive stands for "https://package.invalid/" (a host under the reserved
 // ".invalid" domain, which never resolves), so a reference written in a document resolves the
 // way a reading system would resolve it, and counts as inside the package exactly when it
-// lands on that host. Resolution follows the WHATWG URL rules for the cases an EPUB can hold:
-// absolute URLs of any scheme, scheme-relative, path-absolute and path-relative references,
-// queries and fragments, dot segments (also percent-encoded) and the percent-encode sets.
+// lands on that host (on its default port). Resolution follows the WHATWG URL rules for the
+// cases an EPUB can hold: absolute URLs of any scheme (the non-special ones with an opaque
+// path), scheme-relative, path-absolute and path-relative references, credentials and ports,
+// backslashes in special URLs, queries and fragments, dot segments (also percent-encoded), the
+// percent-encode sets, and hosts as domains (UTS #46), IPv4 numbers or IPv6 addresses.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +26,10 @@ inline constexpr std::string_view kPackageHost = "package.invalid";
 // hierarchical schemes.
 struct PackageUrl {
   std::string scheme;
+  std::string username;  // percent-encoded, as are the password and the rest
+  std::string password;
   std::string host;
+  std::optional<std::uint16_t> port;  // never the scheme's default port
   std::string path;
   std::optional<std::string> query;
   std::optional<std::string> fragment;

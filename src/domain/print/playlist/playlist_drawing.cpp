@@ -131,27 +131,9 @@ void draw_hairline(PdfWriterContext& context, float x, float y, float width) {
 Result<void> draw_qr_code(PdfWriterContext& context, const std::string& url, float x, float y, float side) {
   auto grid = build_verification_qr(url);
   if (!grid) return make_error(grid.error());
-  const std::uint32_t n = grid->width;
-  const float module = side / static_cast<float>(n + 8);
   auto& layer = context.current_layer();
   pw::layer_add_operation(layer, "q");
-  pw::layer_set_color(layer, pw::PaintTarget::fill, pw::RgbColor{1, 1, 1});
-  fill_or_stroke(context, x, y, side, side, true);
-  pw::layer_set_color(layer, pw::PaintTarget::fill, pw::RgbColor{0, 0, 0});
-  for (std::uint32_t row = 0; row < n; ++row) {
-    std::uint32_t column = 0;
-    while (column < n) {
-      if (!grid->modules[row * n + column]) {
-        ++column;
-        continue;
-      }
-      std::uint32_t end = column;
-      while (end < n && grid->modules[row * n + end]) ++end;
-      fill_or_stroke(context, x + static_cast<float>(column + 4) * module, y - static_cast<float>(row + 4) * module,
-                     static_cast<float>(end - column) * module, module, true);
-      column = end;
-    }
-  }
+  draw_qr_grid(context, *grid, x, y, side);
   pw::layer_add_operation(layer, "Q");
   (void)pw::add_link_annotation(*context.document, pw::PdfPageRef{context.layer.page},
                                 pw::PdfRect{x * pt_per_mm, (y - side) * pt_per_mm, (x + side) * pt_per_mm,

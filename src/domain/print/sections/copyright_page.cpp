@@ -51,37 +51,7 @@ bool draw_verification_qr(PdfWriterContext& context, std::string_view address) {
   if (context.cursor_y_mm - kQrSideMm < context.margin_bottom_mm + context.note_reserve_mm)
     start_new_page(context);
   const float top = context.cursor_y_mm;
-  const float left = context.margin_left_mm;
-  const float s = kQrSideMm / static_cast<float>(grid->width + 8);
-  auto& layer = context.current_layer();
-  auto rect = [&](float x, float y, float w, float h) {
-    return std::vector<pw::PdfPoint>{{x * pt_per_mm, y * pt_per_mm},
-                                     {(x + w) * pt_per_mm, y * pt_per_mm},
-                                     {(x + w) * pt_per_mm, (y + h) * pt_per_mm},
-                                     {x * pt_per_mm, (y + h) * pt_per_mm}};
-  };
-  pw::layer_set_color(layer, pw::PaintTarget::fill, pw::RgbColor{1, 1, 1});
-  pw::layer_add_polygon(layer, {rect(left, top - kQrSideMm, kQrSideMm, kQrSideMm)}, pw::PaintMode::fill,
-                        pw::WindingRule::non_zero);
-  pw::layer_set_color(layer, pw::PaintTarget::fill, pw::RgbColor{0, 0, 0});
-  std::vector<std::vector<pw::PdfPoint>> dark;
-  const std::uint32_t n = grid->width;
-  for (std::uint32_t r = 0; r < n; ++r) {
-    std::uint32_t i = 0;
-    while (i < n) {
-      if (!grid->modules[r * n + i]) {
-        ++i;
-        continue;
-      }
-      std::uint32_t j = i;
-      while (j < n && grid->modules[r * n + j]) ++j;
-      dark.push_back(rect(left + s * static_cast<float>(i + 4), top - s * static_cast<float>(r + 5),
-                          s * static_cast<float>(j - i), s + 0.02f));
-      i = j;
-    }
-  }
-  pw::layer_add_polygon(layer, dark, pw::PaintMode::fill, pw::WindingRule::non_zero);
-  pw::layer_set_color(layer, pw::PaintTarget::fill, context.default_color);
+  draw_qr_grid(context, *grid, context.margin_left_mm, top, kQrSideMm);
   context.cursor_y_mm = top - kQrSideMm;
   return true;
 }

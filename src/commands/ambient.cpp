@@ -5,6 +5,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/fonts/catalogue/ambient_catalogue.hpp"
+#include "src/persistence/ambient/ambient_changes.hpp"
 #include "src/persistence/ambient/ambient_library.hpp"
 #include "src/platform/app_folders.hpp"
 
@@ -31,10 +32,23 @@ app::Answer ambient_library_load(app::Call&) {
   return app::record_answer(*view);
 }
 
+app::Answer ambient_library_change(app::Call& call) {
+  auto revision = call.arg<std::uint64_t>("revision");
+  auto change = call.arg<model::AmbientChange>("change");
+  auto data = platform::application_data_folder();
+  if (!data) return make_error("ambient:write");
+  auto music = music_folder();
+  if (!music) return std::move(music).take_error();
+  auto view = persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
+  if (!view) return std::move(view).take_error();
+  return app::record_answer(*view);
+}
+
 }  // namespace
 
 void register_ambient_commands(app::AppContext& app) {
   app::register_command(app, "ambient_library_load", ambient_library_load);
+  app::register_command(app, "ambient_library_change", ambient_library_change);
 }
 
 }  // namespace sorvel::commands

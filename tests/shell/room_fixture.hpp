@@ -192,6 +192,14 @@ class WritingRoom : public ::testing::Test {
     const std::size_t at = created.find("\"path\":\"");
     return created.substr(at + 8, created.find('"', at + 8) - at - 8);
   }
+  // "Branch Book" in the "books" folder, with a World of its own to branch with it.
+  fs::path branch_book() {
+    fs::create_directories(dir_ / "books");
+    const fs::path book = project(invoke("create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" +
+                                                              (dir_ / "books").string() + "\"}"));
+    std::ofstream(book / "world.json", std::ios::binary) << R"({"id":"world-1","name":"Marches"})";
+    return book;
+  }
 
   fs::path dir_;
   std::string display_;

@@ -244,17 +244,10 @@ TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {
   stop();
 }
 
-// The shelf's search finds a book by what the room stored for it when it was open, and opens it.
 // The branches panel (Ctrl+Alt+5): a branch started from the book, then opened from the list;
 // the room shows the working copy with its banner.
 TEST_F(WritingRoom, StartsAndOpensABranch) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
-  {
-    std::ofstream world(book / "world.json", std::ios::binary);
-    world << R"({"id":"world-1","name":"Marches"})";
-  }
+  const fs::path book = branch_book();
   open(book, "Branch Book");
   keys("ctrl+alt+5");
   ASSERT_TRUE(wait_page("panel", "Branches"));
@@ -289,13 +282,7 @@ TEST_F(WritingRoom, StartsAndOpensABranch) {
 // From the book's panel: compare a branch, choose its change with the keyboard, review it and
 // take it into the book.
 TEST_F(WritingRoom, TakesAChosenChangeOfABranchIntoTheBook) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
-  {
-    std::ofstream world(book / "world.json", std::ios::binary);
-    world << R"({"id":"world-1","name":"Marches"})";
-  }
+  const fs::path book = branch_book();
   const std::string project_arg = "\"projectPath\":\"" + book.string() + "\"";
   const std::string source = invoke("branch_source", "{" + project_arg + "}");
   const std::string created = invoke("branch_create", "{" + project_arg + ",\"name\":\"Try\",\"expected\":" + source + "}");
@@ -326,6 +313,7 @@ TEST_F(WritingRoom, TakesAChosenChangeOfABranchIntoTheBook) {
   stop();
 }
 
+// The shelf's search finds a book by what the room stored for it when it was open, and opens it.
 TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");

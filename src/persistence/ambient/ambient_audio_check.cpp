@@ -1,0 +1,79 @@
+#include "src/persistence/ambient/ambient_audio_check.hpp"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+
+#include "src/persistence/files/file_system.hpp"
+
+namespace sorvel::persistence {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kLargest = 2'147'483'648;  // 2 GiB
+constexpr std::array<std::string_view, 5> kExtensions{"wav", "mp3", "m4a", "aac", "flac"};
+
+// The decoders live in a module loaded on first use (a headless start needs none of them); a
+// module that cannot be loaded decodes nothing.
+bool decodes_as_audio(int file, const std::string& extension) {
+  using Probe = int (*)(int, const char*);
+  static const Probe probe = []() -> Probe {
+    void* module = ::dlopen(SORVEL_AUDIO_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
+    return module ? reinterpret_cast<Probe>(::dlsym(module, "sorvel_decodes_as_audio")) : nullptr;
+  }();
+  return probe && probe(file, extension.c_str()) == 1;
+}
+
+std::string lower_extension(const fs::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.empty()) return extension;
+  extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+}  // namespace
+
+Result<ProbedAudioFile> probe_ambient_audio_file(const std::string& path) {
+  if (!fs::path(path).is_absolute()) return make_error("ambient:localOnly");
+  auto canonical = canonical_path(path);
+  if (!canonical) return make_error("ambient:missing");
+  // The canonical path holds no link.
+  OpenOutcome opened = open_for_reading(*canonical, Links::Refuse, kLargest);
+  switch (opened.problem) {
+    case OpenProblem::None:
+      break;
+    case OpenProblem::NotRegular:
+    case OpenProblem::Link:
+      return make_error("ambient:unsupported");
+    case OpenProblem::TooLarge:
+      return make_error("ambient:size");
+    default:
+      return make_error("ambient:missing");
+  }
+  OpenFile file = std::move(opened.file);
+  if (file.size() == 0) return make_error("ambient:size");
+  const std::string extension = lower_extension(*canonical);
+  if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) {
+    return make_error("ambient:unsupported");
+  }
+  if (!decodes_as_audio(file.fd(), extension)) return make_error("ambient:unsupported");
+  return ProbedAudioFile{std::move(canonical).value(), std::move(file)};
+}
+
+Result<fs::path> check_ambient_audio_file(const std::string& path) {
+  auto probed = probe_ambient_audio_file(path);
+  if (!probed) return std::move(probed).take_error();
+  return std::move(probed->canonical);
+}
+
+}  // namespace sorvel::persistence

@@ -9,6 +9,7 @@
 
 #include "json/record.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_store.hpp"
 
 namespace sorvel::commands {
 
@@ -22,47 +23,19 @@ struct Held {
   std::string key;
   std::string path;
   std::shared_ptr<const model::Book> book;
+  BookText text;  // where the blocks left in the text are
 };
 
 std::mutex held_mutex;
 std::deque<Held> held_books;
 
-// The blocks of a section with text of its own; null for parts and volumes.
-std::vector<model::ContentNode>* nodes_of(model::Section& section) {
-  return std::visit([](auto& s) -> std::vector<model::ContentNode>* {
-    if constexpr (requires { s.nodes; }) return &s.nodes;
-    else return nullptr;
-  }, static_cast<std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
-                              model::Volume>&>(section));
-}
-
-// Every section in reading order: a volume, then its own sections.
-void in_reading_order(std::vector<model::Section>& sections, std::vector<model::Section*>& out) {
-  for (auto& section : sections) {
-    out.push_back(&section);
-    if (auto* volume = std::get_if<model::Volume>(&section)) in_reading_order(volume->sections, out);
-  }
-}
-
-std::vector<model::Section*> reading_order(model::Book& book) {
-  std::vector<model::Section*> out;
-  in_reading_order(book.sections, out);
-  return out;
-}
-
 }  // namespace
 
-void write_outline_and_hold(const std::string& path, model::Book book, std::string& answer) {
+void write_outline_and_hold(const std::string& path, model::Book book, BookText text, std::string& answer) {
   auto held = std::make_shared<model::Book>(std::move(book));
   std::vector<model::Section*> order = reading_order(*held);
   // The section the room shows first keeps its blocks.
-  std::size_t first = order.size();
-  for (std::size_t i = 0; i < order.size() && first == order.size(); ++i) {
-    if (std::holds_alternative<model::Chapter>(*order[i])) first = i;
-  }
-  for (std::size_t i = 0; i < order.size() && first == order.size(); ++i) {
-    if (nodes_of(*order[i])) first = i;
-  }
+  const std::size_t first = first_shown_section(order);
   // The left-out blocks wait aside while the outline is written, then go back.
   std::vector<std::pair<std::vector<model::ContentNode>*, std::vector<model::ContentNode>>> aside;
   std::string unloaded = "[";
@@ -84,17 +57,21 @@ void write_outline_and_hold(const std::string& path, model::Book book, std::stri
   answer += key;
   answer += '"';
   std::lock_guard lock(held_mutex);
-  held_books.push_back({key, path, std::move(held)});
+  held_books.push_back({key, path, std::move(held), std::move(text)});
   while (held_books.size() > kHeldBooks) held_books.pop_front();
 }
 
 Result<std::string> held_sections_json(const std::string& path, const std::string& key,
                                        const std::vector<std::uint64_t>& places) {
   std::shared_ptr<const model::Book> book;
+  BookText text;
   {
     std::lock_guard lock(held_mutex);
     for (const auto& held : held_books) {
-      if (held.key == key && held.path == path) book = held.book;
+      if (held.key == key && held.path == path) {
+        book = held.book;
+        text = held.text;
+      }
     }
   }
   if (!book) return make_error("The book's other chapters are no longer held; the book is read again.");
@@ -105,6 +82,18 @@ Result<std::string> held_sections_json(const std::string& path, const std::strin
     auto* nodes = place < order.size() ? nodes_of(*order[place]) : nullptr;
     if (!nodes) return make_error("No section with text at place " + std::to_string(place) + " of the book.");
     if (out.size() > 1) out += ',';
+    if (place < text.nodes.size() && text.nodes[place].second) {
+      // Left in the text at the open: read now, with the checks the open makes of every block.
+      auto read = read_kept_nodes(text, place);
+      if (!read) return make_error("The book's section at place " + std::to_string(place) + " could not be read: " + read.error());
+      std::vector<model::Section> checked(1, model::Chapter{});
+      auto& kept = std::get<model::Chapter>(checked[0]).nodes;
+      kept = std::move(*read);
+      bool music = false;
+      if (auto r = persistence::check_music_versions(checked, music); !r) return make_error(r.error());
+      json::write_compact(kept, out);
+      continue;
+    }
     json::write_compact(*nodes, out);
   }
   out += ']';

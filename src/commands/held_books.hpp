@@ -9,14 +9,16 @@
 
 #include "model/book/book.hpp"
 #include "json/result.hpp"
+#include "src/commands/book_outline.hpp"
 
 namespace sorvel::commands {
 
 // Appends the book to `answer` with the blocks of every section left out (`"nodes":[]`) but the
 // first chapter's (or, without chapters, the first section with text of its own), then
 // `"unloaded"`: the left-out sections' places in reading order (volumes' sections after their
-// volume), and `"held"`: the key under which the book is kept.
-void write_outline_and_hold(const std::string& path, model::Book book, std::string& answer);
+// volume), and `"held"`: the key under which the book is kept, with `text`, where the blocks left
+// unparsed at the open are (`read_book_outline`).
+void write_outline_and_hold(const std::string& path, model::Book book, BookText text, std::string& answer);
 
 // The blocks of the held book (opened from `path`)'s sections at these places in reading order, as an array of
 // arrays in the same order. Refused when the book is no longer held (only the last few opened

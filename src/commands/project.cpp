@@ -100,7 +100,10 @@ app::Answer open_project(app::Call& call) {
   return deadline_read(
       call, "open:" + path, *budget, p::ReadGateKind::Open,
       [recent, path, outline](const p::ReadDeadline& deadline) -> Result<std::string> {
-        auto loaded = p::open_project_read(recent, path, deadline);
+        // By its outline, the book is parsed without the blocks the room fetches later.
+        BookText text;
+        const p::BookReader read_outline = [&text](std::string& stored) { return read_book_outline(stored, text); };
+        auto loaded = p::open_project_read(recent, path, deadline, outline ? &read_outline : nullptr);
         if (!loaded) return std::move(loaded).take_error();
         // The room shows the book's pictures through the asset scheme.
         if (auto assets = p::resolve_project_child_path(path, loaded->manifest.assets_dir, p::ChildKind::Folder)) {
@@ -119,7 +122,7 @@ app::Answer open_project(app::Call& call) {
         json::engine::write_text(json::type_ops_v<model::ProjectManifest>, &loaded->manifest, answer, false);
         answer += ",\"book\":";
         if (outline) {
-          write_outline_and_hold(path, std::move(loaded->book), answer);
+          write_outline_and_hold(path, std::move(loaded->book), std::move(text), answer);
         } else {
           json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
         }

@@ -32,9 +32,14 @@ struct Outline {
   std::vector<json::Value*> order;
 };
 
-Outline open_outline(const std::string& path, const model::Book& book) {
+// Opened as open_project opens it: read by the outline (the blocks of all but the first chapter
+// left in the text), then written and held.
+Outline open_outline(const std::string& path, std::string stored) {
+  BookText kept;
+  auto book = read_book_outline(stored, kept);
+  EXPECT_TRUE(book.ok()) << book.error();
   std::string text = "{\"book\":";
-  write_outline_and_hold(path, book, text);
+  write_outline_and_hold(path, std::move(*book), std::move(kept), text);
   text += '}';
   Outline out{json::parse(text).value(), {}};
   in_reading_order(out.answer.as_object()["book"].as_object()["sections"].as_array(), out.order);
@@ -44,7 +49,7 @@ Outline open_outline(const std::string& path, const model::Book& book) {
 TEST(HeldBooks, TheOutlineAndTheFetchedSectionsMakeTheBookAsRead) {
   auto book = model::deserialize_book(fixture_book_text());
   ASSERT_TRUE(book.ok()) << book.error();
-  Outline outline = open_outline("/books/rich", *book);
+  Outline outline = open_outline("/books/rich", fixture_book_text());
 
   // The fixture opens with two front matter sections and a part: its first chapter keeps its
   // blocks, and every other section that has blocks of its own (even none) is left out; parts
@@ -79,7 +84,7 @@ TEST(HeldBooks, TheOutlineAndTheFetchedSectionsMakeTheBookAsRead) {
 TEST(HeldBooks, RefusesWhatItDoesNotHold) {
   auto book = model::deserialize_book(fixture_book_text());
   ASSERT_TRUE(book.ok()) << book.error();
-  const std::string held = open_outline("/books/a", *book).answer["held"].as_string();
+  const std::string held = open_outline("/books/a", fixture_book_text()).answer["held"].as_string();
   const std::string gone = "The book's other chapters are no longer held; the book is read again.";
   struct Case {
     std::string path, key;
@@ -98,10 +103,57 @@ TEST(HeldBooks, RefusesWhatItDoesNotHold) {
     EXPECT_EQ(answer.error(), c.error);
   }
   // Only the last few books opened are held.
-  for (int i = 0; i < 3; ++i) open_outline("/books/later", *book);
+  for (int i = 0; i < 3; ++i) open_outline("/books/later", fixture_book_text());
   auto dropped = held_sections_json("/books/a", held, {0});
   ASSERT_FALSE(dropped.ok());
   EXPECT_EQ(dropped.error(), gone);
+}
+
+// The outline reading walks only the text's shape; a text it does not follow is parsed whole (with
+// the whole parse's own verdict), and a damaged block left in the text is refused when fetched.
+TEST(HeldBooks, TheOutlineReadingFallsBackToTheWholeParseAndChecksBlocksWhenFetched) {
+  const std::string text = fixture_book_text();
+  const auto whole = [](std::string t) { return model::deserialize_book(t); };
+  // Texts the walk does not follow: each reads exactly as the whole parse reads it.
+  const std::string sections_key = "\"sections\":";
+  const std::size_t at = text.find(sections_key);
+  ASSERT_NE(at, std::string::npos);
+  const std::vector<std::string> odd = {
+      "", "[]", "{}", "{\"sections\":{}}", "{\"sections\":[{\"nodes\":[1,2}]}",
+      text.substr(0, text.size() / 2),                                     // cut short
+      text.substr(0, at) + sections_key + "[]," + text.substr(at),         // a repeated key
+  };
+  for (const std::string& t : odd) {
+    BookText kept;
+    std::string copy = t;
+    auto read = read_book_outline(copy, kept);
+    auto expected = whole(t);
+    ASSERT_EQ(read.ok(), expected.ok()) << t.substr(0, 80);
+    if (!read.ok()) EXPECT_EQ(read.error(), expected.error());
+    else EXPECT_EQ(json::write_pretty(*read), json::write_pretty(*expected));
+    EXPECT_FALSE(kept.text);
+  }
+
+  // A block that is not a block, in a section the outline leaves unread: the book opens, and the
+  // section is refused when the room asks for it.
+  const std::string last_nodes = "\"nodes\": [";
+  const std::size_t last = text.rfind(last_nodes, text.find("\"activeStyleProfileId\""));  // the book's last section
+  ASSERT_NE(last, std::string::npos);
+  std::string damaged = text.substr(0, last + last_nodes.size()) + "{\"kind\": \"no-such-kind\"}," +
+                        text.substr(last + last_nodes.size());
+  ASSERT_FALSE(whole(damaged).ok());
+  Outline outline = open_outline("/books/damaged", damaged);
+  const auto unloaded = outline.answer["unloaded"].as_array();
+  const std::string held = outline.answer["held"].as_string();
+  std::size_t refused = 0;
+  for (const auto& place : unloaded) {
+    auto answer = held_sections_json("/books/damaged", held, {place.as_uint()});
+    if (!answer.ok()) {
+      ++refused;
+      EXPECT_NE(answer.error().find("could not be read"), std::string::npos) << answer.error();
+    }
+  }
+  EXPECT_EQ(refused, 1u);
 }
 
 }  // namespace

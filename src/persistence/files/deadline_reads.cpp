@@ -175,7 +175,7 @@ Result<void> probe_project_file(const fs::path& folder, const std::string& name,
 }
 
 Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_folder, const fs::path& path,
-                                        const ReadDeadline& deadline) {
+                                        const ReadDeadline& deadline, const BookReader* reader) {
   auto info = followed_metadata(path);
   if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return make_error("PROJECT_IS_FILE");
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
@@ -213,7 +213,7 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   StorageGuard guard = storage_lock();
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
-  auto loaded = load_project(path);
+  auto loaded = load_project(path, reader);
   if (!loaded) return make_error(loaded.error_text());
   // Temporaries of writes a crash cut short would otherwise pile up beside the book.
   (void)sweep_stale_temporaries(path);

@@ -62,6 +62,7 @@ Result<void> probe_project_file(const std::filesystem::path& folder, const std::
 // The read behind open_project: probes, recoveries, the load, and the recent list (when its
 // folder is given; a failure there is ignored).
 Result<LoadedProject> open_project_read(const std::optional<std::filesystem::path>& recent_folder,
-                                        const std::filesystem::path& path, const ReadDeadline& deadline);
+                                        const std::filesystem::path& path, const ReadDeadline& deadline,
+                                        const BookReader* reader = nullptr);
 
 }  // namespace sorvel::persistence

@@ -62,11 +62,11 @@ bool same_companion_record(const json::Value& stored, const model::CompanionReco
 
 }  // namespace
 
-ProjectResult<model::Book> read_book_file(const fs::path& path) {
+ProjectResult<model::Book> read_book_file(const fs::path& path, const BookReader* reader) {
   StorageGuard guard = storage_lock();
   auto text = read_stored_text(path, true, FileKind::Book);
   if (!text) return text.error();
-  auto book = model::deserialize_book(*text);
+  auto book = reader ? (*reader)(*text) : model::deserialize_book(*text);
   if (!book) return ProjectError::json(book.error());
   return std::move(*book);
 }
@@ -136,7 +136,7 @@ ProjectStatus companion_book_state(const fs::path& folder, const model::Book& bo
   return project_ok();
 }
 
-ProjectResult<LoadedProject> load_project(const fs::path& folder) {
+ProjectResult<LoadedProject> load_project(const fs::path& folder, const BookReader* reader) {
   StorageGuard guard = storage_lock();
   if (auto r = check_pending_recoveries(folder); !r) return ProjectError::invalid_manifest(r.error());
   if (auto r = check_suggestion_transaction(folder); !r) return ProjectError::invalid_manifest(r.error());
@@ -148,7 +148,7 @@ ProjectResult<LoadedProject> load_project(const fs::path& folder) {
   if (!manifest) return manifest.error();
   auto book_path = project_child(folder, manifest->book_file);
   if (!book_path) return book_path.error();
-  auto book = read_book_file(*book_path);
+  auto book = read_book_file(*book_path, reader);
   if (!book) return damaged_if_json(book.error(), manifest->book_file);
   if (auto state = companion_book_state(folder, *book); !state) return state.error();
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "model/book/book.hpp"
 #include "src/persistence/projects/project_error.hpp"
@@ -15,13 +17,17 @@ struct LoadedProject {
   model::StylesFile styles;
 };
 
+// Turns the book file's text into the book. The default parses it whole; opening a large book
+// by its outline passes one that leaves most blocks in the text (it may keep the text).
+using BookReader = std::function<Result<model::Book>(std::string& text)>;
+
 // The book file and the styles file, read whole under the storage lock.
-ProjectResult<model::Book> read_book_file(const std::filesystem::path& path);
+ProjectResult<model::Book> read_book_file(const std::filesystem::path& path, const BookReader* reader = nullptr);
 ProjectResult<model::StylesFile> read_styles_file(const std::filesystem::path& path);
 
 // Runs the recoveries and the gates, then reads manifest, book and styles (styles built from the
 // book when its file is missing). Changes nothing on disk beyond what a recovery finishes.
-ProjectResult<LoadedProject> load_project(const std::filesystem::path& folder);
+ProjectResult<LoadedProject> load_project(const std::filesystem::path& folder, const BookReader* reader = nullptr);
 
 // Walks sections (into volumes) for playlist and listening-cue blocks: refuses a revision other
 // than 1 and sets `found_music` when it meets one. The book form walks its box-set books too.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/internal.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "tests/json/read_outcome.hpp"
@@ -418,6 +419,35 @@ TEST(LongLists, SplitReadAgreesOnTextThatMisleadsTheElementSearch) {
   }
   i::g_split_read_min_bytes = saved_bytes;
   i::g_split_read_min_elements = saved_elements;
+}
+
+// The element search reads sixty-four bytes at a time: it must find every element of a valid
+// list wherever a block ends, in an escape, between the two bytes of an escaped backslash, on a
+// quote or on a bracket inside a text.
+TEST(LongLists, ElementSearchFindsEveryElementWhereverABlockEnds) {
+  const std::vector<std::string> inside_texts = {R"(\\)", R"(\")", "]}", R"(\\\")", "[{", R"(\\\\)", R"(\u005d)"};
+  for (const std::string& inside : inside_texts) {
+    for (std::size_t pad = 0; pad < 140; ++pad) {
+      const std::vector<std::string> elements = {
+          R"({"k":")" + std::string(pad, 'x') + inside + R"(","l":[1,{"m":"]"}]})", R"([{"a":[]},"\\"])",
+          R"({"t":")" + inside + R"("})"};
+      std::string list = "[ ";
+      std::vector<std::pair<std::size_t, std::size_t>> expected;
+      for (const std::string& e : elements) {
+        if (!expected.empty()) list += pad % 3 == 0 ? "," : " ,\n ";
+        expected.emplace_back(list.size(), list.size() + e.size());
+        list += e;
+      }
+      list += " ]";
+      std::vector<std::pair<const char*, const char*>> bounds;
+      const char* end = json::internal::scan_list_elements(list.data() + 1, list.data() + list.size(), bounds);
+      ASSERT_EQ(end, list.data() + list.size() - 1) << list;
+      std::vector<std::pair<std::size_t, std::size_t>> found;
+      for (const auto& [from, to] : bounds)
+        found.emplace_back(static_cast<std::size_t>(from - list.data()), static_cast<std::size_t>(to - list.data()));
+      EXPECT_EQ(found, expected) << list;
+    }
+  }
 }
 
 // A list split with fewer elements than runs (the fuzz targets lower the threshold to 2): the

@@ -29,13 +29,14 @@ bench: deps
 
 # Fuzzing: the JSON core (on test records), the stored records of the model, the argument
 # readers of the file commands (NUL bytes, odd paths, hostile entries), the package readers and
-# the manuscript importers (DOCX, ODT, EPUB, RTF, Markdown and plain text), under libFuzzer
-# with ASan and UBSan, in their own clang tree, for a bounded time. Not part of `make test`.
+# the manuscript importers (DOCX, ODT, EPUB, RTF, Markdown, plain text, Scrivener) and the PDF
+# scanners, under libFuzzer with ASan and UBSan, in their own clang tree, for a bounded time. Not
+# part of `make test`.
 # FUZZ_SECONDS bounds each target's run; FUZZ_JOBS runs workers in parallel; FUZZ_TARGETS picks.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
 FUZZ_TIMEOUT ?= 60
-FUZZ_TARGETS ?= json model file_arguments package docx odt markdown epub rtf reference_readers pdf_reader
+FUZZ_TARGETS ?= json model file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
 	set -e; for t in $(FUZZ_TARGETS); do \
@@ -47,9 +48,10 @@ fuzz: deps
 	    json) seeds="../fuzz/corpus/json"; dict="-dict=../fuzz/json.dict"; len=65536;; \
 	    model) seeds="../tests/fixtures/book ../tests/fixtures/style ../tests/fixtures/world"; dict="-dict=../fuzz/json.dict"; len=131072;; \
 	    file_arguments) seeds="../fuzz/corpus/file_arguments"; dict="-dict=../fuzz/json.dict"; len=4096;; \
-	    package|docx|odt|markdown|epub|rtf) seeds="../fuzz/corpus/$$t"; dict=""; len=262144;; \
+	    package|docx|odt|markdown|epub|rtf|scrivener) seeds="../fuzz/corpus/$$t"; dict=""; len=262144;; \
 	    reference_readers) seeds="../fuzz/corpus/references"; dict="-dict=../fuzz/references.dict"; len=65536;; \
 	    pdf_reader) seeds="../fuzz/corpus/pdf_reader"; dict="-dict=../fuzz/pdf.dict"; len=65536;; \
+	    pdf_scanners) seeds="../fuzz/corpus/pdf_scanners ../fuzz/corpus/pdf_reader"; dict="-dict=../fuzz/pdf.dict"; len=65536;; \
 	  esac; \
 	  ../build-fuzz/fuzz/$${t}_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 $$dict $$t $$seeds; \
 	done

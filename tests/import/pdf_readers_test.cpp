@@ -146,6 +146,20 @@ TEST(PdfMeasure, WhatCannotBeMeasuredIsNamedInOrder) {
   EXPECT_EQ(measure_page_layout(far).type_size_pt->value, 12.0f);
 }
 
+// Small deflated streams that inflate to 16 MiB each: the scanner stops collecting once it holds
+// 64 MiB of text, so the page text after five of them is never read (and memory stays bounded);
+// after three it is.
+TEST(PdfMeasure, InflatedTextIsCappedAcrossStreams) {
+  const std::string bomb = deflated(std::string(16u << 20, ' '));
+  std::string bytes = "%PDF-1.7\n1 0 obj << /MediaBox [0 0 432 648] >> endobj\n";
+  for (int i = 0; i < 5; ++i) bytes += "<< /Filter /FlateDecode >>\nstream\n" + bomb + "\nendstream\n";
+  const std::string page = "BT /F1 10 Tf 72 500 Td (late) Tj ET";
+  EXPECT_FALSE(measure_page_layout(bytes + "<< >>\nstream\n" + page + "\nendstream\n").type_size_pt);
+  bytes.resize(bytes.rfind("<< /Filter"));
+  bytes.resize(bytes.rfind("<< /Filter"));
+  EXPECT_TRUE(measure_page_layout(bytes + "<< >>\nstream\n" + page + "\nendstream\n").type_size_pt);
+}
+
 TEST(PdfMeasure, ReadsTheOperatorsItFollows) {
   const auto samples = read_text_show_samples(
       "/F1 9 Tf 10 20 Td (ab\\)c) Tj 5 5 Td [(x) 3 (\xC3\xA9)] TJ (q) ' 1 2 3 4 5 6 Tm (y) \" T* 12 Tf (z) "

@@ -168,6 +168,10 @@ TEST_F(ScrivenerImport, BinderFailures) {
   } cases[] = {
       {binder("<BinderItem Type=\"DraftFolder\"><Title>Draft</Title></Children></BinderItem>"),
        "SCRIVENER_BINDER_DAMAGED"},
+      // Entities of its own (the "billion laughs" form) are refused by the XML reader.
+      {"<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]><ScrivenerProject><Binder>" +
+           folder_item("dr", "&b;", text_item("a", "One"), "DraftFolder") + "</Binder></ScrivenerProject>",
+       "SCRIVENER_BINDER_DAMAGED"},
       {"<ScrivenerProject><Binder/></ScrivenerProject>", "SCRIVENER_BINDER_EMPTY"},
       {binder(folder_item("r", "Research", text_item("a", "One"))), "SCRIVENER_NO_DRAFT"},
       {binder(folder_item("dr", "Draft", folder_item("f", "Empty", "") + "<BinderItem Type=\"Folder\"/>",

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kMaxStreamBytes = 8'388'608;
 constexpr std::size_t kMaxInflatedBytes = 16'777'216;
+// All streams together: 8 MiB of small deflated streams could otherwise inflate to gigabytes.
+constexpr std::size_t kMaxContentText = 67'108'864;
 constexpr std::size_t kFilterLookBack = 400;
 constexpr std::size_t kMaxMediaBoxSpan = 200;
 
@@ -86,11 +88,11 @@ std::optional<std::string> inflate_stream(std::string_view data) {
   return out;
 }
 
-// The text of every content stream, each followed by a line feed.
+// The text of every content stream, each followed by a line feed, until 64 MiB are collected.
 std::string content_text(std::string_view bytes) {
   std::string text;
   std::size_t at = 0;
-  while (bytes.size() - at >= 6) {
+  while (bytes.size() - at >= 6 && text.size() < kMaxContentText) {
     const std::size_t keyword = bytes.find("stream", at);
     if (keyword == std::string_view::npos) break;
     if (keyword >= 3 && bytes.substr(keyword - 3, 3) == "end") {

@@ -1,5 +1,5 @@
 // The print composition of a generated 100,000-word novel beside LuaLaTeX setting the same text
-// (the book class at the same trim), in one run: pages a second for both, and the line quality
+// (the book class at the same trim, in the same body face), in one run: pages a second for both, and the line quality
 // of both as the count of justified lines whose word spaces stretch beyond 1.5 times their
 // natural width (LuaTeX: its underfull-box reports at \hbadness=100, badness 100 being a stretch
 // of the whole interword stretch, half a space, in its fonts; the lines it could not set within
@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "src/domain/print/driver/pdf_export.hpp"
+#include "src/fonts/faces/resources.hpp"
 #include "tests/print/book_fixtures.hpp"
 
 namespace {
@@ -59,6 +60,16 @@ std::string run(const std::string& command) {
   return out;
 }
 
+// The body set in the novel's own face (Gelasio, through luaotfload, which gives its spaces a
+// half of their width to stretch and a third to shrink), so that both typesetters fill the same
+// measure with the same letters; TeX's own Computer Modern sets more words to the line.
+std::string book_face_preamble() {
+  auto face = sorvel::fonts::resolve_builtin_font_path("resources/fonts/builtin/Gelasio-Regular.ttf");
+  if (!face) return "";
+  return "\\DeclareFontFamily{TU}{bookface}{}\n\\DeclareFontShape{TU}{bookface}{m}{n}{<-> \"[" + face->string() +
+         "]\"}{}\n\\renewcommand\\rmdefault{bookface}\n\\renewcommand\\encodingdefault{TU}\n";
+}
+
 void BM_LuaLatexNovelToPdf(benchmark::State& state) {
   auto& n = novel();
   const auto& page = n.book.export_settings.print.page_settings;
@@ -69,7 +80,7 @@ void BM_LuaLatexNovelToPdf(benchmark::State& state) {
         << "\\usepackage[paperwidth=" << page.trim_width_in << "in,paperheight=" << page.trim_height_in
         << "in,top=" << page.margin_top_in << "in,bottom=" << page.margin_bottom_in
         << "in,inner=" << page.margin_inside_in << "in,outer=" << page.margin_outside_in << "in]{geometry}\n"
-        << "\\hbadness=100\n\\begin{document}\n"
+        << book_face_preamble() << "\\hbadness=100\n\\begin{document}\n"
         << sorvel::test_support::novel_plain_text(n.book) << "\\end{document}\n";
   }
   int pages = 0;

@@ -90,6 +90,18 @@ TEST(TotalFit, StrictPassRefusesLooseLinesAndForcedLines) {
   EXPECT_LT(permissive->total, 1e7f);  // the next word would not have fitted on either
 }
 
+// "aaa bbb ccc" (9 mm of letters, two spaces) fits 10 mm only with its spaces at half width:
+// past the default quarter, within a shrink of six tenths.
+TEST(TotalFit, SpacesShrinkAsFarAsTheSettingsAllow) {
+  const auto rule = LineWidthRule::first_line_and(0, 10);
+  FixedMeasurer measurer;
+  EXPECT_EQ(texts(total_fit_break(words("aaa bbb ccc dd"), rule, none, measurer, 10)), (Lines{"aaa bbb", "ccc dd"}));
+  LineBreakParams params;
+  params.space_shrink = 0.6f;
+  EXPECT_EQ(texts(total_fit_break(words("aaa bbb ccc dd"), rule, none, measurer, 10, params)),
+            (Lines{"aaa bbb ccc", "dd"}));
+}
+
 TEST(TotalFit, EmptyAndUnmeasuredParagraphs) {
   FixedMeasurer measurer;
   EXPECT_TRUE(break_spans_into_lines({}, 0, 10, none, measurer, 10).empty());

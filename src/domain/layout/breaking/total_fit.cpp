@@ -221,7 +221,7 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
         overfull = !(L <= m + tolerance);
       } else if (s > 0) {
         r = ((m - C) / static_cast<float>(s)) / K - 1;
-        r = r >= 0 ? r / params.space_stretch : r * 4;
+        r = r >= 0 ? r / params.space_stretch : r / params.space_shrink;
         overfull = r < -1;
         loose = !overfull && r > 1.0000666f;
       } else if (m - L >= 0) {

@@ -22,6 +22,8 @@ struct LineBreakParams {
   // How far a word space stretches at badness 100, in natural spaces. Book text set in print
   // asks for less, so that spaces wider than one and a half count as loose and are avoided.
   float space_stretch = 1.5f;
+  // How far a word space shrinks at badness 100, in natural spaces; past it the line is overfull.
+  float space_shrink = 0.25f;
 };
 
 // The width available to line k (from 0), in one of the breaker's three forms.

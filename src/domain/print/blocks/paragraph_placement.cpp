@@ -28,6 +28,9 @@ namespace {
 
 constexpr float kNoteSeparatorMm = 4.0f;
 constexpr float kBookSpaceStretch = 0.5f;
+// Spaces give up to a third of their width, as LuaTeX gives an OpenType face's spaces; a book
+// face's narrow space left the breaker too little room at a quarter.
+constexpr float kBookSpaceShrink = 1.0f / 3.0f;
 
 float note_size(const PdfWriterContext& context) { return context.base_size_pt() * 0.8f; }
 
@@ -90,11 +93,11 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   }
   float stretch = 0;
   if (justify && space_count > 0) {
-    // The gaps take what the measure leaves, down to three quarters of a space: a line the
+    // The gaps take what the measure leaves, down to two thirds of a space: a line the
     // breaker set tight ends on the measure too, instead of running past it.
     const float natural_space = space_total / static_cast<float>(space_count);
     stretch = (measure - natural - space_total) / static_cast<float>(space_count);
-    if (stretch < -0.25f * natural_space - 0.0001f) stretch = 0;
+    if (stretch < -kBookSpaceShrink * natural_space - 0.0001f) stretch = 0;
     if (statistics) {
       ++statistics->justified_lines;
       if (natural_space > 0 && (natural_space + stretch) > 1.5f * natural_space) ++statistics->loose_lines;
@@ -193,6 +196,7 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
   // A book page takes spaces up to one and a half times their width before it calls a line
   // loose (a type-setter's half-space stretch), not the breaker's general two and a half.
   request.breaking.space_stretch = kBookSpaceStretch;
+  request.breaking.space_shrink = kBookSpaceShrink;
   if (!style.justify && style.first_line_indent_mm > 0) {
     request.band = {true, 0, measure - style.first_line_indent_mm, 1};
   }

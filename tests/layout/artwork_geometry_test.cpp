@@ -47,6 +47,30 @@ TEST(ArtworkGeometry, FitModesAndPositions) {
   EXPECT_EQ(artwork_fit_from_text(std::nullopt), ArtworkFit::cover);
 }
 
+// "contain" into the bleed box of a page with bleed would leave paper at the trim: it covers.
+TEST(ArtworkGeometry, ALayersFitOnPagesWithAndWithoutBleed) {
+  struct Case {
+    std::optional<std::string> fit, anchor;
+    bool bleed;
+    ArtworkFit expected;
+  };
+  for (const Case& c : {
+           Case{"contain", std::nullopt, true, ArtworkFit::cover},
+           Case{"contain", "spread-box", true, ArtworkFit::cover},
+           Case{"contain", std::nullopt, false, ArtworkFit::contain},
+           Case{"contain", "trim-box", true, ArtworkFit::contain},
+           Case{"contain", "margin-box", true, ArtworkFit::contain},
+           Case{"contain", "custom-box", true, ArtworkFit::contain},
+           Case{"custom", std::nullopt, true, ArtworkFit::custom},
+           Case{std::nullopt, "trim-box", false, ArtworkFit::cover},
+       }) {
+    model::PrintArtworkLayer layer;
+    layer.fit = c.fit;
+    layer.anchor = c.anchor;
+    EXPECT_EQ(artwork_layer_fit(layer, c.bleed), c.expected) << c.fit.value_or("-") << " " << c.anchor.value_or("-");
+  }
+}
+
 TEST(ArtworkGeometry, APictureAcrossTheSpread) {
   // 150 wide from x = 50 on a 100 × 100 page: a third on this page, the rest on the facing one.
   ArtworkPlacement p = picture_in_box(150, 100, {50, 0, 150, 100}, ArtworkFit::stretch);

@@ -197,6 +197,18 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
       {"climbing name", with_picture("../../etc/passwd"), "\u201c../../etc/passwd\u201d"},
       {"climbing header image", with_opener_picture("../secret.png", false), "\u201c../secret.png\u201d"},
       {"climbing opener background", with_opener_picture("../secret.png", true), "\u201c../secret.png\u201d"},
+      {"climbing artwork layer",
+       [](model::Book& book) {
+         book.assets.push_back(model::ImageAsset{});
+         book.assets.back().id = "x";
+         book.assets.back().filename = "../art.png";
+         model::PrintArtworkLayer layer;
+         layer.id = "wash";
+         layer.image_asset_id = "x";
+         layer.scope.mode = "entire-print-edition";
+         book.export_settings.print.artwork_layers = {{layer}};
+       },
+       "\u201c../art.png\u201d"},
       {"huge picture", with_picture("huge.png"), "too large to print"},
       {"zero trim", [](model::Book& book) { book.export_settings.print.page_settings.trim_width_in = 0; },
        "trim"},

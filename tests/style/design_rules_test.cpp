@@ -1,4 +1,4 @@
-// The exporters' rules beside the design records: artwork scope, box, fit and strips, overlay
+// The exporters' rules beside the design records: artwork scope, box and mirroring, overlay
 // fades, running heads and page furniture, page background and ink, story-block looks.
 #include <gtest/gtest.h>
 
@@ -70,20 +70,12 @@ TEST(Artwork, ScopeDecidesThePages) {
 }
 
 TEST(Artwork, EffectiveNumbers) {
-  EXPECT_EQ(artwork_position(std::nullopt), 0.5);
-  EXPECT_EQ(artwork_position(1.7), 1.0);
-  EXPECT_EQ(artwork_position(std::numeric_limits<double>::infinity()), 0.5);
-  EXPECT_EQ(artwork_scale(100.0), 8.0);
-  EXPECT_EQ(artwork_scale(0.0), 0.05);
   EXPECT_EQ(artwork_opacity(-1.0), 0.0);
   EXPECT_EQ(artwork_quarter_turns(std::int64_t{-1}), 3);
   EXPECT_EQ(artwork_quarter_turns(std::int64_t{6}), 2);
-  EXPECT_EQ(artwork_border_size(std::nullopt), 0.08);
-  EXPECT_EQ(artwork_border_size(std::numeric_limits<double>::quiet_NaN()), 0.0);
-  EXPECT_EQ(artwork_border_size(0.9), 0.5);
 }
 
-TEST(Artwork, BoxAndFitPresets) {
+TEST(Artwork, BoxPresets) {
   const PageFrame frame{{0, 0, 10, 12}, {0.5, 0.5, 9, 11}, {1.5, 1.5, 7, 9}};
   auto layer = layer_with_mode("entire-print-edition");
   EXPECT_EQ(artwork_box(layer, frame, false), frame.page);
@@ -95,46 +87,11 @@ TEST(Artwork, BoxAndFitPresets) {
   EXPECT_EQ(artwork_box(layer, frame, true), frame.page);
   layer.custom_frame = model::PrintArtworkRect{0.1, 0.5, 0, 0.25};
   EXPECT_EQ(artwork_box(layer, frame, false), frame.page);
-
-  // A 2:1 image into a 10 x 10 box.
-  const Rect box{0, 0, 10, 10};
-  auto fit = layer_with_mode("x");
-  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, false), (Rect{-5, 0, 20, 10}));  // cover, centred
-  fit.fit = "contain";
-  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, false), (Rect{0, 2.5, 10, 5}));
-  EXPECT_EQ(artwork_fit(fit, true), ArtworkFit::cover);  // into the bleed it covers
-  fit.anchor = "margin-box";
-  EXPECT_EQ(artwork_fit(fit, true), ArtworkFit::contain);
-  fit.position_y = 1.0;
-  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, true), (Rect{0, 5, 10, 5}));
-  fit.rotation = 1;  // a quarter turn makes it 1:2
-  fit.position_y.reset();
-  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, true), (Rect{2.5, 0, 5, 10}));
-  fit.rotation.reset();
-  fit.fit = "custom";
-  fit.scale = 0.5;
-  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, false), (Rect{2.5, 3.75, 5, 2.5}));
-  fit.fit = "stretch";
-  EXPECT_EQ(place_artwork_image(fit, box, 200, 100, false), box);
 }
 
-TEST(Artwork, BorderStripsAndMirroring) {
+TEST(Artwork, Mirroring) {
   auto border = layer_with_mode("x");
   border.layer_type = "border";
-  border.border_size = 0.1;
-  const Rect box{0, 0, 20, 10};  // t = 1
-  EXPECT_EQ(artwork_border_strips(border, box, true).size(), 4u);
-  border.border_preset = "outer-edge";
-  EXPECT_EQ(artwork_border_strips(border, box, true), (std::vector<Rect>{{19, 0, 1, 10}}));
-  EXPECT_EQ(artwork_border_strips(border, box, false), (std::vector<Rect>{{0, 0, 1, 10}}));
-  border.border_preset = "corners";
-  border.border_size = 0.5;  // t = 5, squares limited by half the height
-  auto corners = artwork_border_strips(border, box, true);
-  ASSERT_EQ(corners.size(), 4u);
-  EXPECT_EQ(corners[3], (Rect{15, 5, 5, 5}));
-  border.border_size = std::numeric_limits<double>::infinity();
-  EXPECT_TRUE(artwork_border_strips(border, box, true).empty());
-
   border.border_preset = "mirrored-facing";
   EXPECT_TRUE(artwork_mirrored(border, false));
   EXPECT_FALSE(artwork_mirrored(border, true));

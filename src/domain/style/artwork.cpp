@@ -83,18 +83,10 @@ bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkP
   return false;
 }
 
-double artwork_position(const std::optional<double>& v) { return finite(v) ? bound(*v, 0, 1) : 0.5; }
-double artwork_scale(const std::optional<double>& v) { return finite(v) ? bound(*v, 0.05, 8) : 1; }
 double artwork_opacity(const std::optional<double>& v) { return finite(v) ? bound(*v, 0, 1) : 1; }
 
 int artwork_quarter_turns(const std::optional<std::int64_t>& rotation) {
   return rotation ? static_cast<int>(static_cast<std::uint64_t>(*rotation) & 3u) : 0;
-}
-
-double artwork_border_size(const std::optional<double>& v) {
-  if (!v) return 0.08;
-  if (!std::isfinite(*v)) return 0;
-  return bound(*v, 0, 0.5);
 }
 
 Rect artwork_box(const model::PrintArtworkLayer& layer, const PageFrame& frame, bool across_spread) {
@@ -110,63 +102,6 @@ Rect artwork_box(const model::PrintArtworkLayer& layer, const PageFrame& frame, 
     }
   }
   return frame.page;
-}
-
-ArtworkFit artwork_fit(const model::PrintArtworkLayer& layer, bool page_has_bleed) {
-  const std::string fit = layer.fit.value_or("");
-  if (fit == "stretch") return ArtworkFit::stretch;
-  if (fit == "custom") return ArtworkFit::custom;
-  if (fit == "contain") {
-    const std::string anchor = layer.anchor.value_or("");
-    const bool boxed = anchor == "trim-box" || anchor == "margin-box" || anchor == "custom-box";
-    // Containing into the bleed would leave white slivers at the trim; fill it instead.
-    return (page_has_bleed && !boxed) ? ArtworkFit::cover : ArtworkFit::contain;
-  }
-  return ArtworkFit::cover;
-}
-
-Rect place_artwork_image(const model::PrintArtworkLayer& layer, const Rect& box, double image_width,
-                         double image_height, bool page_has_bleed) {
-  double iw = image_width;
-  double ih = image_height;
-  if (artwork_quarter_turns(layer.rotation) % 2 == 1) std::swap(iw, ih);
-  const ArtworkFit fit = artwork_fit(layer, page_has_bleed);
-  double w = box.width;
-  double h = box.height;
-  if (fit != ArtworkFit::stretch && iw > 0 && ih > 0) {
-    const double sx = box.width / iw;
-    const double sy = box.height / ih;
-    double s = fit == ArtworkFit::cover ? std::max(sx, sy) : std::min(sx, sy);
-    if (fit == ArtworkFit::custom) s *= artwork_scale(layer.scale);
-    w = iw * s;
-    h = ih * s;
-  }
-  return Rect{box.x + (box.width - w) * artwork_position(layer.position_x),
-              box.y + (box.height - h) * artwork_position(layer.position_y), w, h};
-}
-
-std::vector<Rect> artwork_border_strips(const model::PrintArtworkLayer& layer, const Rect& box,
-                                        bool right_hand) {
-  const double t = artwork_border_size(layer.border_size) * std::min(box.width, box.height);
-  if (!(t > 0)) return {};
-  const Rect top{box.x, box.y, box.width, t};
-  const Rect bottom{box.x, box.y + box.height - t, box.width, t};
-  const Rect left{box.x, box.y, t, box.height};
-  const Rect right{box.x + box.width - t, box.y, t, box.height};
-  const std::string preset = layer.border_preset.value_or("");
-  if (preset == "top") return {top};
-  if (preset == "bottom") return {bottom};
-  if (preset == "outer-edge") return {right_hand ? right : left};
-  if (preset == "inner-edge") return {right_hand ? left : right};
-  if (preset == "top-and-bottom") return {top, bottom};
-  if (preset == "separate-left-right") return {left, right};
-  if (preset == "corners") {
-    const double s = std::min({t, box.width / 2, box.height / 2});
-    return {Rect{box.x, box.y, s, s}, Rect{box.x + box.width - s, box.y, s, s},
-            Rect{box.x, box.y + box.height - s, s, s},
-            Rect{box.x + box.width - s, box.y + box.height - s, s, s}};
-  }
-  return {top, bottom, left, right};
 }
 
 bool artwork_mirrored(const model::PrintArtworkLayer& layer, bool right_hand) {

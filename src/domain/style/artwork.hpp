@@ -1,6 +1,7 @@
-// How the print composition applies an artwork layer: which pages it is drawn on, its box, the
-// placement of the image in the box, the border strips and the tint of its overlay. Lengths are
-// in any one unit; y runs downwards from the top of the page.
+// How the print composition applies an artwork layer: which pages it is drawn on, its box, its
+// mirroring and the tint of its overlay (the picture's fit and the border strips are the page
+// geometry's, src/domain/layout/page/artwork_geometry.hpp). Lengths are in any one unit; y runs
+// downwards from the top of the page.
 #pragma once
 
 #include <array>
@@ -48,11 +49,8 @@ bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkP
 
 // ---- effective numbers ----------------------------------------------------------------------
 
-double artwork_position(const std::optional<double>& v);                 // 0..1, else 0.5
-double artwork_scale(const std::optional<double>& v);                    // 0.05..8, else 1
 double artwork_opacity(const std::optional<double>& v);                  // 0..1, else 1
 int artwork_quarter_turns(const std::optional<std::int64_t>& rotation);  // 0..3
-double artwork_border_size(const std::optional<double>& v);              // 0..0.5; none 0.08; not finite 0
 
 // ---- box and placement ----------------------------------------------------------------------
 
@@ -65,18 +63,6 @@ struct PageFrame {
 // The layer's box on the page; `across_spread` is true when the composition draws the layer
 // across both pages of a spread and `page` is then the spread.
 Rect artwork_box(const model::PrintArtworkLayer& layer, const PageFrame& frame, bool across_spread);
-
-enum class ArtworkFit : std::uint8_t { cover, contain, stretch, custom };
-ArtworkFit artwork_fit(const model::PrintArtworkLayer& layer, bool page_has_bleed);
-
-// Where the image (its pixel width and height, before rotation) is drawn: the rectangle may run
-// beyond the box, which clips it.
-Rect place_artwork_image(const model::PrintArtworkLayer& layer, const Rect& box, double image_width,
-                         double image_height, bool page_has_bleed);
-
-// The strips of a "border" layer inside its box.
-std::vector<Rect> artwork_border_strips(const model::PrintArtworkLayer& layer, const Rect& box,
-                                        bool right_hand);
 
 // Mirrored left to right on this page (flip, facing-page mirror and the mirrored-facing preset).
 bool artwork_mirrored(const model::PrintArtworkLayer& layer, bool right_hand);

@@ -40,6 +40,14 @@ ArtworkFit artwork_fit_from_text(const std::optional<std::string_view>& fit) {
   return ArtworkFit::cover;
 }
 
+ArtworkFit artwork_layer_fit(const model::PrintArtworkLayer& layer, bool page_has_bleed) {
+  const ArtworkFit fit = artwork_fit_from_text(layer.fit);
+  if (fit != ArtworkFit::contain || !page_has_bleed) return fit;
+  const std::string anchor = layer.anchor.value_or("");
+  const bool boxed = anchor == "trim-box" || anchor == "margin-box" || anchor == "custom-box";
+  return boxed ? ArtworkFit::contain : ArtworkFit::cover;
+}
+
 ArtworkRect fit_artwork_rect(const ArtworkPlacement& p) {
   const ArtworkRect& box = p.box;
   double pw = p.picture_width, ph = p.picture_height;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/style/export_settings.hpp"
+
 namespace sorvel::domain {
 
 struct ArtworkRect {
@@ -18,6 +20,11 @@ enum class ArtworkFit { cover = 0, contain = 1, stretch = 2, custom = 3 };
 
 // The layer's `fit` word: "contain", "stretch", "custom"; anything else covers.
 ArtworkFit artwork_fit_from_text(const std::optional<std::string_view>& fit);
+
+// The fit a layer is drawn with: a picture contained into the bleed box of a page with bleed
+// covers it instead (containing would leave paper slivers at the trim); contained into the trim,
+// margin or custom box, or on a page without bleed, it stays contained.
+ArtworkFit artwork_layer_fit(const model::PrintArtworkLayer& layer, bool page_has_bleed);
 
 struct ArtworkPlacement {
   ArtworkRect box;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "src/domain/layout/page/page_geometry.hpp"
+#include "src/domain/print/artwork/page_artwork.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/furniture/page_furniture.hpp"
 #include "src/domain/print/sections/book_sections.hpp"
@@ -120,6 +121,10 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
   for (const auto* id : {&style.chapter_ornament_asset_id, &style.scene_break_ornament_asset_id}) {
     if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
   }
+  if (const auto& layers = book.export_settings.print.artwork_layers)
+    for (const auto& layer : *layers)
+      if (layer.image_asset_id && !layer.image_asset_id->empty() && seen.insert(*layer.image_asset_id).second)
+        ids.push_back(*layer.image_asset_id);
   if (style.page_decoration && style.page_decoration->background_asset_id &&
       seen.insert(*style.page_decoration->background_asset_id).second)
     ids.push_back(*style.page_decoration->background_asset_id);
@@ -170,7 +175,12 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   context.finishing.right_head_align = print.running_header_right_align.value_or("");
   context.finishing.page_number_position = print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel", book.metadata.author_name);
-  context.page_finisher = [](PdfWriterContext& c) { draw_page_furniture(c); };
+  // The artwork lies under each page's content, drawn as the page is finished.
+  auto artwork = PageArtwork::for_book(book, context, request.pictures);
+  context.page_finisher = [&artwork](PdfWriterContext& c) {
+    if (artwork) artwork->draw(c);
+    draw_page_furniture(c);
+  };
   attach_check_recorders(context);
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());

@@ -1,0 +1,109 @@
+// Print artwork in the exported PDF, judged by qpdf, pdfimages and pdftoppm: one raster under
+// the text of each page its scope takes, and the other pages left as they were.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::run;
+
+class PrintArtwork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-artwork-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "book" / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path pdf() const { return root_ / "artwork.pdf"; }
+  std::size_t export_book(const model::Book& book) {
+    auto exported = run_pdf_export({book, root_ / "book"});
+    EXPECT_TRUE(exported) << (exported ? "" : exported.error());
+    if (!exported) return 0;
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    return exported->pages.size();
+  }
+  // The page as 8-bit RGB at 36 dpi.
+  struct Raster {
+    std::size_t width = 0, height = 0;
+    std::string pixels;
+    const unsigned char* at(std::size_t x, std::size_t y) const {
+      return reinterpret_cast<const unsigned char*>(pixels.data()) + (y * width + x) * 3;
+    }
+  };
+  Raster render(std::size_t page) const {
+    const std::string p = std::to_string(page);
+    std::string ppm = run("pdftoppm -r 36 -f " + p + " -l " + p + " '" + pdf().string() + "'");
+    Raster raster;
+    std::size_t max = 0;
+    int header = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %zu %zu %zu%n", &raster.width, &raster.height, &max, &header) != 3) return {};
+    raster.pixels = ppm.substr(static_cast<std::size_t>(header) + 1);
+    return raster;
+  }
+  std::size_t images_on(std::size_t page) const {
+    const std::string p = std::to_string(page);
+    const std::string list = run("pdfimages -list -f " + p + " -l " + p + " '" + pdf().string() + "'");
+    return static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')) - 2;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PrintArtwork, APaleWashLiesUnderTheTextOfTheBodyPagesOnly) {
+  auto book = test_support::short_novel(3, 900);
+  model::PrintArtworkLayer wash;
+  wash.id = "wash";
+  wash.layer_type = "overlay";
+  wash.scope.mode = "body-pages";
+  wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
+  const std::size_t plain_pages = export_book(book);
+  ASSERT_GT(plain_pages, 4u);
+  std::vector<std::size_t> plain_images;
+  for (std::size_t p = 1; p <= plain_pages; ++p) plain_images.push_back(images_on(p));
+
+  book.export_settings.print.artwork_layers = {{wash}};
+  ASSERT_EQ(export_book(book), plain_pages) << "artwork moves no text";
+  EXPECT_NE(run("qpdf --check '" + pdf().string() + "' 2>&1; echo $?").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  std::size_t washed = 0, blank = 0;
+  for (std::size_t p = 1; p <= plain_pages; ++p) {
+    const Raster page = render(p);
+    ASSERT_GT(page.width, 0u);
+    const unsigned char* corner = page.at(1, 1);
+    std::size_t ink = 0, white = 0;
+    // The renderer's last row and column hold a part pixel past the page's edge.
+    for (std::size_t y = 0; y + 1 < page.height; ++y)
+      for (std::size_t x = 0; x + 1 < page.width; ++x) {
+        const unsigned char* px = page.at(x, y);
+        if (px[0] < 90 && px[1] < 90 && px[2] < 90) ++ink;
+        if (px[0] == 255 && px[1] == 255 && px[2] == 255) ++white;
+      }
+    if (corner[2] < 200) {  // washed yellow
+      ++washed;
+      EXPECT_EQ(images_on(p), plain_images[p - 1] + 1) << "one raster on page " << p;
+      EXPECT_EQ(white, 0u) << "page " << p << " is washed all over";
+      if (ink == 0) ++blank;
+    } else {
+      EXPECT_EQ(images_on(p), plain_images[p - 1]) << "page " << p << " keeps its pictures only";
+    }
+  }
+  EXPECT_GT(washed, 2u);
+  EXPECT_EQ(blank, 0u) << "a washed page is a body page with text, the text drawn over the wash";
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -1,0 +1,151 @@
+// Print artwork: where a layer lands on a page (boxes, borders, the halves of a spread, the
+// overlay), the raster's resolution and colour adjustments, and its bounded caches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "src/domain/print/artwork/artwork_raster.hpp"
+#include "src/domain/print/pictures/picture_source.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace pw = sorvel::pdfwriter;
+
+// 100 × 150 mm as drawn with 3 mm bleed; margins 15 inside, 18 outside, 20 top and bottom.
+constexpr ArtworkPageGeometry kPage{100, 150, 3, 15, 18, 20, 20};
+
+model::PrintArtworkLayer layer(std::string type = "background") {
+  model::PrintArtworkLayer l;
+  l.id = "l";
+  l.layer_type = std::move(type);
+  l.scope.mode = "entire-print-edition";
+  return l;
+}
+
+// A 200 × 100 pixel picture for every asset.
+ArtworkImageLoader wide_picture() {
+  auto image = std::make_shared<const pw::RgbaImage>(pw::RgbaImage{200, 100, std::vector<std::uint8_t>(200 * 100 * 4, 255)});
+  return [image](const std::string&, int, bool, bool) { return image; };
+}
+
+TEST(ArtworkPlacement, BoxesBordersAndTheHalvesOfASpread) {
+  auto picture = layer();
+  picture.image_asset_id = "p";
+  picture.fit = "contain";
+  // Contained into the bleed box of a page with bleed, it covers the page instead.
+  auto placed = place_artwork_layer(picture, kPage, true, SpreadSide::single, wide_picture());
+  ASSERT_TRUE(placed);
+  ASSERT_EQ(placed->pieces.size(), 1u);
+  EXPECT_EQ(placed->pieces[0].target, (ArtworkRect{0, 0, 100, 150}));
+  EXPECT_NEAR(placed->pieces[0].source.width, 100.0 / 300.0, 1e-9);  // 300 mm wide, 100 shown
+  // Into the trim box it stays contained (letterboxed), on a verso the trim starts past the bleed.
+  picture.anchor = "trim-box";
+  placed = place_artwork_layer(picture, kPage, false, SpreadSide::single, wide_picture());
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->pieces[0].target, (ArtworkRect{3, 3 + (144 - 48.5) / 2, 97, 48.5}));
+
+  // A border on the outer edge: the right of a recto, the left of a verso.
+  auto border = layer("border");
+  border.image_asset_id = "p";
+  border.border_preset = "outer-edge";
+  border.border_size = 0.1;  // 10 mm of the page's shorter side
+  EXPECT_EQ(place_artwork_layer(border, kPage, true, SpreadSide::single, wide_picture())->clip_rects,
+            (std::vector<ArtworkRect>{{90, 0, 10, 150}}));
+  EXPECT_EQ(place_artwork_layer(border, kPage, false, SpreadSide::single, wide_picture())->clip_rects,
+            (std::vector<ArtworkRect>{{0, 0, 10, 150}}));
+
+  // A facing-spread layer is not drawn on a single page; on a spread its halves meet at the gutter.
+  auto spread = layer();
+  spread.image_asset_id = "p";
+  spread.layout_type = "facing-spread";
+  EXPECT_FALSE(place_artwork_layer(spread, kPage, true, SpreadSide::single, wide_picture()));
+  auto left = place_artwork_layer(spread, kPage, false, SpreadSide::left, wide_picture());
+  auto right = place_artwork_layer(spread, kPage, true, SpreadSide::right, wide_picture());
+  ASSERT_TRUE(left && right);
+  const auto& l = left->pieces.at(0);
+  const auto& r = right->pieces.at(0);
+  EXPECT_DOUBLE_EQ(l.target.x + l.target.width, 100);
+  EXPECT_DOUBLE_EQ(r.target.x, 0);
+  EXPECT_DOUBLE_EQ(l.source.x + l.source.width, r.source.x) << "the right half goes on where the left stops";
+}
+
+TEST(ArtworkPlacement, AnOverlayIsPlacedWithoutAPictureButAPictureLessLayerIsNot) {
+  auto wash = layer("overlay");
+  EXPECT_FALSE(place_artwork_layer(wash, kPage, true, SpreadSide::single, wide_picture()));
+  wash.overlay = model::PrintArtworkOverlay{"#abc", 0.5, "top", std::nullopt};
+  wash.opacity = 0.5;
+  auto placed = place_artwork_layer(wash, kPage, true, SpreadSide::single, wide_picture());
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(placed->pieces.empty());
+  ASSERT_TRUE(placed->overlay);
+  EXPECT_EQ(placed->overlay->rect, (ArtworkRect{0, 0, 100, 150}));
+  EXPECT_EQ(placed->overlay->colour[0], 0xaa);
+  EXPECT_EQ(placed->overlay->colour[2], 0xcc);
+  EXPECT_DOUBLE_EQ(placed->overlay->alpha, 0.25);
+  wash.overlay->colour = "#ggg";
+  EXPECT_FALSE(place_artwork_layer(wash, kPage, true, SpreadSide::single, wide_picture()));
+}
+
+TEST(ArtworkRaster, ResolutionFollowsThePictureWithinItsLimits) {
+  ArtworkPlacement sharp;
+  sharp.image = std::make_shared<const pw::RgbaImage>(pw::RgbaImage{3000, 10, {}});
+  sharp.pieces = {{{0, 0, 1, 1}, {0, 0, 100, 100}}};  // 762 dpi asked
+  EXPECT_DOUBLE_EQ(artwork_raster_dpi({sharp}, {0, 0, 210, 297}), 300);
+  ArtworkPlacement plain;
+  EXPECT_DOUBLE_EQ(artwork_raster_dpi({plain}, {0, 0, 100, 100}), 96);
+  const double dpi = artwork_raster_dpi({sharp}, {0, 0, 900, 900});
+  EXPECT_NEAR(std::pow(900 / 25.4 * dpi, 2), 40'000'000, 1);
+}
+
+TEST(ArtworkRaster, AdjustmentsAndBlur) {
+  std::vector<std::uint8_t> pixel{10, 200, 90, 77};
+  adjust_artwork_pixels(pixel, 0, -1, 0);  // no contrast: every channel at the middle
+  EXPECT_EQ(pixel, (std::vector<std::uint8_t>{128, 128, 128, 77}));
+  pixel = {10, 200, 90, 255};
+  adjust_artwork_pixels(pixel, 0, 0, -1);  // no saturation: grey of the same lightness
+  EXPECT_EQ(pixel[0], pixel[1]);
+  EXPECT_EQ(pixel[1], pixel[2]);
+
+  // A sharp black-white edge: a blur below half a pixel leaves it; a large one softens it.
+  pw::RgbaImage edge{40, 4, {}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 40; ++x)
+      for (int c = 0; c < 4; ++c) edge.rgba.push_back(c == 3 || x >= 20 ? 255 : 0);
+  auto kept = edge;
+  blur_artwork_pixels(kept, 0.4);
+  EXPECT_EQ(kept.rgba, edge.rgba);
+  auto soft = edge;
+  blur_artwork_pixels(soft, 20);
+  EXPECT_EQ(soft.width, 40u);
+  EXPECT_GT(soft.rgba[19 * 4], 60);
+  EXPECT_LT(soft.rgba[20 * 4], 200);
+}
+
+TEST(ArtworkRaster, RastersAreSharedPerPageKindAndTheCacheStaysSmall) {
+  PictureSource pictures(std::filesystem::temp_directory_path(), {});
+  auto wash = layer("overlay");
+  wash.overlay = model::PrintArtworkOverlay{"#000000", 1.0, "bottom", 1.0};
+  auto chapter_only = wash;
+  chapter_only.id = "c";
+  chapter_only.scope.mode = "chapter-opening";
+  ArtworkRenderer renderer({wash, chapter_only}, pictures, kPage);
+  domain::ArtworkPage page;
+  page.right_hand = true;
+  auto first = renderer.render(page, {255, 255, 255});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(renderer.render(page, {255, 255, 255}), first);
+  // 96 dpi over the page; the wash is black at the foot and clear at the head.
+  EXPECT_EQ(first->pixels.width, static_cast<std::uint32_t>(std::lround(100 / 25.4 * 96)));
+  EXPECT_EQ(first->pixels.rgb.front(), 255);
+  EXPECT_EQ(first->pixels.rgb.back(), 0);
+  page.blank = true;
+  EXPECT_FALSE(renderer.render(page, {255, 255, 255})) << "blank pages keep no artwork unless asked";
+  page.blank = false;
+  for (std::uint8_t paper = 0; paper < 10; ++paper) renderer.render(page, {paper, paper, paper});
+  EXPECT_LE(renderer.cached_rasters(), ArtworkRenderer::kRastersKept);
+}
+
+}  // namespace
+}  // namespace sorvel::print

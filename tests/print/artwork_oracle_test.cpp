@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
+#include <set>
 
 #include "src/domain/print/driver/pdf_export.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -36,23 +37,8 @@ class PrintArtwork : public ::testing::Test {
     std::ofstream(pdf(), std::ios::binary) << exported->bytes;
     return exported->pages.size();
   }
-  // The page as 8-bit RGB at 36 dpi.
-  struct Raster {
-    std::size_t width = 0, height = 0;
-    std::string pixels;
-    const unsigned char* at(std::size_t x, std::size_t y) const {
-      return reinterpret_cast<const unsigned char*>(pixels.data()) + (y * width + x) * 3;
-    }
-  };
-  Raster render(std::size_t page) const {
-    const std::string p = std::to_string(page);
-    std::string ppm = run("pdftoppm -r 36 -f " + p + " -l " + p + " '" + pdf().string() + "'");
-    Raster raster;
-    std::size_t max = 0;
-    int header = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %zu %zu %zu%n", &raster.width, &raster.height, &max, &header) != 3) return {};
-    raster.pixels = ppm.substr(static_cast<std::size_t>(header) + 1);
-    return raster;
+  test_support::RenderedPage render(std::size_t page) const {
+    return test_support::rendered_page(pdf().string(), static_cast<int>(page), 36);
   }
   std::size_t images_on(std::size_t page) const {
     const std::string p = std::to_string(page);
@@ -76,12 +62,16 @@ TEST_F(PrintArtwork, APaleWashLiesUnderTheTextOfTheBodyPagesOnly) {
   for (std::size_t p = 1; p <= plain_pages; ++p) plain_images.push_back(images_on(p));
 
   book.export_settings.print.artwork_layers = {{wash}};
+  auto risks = domain::begin_print_risk_measurement();
   ASSERT_EQ(export_book(book), plain_pages) << "artwork moves no text";
+  domain::take_print_risk_collector();
+  // Washed to its edges, a page of this book without bleed cannot be trimmed cleanly.
+  const std::set<std::uint32_t> bleed_pages(risks->bleed_pages.begin(), risks->bleed_pages.end());
   EXPECT_NE(run("qpdf --check '" + pdf().string() + "' 2>&1; echo $?").find("No syntax or stream encoding errors"),
             std::string::npos);
   std::size_t washed = 0, blank = 0;
   for (std::size_t p = 1; p <= plain_pages; ++p) {
-    const Raster page = render(p);
+    const auto page = render(p);
     ASSERT_GT(page.width, 0u);
     const unsigned char* corner = page.at(1, 1);
     std::size_t ink = 0, white = 0;
@@ -94,6 +84,7 @@ TEST_F(PrintArtwork, APaleWashLiesUnderTheTextOfTheBodyPagesOnly) {
       }
     if (corner[2] < 200) {  // washed yellow
       ++washed;
+      EXPECT_TRUE(bleed_pages.count(static_cast<std::uint32_t>(p))) << "page " << p << " told as a bleed page";
       EXPECT_EQ(images_on(p), plain_images[p - 1] + 1) << "one raster on page " << p;
       EXPECT_EQ(white, 0u) << "page " << p << " is washed all over";
       if (ink == 0) ++blank;
@@ -102,6 +93,7 @@ TEST_F(PrintArtwork, APaleWashLiesUnderTheTextOfTheBodyPagesOnly) {
     }
   }
   EXPECT_GT(washed, 2u);
+  EXPECT_EQ(bleed_pages.size(), washed);
   EXPECT_EQ(blank, 0u) << "a washed page is a body page with text, the text drawn over the wash";
 }
 

@@ -12,6 +12,7 @@
 
 #include "json/text.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -67,24 +68,9 @@ class ChapterOpenings : public ::testing::Test {
     return run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
                pdf().string() + "' -");
   }
-  // The page as 8-bit RGB at 36 dpi: width, height and the pixels.
-  struct Raster {
-    std::size_t width = 0, height = 0;
-    std::string pixels;
-    const unsigned char* at(std::size_t x, std::size_t y) const {
-      return reinterpret_cast<const unsigned char*>(pixels.data()) + (y * width + x) * 3;
-    }
-  };
-  Raster render(int page) const {
-    std::string ppm = run("pdftoppm -r 36 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                          pdf().string() + "'");
-    Raster raster;
-    std::size_t max = 0;
-    int header = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %zu %zu %zu%n", &raster.width, &raster.height, &max, &header) != 3) return {};
-    raster.pixels = ppm.substr(static_cast<std::size_t>(header) + 1);
-    return raster;
-  }
+  // The page as 8-bit RGB at 36 dpi.
+  using Raster = test_support::RenderedPage;
+  Raster render(int page) const { return test_support::rendered_page(pdf().string(), page, 36); }
 
   fs::path root_;
 };
@@ -127,8 +113,12 @@ TEST_F(ChapterOpenings, TitleColourAndTheFadedOpenerBackgroundShowOnThePage) {
   style(b).chapter_title_color = "#c00000";
   add_picture(b, "night", test_support::banded_png(60, 90));
   chapter(b).opener_background_asset_id = "night";
+  auto risks = domain::begin_print_risk_measurement();
   const int page = export_book(b);
+  domain::take_print_risk_collector();
   ASSERT_GT(page, 0);
+  EXPECT_EQ(risks->bleed_pages, std::vector<std::uint32_t>{static_cast<std::uint32_t>(page)})
+      << "the background reaches the edges of a book without bleed";
   const Raster raster = render(page);
   ASSERT_GT(raster.width, 0u);
   std::size_t red = 0, white = 0;

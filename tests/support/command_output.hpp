@@ -1,5 +1,5 @@
 // What a shell command prints on its standard output, for the tests that ask outside tools
-// (pdftotext, qpdf, pdftoppm) to judge a file.
+// (pdftotext, qpdf, pdftoppm) to judge a file, and a page rendered by pdftoppm.
 #pragma once
 
 #include <cstdio>
@@ -15,6 +15,29 @@ inline std::string run(const std::string& command) {
   char buffer[4096];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
   ::pclose(pipe);
+  return out;
+}
+
+// One page of a PDF as pdftoppm renders it: 8-bit RGB rows, top to bottom.
+struct RenderedPage {
+  std::size_t width = 0, height = 0;
+  std::string pixels;
+  const unsigned char* at(std::size_t x, std::size_t y) const {
+    return reinterpret_cast<const unsigned char*>(pixels.data()) + (y * width + x) * 3;
+  }
+};
+
+// The page (from 1) at the resolution; empty when it cannot be rendered.
+inline RenderedPage rendered_page(const std::string& pdf, int page, int dpi) {
+  const std::string p = std::to_string(page);
+  const std::string ppm =
+      run("pdftoppm -r " + std::to_string(dpi) + " -f " + p + " -l " + p + " '" + pdf + "'");
+  RenderedPage out;
+  std::size_t max = 0;
+  int header = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %zu %zu %zu%n", &out.width, &out.height, &max, &header) != 3) return {};
+  out.pixels = ppm.substr(static_cast<std::size_t>(header) + 1);
+  if (out.pixels.size() < out.width * out.height * 3) return {};
   return out;
 }
 

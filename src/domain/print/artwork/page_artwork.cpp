@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/domain/print/checks/check_recording.hpp"
 
 namespace sorvel::print {
 
@@ -96,7 +96,7 @@ void PageArtwork::draw(PdfWriterContext& context) {
   const auto& r = raster->place;
   const bool to_edge = r.x <= 0 || r.y <= 0 || r.x + r.width >= context.page_width_mm ||
                        r.y + r.height >= context.page_height_mm;
-  if (to_edge && context.risk_recorder) d::record_bleed_page(*context.risk_recorder, context.page_count);
+  if (to_edge) record_page_in_bleed(context);
 }
 
 void move_operations_to_back(PdfWriterContext& context, std::size_t from) {

@@ -155,6 +155,7 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
              static_cast<std::uint8_t>(std::lround(colour->b * 255))};
   }
 
+  if (whole_page) record_page_in_bleed(context);
   if (!spread) {
     fill_box(context, colour, box);
     const PlateRect placed = fit_image_in_frame(request);
@@ -172,6 +173,7 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
     if (picture && split.left.visible) draw_image_crop(context, *picture, split.left.rectangle, split.left.crop, box, paper);
     start_new_page(context);
     context.plate_page = true;
+    if (whole_page) record_page_in_bleed(context);
     Box right = box;
     right.left = 0;
     right.width = box.width - split.page_width;

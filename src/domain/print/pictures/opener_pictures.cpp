@@ -6,6 +6,7 @@
 
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/style/page_design.hpp"
 
 namespace sorvel::print {
@@ -191,6 +192,7 @@ Result<void> draw_opener_background(Composition& composition, const model::Chapt
     scale = width / w0;
   }
   add_picture(context, picture, centre_x - width * 0.5f + offset_x, centre_y - height * 0.5f + offset_y, scale);
+  if (bleed > 0 || !background->contain) record_page_in_bleed(context);
   return {};
 }
 

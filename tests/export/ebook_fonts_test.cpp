@@ -6,7 +6,10 @@
 #include <fstream>
 
 #include "src/archive/zip_reader.hpp"
+#include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/epub_package.hpp"
+#include "src/export/epub/social_post_markup.hpp"
+#include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/fonts/faces/resources.hpp"
 
@@ -32,6 +35,29 @@ TEST(EbookFonts, MediaTypesAndFontFaceRules) {
             "@font-face { font-family: 'Lora'; font-weight: normal; font-style: normal; "
             "src: url('fonts/font1.woff2') format('woff2'); }\n" +
                 caveat);
+}
+
+// Only documents holding the marker get the inline block, and each only the rules it needs.
+TEST(ChapterDesignStyles, FillTheMarkedDocumentsOnly) {
+  std::vector<ChapterDocument> documents(3);
+  documents[0].content = "<head>\n<!--sorvel-chapter-design-fonts-->\n</head><body><p>plain</p>";
+  documents[1].content = "<head>\n<!--sorvel-chapter-design-fonts-->\n</head><div class=\"social-post-block\">";
+  documents[2].content = "<head><link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>";
+  const std::string linked = documents[2].content;
+  std::vector<EbookFont> fonts(1);
+  fonts[0] = {"Gelasio", "normal", "normal", "ttf", "font/ttf", nullptr};
+
+  fill_chapter_design_styles(documents, fonts, true);
+  const std::string block = "<style type=\"text/css\">\n" + escape_xhtml(font_face_rules(fonts)) +
+                            escape_xhtml(std::string(kProvenanceMarkStyle));
+  EXPECT_EQ(documents[0].content, "<head>\n" + block + "\n</style>\n</head><body><p>plain</p>");
+  EXPECT_TRUE(documents[1].content.starts_with("<head>\n" + block + escape_xhtml(social_post_style_rules())))
+      << documents[1].content;
+  EXPECT_EQ(documents[2].content, linked);
+
+  documents[0].content = "<!--sorvel-chapter-design-fonts-->";
+  fill_chapter_design_styles(documents, fonts, false);
+  EXPECT_EQ(documents[0].content.find("provenance"), std::string::npos);
 }
 
 class EbookFontPackage : public ::testing::Test {

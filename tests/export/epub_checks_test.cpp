@@ -8,6 +8,7 @@
 #include <set>
 
 #include "src/archive/zip_reader.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/export/sample_book_fixture.hpp"
 
@@ -131,6 +132,9 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
       object["chapterOrnamentColor"] = json::Value("#5A3E2B");
       object["sceneBreakOrnamentId"] = json::Value("asterism");
     }
+    // The chapter design sets its headings in a face of its own, which the package embeds.
+    if (id && id->is_string() && id->as_string() == "cd1")
+      object["style"].as_object()["typography"] = json::Object{{"headingFontFamily", json::Value("DejaVu Sans")}};
     if (id && id->is_string() && id->as_string() == "ch1") {
       object["nodes"].as_array().push_back(
           json::Object{{"kind", json::Value("scene_break")}, {"id", json::Value("sb-built-in")}});
@@ -144,6 +148,10 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
   constexpr auto replace = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
   for (const char* name : {"manifest.json", "styles.json"}) fs::copy_file(fixture / name, project / name, replace);
   fs::copy(fixture / "assets", project / "assets", replace);
+  // A print-sized cover, which the package carries reduced.
+  domain::RgbaPicture print_cover{2400, 3200, std::vector<std::uint8_t>(std::size_t{2400} * 3200 * 4, 0xff)};
+  for (std::size_t i = 0; i < print_cover.pixels.size(); i += 4) print_cover.pixels[i] = static_cast<std::uint8_t>(i / 9600);
+  spit(project / "assets/cover.png", *domain::encode_png(print_cover));
 
   const fs::path output = project / "exports/rich.epub";
   fs::create_directories(output.parent_path());
@@ -162,6 +170,23 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
   EXPECT_NE(listing.out.find("OEBPS/images/social-media-"), std::string::npos) << listing.out;
   EXPECT_NE(listing.out.find("OEBPS/images/ornament-fleuron-5a3e2b.png"), std::string::npos) << listing.out;
   EXPECT_NE(listing.out.find("OEBPS/images/ornament-asterism-000000.png"), std::string::npos) << listing.out;
+  auto packed = archive::ZipArchive::open_file(project / "exports/generic/rich.epub");
+  ASSERT_TRUE(packed);
+  auto cover = packed->read("OEBPS/images/cover.png");
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(domain::raster_pixel_size(*cover), (domain::PixelSize{1536, 2048}));
+  // The designed chapter carries its own sheet, with the embedded faces' rules, in place of the link.
+  bool designed = false;
+  for (std::size_t i = 0; i < packed->entries().size(); ++i) {
+    const std::string document = *packed->read(i);
+    if (document.find("aria-label=\"Letters\"") == std::string::npos) continue;
+    designed = true;
+    EXPECT_EQ(document.find("styles.css"), std::string::npos);
+    EXPECT_EQ(document.find("sorvel-chapter-design-fonts"), std::string::npos);
+    EXPECT_NE(document.find("font-family: &quot;DejaVu Sans&quot;, serif"), std::string::npos);
+    EXPECT_NE(document.find("@font-face { font-family: &#39;DejaVu Sans&#39;"), std::string::npos);
+  }
+  EXPECT_TRUE(designed);
 }
 
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {

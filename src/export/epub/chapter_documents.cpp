@@ -4,6 +4,7 @@
 #include "src/domain/style/effective_style.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
@@ -115,7 +116,7 @@ DocumentKind kind_of(const model::Section& section) {
 }
 
 std::string body_text_of(Assembly& assembly, const model::Section& section, const std::string& title,
-                         const std::string& file_name) {
+                         const std::string& file_name, const model::StyleProfile* design) {
   const model::Book& book = assembly.book;
   MarkupContext context;
   context.book = &book;
@@ -123,11 +124,8 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   const ChapterPictures& pictures = assembly.options.pictures;
   context.social_images = pictures.social_images;
   context.ornaments = pictures.ornaments;
-  context.style = pictures.style;
   // A chapter's scene breaks follow its design.
-  std::optional<domain::EffectiveChapter> effective;
-  if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && pictures.style)
-    if ((effective = domain::effective_chapter_style(book, *chapter, *pictures.style))) context.style = &effective->style;
+  context.style = design ? design : pictures.style;
   std::vector<const model::EndnoteNode*> chapter_end;
   const auto& nodes = *section_nodes(section);
   for (const model::ContentNode& node : nodes) {
@@ -201,13 +199,23 @@ void add_title_page(Assembly& assembly, const model::Section& section, std::stri
 
 void add_section(Assembly& assembly, const model::Section& section);
 
+// The design's whole style sheet (its fonts come later, at the marker) in place of the link.
+std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
+  return "<style type=\"text/css\">\n" + escape_xhtml(epub_style_sheet(design, arc, false, false)) + "\n</style>\n" +
+         std::string(kChapterDesignFontsMarker) + "\n";
+}
+
 void add_section_document(Assembly& assembly, const model::Section& section) {
   const std::string file_name = assembly.next_file_name();
   std::string title = section_display_title(section);
   const auto* chapter = std::get_if<model::Chapter>(&section);
   if (chapter && trimmed(title).empty())
     title = chapter->chapter_number ? "Chapter " + std::to_string(*chapter->chapter_number) : "Untitled Chapter";
-  std::string body = body_text_of(assembly, section, title, file_name);
+  // A chapter with a design of its own carries that design's style sheet inline.
+  std::optional<domain::EffectiveChapter> effective;
+  if (chapter && assembly.options.pictures.style)
+    effective = domain::effective_chapter_style(assembly.book, *chapter, *assembly.options.pictures.style);
+  std::string body = body_text_of(assembly, section, title, file_name, effective ? &effective->style : nullptr);
 
   std::string attributes;
   std::vector<std::string> classes;
@@ -233,8 +241,9 @@ void add_section_document(Assembly& assembly, const model::Section& section) {
   if (direction == "rtl" || direction == "ltr") attributes += " dir=\"" + *direction + "\"";
 
   std::string content =
-      xhtml_document_start(assembly.book.metadata.language, escape_xhtml(title), attributes, true) + body +
-      "</body>\n</html>";
+      xhtml_document_start(assembly.book.metadata.language, escape_xhtml(title), attributes, true,
+                           effective ? chapter_design_head(effective->style, assembly.options.arc) : kLinkedStyleSheet) +
+      body + "</body>\n</html>";
   add_document(assembly, section, title, std::move(content), chapter ? chapter->subtitle : std::nullopt,
                chapter ? chapter->chapter_number : std::nullopt);
 }
@@ -381,14 +390,13 @@ void resolve_section_links(std::vector<ChapterDocument>& documents) {
 }  // namespace
 
 std::string xhtml_document_start(std::string_view language, std::string_view title, std::string_view body_attributes,
-                                 bool epub_namespace) {
+                                 bool epub_namespace, std::string_view head_part) {
   const std::string lang = escape_xhtml(language);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
   if (epub_namespace) out += " xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" + lang + "\" lang=\"" + lang + "\">\n";
   else out += " xml:lang=\"" + lang + "\">\n";
-  out += "<head>\n<meta charset=\"UTF-8\"/>\n<title>" + std::string(title) +
-         "</title>\n<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n</head>\n<body" +
-         std::string(body_attributes) + ">\n";
+  out += "<head>\n<meta charset=\"UTF-8\"/>\n<title>" + std::string(title) + "</title>\n" + std::string(head_part) +
+         "</head>\n<body" + std::string(body_attributes) + ">\n";
   return out;
 }
 

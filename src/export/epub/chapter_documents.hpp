@@ -45,8 +45,12 @@ struct DocumentOptions {
 // Every content document of the package, in order, with links between sections resolved.
 std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book, const DocumentOptions& options);
 
-// The opening lines shared by every content document, up to and including "<body...>".
+inline constexpr std::string_view kLinkedStyleSheet = "<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n";
+inline constexpr std::string_view kChapterDesignFontsMarker = "<!--sorvel-chapter-design-fonts-->";
+
+// The opening lines shared by every content document, up to and including "<body...>"; the
+// head holds the shared style sheet's link unless given another head part.
 std::string xhtml_document_start(std::string_view language, std::string_view title, std::string_view body_attributes,
-                                 bool epub_namespace);
+                                 bool epub_namespace, std::string_view head_part = kLinkedStyleSheet);
 
 }  // namespace sorvel::exporting

@@ -11,6 +11,8 @@
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/chapter_design_styles.hpp"
+#include "src/export/epub/cover_reduction.hpp"
 #include "src/export/epub/package_documents.hpp"
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
@@ -170,6 +172,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const domain::SocialPostPictures social = domain::build_social_post_images(book, request.project, book.assets);
   options.pictures = {stored_profile, &openers, &ornaments, &social.assets};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
+  // The documents carry no provenance mark.
+  fill_chapter_design_styles(documents, fonts, false);
 
   // Only the pictures some document refers to go into the package.
   std::vector<std::pair<std::string, const std::string*>> generated;
@@ -253,6 +257,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   for (const model::ImageAsset& image : images) {
     auto bytes = read_project_asset(request.project, image.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
+    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes));
     if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();
   }
   for (const auto& [name, bytes] : generated)

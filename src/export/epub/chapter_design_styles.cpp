@@ -1,0 +1,24 @@
+#include "src/export/epub/chapter_design_styles.hpp"
+
+#include <string>
+
+#include "src/export/epub/social_post_markup.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+
+namespace sorvel::exporting {
+
+void fill_chapter_design_styles(std::vector<ChapterDocument>& documents, const std::vector<EbookFont>& fonts,
+                                bool mark_inserted) {
+  const std::string faces = font_face_rules(fonts);
+  for (ChapterDocument& document : documents) {
+    const auto at = document.content.find(kChapterDesignFontsMarker);
+    if (at == std::string::npos) continue;
+    std::string rules = faces;
+    if (mark_inserted) rules += kProvenanceMarkStyle;
+    if (document.content.find("class=\"social-post-block\"") != std::string::npos) rules += social_post_style_rules();
+    document.content.replace(at, kChapterDesignFontsMarker.size(),
+                             "<style type=\"text/css\">\n" + escape_xhtml(rules) + "\n</style>");
+  }
+}
+
+}  // namespace sorvel::exporting

@@ -44,33 +44,49 @@ void shape_plain(std::vector<ShapedPiece>& pieces, const LoadedFace& face, std::
 
 // Widths of short texts (the words the line breaker measures again and again), by the face
 // files, the size and the options. The cache holds the files' bytes, so no other file can take
-// their address while an entry names them; two faces of the same file measure alike.
+// their address while an entry names them; two faces of the same file measure alike. Paragraphs
+// are broken on several threads at once, so the entries are spread over shards, each under its
+// own lock.
 class WordWidthCache {
  public:
   static constexpr std::size_t longest_text = 64;
 
   std::optional<float> find(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    auto found = widths_.find(key);
-    if (found == widths_.end()) return std::nullopt;
+    Shard& shard = shard_of(key);
+    std::lock_guard lock(shard.mutex);
+    auto found = shard.widths.find(key);
+    if (found == shard.widths.end()) return std::nullopt;
     return found->second;
   }
   void store(std::string key, float width, const LoadedFace& face, std::span<const FacePtr> fallbacks) {
-    std::lock_guard lock(mutex_);
-    if (widths_.size() >= 200'000) {
-      widths_.clear();
-      files_.clear();
+    Shard& shard = shard_of(key);
+    std::lock_guard lock(shard.mutex);
+    if (shard.widths.size() >= most_entries / shard_count) {
+      shard.widths.clear();
+      shard.files.clear();
     }
-    files_.emplace(face.bytes().get(), face.bytes());
+    shard.files.emplace(face.bytes().get(), face.bytes());
     for (const FacePtr& fallback : fallbacks)
-      if (fallback) files_.emplace(fallback->bytes().get(), fallback->bytes());
-    widths_.emplace(std::move(key), width);
+      if (fallback) shard.files.emplace(fallback->bytes().get(), fallback->bytes());
+    shard.widths.emplace(std::move(key), width);
   }
 
  private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, float> widths_;
-  std::unordered_map<const std::string*, FontBytes> files_;
+  static constexpr std::size_t shard_count = 16;
+  static constexpr std::size_t most_entries = 200'000;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, float> widths;
+    std::unordered_map<const std::string*, FontBytes> files;
+  };
+  // By the key's last bytes (the word's end) and its length: cheaper than hashing it twice.
+  Shard& shard_of(const std::string& key) {
+    std::size_t mix = key.size();
+    for (std::size_t i = key.size() > 8 ? key.size() - 8 : 0; i < key.size(); ++i)
+      mix = mix * 31 + static_cast<unsigned char>(key[i]);
+    return shards_[mix % shard_count];
+  }
+  Shard shards_[shard_count];
 };
 
 WordWidthCache& word_widths() {
@@ -83,10 +99,9 @@ void append_raw(std::string& key, const T& value) {
   key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-std::string width_key(const LoadedFace& face, std::span<const FacePtr> fallbacks, std::string_view text,
-                      float size_pt, bool small_caps, unsigned figure_flags) {
-  std::string key;
-  key.reserve(32 + 12 * fallbacks.size() + text.size());
+void write_width_key(std::string& key, const LoadedFace& face, std::span<const FacePtr> fallbacks,
+                     std::string_view text, float size_pt, bool small_caps, unsigned figure_flags) {
+  key.clear();
   append_raw(key, face.bytes().get());
   append_raw(key, face.index());
   for (const FacePtr& fallback : fallbacks) {
@@ -96,7 +111,6 @@ std::string width_key(const LoadedFace& face, std::span<const FacePtr> fallbacks
   append_raw(key, size_pt);
   append_raw(key, static_cast<unsigned>(small_caps) | (figure_flags << 1));
   key.append(text);
-  return key;
 }
 
 }  // namespace
@@ -123,16 +137,17 @@ std::vector<ShapedPiece> shape_pieces(const LoadedFace& face, std::span<const Fa
 float measure_shaped_text(const LoadedFace& face, std::span<const FacePtr> fallbacks, std::string_view text,
                           float size_pt, bool small_caps, unsigned figure_flags) {
   const bool cached = text.size() <= WordWidthCache::longest_text && face.bytes();
-  std::string key;
+  // Written into this thread's own buffer: a look-up that finds its width allocates nothing.
+  thread_local std::string key;
   if (cached) {
-    key = width_key(face, fallbacks, text, size_pt, small_caps, figure_flags);
+    write_width_key(key, face, fallbacks, text, size_pt, small_caps, figure_flags);
     if (auto width = word_widths().find(key)) return *width;
   }
   float width_pt = 0;
   for (const ShapedPiece& piece : shape_pieces(face, fallbacks, text, size_pt, {small_caps, figure_flags}))
     width_pt += piece.advance_pt;
   const float width = width_pt * kMmPerPoint;
-  if (cached) word_widths().store(std::move(key), width, face, fallbacks);
+  if (cached) word_widths().store(key, width, face, fallbacks);
   return width;
 }
 

@@ -157,12 +157,14 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
   const float K = tables.natural_space;
 
   std::vector<BreakNode> arena{BreakNode{}};
+  arena.reserve(4 * candidates.size());
   std::vector<std::size_t> active{0};
   std::vector<BreakNode> entries;
   std::vector<std::size_t> order;
   std::vector<bool> remove;
   std::vector<std::pair<float, std::size_t>> ranked;
   std::vector<std::size_t> active_kept;
+  bool ordered = true;  // no NaN total so far: totals can be selected and sorted
 
   for (std::size_t bi = 1; bi <= last; ++bi) {
     const auto& b = candidates[bi];
@@ -276,6 +278,7 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
       entry.hyphens = O != 0 ? h.hyphens + 1 : 0;
       entry.total = h.total + d;
       entry.ratio = r;
+      if (std::isnan(entry.total)) ordered = false;
       entries.push_back(entry);
     }
 
@@ -298,29 +301,63 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
       entries.push_back(entry);
     }
 
-    order.resize(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    stable_sort_small(order, [&](std::size_t x, std::size_t y) {
-      const auto &ex = entries[x], &ey = entries[y];
-      if (ex.line != ey.line) return ex.line < ey.line;
-      if (ex.hyphens != ey.hyphens) return ex.hyphens < ey.hyphens;
-      return ex.total < ey.total;
-    });
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const auto& entry = entries[order[k]];
-      if (k > 0) {
-        const auto& previous = entries[order[k - 1]];
-        if (previous.line == entry.line && previous.hyphens == entry.hyphens) continue;
+    // Each (line, hyphens) group adds its best entry, the first of equal ones, in the order of
+    // line and hyphens.
+    if (ordered) {
+      // The groups are few: one scan finds their best entries, then only those are sorted.
+      order.clear();
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        auto group = std::find_if(order.begin(), order.end(), [&](std::size_t k) {
+          return entries[k].line == entry.line && entries[k].hyphens == entry.hyphens;
+        });
+        if (group == order.end()) {
+          order.push_back(i);
+        } else if (entry.total < entries[*group].total) {
+          *group = i;
+        }
       }
-      arena.push_back(entry);
-      active.push_back(arena.size() - 1);
+      std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const auto &ex = entries[x], &ey = entries[y];
+        return ex.line != ey.line ? ex.line < ey.line : ex.hyphens < ey.hyphens;
+      });
+      for (std::size_t k : order) {
+        arena.push_back(entries[k]);
+        active.push_back(arena.size() - 1);
+      }
+    } else {
+      // A NaN total leaves no order to select by: the stable sort keeps the first of each group.
+      order.resize(entries.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      stable_sort_small(order, [&](std::size_t x, std::size_t y) {
+        const auto &ex = entries[x], &ey = entries[y];
+        if (ex.line != ey.line) return ex.line < ey.line;
+        if (ex.hyphens != ey.hyphens) return ex.hyphens < ey.hyphens;
+        return ex.total < ey.total;
+      });
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        const auto& entry = entries[order[k]];
+        if (k > 0) {
+          const auto& previous = entries[order[k - 1]];
+          if (previous.line == entry.line && previous.hyphens == entry.hyphens) continue;
+        }
+        arena.push_back(entry);
+        active.push_back(arena.size() - 1);
+      }
     }
     if (active.size() > params.max_active_nodes) {
       // The first nodes of a stable sort by total: ties keep their place in the list.
       ranked.clear();
       for (std::size_t k = 0; k < active.size(); ++k) ranked.emplace_back(arena[active[k]].total, k);
       auto keep = static_cast<std::ptrdiff_t>(params.max_active_nodes);
-      std::partial_sort(ranked.begin(), ranked.begin() + keep, ranked.end());
+      // (total, place) pairs are all distinct: selecting, then sorting the kept ones, orders
+      // them as a partial sort would, in less time.
+      if (ordered) {
+        std::nth_element(ranked.begin(), ranked.begin() + keep, ranked.end());
+        std::sort(ranked.begin(), ranked.begin() + keep);
+      } else {
+        std::partial_sort(ranked.begin(), ranked.begin() + keep, ranked.end());
+      }
       active_kept.clear();
       for (std::size_t k = 0; k < params.max_active_nodes; ++k)
         active_kept.push_back(active[ranked[k].second]);

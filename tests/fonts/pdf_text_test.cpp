@@ -5,7 +5,9 @@
 
 #include "pdfwriter/pdf_document.hpp"
 #include "src/fonts/pdf/actual_text.hpp"
+#include "src/fonts/pdf/emission.hpp"
 #include "src/fonts/shaping/emoji_image.hpp"
+#include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {
 namespace {
@@ -58,6 +60,55 @@ std::string png_of(const std::vector<std::uint8_t>& rgba, unsigned width) {
   png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
   out.resize(size);
   return out;
+}
+
+// A document shapes each short text once; everything that changes the shaping keeps the texts
+// apart: the face, the fallbacks, the size and the options. Each case is asked for twice, after
+// all the others, and must come back as shaping it afresh gives it.
+TEST(DocumentShaping, SharedPiecesMatchFreshShapingForEveryVariation) {
+  FacePtr serif = test::load_face(test::kDejaVuSerif);
+  FacePtr sans = test::load_face(test::kNotoSans);
+  FacePtr cjk = test::load_face("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  ASSERT_TRUE(serif && sans && cjk);
+  const std::vector<FacePtr> no_fallbacks, cjk_fallback{cjk};
+  struct Case {
+    const LoadedFace* face;
+    const std::vector<FacePtr>* fallbacks;
+    std::string text;
+    float size;
+    ShapeOptions options;
+  };
+  const std::string long_text(80, 'w');
+  const Case cases[] = {
+      {serif.get(), &no_fallbacks, "office", 11, {}},
+      {sans.get(), &no_fallbacks, "office", 11, {}},
+      {serif.get(), &no_fallbacks, "office", 14, {}},
+      {serif.get(), &no_fallbacks, "office", 11, {true, 0}},
+      {serif.get(), &no_fallbacks, "2026", 11, {false, 1}},
+      {serif.get(), &no_fallbacks, "2026", 11, {}},
+      {serif.get(), &no_fallbacks, "漢字", 11, {}},
+      {serif.get(), &cjk_fallback, "漢字", 11, {}},
+      {serif.get(), &no_fallbacks, long_text, 11, {}},
+  };
+  auto made = pw::new_pdf_document("Shaping", 400, 600, "Layer 1");
+  DocumentFonts fonts(*made.document);
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text + " at " + std::to_string(c.size) + ", round " + std::to_string(round));
+      const auto fresh = shape_pieces(*c.face, *c.fallbacks, c.text, c.size, c.options);
+      const auto& shared = fonts.shaped_pieces(*c.face, *c.fallbacks, c.text, c.size, c.options);
+      ASSERT_EQ(shared.size(), fresh.size());
+      for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(shared[i].face, fresh[i].face);
+        EXPECT_EQ(shared[i].begin, fresh[i].begin);
+        EXPECT_EQ(shared[i].end, fresh[i].end);
+        EXPECT_FLOAT_EQ(shared[i].advance_pt, fresh[i].advance_pt);
+        ASSERT_EQ(shared[i].run.glyphs.size(), fresh[i].run.glyphs.size());
+        for (std::size_t g = 0; g < fresh[i].run.glyphs.size(); ++g)
+          EXPECT_EQ(shared[i].run.glyphs[g].glyph, fresh[i].run.glyphs[g].glyph);
+      }
+    }
+  }
 }
 
 TEST(EmojiImage, MonoTurnsColoursToBt709Grey) {

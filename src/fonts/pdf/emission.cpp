@@ -34,6 +34,33 @@ pw::PdfResult<pw::PdfImage> DocumentFonts::emoji_image(std::uint16_t glyph, std:
   return made;
 }
 
+const std::vector<ShapedPiece>& DocumentFonts::shaped_pieces(const LoadedFace& face,
+                                                             std::span<const FacePtr> fallbacks,
+                                                             std::string_view text, float size_pt,
+                                                             const ShapeOptions& options) {
+  constexpr std::size_t longest_text = 64;
+  if (text.size() > longest_text) {
+    unshared_ = fonts::shape_pieces(face, fallbacks, text, size_pt, options);
+    return unshared_;
+  }
+  // The faces live as long as the document: their addresses name them.
+  std::string& key = shaped_key_;
+  key.clear();
+  auto append_raw = [&key](const auto& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  append_raw(&face);
+  for (const FacePtr& fallback : fallbacks) append_raw(fallback.get());
+  append_raw(fallbacks.size());
+  append_raw(size_pt);
+  append_raw(options.small_caps);
+  append_raw(options.figure_flags);
+  key.append(text);
+  if (auto found = shaped_.find(key); found != shaped_.end()) return found->second;
+  if (shaped_.size() >= 100'000) shaped_.clear();
+  return shaped_.emplace(key, fonts::shape_pieces(face, fallbacks, text, size_pt, options)).first->second;
+}
+
 namespace {
 
 // One glyph per character throughout, in reading order: the font's ToUnicode map alone gives
@@ -174,7 +201,7 @@ void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const Loa
   if (layer == nullptr || text.empty()) return;
   double x_pt = pw::mm_to_pt(x_mm), y_pt = pw::mm_to_pt(y_mm);
   for (const ShapedPiece& piece :
-       shape_pieces(face, fallbacks, text, size_pt, {options.small_caps, options.figure_flags})) {
+       fonts.shaped_pieces(face, fallbacks, text, size_pt, {options.small_caps, options.figure_flags})) {
     std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
     if (piece.emoji) {
       auto image = fonts.emoji_image(piece.emoji->glyph, *piece.emoji->png, options.mono_emoji);

@@ -10,11 +10,14 @@
 #include <string>
 #include <span>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "pdfwriter/pdf_document.hpp"
 #include "pdfwriter/pdf_fonts.hpp"
 #include "pdfwriter/pdf_images.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
+#include "src/fonts/shaping/measuring.hpp"
 
 namespace sorvel::fonts {
 
@@ -33,11 +36,21 @@ class DocumentFonts {
   void record_missing(std::string_view text);
   const std::set<char32_t>& missing_characters() const { return missing_; }
 
+  // The text shaped into its pieces. Short texts (words, mostly: a book sets the same ones again
+  // and again) are shaped once per document, face, fallbacks, size and options; the pieces
+  // stay valid until the next call.
+  const std::vector<ShapedPiece>& shaped_pieces(const LoadedFace& face, std::span<const FacePtr> fallbacks,
+                                                std::string_view text, float size_pt,
+                                                const ShapeOptions& options);
+
  private:
   pdfwriter::PdfDocument& document_;
   std::set<char32_t> missing_;
   std::map<const LoadedFace*, pdfwriter::PdfFontRef> fonts_;
   std::map<std::pair<std::uint16_t, bool>, pdfwriter::PdfImage> emoji_;
+  std::unordered_map<std::string, std::vector<ShapedPiece>> shaped_;
+  std::string shaped_key_;
+  std::vector<ShapedPiece> unshared_;
 };
 
 struct EmitOptions {

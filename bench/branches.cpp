@@ -122,7 +122,9 @@ void BM_BranchCompare20MB(benchmark::State& state) {
   state.counters["blocks"] = static_cast<double>(blocks);
   std::size_t changes = 0;
   for (auto _ : state) {
-    auto comparison = p::compare_branch(created->project_path, book, book / "world.json", std::nullopt);
+    // As the compare command does it: load, owners and comparison under one hold of the lock.
+    std::vector<json::Value> spent;
+    auto comparison = p::compare_branch_with_owners(created->project_path, bench_root() / ".sorvel/series.json", &spent);
     if (!comparison) {
       state.SkipWithError(comparison.error().c_str());
       break;

@@ -77,18 +77,11 @@ app::Answer branch_original(app::Call& call) {
 
 app::Answer branch_compare(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  // One hold of the storage lock, so that the branch is loaded once for finding its owners and
-  // for the comparison; the compared books are freed on a thread of their own.
-  p::StorageGuard guard = p::storage_lock();
-  p::LoadedBranch loaded;
-  auto snapshot = p::read_branch_state_for_world(project_path, nullptr, &loaded.books);
-  if (!snapshot) return std::move(snapshot).take_error();
-  auto owners = p::resolve_branch_owners_task(snapshot->base_project_path);
-  if (!owners) return std::move(owners).take_error();
-  loaded.snapshot = std::move(snapshot).value();
+  auto registry = p::series_registry_path();
+  if (!registry) return std::move(registry).take_error();
+  // The compared books are freed on a thread of their own, after the answer.
   std::vector<json::Value> spent;
-  auto comparison = p::compare_branch(project_path, owners->project_path, owners->world_file, owners->series_id,
-                                      {&loaded, &spent});
+  auto comparison = p::compare_branch_with_owners(project_path, *registry, &spent);
   release_in_background(std::move(spent));
   if (!comparison) return std::move(comparison).take_error();
   return p::write_branch_comparison(*comparison);

@@ -33,13 +33,21 @@ const model::SnapshotFile* find_entry(const Inventory& files, const FileKey& key
   return nullptr;
 }
 
+// With `known`, a file that still holds the known bytes is answered with the known document
+// (moved out of it) and `*took_known` is set.
 Result<Value> read_compared_json(const TransactionOwners& roots, const model::SnapshotFile& entry,
-                                 std::string* kept_bytes = nullptr) {
+                                 std::string* kept_bytes = nullptr, OwnerBookRead* known = nullptr,
+                                 bool* took_known = nullptr) {
   auto path = resolve_transaction_path(roots, entry.owner, entry.path);
   if (!path) return std::move(path).take_error();
   auto bytes = read_file(*path, FileKind::Book, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   if (content_hash_hex(*bytes) != entry.sha256) return make_error("A compared file changed while it was being read");
+  if (known && !known->document.is_null() && known->bytes == *bytes) {
+    if (took_known) *took_known = true;
+    if (kept_bytes) *kept_bytes = std::move(bytes).value();
+    return std::move(known->document);
+  }
   auto value = json::parse(*bytes);
   if (!value) return make_error("Cannot compare " + entry.path + ": " + value.error());
   if (kept_bytes) *kept_bytes = std::move(bytes).value();
@@ -213,7 +221,10 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   const auto* canon_book_entry = find_entry(canon_scan->files, {"book", s.book_file});
   if (!canon_book_entry) return make_error("Canon book missing");
   std::string canon_book_bytes;
-  auto canon_book = read_compared_json(canon_roots, *canon_book_entry, &canon_book_bytes);
+  // The owner check read this book as a `Book` of no branch; the id is checked below.
+  bool canon_owner_checked = false;
+  auto canon_book =
+      read_compared_json(canon_roots, *canon_book_entry, &canon_book_bytes, reuse.canon_book, &canon_owner_checked);
   if (!canon_book) return std::move(canon_book).take_error();
   const auto* canon_world_entry = find_entry(canon_scan->files, {"world", "world.json"});
   if (!canon_world_entry) return make_error("Canon World missing");
@@ -251,7 +262,7 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   if (!branch_drafts) return std::move(branch_drafts).take_error();
   auto canon_drafts = read_draft_manuscripts(
       canon_roots, canon_scan->files, s.book_file,
-      {KnownBook{std::move(canon_book_bytes), std::move(canon_book).value(), false}, true});
+      {KnownBook{std::move(canon_book_bytes), std::move(canon_book).value(), canon_owner_checked}, true});
   if (!canon_drafts) return std::move(canon_drafts).take_error();
   if (auto owned = check_base_manuscript_owners(*base_drafts, s); !owned) return std::move(owned).take_error();
   for (auto [drafts, branch_side] : {std::pair{&*branch_drafts, true}, std::pair{&*canon_drafts, false}}) {
@@ -345,6 +356,20 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   }
   out.revision = comparison_revision(s, *branch_scan, *canon_scan, expected_series);
   return out;
+}
+
+Result<BranchComparison> compare_branch_with_owners(const fs::path& working_folder, const fs::path& series_registry,
+                                                    std::vector<Value>* spent) {
+  StorageGuard guard = storage_lock();
+  LoadedBranch loaded;
+  auto snapshot = read_branch_state_for_world(working_folder, nullptr, &loaded.books);
+  if (!snapshot) return std::move(snapshot).take_error();
+  OwnerBookRead canon_book;
+  auto owners = resolve_branch_owners(snapshot->base_project_path, series_registry, OwnerCheck::Full, &canon_book);
+  if (!owners) return std::move(owners).take_error();
+  loaded.snapshot = std::move(snapshot).value();
+  return compare_branch(working_folder, owners->project_path, owners->world_file, owners->series_id,
+                        {&loaded, spent, &canon_book});
 }
 
 std::string write_branch_comparison(const BranchComparison& c) {

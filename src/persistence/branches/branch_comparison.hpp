@@ -12,6 +12,7 @@
 #include "json/value.hpp"
 #include "src/domain/branches/branch_diff.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/branch_owners.hpp"
 
 namespace sorvel::persistence {
 
@@ -56,6 +57,8 @@ struct ComparisonReuse {
   // Receives the whole-book documents the comparison is done with, for the caller to free once
   // it has answered (freeing them costs about a fifth of a comparison).
   std::vector<json::Value>* spent = nullptr;
+  // The canon book as the owner check read it: taken while the file still holds those bytes.
+  OwnerBookRead* canon_book = nullptr;
 };
 
 Result<BranchComparison> compare_branch(const std::filesystem::path& working_folder,
@@ -63,6 +66,13 @@ Result<BranchComparison> compare_branch(const std::filesystem::path& working_fol
                                         const std::filesystem::path& canon_world_file,
                                         const std::optional<std::string>& expected_series,
                                         ComparisonReuse reuse = {});
+
+// What the compare command does: under one hold of the storage lock, the branch of
+// `working_folder` is loaded once, its original book's owners are resolved and the two compared;
+// the books that were read are handed on rather than read again.
+Result<BranchComparison> compare_branch_with_owners(const std::filesystem::path& working_folder,
+                                                    const std::filesystem::path& series_registry,
+                                                    std::vector<json::Value>* spent);
 
 // Compact JSON in the record's field order.
 std::string write_branch_comparison(const BranchComparison& comparison);

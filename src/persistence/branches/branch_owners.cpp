@@ -5,6 +5,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "model/book/book.hpp"
 #include "model/series/series.hpp"
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/content_hash.hpp"
@@ -30,6 +31,17 @@ Result<bool> entry_exists(const fs::path& path) {
   auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
   return info->has_value();
+}
+
+// The book read as a record from its parsed document, which the caller keeps. A book that does not
+// read is read again from its text, so that its error names the place as it always has.
+Result<model::Book> read_owner_book(std::string_view bytes, OwnerBookRead& read) {
+  auto document = json::parse(bytes);
+  if (!document) return model::deserialize_book(bytes);
+  auto book = model::deserialize_book_value(*document);
+  if (!book) return model::deserialize_book(bytes);
+  read.document = std::move(document).value();
+  return book;
 }
 
 }  // namespace
@@ -92,7 +104,7 @@ Result<void> load_canonical_world(const fs::path& world_file) {
 }
 
 Result<model::BranchSource> resolve_branch_owners(const std::string& project_path, const fs::path& series_registry,
-                                                  OwnerCheck check) {
+                                                  OwnerCheck check, OwnerBookRead* book_read) {
   StorageGuard guard = storage_lock();
   auto project = canonical_path(project_path);
   if (!project) return std::move(project).take_error();
@@ -102,7 +114,7 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
   if (!book_path) return std::move(book_path).take_error();
   auto book_bytes = read_file(*book_path, FileKind::Book, Links::Refuse);
   if (!book_bytes) return std::move(book_bytes).take_error();
-  auto book = model::deserialize_book(*book_bytes);
+  auto book = book_read ? read_owner_book(*book_bytes, *book_read) : model::deserialize_book(*book_bytes);
   if (!book) return std::move(book).take_error();
   if (book->metadata.experimental_branch) {
     return make_error("Open the original book to create or list its branches");
@@ -158,6 +170,7 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
   source.book_sha256 = content_hash_hex(*book_bytes);
   source.world_sha256 = content_hash_hex(*world_bytes);
   source.series_id = std::move(series_id);
+  if (book_read) book_read->bytes = std::move(book_bytes).value();
   return source;
 }
 

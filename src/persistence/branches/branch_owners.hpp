@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json/result.hpp"
+#include "json/value.hpp"
 #include "model/world/history.hpp"
 
 namespace sorvel::persistence {
@@ -22,9 +23,18 @@ Result<std::filesystem::path> branch_storage_dir(const std::string& project_path
 // an interrupted acceptance passes `Recovering`: the World folder still holds its marker then,
 // which the full check of the World would refuse.
 enum class OwnerCheck { Full, Recovering };
+
+// The original book as the owner check read it: its bytes, and the document that was read as a
+// `Book` of no branch. A comparison takes it in place of reading the 20 MB book as a record again.
+struct OwnerBookRead {
+  std::string bytes;
+  json::Value document;
+};
+
 Result<model::BranchSource> resolve_branch_owners(const std::string& project_path,
                                                   const std::filesystem::path& series_registry,
-                                                  OwnerCheck check = OwnerCheck::Full);
+                                                  OwnerCheck check = OwnerCheck::Full,
+                                                  OwnerBookRead* book_read = nullptr);
 
 // The same with the per-user series registry.
 Result<model::BranchSource> resolve_branch_owners_task(const std::string& project_path);

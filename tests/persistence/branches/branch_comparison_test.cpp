@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "json/text.hpp"
 #include "src/persistence/branches/branch_comparison.hpp"
@@ -133,6 +134,57 @@ TEST_F(BranchComparisonTest, DraftManuscriptsMustBeTheirVersionsBook) {
     ASSERT_TRUE(comparison.ok()) << comparison.error();
     EXPECT_EQ(summary(*comparison), (std::vector<std::string>{"drafts drafts · drafts › Spare = ready",
                                                                "drafts drafts · drafts › order = ready"}));
+  }
+}
+
+// The compare command resolves the owners and compares under one hold of the lock, reading the
+// canon book once: its owner checks answer as the owner check and the comparison alone do.
+TEST_F(BranchComparisonTest, ComparingWithOwnersKeepsEveryOwnerCheck) {
+  struct Case {
+    const char* name;
+    std::function<void(json::Value&)> edit;  // of the canon book
+    bool owner_error;                        // refused as resolving the owners alone refuses it
+    const char* error;                       // else: empty when the comparison succeeds
+  };
+  for (const Case& c : {Case{"unchanged", [](json::Value&) {}, false, ""},
+                        Case{"another book", [](json::Value& b) { b.as_object().insert_or_assign("id", json::Value("other")); },
+                             false, "Current canon does not match the branch's original book and World owners"},
+                        Case{"broken book", [](json::Value& b) { b.as_object().insert_or_assign("sections", json::Value(5)); },
+                             true, ""}}) {
+    SCOPED_TRACE(c.name);
+    auto book = make_book(std::string("Winter ") + c.name);
+    auto created = branch_ok(book);
+    edit_json(book / "book.json", c.edit);
+    std::vector<json::Value> spent;
+    auto comparison = compare_branch_with_owners(created.project_path, registry(), &spent);
+    if (c.owner_error) {
+      auto owners = resolve_branch_owners(book.string(), registry());
+      ASSERT_FALSE(owners.ok());
+      EXPECT_EQ(comparison.error(), owners.error());
+    } else if (*c.error) {
+      EXPECT_EQ(comparison.error(), c.error);
+    } else {
+      ASSERT_TRUE(comparison.ok()) << comparison.error();
+      EXPECT_EQ(write_branch_comparison(*comparison), write_branch_comparison(*compare(created, book)));
+    }
+  }
+}
+
+// The owner check's reading of the canon book is taken only while the file holds its bytes.
+TEST_F(BranchComparisonTest, OwnerReadOfTheCanonIsTakenOnlyForTheSameBytes) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const std::string bytes = read_text(book / "book.json");
+  auto doctored = json::parse(bytes).value();
+  const std::string title = doctored["metadata"]["title"].as_string();
+  doctored.as_object()["metadata"].as_object().insert_or_assign("title", json::Value("Doctored"));
+  for (bool same : {true, false}) {
+    SCOPED_TRACE(same ? "same bytes" : "stale read");
+    OwnerBookRead read{same ? bytes : bytes + " ", doctored};
+    auto comparison = compare_branch(created.project_path, book, book / "world.json", std::nullopt,
+                                     {nullptr, nullptr, &read});
+    ASSERT_TRUE(comparison.ok()) << comparison.error();
+    EXPECT_EQ(comparison->book_title, same ? "Doctored" : title);
   }
 }
 

@@ -10,26 +10,33 @@ namespace {
 
 using namespace sorvel::domain;
 
-// Proportional widths of a book face at 1 pt, in em, by ASCII letter class.
+// Proportional widths of a book face at 1 pt, in em, by ASCII letter class: a table by byte,
+// as a font's advance table is, so the measurer costs what a cached one would.
 class ProportionalMeasurer : public TextMeasurer {
  public:
+  ProportionalMeasurer() {
+    for (int c = 0; c < 256; ++c) {
+      if (c == ' ')
+        em_[c] = 0.25f;
+      else if (c == 'm' || c == 'w' || c == 'M' || c == 'W')
+        em_[c] = 0.78f;
+      else if (c == 'i' || c == 'l' || c == 'j' || c == 't' || c == 'f' || c == '.' || c == ',')
+        em_[c] = 0.28f;
+      else if (c >= 'A' && c <= 'Z')
+        em_[c] = 0.68f;
+      else
+        em_[c] = 0.5f;
+    }
+  }
   float text_width(const TextSlot&, std::string_view text, std::uint8_t, float size_pt) const override {
     float em = 0;
-    for (char c : text) {
-      if (c == ' ')
-        em += 0.25f;
-      else if (c == 'm' || c == 'w' || c == 'M' || c == 'W')
-        em += 0.78f;
-      else if (c == 'i' || c == 'l' || c == 'j' || c == 't' || c == 'f' || c == '.' || c == ',')
-        em += 0.28f;
-      else if (c >= 'A' && c <= 'Z')
-        em += 0.68f;
-      else
-        em += 0.5f;
-    }
+    for (char c : text) em += em_[static_cast<unsigned char>(c)];
     return em * size_pt * mm_per_point;
   }
   bool has_loaded_font(const TextSlot&) const override { return true; }
+
+ private:
+  float em_[256];
 };
 
 std::vector<std::vector<sorvel::model::TextRun>> novel(std::size_t words, std::size_t per_paragraph) {

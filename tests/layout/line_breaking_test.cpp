@@ -274,6 +274,58 @@ TEST(TotalFit, NeverWorseThanGreedyOnALongText) {
   }
 }
 
+// Proportional widths, as a book face gives them: ties in demerits are rarer than with one
+// width per character, so a change in the search's order or pruning shows in the breaks.
+class ProportionalMeasurer : public TextMeasurer {
+ public:
+  float text_width(const TextSlot&, std::string_view text, std::uint8_t, float size_pt) const override {
+    float em = 0;
+    for (char c : text) {
+      if (c == ' ')
+        em += 0.25f;
+      else if (c == 'm' || c == 'w')
+        em += 0.78f;
+      else if (c == 'i' || c == 'l' || c == 't' || c == 'f')
+        em += 0.28f;
+      else
+        em += 0.5f;
+    }
+    return em * size_pt * mm_per_point;
+  }
+  bool has_loaded_font(const TextSlot&) const override { return true; }
+};
+
+// The breaks of a long hyphenated text, pinned by a digest of every line: the search may be made
+// faster, never different. Wide measures keep more than the pruning limit of nodes alive; a low
+// limit makes the pruning's choice and order decide the breaks.
+TEST(TotalFit, BreaksOfALongTextStayTheSame) {
+  ProportionalMeasurer measurer;
+  auto english = hyphenator_for_language("en-us");
+  using Digest = std::pair<std::size_t, std::uint64_t>;  // lines, FNV-1a of their text
+  auto digest_of = [&](unsigned max_active_nodes) {
+    std::uint64_t digest = 1469598103934665603ull;
+    std::size_t count = 0;
+    for (float inches : {2.5f, 4.25f, 8.0f}) {
+      for (std::size_t paragraph = 0; paragraph < 12; ++paragraph) {
+        model::TextRun run;
+        run.text = long_text(40 + paragraph * 37);
+        ParagraphBreakRequest request;
+        request.measure = inches * 25.4f;
+        request.first_line_indent = 5;
+        request.justify = true;
+        request.breaking.max_active_nodes = max_active_nodes;
+        for (const auto& line : texts(break_paragraph_lines({measurer, english}, {run}, request))) {
+          for (char c : line + "\n") digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+          ++count;
+        }
+      }
+    }
+    return Digest{count, digest};
+  };
+  EXPECT_EQ(digest_of(LineBreakParams{}.max_active_nodes), (Digest{1376, 12325024426922464087ull}));
+  EXPECT_EQ(digest_of(5), (Digest{1375, 883328465999477657ull}));
+}
+
 TEST(BreakParagraphLines, ChoosesTheStrategy) {
   FixedMeasurer loaded;
   FixedMeasurer unloaded(1, false);

@@ -7,7 +7,7 @@
 #include "src/app/arguments.hpp"
 #include "src/commands/print_commands.hpp"
 #include "src/commands/project_support.hpp"
-#include "src/domain/print_checks/inspection/pdf_reader.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/projects/preview_record.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
-#include "src/domain/print_checks/inspection/pdf_reader.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/domain/print_checks/proof/story_block_proof.hpp"
 
 namespace sorvel::domain {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "src/domain/print_checks/inspection/pdf_reader.hpp"
-#include "src/domain/print_checks/inspection/pdf_title_fixup.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::domain {

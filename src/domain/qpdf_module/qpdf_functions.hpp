@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "json/result.hpp"
-#include "src/domain/print_checks/inspection/pdf_reader.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 
 namespace sorvel::domain {
 

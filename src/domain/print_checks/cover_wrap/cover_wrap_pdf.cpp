@@ -8,7 +8,7 @@
 
 #include "pdfwriter/pdfwriter.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
-#include "src/domain/print_checks/inspection/pdf_title_fixup.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"

@@ -1,4 +1,4 @@
-#include "src/domain/print_checks/inspection/pdf_reader.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
 

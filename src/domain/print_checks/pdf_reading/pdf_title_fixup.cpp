@@ -1,4 +1,4 @@
-#include "src/domain/print_checks/inspection/pdf_title_fixup.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -90,6 +90,7 @@ app::Answer open_project(app::Call& call) {
   auto path = path_arg(call, "path");
   // The room's later requests for the sections an outline left out.
   if (auto held = call.optional_arg<std::string>("held")) {
+    if (call.optional_arg<bool>("rest").value_or(false)) return held_rest_json(path, *held);
     return held_sections_json(path, *held, call.arg<std::vector<std::uint64_t>>("sections"));
   }
   const bool outline = call.optional_arg<bool>("outline").value_or(false);

@@ -136,6 +136,33 @@ test("sections left out of an outline arrive from the held book, or from the fil
   assert.equal(pending.size, unloaded.length);
 });
 
+test("a long outline's later sections follow the first ones, then their blocks come to them", async () => {
+  const withText = flatten(fixture.sections).map((e, i) => [e, i]).filter(([e]) => Array.isArray(e.section.nodes));
+  const unloaded = withText.slice(1).map(([, i]) => i);
+  const restFrom = 5;  // the first chapter's volume and what comes before it
+  for (const holds of [true, false]) {
+    const book = structuredClone(fixture);
+    for (const i of unloaded) flatten(book.sections)[i].section.nodes = [];
+    const rest = book.sections.splice(restFrom);
+    const invoke = async (name, args) => {
+      if (!args.held) return { book: structuredClone(fixture) };  // the file read whole
+      if (!holds) throw "The book's other chapters are no longer held; the book is read again.";
+      if (args.rest) return structuredClone(rest);
+      return args.sections.map((i) => structuredClone(flatten(fixture.sections)[i].section.nodes));
+    };
+    const pending = new PendingSections(invoke, "/b", book, { unloaded, held: "k", restFrom });
+    assert.equal(pending.size, unloaded.filter((i) => i < 8).length + 1, "the rest counts as one");
+    // A section added before the rest comes: the rest's blocks still go to their own sections.
+    const added = { kind: "chapter", id: "new", title: "New chapter", nodes: [] };
+    book.sections.unshift(added);
+    let arrived = null;
+    assert.equal(await pending.loadAll((fn) => setTimeout(fn, 0), (sections) => { arrived = sections; }), true);
+    assert.equal(arrived.length, fixture.sections.length - restFrom);
+    assert.equal(pending.size, 0);
+    assert.deepEqual(book, { ...fixture, sections: [added, ...fixture.sections] });
+  }
+});
+
 // A long chapter of the fixture's prose and cards, each block with an identifier of its own.
 function longChapter(n) {
   const kinds = allBlocks.filter((b) => b.kind === "paragraph" || b.kind === "Letter");

@@ -57,6 +57,7 @@ TEST(HeldBooks, TheOutlineAndTheFetchedSectionsMakeTheBookAsRead) {
   std::vector<std::uint64_t> unloaded;
   for (const auto& place : outline.answer["unloaded"].as_array()) unloaded.push_back(place.as_uint());
   EXPECT_EQ(unloaded, (std::vector<std::uint64_t>{0, 1, 6, 8, 9, 10, 11}));
+  EXPECT_FALSE(outline.answer.as_object().contains("restFrom"));  // a short outline comes whole
   EXPECT_EQ((*outline.order[3])["id"].as_string(), "ch1");
   EXPECT_EQ((*outline.order[3])["nodes"].size(), 19u);
   for (auto place : unloaded) EXPECT_EQ((*outline.order[place])["nodes"].size(), 0u) << place;
@@ -79,6 +80,61 @@ TEST(HeldBooks, TheOutlineAndTheFetchedSectionsMakeTheBookAsRead) {
   auto whole = model::deserialize_book_value(outline.answer["book"]);
   ASSERT_TRUE(whole.ok()) << whole.error();
   EXPECT_EQ(json::write_pretty(*whole), json::write_pretty(*book));
+}
+
+// A long outline: the first answer holds the top-level sections up to the binder's first entries
+// and the first chapter; the rest, then every section's blocks, make the book as read.
+TEST(HeldBooks, ALongOutlineComesInTwoAndMakesTheBookAsRead) {
+  const json::Value fixture = json::parse(fixture_book_text()).value();
+  const json::Array& sections = fixture["sections"].as_array();  // 10 top-level, 15 entries
+  json::Value front_matter;
+  for (const auto& s : sections) if (s["kind"].as_string() == "front_matter") front_matter = s;
+  struct Case {
+    const char* what;
+    json::Array outline;
+    std::uint64_t rest_from;
+  };
+  std::vector<Case> cases(2);
+  cases[0].what = "the fixture's outline 40 times: 20 times make the first 300 entries";
+  for (int i = 0; i < 40; ++i) cases[0].outline.insert(cases[0].outline.end(), sections.begin(), sections.end());
+  cases[0].rest_from = 200;
+  cases[1].what = "400 front matter sections before the first chapter: the first answer reaches it";
+  cases[1].outline.assign(400, front_matter);
+  cases[1].outline.insert(cases[1].outline.end(), sections.begin(), sections.end());
+  cases[1].rest_from = 404;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json::Value stored = fixture;
+    stored.as_object().insert_or_assign("sections", json::Value(c.outline));
+    const std::string text = json::write_pretty(stored);
+    auto book = model::deserialize_book(text);
+    ASSERT_TRUE(book.ok()) << book.error();
+    Outline outline = open_outline("/books/long", text);
+    ASSERT_EQ(outline.answer["restFrom"].as_uint(), c.rest_from);
+    auto& shown = outline.answer.as_object()["book"].as_object()["sections"].as_array();
+    ASSERT_EQ(shown.size(), c.rest_from);
+
+    const std::string held = outline.answer["held"].as_string();
+    auto rest = held_rest_json("/books/long", held);
+    ASSERT_TRUE(rest.ok()) << rest.error();
+    json::Value later = json::parse(rest.value()).value();
+    for (auto& section : later.as_array()) shown.push_back(std::move(section));
+    outline.order.clear();
+    in_reading_order(shown, outline.order);
+    std::vector<std::uint64_t> places;
+    for (const auto& place : outline.answer["unloaded"].as_array()) {
+      places.push_back(place.as_uint());
+      EXPECT_EQ((*outline.order[places.back()])["nodes"].size(), 0u) << places.back();
+    }
+    auto blocks = held_sections_json("/books/long", held, places);
+    ASSERT_TRUE(blocks.ok()) << blocks.error();
+    json::Value lists = json::parse(blocks.value()).value();
+    for (std::size_t i = 0; i < places.size(); ++i) outline.order[places[i]]->as_object().insert_or_assign("nodes", lists[i]);
+    auto whole = model::deserialize_book_value(outline.answer["book"]);
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(json::write_pretty(*whole), json::write_pretty(*book));
+  }
+  EXPECT_FALSE(held_rest_json("/books/other", "no such key").ok());
 }
 
 TEST(HeldBooks, RefusesWhatItDoesNotHold) {

@@ -389,6 +389,18 @@ TEST_F(WritingRoom, ALongChapterTypedIntoAtBothEndsKeepsEveryBlock) {
     long_chapter.nodes.emplace_back(std::move(paragraph));
   }
   before->sections.emplace_back(long_chapter);
+  // Behind it, a long outline, which the room is sent in two: every chapter is saved as it was.
+  for (int i = 0; i < 400; ++i) {
+    model::Chapter chapter;
+    chapter.id = "c-" + std::to_string(i);
+    chapter.title = "Chapter " + std::to_string(i);
+    model::Paragraph paragraph;
+    paragraph.id = "c-" + std::to_string(i) + "-p";
+    paragraph.runs.push_back(model::TextRun{});
+    paragraph.runs.back().text = "A short chapter.";
+    chapter.nodes.emplace_back(std::move(paragraph));
+    before->sections.emplace_back(std::move(chapter));
+  }
   std::ofstream(book_json, std::ios::binary | std::ios::trunc) << model::write_book(*before);
 
   open(book, "Long Book");

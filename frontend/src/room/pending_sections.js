@@ -2,7 +2,9 @@
 // the others' out (`unloaded`: their places in reading order; `held`: the key of the book it
 // keeps as read). A section's blocks are fetched when the author goes to it, and all of them a
 // batch after each painted frame, so that saving, the panels and the library index soon have
-// the whole book. When the back end no longer holds the book, the book file is read again.
+// the whole book. A long outline comes in two: the first answer holds the top-level sections the
+// binder shows first (`restFrom`: how many), and the rest follow after the first painted frame.
+// When the back end no longer holds the book, the book file is read again.
 import { flatten } from "./outline.js";
 
 // Sections fetched in one request: most are a few kilobytes; the page parses a batch between
@@ -17,14 +19,40 @@ export class PendingSections {
     this.places = new Map();   // section -> its place in reading order when the book was read
     this.loading = new Map();  // section -> the request bringing its blocks
     this.error = "";
-    if (Array.isArray(opened.unloaded)) {
-      const entries = flatten(book.sections);
-      for (const place of opened.unloaded) if (entries[place]) this.places.set(entries[place].section, place);
-    }
+    this.book = book;
+    // The outline's later top-level sections, still to come: their entries' places follow the first ones'.
+    this.restFrom = Number.isInteger(opened.restFrom) ? opened.restFrom : null;
+    const entries = flatten(book.sections);
+    this.firstEntries = entries.length;
+    this.unloaded = new Set(Array.isArray(opened.unloaded) ? opened.unloaded : []);
+    for (const place of this.unloaded) if (entries[place]) this.places.set(entries[place].section, place);
   }
 
   has(section) { return this.places.has(section); }
-  get size() { return this.places.size; }
+  // What is still to come: sections without their blocks, and the outline's rest as one.
+  get size() { return this.places.size + (this.restFrom === null ? 0 : 1); }
+
+  // The outline's later sections, appended to the book's; answers them (none when they came).
+  async loadRest() {
+    if (this.restFrom === null) return [];
+    let rest, fromFile = false;
+    try {
+      rest = await this.invoke("open_project", { path: this.path, held: this.held, rest: true });
+    } catch {
+      rest = (await this.readWhole()).book.sections.slice(this.restFrom);
+      fromFile = true;  // with their blocks
+    }
+    if (this.restFrom === null) return [];
+    this.restFrom = null;
+    for (const section of rest) this.book.sections.push(section);
+    if (!fromFile) {
+      flatten(rest).forEach((entry, i) => {
+        const place = this.firstEntries + i;
+        if (this.unloaded.has(place)) this.places.set(entry.section, place);
+      });
+    }
+    return rest;
+  }
 
   // Resolves once these sections hold their blocks; rejects with the reason they could not be read.
   load(sections) {
@@ -53,8 +81,7 @@ export class PendingSections {
 
   // The book file read whole once more; its sections answer by their places.
   async readAgain(places) {
-    this.again ??= this.invoke("open_project", { path: this.path }).then((opened) => flatten(opened.book.sections));
-    const entries = await this.again;
+    const entries = flatten((await this.readWhole()).book.sections);
     return places.map((place) => {
       const nodes = entries[place]?.section.nodes;
       if (!Array.isArray(nodes)) throw new Error("The book file changed since it was opened; open the book again.");
@@ -62,9 +89,20 @@ export class PendingSections {
     });
   }
 
-  // Every section, a batch after each painted frame. Resolves true once the book is whole.
-  async loadAll(afterPaint) {
+  readWhole() {
+    this.again ??= this.invoke("open_project", { path: this.path });
+    return this.again;
+  }
+
+  // Every section, a batch after each painted frame; `onRest` is given the outline's later
+  // sections when they are appended. Resolves true once the book is whole.
+  async loadAll(afterPaint, onRest = () => {}) {
     try {
+      if (this.restFrom !== null) {
+        await new Promise((resolve) => afterPaint(resolve));
+        const rest = await this.loadRest();
+        if (rest.length) onRest(rest);
+      }
       while (this.places.size) {
         await new Promise((resolve) => afterPaint(resolve));
         await this.load([...this.places.keys()].slice(0, kBatch));

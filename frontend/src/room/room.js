@@ -73,7 +73,7 @@ export class Room {
     document.body.dataset.roomShown = String(Number(document.body.dataset.roomShown || 0) + 1);
     sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
     const pending = this.pending;
-    this.whole = pending.loadAll(afterPaint).then((whole) => {
+    this.whole = pending.loadAll(afterPaint, (rest) => pending === this.pending && this.outlineArrived(rest)).then((whole) => {
       if (!whole && pending === this.pending) {
         this.lastError = pending.error;
         this.showSaved();
@@ -246,22 +246,33 @@ export class Room {
 
   // The outline is drawn again only when it changes; choosing a section moves the mark.
   drawBinder() {
-    const entries = flatten(this.book.sections);
+    this.binderEntries = flatten(this.book.sections);
     this.binderItems = new Map();  // section -> its item
     this.binderList.replaceChildren();
-    if (!entries.length) return this.binderList.append(el("li", { class: "empty" }, "No sections yet: add a chapter below."));
-    const drawing = (this.binderDrawing = {});
+    this.binderDrawn = 0;
+    if (!this.binderEntries.length) return this.binderList.append(el("li", { class: "empty" }, "No sections yet: add a chapter below."));
     // The first slice reaches the selected section, which may be focused at once.
-    const first = Math.max(kBinderFirstSlice, entries.findIndex((e) => e.section === this.current) + 50);
-    const drawFrom = (start) => {
-      if (drawing !== this.binderDrawing) return;  // drawn again meanwhile
-      const end = Math.min(entries.length, start + (start ? kBinderSlice : first));
-      const items = document.createDocumentFragment();
-      for (let i = start; i < end; i++) items.append(this.binderItem(entries[i]));
-      this.binderList.append(items);
-      if (end < entries.length) afterPaint(() => drawFrom(end));
-    };
-    drawFrom(0);
+    const first = Math.max(kBinderFirstSlice, this.binderEntries.findIndex((e) => e.section === this.current) + 50);
+    this.drawBinderSlice((this.binderDrawing = {}), first);
+  }
+
+  // Draws the next entries of the outline, and the rest a slice after each painted frame.
+  drawBinderSlice(drawing, count = kBinderSlice) {
+    if (drawing !== this.binderDrawing) return;  // drawn again meanwhile
+    const entries = this.binderEntries, start = this.binderDrawn;
+    const end = Math.min(entries.length, start + count);
+    const items = document.createDocumentFragment();
+    for (let i = start; i < end; i++) items.append(this.binderItem(entries[i]));
+    this.binderList.append(items);
+    this.binderDrawn = end;
+    this.binderQueued = end < entries.length;
+    if (this.binderQueued) afterPaint(() => this.drawBinderSlice(drawing));
+  }
+
+  // The outline's later sections have come: their entries follow the ones drawn.
+  outlineArrived(rest) {
+    for (const entry of flatten(rest)) this.binderEntries.push(entry);
+    if (!this.binderQueued) this.drawBinderSlice(this.binderDrawing);
   }
 
   binderItem({ section, depth }) {

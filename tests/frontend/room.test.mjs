@@ -11,6 +11,7 @@ import { EditorState, TextSelection } from "prosemirror-state";
 import { blocksText, flatten, moveSection } from "../../frontend/src/room/outline.js";
 import { PendingSections } from "../../frontend/src/room/pending_sections.js";
 import { moveWindow } from "../../frontend/src/room/chapter_window.js";
+import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/chapter_history.js";
 import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find.js";
 import { history, undo } from "prosemirror-history";
 
@@ -221,6 +222,58 @@ test("a block split at the window's edge keeps one identifier per block when a h
   assert.equal(blocksFromDoc(state.doc)[0].runs[0].text, "xt of b4");
   // The half that stayed holds its new identifier from now on.
   assert.equal(blocksFromDoc(state.doc)[0].id, ids[5]);
+});
+
+test("undo in a long chapter reaches edits whose blocks left the window and a replace-all outside it", () => {
+  const chapter = longChapter(50).map((b) => ({ kind: "paragraph", id: b.id, runs: [{ text: `text of ${b.id}` }] }));
+  let state = EditorState.create({ doc: docFromBlocks(chapter.slice(0, 10)) });
+  let before = [], after = chapter.slice(10);
+  const history = new ChapterHistory();
+  const now = () => ({ before, doc: state.doc, selection: state.selection, after });
+  const whole = () => [...before, ...blocksFromDoc(state.doc), ...after];
+  const texts = () => whole().map((b) => b.runs[0].text);
+  const type = (text, index, time) => {
+    let pos = 0;
+    for (let i = 0; i <= index - before.length; i++) pos += state.doc.child(i).nodeSize;
+    history.record(now(), time);
+    state = state.apply(state.tr.insertText(text, pos - 1));
+  };
+  const back = (chapterState) => {
+    assert.ok(chapterState);
+    ({ before, after } = chapterState);
+    state = state.apply(restoreTransaction(state, chapterState));
+  };
+  type(" one", 1, 0);
+  type(" more", 1, 100);  // the same group
+  type(" eight", 8, 1000);
+  const moved = moveWindow(state, before, after, 20, 30);  // blocks 1 and 8 leave the window
+  state = state.apply(moved.tr);
+  ({ before, after } = moved);
+  history.record(now(), 1100, true);  // a replace-all in the records, soon after: a group of its own
+  before = replaceInBlocks(before, "text", "words").blocks;
+  after = replaceInBlocks(after, "text", "words").blocks;
+  const replaced = texts();
+  assert.equal(replaced[1], "words of b1 one more");
+  assert.equal(replaced[25], "text of b25");
+
+  back(history.undo(now()));
+  assert.deepEqual(texts().filter((t) => t.startsWith("words")), []);
+  assert.equal(texts()[8], "text of b8 eight");
+  back(history.undo(now()));
+  assert.equal(texts()[8], "text of b8");
+  assert.equal(texts()[1], "text of b1 one more");
+  back(history.undo(now()));
+  // The chapter as it was read: every block the very record it was.
+  whole().forEach((b, i) => assert.equal(b, chapter[i], `block ${i}`));
+  assert.equal(history.undo(now()), null);
+
+  for (let i = 0; i < 3; i++) back(history.redo(now()));
+  assert.deepEqual(texts(), replaced);
+  assert.equal(history.redo(now()), null);
+  // A change after an undo: nothing left to redo.
+  back(history.undo(now()));
+  type(" new", 25, 5000);
+  assert.equal(history.redo(now()), null);
 });
 
 test("find and replace reach the blocks outside the editor's window", () => {

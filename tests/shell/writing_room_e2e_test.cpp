@@ -408,19 +408,29 @@ TEST_F(WritingRoom, ALongChapterTypedIntoAtBothEndsKeepsEveryBlock) {
   // The editor holds a window of the chapter: Ctrl+End reaches the chapter's own end, and what is
   // typed there joins its last paragraph.
   keys("ctrl+End");
+  std::this_thread::sleep_for(700ms);  // typed apart: undone apart
   type(" Ended.");
   save_and_wait(book_json);
-  stop();
-  const std::string after_text = slurp(book_json);
-  auto after = model::deserialize_book(after_text);
-  ASSERT_TRUE(after);
   model::Book expected = *before;
   auto& nodes = std::get<model::Chapter>(expected.sections[0]).nodes;
   auto& first = std::get<model::Paragraph>(nodes.front());
   first.runs[0].text = "Begun. " + first.runs[0].text;
+  const std::string last_text = std::get<model::Paragraph>(nodes.back()).runs[0].text;
   std::get<model::Paragraph>(nodes.back()).runs[0].text += " Ended.";
-  expected.updated_at = after->updated_at;
-  EXPECT_EQ(model::write_book(expected), after_text);
+  auto expect_saved = [&] {
+    const std::string after_text = slurp(book_json);
+    auto after = model::deserialize_book(after_text);
+    ASSERT_TRUE(after);
+    expected.updated_at = after->updated_at;
+    EXPECT_EQ(model::write_book(expected), after_text);
+  };
+  expect_saved();
+  // Back at the start, the end's paragraph has left the editor's window; undo still reaches it.
+  keys("ctrl+Home ctrl+z");
+  save_and_wait(book_json);
+  stop();
+  std::get<model::Paragraph>(nodes.back()).runs[0].text = last_text;
+  expect_saved();
 }
 
 // A chapter dragged with the pointer in the binder (press, move, release, as a hand would) onto

@@ -2,7 +2,7 @@
 // chapter, the mark and block shortcuts, cards for story blocks and find and replace.
 import { EditorState } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
-import { history, redo, undo } from "prosemirror-history";
+import { history as editorHistory, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
 import { schema } from "./schema.js";
@@ -15,16 +15,19 @@ export const markKeys = {
   superscript: "Mod-.", subscript: "Mod-,", code: "Mod-e",
 };
 
-export function chapterState(doc) {
+// `history`: undo and redo commands of the room's own, which then replace the editor's history
+// (a long chapter's, which reach past the editor's window).
+export function chapterState(doc, history = null) {
   const keys = {
-    "Mod-z": undo, "Mod-y": redo, "Mod-Shift-z": redo,
+    "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
     "Mod-Alt-0": setBlockType(schema.nodes.paragraph),
     "Mod-Alt-2": setBlockType(schema.nodes.heading, { level: 2 }),
     "Mod-Alt-3": setBlockType(schema.nodes.heading, { level: 3 }),
     "Mod-Alt-q": setBlockType(schema.nodes.block_quote),
   };
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
-  return EditorState.create({ doc, plugins: [history(), keymap(keys), keymap(baseKeymap), findPlugin()] });
+  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin()];
+  return EditorState.create({ doc, plugins: history ? plugins : [editorHistory(), ...plugins] });
 }
 
 export function chapterView(place, state, { onChange, context, dir }) {

@@ -6,8 +6,9 @@ import { toggleMark } from "prosemirror-commands";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./blocks.js";
 import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
+import { ChapterHistory, historyMeta, restoreTransaction } from "./chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor.js";
-import { findNext, matchingBlock, replaceAll, replaceInBlocks, replaceOne, setQuery } from "./find.js";
+import { findNext, matches, matchingBlock, replaceAll, replaceInBlocks, replaceOne, setQuery } from "./find.js";
 import { PendingSections } from "./pending_sections.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
@@ -189,11 +190,15 @@ export class Room {
   }
 
   // Replaces every match in the chapter; those outside the editor's window are replaced in their
-  // records (which undo does not reach). Answers how many.
+  // records. One undo takes back all of them. Answers how many.
   replaceAllInChapter(query, replacement) {
     if (!this.view) return 0;
-    let n = replaceAll(this.view, query, replacement);
     const kept = this.scroller && this.states.get(this.current);
+    const found = (blocks) => matchingBlock(blocks, query) >= 0;
+    if (kept?.history && (matches(this.view.state.doc, query).length || found(kept.before) || found(kept.after))) {
+      kept.history.record(this.chapterNow(kept), Date.now(), true);
+    }
+    let n = replaceAll(this.view, query, replacement);
     if (!kept) return n;
     let outside = 0;
     for (const side of ["before", "after"]) {
@@ -451,13 +456,20 @@ export class Room {
         // A long chapter: the editor holds a window of its blocks, the others wait as records.
         const blocks = section.nodes;
         const doc = docFromBlocks(blocks.slice(0, kWindowBlocks));
-        kept = { state: chapterState(doc), flushed: doc, hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks) };
+        // Its undo reaches every block, in the window or not.
+        const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
+        const commands = history && { undo: () => this.undoInChapter(-1), redo: () => this.undoInChapter(1) };
+        kept = { state: chapterState(doc, commands), flushed: doc, hadBlocks: blocks.length > 0, before: [],
+          after: blocks.slice(kWindowBlocks), history };
         this.states.set(section, kept);
       }
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir,
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId) },
         onChange: (state, tr) => {
+          if (kept.history && tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(historyMeta)) {
+            kept.history.record(this.chapterNow(kept, kept.state), Date.now());
+          }
           kept.state = state;
           if (tr.docChanged && !tr.getMeta(windowMeta)) this.changed();
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
@@ -481,6 +493,26 @@ export class Room {
   drawHead() {
     const s = this.current;
     this.titleBox.replaceChildren(s ? el("h2", { id: "chapter-title" }, `${sectionLabel(s)}: ${sectionTitle(s)}`) : "");
+  }
+
+  // A long chapter as it is: the records around the editor's window, and the editor's state.
+  chapterNow(kept, state = kept.state) {
+    return { before: kept.before, doc: state.doc, selection: state.selection, after: kept.after };
+  }
+
+  // Undo (-1) and redo (1) in a long chapter: the chapter goes back whole to a kept state, with
+  // the window where it was then.
+  undoInChapter(step) {
+    const kept = this.current && this.states.get(this.current);
+    if (!this.view || !kept?.history) return false;
+    const now = this.chapterNow(kept);
+    const chapter = step < 0 ? kept.history.undo(now) : kept.history.redo(now);
+    if (!chapter) return false;
+    kept.before = chapter.before;
+    kept.after = chapter.after;
+    this.scroller?.sizeSpacers();
+    this.view.dispatch(restoreTransaction(this.view.state, chapter).setMeta(historyMeta, true));
+    return true;
   }
 
   // Writes the open chapter's document into the book when it changed since the last time (with

@@ -25,6 +25,7 @@
 #include "src/commands/templates.hpp"
 #include "src/commands/world_models.hpp"
 #include "src/commands/world_reference.hpp"
+#include "src/commands/writing_pages.hpp"
 
 namespace sorvel::commands {
 
@@ -58,6 +59,7 @@ void register_all_commands(app::AppContext& app) {
   register_export_pdf_commands(app);
   register_print_cover_wrap_commands(app);
   register_print_report_commands(app);
+  register_writing_page_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

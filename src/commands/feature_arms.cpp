@@ -2,7 +2,7 @@
 // arguments and applies the limits the arm itself owns, so the argument contract holds
 // now; then it answers as the desktop does while that feature has nothing running:
 //   - spelling: not available in this build;
-//   - cancel_writing_page, ambient_source_release: null (no such request or source exists);
+//   - ambient_source_release: null (no such source exists);
 //   - the speech-job commands: no job exists, so the id is never the current one;
 //   - the World Markdown commands: the live-session guard, then not available.
 // The feature that lands re-registers its commands in its own module.
@@ -47,11 +47,6 @@ app::Answer set_spelling_dictionary(app::Call& call) {
   (void)call.optional_arg<std::string>("language");
   (void)call.arg<std::vector<std::string>>("words");
   return not_built(call);
-}
-
-app::Answer cancel_writing_page(app::Call& call) {
-  (void)call.arg<std::string>("requestId");
-  return app::null_answer();
 }
 
 app::Answer ambient_source_release(app::Call& call) {
@@ -101,7 +96,6 @@ void register_feature_arms(app::AppContext& app) {
   app::register_command(app, "check_live_spelling", check_live_spelling);
   app::register_command(app, "spelling_suggestions", spelling_suggestions);
   app::register_command(app, "set_spelling_dictionary", set_spelling_dictionary);
-  app::register_command(app, "cancel_writing_page", cancel_writing_page);
   app::register_command(app, "ambient_source_release", ambient_source_release);
   app::register_command(app, "world_speech_job_cancel", world_speech_job_cancel);
   app::register_command(app, "world_speech_job_state", world_speech_job_state);

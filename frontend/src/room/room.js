@@ -55,6 +55,8 @@ export class Room {
     this.changes = 0;         // edits since the last successful save
     this.saving = null;
     this.current = null;
+    this.dock = null;  // the room is drawn anew: a docked panel opens again by its key
+    delete document.body.dataset.dock;
     this.lastError = "";
     this.ready = false;  // the window's title names the book once its text can be typed into
     const began = performance.now();
@@ -104,7 +106,8 @@ export class Room {
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
     this.panelBar = el("div", { class: "panel-bar" });
     this.panels.forEach((panel, i) => {
-      this.panelBar.append(el("button", { type: "button", title: `${panel.title} (Ctrl+Alt+${i + 1})`,
+      const key = panel.key ? panel.key.replace(/^Key/, "") : i + 1;
+      this.panelBar.append(el("button", { type: "button", title: `${panel.title} (Ctrl+Alt+${key})`,
         onclick: () => this.showPanel(panel) }, panel.title));
     });
     this.host.replaceChildren(el("div", { class: "room", dir: this.dir },
@@ -235,15 +238,20 @@ export class Room {
     else if (mod && e.altKey && /^Digit[1-9]$/.test(e.code) && this.panels[e.code.slice(5) - 1]) {
       e.preventDefault();
       this.showPanel(this.panels[e.code.slice(5) - 1]);
+    } else if (mod && e.altKey && this.panels.some((panel) => panel.key === e.code)) {
+      e.preventDefault();
+      this.showPanel(this.panels.find((panel) => panel.key === e.code));
     } else if (e.key === "F6") { e.preventDefault(); this.nextRegion(e.shiftKey ? -1 : 1); }
   }
 
-  // F6 and Shift+F6 go round the binder, the chapter text and the inspector.
+  // F6 and Shift+F6 go round the binder, the chapter text, the inspector and a docked panel.
   nextRegion(step) {
     const regions = [() => this.focusBinderItem(), () => this.view?.focus(),
       () => this.inspector.querySelector("input, textarea, select, button")?.focus()];
+    if (this.dock) regions.push(() => this.dock.box.querySelector("[tabindex], button")?.focus());
     const active = document.activeElement;
-    const at = this.binder.contains(active) ? 0 : this.view?.dom.contains(active) ? 1 : this.inspector.contains(active) ? 2 : -1;
+    const at = this.binder.contains(active) ? 0 : this.view?.dom.contains(active) ? 1 : this.inspector.contains(active) ? 2
+      : this.dock?.box.contains(active) ? 3 : -1;
     regions[(at + step + regions.length) % regions.length]();
   }
 
@@ -488,6 +496,7 @@ export class Room {
     this.markBinderItem();
     this.drawInspector();
     this.showWords();
+    this.tellDock();
   }
 
   drawHead() {
@@ -670,6 +679,7 @@ export class Room {
   }
 
   showPanel(panel) {
+    if (panel.docked) return this.toggleDock(panel);
     const dialog = el("dialog", { class: "panel", "aria-label": panel.title });
     const box = el("div", { class: "panel-body" });
     dialog.append(box, el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
@@ -709,6 +719,54 @@ export class Room {
     });
   }
 
+  // A docked panel sits beside the text and stays open while the author types: it hears of every
+  // change and of each section shown. Its key, or its button, closes it again.
+  toggleDock(panel) {
+    const same = this.dock?.panel === panel;
+    if (this.dock) this.closeDock();
+    if (same) return;
+    const room = this.host.querySelector(".room");
+    const box = el("aside", { class: "dock", "aria-label": panel.title });
+    const listeners = new Set();
+    this.dock = { panel, box, listeners };
+    room.classList.add("docked");
+    room.append(box);
+    const owner = this;
+    const context = {
+      invoke: sorvel.invoke, projectPath: this.path,
+      get book() { owner.flush(); return owner.book; },  // the book with the editor's latest text
+      currentSection: () => { this.flush(); return this.current; },
+      onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
+      close: () => { if (this.dock?.box === box) this.closeDock(); },
+      status: (text) => this.status(text),
+    };
+    if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
+    this.whole.then((whole) => {
+      if (!whole) throw new Error(this.pending.error);
+      if (this.dock?.box !== box) return;
+      box.replaceChildren();
+      return panel.mount(box, context);
+    }).then(() => {
+      if (this.dock?.box === box) document.body.dataset.dock = panel.title;
+    }, (e) => {
+      box.append(el("p", { class: "status bad" }, String(e)));
+    });
+  }
+
+  closeDock() {
+    const { box } = this.dock;
+    this.dock.listeners.clear();
+    this.dock = null;
+    box.remove();
+    this.host.querySelector(".room")?.classList.remove("docked");
+    delete document.body.dataset.dock;
+    this.view?.focus();
+  }
+
+  tellDock() {
+    for (const listener of this.dock?.listeners ?? []) listener(this.current);
+  }
+
   // A citation at the cursor: its text shows the citation as the book will print it, and the run
   // carries the citation's id, which the exports resolve in the book's style.
   insertCitation(citationId, text) {
@@ -725,6 +783,7 @@ export class Room {
 
   changed() {
     this.changes++;
+    this.tellDock();
     this.showSaved();
     this.showWords();
     clearTimeout(this.timer);

@@ -1,0 +1,102 @@
+// The live page preview: the book as the editor holds it typeset and one page drawn, and the
+// calling off of requests by their identifier.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "json/text.hpp"
+#include "shell_fixture.hpp"
+#include "src/commands/writing_pages.hpp"
+#include "src/export/common/base64.hpp"
+
+namespace sorvel::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string quoted(const std::string& text) {
+  std::string out;
+  json::append_quoted(out, text);
+  return out;
+}
+
+TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
+  auto created = call("create_sample_project", "{}");
+  ASSERT_TRUE(created.ok()) << created.error();
+  const std::string project = json::parse(created.value())->find("path")->as_string();
+  std::string book = slurp(fs::path(project) / "book.json");
+  // A word typed in the editor and not yet saved.
+  const std::string typed = "It is a truth universally acknowledged";
+  ASSERT_NE(book.find(typed), std::string::npos);
+  book.replace(book.find(typed), typed.size(), "Quillfeather wrote that it is a truth");
+
+  auto page = [&](const std::string& more, const std::string& path = "") {
+    return call("writing_page", "{\"projectPath\":" + quoted(path.empty() ? project : path) + ",\"book\":" +
+                                    book + ",\"revision\":\"r1\"," + more + "}");
+  };
+  auto first = page("\"page\":0");
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto record = json::parse(first.value());
+  ASSERT_TRUE(record.ok());
+  EXPECT_EQ(record->find("page")->as_double(), 1);
+  const double count = record->find("count")->as_double();
+  EXPECT_GT(count, 4);
+  auto png = exporting::base64_decode(record->find("png")->as_string());
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(png->substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // The picture keeps the page's proportions, its longer side at most 1600 pixels.
+  const double width = record->find("width")->as_double(), height = record->find("height")->as_double();
+  EXPECT_LE(std::max(width, height), 1600);
+  EXPECT_NEAR(width / height, record->find("widthMm")->as_double() / record->find("heightMm")->as_double(), 0.01);
+
+  // The caret in the chapter shows the chapter's opening page, with the editor's words on it;
+  // the same folder spelt with a trailing separator is the same project.
+  auto chapter = page("\"page\":1,\"nodeId\":\"ch-prose\"", project + "/");
+  ASSERT_TRUE(chapter.ok()) << chapter.error();
+  auto opening = json::parse(chapter.value());
+  const double opens = opening->find("anchorPages")->find("ch-prose")->as_double();
+  EXPECT_EQ(opening->find("page")->as_double(), opens);
+  EXPECT_GT(opens, 1);
+  EXPECT_NE(opening->find("text")->as_string().find("Quillfeather"), std::string::npos)
+      << opening->find("text")->as_string();
+
+  auto past_the_end = page("\"page\":100000");
+  ASSERT_TRUE(past_the_end.ok()) << past_the_end.error();
+  EXPECT_EQ(json::parse(past_the_end.value())->find("page")->as_double(), count);
+
+  // Another book than the one stored in the folder is not typeset as if it were.
+  const std::string id = quoted(json::parse(book)->find("id")->as_string());
+  book.replace(book.find(id), id.size(), "\"another-book\"");
+  EXPECT_EQ(call("writing_page", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
+                                     ",\"revision\":\"r2\",\"page\":1}")
+                .error(),
+            "Reopen this manuscript before typesetting its pages.");
+  EXPECT_FALSE(page("\"page\":1", project + "/missing.bookproj").ok());
+}
+
+TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {
+  auto first = commands::register_writing_page_request("preview");
+  auto second = commands::register_writing_page_request("preview");
+  auto unnamed = commands::register_writing_page_request(std::nullopt);
+  commands::cancel_writing_page_request("preview");
+  commands::cancel_writing_page_request("never-registered");
+  EXPECT_FALSE(first->load());
+  EXPECT_TRUE(second->load());
+  EXPECT_FALSE(unnamed->load());
+  // A finished request is no longer reached.
+  second.reset();
+  commands::cancel_writing_page_request("preview");
+  EXPECT_FALSE(first->load());
+}
+
+}  // namespace
+}  // namespace sorvel::app::testing

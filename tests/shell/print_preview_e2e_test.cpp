@@ -1,0 +1,65 @@
+// The print preview docked beside the text, in the real window under a virtual display, driven
+// by real key events: it follows the open chapter and the author's typing, and turns its pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "model/book/book.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+class PrintPreview : public WritingRoom {
+ protected:
+  // What the page says under KEY (its body's data attribute), or nothing.
+  std::string page_says(const std::string& key) {
+    const std::string state = slurp(dir_ / "page-state.json");
+    const std::string start = "\"" + key + "\":\"";
+    const std::size_t at = state.find(start);
+    if (at == std::string::npos) return "";
+    return state.substr(at + start.size(), state.find('"', at + start.size()) - at - start.size());
+  }
+};
+
+// Ctrl+Alt+P docks the preview on the sample book, which opens on its first chapter: the spread
+// where that chapter starts. Typing goes on in the text and the pages are typeset again after the
+// pause; F6 reaches the pages, Page Down turns them, Home comes back to the chapter, Escape closes.
+TEST_F(PrintPreview, FollowsTheTypingAndTurnsItsPagesByKeys) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  open(book, "The Specimen Book");
+  keys("End Return");
+  keys("ctrl+alt+p");
+  ASSERT_TRUE(wait_page("dock", "Preview"));
+  ASSERT_TRUE(wait_page("previewDrawn", "1", 120s));
+  const std::string chapter = page_says("previewPages");
+  ASSERT_FALSE(chapter.empty());
+  EXPECT_NE(chapter, "1") << "the first chapter does not start on the title page";
+
+  // The keys stay with the text; the preview waits for the pause, then shows the same spread.
+  type("Quillfeather wrote here.");
+  ASSERT_TRUE(wait_page("previewDrawn", "2", 120s));
+  EXPECT_EQ(page_says("previewPages"), chapter);
+  shot("print-preview.png");
+
+  keys("F6 F6");  // from the text past the inspector to the pages
+  keys("Next");
+  ASSERT_TRUE(wait_page("previewDrawn", "3", 60s));
+  EXPECT_NE(page_says("previewPages"), chapter);
+  keys("Home");
+  ASSERT_TRUE(wait_page("previewDrawn", "4", 60s));
+  EXPECT_EQ(page_says("previewPages"), chapter);
+  keys("Escape");
+  ASSERT_TRUE(wait_page("preview", "closed"));
+
+  save_and_wait(book / "book.json");
+  stop();
+  EXPECT_NE(slurp(book / "book.json").find("Quillfeather wrote here."), std::string::npos);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "src/domain/print/preview/page_picture.hpp"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <poppler.h>
 
 #include <algorithm>
@@ -11,16 +12,82 @@ namespace sorvel::print {
 
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* p) const { Free(p); }
+// Poppler and cairo bring some thirty libraries whose loading would cost every start of the
+// program, headless commands included; they are loaded on the first page drawn instead.
+struct PreviewLibraries {
+  decltype(&g_bytes_new) bytes_new = nullptr;
+  decltype(&g_bytes_unref) bytes_unref = nullptr;
+  decltype(&g_error_free) error_free = nullptr;
+  decltype(&g_object_unref) object_unref = nullptr;
+  decltype(&g_free) free = nullptr;
+  decltype(&poppler_document_new_from_bytes) document_new_from_bytes = nullptr;
+  decltype(&poppler_document_get_n_pages) document_get_n_pages = nullptr;
+  decltype(&poppler_document_get_page) document_get_page = nullptr;
+  decltype(&poppler_page_get_size) page_get_size = nullptr;
+  decltype(&poppler_page_render) page_render = nullptr;
+  decltype(&poppler_page_get_text) page_get_text = nullptr;
+  decltype(&cairo_image_surface_create) image_surface_create = nullptr;
+  decltype(&cairo_surface_flush) surface_flush = nullptr;
+  decltype(&cairo_surface_write_to_png_stream) surface_write_to_png_stream = nullptr;
+  decltype(&cairo_surface_destroy) surface_destroy = nullptr;
+  decltype(&cairo_create) create = nullptr;
+  decltype(&cairo_status) status = nullptr;
+  decltype(&cairo_set_source_rgb) set_source_rgb = nullptr;
+  decltype(&cairo_paint) paint = nullptr;
+  decltype(&cairo_scale) scale = nullptr;
+  decltype(&cairo_destroy) destroy = nullptr;
 };
-void unref_document(PopplerDocument* document) { g_object_unref(document); }
-void unref_page(PopplerPage* page) { g_object_unref(page); }
-using Document = std::unique_ptr<PopplerDocument, Freer<PopplerDocument, unref_document>>;
-using Page = std::unique_ptr<PopplerPage, Freer<PopplerPage, unref_page>>;
-using Surface = std::unique_ptr<cairo_surface_t, Freer<cairo_surface_t, cairo_surface_destroy>>;
-using Cairo = std::unique_ptr<cairo_t, Freer<cairo_t, cairo_destroy>>;
+
+template <typename Function>
+bool find_symbol(void* library, const char* name, Function& out) {
+  out = library ? reinterpret_cast<Function>(::dlsym(library, name)) : nullptr;
+  return out != nullptr;
+}
+
+// The loaded libraries, or null when this system lacks them. They stay loaded for the life of
+// the process.
+const PreviewLibraries* preview_libraries() {
+  static const PreviewLibraries* loaded = []() -> const PreviewLibraries* {
+    void* poppler = ::dlopen("libpoppler-glib.so.8", RTLD_NOW | RTLD_LOCAL);
+    void* cairo = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+    auto* l = new PreviewLibraries;
+    // GLib and GObject come with poppler's GLib binding; its handle answers their names too.
+    const bool found =
+        find_symbol(poppler, "g_bytes_new", l->bytes_new) && find_symbol(poppler, "g_bytes_unref", l->bytes_unref) &&
+        find_symbol(poppler, "g_error_free", l->error_free) && find_symbol(poppler, "g_object_unref", l->object_unref) &&
+        find_symbol(poppler, "g_free", l->free) &&
+        find_symbol(poppler, "poppler_document_new_from_bytes", l->document_new_from_bytes) &&
+        find_symbol(poppler, "poppler_document_get_n_pages", l->document_get_n_pages) &&
+        find_symbol(poppler, "poppler_document_get_page", l->document_get_page) &&
+        find_symbol(poppler, "poppler_page_get_size", l->page_get_size) &&
+        find_symbol(poppler, "poppler_page_render", l->page_render) &&
+        find_symbol(poppler, "poppler_page_get_text", l->page_get_text) &&
+        find_symbol(cairo, "cairo_image_surface_create", l->image_surface_create) &&
+        find_symbol(cairo, "cairo_surface_flush", l->surface_flush) &&
+        find_symbol(cairo, "cairo_surface_write_to_png_stream", l->surface_write_to_png_stream) &&
+        find_symbol(cairo, "cairo_surface_destroy", l->surface_destroy) &&
+        find_symbol(cairo, "cairo_create", l->create) && find_symbol(cairo, "cairo_status", l->status) &&
+        find_symbol(cairo, "cairo_set_source_rgb", l->set_source_rgb) && find_symbol(cairo, "cairo_paint", l->paint) &&
+        find_symbol(cairo, "cairo_scale", l->scale) && find_symbol(cairo, "cairo_destroy", l->destroy);
+    if (found) return l;
+    delete l;
+    return nullptr;
+  }();
+  return loaded;
+}
+
+struct ObjectRelease {
+  const PreviewLibraries* lib;
+  void operator()(gpointer object) const { lib->object_unref(object); }
+};
+struct SurfaceRelease {
+  const PreviewLibraries* lib;
+  void operator()(cairo_surface_t* surface) const { lib->surface_destroy(surface); }
+};
+struct ContextRelease {
+  const PreviewLibraries* lib;
+  void operator()(cairo_t* context) const { lib->destroy(context); }
+};
 
 cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -30,22 +97,26 @@ cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int
 }  // namespace
 
 Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page) {
-  // Poppler keeps the bytes it is given; the GBytes holds its own copy for the document's life.
-  GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
+  const PreviewLibraries* lib = preview_libraries();
+  if (!lib) return make_error("Print page unavailable");
+  // The document keeps a reference to the bytes (its own copy) for as long as it lives.
+  GBytes* bytes = lib->bytes_new(pdf.data(), pdf.size());
   GError* error = nullptr;
-  Document document(poppler_document_new_from_bytes(bytes, nullptr, &error));
-  g_bytes_unref(bytes);
-  if (error) g_error_free(error);
+  std::unique_ptr<PopplerDocument, ObjectRelease> document(lib->document_new_from_bytes(bytes, nullptr, &error),
+                                                           {lib});
+  lib->bytes_unref(bytes);
+  if (error) lib->error_free(error);
   if (!document) return make_error("The typeset pages could not be opened.");
 
   PagePicture picture;
-  const int count = poppler_document_get_n_pages(document.get());
+  const int count = lib->document_get_n_pages(document.get());
   if (count <= 0) return make_error("The manuscript has no printable pages.");
   picture.page_count = static_cast<std::uint32_t>(count);
   picture.page = std::clamp<std::uint32_t>(page, 1, picture.page_count);
-  Page shown(poppler_document_get_page(document.get(), static_cast<int>(picture.page - 1)));
+  std::unique_ptr<PopplerPage, ObjectRelease> shown(
+      lib->document_get_page(document.get(), static_cast<int>(picture.page - 1)), {lib});
   if (!shown) return make_error("The typeset pages could not be opened.");
-  poppler_page_get_size(shown.get(), &picture.width_pt, &picture.height_pt);
+  lib->page_get_size(shown.get(), &picture.width_pt, &picture.height_pt);
   const auto sized = [](double v) { return std::isfinite(v) && v > 0; };
   if (!sized(picture.width_pt) || !sized(picture.height_pt)) {
     return make_error("Check the print trim size in Book settings.");
@@ -54,21 +125,23 @@ Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page) {
   const double scale = std::min(2.0, 1600.0 / std::max(picture.width_pt, picture.height_pt));
   picture.width_px = static_cast<std::uint32_t>(std::max(1.0, std::ceil(picture.width_pt * scale)));
   picture.height_px = static_cast<std::uint32_t>(std::max(1.0, std::ceil(picture.height_pt * scale)));
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(picture.width_px),
-                                             static_cast<int>(picture.height_px)));
-  Cairo cr(cairo_create(surface.get()));
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
-  cairo_scale(cr.get(), scale, scale);
-  poppler_page_render(shown.get(), cr.get());
-  cairo_surface_flush(surface.get());
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_write_to_png_stream(surface.get(), append_png, &picture.png) != CAIRO_STATUS_SUCCESS) {
+  std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+      lib->image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(picture.width_px),
+                                static_cast<int>(picture.height_px)),
+      {lib});
+  std::unique_ptr<cairo_t, ContextRelease> cr(lib->create(surface.get()), {lib});
+  lib->set_source_rgb(cr.get(), 1, 1, 1);
+  lib->paint(cr.get());
+  lib->scale(cr.get(), scale, scale);
+  lib->page_render(shown.get(), cr.get());
+  lib->surface_flush(surface.get());
+  if (lib->status(cr.get()) != CAIRO_STATUS_SUCCESS ||
+      lib->surface_write_to_png_stream(surface.get(), append_png, &picture.png) != CAIRO_STATUS_SUCCESS) {
     return make_error("Print page unavailable");
   }
-  if (char* text = poppler_page_get_text(shown.get())) {
+  if (char* text = lib->page_get_text(shown.get())) {
     picture.text = text;
-    g_free(text);
+    lib->free(text);
   }
   return picture;
 }

@@ -34,6 +34,12 @@ class PartList {
     gap_ = false;
     return part;
   }
+  void figure(const model::StoryFigure& figure) {
+    auto& part = layout_.parts.emplace_back();
+    part.figure = figure;
+    part.space_before = gap_ && layout_.parts.size() > 1;
+    gap_ = false;
+  }
   CardPart& text(const std::string& text, std::uint8_t face = d::face_regular) {
     return runs({plain_run(text)}, face);
   }
@@ -88,11 +94,7 @@ void add_styled_parts(const model::ContentNode& block, std::string_view language
     if (std::holds_alternative<model::StoryBreakPart>(part.value)) {
       out.gap();
     } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
-      for (const auto* field : {&figure->caption, &figure->date, &figure->annotation}) {
-        auto& set = out.text(*field, d::face_italic);
-        set.alignment = Alignment::centre;
-        set.scale = 0.9f;
-      }
+      out.figure(*figure);
     } else if (const auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
       std::string_view role = text->role;
       const bool right = ends_with(role, "-right");
@@ -124,6 +126,7 @@ void add_styled_parts(const model::ContentNode& block, std::string_view language
       }
       auto& set = out.runs(text->runs, face);
       if (role == "message") set.bubble = right ? BubbleSide::right : BubbleSide::left;
+      set.sender = role == "sender";
       set.alignment = alignment;
       set.scale = scale;
       set.depth = depth;
@@ -250,6 +253,8 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
           header.timestamp = std::string(model::utf::trim(b.timestamp.value_or("")));
           header.initials = social_initials(header.name);
           rest.display_name = rest.handle = rest.timestamp = std::nullopt;
+          // The header draws the poster's initials in place of the avatar picture.
+          if (!header.name.empty() || !header.handle.empty()) rest.avatar_asset_id = std::nullopt;
           add_styled_parts(model::ContentNode(std::move(rest)), language, out);
           if (!header.name.empty() || !header.handle.empty() || !header.timestamp.empty())
             out.layout().social_header = std::move(header);

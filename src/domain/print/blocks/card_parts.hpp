@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/story/parts.hpp"
 #include "model/story/story.hpp"
 #include "src/domain/print/context/writer_context.hpp"
 
@@ -26,6 +27,10 @@ struct CardPart {
   float scale = 1;          // relative to the card's text size
   bool space_before = false;  // a gap before the part (a new entry, a new message)
   BubbleSide bubble = BubbleSide::none;
+  bool sender = false;  // a conversation's sender label, which opens a message group
+  // A picture of the block (a figure, a post's image, a message's image): no runs; the card
+  // drawer sets the picture with its caption, or only its texts when the picture cannot be read.
+  std::optional<model::StoryFigure> figure;
 };
 
 // A social post's header: the avatar circle with the initials, the display name with the handle

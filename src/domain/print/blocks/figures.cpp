@@ -12,6 +12,20 @@ namespace sorvel::print {
 namespace d = sorvel::domain;
 namespace pw = sorvel::pdfwriter;
 
+Result<void> place_picture(PdfWriterContext& context, const std::string& asset_id, const PlacedPicture& picture,
+                           float x, float bottom, float width, float height) {
+  pw::ImagePlacement placement;
+  placement.x_pt = x * pt_per_mm;
+  placement.y_pt = bottom * pt_per_mm;
+  placement.dpi = 72;
+  placement.scale_x = width * pt_per_mm / static_cast<float>(picture.width);
+  placement.scale_y = height * pt_per_mm / static_cast<float>(picture.height);
+  if (auto added = pw::add_image_to_layer(*context.document, context.layer, picture.image, placement); !added)
+    return make_error("The picture could not be placed: " + added.error().display_text());
+  record_picture(context, asset_id, width, height, picture.width, picture.height);
+  return {};
+}
+
 Result<void> draw_figure(Composition& composition, const std::string& asset_id,
                          const std::optional<std::string>& caption, std::optional<float> width_pct) {
   auto found = composition.pictures.picture(asset_id);
@@ -38,17 +52,7 @@ Result<void> draw_figure(Composition& composition, const std::string& asset_id,
   if (!at_page_top(context)) context.cursor_y_mm -= gap;
   float x = context.margin_left_mm + (context.content_width_mm() - width) * 0.5f;
   float bottom = context.cursor_y_mm - height;
-  pw::ImagePlacement placement;
-  placement.x_pt = x * pt_per_mm;
-  placement.y_pt = bottom * pt_per_mm;
-  placement.dpi = 72;
-  placement.scale_x = width * pt_per_mm / picture.width;
-  placement.scale_y = height * pt_per_mm / picture.height;
-  if (auto added = pw::add_image_to_layer(*context.document, context.layer, picture.image, placement);
-      !added) {
-    return make_error("The picture could not be placed: " + added.error().display_text());
-  }
-  record_picture(context, asset_id, width, height, picture.width, picture.height);
+  if (auto placed = place_picture(context, asset_id, picture, x, bottom, width, height); !placed) return placed;
   context.cursor_y_mm = bottom - gap * 0.5f;
   if (has_caption) {
     draw_wrapped_aligned_text(context, *caption, caption_size, d::face_italic, {}, Alignment::centre);

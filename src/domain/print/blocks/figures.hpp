@@ -11,6 +11,11 @@
 
 namespace sorvel::print {
 
+// Places the picture with its lower-left corner at (x, bottom), sized in millimetres, and tells
+// the print-risk check its resolution.
+Result<void> place_picture(PdfWriterContext& context, const std::string& asset_id, const PlacedPicture& picture,
+                           float x, float bottom, float width, float height);
+
 // An error only for a picture the book may not print (a name outside the assets folder, too
 // many pixels); a picture that cannot be read leaves its place empty.
 Result<void> draw_figure(Composition& composition, const std::string& asset_id,

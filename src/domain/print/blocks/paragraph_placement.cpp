@@ -232,22 +232,25 @@ float paragraph_height(const PdfWriterContext& context, const ParagraphServices&
   return context.line_height(style.size_pt) * static_cast<float>(std::max<std::size_t>(lines.size(), 1));
 }
 
-void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
-                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+namespace {
+
+// Sets lines [first, end) from the cursor; with the fit rule a line that does not fit (with the
+// notes it calls) moves to a new page.
+void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                         const std::vector<d::SpanLine>& lines, const ParagraphStyle& style, std::size_t first,
+                         std::size_t end, bool fit_rule) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
-  std::vector<d::SpanLine> storage;
-  const auto& lines = paragraph_lines(context, services, runs, style, storage);
   float height = context.line_height(style.size_pt);
   if (lines.empty()) {
-    ensure_line_room(context, height);
-    context.cursor_y_mm -= height;
+    if (fit_rule) ensure_line_room(context, height);
+    context.cursor_y_mm -= height * static_cast<float>(std::max<std::size_t>(end - first, 1));
     return;
   }
   std::vector<std::uint32_t> line_pages;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
+  for (std::size_t k = first; k < end && k < lines.size(); ++k) {
     const auto& line = lines[k];
     float notes = pending_note_height(context, services, line);
-    if (!line_fits(context, height + notes) && !at_page_top(context)) start_new_page(context);
+    if (fit_rule && !line_fits(context, height + notes) && !at_page_top(context)) start_new_page(context);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     queue_line_notes(context, services, line);
     float indent = k == 0 ? style.first_line_indent_mm : 0.0f;
@@ -276,6 +279,24 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
     context.cursor_y_mm -= height;
   }
   record_paragraph_pages(context, line_pages);
+}
+
+}  // namespace
+
+void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  std::vector<d::SpanLine> storage;
+  const auto& lines = paragraph_lines(context, services, runs, style, storage);
+  set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true);
+}
+
+void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const std::vector<model::TextRun>& runs, const ParagraphStyle& style, std::size_t first,
+                           std::size_t end) {
+  if (end <= first) return;
+  std::vector<d::SpanLine> storage;
+  const auto& lines = paragraph_lines(context, services, runs, style, storage);
+  set_paragraph_lines(context, services, lines, style, first, end, false);
 }
 
 bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,

@@ -47,6 +47,12 @@ struct ParagraphServices {
 void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                      const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
 
+// Sets lines [first, end) of the paragraph at the cursor without the fit rule: the caller has
+// made room for them (a card's rows on their page).
+void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const std::vector<model::TextRun>& runs, const ParagraphStyle& style, std::size_t first,
+                           std::size_t end);
+
 // The height the runs take when set with the style (one line at least), without setting them.
 float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,
                        const std::vector<model::TextRun>& runs, const ParagraphStyle& style);

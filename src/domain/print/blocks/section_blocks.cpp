@@ -210,10 +210,10 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
             state.after_break = false;
           } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
             if (composition.book.export_settings.include_listening_cues_in_print.value_or(false)) {
-              draw_story_card(composition, node);
+              drawn = draw_story_card(composition, node);
             }
           } else {
-            draw_story_card(composition, node);
+            drawn = draw_story_card(composition, node);
             state.after_break = false;
           }
         },

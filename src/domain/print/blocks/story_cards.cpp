@@ -1,10 +1,14 @@
 #include "src/domain/print/blocks/story_cards.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "model/story/utf.hpp"
 
 #include "src/domain/print/blocks/card_parts.hpp"
+#include "src/domain/print/blocks/card_rows.hpp"
+#include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/card_shapes.hpp"
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
@@ -206,12 +210,65 @@ MessageBubble bubble_for(const BubbleLook& look, BubbleSide side) {
   return bubble;
 }
 
+
+// The caption under a card's picture: its texts joined with " · ".
+std::string joined_caption(std::initializer_list<const model::OptionalText*> fields) {
+  std::string joined;
+  for (const auto* field : fields) {
+    if (!*field) continue;
+    const auto text = model::utf::trim(**field);
+    if (text.empty()) continue;
+    if (!joined.empty()) joined += " \u00B7 ";
+    joined += std::string(text);
+  }
+  return joined;
+}
+
+bool id_starts(const std::string& id, std::string_view prefix) { return id.rfind(prefix, 0) == 0; }
+
+// The figures of the layout replaced by what prints for them: a picture part followed by its
+// caption, or, when the picture cannot be read, only its texts.
+Result<std::map<std::size_t, PlacedPicture>> resolve_card_figures(Composition& composition, CardLayout& layout) {
+  std::vector<CardPart> parts;
+  std::map<std::size_t, PlacedPicture> pictures;
+  for (auto& part : layout.parts) {
+    if (!part.figure) {
+      parts.push_back(std::move(part));
+      continue;
+    }
+    const model::StoryFigure figure = *part.figure;
+    auto found = composition.pictures.picture(figure.asset_id);
+    if (!found) return make_error(found.error());
+    std::string caption;
+    bool space_before = part.space_before;
+    if (found.value() && found.value()->width > 0 && found.value()->height > 0) {
+      pictures.emplace(parts.size(), std::move(**found));
+      parts.push_back(std::move(part));
+      space_before = false;
+      caption = joined_caption({&figure.date, &figure.caption, &figure.annotation});
+    } else {
+      caption = joined_caption({&figure.alt_text, &figure.caption, &figure.date, &figure.annotation});
+    }
+    if (caption.empty()) continue;
+    auto& text = parts.emplace_back();
+    text.runs = {plain_run(caption)};
+    text.face = d::face_italic;
+    text.alignment = Alignment::centre;
+    text.scale = 0.87f;
+    text.space_before = space_before;
+  }
+  layout.parts = std::move(parts);
+  return pictures;
+}
+
 }  // namespace
 
-void draw_story_card(Composition& composition, const model::ContentNode& block) {
+Result<void> draw_story_card(Composition& composition, const model::ContentNode& block) {
   auto& context = *composition.context;
   CardLayout layout = story_card_layout(block, composition.book.metadata.language, &composition.style);
-  if (layout.parts.empty() && !layout.social_header) return;
+  auto pictures = resolve_card_figures(composition, layout);
+  if (!pictures) return make_error(pictures.error());
+  if (layout.parts.empty() && !layout.social_header) return {};
   auto services = composition.paragraph_services();
   const float size = context.base_size_pt() * (layout.framed ? 0.92f : 0.95f);
   const CardGeometry g = card_geometry(composition, block, layout.framed);
@@ -224,6 +281,8 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
   const float gap = context.line_height(size) * 0.4f;
   const auto palette = story_block_palette(block, composition.style.story_blocks);
   const CardColours colours = card_colours(palette);
+  const float page_text = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
+  const float page_room = std::max(page_text - 2 * pad, 1.0f);
 
   const auto* post = std::get_if<model::SocialPostBlock>(&block);
   BubbleLook bubbles;
@@ -257,6 +316,9 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
       add(header.handle, d::face_regular, 0.75f);
       add(header.timestamp, d::face_regular, 0.75f);
       if (!layout.parts.empty()) layout.parts.front().space_before = true;
+      auto moved = std::move(*pictures);
+      pictures->clear();
+      for (auto& [index, picture] : moved) pictures->emplace(index + stacked.size(), std::move(picture));
       layout.parts.insert(layout.parts.begin(), stacked.begin(), stacked.end());
     }
   }
@@ -264,11 +326,36 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
   const bool story_bars = post && is_variant(post->variant, "story");
   if (story_bars) header_height += 2.5f;
 
+  // Pictures: as wide as the card lets them, within a height limit (a post's image by the text
+  // size, others by the page); a signature or an avatar kept small.
+  const float social_limit = std::min(0.92f * size * 28 * mm_per_pt, 0.7f * page_room);
+  const bool news = std::holds_alternative<model::NewsArticleBlock>(block);
+
   std::vector<PreparedPart> prepared;
-  float height = 2 * pad + header_height;
-  for (const auto& part : layout.parts) {
+  std::vector<CardRow> rows;
+  std::vector<KeepTogether> groups;
+  if (header_height > 0) rows.push_back({CardRowKind::header, header_height});
+  std::vector<std::size_t> sender_rows;
+  for (std::size_t index = 0; index < layout.parts.size(); ++index) {
+    const auto& part = layout.parts[index];
     auto& p = prepared.emplace_back();
     p.part = &part;
+    if (part.space_before) rows.push_back({CardRowKind::space, gap});
+    if (auto picture = pictures->find(index); picture != pictures->end()) {
+      const float ratio = static_cast<float>(picture->second.height) / static_cast<float>(picture->second.width);
+      const std::string& id = part.figure->id;
+      const float width_limit = id_starts(id, "__signature") ? 0.4f * inner
+                                : id_starts(id, "__avatar")  ? 2.5f * size * mm_per_pt
+                                                             : inner;
+      const float height_limit = post ? social_limit : (news ? 0.2f : 0.42f) * page_room;
+      const float width = std::min(width_limit, height_limit / ratio);
+      rows.push_back({CardRowKind::picture, ratio * width, width, prepared.size() - 1});
+      const bool captioned = index + 1 < layout.parts.size() && !layout.parts[index + 1].figure &&
+                             !layout.parts[index + 1].space_before;
+      rows.push_back({CardRowKind::space, (captioned ? 0.4f : 0.5f) * pad});
+      if (captioned) groups.push_back({rows.size() - 2, rows.size() + 1});
+      continue;
+    }
     p.style.size_pt = size * part.scale;
     p.style.left_indent_mm = side + em_mm(composition, static_cast<float>(part.depth));
     p.style.right_indent_mm = side;
@@ -278,6 +365,8 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
     p.style.alignment = part.alignment;
     p.style.base_face = part.face;
     if (palette && palette->typeface == "mono") p.style.slot = {d::TextSlot::Kind::monospace, 0, {}};
+    const float line = context.line_height(p.style.size_pt);
+    std::size_t lines = 0;
     if (holds_redaction(part)) {
       const float measure = context.content_width_mm() - p.style.left_indent_mm - p.style.right_indent_mm;
       const std::string text = joined_text(part.runs);
@@ -287,81 +376,155 @@ void draw_story_card(Composition& composition, const model::ContentNode& block) 
                                                      {fonts::SlotKind::Body, 0, 0}, measure, false, 0);
       }
       if (p.redacted_lines.empty()) p.redacted_lines.push_back(text);
-      p.height = context.line_height(p.style.size_pt) * static_cast<float>(p.redacted_lines.size());
+      lines = p.redacted_lines.size();
+      p.height = line * static_cast<float>(lines);
     } else {
       p.height = paragraph_height(context, services, part.runs, p.style);
+      lines = static_cast<std::size_t>(std::lround(p.height / line));
     }
-    if (bubbles.conversation && part.bubble != BubbleSide::none) p.height += 2 * 0.45f * pad;
-    height += p.height + (part.space_before ? gap : 0.0f);
+    if (part.sender) sender_rows.push_back(rows.size());
+    if (bubbles.conversation && part.bubble != BubbleSide::none) {
+      // A message stays whole in its bubble.
+      p.height += 2 * 0.45f * pad;
+      rows.push_back({CardRowKind::text, p.height, 0, prepared.size() - 1, 0, static_cast<std::uint32_t>(lines)});
+      continue;
+    }
+    for (std::size_t k = 0; k < std::max<std::size_t>(lines, 1); ++k)
+      rows.push_back({CardRowKind::text, line, 0, prepared.size() - 1, static_cast<std::uint32_t>(k), 1});
   }
+
+  // A conversation keeps each sender with their message; a post that fits a page stays whole.
+  for (std::size_t s = 0; s < sender_rows.size(); ++s) {
+    const std::size_t first = sender_rows[s];
+    const std::size_t end = s + 1 < sender_rows.size() ? sender_rows[s + 1] : rows.size();
+    if (rows_height(rows, first, end) <= page_room) {
+      groups.push_back({first, end});
+      continue;
+    }
+    for (std::size_t r = first + 1; r < end; ++r) {
+      if (rows[r].kind == CardRowKind::text && prepared[rows[r].part].part->bubble != BubbleSide::none) {
+        groups.push_back({first, std::min(end, r + 2)});
+        break;
+      }
+    }
+  }
+  if (post && layout.framed && rows_height(rows, 0, rows.size()) <= page_room) groups.push_back({0, rows.size()});
 
   // The flow's cursor is the baseline of its next line; the card works from its top edge, 0.6 em
   // below the descenders of the line before it, and gives the flow back the same way.
   const float flow_ascent = kAscent * context.line_height(context.base_size_pt());
   if (!at_page_top(context)) context.cursor_y_mm += flow_ascent - em_mm(composition, 0.6f);
-  const float page_text = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
-  if (!line_fits(context, height) && height <= page_text) start_new_page(context);
-  // A card that fits its page gets its tint and border; a longer one continues over the next
-  // pages as plain text.
-  const bool framed = layout.framed && line_fits(context, height);
+  const auto lower_limit = [&] { return context.margin_bottom_mm + context.note_reserve_mm; };
+  shrink_card_pictures(rows, context.cursor_y_mm - lower_limit() - 2 * pad);
+
   const float x0 = context.margin_left_mm + g.offset + pad;
-  // The palette's ink on the card's paper; a card without its paper keeps the page's ink.
-  const pw::RgbColor ink = framed && colours.ink ? *colours.ink : context.default_color;
-  if (framed) {
-    // Only a plain post shows its outline among the social variants.
-    const bool bordered = layout.bordered && (!post || !post->variant || is_variant(post->variant, "post"));
-    draw_frame(context, colours, g, context.cursor_y_mm, height, bordered);
-    if (colours.ink) set_fill_color(context, *colours.ink);
-  }
-  context.cursor_y_mm -= pad;
-  if (story_bars && framed) {
-    draw_story_bars(context, colours.border, x0, inner);
-    set_fill_color(context, ink);
-  }
-  if (story_bars) context.cursor_y_mm -= 2.5f;
-  if (row) {
-    if (!line_fits(context, row->height)) start_new_page(context);
-    const bool accent_avatar = post && (is_variant(post->variant, "quote") || is_variant(post->variant, "postcard"));
-    draw_header_row(context, *layout.social_header, *row, size, x0, inner, pad,
-                    accent_avatar && framed ? colours.border : ink);
-  }
-  if (row) context.cursor_y_mm -= 0.6f * pad;
-  for (const auto& p : prepared) {
-    if (p.part->space_before) context.cursor_y_mm -= gap;
-    const bool in_bubble = framed && bubbles.conversation && p.part->bubble != BubbleSide::none;
-    if (in_bubble) {
-      MessageBubble bubble = bubble_for(bubbles, p.part->bubble);
-      bubble.x = context.margin_left_mm + p.style.left_indent_mm - bubble_margin;
-      bubble.width = bubble_text + 2 * bubble_margin;
-      bubble.height = p.height;
-      bubble.y = context.cursor_y_mm - p.height;
-      draw_message_bubble(context, bubble);
-      set_fill_color(context, bubble_is_filled(bubble) && bubble.edge != BubbleEdge::minimal ? ink_on_bubble(bubble.colour) : ink);
-      context.cursor_y_mm -= 0.45f * pad;
-    }
-    if (p.redacted_lines.empty()) {
-      // The paragraph sets its first baseline at the cursor: one ascent below the part's top.
-      const float ascent = kAscent * context.line_height(p.style.size_pt);
-      context.cursor_y_mm -= ascent;
-      place_paragraph(context, services, p.part->runs, p.style);
-      context.cursor_y_mm += ascent;
-    } else {
-      const float line = context.line_height(p.style.size_pt);
-      for (const auto& text : p.redacted_lines) {
-        if (!line_fits(context, line)) start_new_page(context);
-        draw_redacted_text_at(context, text, p.style.size_pt, p.part->face, {},
-                              context.margin_left_mm + p.style.left_indent_mm, context.cursor_y_mm - line * 0.8f);
-        context.cursor_y_mm -= line;
+  const pw::RgbColor ink = layout.framed && colours.ink ? *colours.ink : context.default_color;
+  // Only a plain post shows its outline among the social variants.
+  const bool bordered = layout.bordered && (!post || !post->variant || is_variant(post->variant, "post"));
+
+  // Draws the rows [first, end) from the cursor down.
+  auto draw_rows = [&](std::size_t first, std::size_t end) -> Result<void> {
+    for (std::size_t r = first; r < end; ++r) {
+      const CardRow& card_row = rows[r];
+      if (card_row.kind == CardRowKind::space) {
+        context.cursor_y_mm -= card_row.height;
+      } else if (card_row.kind == CardRowKind::header) {
+        const float top = context.cursor_y_mm;
+        if (story_bars) {
+          if (layout.framed) {
+            draw_story_bars(context, colours.border, x0, inner);
+            set_fill_color(context, ink);
+          }
+          context.cursor_y_mm -= 2.5f;
+        }
+        if (row) {
+          const bool accent_avatar =
+              post && (is_variant(post->variant, "quote") || is_variant(post->variant, "postcard"));
+          draw_header_row(context, *layout.social_header, *row, size, x0, inner, pad,
+                          accent_avatar && layout.framed ? colours.border : ink);
+        }
+        context.cursor_y_mm = top - card_row.height;
+      } else if (card_row.kind == CardRowKind::picture) {
+        const PreparedPart& p = prepared[card_row.part];
+        const auto& picture = pictures->at(static_cast<std::size_t>(p.part - layout.parts.data()));
+        const float bottom = context.cursor_y_mm - card_row.height;
+        if (auto placed = place_picture(context, p.part->figure->asset_id, picture,
+                                        x0 + (inner - card_row.width) / 2, bottom, card_row.width, card_row.height);
+            !placed)
+          return placed;
+        context.cursor_y_mm = bottom;
+      } else {
+        const PreparedPart& p = prepared[card_row.part];
+        // The text rows of one part that follow each other are set together.
+        std::size_t last = r;
+        while (last + 1 < end && rows[last + 1].kind == CardRowKind::text && rows[last + 1].part == card_row.part)
+          ++last;
+        const std::size_t first_line = card_row.line;
+        const std::size_t end_line = rows[last].line + rows[last].lines;
+        r = last;
+        const bool in_bubble = layout.framed && bubbles.conversation && p.part->bubble != BubbleSide::none;
+        if (in_bubble) {
+          MessageBubble bubble = bubble_for(bubbles, p.part->bubble);
+          bubble.x = context.margin_left_mm + p.style.left_indent_mm - bubble_margin;
+          bubble.width = bubble_text + 2 * bubble_margin;
+          bubble.height = p.height;
+          bubble.y = context.cursor_y_mm - p.height;
+          draw_message_bubble(context, bubble);
+          set_fill_color(context, bubble_is_filled(bubble) && bubble.edge != BubbleEdge::minimal
+                                      ? ink_on_bubble(bubble.colour)
+                                      : ink);
+          context.cursor_y_mm -= 0.45f * pad;
+        }
+        if (p.redacted_lines.empty()) {
+          // The paragraph sets its first baseline at the cursor: one ascent below the rows' top.
+          const float ascent = kAscent * context.line_height(p.style.size_pt);
+          context.cursor_y_mm -= ascent;
+          place_paragraph_lines(context, services, p.part->runs, p.style, first_line, end_line);
+          context.cursor_y_mm += ascent;
+        } else {
+          const float line = context.line_height(p.style.size_pt);
+          for (std::size_t k = first_line; k < end_line && k < p.redacted_lines.size(); ++k) {
+            draw_redacted_text_at(context, p.redacted_lines[k], p.style.size_pt, p.part->face, {},
+                                  context.margin_left_mm + p.style.left_indent_mm, context.cursor_y_mm - line * 0.8f);
+            context.cursor_y_mm -= line;
+          }
+        }
+        if (in_bubble) {
+          context.cursor_y_mm -= 0.45f * pad;
+          set_fill_color(context, ink);
+        }
       }
     }
-    if (in_bubble) {
-      context.cursor_y_mm -= 0.45f * pad;
-      set_fill_color(context, ink);
+    return {};
+  };
+
+  // One card per page: each chunk of rows that fits where it lands, framed on its own.
+  std::size_t start = 0;
+  while (start < rows.size()) {
+    const float needed = card_chunk_needed(rows, groups, start, page_room);
+    float room = context.cursor_y_mm - lower_limit() - 2 * pad;
+    if (needed > room && !at_page_top(context)) {
+      start_new_page(context);
+      room = context.cursor_y_mm - lower_limit() - 2 * pad;
     }
+    const std::size_t end = card_chunk_end(rows, groups, start, room, page_room);
+    const float height = rows_height(rows, start, end);
+    const float top = context.cursor_y_mm;
+    if (layout.framed) {
+      draw_frame(context, colours, g, top, height + 2 * pad, bordered);
+      if (colours.ink) set_fill_color(context, *colours.ink);
+    }
+    context.cursor_y_mm -= pad;
+    auto drawn = draw_rows(start, end);
+    set_fill_color(context, context.default_color);
+    if (!drawn) return drawn;
+    context.cursor_y_mm = top - height - 2 * pad;
+    if (end < rows.size()) start_new_page(context);
+    start = end;
   }
-  if (framed && colours.ink) set_fill_color(context, context.default_color);
-  context.cursor_y_mm -= pad + em_mm(composition, 0.6f) + flow_ascent;
+  context.cursor_y_mm -= em_mm(composition, 0.6f) + flow_ascent;
   if (!line_fits(context, 0)) start_new_page(context);
+  return {};
 }
 
 }  // namespace sorvel::print

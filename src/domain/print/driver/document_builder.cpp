@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "model/story/story_text.hpp"
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
@@ -43,6 +44,12 @@ void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<
       if (scene_break->ornament_asset_id) id = &*scene_break->ornament_asset_id;
     }
     if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
+    // A story block's pictures (figures, a post's image, a message's image and avatars).
+    for (const auto& part : model::story_block_text_parts(node, "")) {
+      const auto* figure = std::get_if<model::StoryFigure>(&part.value);
+      if (figure && !figure->asset_id.empty() && seen.insert(figure->asset_id).second)
+        ids.push_back(figure->asset_id);
+    }
   }
 }
 

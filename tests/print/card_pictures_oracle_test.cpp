@@ -1,0 +1,176 @@
+// Pictures inside story cards and cards that run over pages, judged on the exported PDF with
+// pdfimages, pdftotext, pdftoppm and qpdf.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::run;
+
+model::TextRun run_of(std::string text) {
+  model::TextRun r;
+  r.text = std::move(text);
+  return r;
+}
+
+class CardPictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-card-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "book" / "assets");
+    book_ = test_support::short_novel(1, 300);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void add_picture(const std::string& id, std::uint32_t width, std::uint32_t height) {
+    test_support::add_png_asset(book_, root_ / "book", id, test_support::banded_png(width, height));
+  }
+  void open_chapter_with(std::vector<model::ContentNode> blocks) {
+    for (auto& section : book_.sections) {
+      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+        chapter->nodes.insert(chapter->nodes.begin(), blocks.begin(), blocks.end());
+        return;
+      }
+    }
+  }
+  Result<PdfExportResult> export_book() {
+    auto exported = run_pdf_export({book_, root_ / "book"});
+    if (exported) std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    return exported;
+  }
+  fs::path pdf() const { return root_ / "cards.pdf"; }
+  std::string text() const { return run("pdftotext -layout '" + pdf().string() + "' -"); }
+  // The pictures' pixel sizes, as pdfimages lists them ("width height" per image).
+  std::vector<std::string> image_sizes() const {
+    const std::string list = run("pdfimages -list '" + pdf().string() + "'");
+    std::vector<std::string> sizes;
+    std::istringstream lines(list);
+    std::string line;
+    for (int skip = 0; skip < 2 && std::getline(lines, line); ++skip) {
+    }
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string page, num, type, width, height;
+      if (fields >> page >> num >> type >> width >> height) sizes.push_back(width + "x" + height);
+    }
+    return sizes;
+  }
+  int page_with(const std::string& words) const {
+    for (int page = 1; page < 60; ++page) {
+      const std::string p = std::to_string(page);
+      const std::string text = run("pdftotext -f " + p + " -l " + p + " '" + pdf().string() + "' - 2>&1");
+      if (text.find("Wrong page range") != std::string::npos || text.find("Error") == 0) return 0;
+      if (text.find(words) != std::string::npos) return page;
+    }
+    return 0;
+  }
+
+  fs::path root_;
+  model::Book book_;
+};
+
+TEST_F(CardPictures, FiguresPostImagesAndMessageImagesPrintWithTheirCaptions) {
+  add_picture("harbour", 300, 200);
+  add_picture("gull", 120, 160);
+  add_picture("map", 200, 100);
+  model::SocialPostBlock post;
+  post.id = "post";
+  post.display_name = "Gullwing Watch";
+  post.handle = "@harbourwatch";
+  post.runs = {run_of("Fog rolling in.")};
+  post.image_asset_id = "harbour";
+  post.alt_text = "The harbour in fog";
+  model::TextConversation chat;
+  chat.id = "chat";
+  model::TextMessage message;
+  message.sender = "Ada";
+  message.text = "Look at this one.";
+  message.image_asset_id = "gull";
+  chat.messages = {message};
+  model::DiaryEntryBlock diary;
+  diary.id = "diary";
+  diary.runs = {run_of("We walked the headland.")};
+  model::StoryFigure sketch;
+  sketch.id = "sketch";
+  sketch.asset_id = "map";
+  sketch.caption = "Our route";
+  sketch.date = "3 May";
+  model::StoryFigure lost;  // its file is gone: only its texts print
+  lost.id = "lost";
+  lost.asset_id = "missing";
+  lost.alt_text = "A pressed flower";
+  lost.caption = "From the cliff path";
+  diary.figures = {sketch, lost};
+  book_.assets.push_back({"missing", "missing.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
+  open_chapter_with({model::ContentNode{post}, model::ContentNode{chat}, model::ContentNode{diary}});
+
+  auto exported = export_book();
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_NE(run("qpdf --check '" + pdf().string() + "' 2>&1").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  // Each of the three pictures once (the novel's ornaments print besides).
+  const auto sizes = image_sizes();
+  for (const char* size : {"120x160", "200x100", "300x200"})
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), size), 1) << size;
+  const std::string words = text();
+  EXPECT_NE(words.find("3 May \u00B7 Our route"), std::string::npos) << words;
+  EXPECT_NE(words.find("A pressed flower \u00B7 From the cliff path"), std::string::npos);
+  // The post's picture prints after its text, inside its card, on the page of its header.
+  EXPECT_EQ(page_with("Fog rolling"), page_with("Gullwing"));
+}
+
+TEST_F(CardPictures, APictureNameOutsideTheAssetsIsRefused) {
+  model::SocialPostBlock post;
+  post.id = "post";
+  post.runs = {run_of("Look.")};
+  post.image_asset_id = "escape";
+  book_.assets.push_back({"escape", "../../secret.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
+  open_chapter_with({model::ContentNode{post}});
+  auto exported = export_book();
+  ASSERT_FALSE(exported);
+  EXPECT_NE(exported.error().find("secret.png"), std::string::npos) << exported.error();
+  EXPECT_FALSE(fs::exists(pdf()));
+}
+
+// A block longer than a page goes on in a tinted card of its own on the next page.
+TEST_F(CardPictures, ACardLongerThanItsPageIsFramedOnEveryPage) {
+  std::string long_text;
+  for (int i = 0; i < 160; ++i) long_text += "Another gull came down on the harbour wall and stayed. ";
+  model::FlashbackBlock flashback;
+  flashback.id = "flashback";
+  flashback.runs = {run_of("Opening words. " + long_text + "Closing words.")};
+  open_chapter_with({model::ContentNode{flashback}});
+  auto exported = export_book();
+  ASSERT_TRUE(exported) << exported.error();
+  const int first = page_with("Opening words.");
+  const int last = page_with("Closing words.");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(last, first);
+  for (int page = first; page <= last; ++page) {
+    const auto rendered = test_support::rendered_page(pdf().string(), page, 36);
+    ASSERT_GT(rendered.width, 0u);
+    // The card's paper: a light grey a shade warmer than white, under the text of every page.
+    std::size_t tinted = 0;
+    for (std::size_t y = 0; y < rendered.height; ++y)
+      for (std::size_t x = 0; x < rendered.width; ++x) {
+        const unsigned char* px = rendered.at(x, y);
+        if (px[0] >= 232 && px[0] <= 246 && px[1] >= 232 && px[1] <= 246 && px[2] + 2 <= px[0]) ++tinted;
+      }
+    EXPECT_GT(tinted, rendered.width * rendered.height / 50) << "page " << page;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

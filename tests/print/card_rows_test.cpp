@@ -1,0 +1,65 @@
+// How a story card's rows fall on pages: pictures shrunk together to keep a block on its page,
+// the cut into chunks, and the rows kept together.
+#include <gtest/gtest.h>
+
+#include "src/domain/print/blocks/card_rows.hpp"
+
+namespace sorvel::print {
+namespace {
+
+CardRow text(float height = 5) { return {CardRowKind::text, height}; }
+CardRow space(float height = 2) { return {CardRowKind::space, height}; }
+CardRow picture(float height, float width = 80) { return {CardRowKind::picture, height, width}; }
+
+TEST(CardRows, PicturesShrinkTogetherToTheirFloorAndNoFurther) {
+  // Three 60 mm pictures in 140 mm: t = (140 − 66) / 114, each 22 + t × 38 high.
+  std::vector<CardRow> rows{picture(60), picture(60), picture(60)};
+  shrink_card_pictures(rows, 140);
+  for (const auto& row : rows) {
+    EXPECT_NEAR(row.height, 46.67f, 0.01f);
+    EXPECT_NEAR(row.width, 80 * 46.67f / 60, 0.05f);
+  }
+  EXPECT_NEAR(rows_height(rows, 0, 3), 140, 0.01f);
+
+  // A picture under the floor keeps its height; text never shrinks.
+  std::vector<CardRow> mixed{text(30), picture(15), picture(80)};
+  shrink_card_pictures(mixed, 90);
+  EXPECT_FLOAT_EQ(mixed[0].height, 30);
+  EXPECT_FLOAT_EQ(mixed[1].height, 15);
+  EXPECT_NEAR(mixed[2].height, 45, 0.01f);
+
+  // Nothing changes when the rows fit, or when even the floors would not.
+  for (float room : {200.0f, 45.0f}) {
+    std::vector<CardRow> unchanged{text(30), picture(80)};
+    shrink_card_pictures(unchanged, room);
+    EXPECT_FLOAT_EQ(unchanged[1].height, 80) << room;
+  }
+}
+
+TEST(CardRows, ChunksEndWhereTheRoomEndsButNeverInsideAGroupThatFitsAPage) {
+  const std::vector<CardRow> rows{text(), text(), text(), text(), text(), text()};
+  // 17 mm of room take three rows of 5 mm.
+  EXPECT_EQ(card_chunk_end(rows, {}, 0, 17, 100), 3u);
+  // A group of rows 2..5 would be split: the break moves before it.
+  EXPECT_EQ(card_chunk_end(rows, {{2, 5}}, 0, 17, 100), 2u);
+  // A group taller than a page is split where the room ends.
+  EXPECT_EQ(card_chunk_end(rows, {{2, 5}}, 0, 17, 12), 3u);
+  // A row taller than the room still makes a chunk of its own.
+  EXPECT_EQ(card_chunk_end({text(300), text()}, {}, 0, 100, 100), 1u);
+  // Spaces at the end of a chunk open the next one instead; at the block's end they stay.
+  const std::vector<CardRow> spaced{text(), text(), space(), text()};
+  EXPECT_EQ(card_chunk_end(spaced, {}, 0, 13, 100), 2u);
+  EXPECT_EQ(card_chunk_end({text(), space()}, {}, 0, 13, 100), 2u);
+}
+
+TEST(CardRows, AChunkAsksForItsGroupAndABlockForItsFirstFourRows) {
+  const std::vector<CardRow> rows{text(), text(), text(), text(), text(), text()};
+  EXPECT_FLOAT_EQ(card_chunk_needed(rows, {}, 0, 100), 20);  // four rows before the block starts
+  EXPECT_FLOAT_EQ(card_chunk_needed(rows, {}, 0, 15), 5);    // unless four rows do not fit a page
+  EXPECT_FLOAT_EQ(card_chunk_needed(rows, {}, 2, 100), 5);
+  EXPECT_FLOAT_EQ(card_chunk_needed(rows, {{2, 6}}, 2, 100), 20);
+  EXPECT_FLOAT_EQ(card_chunk_needed(rows, {{0, 6}}, 0, 100), 30);  // a whole post that fits a page
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -1,10 +1,9 @@
 #include "src/domain/print/blocks/line_break_cache.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
-#include <system_error>
-#include <thread>
+
+#include "pdfwriter/parallel_jobs.hpp"
 
 namespace sorvel::print {
 
@@ -33,30 +32,16 @@ void LineBreakCache::note(NotedBreak noted) {
 void LineBreakCache::break_noted(const domain::LayoutContext& layout, unsigned threads) {
   collecting_ = false;
   std::vector<std::optional<std::vector<domain::SpanLine>>> broken(noted_.size());
-  std::atomic<std::size_t> next{0};
   // The measurer, the hyphenator and the faces are shared read-only; their caches are guarded
-  // or per thread.
-  auto work = [&] {
-    for (std::size_t i = next++; i < noted_.size(); i = next++) {
-      try {
-        broken[i] = domain::break_paragraph_lines(layout, noted_[i].styled, noted_[i].request);
-      } catch (...) {
-        broken[i].reset();
-      }
-    }
-  };
-  const unsigned count = std::clamp<unsigned>(std::min<std::size_t>(threads, noted_.size() / 64 + 1), 1,
-                                              std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < count; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones started (and this one) do the work
-    }
-  }
-  work();
-  for (auto& thread : pool) thread.join();
+  // or per thread. A paragraph that fails to break is left to the composer, which breaks it again.
+  pdfwriter::run_jobs_in_parallel(
+      noted_.size(), std::min<std::size_t>(threads, noted_.size() / 64 + 1), [&](std::size_t i) {
+        try {
+          broken[i] = domain::break_paragraph_lines(layout, noted_[i].styled, noted_[i].request);
+        } catch (...) {
+          broken[i].reset();
+        }
+      });
   for (std::size_t i = 0; i < noted_.size(); ++i) {
     if (broken[i]) keep(noted_[i].key, noted_[i].runs, std::move(*broken[i]));
   }

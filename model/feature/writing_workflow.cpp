@@ -54,15 +54,6 @@ SORVEL_JSON_RECORD_TABLE(IncomingEvent, "IncomingEvent", j::refuse_unknown_keys(
                          j::field<&IncomingEvent::ai_kind>("aiKind", j::optional_defaulted),
                          j::field<&IncomingEvent::span_words>("spanWords", j::defaulted));
 
-SORVEL_JSON_RECORD_TABLE(ProvenanceFile, "ProvenanceFile", j::refuse_unknown_keys(),
-                         j::field<&ProvenanceFile::version>("version"),
-                         j::field<&ProvenanceFile::enabled>("enabled", j::defaulted),
-                         j::field<&ProvenanceFile::mark_in_exports>("markInExports", j::defaulted),
-                         j::field<&ProvenanceFile::salt>("salt", j::defaulted),
-                         j::field<&ProvenanceFile::events>("events", j::defaulted),
-                         j::field<&ProvenanceFile::head>("head", j::optional_defaulted),
-                         j::field<&ProvenanceFile::certificate>("certificate", j::optional_defaulted));
-
 SORVEL_JSON_RECORD_TABLE(Challenge, "Challenge", j::RecordOptions{}, j::field<&Challenge::id>("id"),
                          j::field<&Challenge::name>("name"), j::field<&Challenge::start>("start"),
                          j::field<&Challenge::end>("end"), j::field<&Challenge::target_words>("targetWords"));

@@ -114,20 +114,6 @@ struct IncomingEvent {
 };
 SORVEL_JSON_RECORD(IncomingEvent);
 
-// The root of `provenance.json`. The ledger's own events are kept as the values they are until
-// the ledger reads them; keys that are not the file's own are refused.
-struct ProvenanceFile {
-  std::uint32_t version = 1;
-  bool enabled = false;
-  bool mark_in_exports = false;
-  std::string salt;
-  std::vector<json::Value> events;
-  std::optional<std::string> head;
-  std::optional<json::Value> certificate;
-  bool operator==(const ProvenanceFile&) const = default;
-};
-SORVEL_JSON_RECORD(ProvenanceFile);
-
 // A writing challenge; `target_words` takes any signed 64-bit whole number.
 struct Challenge {
   std::string id;

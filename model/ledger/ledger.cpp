@@ -21,11 +21,11 @@ SORVEL_JSON_RECORD_TABLE(LedgerCertificate, "Certificate", j::refuse_unknown_key
                          j::field<&LedgerCertificate::revoked>("revoked", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(
-    LedgerRootFile, "ProvenanceFile", j::refuse_unknown_keys(), j::field<&LedgerRootFile::version>("version"),
-    j::field<&LedgerRootFile::enabled>("enabled"),
-    j::field<&LedgerRootFile::mark_in_exports>("markInExports"), j::field<&LedgerRootFile::salt>("salt"),
-    j::field<&LedgerRootFile::events>("events"), j::field<&LedgerRootFile::head>("head"),
-    j::field<&LedgerRootFile::certificate>("certificate", j::optional, j::null_when_absent));
+    ProvenanceFile, "ProvenanceFile", j::refuse_unknown_keys(), j::field<&ProvenanceFile::version>("version"),
+    j::field<&ProvenanceFile::enabled>("enabled"),
+    j::field<&ProvenanceFile::mark_in_exports>("markInExports"), j::field<&ProvenanceFile::salt>("salt"),
+    j::field<&ProvenanceFile::events>("events"), j::field<&ProvenanceFile::head>("head"),
+    j::field<&ProvenanceFile::certificate>("certificate", j::optional, j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(SegmentFile, "SegmentFile", j::refuse_unknown_keys(),
                          j::field<&SegmentFile::version>("version"),

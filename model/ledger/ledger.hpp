@@ -40,8 +40,9 @@ struct LedgerCertificate {
 };
 SORVEL_JSON_RECORD(LedgerCertificate);
 
-// `provenance.json` as the ledger reads and writes it (messages name it "struct ProvenanceFile").
-struct LedgerRootFile {
+// The root of `provenance.json`: the recording switches, the earlier record's chain and the
+// certificate. Its values as declared are those of a book that has no such file.
+struct ProvenanceFile {
   std::uint32_t version = 1;
   bool enabled = true;
   bool mark_in_exports = false;
@@ -49,9 +50,9 @@ struct LedgerRootFile {
   std::vector<LedgerEvent> events;
   std::string head;
   std::optional<LedgerCertificate> certificate;
-  bool operator==(const LedgerRootFile&) const = default;
+  bool operator==(const ProvenanceFile&) const = default;
 };
-SORVEL_JSON_RECORD(LedgerRootFile);
+SORVEL_JSON_RECORD(ProvenanceFile);
 
 struct SegmentFile {
   std::uint32_t version = 1;

@@ -10,6 +10,7 @@
 #include "model/feature/export_reports.hpp"
 #include "model/feature/world_operations.hpp"
 #include "model/feature/writing_workflow.hpp"
+#include "model/ledger/ledger.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -240,6 +241,10 @@ TEST(FeatureExchange, WrittenFormsLeaveOutOnlyWhatTheySay) {
        R"({"scrollTop":12.5})"},
       {"draft transaction", json::write_pretty(DraftTransaction{1, "begin", "a", "b"}),
        "{\n  \"version\": 1,\n  \"stage\": \"begin\",\n  \"activeId\": \"a\",\n  \"targetId\": \"b\"\n}"},
+      // A book without provenance.json reads as this record, and the first save writes it so.
+      {"new provenance file", json::write_pretty(ProvenanceFile{}),
+       "{\n  \"version\": 1,\n  \"enabled\": true,\n  \"markInExports\": false,\n  \"salt\": \"\",\n"
+       "  \"events\": [],\n  \"head\": \"\",\n  \"certificate\": null\n}"},
       {"empty style sheet", json::write_pretty(StyleSheetFile{}),
        "{\n  \"version\": 1,\n  \"entries\": []\n}"},
       {"shared block without title", json::write_compact(SharedBlock{"s", "N", "back", {}, {}, "at", "h"}),

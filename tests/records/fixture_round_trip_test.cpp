@@ -16,6 +16,7 @@
 #include "model/feature/export_reports.hpp"
 #include "model/feature/world_operations.hpp"
 #include "model/feature/writing_workflow.hpp"
+#include "model/ledger/ledger.hpp"
 #include "model/style/feature_records.hpp"
 #include "model/world/board.hpp"
 #include "model/world/calendar.hpp"

@@ -82,18 +82,18 @@ model::LedgerEvent chained(const model::SegmentFile& segment, const model::Incom
 
 }  // namespace
 
-model::LedgerRootFile load_provenance_file(const fs::path& project) {
+model::ProvenanceFile load_provenance_file(const fs::path& project) {
   auto guard = storage_lock();
   const fs::path path = project / "provenance.json";
   auto bytes = read_file_if_present(path, FileKind::Record, Links::Refuse);
-  if (!bytes || !*bytes) return model::LedgerRootFile{};
-  auto file = json::read_text<model::LedgerRootFile>(**bytes);
+  if (!bytes || !*bytes) return model::ProvenanceFile{};
+  auto file = json::read_text<model::ProvenanceFile>(**bytes);
   if (file) return std::move(*file);
   if (ensure_output_outside_pending_recovery(path)) {
     std::error_code ignored;
     fs::rename(path, project / "provenance.corrupt.json", ignored);
   }
-  return model::LedgerRootFile{};
+  return model::ProvenanceFile{};
 }
 
 std::string load_or_create_install_id() {

@@ -23,7 +23,7 @@ struct ProvenanceDevice {
 
 // Never fails: a missing or unreadable file gives the new-file values (recording on), and a
 // damaged one is moved aside first.
-model::LedgerRootFile load_provenance_file(const std::filesystem::path& project);
+model::ProvenanceFile load_provenance_file(const std::filesystem::path& project);
 
 // The stored installation id, or a new one written there (a line on standard error when it
 // cannot be).

@@ -1,6 +1,7 @@
-// The window under a virtual display for the writing-room tests: the program started on a book,
-// real key events (xdotool), waits on what the page says it has finished (its body's data
-// attributes, written under SORVEL_E2E_STATE), screenshots, and a clean stop.
+// The window under a virtual display for the window tests: a folder and home of the test's own,
+// a display of its own, the program started on a book, real key events (xdotool), waits on what
+// the page says it has finished (its body's data attributes, written under SORVEL_E2E_STATE),
+// screenshots, and a clean stop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,13 +58,36 @@ inline ino_t inode(const fs::path& p) {
   return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class WritingRoom : public ::testing::Test {
+// A folder of the test's own with the home inside it, kept for inspection when the test failed.
+class TestHome : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("sorvel-room-" + std::to_string(getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
+  }
+  void TearDown() override {
+    if (!HasFailure())
+      fs::remove_all(dir_);
+    else
+      std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
+  }
+  // Every run gets its own home and XDG folders, and never joins a running instance.
+  std::string home_environment() const {
+    const std::string home = (dir_ / "home").string();
+    return "env HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
+           "/data XDG_CACHE_HOME=" + home + "/cache XDG_RUNTIME_DIR=" + home + " XDG_DOCUMENTS_DIR=" + home +
+           "/Documents SORVEL_INSTANCE=1 ";
+  }
+
+  fs::path dir_;
+};
+
+class WritingRoom : public TestHome {
+ protected:
+  void SetUp() override {
+    TestHome::SetUp();
     fs::create_directories(kShots);
     // The server picks a free display itself and names it when it is ready: no two tests
     // (nor another user's) can meet on one.
@@ -90,17 +114,11 @@ class WritingRoom : public ::testing::Test {
   void TearDown() override {
     stop();
     if (xvfb_ > 0) kill(xvfb_, SIGTERM);
-    if (!HasFailure())
-      fs::remove_all(dir_);
-    else
-      std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
+    TestHome::TearDown();
   }
   std::string environment() const {
-    const std::string home = (dir_ / "home").string();
-    return "env DISPLAY=" + display_ + " HOME=" + home + " XDG_CONFIG_HOME=" + home +
-           "/config XDG_DATA_HOME=" + home + "/data XDG_CACHE_HOME=" + home +
-           "/cache XDG_RUNTIME_DIR=" + home + " XDG_DOCUMENTS_DIR=" + home +
-           "/Documents SORVEL_INSTANCE=1 SORVEL_E2E_STATE=" + (dir_ / "page-state.json").string() + " ";
+    return home_environment() + "DISPLAY=" + display_ +
+           " SORVEL_E2E_STATE=" + (dir_ / "page-state.json").string() + " ";
   }
   std::string invoke(const std::string& name, const std::string& args) {
     int status = 0;
@@ -195,13 +213,12 @@ class WritingRoom : public ::testing::Test {
   // "Branch Book" in the "books" folder, with a World of its own to branch with it.
   fs::path branch_book() {
     fs::create_directories(dir_ / "books");
-    const fs::path book = project(invoke("create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" +
-                                                              (dir_ / "books").string() + "\"}"));
+    const fs::path book = project(invoke(
+        "create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
     std::ofstream(book / "world.json", std::ios::binary) << R"({"id":"world-1","name":"Marches"})";
     return book;
   }
 
-  fs::path dir_;
   std::string display_;
   int xvfb_ = -1;
   int program_ = -1;

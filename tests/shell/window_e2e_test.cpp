@@ -6,67 +6,39 @@
 // and a snapshot of the window; this test judges both.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+// After GDK: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
 namespace fs = std::filesystem;
+using namespace sorvel::testing::room;
 
 namespace {
-
-const std::string kProgram = std::string(SORVEL_BINARY_DIR) + "/src/sorvel";
 
 struct Outcome {
   int status = -1;
   std::string output;
 };
 
-Outcome run(const std::string& command) {
-  Outcome r;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class WindowTest : public ::testing::Test {
+// The program on the test's own display, run to its end (it stops by itself once its report is
+// written).
+class WindowTest : public WritingRoom {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sorvel-e2e-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
+  Outcome run_to_end(const std::string& variables, const std::string& link) {
+    Outcome r;
+    r.output = run("timeout -k 5 120 " + environment() + "SORVEL_E2E_REPORT=" + dir_.string() + " " +
+                       variables + " " + kProgram + " " + quoted(link),
+                   &r.status);
+    return r;
   }
-  void TearDown() override {
-    if (!HasFailure())
-      fs::remove_all(dir_);
-    else
-      std::fprintf(stderr, "kept %s for inspection\n", dir_.c_str());
-  }
-  // Every run gets its own home and XDG folders, and never joins a running instance.
-  std::string environment() const {
-    const std::string home = (dir_ / "home").string();
-    return "env HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
-           "/data XDG_CACHE_HOME=" + home + "/cache XDG_RUNTIME_DIR=" + home + " SORVEL_INSTANCE=1 ";
-  }
-  fs::path dir_;
 };
+
+using NoDisplay = TestHome;
 
 }  // namespace
 
@@ -81,14 +53,10 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
     return path;
   };
   const std::string allowed = picture("in scope.png", 3, 2), refused = picture("outside.png", 5, 4);
-  const std::string command = "timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x800x24' " + environment() +
-                              "SORVEL_E2E_REPORT=" + dir_.string() + " 'SORVEL_E2E_ASSET=" + allowed + ":" +
-                              refused + "' " + kProgram + " 'sorvel://book/open?id=7'";
-  Outcome r = run(command);
-  // Two servers started at the same moment may pick the same free display; try once more.
-  if (r.output.find("Xvfb failed to start") != std::string::npos) r = run(command);
+  const Outcome r =
+      run_to_end(quoted("SORVEL_E2E_ASSET=" + allowed + ":" + refused), "sorvel://book/open?id=7");
   ASSERT_EQ(r.status, 0) << r.output;
-  const std::string report = read(dir_ / "report.json");
+  const std::string report = slurp(dir_ / "report.json");
   ASSERT_FALSE(report.empty()) << r.output;
 
   // What the page shows, as its own script wrote it.
@@ -127,7 +95,7 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
   EXPECT_EQ(std::count(playable.begin(), playable.end(), ' '), 1) << playable;
 
   // A page of another origin shown in the main window gets no bridge.
-  EXPECT_EQ(read(dir_ / "remote.json"), "{\"bridge\":\"undefined\",\"url\":\"http://127.0.0.1:9/\"}\n");
+  EXPECT_EQ(slurp(dir_ / "remote.json"), "{\"bridge\":\"undefined\",\"url\":\"http://127.0.0.1:9/\"}\n");
 
   // The snapshot: the full 1280 x 800 page on paper, the name in ink, and the header rule
   // in the colour the page gives it only when every check passed.
@@ -159,18 +127,10 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
 
 TEST_F(WindowTest, OpensTheSampleBookFromTheShelf) {
   // The sample book is made the way the shelf's button makes it, then opened by its link.
-  const Outcome made = run(environment() + kProgram + " invoke create_sample_project");
-  ASSERT_EQ(made.status, 0) << made.output;
-  const std::size_t at = made.output.find("\"path\":\"");
-  ASSERT_NE(at, std::string::npos) << made.output;
-  const std::string path = made.output.substr(at + 8, made.output.find('"', at + 8) - at - 8);
-  const std::string command = "timeout -k 5 120 xvfb-run -a -s '-screen 0 1280x800x24' " + environment() +
-                              "SORVEL_E2E_REPORT=" + dir_.string() + " " + kProgram +
-                              " 'sorvel://book/open?path=" + path + "'";
-  Outcome r = run(command);
-  if (r.output.find("Xvfb failed to start") != std::string::npos) r = run(command);
+  const fs::path path = project(invoke("create_sample_project", "{}"));
+  const Outcome r = run_to_end("", "sorvel://book/open?path=" + path.string());
   ASSERT_EQ(r.status, 0) << r.output;
-  const std::string report = read(dir_ / "report.json");
+  const std::string report = slurp(dir_ / "report.json");
   ASSERT_FALSE(report.empty()) << r.output;
   EXPECT_NE(report.find("\"state\":\"ready\""), std::string::npos) << report;
   // The shelf lists the book by its title, and the book view shows its title and its outline.
@@ -188,8 +148,10 @@ TEST_F(WindowTest, OpensTheSampleBookFromTheShelf) {
     EXPECT_NE(view.find(expected), std::string::npos) << expected << "\n" << view;
 }
 
-TEST_F(WindowTest, SaysPlainlyWhenThereIsNoDisplay) {
-  const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + environment() + "timeout -k 5 60 " + kProgram);
+TEST_F(NoDisplay, SaysPlainlyWhenThereIsNoDisplay) {
+  Outcome r;
+  r.output = run("env -u DISPLAY -u WAYLAND_DISPLAY " + home_environment() + "timeout -k 5 60 " + kProgram,
+                 &r.status);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("Sorvel cannot open its window: no display was found"), std::string::npos)
       << r.output;

@@ -18,6 +18,7 @@
 #include <thread>
 
 // After the model headers of the includer: Xlib defines macros (Bool, None...) that they would meet.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace sorvel::testing::room {
@@ -160,6 +161,40 @@ class WritingRoom : public TestHome {
   // depend on (a panel, a draft opened), the test waits for the page to say it is done.
   void keys(const std::string& k) { run(environment() + "xdotool key --delay 60 " + k); }
   void type(const std::string& t) { run(environment() + "xdotool type --delay 40 " + quoted(t)); }
+  // The text selected on the test's display (the PRIMARY selection), as its owner gives it: an
+  // entry given Ctrl+A holds all its text there. A window answers only between its events, so an
+  // answer also says that the keys sent before it were handled. Empty when nothing is selected or
+  // no answer came.
+  std::string selected_text() {
+    Display* x = XOpenDisplay(display_.c_str());
+    if (!x) return "";
+    const Window requestor = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    const Atom into = XInternAtom(x, "SORVEL_TEST_SELECTION", False);
+    XConvertSelection(x, XA_PRIMARY, XInternAtom(x, "UTF8_STRING", False), into, requestor, CurrentTime);
+    XFlush(x);
+    std::string text;
+    XEvent event{};
+    for (int i = 0; i < 600; ++i) {  // a window on a busy machine can take seconds to answer
+      if (XCheckTypedWindowEvent(x, requestor, SelectionNotify, &event)) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, rest = 0;
+        unsigned char* data = nullptr;
+        if (event.xselection.property != None &&
+            XGetWindowProperty(x, requestor, into, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count,
+                               &rest, &data) == Success &&
+            data) {
+          text.assign(reinterpret_cast<const char*>(data), count);
+        }
+        if (data) XFree(data);
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    XDestroyWindow(x, requestor);
+    XCloseDisplay(x);
+    return text;
+  }
   // A screenshot once the frames of the keys sent have been drawn.
   void shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);

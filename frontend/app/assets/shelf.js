@@ -64,8 +64,12 @@ function showBook(path, opened, timing = null) {
     openOther: async (other) => { await closeBook(); return openBook(other); } });
   // The library's search finds this book from now on; a refusal only costs the search. Stored
   // once the room holds the whole book (it opens on the outline and the first chapter).
-  room.whole.then((whole) => {
-    if (whole) sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
+  // The entries of a long book take a while to gather: not while the author types.
+  const shown = room;
+  shown.whole.then(async (whole) => {
+    if (!whole) return;
+    await shown.whenIdle();
+    sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
   });
 }
 

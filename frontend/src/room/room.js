@@ -24,6 +24,8 @@ const kBinderFirstSlice = 200, kBinderSlice = 1500;
 // Work over the whole book (the word count) runs in slices of this many milliseconds, so keys
 // typed meanwhile wait no longer than that.
 const kSliceMs = 8;
+// Such work waits until no key has come for this long.
+const kTypingMs = 300;
 const wordCounts = new WeakMap();  // a section's blocks -> its words
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
@@ -58,6 +60,7 @@ export class Room {
     this.dock = null;  // the room is drawn anew: a docked panel opens again by its key
     delete document.body.dataset.dock;
     this.lastError = "";
+    this.lastKeyAt = -Infinity;
     this.ready = false;  // the window's title names the book once its text can be typed into
     const began = performance.now();
     this.build();
@@ -225,6 +228,7 @@ export class Room {
 
   onKey(e) {
     if (!this.host.isConnected) return;
+    this.lastKeyAt = performance.now();
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key.toLowerCase() === "s") { e.preventDefault(); this.save(true); }
     else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true); }
@@ -466,7 +470,8 @@ export class Room {
         const doc = docFromBlocks(blocks.slice(0, kWindowBlocks));
         // Its undo reaches every block, in the window or not.
         const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
-        const commands = history && { undo: () => this.undoInChapter(-1), redo: () => this.undoInChapter(1) };
+        // The keys are always taken: the web view's own undo would change the text behind the editor's back.
+        const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
         kept = { state: chapterState(doc, commands), flushed: doc, hadBlocks: blocks.length > 0, before: [],
           after: blocks.slice(kWindowBlocks), history };
         this.states.set(section, kept);
@@ -923,13 +928,18 @@ export class Room {
   // The section's words at once; the book's in slices (a long book's first count takes a while).
   countWordsNow() {
     this.flush();
-    const count = (section) => {
-      if (!hasText(section)) return 0;
-      let n = wordCounts.get(section.nodes);
-      if (n === undefined) wordCounts.set(section.nodes, (n = countWords(blocksText(section.nodes))));
+    const counted = (blocks) => {
+      let n = wordCounts.get(blocks);
+      if (n === undefined) wordCounts.set(blocks, (n = countWords(blocksText(blocks))));
       return n;
     };
-    const chapter = `${(this.current ? count(this.current) : 0).toLocaleString()} words in this section`;
+    // A long chapter is counted by its parts: the records around the editor's window keep their
+    // counts until the window moves, so a pause in typing counts the window's blocks alone.
+    const kept = this.current && this.states.get(this.current);
+    const here = !this.current || !hasText(this.current) ? 0 : kept && (kept.before.length || kept.after.length)
+      ? counted(kept.before) + counted(blocksFromDoc(kept.state.doc)) + counted(kept.after) : counted(this.current.nodes);
+    const count = (section) => (section === this.current ? here : hasText(section) ? counted(section.nodes) : 0);
+    const chapter = `${here.toLocaleString()} words in this section`;
     if (this.pending.size) {
       // The book's count waits for its last sections.
       this.setText(this.statusWords, `${chapter} · counting the book…`);
@@ -944,6 +954,8 @@ export class Room {
     let book = 0, next = 0;
     const step = () => {
       if (counting !== this.counting) return;  // the text changed meanwhile: counted again
+      // The book's first count takes a while: it waits while the author types.
+      if (performance.now() - this.lastKeyAt < kTypingMs) return this.whenIdle().then(step);
       const until = performance.now() + kSliceMs;
       while (next < entries.length && performance.now() < until) book += count(entries[next++].section);
       if (next < entries.length) {
@@ -953,6 +965,18 @@ export class Room {
       this.setText(this.statusWords, `${chapter} · ${book.toLocaleString()} in the book`);
     };
     step();
+  }
+
+  // Resolves once no key has come for a moment: long work over the whole book waits for it.
+  whenIdle() {
+    return new Promise((resolve) => {
+      const wait = () => {
+        const left = this.lastKeyAt + kTypingMs - performance.now();
+        if (left > 0) setTimeout(wait, left);
+        else resolve();
+      };
+      wait();
+    });
   }
 
   // Writes a text only when it differs: even an equal text costs the page a new layout.

@@ -555,3 +555,29 @@ TEST_F(WritingRoom, TheExportPanelExportsChecksAndSendsAReviewCopy) {
   stop();
   EXPECT_TRUE(fs::exists(book / "exports/the-specimen-book.epub"));
 }
+
+// The ambient sound panel (Ctrl+Alt+0, its own key), driven by keys alone: a built-in soundscape
+// added and chosen (its button follows the soundscape list, which has the focus), then renamed
+// through its Edit form; the library the back end stored holds both changes.
+TEST_F(WritingRoom, TheAmbientPanelAddsASoundscapeAndRenamesIt) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  open(book, "The Specimen Book");
+  keys("ctrl+alt+0");
+  ASSERT_TRUE(wait_page("panel", "Ambient sound"));
+  ASSERT_TRUE(wait_page("ambient", "0"));
+  keys("Tab Return");  // Add and choose: Soft rainfall, the first soundscape
+  ASSERT_TRUE(wait_page("ambient", "1", 120s));
+  // Back from the button: the soundscape list, then the new sound's Remove, Use another file
+  // and Edit.
+  keys("shift+Tab shift+Tab shift+Tab shift+Tab Return");
+  type("Rain by the window");
+  keys("Return");
+  ASSERT_TRUE(wait_page("ambient", "2", 60s));
+  shot("ambient-panel.png");
+  stop();
+  const std::string stored = invoke("ambient_library_load", "{}");
+  EXPECT_NE(stored.find(R"("id":"preset:rain")"), std::string::npos) << stored;
+  EXPECT_NE(stored.find(R"("name":"Rain by the window")"), std::string::npos) << stored;
+  EXPECT_NE(stored.find(R"("selectedId":"preset:rain")"), std::string::npos) << stored;
+  EXPECT_NE(stored.find(R"("unavailableIds":[])"), std::string::npos) << stored;
+}

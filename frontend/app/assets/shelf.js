@@ -1,6 +1,7 @@
 // The author's shelf: recent books, a new book, the sample, a book from a folder, rename and
 // delete, and the open book in the writing room (room.js, built from src/room). Every step says in words what it is doing and,
 // when the back end refuses, shows the back end's own sentence.
+import * as ambientPanel from "./ambient-panel.js";
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
 import * as exportPanel from "./export-panel.js";
@@ -17,7 +18,8 @@ import * as templatesPanel from "./templates-panel.js";
 const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
-const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel, previewPanel];
+const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
+  previewPanel, ambientPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -109,7 +109,7 @@ export class Room {
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
     this.panelBar = el("div", { class: "panel-bar" });
     this.panels.forEach((panel, i) => {
-      const key = panel.key ? panel.key.replace(/^Key/, "") : i + 1;
+      const key = panel.key ? panel.key.replace(/^(Key|Digit)/, "") : i + 1;
       this.panelBar.append(el("button", { type: "button", title: `${panel.title} (Ctrl+Alt+${key})`,
         onclick: () => this.showPanel(panel) }, panel.title));
     });

@@ -61,6 +61,7 @@ Result<void> add_preset(model::AmbientLibrary& library, const fs::path& data_fol
     library.sources.push_back({id, std::move(path).value(), std::string(preset->name), std::string(kPresetAttribution),
                                std::string(preset->category), {}});
   }
+  library.selected_id = id;  // the author asked for this soundscape: it plays from now on
   return {};
 }
 
@@ -83,6 +84,7 @@ Result<void> add_bundled(model::AmbientLibrary& library, const fs::path& music_f
   } else {
     library.sources.push_back(std::move(made));
   }
+  library.selected_id = id;
   return {};
 }
 

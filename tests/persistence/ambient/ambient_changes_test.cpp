@@ -79,6 +79,7 @@ TEST_F(AmbientChanges, OwnFilesArrivePresetsAndTracksAreRenewedInPlace) {
   EXPECT_EQ(library.sources[2].name, "Soft rainfall");
   EXPECT_EQ(library.sources[2].attribution, "Original synthesized soundscape · Sorvel");
   EXPECT_EQ(library.sources[2].mood, "ambient");
+  EXPECT_EQ(library.selected_id, "preset:rain");  // a preset or track asked for is chosen too
   apply_ok(change::Edit{"preset:rain", "  Morning ", "", ""});
   fs::remove(data() / "ambient-presets/v1/rain.wav");
   library = apply_ok(change::Preset{"rain"});
@@ -91,6 +92,9 @@ TEST_F(AmbientChanges, OwnFilesArrivePresetsAndTracksAreRenewedInPlace) {
   ASSERT_EQ(library.sources.size(), 4u);
   EXPECT_EQ(library.sources[3].id, "bundled:after-hours");
   EXPECT_EQ(library.sources[3].name, "After Hours");
+  EXPECT_EQ(library.selected_id, "bundled:after-hours");
+  apply_ok(change::Select{std::nullopt});
+  EXPECT_EQ(apply_ok(change::Preset{"rain"}).selected_id, "preset:rain");  // renewed: chosen again
   refused(change::Bundled{"unknown"}, "ambient:unsupported");
   EXPECT_EQ(library.revision, 6u);
 }

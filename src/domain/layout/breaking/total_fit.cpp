@@ -13,11 +13,12 @@ constexpr float forced_demerits = 1'000'000'000.0f;
 constexpr float tolerance = 0.0001f;
 const TextSlot body_slot{};
 
+// Kept small: the search copies nodes in its inner loop and keeps a few per candidate.
 struct BreakNode {
   bool has_parent = false;
-  std::size_t parent = 0;
-  std::size_t candidate = 0;
-  std::size_t line = 0;
+  std::uint32_t parent = 0;
+  std::uint32_t candidate = 0;
+  std::uint32_t line = 0;
   unsigned hyphens = 0;
   float ratio = 0;
   float total = 0;
@@ -147,10 +148,14 @@ std::vector<BreakCandidate> break_candidates(const BreakInput& input, const Hyph
   return candidates;
 }
 
-std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const BreakTables& tables,
-                                               const std::vector<BreakCandidate>& candidates,
-                                               const LineWidthRule& rule, const LineBreakParams& params,
-                                               bool strict) {
+namespace {
+
+// The search; `only_unforced` gives up as soon as every sequence it could still finish holds a
+// forced line, whose result the strict pass would refuse anyway.
+std::optional<BreakSearchResult> search(const BreakInput& input, const BreakTables& tables,
+                                        const std::vector<BreakCandidate>& candidates,
+                                        const LineWidthRule& rule, const LineBreakParams& params, bool strict,
+                                        bool only_unforced) {
   const auto& spans = input.spans;
   const std::size_t n = spans.size();
   const std::size_t last = candidates.size() - 1;
@@ -272,8 +277,8 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
 
       BreakNode entry;
       entry.has_parent = true;
-      entry.parent = active[ai];
-      entry.candidate = bi;
+      entry.parent = static_cast<std::uint32_t>(active[ai]);
+      entry.candidate = static_cast<std::uint32_t>(bi);
       entry.line = h.line + 1;
       entry.hyphens = O != 0 ? h.hyphens + 1 : 0;
       entry.total = h.total + d;
@@ -294,8 +299,8 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
       const BreakNode& f = arena[*fallback];
       BreakNode entry;
       entry.has_parent = true;
-      entry.parent = *fallback;
-      entry.candidate = bi;
+      entry.parent = static_cast<std::uint32_t>(*fallback);
+      entry.candidate = static_cast<std::uint32_t>(bi);
       entry.line = f.line + 1;
       entry.total = f.total + forced_demerits;
       entries.push_back(entry);
@@ -345,6 +350,13 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
         active.push_back(arena.size() - 1);
       }
     }
+    // Demerits only add up: once no active node is below a forced line's demerits, no
+    // sequence finished from here can be.
+    if (only_unforced && std::none_of(active.begin(), active.end(), [&](std::size_t node) {
+          return arena[node].total < forced_demerits;
+        })) {
+      return std::nullopt;
+    }
     if (active.size() > params.max_active_nodes) {
       // The first nodes of a stable sort by total: ties keep their place in the list.
       ranked.clear();
@@ -378,6 +390,15 @@ std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const Br
   }
   std::reverse(result.breaks.begin(), result.breaks.end());
   return result;
+}
+
+}  // namespace
+
+std::optional<BreakSearchResult> search_breaks(const BreakInput& input, const BreakTables& tables,
+                                               const std::vector<BreakCandidate>& candidates,
+                                               const LineWidthRule& rule, const LineBreakParams& params,
+                                               bool strict) {
+  return search(input, tables, candidates, rule, params, strict, false);
 }
 
 namespace {
@@ -429,7 +450,9 @@ std::vector<SpanLine> total_fit_break(std::vector<StyledSpan> spans, const LineW
   auto candidates = break_candidates(input, hyphenator);
   std::optional<BreakSearchResult> chosen;
   if (params.strict_pass_first) {
-    chosen = search_breaks(input, tables, candidates, rule, params, true);
+    // Most paragraphs of a narrow book page need a loose line somewhere: the strict pass stops
+    // where it meets the first, instead of finishing a result that would be refused.
+    chosen = search(input, tables, candidates, rule, params, true, true);
     if (chosen && !(chosen->total < forced_demerits)) chosen.reset();
   }
   if (!chosen) chosen = search_breaks(input, tables, candidates, rule, params, false);

@@ -5,11 +5,13 @@
 //
 // Breaking is most of the first pass, and paragraphs break independently of each other: a
 // collecting walk over the book notes every paragraph instead of breaking it, and the noted ones
-// are then broken side by side on a few threads before the passes proper find them here.
+// are broken side by side on a few threads, while the walk goes on, before the passes proper
+// find them here.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -44,6 +46,11 @@ struct NotedBreak {
 
 class LineBreakCache {
  public:
+  LineBreakCache();
+  ~LineBreakCache();
+  LineBreakCache(LineBreakCache&& other) noexcept;
+  LineBreakCache& operator=(LineBreakCache&& other) noexcept;
+
   const std::vector<domain::SpanLine>* find(const LineBreakKey& key, const std::vector<model::TextRun>& runs) const;
   const std::vector<domain::SpanLine>& keep(const LineBreakKey& key, const std::vector<model::TextRun>& runs,
                                             std::vector<domain::SpanLine> lines);
@@ -52,18 +59,24 @@ class LineBreakCache {
   void start_collecting() { collecting_ = true; }
   bool collecting() const { return collecting_; }
   void note(NotedBreak noted);
+  // From now on noted paragraphs are broken as they come, on up to `threads` - 1 threads beside
+  // the walk. The layout is only read, and must outlive `break_noted` or `stop_breaking`.
+  void break_while_collecting(const domain::LayoutContext& layout, unsigned threads = 4);
   // Breaks the noted paragraphs on up to `threads` threads and keeps their lines; collecting
   // ends. A paragraph whose breaking fails is left to the pass that meets it.
   void break_noted(const domain::LayoutContext& layout, unsigned threads = 4);
+  // Ends the breaking threads and drops what they broke (a walk that failed).
+  void stop_breaking();
 
  private:
   struct Entry {
     std::vector<model::TextRun> runs;
     std::vector<domain::SpanLine> lines;
   };
+  struct Breaking;  // the noted paragraphs and the threads breaking them
   std::map<LineBreakKey, Entry> entries_;
   bool collecting_ = false;
-  std::vector<NotedBreak> noted_;
+  std::unique_ptr<Breaking> breaking_;
   std::map<LineBreakKey, std::size_t> noted_keys_;
 };
 

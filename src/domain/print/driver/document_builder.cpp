@@ -172,6 +172,16 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   composition.index_columns = request.index_columns;
   composition.superseded = request.superseded;
   composition.line_breaks = request.line_breaks;
+  // A collecting walk has its paragraphs broken beside it, from the layout made above; a walk
+  // that ends early stops the breaking before the layout goes.
+  struct StopBreaking {
+    LineBreakCache* cache;
+    ~StopBreaking() {
+      if (cache) cache->stop_breaking();
+    }
+  } stop_breaking{composition.line_breaks && composition.line_breaks->collecting() ? composition.line_breaks
+                                                                                    : nullptr};
+  if (stop_breaking.cache) stop_breaking.cache->break_while_collecting(*composition.layout);
   collect_footnotes(book.sections, composition.footnote_texts);
 
   auto& context = *composition.context;
@@ -192,9 +202,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   finish_last_page(context);
-  // A collecting walk ends with its paragraphs broken side by side, while the fonts are loaded.
-  if (composition.line_breaks && composition.line_breaks->collecting())
-    composition.line_breaks->break_noted(*composition.layout);
+  // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
+  if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);
   // The text guard: a character no loaded face can show ends the export with its report.
   if (context.fonts)
     if (auto missing = fonts::check_text_glyphs(*context.fonts)) return make_error(*missing);

@@ -68,7 +68,7 @@ class ExportPdf : public ::testing::Test {
 
   static void add_certificate(const fs::path& project) {
     std::string provenance = std::string(R"({"version":1,"enabled":true,"markInExports":true,"salt":"",)") +
-                             R"("events":[],"head":"","certificate":{"token":"t","issuedAt":"2026-01-01",)" +
+                             R"("events":[],"head":"","certificate":{"id":"c1","token":"t","issuedAt":"2026-01-01",)" +
                              R"("verifyUrl":")" + kVerifyUrl + R"("}})";
     ASSERT_TRUE(sorvel::persistence::write_file_atomically(project / "provenance.json", provenance));
   }

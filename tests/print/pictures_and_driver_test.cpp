@@ -222,5 +222,34 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
   }
 }
 
+// The certificate's address goes into exports only when the author asked for the mark and the
+// certificate is not revoked, and provenance.json is read as the ledger reads it: a file that
+// is not one (here a certificate without its id) is set aside and gives no mark.
+TEST_F(PrintFolder, TheVerificationLinkComesFromTheLedgersFile) {
+  const std::string head = R"({"version":1,"enabled":true,"markInExports":)";
+  const std::string tail = R"(,"salt":"","events":[],"head":"","certificate":)";
+  const std::string certificate = R"({"id":"c","token":"t","issuedAt":"i","verifyUrl":"https://v.example/c")";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> link;
+    bool set_aside;
+  };
+  const Case cases[] = {
+      {"marked", head + "true" + tail + certificate + "}}", "https://v.example/c", false},
+      {"not marked", head + "false" + tail + certificate + "}}", std::nullopt, false},
+      {"revoked", head + "true" + tail + certificate + R"(,"revoked":true}})", std::nullopt, false},
+      {"no certificate", head + "true" + tail + "null}", std::nullopt, false},
+      {"certificate without id", head + "true" + tail + R"({"token":"t","issuedAt":"i","verifyUrl":"u"}})",
+       std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(project() / "provenance.corrupt.json");
+    write(project() / "provenance.json", c.text);
+    EXPECT_EQ(verification_link_for_exports(project()), c.link) << c.what;
+    EXPECT_EQ(fs::exists(project() / "provenance.corrupt.json"), c.set_aside) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "json/text.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/print/driver/apparatus_back_matter.hpp"
 #include "src/domain/print/driver/document_builder.hpp"
 #include "src/domain/print/output/image_folding.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::print {
@@ -43,21 +42,14 @@ std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_rang
 }
 
 std::optional<std::string> verification_link_for_exports(const std::filesystem::path& project) {
-  auto text = p::read_file(project / "provenance.json", p::FileKind::Record);
-  if (!text) return std::nullopt;
-  auto value = json::parse(*text);
-  if (!value || !value->is_object()) return std::nullopt;
-  const auto* mark = value->find("markInExports");
-  if (!mark || !mark->is_bool() || !mark->as_bool()) return std::nullopt;
-  const auto* certificate = value->find("certificate");
-  if (!certificate || !certificate->is_object()) return std::nullopt;
-  if (const auto* revoked = certificate->find("revoked");
-      revoked && revoked->is_bool() && revoked->as_bool()) {
+  // Read as the ledger reads it: a damaged file is set aside and counts as no mark.
+  const model::ProvenanceFile file = p::load_provenance_file(project);
+  const auto& certificate = file.certificate;
+  if (!file.mark_in_exports || !certificate || certificate->revoked.value_or(false) ||
+      certificate->verify_url.empty()) {
     return std::nullopt;
   }
-  const auto* url = certificate->find("verifyUrl");
-  if (!url || !url->is_string() || url->as_string().empty()) return std::nullopt;
-  return url->as_string();
+  return certificate->verify_url;
 }
 
 Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {

@@ -126,6 +126,52 @@ TEST(StoryCardLayouts, ConversationMessagesSitInBubblesOfTheirSide) {
   expect_colour_near(beside("Stay"), {255, 255, 255}, "minimal: the card's paper");
 }
 
+// A conversation longer than a page goes on over pages, and every message keeps its bubble; no
+// sender's name is left at a page foot without its message.
+TEST(StoryCardLayouts, AConversationOverPagesKeepsItsBubbles) {
+  model::TextConversation talk;
+  talk.id = "long-talk";
+  for (int i = 1; i <= 40; ++i) {
+    model::TextMessage message;
+    message.sender = i % 2 ? "Ilse" : "Tomas";
+    message.is_protagonist = i % 2 == 0;
+    // Messages of one to four lines, so that page feet fall in different places of a message.
+    message.text = "Marker" + std::to_string(i);
+    for (int n = 0; n <= i % 4; ++n) message.text += " the tide is turning and the boat is late again tonight,";
+    talk.messages.push_back(message);
+  }
+  const test_support::PrintedBlocks printed("long-bubbles", {model::ContentNode{talk}});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int first = printed.page_with("Marker1 "), last = printed.page_with("Marker40 ");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(last, first) << "the conversation fits one page; make it longer";
+  for (int page = first; page <= last; ++page) {
+    auto boxes = word_boxes(printed.pdf.string(), page);
+    const std::string p = std::to_string(page);
+    const std::string ppm = run("pdftoppm -r 72 -f " + p + " -l " + p + " '" + printed.pdf.string() + "'");
+    int seen = 0;
+    for (int i = 1; i <= 40; ++i) {
+      const std::string word = "Marker" + std::to_string(i);
+      if (!boxes.count(word)) continue;
+      ++seen;
+      const auto& box = boxes[word];
+      expect_colour_near(pixel_at(ppm, box.x_min - 2, (box.y_min + box.y_max) / 2),
+                         i % 2 ? std::array<int, 3>{232, 226, 214} : std::array<int, 3>{166, 58, 43},
+                         (word + " on page " + p).c_str());
+    }
+    EXPECT_GT(seen, 0) << "page " << p;
+    // No sender's name is left at the foot of a page without its message.
+    const std::string html = run("pdftotext -bbox -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -");
+    const std::regex word(R"re(<word [^>]*yMax="([\d.]+)">(Ilse|Tomas|Marker\d+)</word>)re");
+    std::string lowest;
+    double lowest_y = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+      if (std::stod((*it)[1]) >= lowest_y) lowest_y = std::stod((*it)[1]), lowest = (*it)[2];
+    }
+    EXPECT_EQ(lowest.rfind("Marker", 0), 0u) << "page " << p << " ends with " << lowest;
+  }
+}
+
 TEST(StoryCardLayouts, BlockPresetsSetEpigraphsVerseAndLetters) {
   model::EpigraphBlock epigraph;
   epigraph.runs = {run_of("Salt remembers.")};

@@ -3,25 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "json/text.hpp"
 #include "shell_fixture.hpp"
 #include "src/commands/writing_pages.hpp"
 #include "src/export/common/base64.hpp"
+#include "tests/support/files.hpp"
 
 namespace sorvel::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string quoted(const std::string& text) {
   std::string out;
@@ -33,7 +25,7 @@ TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   auto created = call("create_sample_project", "{}");
   ASSERT_TRUE(created.ok()) << created.error();
   const std::string project = json::parse(created.value())->find("path")->as_string();
-  std::string book = slurp(fs::path(project) / "book.json");
+  std::string book = sorvel::test_support::slurp(fs::path(project) / "book.json");
   // A word typed in the editor and not yet saved.
   const std::string typed = "It is a truth universally acknowledged";
   ASSERT_NE(book.find(typed), std::string::npos);

@@ -184,6 +184,9 @@ const char* scan_composite_elements(const char* start, const char* end,
   std::uint64_t inside_text = 0;  // all ones while the previous block ended inside a text
   char tail[64];
   for (const char* block = start; block < end; block += 64) {
+    // The bracket loop below mispredicts often, and each miss would wait again for the next
+    // block's bytes: ask for them well ahead.
+    __builtin_prefetch(block + 1024);
     const char* bytes = block;
     if (end - block < 64) {
       std::memset(tail, ' ', sizeof tail);

@@ -121,6 +121,33 @@ TEST_F(AtomicWrite, WriteFailureRemovesTheTemporary) {
   EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"big.bin", "home"}));
 }
 
+// A staged replace touches the destination only at its commit: dropped before it (written or
+// not), it leaves the old content and no temporary; committed, it takes the old file's mode.
+TEST_F(AtomicWrite, StagedReplaceChangesTheDestinationOnlyAtItsCommit) {
+  const fs::path target = root() / "doc.json";
+  write_text(target, "old");
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(target, mode, fs::perm_options::replace);
+  for (bool written : {false, true}) {
+    auto staged = StagedReplace::begin(target);
+    ASSERT_TRUE(staged) << staged.error();
+    if (written) ASSERT_TRUE(staged->write("dropped"));
+  }
+  EXPECT_EQ(read_text(target), "old");
+  EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"doc.json", "home"}));
+
+  auto staged = StagedReplace::begin(target);
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(staged->commit().error(), "The new content was not written");
+  ASSERT_TRUE(staged->write("new"));
+  EXPECT_EQ(read_text(target), "old");
+  ASSERT_TRUE(staged->commit());
+  EXPECT_EQ(read_text(target), "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+  EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"doc.json", "home"}));
+  EXPECT_FALSE(StagedReplace::begin(root() / std::string("a\0b", 3)));
+}
+
 TEST_F(AtomicWrite, UnwritableFolderFailsWithoutCreatingAnything) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const fs::path dir = root() / "locked";

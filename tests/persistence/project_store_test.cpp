@@ -201,11 +201,14 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
     const fs::path folder = make_project(c.what);
     write_text(folder / "book.json", c.stored);
     const std::string manifest = read_text(folder / "manifest.json");
+    const std::vector<std::string> names = testing::folder_names(folder);
     auto saved = save_updated_member_book(folder, book_from(c.incoming));
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error_text(), c.expected);
     EXPECT_EQ(read_text(folder / "book.json"), c.stored);
     EXPECT_EQ(read_text(folder / "manifest.json"), manifest);
+    // The new text was written beside the book while the check ran: nothing of it is left.
+    EXPECT_EQ(testing::folder_names(folder), names);
   }
 }
 

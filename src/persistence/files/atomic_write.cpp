@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/path_checks.hpp"
@@ -62,42 +63,82 @@ int rename_without_replacing(const fs::path& from, const fs::path& to) {
   return 0;
 }
 
+Result<StagedReplace> begin_staged(const fs::path& path, bool replace) {
+  if (auto checked = refuse_nul(path); !checked) return std::move(checked).take_error();
+  StorageGuard guard = storage_lock();
+  if (auto gate = ensure_output_outside_pending_recovery(path); !gate) return std::move(gate).take_error();
+  auto parent = parent_of(path);
+  if (!parent) return make_error("Missing destination folder");
+  StagedReplace staged;
+  staged.path_ = path;
+  staged.folder_ = parent->empty() ? fs::path(".") : *parent;
+  staged.temporary_ = write_temporary_in(staged.folder_);
+  staged.replace_ = replace;
+  if (replace) staged.old_ = replaced_file(path);
+  return staged;
+}
+
+Result<StagedReplace> StagedReplace::begin(const fs::path& path) { return begin_staged(path, true); }
+
+StagedReplace::StagedReplace(StagedReplace&& other) noexcept
+    : path_(std::move(other.path_)),
+      folder_(std::move(other.folder_)),
+      temporary_(std::move(other.temporary_)),
+      old_(other.old_),
+      replace_(other.replace_),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+StagedReplace::~StagedReplace() { discard(); }
+
+void StagedReplace::discard() noexcept {
+  if (fd_ < 0) return;
+  ::unlink(temporary_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+Result<void> StagedReplace::write(std::string_view bytes) {
+  // A file that replaces another starts private, so that content meant for a 0600 file is never
+  // readable by others while it is written; it takes the old mode before the rename.
+  if (fd_ >= 0) return make_error("The new content was already written");
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, old_ ? 0600 : 0666);
+  if (fd_ < 0) return make_error(os_error_text(errno));
+  storage_step("atomic:created");
+  Result<void> outcome = write_all(fd_, bytes);
+  if (outcome) storage_step("atomic:written");
+  if (outcome && old_) keep_mode_and_owner(fd_, *old_);
+  if (outcome && ::fsync(fd_) != 0) outcome = make_error(os_error_text(errno));
+  if (!outcome) {
+    discard();
+    return outcome;
+  }
+  storage_step("atomic:synced");
+  return {};
+}
+
+Result<void> StagedReplace::commit() {
+  StorageGuard guard = storage_lock();
+  if (fd_ < 0) return make_error("The new content was not written");
+  if ((replace_ ? ::rename(temporary_.c_str(), path_.c_str()) : rename_without_replacing(temporary_, path_)) != 0) {
+    Result<void> failed = make_error(os_error_text(errno));
+    discard();
+    return failed;
+  }
+  storage_step("atomic:renamed");
+  ::close(fd_);
+  fd_ = -1;
+  // Without this flush the rename may not survive a power cut, and the old content comes back.
+  return sync_folder(folder_);
+}
+
 namespace {
 
 Result<void> write_through_temporary(const fs::path& path, std::string_view bytes, bool replace) {
-  if (auto checked = refuse_nul(path); !checked) return checked;
   StorageGuard guard = storage_lock();
-  if (auto gate = ensure_output_outside_pending_recovery(path); !gate) return gate;
-
-  auto parent = parent_of(path);
-  if (!parent) return make_error("Missing destination folder");
-  const fs::path folder = parent->empty() ? fs::path(".") : *parent;
-  const fs::path temporary = write_temporary_in(folder);
-  const std::optional<struct stat> old = replace ? replaced_file(path) : std::nullopt;
-
-  // A file that replaces another starts private, so that content meant for a 0600 file is never
-  // readable by others while it is written; it takes the old mode before the rename.
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, old ? 0600 : 0666);
-  if (fd < 0) return make_error(os_error_text(errno));
-  storage_step("atomic:created");
-
-  Result<void> outcome = write_all(fd, bytes);
-  if (outcome) storage_step("atomic:written");
-  if (outcome && old) keep_mode_and_owner(fd, *old);
-  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
-  if (outcome) storage_step("atomic:synced");
-  if (outcome &&
-      (replace ? ::rename(temporary.c_str(), path.c_str()) : rename_without_replacing(temporary, path)) != 0)
-    outcome = make_error(os_error_text(errno));
-  if (!outcome) {
-    ::unlink(temporary.c_str());
-    ::close(fd);
-    return outcome;
-  }
-  storage_step("atomic:renamed");
-  ::close(fd);
-  // Without this flush the rename may not survive a power cut, and the old content comes back.
-  return sync_folder(folder);
+  auto staged = begin_staged(path, replace);
+  if (!staged) return std::move(staged).take_error();
+  if (auto written = staged->write(bytes); !written) return written;
+  return staged->commit();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The one writer of stored files: the destination always holds its old or its new whole content.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "json/result.hpp"
@@ -24,6 +27,33 @@ std::filesystem::path write_temporary_in(const std::filesystem::path& folder);
 // inside a book or World with a pending recovery, and creates no folders. On failure the
 // temporary is removed and the old destination is untouched.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The same replace in three steps, for a caller that checks whether it may go ahead while the new
+// content is written: the disk's flush of a large file then overlaps the check.
+//   begin   (under the storage lock) refuses what write_file_atomically refuses, names the temporary;
+//   write   (on any thread, once) creates, fills and flushes the temporary;
+//   commit  (under the storage lock) renames it over the destination and flushes the folder.
+// Dropped before its commit, it removes its temporary; the destination is untouched until then.
+class StagedReplace {
+ public:
+  static Result<StagedReplace> begin(const std::filesystem::path& path);
+  Result<void> write(std::string_view bytes);
+  Result<void> commit();
+
+  StagedReplace(StagedReplace&& other) noexcept;
+  StagedReplace& operator=(StagedReplace&&) = delete;
+  ~StagedReplace();
+
+ private:
+  friend Result<StagedReplace> begin_staged(const std::filesystem::path&, bool);
+  StagedReplace() = default;
+  void discard() noexcept;
+
+  std::filesystem::path path_, folder_, temporary_;
+  std::optional<struct stat> old_;
+  bool replace_ = true;
+  int fd_ = -1;
+};
 
 // The same for a file that must be new: the finished temporary takes the name only when nothing
 // is there yet, else the write fails with the system's EEXIST text and leaves nothing behind.

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -214,12 +215,15 @@ ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book
   if (auto state = companion_book_state(folder, book); !state) return state;
   auto book_path = project_child(folder, manifest->book_file);
   if (!book_path) return book_path.error();
-  // The new text is written in memory while the stored file is checked: for a large book each
-  // takes tens of milliseconds. The text is dropped when the check refuses.
-  auto text = std::async(std::launch::async, [&] { return book_text_for(*book_path, book); });
+  // The new text is written, to a temporary, and flushed to the disk while the stored file is
+  // checked: for a large book each takes tens of milliseconds, the flush far more on a busy disk.
+  // The temporary takes the book's name only once the check passes; else it is removed.
+  auto staged = StagedReplace::begin(*book_path);
+  if (!staged) return ProjectError::io(staged.error());
+  auto written = std::async(std::launch::async, [&] { return staged->write(book_text_for(*book_path, book)); });
   if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;
-
-  if (auto written = write_stored_text(*book_path, text.get()); !written) return written;
+  if (auto done = written.get(); !done) return ProjectError::io(done.error());
+  if (auto committed = staged->commit(); !committed) return ProjectError::io(committed.error());
   storage_step("save-book-written");
   manifest->updated_at = current_timestamp();
   if (music) manifest->version = "2";

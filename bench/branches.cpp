@@ -120,20 +120,26 @@ void BM_BranchCompare20MB(benchmark::State& state) {
   const std::size_t blocks = change_blocks(fs::path(created->project_path) / "book.json", 0);
   change_blocks(book / "book.json", 50);
   state.counters["blocks"] = static_cast<double>(blocks);
+  // With 0 the spent books are freed outside the measured time, as the command frees them on a
+  // thread of its own after it has answered; with 1 inside it, as one thread would.
+  const bool free_inside = state.range(0) != 0;
   std::size_t changes = 0;
   for (auto _ : state) {
     // As the compare command does it: load, owners and comparison under one hold of the lock.
-    std::vector<json::Value> spent;
+    p::SpentParts spent;
     auto comparison = p::compare_branch_with_owners(created->project_path, bench_root() / ".sorvel/series.json", &spent);
     if (!comparison) {
       state.SkipWithError(comparison.error().c_str());
       break;
     }
     changes = comparison->changes.size();
+    if (!free_inside) state.PauseTiming();
+    spent.clear();
+    if (!free_inside) state.ResumeTiming();
   }
   state.counters["changes"] = static_cast<double>(changes);
 }
-BENCHMARK(BM_BranchCompare20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BranchCompare20MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
 
 }  // namespace
 

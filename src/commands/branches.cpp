@@ -80,7 +80,7 @@ app::Answer branch_compare(app::Call& call) {
   auto registry = p::series_registry_path();
   if (!registry) return std::move(registry).take_error();
   // The compared books are freed on a thread of their own, after the answer.
-  std::vector<json::Value> spent;
+  p::SpentParts spent;
   auto comparison = p::compare_branch_with_owners(project_path, *registry, &spent);
   release_in_background(std::move(spent));
   if (!comparison) return std::move(comparison).take_error();

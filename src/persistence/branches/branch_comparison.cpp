@@ -42,8 +42,13 @@ Result<Value> read_compared_json(const TransactionOwners& roots, const model::Sn
   if (!path) return std::move(path).take_error();
   auto bytes = read_file(*path, FileKind::Book, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
-  if (content_hash_hex(*bytes) != entry.sha256) return make_error("A compared file changed while it was being read");
-  if (known && !known->document.is_null() && known->bytes == *bytes) {
+  // The same bytes as the owner check's, whose digest it took, are not hashed again.
+  const bool same_as_known = known && !known->document.is_null() && known->bytes == *bytes;
+  const bool digest_known = same_as_known && !known->sha256.empty();
+  if ((digest_known ? known->sha256 : content_hash_hex(*bytes)) != entry.sha256) {
+    return make_error("A compared file changed while it was being read");
+  }
+  if (same_as_known) {
     if (took_known) *took_known = true;
     if (kept_bytes) *kept_bytes = std::move(bytes).value();
     return std::move(known->document);
@@ -262,7 +267,9 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   if (!branch_drafts) return std::move(branch_drafts).take_error();
   auto canon_drafts = read_draft_manuscripts(
       canon_roots, canon_scan->files, s.book_file,
-      {KnownBook{std::move(canon_book_bytes), std::move(canon_book).value(), canon_owner_checked}, true});
+      {KnownBook{std::move(canon_book_bytes), std::move(canon_book).value(), canon_owner_checked,
+                 canon_book_entry->sha256},
+       true});
   if (!canon_drafts) return std::move(canon_drafts).take_error();
   if (auto owned = check_base_manuscript_owners(*base_drafts, s); !owned) return std::move(owned).take_error();
   for (auto [drafts, branch_side] : {std::pair{&*branch_drafts, true}, std::pair{&*canon_drafts, false}}) {
@@ -285,7 +292,9 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
     add_changes(out.changes, std::move(draft_changes).value(), "drafts", "drafts", &*branch_list, &*base_list,
                 false);
     if (reuse.spent) {
-      for (auto* list : {&base_list, &branch_list, &canon_list}) reuse.spent->push_back(std::move(**list));
+      for (auto* list : {&base_list, &branch_list, &canon_list}) {
+        reuse.spent->push_back(std::make_shared<const Value>(std::move(**list)));
+      }
     }
   }
   for (auto* drafts : {&*base_drafts, &*branch_drafts, &*canon_drafts}) drafts->manuscripts.clear();
@@ -359,7 +368,7 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
 }
 
 Result<BranchComparison> compare_branch_with_owners(const fs::path& working_folder, const fs::path& series_registry,
-                                                    std::vector<Value>* spent) {
+                                                    SpentParts* spent) {
   StorageGuard guard = storage_lock();
   LoadedBranch loaded;
   auto snapshot = read_branch_state_for_world(working_folder, nullptr, &loaded.books);
@@ -368,8 +377,13 @@ Result<BranchComparison> compare_branch_with_owners(const fs::path& working_fold
   auto owners = resolve_branch_owners(snapshot->base_project_path, series_registry, OwnerCheck::Full, &canon_book);
   if (!owners) return std::move(owners).take_error();
   loaded.snapshot = std::move(snapshot).value();
-  return compare_branch(working_folder, owners->project_path, owners->world_file, owners->series_id,
-                        {&loaded, spent, &canon_book});
+  auto comparison = compare_branch(working_folder, owners->project_path, owners->world_file, owners->series_id,
+                                   {&loaded, spent, &canon_book});
+  if (spent) {
+    spent->push_back(std::move(loaded.books.branch_record));
+    spent->push_back(std::move(canon_book.record));
+  }
+  return comparison;
 }
 
 std::string write_branch_comparison(const BranchComparison& c) {

@@ -56,7 +56,7 @@ struct ComparisonReuse {
   LoadedBranch* loaded = nullptr;
   // Receives the whole-book documents the comparison is done with, for the caller to free once
   // it has answered (freeing them costs about a fifth of a comparison).
-  std::vector<json::Value>* spent = nullptr;
+  SpentParts* spent = nullptr;
   // The canon book as the owner check read it: taken while the file still holds those bytes.
   OwnerBookRead* canon_book = nullptr;
 };
@@ -72,7 +72,7 @@ Result<BranchComparison> compare_branch(const std::filesystem::path& working_fol
 // the books that were read are handed on rather than read again.
 Result<BranchComparison> compare_branch_with_owners(const std::filesystem::path& working_folder,
                                                     const std::filesystem::path& series_registry,
-                                                    std::vector<json::Value>* spent);
+                                                    SpentParts* spent);
 
 // Compact JSON in the record's field order.
 std::string write_branch_comparison(const BranchComparison& comparison);

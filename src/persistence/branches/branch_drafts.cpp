@@ -38,8 +38,13 @@ Result<std::optional<ReadDocument>> read_draft_document(const TransactionOwners&
   if (!resolved) return std::move(resolved).take_error();
   auto bytes = read_file(*resolved, FileKind::Book, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
-  if (content_hash_hex(*bytes) != entry->sha256) return make_error("A draft changed during comparison");
-  if (known && known->has_value() && (*known)->bytes == *bytes) {
+  // The same bytes as ones of a known digest are not hashed again.
+  const bool same_as_known = known && known->has_value() && (*known)->bytes == *bytes;
+  const bool digest_known = same_as_known && !(*known)->sha256.empty();
+  if ((digest_known ? (*known)->sha256 : content_hash_hex(*bytes)) != entry->sha256) {
+    return make_error("A draft changed during comparison");
+  }
+  if (same_as_known) {
     ReadDocument read{std::move((*known)->document), std::move(bytes).value(), (*known)->owner_checked};
     known->reset();
     return std::optional<ReadDocument>(std::move(read));

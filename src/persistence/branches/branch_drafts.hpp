@@ -39,6 +39,7 @@ struct KnownBook {
   std::string bytes;
   json::Value document;
   bool owner_checked = false;  // already read as a `Book` of the version's owner
+  std::string sha256;          // the digest of `bytes`, when the caller has it
 };
 
 struct DraftReading {

@@ -145,7 +145,7 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
   }
   if (books) {
     *books = {std::move(base_book_read->bytes), std::move(base_book_read->value), std::move(book_read->bytes),
-              std::move(book_read->value)};
+              std::move(book_read->value), std::make_shared<const model::Book>(std::move(book).value())};
   }
   return std::move(snapshot).value();
 }

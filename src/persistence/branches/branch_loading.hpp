@@ -4,8 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/result.hpp"
 #include "json/value.hpp"
@@ -19,11 +21,16 @@ inline constexpr std::string_view kDiscardMarkerName = ".branch-discarded.json";
 // The book files loading reads, handed to a caller that reads them next (the comparison), each
 // with the bytes it was parsed from so that the caller can tell the file is still the same. The
 // branch book was read as a `Book` of the branch's owner; the base book's owner was checked.
+// Large parts a command is done with, handed back for it to free after it has answered: taking a
+// 20 MB book apart costs tens of milliseconds.
+using SpentParts = std::vector<std::shared_ptr<const void>>;
+
 struct LoadedBranchBooks {
   std::string base_bytes;
   json::Value base;
   std::string branch_bytes;
   json::Value branch;
+  std::shared_ptr<const void> branch_record;  // the branch `Book`, for the caller to free
 };
 
 // The verified snapshot of the branch whose working copy is `project_path`. A World the caller

@@ -69,7 +69,7 @@ Result<fs::path> branch_storage_dir(const std::string& project_path, bool create
   return storage;
 }
 
-Result<void> load_canonical_world(const fs::path& world_file) {
+Result<void> load_canonical_world(const fs::path& world_file, const model::Book* folder_book) {
   auto folder = parent_of(world_file);
   if (!folder || folder->empty()) return make_error("The World folder is missing.");
   if (auto outside = ensure_outside_branch_base(world_file); !outside) return outside;
@@ -89,7 +89,9 @@ Result<void> load_canonical_world(const fs::path& world_file) {
   // A World kept inside a book project belongs to that book: a branch book makes it a branch World.
   auto manifest_present = entry_exists(*folder / "manifest.json");
   if (!manifest_present) return std::move(manifest_present).take_error();
-  if (*manifest_present) {
+  if (*manifest_present && folder_book) {
+    if (folder_book->metadata.experimental_branch) return make_error(kBranchWorldRefusal);
+  } else if (*manifest_present) {
     auto manifest = resolve_project_files(*folder);
     if (!manifest) return make_error(manifest.error_text());
     auto book_path = resolve_transaction_path(TransactionOwners{{"book", *folder}}, "book", manifest->book_file);
@@ -152,7 +154,11 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
   auto world_file = canonical_path(world_path);
   if (!world_file) return std::move(world_file).take_error();
   if (check == OwnerCheck::Full) {
-    if (auto canon = load_canonical_world(*world_file); !canon) return std::move(canon).take_error();
+    // A World kept in the book's own folder belongs to the book just read.
+    const bool own_world = !series_id && world_folder == *project;
+    if (auto canon = load_canonical_world(*world_file, own_world ? &*book : nullptr); !canon) {
+      return std::move(canon).take_error();
+    }
   }
 
   auto world_bytes = read_file(*world_file, FileKind::Record, Links::Refuse);
@@ -170,7 +176,11 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
   source.book_sha256 = content_hash_hex(*book_bytes);
   source.world_sha256 = content_hash_hex(*world_bytes);
   source.series_id = std::move(series_id);
-  if (book_read) book_read->bytes = std::move(book_bytes).value();
+  if (book_read) {
+    book_read->bytes = std::move(book_bytes).value();
+    book_read->sha256 = source.book_sha256;
+    book_read->record = std::make_shared<const model::Book>(std::move(book).value());
+  }
   return source;
 }
 

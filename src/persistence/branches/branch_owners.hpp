@@ -4,11 +4,16 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/history.hpp"
+
+namespace sorvel::model {
+struct Book;
+}
 
 namespace sorvel::persistence {
 
@@ -26,9 +31,13 @@ enum class OwnerCheck { Full, Recovering };
 
 // The original book as the owner check read it: its bytes, and the document that was read as a
 // `Book` of no branch. A comparison takes it in place of reading the 20 MB book as a record again.
+// The record itself is handed over too, for the caller to free once it has answered (taking a
+// large book apart costs tens of milliseconds), and the digest of the bytes.
 struct OwnerBookRead {
   std::string bytes;
   json::Value document;
+  std::shared_ptr<const void> record;
+  std::string sha256;
 };
 
 Result<model::BranchSource> resolve_branch_owners(const std::string& project_path,
@@ -40,7 +49,9 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
 Result<model::BranchSource> resolve_branch_owners_task(const std::string& project_path);
 
 // Refuses the World of a branch working copy or of a base copy: "An experimental branch World
-// cannot be the canonical source of another branch."
-Result<void> load_canonical_world(const std::filesystem::path& world_file);
+// cannot be the canonical source of another branch." A caller that holds the storage lock and
+// has just read the book of the World's own folder as a record passes it (`folder_book`) instead
+// of having it read again.
+Result<void> load_canonical_world(const std::filesystem::path& world_file, const model::Book* folder_book = nullptr);
 
 }  // namespace sorvel::persistence

@@ -155,7 +155,7 @@ TEST_F(BranchComparisonTest, ComparingWithOwnersKeepsEveryOwnerCheck) {
     auto book = make_book(std::string("Winter ") + c.name);
     auto created = branch_ok(book);
     edit_json(book / "book.json", c.edit);
-    std::vector<json::Value> spent;
+    SpentParts spent;
     auto comparison = compare_branch_with_owners(created.project_path, registry(), &spent);
     if (c.owner_error) {
       auto owners = resolve_branch_owners(book.string(), registry());

@@ -187,6 +187,18 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
     EXPECT_NE(document.find("@font-face { font-family: &#39;DejaVu Sans&#39;"), std::string::npos);
   }
   EXPECT_TRUE(designed);
+  // Story blocks: the styled ones as sections with their look inline (pictures packed), the plain
+  // conversation as bubble rows and the plain note as a quotation.
+  std::string documents;
+  for (std::size_t i = 0; i < packed->entries().size(); ++i) documents += *packed->read(i);
+  for (const char* markup : {"<section class=\"story-document story-document--letter\"",
+                             "<section class=\"story-document story-document--conversation\"",
+                             "<section class=\"story-document story-document--diary\"",
+                             "<section class=\"story-document story-document--news\"",
+                             "<section class=\"story-document story-document--timeline\"",
+                             "<div class=\"bubble-row bubble-row--", "<blockquote class=\"written-note written-note--",
+                             "style=\"display:block;width:3em;", "Harbour \u00b7 May</figcaption>"})
+    EXPECT_NE(documents.find(markup), std::string::npos) << markup;
 }
 
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {

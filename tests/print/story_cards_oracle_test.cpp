@@ -7,7 +7,7 @@
 
 #include "src/domain/print/blocks/block_labels.hpp"
 #include "src/domain/print/blocks/card_parts.hpp"
-#include "src/domain/print/blocks/story_palette.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -288,11 +288,11 @@ TEST(StoryCards, PalettesLayerTheCollectionTheKindsLookAndTheBlocksOwn) {
       {"the block's own look", own, std::nullopt, {"#010203", "#f6f0e3", "#85583e", "serif"}},
   };
   for (const auto& c : cases) {
-    auto palette = story_block_palette(c.block, c.style);
+    auto palette = domain::story_block_palette(c.block, c.style);
     ASSERT_TRUE(palette) << c.name;
     EXPECT_EQ(*palette, c.expected) << c.name;
   }
-  EXPECT_FALSE(story_block_palette(model::EpigraphBlock{}, archive_style)) << "not a styled kind";
+  EXPECT_FALSE(domain::story_block_palette(model::EpigraphBlock{}, archive_style)) << "not a styled kind";
 }
 
 TEST(StoryCards, BlockLabelsFollowTheBooksLanguageWithEnglishBehind) {

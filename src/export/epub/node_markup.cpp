@@ -6,10 +6,13 @@
 
 #include "model/story/render.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/conversation_bubbles.hpp"
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/styled_blocks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
@@ -215,6 +218,12 @@ std::string runs_xhtml(const std::vector<model::TextRun>& runs, MarkupContext& c
 
 std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first) {
   const model::Book& book = *context.book;
+  static const std::optional<model::StoryBlocksStyle> no_style;
+  if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
+    return styled_block_xhtml(node, book.metadata.language, context.style, context);
+  if (auto* conversation = std::get_if<model::TextConversation>(&node))
+    return text_conversation_xhtml(*conversation, context);
+  if (auto* note = std::get_if<model::WrittenNote>(&node)) return written_note_xhtml(*note, context);
   if (auto* p = std::get_if<model::Paragraph>(&node)) {
     std::string cls = first ? " class=\"first\"" : "";
     return "<p" + cls + alignment_style(p->alignment) + ">" + runs_xhtml(p->runs, context) + "</p>";

@@ -70,6 +70,44 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "table {\n  border-collapse: collapse;\n  margin: 1em 0;\n}\n";
   css += "th, td {\n  border: 1px solid currentColor;\n  padding: 0.2em 0.4em;\n}\n";
   css += ".story-block {\n  margin: 1em 0;\n  padding: 0.5em 1em;\n  border-left: 0.15em solid currentColor;\n}\n";
+  // Chat bubbles and written notes; a bubble's own colours come inline.
+  css += ".text-conversation {\n  margin: 1em 0;\n  padding: 0.6em;\n  background-color: rgba(33, 26, 18, 0.04);\n"
+         "  border-radius: 8px;\n}\n";
+  css += ".text-conversation p {\n  text-indent: 0;\n}\n";
+  css += ".bubble-row {\n  display: block;\n  margin-bottom: 0.5em;\n  overflow: hidden;\n}\n";
+  css += ".bubble-row--right {\n  text-align: right;\n}\n.bubble-row--left {\n  text-align: left;\n}\n";
+  css += ".bubble-sender {\n  display: block;\n  font-size: 0.65em;\n  font-weight: 600;\n  color: #68615c;\n"
+         "  margin-bottom: 0.2em;\n  padding: 0 0.75em;\n  text-transform: uppercase;\n  letter-spacing: 0.03em;\n}\n";
+  css += ".bubble-sender--right {\n  text-align: right;\n}\n.bubble-sender--left {\n  text-align: left;\n}\n";
+  css += ".bubble {\n  display: inline-block;\n  max-width: 72%;\n  padding: 0.4em 0.9em;\n  border: 1px solid #e4e2de;\n"
+         "  border-radius: 1.1em;\n  font-size: 0.88em;\n  line-height: 1.45;\n  text-align: left;\n"
+         "  vertical-align: top;\n}\n";
+  css += ".bubble--right {\n  background-color: #a63a2b;\n  color: #f3ecdd;\n  border-color: #a63a2b;\n"
+         "  border-bottom-right-radius: 0.25em;\n}\n";
+  css += ".bubble--left {\n  background-color: #e8e2d6;\n  color: #211a12;\n  border-color: #e8e2d6;\n"
+         "  border-bottom-left-radius: 0.25em;\n}\n";
+  css += ".bubble-text {\n  display: block;\n}\n";
+  css += ".text-conversation--framed {\n  border: 1px solid rgba(33, 26, 18, 0.14);\n}\n";
+  css += ".text-conversation--bare {\n  background-color: transparent;\n  padding: 0;\n}\n";
+  css += ".text-conversation--clear .bubble--right, .text-conversation--clear .bubble--left {\n"
+         "  background-color: transparent;\n  color: inherit;\n}\n";
+  css += ".text-conversation--squared .bubble--right, .text-conversation--squared .bubble--left {\n"
+         "  border-radius: 0;\n}\n";
+  css += ".text-conversation--outline .bubble--right, .text-conversation--outline .bubble--left {\n"
+         "  background-color: transparent;\n  color: inherit;\n  border-radius: 0.15em;\n}\n";
+  css += ".text-conversation--minimal .bubble--right, .text-conversation--minimal .bubble--left {\n"
+         "  background-color: transparent;\n  color: inherit;\n  border: 0;\n  padding: 0;\n}\n";
+  css += ".text-conversation--minimal .bubble-sender {\n  padding: 0;\n}\n";
+  css += ".text-conversation--minimal .bubble-row {\n  margin-bottom: 0.9em;\n}\n";
+  css += ".written-note {\n  border-left: 3px solid #ccc;\n  margin: 1em 0;\n  padding: 1em 1.25em;\n"
+         "  font-family: 'Caveat', cursive;\n  font-size: 1.05em;\n  line-height: 1.6;\n"
+         "  border-radius: 0 4px 4px 0;\n}\n";
+  css += ".written-note p {\n  font-family: inherit;\n  text-indent: 0;\n}\n";
+  css += ".written-note--postit {\n  background: #fef9c3;\n  border-left-color: #eab308;\n}\n";
+  css += ".written-note--lined {\n  border-left: 3px solid #ef4444;\n  padding-left: 1.75em;\n}\n";
+  css += ".written-note--torn {\n  border: 1px solid #ccc;\n  border-left: 3px solid #ccc;\n}\n";
+  css += ".note-author {\n  display: block;\n  font-size: 0.8em;\n  font-style: normal;\n  font-weight: 700;\n"
+         "  text-transform: uppercase;\n  letter-spacing: 0.04em;\n  margin-bottom: 0.3em;\n  color: #666;\n}\n";
   css += "pre.code-block {\n  white-space: pre-wrap;\n  font-size: 0.85em;\n}\n";
   css += "aside[role=\"doc-footnote\"], .endnotes {\n  font-size: 0.9em;\n}\n";
   css += ".cover {\n  text-align: center;\n}\n";

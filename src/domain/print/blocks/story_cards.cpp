@@ -13,7 +13,7 @@
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
-#include "src/domain/print/blocks/story_palette.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -279,7 +279,7 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
                      : layout.narrow ? std::max(em_mm(composition, 2), context.content_width_mm() / 6)
                                      : em_mm(composition, 2);
   const float gap = context.line_height(size) * 0.4f;
-  const auto palette = story_block_palette(block, composition.style.story_blocks);
+  const auto palette = d::story_block_palette(block, composition.style.story_blocks);
   const CardColours colours = card_colours(palette);
   const float page_text = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
   const float page_room = std::max(page_text - 2 * pad, 1.0f);

@@ -1,8 +1,10 @@
-#include "src/domain/print/blocks/story_palette.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 
 #include <string>
 
-namespace sorvel::print {
+#include "model/story/story_text.hpp"
+
+namespace sorvel::domain {
 
 namespace d = sorvel::domain;
 
@@ -67,4 +69,19 @@ std::optional<d::StoryBlockPalette> story_block_palette(const model::ContentNode
   return palette;
 }
 
-}  // namespace sorvel::print
+bool block_uses_styled_presentation(const model::ContentNode& block,
+                                    const std::optional<model::StoryBlocksStyle>& style) {
+  const auto kind = styled_kind(block);
+  if (!kind) return false;
+  if (std::holds_alternative<model::StoryDocumentBlock>(block)) return true;
+  if (style) {
+    if (style->collection && d::is_story_block_collection(*style->collection)) return true;
+    if (style->by_kind) {
+      const auto found = style->by_kind->find(kind->key);
+      if (found != style->by_kind->end() && d::presentation_has_effect(found->second)) return true;
+    }
+  }
+  return model::block_uses_styled_presentation(block);
+}
+
+}  // namespace sorvel::domain

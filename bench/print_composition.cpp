@@ -1,9 +1,12 @@
 // The print composition of a generated 100,000-word novel beside LuaLaTeX setting the same text
-// (the book class at the same trim, in the same body face), in one run: pages a second for both, and the line quality
-// of both as the count of justified lines whose word spaces stretch beyond 1.5 times their
-// natural width (LuaTeX: its underfull-box reports at \hbadness=100, badness 100 being a stretch
-// of the whole interword stretch, half a space, in its fonts; the lines it could not set within
-// its tolerance are overfull instead, and counted apart).
+// (the book class at the same trim, in the same body face, size, leading and first-line indent),
+// in one run: pages a second for both, and the line quality of both as the count of justified
+// lines whose word spaces stretch beyond 1.5 times their natural width. LuaTeX reports those as
+// underfull paragraph lines at \hbadness=100 (badness 100 is a stretch of the whole interword
+// stretch, half a space, in its fonts). The lines it cannot set within its tolerance run past the
+// measure instead and are counted apart; a second LuaLaTeX run keeps every line within the
+// measure, as ours are, with \emergencystretch=3em, and counts its loose lines then. The boxes
+// TeX reports for running heads are not paragraph lines and are not counted.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -70,42 +73,77 @@ std::string book_face_preamble() {
          "]\"}{}\n\\renewcommand\\rmdefault{bookface}\n\\renewcommand\\encodingdefault{TU}\n";
 }
 
+// The body at the style's size, leading and first-line indent: the book class's 11pt is 10.95pt
+// on 13.6pt with a 17pt indent.
+std::string body_size_preamble(const sorvel::model::Book& book) {
+  const sorvel::model::StyleProfile* style = nullptr;
+  for (const auto& profile : book.style_profiles) {
+    if (profile.id == book.active_style_profile_id) style = &profile;
+  }
+  if (!style) return "";
+  const auto& type = style->typography;
+  std::ostringstream out;
+  out << "\\renewcommand\\normalsize{\\fontsize{" << type.base_font_size_pt << "}{"
+      << type.base_font_size_pt * type.line_height_multiplier << "}\\selectfont}\n"
+      << "\\AtBeginDocument{\\normalsize\\setlength\\parindent{" << type.first_line_indent_em << "em}}\n";
+  return out.str();
+}
+
+struct TexLines {
+  int loose = 0;
+  int overfull = 0;
+};
+
+// Only the lines of paragraphs: TeX also reports the boxes of its running heads.
+TexLines tex_paragraph_lines(const fs::path& log_path) {
+  TexLines lines;
+  std::ifstream log(log_path);
+  for (std::string line; std::getline(log, line);) {
+    if (line.find(") in paragraph at lines") == std::string::npos) continue;
+    if (line.rfind("Underfull \\hbox", 0) == 0) ++lines.loose;
+    if (line.rfind("Overfull \\hbox", 0) == 0) ++lines.overfull;
+  }
+  return lines;
+}
+
+// within_measure: 1 lets TeX stretch further rather than run a line past the measure.
 void BM_LuaLatexNovelToPdf(benchmark::State& state) {
   auto& n = novel();
+  const bool within_measure = state.range(0) != 0;
   const auto& page = n.book.export_settings.print.page_settings;
-  fs::path tex = n.folder / "novel.tex";
+  const std::string name = within_measure ? "novel-within" : "novel";
+  fs::path tex = n.folder / (name + ".tex");
   {
     std::ofstream out(tex);
     out << "\\documentclass[11pt]{book}\n"
         << "\\usepackage[paperwidth=" << page.trim_width_in << "in,paperheight=" << page.trim_height_in
         << "in,top=" << page.margin_top_in << "in,bottom=" << page.margin_bottom_in
         << "in,inner=" << page.margin_inside_in << "in,outer=" << page.margin_outside_in << "in]{geometry}\n"
-        << book_face_preamble() << "\\hbadness=100\n\\begin{document}\n"
+        << book_face_preamble() << body_size_preamble(n.book) << "\\hbadness=100\n"
+        << (within_measure ? "\\emergencystretch=3em\n" : "") << "\\begin{document}\n"
         << sorvel::test_support::novel_plain_text(n.book) << "\\end{document}\n";
   }
   int pages = 0;
-  int loose = 0;
-  int overfull = 0;
   for (auto _ : state) {
-    run("cd '" + n.folder.string() + "' && lualatex -interaction=batchmode novel.tex > /dev/null 2>&1");
+    run("cd '" + n.folder.string() + "' && lualatex -interaction=batchmode " + name + ".tex > /dev/null 2>&1");
   }
   std::smatch m;
-  std::string info = run("pdfinfo '" + (n.folder / "novel.pdf").string() + "'");
+  std::string info = run("pdfinfo '" + (n.folder / (name + ".pdf")).string() + "'");
   if (std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))"))) pages = std::stoi(m[1]);
-  std::ifstream log(n.folder / "novel.log");
-  for (std::string line; std::getline(log, line);) {
-    if (line.rfind("Underfull \\hbox", 0) == 0) ++loose;
-    if (line.rfind("Overfull \\hbox", 0) == 0) ++overfull;
-  }
+  const TexLines lines = tex_paragraph_lines(n.folder / (name + ".log"));
   if (pages == 0) state.SkipWithError("lualatex made no PDF");
   state.counters["pages"] = pages;
   state.counters["pages_per_s"] =
       benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["loose_lines"] = loose;
-  // Lines TeX could not set within its tolerance stick out past the measure instead of counting
-  // as loose.
-  state.counters["overfull_lines"] = overfull;
+  state.counters["loose_lines"] = lines.loose;
+  state.counters["overfull_lines"] = lines.overfull;
 }
-BENCHMARK(BM_LuaLatexNovelToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LuaLatexNovelToPdf)
+    ->ArgName("within_measure")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -275,7 +275,8 @@ std::optional<BreakSearchResult> search(const BreakInput& input, const BreakTabl
       if (!is_last && h.line > 0) d += 5'000 * (r - h.ratio) * (r - h.ratio);
       if (forced) d += forced_demerits;
 
-      BreakNode entry;
+      // Written in place: a node built aside and copied in stalled the loop on its stores.
+      BreakNode& entry = entries.emplace_back();
       entry.has_parent = true;
       entry.parent = static_cast<std::uint32_t>(active[ai]);
       entry.candidate = static_cast<std::uint32_t>(bi);
@@ -284,7 +285,6 @@ std::optional<BreakSearchResult> search(const BreakInput& input, const BreakTabl
       entry.total = h.total + d;
       entry.ratio = r;
       if (std::isnan(entry.total)) ordered = false;
-      entries.push_back(entry);
     }
 
     std::size_t kept = 0;

@@ -156,6 +156,7 @@ TEST_F(ChapterOpenings, AChapterIsSetInItsDesignAndTextFramesReadIntoIt) {
   model::PrintPageText frame;
   frame.id = "aside";
   frame.reading_section = chapter(b).id;
+  frame.wrap = "inline";
   frame.runs = {model::TextRun{}};
   frame.runs[0].text = "Written in the margin";
   frame.size_pt = 10;

@@ -1,6 +1,7 @@
 #include "src/domain/print/artwork/page_artwork.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "src/domain/print/checks/check_recording.hpp"
 
@@ -51,7 +52,7 @@ std::optional<PageArtwork> PageArtwork::for_book(const model::Book& book, const 
   page.outside = context.margin_outer_mm;
   page.top = context.margin_top_mm;
   page.bottom = context.margin_bottom_mm;
-  // Print paints no page colour, so the artwork lies on white paper.
+  // White paper; a page with a colour of its own gives its colour instead.
   return PageArtwork(book, ArtworkRenderer(*layers, pictures, page), {255, 255, 255});
 }
 
@@ -79,7 +80,13 @@ d::ArtworkPage PageArtwork::page_of(const PdfWriterContext& context) {
 
 void PageArtwork::draw(PdfWriterContext& context) {
   if (context.pages.empty()) return;
-  auto raster = renderer_.render(page_of(context), paper_);
+  // The raster is flattened onto the page's colour, or the paper's white.
+  auto paper = paper_;
+  if (const auto& colour = context.page_color) {
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L)); };
+    paper = {byte(colour->red), byte(colour->green), byte(colour->blue)};
+  }
+  auto raster = renderer_.render(page_of(context), paper);
   if (!raster || raster->pixels.width == 0) return;
   auto image = pw::image_xobject_from_image(raster->pixels);
   if (!image) return;

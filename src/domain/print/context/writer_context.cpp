@@ -149,6 +149,8 @@ void start_new_page(PdfWriterContext& context) {
   context.note_reserve_mm = 0;
   context.page_notes.clear();
   open_page_record(context);
+  if (context.page_opener) context.page_opener(context);
+  context.opening_operations = context.current_layer().operation_count();
   begin_columns(context, column_count, column_gap);
 }
 

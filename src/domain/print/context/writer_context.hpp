@@ -32,6 +32,8 @@ struct PageScoreCollector;
 
 namespace sorvel::print {
 
+struct PrintPageObjects;
+
 inline constexpr float mm_per_pt = 0.35277778f;
 inline constexpr double pt_per_mm = 2.834646;
 
@@ -107,6 +109,9 @@ struct PdfWriterContext {
 
   // Text.
   pdfwriter::RgbColor default_color{0, 0, 0};
+  // The current page's background colour, when the page decoration gives it one; artwork is
+  // flattened onto it.
+  std::optional<pdfwriter::RgbColor> page_color;
   float line_scale = 1;
   const model::StyleProfile* style = nullptr;
   const fonts::FontTable* font_table = nullptr;
@@ -128,6 +133,13 @@ struct PdfWriterContext {
 
   // Draws the furniture and queued notes of the page being finished; set by the builder.
   std::function<void(PdfWriterContext&)> page_finisher;
+  // Prepares each new page (its colour, the author's objects behind the text); set by the builder.
+  std::function<void(PdfWriterContext&)> page_opener;
+  // The author's objects and layer adjustments by page.
+  std::shared_ptr<PrintPageObjects> page_objects;
+  // What the page's opening drew (its colour, objects behind the text): a page holding no more
+  // is still fresh.
+  std::size_t opening_operations = 0;
 
   // The measure: the page's text width, or one column's while columns are set.
   float content_width_mm() const {

@@ -6,7 +6,9 @@
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
+#include "src/domain/print/furniture/page_colour.hpp"
 #include "src/domain/print/furniture/page_furniture.hpp"
+#include "src/domain/print/furniture/page_objects.hpp"
 #include "src/domain/print/sections/book_sections.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -192,12 +194,41 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   context.finishing.right_head_align = print.running_header_right_align.value_or("");
   context.finishing.page_number_position = print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel", book.metadata.author_name);
-  // The artwork lies under each page's content, drawn as the page is finished.
-  auto artwork = PageArtwork::for_book(book, context, request.pictures);
-  context.page_finisher = [&artwork](PdfWriterContext& c) {
-    if (artwork) artwork->draw(c);
-    draw_page_furniture(c);
+  auto objects = collect_print_page_objects(book, request.pictures,
+                                           request.known_facts ? &*request.known_facts : nullptr);
+  if (!objects) return make_error(objects.error());
+  context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
+  // A page opens with its colour and the author's objects behind the text, and reopens a layer
+  // the previous page closed.
+  const pdfwriter::RgbColor book_ink = context.default_color;
+  std::optional<std::string> carried_layer;
+  context.page_opener = [book_ink, &carried_layer](PdfWriterContext& c) {
+    // The style in force: a chapter's design may give its pages a colour of their own.
+    if (c.style) open_page_colour(c, c.style->page_decoration, book_ink);
+    draw_page_objects(c, true);
+    if (carried_layer) {
+      begin_marked_content(c, *carried_layer);
+      c.page_objects->open_layer = std::move(carried_layer);
+      carried_layer.reset();
+    }
   };
+  // A page is finished with its furniture and the author's objects in front of the text; the
+  // layers sent back, the artwork and the page's colour then go under everything else.
+  auto artwork = PageArtwork::for_book(book, context, request.pictures);
+  context.page_finisher = [&artwork, &carried_layer](PdfWriterContext& c) {
+    if (auto& open = c.page_objects->open_layer) {
+      end_marked_content(c, *open);
+      carried_layer = std::move(open);
+      open.reset();
+    }
+    draw_page_furniture(c);
+    draw_page_objects(c, false);
+    send_back_layers(c);
+    if (artwork) artwork->draw(c);
+    paint_page_colour(c);
+  };
+  context.page_opener(context);
+  context.opening_operations = context.current_layer().operation_count();
   attach_check_recorders(context);
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());

@@ -62,10 +62,14 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (auto outside = p::ensure_output_outside_pending_recovery(request.project); !outside) {
     return make_error(outside.error());
   }
-  // Named styles resolved and text frames read into their chapters, as every export sees the book.
-  auto prepared = domain::prepare_book_for_text_export(request.book);
+  // Named styles resolved and the inline text frames read into their chapters; frames placed on
+  // a page stay page objects and are drawn where they stand.
+  auto styled = domain::prepare_book_for_export(request.book);
+  if (!styled) return make_error(styled.error());
+  const model::Book& resolved = *styled ? **styled : request.book;
+  auto prepared = domain::pro_typography_frames(resolved, false, false);
   if (!prepared) return make_error(prepared.error());
-  const model::Book& source = *prepared ? **prepared : request.book;
+  const model::Book& source = *prepared ? **prepared : resolved;
   PictureSource pictures(request.project, source.assets);
   const auto picture_ids = picture_ids_of(source);
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());

@@ -1,5 +1,6 @@
 #include "src/domain/print/furniture/page_furniture.hpp"
 
+#include "src/domain/print/furniture/page_objects.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -68,6 +69,13 @@ void draw_page_furniture(PdfWriterContext& context) {
       context.layer,
       {context.default_color.red, context.default_color.green, context.default_color.blue}};
   d::FinishingTools tools{*context.style, *context.measurer};
+  // The running head and the folio are layers the author may move, scale or send behind.
+  std::string open_layer;
+  tools.begin_marked_content = [&](std::string_view name) {
+    open_layer = name;
+    begin_marked_content(context, name);
+  };
+  tools.end_marked_content = [&] { end_marked_content(context, open_layer); };
   d::draw_running_heads(canvas, page, state, tools);
   record.folio_printed = state.shows_folio && !d::folio_text(state, *context.style).empty();
 }

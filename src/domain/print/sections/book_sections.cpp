@@ -119,7 +119,7 @@ class SectionComposer {
   }
 
   bool page_is_fresh() {
-    return context_.current_layer().operation_count() == 0 && context_.page_notes.empty();
+    return context_.current_layer().operation_count() == context_.opening_operations && context_.page_notes.empty();
   }
 
   // Opens a section on a new page (a right-hand one when asked) and records where it starts.

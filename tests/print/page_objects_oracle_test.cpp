@@ -1,0 +1,81 @@
+// The author's page objects and the page colour in the exported PDF, judged by pdfimages,
+// pdftotext, pdftoppm and qpdf.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run;
+
+TEST(PrintPageObjects, PicturesTextFramesAndThePageColourPrintWhereTheAuthorPutThem) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-page-objects-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  auto book = test_support::short_novel(1, 600);
+  test_support::add_png_asset(book, root / "book", "stamp", test_support::banded_png(90, 60));
+  model::PrintPageImage stamp;
+  stamp.id = "stamp";
+  stamp.page = 3;
+  stamp.asset_id = "stamp";
+  stamp.x = stamp.y = 0.1f;
+  stamp.width = 0.3f;
+  stamp.height = 0.2f;
+  model::PrintPageText pinned;
+  pinned.id = "pinned";
+  pinned.page = 4;
+  pinned.wrap = "front";
+  pinned.runs = {model::TextRun{}};
+  pinned.runs[0].text = "Pinned words here";
+  pinned.x = pinned.y = 0.1f;
+  pinned.width = 0.6f;
+  pinned.height = 0.1f;
+  pinned.size_pt = 10;
+  model::PrintPageSource folio;  // the folio of page 5 sent behind the text, halved
+  folio.id = "@folio";
+  folio.page = 5;
+  folio.scale_x = folio.scale_y = 0.5f;
+  folio.layer = "back";
+  book.export_settings.print.page_objects = {stamp, pinned, folio};
+  ASSERT_FALSE(book.style_profiles.empty());
+  auto& decoration = book.style_profiles.front().page_decoration.emplace();
+  decoration.background_scope = "book";
+  decoration.background_color = "#203040";
+
+  auto exported = run_pdf_export({book, root / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  const fs::path pdf = root / "objects.pdf";
+  std::ofstream(pdf, std::ios::binary) << exported->bytes;
+  const std::string p = "'" + pdf.string() + "'";
+  EXPECT_NE(run("qpdf --check " + p + " 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+  EXPECT_NE(run("pdfimages -list -f 3 -l 3 " + p).find("   90    60 "), std::string::npos);
+  EXPECT_NE(run("pdftotext -f 4 -l 4 " + p + " -").find("Pinned words here"), std::string::npos);
+  EXPECT_EQ(run("pdftotext -f 3 -l 3 " + p + " -").find("Pinned words"), std::string::npos);
+
+  // Every page dark blue to its edge, with light ink on it.
+  for (int page = 1; page <= static_cast<int>(exported->pages.size()); ++page) {
+    const auto rendered = test_support::rendered_page(pdf.string(), page, 24);
+    ASSERT_GT(rendered.width, 0u);
+    const unsigned char* corner = rendered.at(1, 1);
+    EXPECT_NEAR(corner[0], 0x20, 2) << page;
+    EXPECT_NEAR(corner[1], 0x30, 2) << page;
+    EXPECT_NEAR(corner[2], 0x40, 2) << page;
+  }
+  const auto body = test_support::rendered_page(pdf.string(), 6, 36);
+  std::size_t light = 0;
+  for (std::size_t y = 0; y < body.height; ++y)
+    for (std::size_t x = 0; x < body.width; ++x) light += body.at(x, y)[0] > 200 ? 1 : 0;
+  EXPECT_GT(light, 100u);
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace sorvel::print

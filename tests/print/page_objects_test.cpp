@@ -1,0 +1,136 @@
+// The author's print page objects gathered by page, and the marked-content layers that move,
+// scale, tag or send behind a named item.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "src/domain/print/driver/composition.hpp"
+#include "src/domain/print/furniture/page_objects.hpp"
+
+namespace sorvel::print {
+namespace {
+
+model::PrintPageSource source(std::string id, std::uint32_t page, float scale_y = 1) {
+  model::PrintPageSource s;
+  s.id = std::move(id);
+  s.page = page;
+  s.scale_y = scale_y;
+  return s;
+}
+
+model::PrintPageText frame(std::uint32_t page) {
+  model::PrintPageText t;
+  t.id = "note";
+  t.page = page;
+  t.wrap = "front";
+  t.width = 0.5f;
+  t.height = 0.2f;
+  t.size_pt = 10;
+  return t;
+}
+
+Result<PrintPageObjects> collected(std::vector<model::PrintPageObject> objects, const PageFacts* facts = nullptr) {
+  model::Book book;
+  book.export_settings.print.page_objects = std::move(objects);
+  PictureSource pictures(std::filesystem::temp_directory_path(), {});
+  return collect_print_page_objects(book, pictures, facts);
+}
+
+TEST(PageObjects, AnchoredObjectsFollowTheirChapterWithinItsPages) {
+  PageFacts facts;
+  facts.chapter_ranges["chapter/c1"] = {10, 11};
+  auto anchored = [](std::uint32_t offset) {
+    auto s = source("@folio", 1);
+    s.anchor = model::PlacementAnchor{"chapter/c1", offset};
+    return s;
+  };
+  auto objects = collected({anchored(2), anchored(0)}, &facts);
+  ASSERT_TRUE(objects) << objects.error();
+  EXPECT_TRUE(objects->transforms.count(11));  // capped at the chapter's last page
+  EXPECT_TRUE(objects->transforms.count(10));
+  // Without the facts of an earlier pass the object keeps its own page.
+  auto first_pass = collected({anchored(2)});
+  ASSERT_TRUE(first_pass);
+  EXPECT_EQ(first_pass->transforms.begin()->first, 1u);
+}
+
+TEST(PageObjects, InvalidObjectsAreRefusedNamingTheirPage) {
+  PageFacts facts;
+  facts.chapter_ranges["chapter/c1"] = {7, 9};
+  auto flat = source("@header", 2, 0);
+  flat.anchor = model::PlacementAnchor{"chapter/c1", 0};
+  auto padded = frame(3);
+  padded.padding_pt = -1;
+  padded.anchor = model::PlacementAnchor{"chapter/c1", 2};
+  model::PrintPageImage lost;
+  lost.page = 4;
+  lost.asset_id = "gone";
+  lost.width = lost.height = 0.2f;
+  model::PrintPageImage empty = lost;
+  empty.height = 0;
+  const std::vector<std::pair<model::PrintPageObject, std::string>> cases{
+      {flat, "Check the size and position of the item on page 7."},
+      {padded, "Check the text frame on page 3."},  // a frame names its own page
+      {empty, "Check the image size on page 4."},
+      {lost, "The placed image on page 4 could not be read. Restore or replace its project image."},
+  };
+  for (const auto& [object, message] : cases) {
+    auto objects = collected({object}, &facts);
+    ASSERT_FALSE(objects) << message;
+    EXPECT_EQ(objects.error(), message);
+  }
+  // Inline frames are kept by id for the reading flow; others by page.
+  auto inline_frame = frame(5);
+  inline_frame.wrap = "inline";
+  auto objects = collected({frame(5), inline_frame});
+  ASSERT_TRUE(objects);
+  EXPECT_EQ(objects->decorations[5].frames.size(), 1u);
+  EXPECT_EQ(objects->inline_frames.count("note"), 1u);
+}
+
+std::vector<std::string> operators(const pdfwriter::PdfLayer& layer, std::size_t from = 0) {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < layer.operations.size(); ++i) out.push_back(layer.operations[i].op);
+  return out;
+}
+
+TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto context = make_writer_context("t", {150, 230, 20, 20, 20, 15, 0}, style, fonts);
+  auto& layer = context->current_layer();
+
+  // No entries and no tagging: nothing is written.
+  context->page_objects = std::make_shared<PrintPageObjects>();
+  std::size_t before = layer.operation_count();
+  begin_marked_content(*context, "@header");
+  end_marked_content(*context, "@header");
+  EXPECT_EQ(layer.operation_count(), before);
+
+  // Moved and halved: the layer drawn for the whole page is placed at (0.1, 0.2) from the top
+  // left; tagged for the preview; and sent behind what the page already holds.
+  auto& objects = *context->page_objects;
+  objects.transforms[1]["@folio"] = {0.1f, 0.2f, 0.5f, 0.5f};
+  objects.layers[1]["@folio"] = true;
+  objects.tag_editable = true;
+  draw_filled_rect(*context, 0, 0, 10, 10);  // the page's text, as far as this test goes
+  before = layer.operation_count();
+  begin_marked_content(*context, "@folio");
+  draw_filled_rect(*context, 0, 0, 5, 5);
+  end_marked_content(*context, "@folio");
+  EXPECT_EQ(operators(layer, before), (std::vector<std::string>{"BMC", "q", "cm", "re", "f", "Q", "EMC"}));
+  const auto& cm = layer.operations[before + 2].operands;
+  EXPECT_DOUBLE_EQ(std::get<double>(cm[0].value), 0.5);
+  EXPECT_NEAR(std::get<double>(cm[4].value), 0.1 * 150 * pt_per_mm, 1e-3);
+  EXPECT_NEAR(std::get<double>(cm[5].value), (1 - 0.2 - 0.5) * 230 * pt_per_mm, 1e-3);
+  EXPECT_EQ(std::get<pdfwriter::PdfName>(layer.operations[before].operands[0].value).name, "SorvelEdit-@folio");
+  ASSERT_EQ(objects.layer_ranges.size(), 1u);
+
+  send_back_layers(*context);
+  const auto all = operators(layer);
+  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 7),
+            (std::vector<std::string>{"BMC", "q", "cm", "re", "f", "Q", "EMC"}));
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -2,9 +2,6 @@
 // longer side, in their own format; everything else, and anything that would not get smaller,
 // passes through unchanged.
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -44,24 +41,6 @@ std::string jpeg_of(const domain::RgbaPicture& picture, int quality) {
   return *shrink::encode_jpeg(picture, quality);
 }
 
-// The picture's grey channel as an 8-bit grey PNG, the way a scanner stores it.
-std::string grey_png(const domain::RgbaPicture& picture) {
-  std::vector<std::uint8_t> grey;
-  for (std::size_t i = 0; i < picture.pixels.size(); i += 4) grey.push_back(picture.pixels[i]);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = picture.width;
-  image.height = picture.height;
-  image.format = PNG_FORMAT_GRAY;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), 0, nullptr);
-  std::string out(size, '\0');
-  png_image_write_to_memory(&image, out.data(), &size, 0, grey.data(), 0, nullptr);
-  out.resize(size);
-  return out;
-}
-
 // The PNG's colour type from its header: 0 grey, 2 RGB, 6 RGBA.
 int png_colour_type(const std::string& png) { return static_cast<unsigned char>(png.at(25)); }
 
@@ -73,7 +52,7 @@ TEST(CoverReduction, ScalesLargeCoversInTheirOwnFormat) {
   EXPECT_LT(reduced_jpeg.size(), jpeg.size());
 
   // A grey PNG stays a grey PNG.
-  const std::string png = grey_png(cover_picture(2048, 3000, true, 0));
+  const std::string png = *domain::encode_png(cover_picture(2048, 3000, true, 0), domain::PngChannels::grey);
   ASSERT_EQ(png_colour_type(png), 0);
   const std::string reduced_png = shrink_cover_image(png);
   EXPECT_EQ(domain::detect_raster_format(reduced_png), RasterFormat::png);

@@ -201,22 +201,47 @@ std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<std::string> encode_png(const RgbaPicture& picture) {
-  if (picture.width == 0 || picture.height == 0 ||
-      picture.pixels.size() < std::size_t{picture.width} * picture.height * 4)
-    return std::nullopt;
+std::optional<PngChannels> png_channels(std::string_view bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+  const bool colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  png_image_free(&image);
+  if (colour) return alpha ? PngChannels::rgba : PngChannels::rgb;
+  return alpha ? PngChannels::grey_alpha : PngChannels::grey;
+}
+
+std::optional<std::string> encode_png(const RgbaPicture& picture, PngChannels channels) {
+  const std::size_t count = std::size_t{picture.width} * picture.height;
+  if (picture.width == 0 || picture.height == 0 || picture.pixels.size() < count * 4) return std::nullopt;
+  const bool colour = channels == PngChannels::rgb || channels == PngChannels::rgba;
+  const bool alpha = channels == PngChannels::grey_alpha || channels == PngChannels::rgba;
+  // RGBA is written as it stands; any other layout from its own samples.
+  std::vector<std::uint8_t> samples;
+  if (channels != PngChannels::rgba) {
+    samples.reserve(count * ((colour ? 3 : 1) + (alpha ? 1 : 0)));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = &picture.pixels[i * 4];
+      if (colour)
+        samples.insert(samples.end(), p, p + 3);
+      else
+        samples.push_back(p[0]);
+      if (alpha) samples.push_back(p[3]);
+    }
+  }
+  const std::uint8_t* data = channels == PngChannels::rgba ? picture.pixels.data() : samples.data();
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = picture.width;
   image.height = picture.height;
-  image.format = PNG_FORMAT_RGBA;
+  image.format = (colour ? PNG_FORMAT_FLAG_COLOR : 0) | (alpha ? PNG_FORMAT_FLAG_ALPHA : 0);
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr))
-    return std::nullopt;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, data, 0, nullptr)) return std::nullopt;
   std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.pixels.data(), 0, nullptr))
-    return std::nullopt;
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, data, 0, nullptr)) return std::nullopt;
   out.resize(size);
   return out;
 }

@@ -35,8 +35,16 @@ std::optional<PixelSize> raster_pixel_size(std::string_view bytes);
 // Decoded as 8-bit RGBA within the limits above; nothing for anything unreadable or too large.
 std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes);
 
-// Default compression; nothing when the buffer is short or the encoder fails.
-std::optional<std::string> encode_png(const RgbaPicture& picture);
+// The channels a PNG stores: grey or colour, with or without alpha.
+enum class PngChannels { grey, grey_alpha, rgb, rgba };
+
+// The channels of a PNG's own layout; palettes and 16-bit samples count as the 8-bit channels they
+// hold. Nothing for bytes that are not a readable PNG.
+std::optional<PngChannels> png_channels(std::string_view bytes);
+
+// Default compression, in the channels asked for (grey takes the red channel); nothing when the
+// buffer is short or the encoder fails.
+std::optional<std::string> encode_png(const RgbaPicture& picture, PngChannels channels = PngChannels::rgba);
 
 // PNG bytes with the decoded size (width × height × 4), or "imageTooLarge" / "imageUnsupported".
 struct ReencodedPicture {

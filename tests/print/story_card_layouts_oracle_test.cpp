@@ -172,39 +172,25 @@ TEST(StoryCardLayouts, AConversationOverPagesKeepsItsBubbles) {
   }
 }
 
-TEST(StoryCardLayouts, BlockPresetsSetEpigraphsVerseAndLetters) {
-  model::EpigraphBlock epigraph;
-  epigraph.runs = {run_of("Salt remembers.")};
-  epigraph.source = "Brandt";
+TEST(StoryCardLayouts, BlockPresetsSetVerseAndLetters) {
   model::VerseBlock verse;
   verse.lines = {"Under the quay"};
   model::LetterBlock letter;
   letter.salutation = "Dear Agnes,";
 
-  const auto classic = story_card_layout(model::ContentNode{epigraph}, "en");
-  EXPECT_EQ(classic.parts[0].alignment, Alignment::centre);
-  EXPECT_EQ(classic.parts[0].face, domain::face_italic);
-  EXPECT_TRUE(classic.narrow);
   EXPECT_TRUE(story_card_layout(model::ContentNode{letter}, "en").bordered);
 
   model::StyleProfile style;
   style.block_styles.emplace();
-  style.block_styles->epigraph = "flush";
   style.block_styles->verse = "indented";
   style.block_styles->letter = "plain";
-  const auto flush = story_card_layout(model::ContentNode{epigraph}, "en", &style);
-  EXPECT_EQ(flush.parts[0].alignment, Alignment::left);
-  EXPECT_FALSE(flush.narrow);
-  ASSERT_EQ(flush.parts[0].runs.size(), 3u);
-  EXPECT_EQ(flush.parts[0].runs.front().text, "\u201C");
-  EXPECT_EQ(flush.parts[0].runs.back().text, "\u201D");
   const auto indented = story_card_layout(model::ContentNode{verse}, "en", &style);
   EXPECT_EQ(indented.parts[0].depth, 2u);
   EXPECT_EQ(indented.parts[0].face, domain::face_italic);
   EXPECT_FALSE(story_card_layout(model::ContentNode{letter}, "en", &style).bordered);
 
-  style.block_styles->epigraph = "quiet";
-  const auto quiet = story_card_layout(model::ContentNode{epigraph}, "en", &style);
+  style.block_styles->verse = "quiet";
+  const auto quiet = story_card_layout(model::ContentNode{verse}, "en", &style);
   EXPECT_FLOAT_EQ(quiet.parts[0].scale, 0.9f);
   EXPECT_EQ(quiet.parts[0].face, domain::face_regular);
 }

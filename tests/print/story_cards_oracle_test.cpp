@@ -211,17 +211,18 @@ TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
   EXPECT_TRUE(talk.parts[2].space_before) << "a new message stands apart";
   EXPECT_EQ(talk.parts[3].alignment, Alignment::right);
 
-  model::EpigraphBlock epigraph;
-  epigraph.runs = runs_of("Salt remembers.");
-  epigraph.runs.front().bold = true;  // the author's marks stay on the runs
-  epigraph.source = "  Brandt ";
-  const auto set = story_card_layout(model::ContentNode{epigraph}, "en");
+  model::SongBlock song;
+  song.lines = {"Salt remembers."};
+  song.attribution = "  Brandt ";
+  const auto set = story_card_layout(model::ContentNode{song}, "en");
   EXPECT_FALSE(set.framed);
   ASSERT_EQ(set.parts.size(), 2u);
-  EXPECT_TRUE(set.parts[0].runs.front().bold);
-  EXPECT_EQ(set.parts[0].face, domain::face_italic);
   EXPECT_EQ(set.parts[1].runs.front().text, "\u2014 Brandt");
   EXPECT_EQ(set.parts[1].alignment, Alignment::right);
+  model::ExcerptBlock excerpt;
+  excerpt.runs = runs_of("Salt remembers.");
+  excerpt.runs.front().bold = true;  // the author's marks stay on the runs
+  EXPECT_TRUE(story_card_layout(model::ContentNode{excerpt}, "en").parts.at(0).runs.front().bold);
 
   // Blank texts give no parts; an empty block gives an empty card, which prints nothing.
   model::FlashbackBlock blank;

@@ -162,20 +162,7 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
   std::visit(
       [&](const auto& b) {
         using T = std::decay_t<decltype(b)>;
-        if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
-          const BlockPreset preset = block_style_preset(BlockFamily::epigraph, style).preset;
-          out.unframed();
-          auto runs = b.runs;
-          if (preset.quote_marks && has_words(runs)) {
-            runs.insert(runs.begin(), plain_run("\u201C"));
-            runs.push_back(plain_run("\u201D"));
-          }
-          auto& body = out.runs(std::move(runs), preset.italic ? d::face_italic : d::face_regular);
-          if (preset.centred) body.alignment = Alignment::centre;
-          out.attribution({&b.source, &b.work});
-          for (auto& part : out.layout().parts) part.scale *= preset.size_factor;
-          out.layout().narrow = preset.centred;
-        } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
+        if constexpr (std::is_same_v<T, model::VerseBlock>) {
           out.unframed();
           out.lines(b.lines, b.alignment == model::TextAlignment::center ? Alignment::centre
                              : b.alignment == model::TextAlignment::right  ? Alignment::right

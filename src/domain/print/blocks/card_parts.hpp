@@ -45,9 +45,8 @@ struct SocialHeader {
 
 struct CardLayout {
   std::vector<CardPart> parts;
-  bool framed = true;  // epigraphs, verse and songs stand unframed, set off by space alone
+  bool framed = true;  // verse and songs stand unframed, set off by space alone
   bool bordered = true;  // a framed card's outline (a letter's "plain" preset has none)
-  bool narrow = false;   // centred on a measure narrower than the text (a centred epigraph)
   std::optional<SocialHeader> social_header;  // before the parts
 };
 
@@ -56,7 +55,7 @@ std::string social_initials(std::string_view display_name);
 
 // The parts in reading order; blank texts give no part. Redacted text arrives already blacked
 // out (U+2588 per hidden character).
-// Epigraphs, verse and letters follow the style's block presets (no style: the defaults).
+// Verse and letters follow the style's block presets (no style: the defaults).
 CardLayout story_card_layout(const model::ContentNode& block, std::string_view language,
                              const model::StyleProfile* style = nullptr);
 

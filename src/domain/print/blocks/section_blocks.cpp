@@ -5,6 +5,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/print/blocks/block_presets.hpp"
+#include "src/domain/print/blocks/epigraph.hpp"
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/story_cards.hpp"
@@ -190,6 +191,9 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
             state.after_break = true;
           } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
             draw_quote(composition, block.runs, block.attribution);
+            state.after_break = false;
+          } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
+            draw_epigraph(composition, block);
             state.after_break = false;
           } else if constexpr (std::is_same_v<T, model::ListBlock>) {
             draw_list(composition, block);

@@ -274,10 +274,7 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
   const CardGeometry g = card_geometry(composition, block, layout.framed);
   const float pad = g.pad;
   const float inner = std::max(1.0f, g.width - 2 * pad);
-  // A centred epigraph stands on two thirds of the measure.
-  const float side = layout.framed   ? g.offset + pad
-                     : layout.narrow ? std::max(em_mm(composition, 2), context.content_width_mm() / 6)
-                                     : em_mm(composition, 2);
+  const float side = layout.framed ? g.offset + pad : em_mm(composition, 2);
   const float gap = context.line_height(size) * 0.4f;
   const auto palette = d::story_block_palette(block, composition.style.story_blocks);
   const CardColours colours = card_colours(palette);

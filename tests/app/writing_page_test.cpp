@@ -75,6 +75,53 @@ TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   EXPECT_FALSE(page("\"page\":1", project + "/missing.bookproj").ok());
 }
 
+TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
+  auto created = call("create_sample_project", "{}");
+  ASSERT_TRUE(created.ok()) << created.error();
+  const std::string project = json::parse(created.value())->find("path")->as_string();
+  const std::string book = sorvel::test_support::slurp(fs::path(project) / "book.json");
+  auto chapter = [&](const std::string& section, const std::string& nodes, const std::string& path) {
+    return call("writing_chapter_pages", "{\"projectPath\":" + quoted(path) + ",\"book\":" + book +
+                                             ",\"revision\":\"c1\",\"sectionId\":" + quoted(section) +
+                                             ",\"nodeIds\":" + nodes + ",\"requestId\":\"chapter\"}");
+  };
+
+  auto prose = chapter("ch-prose", "[\"ch1-h1\",\"ch1-p1\"]", project);
+  ASSERT_TRUE(prose.ok()) << prose.error();
+  auto pages = json::parse(prose.value());
+  ASSERT_TRUE(pages.ok());
+  const auto& list = pages->as_array();
+  ASSERT_FALSE(list.empty());
+  const auto* anchors = list.front().find("anchorPages");
+  ASSERT_NE(anchors, nullptr);
+  const double opens = anchors->find("ch-prose")->as_double();
+  const double next = anchors->find("ch-voices")->as_double();
+  EXPECT_EQ(list.front().find("page")->as_double(), opens);
+  // Consecutive pages up to the one before the next chapter opens; only the first carries the
+  // anchor pages, and every page has the trim's size.
+  EXPECT_EQ(list.back().find("page")->as_double(), next - 1);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].find("page")->as_double(), opens + static_cast<double>(i));
+    EXPECT_EQ(list[i].find("anchorPages") == nullptr, i > 0);
+    EXPECT_GT(list[i].find("widthPt")->as_double(), 100);
+    EXPECT_GT(list[i].find("heightPt")->as_double(), list[i].find("widthPt")->as_double());
+  }
+
+  // Without node ids only the section's opening page; a section and blocks the typesetting never
+  // placed give no pages. The folder spelt with a trailing separator is the same project.
+  auto opening = chapter("ch-prose", "[]", project + "/");
+  ASSERT_TRUE(opening.ok()) << opening.error();
+  EXPECT_EQ(json::parse(opening.value())->as_array().size(), 1u);
+  auto nowhere = chapter("no-such-section", "[\"no-such-block\"]", project);
+  ASSERT_TRUE(nowhere.ok()) << nowhere.error();
+  EXPECT_EQ(nowhere.value(), "[]");
+
+  // The request id is required: a chapter request can always be called off.
+  EXPECT_FALSE(call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
+                                                 ",\"revision\":\"c1\",\"sectionId\":\"ch-prose\",\"nodeIds\":[]}")
+                   .ok());
+}
+
 TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {
   auto first = commands::register_writing_page_request("preview");
   auto second = commands::register_writing_page_request("preview");

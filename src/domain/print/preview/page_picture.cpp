@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace sorvel::print {
 
@@ -94,18 +95,39 @@ cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int
   return CAIRO_STATUS_SUCCESS;
 }
 
+using Document = std::unique_ptr<PopplerDocument, ObjectRelease>;
+
+// Null for bytes that are no PDF. The document keeps its own copy of the bytes.
+Document open_document(const PreviewLibraries* lib, std::string_view pdf) {
+  GBytes* bytes = lib->bytes_new(pdf.data(), pdf.size());
+  GError* error = nullptr;
+  Document document(lib->document_new_from_bytes(bytes, nullptr, &error), {lib});
+  lib->bytes_unref(bytes);
+  if (error) lib->error_free(error);
+  return document;
+}
+
 }  // namespace
+
+Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) {
+  const PreviewLibraries* lib = preview_libraries();
+  if (!lib) return make_error("Print page unavailable");
+  Document document = open_document(lib, pdf);
+  if (!document) return make_error("The typeset pages could not be opened.");
+  std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, lib->document_get_n_pages(document.get()))));
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::unique_ptr<PopplerPage, ObjectRelease> page(lib->document_get_page(document.get(), static_cast<int>(i)),
+                                                     {lib});
+    if (!page) return make_error("The typeset pages could not be opened.");
+    lib->page_get_size(page.get(), &sizes[i].width_pt, &sizes[i].height_pt);
+  }
+  return sizes;
+}
 
 Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page) {
   const PreviewLibraries* lib = preview_libraries();
   if (!lib) return make_error("Print page unavailable");
-  // The document keeps a reference to the bytes (its own copy) for as long as it lives.
-  GBytes* bytes = lib->bytes_new(pdf.data(), pdf.size());
-  GError* error = nullptr;
-  std::unique_ptr<PopplerDocument, ObjectRelease> document(lib->document_new_from_bytes(bytes, nullptr, &error),
-                                                           {lib});
-  lib->bytes_unref(bytes);
-  if (error) lib->error_free(error);
+  Document document = open_document(lib, pdf);
   if (!document) return make_error("The typeset pages could not be opened.");
 
   PagePicture picture;

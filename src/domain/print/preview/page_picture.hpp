@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/result.hpp"
 
@@ -20,6 +21,16 @@ struct PagePicture {
   std::string png;
   std::string text;
 };
+
+// A page's size in points as the renderer sees it (its visible box, turned by its rotation).
+struct PageSize {
+  double width_pt = 0;
+  double height_pt = 0;
+};
+
+// The size of every page, in order; "The typeset pages could not be opened." for bytes that are
+// no PDF.
+Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf);
 
 // Draws page `page` (from 1; 0 counts as 1, past the end as the last page) at
 // min(2, 1600 / longer side in points) pixels a point, on white.

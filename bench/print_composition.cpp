@@ -6,10 +6,13 @@
 // stretch, half a space, in its fonts). The lines it cannot set within its tolerance run past the
 // measure instead and are counted apart; a second LuaLaTeX run keeps every line within the
 // measure, as ours are, with \emergencystretch=3em, and counts its loose lines then. The boxes
-// TeX reports for running heads are not paragraph lines and are not counted.
+// TeX reports for running heads are not paragraph lines and are not counted. Of the loose lines,
+// those whose spaces pass twice their width (TeX: badness past 800) are counted again, so that
+// fewer loose lines bought with much looser ones show.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -50,6 +53,7 @@ void BM_SorvelNovelToPdf(benchmark::State& state) {
   state.counters["passes"] = static_cast<double>(passes);
   state.counters["justified_lines"] = static_cast<double>(lines.justified_lines);
   state.counters["loose_lines"] = static_cast<double>(lines.loose_lines);
+  state.counters["very_loose_lines"] = static_cast<double>(lines.very_loose_lines);
 }
 BENCHMARK(BM_SorvelNovelToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -91,6 +95,7 @@ std::string body_size_preamble(const sorvel::model::Book& book) {
 
 struct TexLines {
   int loose = 0;
+  int very_loose = 0;  // badness past 800: spaces beyond twice their width
   int overfull = 0;
 };
 
@@ -100,7 +105,10 @@ TexLines tex_paragraph_lines(const fs::path& log_path) {
   std::ifstream log(log_path);
   for (std::string line; std::getline(log, line);) {
     if (line.find(") in paragraph at lines") == std::string::npos) continue;
-    if (line.rfind("Underfull \\hbox", 0) == 0) ++lines.loose;
+    if (line.rfind("Underfull \\hbox (badness ", 0) == 0) {
+      ++lines.loose;
+      if (std::stoi(line.substr(std::strlen("Underfull \\hbox (badness "))) > 800) ++lines.very_loose;
+    }
     if (line.rfind("Overfull \\hbox", 0) == 0) ++lines.overfull;
   }
   return lines;
@@ -136,6 +144,7 @@ void BM_LuaLatexNovelToPdf(benchmark::State& state) {
   state.counters["pages_per_s"] =
       benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["loose_lines"] = lines.loose;
+  state.counters["very_loose_lines"] = lines.very_loose;
   state.counters["overfull_lines"] = lines.overfull;
 }
 BENCHMARK(BM_LuaLatexNovelToPdf)

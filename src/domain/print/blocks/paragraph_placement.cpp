@@ -101,6 +101,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     if (statistics) {
       ++statistics->justified_lines;
       if (natural_space > 0 && (natural_space + stretch) > 1.5f * natural_space) ++statistics->loose_lines;
+      if (natural_space > 0 && (natural_space + stretch) > 2.0f * natural_space) ++statistics->very_loose_lines;
     }
   }
   if (statistics) ++statistics->lines;

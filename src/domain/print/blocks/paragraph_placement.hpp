@@ -20,6 +20,9 @@ struct LineStatistics {
   std::uint64_t lines = 0;
   std::uint64_t justified_lines = 0;
   std::uint64_t loose_lines = 0;  // justified lines whose spaces stretch beyond 1.5× their width
+  // Of those, the ones past twice their width: fewer loose lines bought with a few much looser
+  // ones shows here.
+  std::uint64_t very_loose_lines = 0;
 };
 
 struct ParagraphStyle {

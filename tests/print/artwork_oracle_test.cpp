@@ -97,5 +97,40 @@ TEST_F(PrintArtwork, APaleWashLiesUnderTheTextOfTheBodyPagesOnly) {
   EXPECT_EQ(blank, 0u) << "a washed page is a body page with text, the text drawn over the wash";
 }
 
+// Art across a facing spread opens each chapter on a left-hand page, so that its halves meet
+// across the gutter of the chapter's first spread.
+TEST_F(PrintArtwork, SpreadArtOpensEachChapterOnALeftHandPage) {
+  auto book = test_support::short_novel(4, 900);
+  book.export_settings.print.recto_chapter_start = true;  // the spread's left-hand start wins
+  auto opening_pages = [&](const model::Book& b) {
+    auto exported = run_pdf_export({b, root_ / "book"});
+    EXPECT_TRUE(exported) << (exported ? "" : exported.error());
+    std::vector<std::uint32_t> pages;
+    if (!exported) return pages;
+    for (const auto& [key, range] : exported->facts.chapter_ranges) pages.push_back(range.first);
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    return pages;
+  };
+  const auto plain = opening_pages(book);
+  ASSERT_EQ(plain.size(), 4u);
+  ASSERT_TRUE(std::any_of(plain.begin(), plain.end(), [](std::uint32_t p) { return p % 2 == 1; }))
+      << "without spread art some chapter opens on a right-hand page";
+
+  model::PrintArtworkLayer spread;
+  spread.id = "spread";
+  spread.layer_type = "overlay";
+  spread.layout_type = "facing-spread";
+  spread.scope.mode = "chapter-opening";
+  spread.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
+  book.export_settings.print.artwork_layers = {{spread}};
+  const auto opened = opening_pages(book);
+  ASSERT_EQ(opened.size(), 4u);
+  for (const auto page : opened) {
+    EXPECT_EQ(page % 2, 0u) << "chapter opening on page " << page;
+    EXPECT_EQ(images_on(page), 1u) << "the spread's left half on page " << page;
+    EXPECT_EQ(images_on(page + 1), 1u) << "the spread's right half on page " << page + 1;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -280,4 +280,19 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render(const d::ArtworkPag
   return result;
 }
 
+bool ArtworkRenderer::has_spread_art(const domain::ArtworkPage& page) {
+  for (const auto& layer : layers_) {
+    if (layer.layout_type != std::optional<std::string>("facing-spread") || layer.layer_type == "border") continue;
+    if (!domain::artwork_layer_applies(layer, page)) continue;
+    if (layer.overlay && layer.overlay->colour && !layer.overlay->colour->empty()) return true;
+    if (layer.image_asset_id && !layer.image_asset_id->empty()) {
+      const int turns = static_cast<int>(((layer.rotation.value_or(0) % 4) + 4) % 4);
+      if (load_artwork_image(*layer.image_asset_id, turns, layer.flip_horizontal.value_or(false),
+                             layer.flip_vertical.value_or(false)))
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace sorvel::print

@@ -57,6 +57,10 @@ class ArtworkRenderer {
   // their half of the spread (left on a verso, right on a recto).
   std::shared_ptr<const ArtworkRaster> render(const domain::ArtworkPage& page, std::array<std::uint8_t, 3> paper);
 
+  // Whether a facing-spread layer takes the page and shows something: a picture that can be read
+  // or a coloured fade.
+  bool has_spread_art(const domain::ArtworkPage& page);
+
   std::size_t cached_rasters() const { return rasters_.size(); }
 
  private:

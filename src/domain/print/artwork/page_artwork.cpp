@@ -63,6 +63,11 @@ d::ArtworkPage PageArtwork::page_of(const PdfWriterContext& context) {
   page.blank = record.blank;
   page.right_hand = context.page_count % 2 == 1;
   page.opening = record.opens_section;
+  // A section opening on a left-hand page with spread art opens across the spread: the page
+  // after it carries the other half.
+  if (page.opening && !page.right_hand && !record.blank && section_has_spread_art(section_))
+    spread_opening_ = context.page_count;
+  if (!page.opening && spread_opening_ && context.page_count == *spread_opening_ + 1) page.opening = true;
   page.section_kind = record.role == PageRole::front  ? d::PageSectionKind::front_matter
                       : record.role == PageRole::back ? d::PageSectionKind::back_matter
                                                       : d::PageSectionKind::body;
@@ -76,6 +81,18 @@ d::ArtworkPage PageArtwork::page_of(const PdfWriterContext& context) {
   }
   if (page.blank) page.role = "blank";
   return page;
+}
+
+bool PageArtwork::section_has_spread_art(const std::string& section_id) {
+  d::ArtworkPage page;
+  page.opening = true;
+  page.section_id = section_id;
+  if (auto found = sections_.find(section_id); found != sections_.end()) {
+    page.role = found->second.role;
+    page.section_kind = found->second.kind;
+    if (found->second.chapter) page.chapter_id = section_id;
+  }
+  return renderer_.has_spread_art(page);
 }
 
 void PageArtwork::draw(PdfWriterContext& context) {

@@ -22,6 +22,10 @@ class PageArtwork {
 
   void draw(PdfWriterContext& context);
 
+  // Whether the section opens with art across a facing spread, so that it must begin on a
+  // left-hand page.
+  bool section_has_spread_art(const std::string& section_id);
+
   // How the scopes see the current page of the context.
   domain::ArtworkPage page_of(const PdfWriterContext& context);
 
@@ -37,6 +41,7 @@ class PageArtwork {
   ArtworkRenderer renderer_;
   std::array<std::uint8_t, 3> paper_;
   std::string section_;  // the section the pages now belong to
+  std::optional<std::uint32_t> spread_opening_;  // the left-hand page of an opening spread
 };
 
 // Puts the operations added to the page's layer since `from` before all the others, so that

@@ -33,6 +33,8 @@ struct PageFacts {
   bool operator==(const PageFacts&) const = default;
 };
 
+class PageArtwork;
+
 struct EndnoteEntry {
   std::string marker;
   std::vector<model::TextRun> runs;
@@ -68,6 +70,8 @@ struct Composition {
   const std::atomic<bool>* superseded = nullptr;
 
   LineBreakCache* line_breaks = nullptr;
+  // The book's print artwork, when it has layers.
+  PageArtwork* artwork = nullptr;
 
   ParagraphServices paragraph_services() { return {*layout, statistics, &footnote_texts, line_breaks}; }
 };

@@ -215,6 +215,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   // A page is finished with its furniture and the author's objects in front of the text; the
   // layers sent back, the artwork and the page's colour then go under everything else.
   auto artwork = PageArtwork::for_book(book, context, request.pictures);
+  if (artwork) composition.artwork = &*artwork;
   context.page_finisher = [&artwork, &carried_layer](PdfWriterContext& c) {
     if (auto& open = c.page_objects->open_layer) {
       end_marked_content(c, *open);

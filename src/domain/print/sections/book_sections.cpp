@@ -4,6 +4,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/print/artwork/page_artwork.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/headings/chapter_opening.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
@@ -122,10 +123,11 @@ class SectionComposer {
     return context_.current_layer().operation_count() == context_.opening_operations && context_.page_notes.empty();
   }
 
-  // Opens a section on a new page (a right-hand one when asked) and records where it starts.
-  void open_section(const std::string& id, bool recto, bool show_folio) {
+  // Opens a section on a new page (a right-hand one, or a left-hand one, when asked) and records
+  // where it starts.
+  void open_section(const std::string& id, bool recto, bool show_folio, bool verso = false) {
     if (!page_is_fresh()) start_new_page(context_);
-    if (recto && context_.page_count % 2 == 0) {
+    if ((recto && context_.page_count % 2 == 0) || (verso && context_.page_count % 2 == 1)) {
       context_.current_page().blank = true;
       context_.show_folio = false;
       start_new_page(context_);
@@ -261,7 +263,11 @@ class SectionComposer {
     const auto& print = c_.book.export_settings.print;
     bool recto =
         print.recto_chapter_start.value_or(false) || chapter.begin_on == std::optional<std::string>("right");
-    if (c_.style.chapter_start_new_page || recto || !page_is_fresh()) {
+    // Art across a facing spread opens the chapter on a left-hand page, the spread's first.
+    const bool spread = c_.artwork && c_.artwork->section_has_spread_art(chapter.id);
+    if (spread) {
+      open_section(chapter.id, false, chapter.show_page_number.value_or(true), true);
+    } else if (c_.style.chapter_start_new_page || recto || !page_is_fresh()) {
       open_section(chapter.id, recto, chapter.show_page_number.value_or(true));
     } else {
       open_section(chapter.id, false, chapter.show_page_number.value_or(true));

@@ -124,9 +124,9 @@ class SectionComposer {
   }
 
   // Opens a section on a new page (a right-hand one, or a left-hand one, when asked) and records
-  // where it starts.
+  // where it starts. A spread's left half never lands on a page kept empty (a part page's back).
   void open_section(const std::string& id, bool recto, bool show_folio, bool verso = false) {
-    if (!page_is_fresh()) start_new_page(context_);
+    if (!page_is_fresh() || (verso && context_.current_page().blank)) start_new_page(context_);
     if ((recto && context_.page_count % 2 == 0) || (verso && context_.page_count % 2 == 1)) {
       context_.current_page().blank = true;
       context_.show_folio = false;

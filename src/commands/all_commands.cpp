@@ -55,7 +55,7 @@ void register_all_commands(app::AppContext& app) {
   register_release_pack_commands(app);
   register_manuscript_import_commands(app);
   register_print_spec_commands(app);
-  register_print_inspection_commands(app);
+  register_print_pdf_reading_commands(app);
   register_export_pdf_commands(app);
   register_print_cover_wrap_commands(app);
   register_print_report_commands(app);

@@ -1,4 +1,4 @@
-// The print checks' command modules: print sheet and gutter fix, PDF inspection, cover wrap.
+// The print checks' command modules: print sheet and gutter fix, PDF reading, cover wrap.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@
 namespace sorvel::commands {
 
 void register_print_spec_commands(app::AppContext& app);
-void register_print_inspection_commands(app::AppContext& app);
+void register_print_pdf_reading_commands(app::AppContext& app);
 void register_print_cover_wrap_commands(app::AppContext& app);
 void register_print_report_commands(app::AppContext& app);
 

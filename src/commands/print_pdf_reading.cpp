@@ -77,7 +77,7 @@ app::Answer pdf_proof(app::Call& call) {
 
 }  // namespace
 
-void register_print_inspection_commands(app::AppContext& app) {
+void register_print_pdf_reading_commands(app::AppContext& app) {
   app::register_command(app, "pdf_file_summary", pdf_file_summary);
   app::register_command(app, "pdf_proof", pdf_proof);
 }

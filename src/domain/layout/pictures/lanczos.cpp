@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "pdfwriter/parallel_jobs.hpp"
+
 namespace sorvel::domain {
 namespace {
 
@@ -52,43 +54,68 @@ std::uint8_t clamp_byte(double value) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
+// Runs row(first, end) over bands of rows. Each output pixel is computed the same way whichever
+// thread takes its band, so the picture is the same byte for byte; a small picture stays on the
+// caller's thread.
+template <typename RowRange>
+void for_each_band(std::uint32_t rows, std::size_t work_per_row, const RowRange& row_range) {
+  constexpr std::uint32_t band = 64;
+  constexpr std::size_t worth_threads = std::size_t{1} << 22;
+  const std::size_t bands = (rows + band - 1) / band;
+  if (bands < 2 || std::size_t{rows} * work_per_row < worth_threads) {
+    row_range(0, rows);
+    return;
+  }
+  pdfwriter::run_jobs_in_parallel(bands, 4, [&](std::size_t i) {
+    const auto first = static_cast<std::uint32_t>(i * band);
+    row_range(first, std::min(rows, first + band));
+  });
+}
+
 }  // namespace
 
 RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height) {
   width = std::max<std::uint32_t>(1, width);
   height = std::max<std::uint32_t>(1, height);
-  if (picture.width == 0 || picture.height == 0) return RgbaPicture{width, height,
-                                                                    std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  if (picture.width == 0 || picture.height == 0)
+    return RgbaPicture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
   // Across first, into a buffer of doubles, then down.
   const Taps across = taps_for(picture.width, width);
   std::vector<double> middle(std::size_t{width} * picture.height * 4);
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    const std::uint8_t* row = picture.pixels.data() + std::size_t{y} * picture.width * 4;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      double sum[4] = {0, 0, 0, 0};
-      const auto& weights = across.weights[x];
-      for (std::size_t k = 0; k < weights.size(); ++k) {
-        const std::uint8_t* p = row + std::size_t{across.first[x] + k} * 4;
-        for (int c = 0; c < 4; ++c) sum[c] += weights[k] * p[c];
+  const std::size_t across_work =
+      std::size_t{width} * (across.weights.empty() ? 1 : across.weights[0].size());
+  for_each_band(picture.height, across_work, [&](std::uint32_t first_row, std::uint32_t end_row) {
+    for (std::uint32_t y = first_row; y < end_row; ++y) {
+      const std::uint8_t* row = picture.pixels.data() + std::size_t{y} * picture.width * 4;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        double sum[4] = {0, 0, 0, 0};
+        const auto& weights = across.weights[x];
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+          const std::uint8_t* p = row + std::size_t{across.first[x] + k} * 4;
+          for (int c = 0; c < 4; ++c) sum[c] += weights[k] * p[c];
+        }
+        double* out = middle.data() + (std::size_t{y} * width + x) * 4;
+        for (int c = 0; c < 4; ++c) out[c] = sum[c];
       }
-      double* out = middle.data() + (std::size_t{y} * width + x) * 4;
-      for (int c = 0; c < 4; ++c) out[c] = sum[c];
     }
-  }
+  });
   const Taps down = taps_for(picture.height, height);
   RgbaPicture result{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const auto& weights = down.weights[y];
-    for (std::uint32_t x = 0; x < width; ++x) {
-      double sum[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < weights.size(); ++k) {
-        const double* p = middle.data() + ((down.first[y] + k) * width + x) * 4;
-        for (int c = 0; c < 4; ++c) sum[c] += weights[k] * p[c];
+  const std::size_t down_work = std::size_t{width} * (down.weights.empty() ? 1 : down.weights[0].size());
+  for_each_band(height, down_work, [&](std::uint32_t first_row, std::uint32_t end_row) {
+    for (std::uint32_t y = first_row; y < end_row; ++y) {
+      const auto& weights = down.weights[y];
+      for (std::uint32_t x = 0; x < width; ++x) {
+        double sum[4] = {0, 0, 0, 0};
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+          const double* p = middle.data() + ((down.first[y] + k) * width + x) * 4;
+          for (int c = 0; c < 4; ++c) sum[c] += weights[k] * p[c];
+        }
+        std::uint8_t* out = result.pixels.data() + (std::size_t{y} * width + x) * 4;
+        for (int c = 0; c < 4; ++c) out[c] = clamp_byte(sum[c]);
       }
-      std::uint8_t* out = result.pixels.data() + (std::size_t{y} * width + x) * 4;
-      for (int c = 0; c < 4; ++c) out[c] = clamp_byte(sum[c]);
     }
-  }
+  });
   return result;
 }
 

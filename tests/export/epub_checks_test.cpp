@@ -238,7 +238,8 @@ TEST_F(EpubChecks, ProvenanceMarkPassesEpubcheckAndItsQrReadsBack) {
 
   const fs::path picture = project / "provenance-qr.png";
   spit(picture, *zip->read("OEBPS/images/sorvel-provenance-qr.png"));
-  const ToolRun scan = run_tool("zbarimg --quiet --raw " + shell_quote(picture.string()));
+  // Only what zbarimg reads; its notices on standard error are left out.
+  const ToolRun scan = run_tool("(zbarimg --quiet --raw " + shell_quote(picture.string()) + " 2>/dev/null)");
   EXPECT_EQ(scan.status, 0) << scan.out;
   EXPECT_EQ(scan.out, url + "\n");
 }

@@ -225,6 +225,8 @@ TEST_F(EpubChecks, ProvenanceMarkPassesEpubcheckAndItsQrReadsBack) {
   const ToolRun check = epubcheck(epub);
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+  const json::Value report = preflight(epub);
+  EXPECT_TRUE(report["ok"].as_bool()) << json::write_compact(report);
 
   auto zip = archive::ZipArchive::open_file(epub);
   ASSERT_TRUE(zip) << zip.error();

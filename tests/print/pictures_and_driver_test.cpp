@@ -9,6 +9,7 @@
 
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "src/domain/print/pictures/picture_source.hpp"
+#include "src/export/common/provenance_certificate.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/print/book_fixtures.hpp"
 
@@ -246,7 +247,8 @@ TEST_F(PrintFolder, TheVerificationLinkComesFromTheLedgersFile) {
   for (const Case& c : cases) {
     fs::remove(project() / "provenance.corrupt.json");
     write(project() / "provenance.json", c.text);
-    EXPECT_EQ(verification_link_for_exports(project()), c.link) << c.what;
+    const auto certificate = exporting::provenance_certificate_for_exports(project());
+    EXPECT_EQ(certificate ? std::optional(certificate->verify_url) : std::nullopt, c.link) << c.what;
     EXPECT_EQ(fs::exists(project() / "provenance.corrupt.json"), c.set_aside) << c.what;
   }
 }

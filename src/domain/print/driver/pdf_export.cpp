@@ -6,9 +6,9 @@
 #include "src/domain/print/driver/apparatus_back_matter.hpp"
 #include "src/domain/print/driver/document_builder.hpp"
 #include "src/domain/print/output/image_folding.hpp"
+#include "src/export/common/provenance_certificate.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::print {
@@ -41,17 +41,6 @@ std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_rang
   return ranges;
 }
 
-std::optional<std::string> verification_link_for_exports(const std::filesystem::path& project) {
-  // Read as the ledger reads it: a damaged file is set aside and counts as no mark.
-  const model::ProvenanceFile file = p::load_provenance_file(project);
-  const auto& certificate = file.certificate;
-  if (!file.mark_in_exports || !certificate || certificate->revoked.value_or(false) ||
-      certificate->verify_url.empty()) {
-    return std::nullopt;
-  }
-  return certificate->verify_url;
-}
-
 Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (is_set(request.superseded)) return make_error(kSuperseded);
 
@@ -73,7 +62,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   PictureSource pictures(request.project, source.assets);
   const auto picture_ids = picture_ids_of(source);
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
-  std::optional<std::string> link = verification_link_for_exports(request.project);
+  std::optional<std::string> link;
+  if (auto certificate = exporting::provenance_certificate_for_exports(request.project))
+    link = std::move(certificate->verify_url);
   std::optional<ApparatusCopy> apparatus =
       render_print_apparatus(source, p::load_apparatus_file(request.project));
   const model::Book& book = apparatus ? apparatus->book : source;

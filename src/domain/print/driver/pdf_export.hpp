@@ -48,8 +48,4 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request);
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_ranges(
     const std::map<std::string, std::uint32_t>& starts, std::uint32_t last_page);
 
-// The verification address of the authorship certificate, when the author asked for the mark
-// in exports and the certificate is not revoked.
-std::optional<std::string> verification_link_for_exports(const std::filesystem::path& project);
-
 }  // namespace sorvel::print

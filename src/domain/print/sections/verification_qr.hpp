@@ -1,22 +1,13 @@
-// The module grid of a QR code for a verification address (level M, smallest version, the
-// encoder's best mask), without a quiet zone; callers draw it themselves.
+// A verification QR code drawn on a PDF page; the module grid is the exporters' shared one.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-#include <vector>
-
-#include "json/result.hpp"
 #include "src/domain/print/context/writer_context.hpp"
+#include "src/export/common/verification_qr.hpp"
 
 namespace sorvel::print {
 
-struct QrModuleGrid {
-  std::uint32_t width = 0;
-  std::vector<std::uint8_t> modules;  // width × width, rows from the top, 1 dark
-};
-
-Result<QrModuleGrid> build_verification_qr(std::string_view address);
+using exporting::build_verification_qr;
+using exporting::QrModuleGrid;
 
 // The code in a white square of `side` mm with its top-left corner at (left, top): the quiet
 // zone of four modules around it, the dark modules in black, row by row as runs that overlap a

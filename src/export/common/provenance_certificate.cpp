@@ -1,0 +1,19 @@
+#include "src/export/common/provenance_certificate.hpp"
+
+#include "src/persistence/provenance/provenance_store.hpp"
+
+namespace sorvel::exporting {
+
+std::optional<model::LedgerCertificate> provenance_certificate_for_exports(
+    const std::filesystem::path& project) {
+  // A damaged file is set aside by the read and counts as no mark.
+  model::ProvenanceFile file = persistence::load_provenance_file(project);
+  auto& certificate = file.certificate;
+  if (!file.mark_in_exports || !certificate || certificate->revoked.value_or(false) ||
+      certificate->verify_url.empty()) {
+    return std::nullopt;
+  }
+  return std::move(*certificate);
+}
+
+}  // namespace sorvel::exporting

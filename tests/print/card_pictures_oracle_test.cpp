@@ -210,13 +210,22 @@ TEST_F(CardPictures, AGalleryPairWithoutItsSecondPictureLeavesTheFirstAloneAndTh
   EXPECT_GT(boxes["Gullperch"].y_min, boxes["Quayside"].y_max);
 }
 
-// A post's avatar prints round in the header's circle; without a picture to read, the
-// circle shows the poster's initials.
+// A post's avatar prints round in the header's circle; without a picture to read, the circle
+// shows the poster's initials; a header that cannot stand as one row sets the avatar small above
+// its stacked lines.
 TEST_F(CardPictures, ASocialPostHeaderShowsItsAvatarOrElseTheInitials) {
   add_picture("face", 320, 200);
   book_.assets.push_back({"gone", "gone.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
-  for (const char* avatar : {"face", "gone"}) {
-    SCOPED_TRACE(avatar);
+  struct Case {
+    const char* avatar;
+    const char* timestamp;
+    int round, whole;  // the 160 × 160 round cut and the whole 320 × 200 picture
+    bool initials;
+  };
+  const std::string long_stamp = "Tuesday the fourteenth of March, at dawnish";  // too long for the row
+  for (const Case& c : {Case{"face", "2h", 1, 0, false}, Case{"gone", "2h", 0, 0, true},
+                        Case{"face", long_stamp.c_str(), 0, 1, false}}) {
+    SCOPED_TRACE(std::string(c.avatar) + " " + c.timestamp);
     for (auto& section : book_.sections) {
       if (auto* chapter = std::get_if<model::Chapter>(&section))
         std::erase_if(chapter->nodes,
@@ -226,20 +235,20 @@ TEST_F(CardPictures, ASocialPostHeaderShowsItsAvatarOrElseTheInitials) {
     post.id = "post";
     post.display_name = "Gullwing Watch";
     post.handle = "@harbourwatch";
-    post.avatar_asset_id = avatar;
+    post.timestamp = c.timestamp;
+    post.avatar_asset_id = c.avatar;
     post.runs = {run_of("Fog rolling in.")};
     open_chapter_with({model::ContentNode{post}});
     auto exported = export_book();
     ASSERT_TRUE(exported) << exported.error();
-    const bool drawn = std::string(avatar) == "face";
     const auto sizes = image_sizes();
-    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "160x160"), drawn ? 1 : 0);
-    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "320x200"), 0) << "only the round cut prints";
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "160x160"), c.round);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "320x200"), c.whole);
     const int page = page_with("Gullwing");
     ASSERT_GT(page, 0);
     auto boxes = test_support::word_boxes(pdf().string(), page);
-    EXPECT_EQ(boxes.count("GW"), drawn ? 0u : 1u);
-    EXPECT_TRUE(boxes.count("@harbourwatch")) << "the header row stands either way";
+    EXPECT_EQ(boxes.count("GW"), c.initials ? 1u : 0u);
+    EXPECT_TRUE(boxes.count("@harbourwatch"));
   }
 }
 

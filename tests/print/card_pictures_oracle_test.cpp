@@ -9,6 +9,7 @@
 
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -141,6 +142,127 @@ TEST_F(CardPictures, APictureNameOutsideTheAssetsIsRefused) {
   auto exported = export_book();
   ASSERT_FALSE(exported);
   EXPECT_NE(exported.error().find("secret.png"), std::string::npos) << exported.error();
+  EXPECT_FALSE(fs::exists(pdf()));
+}
+
+model::StoryFigure figure_of(const std::string& asset, const std::string& caption) {
+  model::StoryFigure figure;
+  figure.id = "figure-" + asset;
+  figure.asset_id = asset;
+  figure.caption = caption;
+  return figure;
+}
+
+// A gallery sets its figures two by two side by side, each pair's numbered captions in two
+// columns under them; an odd figure stands alone with the next number.
+TEST_F(CardPictures, AGalleryPairsItsFiguresAndNumbersTheirCaptions) {
+  add_picture("harbour", 300, 200);
+  add_picture("gull", 200, 300);
+  add_picture("light", 480, 80);
+  model::StoryDocumentBlock gallery;
+  gallery.id = "gallery";
+  gallery.variant = "gallery";
+  gallery.title = "Harbour album";
+  gallery.figures = {figure_of("harbour", "Quayside"), figure_of("gull", "Gullperch"),
+                     figure_of("light", "Lanternhouse")};
+  open_chapter_with({model::ContentNode{gallery}});
+  auto exported = export_book();
+  ASSERT_TRUE(exported) << exported.error();
+  const auto sizes = image_sizes();
+  for (const char* size : {"300x200", "200x300", "480x80"})
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), size), 1) << size;
+  const int page = page_with("Quayside");
+  ASSERT_GT(page, 0);
+  auto boxes = test_support::word_boxes(pdf().string(), page);
+  for (const char* word : {"01", "Quayside", "02", "Gullperch", "03", "Lanternhouse"})
+    ASSERT_TRUE(boxes.count(word)) << word << " missing";
+  // 01 and 02 on one line, 02 in the right-hand column; 03 below them, from the left.
+  EXPECT_NEAR(boxes["01"].y_min, boxes["02"].y_min, 0.5);
+  EXPECT_GT(boxes["02"].x_min, boxes["Quayside"].x_max + 20);
+  EXPECT_LT(boxes["01"].x_max, boxes["Quayside"].x_min);
+  EXPECT_GT(boxes["03"].y_min, boxes["01"].y_max + 20);
+  EXPECT_LT(boxes["03"].x_max, boxes["Lanternhouse"].x_min);
+  EXPECT_LT(boxes["Harbour"].y_max, boxes["01"].y_min) << "the title comes before the pictures";
+}
+
+TEST_F(CardPictures, AGalleryPairWithoutItsSecondPictureLeavesTheFirstAloneAndTheSecondsTexts) {
+  add_picture("harbour", 300, 200);
+  book_.assets.push_back({"missing", "missing.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
+  model::StoryDocumentBlock gallery;
+  gallery.id = "gallery";
+  gallery.variant = "gallery";
+  model::StoryFigure lost = figure_of("missing", "Gullperch");
+  lost.alt_text = "A gull on a post";
+  gallery.figures = {figure_of("harbour", "Quayside"), lost};
+  open_chapter_with({model::ContentNode{gallery}});
+  auto exported = export_book();
+  ASSERT_TRUE(exported) << exported.error();
+  const auto sizes = image_sizes();
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "300x200"), 1);
+  const int page = page_with("Quayside");
+  ASSERT_GT(page, 0);
+  auto boxes = test_support::word_boxes(pdf().string(), page);
+  ASSERT_TRUE(boxes.count("01"));
+  EXPECT_FALSE(boxes.count("02")) << "a figure without its picture is not numbered";
+  const std::string words = text();
+  EXPECT_NE(words.find("A gull on a post \u00B7 Gullperch"), std::string::npos) << words;
+  // The first picture alone: its caption under it, the second's texts under that.
+  EXPECT_GT(boxes["Gullperch"].y_min, boxes["Quayside"].y_max);
+}
+
+// A post's avatar prints round in the header's circle; without a picture to read, the circle
+// shows the poster's initials; a header that cannot stand as one row sets the avatar small above
+// its stacked lines.
+TEST_F(CardPictures, ASocialPostHeaderShowsItsAvatarOrElseTheInitials) {
+  add_picture("face", 320, 200);
+  book_.assets.push_back({"gone", "gone.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
+  struct Case {
+    const char* avatar;
+    const char* timestamp;
+    int round, whole;  // the 160 × 160 round cut and the whole 320 × 200 picture
+    bool initials;
+  };
+  const std::string long_stamp = "Tuesday the fourteenth of March, at dawnish";  // too long for the row
+  for (const Case& c : {Case{"face", "2h", 1, 0, false}, Case{"gone", "2h", 0, 0, true},
+                        Case{"face", long_stamp.c_str(), 0, 1, false}}) {
+    SCOPED_TRACE(std::string(c.avatar) + " " + c.timestamp);
+    for (auto& section : book_.sections) {
+      if (auto* chapter = std::get_if<model::Chapter>(&section))
+        std::erase_if(chapter->nodes,
+                      [](const auto& node) { return std::holds_alternative<model::SocialPostBlock>(node); });
+    }
+    model::SocialPostBlock post;
+    post.id = "post";
+    post.display_name = "Gullwing Watch";
+    post.handle = "@harbourwatch";
+    post.timestamp = c.timestamp;
+    post.avatar_asset_id = c.avatar;
+    post.runs = {run_of("Fog rolling in.")};
+    open_chapter_with({model::ContentNode{post}});
+    auto exported = export_book();
+    ASSERT_TRUE(exported) << exported.error();
+    const auto sizes = image_sizes();
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "160x160"), c.round);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "320x200"), c.whole);
+    const int page = page_with("Gullwing");
+    ASSERT_GT(page, 0);
+    auto boxes = test_support::word_boxes(pdf().string(), page);
+    EXPECT_EQ(boxes.count("GW"), c.initials ? 1u : 0u);
+    EXPECT_TRUE(boxes.count("@harbourwatch"));
+  }
+}
+
+TEST_F(CardPictures, AnAvatarNameOutsideTheAssetsIsRefused) {
+  model::SocialPostBlock post;
+  post.id = "post";
+  post.display_name = "Gullwing Watch";
+  post.runs = {run_of("Look.")};
+  post.avatar_asset_id = "escape";
+  book_.assets.push_back({"escape", "../../face.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
+  open_chapter_with({model::ContentNode{post}});
+  auto exported = export_book();
+  ASSERT_FALSE(exported);
+  EXPECT_NE(exported.error().find("face.png"), std::string::npos) << exported.error();
   EXPECT_FALSE(fs::exists(pdf()));
 }
 

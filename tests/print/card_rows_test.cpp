@@ -20,6 +20,10 @@ TEST(CardRows, PicturesShrinkTogetherToTheirFloorAndNoFurther) {
     EXPECT_NEAR(row.width, 80 * 46.67f / 60, 0.05f);
   }
   EXPECT_NEAR(rows_height(rows, 0, 3), 140, 0.01f);
+  // A gallery's pair row shrinks with them.
+  std::vector<CardRow> paired{picture(60), {CardRowKind::pair, 60}, picture(60)};
+  shrink_card_pictures(paired, 140);
+  EXPECT_NEAR(paired[1].height, 46.67f, 0.01f);
 
   // A picture under the floor keeps its height; text never shrinks.
   std::vector<CardRow> mixed{text(30), picture(15), picture(80)};
@@ -46,9 +50,12 @@ TEST(CardRows, ChunksEndWhereTheRoomEndsButNeverInsideAGroupThatFitsAPage) {
   EXPECT_EQ(card_chunk_end(rows, {{2, 5}}, 0, 17, 12), 3u);
   // A row taller than the room still makes a chunk of its own.
   EXPECT_EQ(card_chunk_end({text(300), text()}, {}, 0, 100, 100), 1u);
-  // Spaces at the end of a chunk open the next one instead; at the block's end they stay.
+  // Spaces and dividers at the end of a chunk open the next one instead; at the block's end
+  // they stay.
   const std::vector<CardRow> spaced{text(), text(), space(), text()};
   EXPECT_EQ(card_chunk_end(spaced, {}, 0, 13, 100), 2u);
+  const std::vector<CardRow> divided{text(), text(), {CardRowKind::divider, 1}, space(1), text()};
+  EXPECT_EQ(card_chunk_end(divided, {}, 0, 13, 100), 2u);
   EXPECT_EQ(card_chunk_end({text(), space()}, {}, 0, 13, 100), 2u);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
@@ -55,6 +56,19 @@ int PrintedBlocks::page_with(const std::string& words) const {
       return p;
   }
   return 0;
+}
+
+std::map<std::string, WordBox> word_boxes(const std::string& pdf, int page) {
+  const std::string p = std::to_string(page);
+  const std::string html = run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
+  const std::regex word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::map<std::string, WordBox> boxes;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+    const auto& m = *it;
+    boxes.emplace(m[5].str(), WordBox{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return boxes;
 }
 
 }  // namespace sorvel::test_support

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,12 @@ struct PrintedBlocks {
   // The first page (from 1) whose text holds the words; 0 when none does.
   int page_with(const std::string& words) const;
 };
+
+struct WordBox {
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;  // points from the page's top left
+};
+
+// The first box of each word on the page, as pdftotext sees it.
+std::map<std::string, WordBox> word_boxes(const std::string& pdf, int page);
 
 }  // namespace sorvel::test_support

@@ -16,22 +16,7 @@ namespace {
 
 using test_support::run;
 
-struct WordBox {
-  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;  // points from the page's top left
-};
-
-// The first box of each word on the page.
-std::map<std::string, WordBox> word_boxes(const std::string& pdf, int page) {
-  const std::string p = std::to_string(page);
-  const std::string html = run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
-  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  std::map<std::string, WordBox> boxes;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
-    const auto& m = *it;
-    boxes.emplace(m[5].str(), WordBox{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
-  }
-  return boxes;
-}
+using test_support::word_boxes;
 
 model::TextRun run_of(std::string text) {
   model::TextRun r;

@@ -197,22 +197,6 @@ std::vector<const model::SocialPostBlock*> collect_social_post_blocks(const mode
   return posts;
 }
 
-RgbaPicture fill_frame(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height) {
-  const double factor = std::max(double(width) / picture.width, double(height) / picture.height);
-  const auto scaled_w = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(factor * picture.width)));
-  const auto scaled_h = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(factor * picture.height)));
-  RgbaPicture scaled = resize_lanczos3(picture, scaled_w, scaled_h);
-  const std::uint32_t left = scaled_w > width ? (scaled_w - width) / 2 : 0;
-  const std::uint32_t top = scaled_h > height ? (scaled_h - height) / 2 : 0;
-  RgbaPicture framed{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
-  for (std::uint32_t y = 0; y < height && top + y < scaled_h; ++y) {
-    const std::size_t count = std::min(width, scaled_w - left);
-    std::copy_n(scaled.pixels.data() + (std::size_t{top + y} * scaled_w + left) * 4, count * 4,
-                framed.pixels.data() + std::size_t{y} * width * 4);
-  }
-  return framed;
-}
-
 SocialPostPictures build_social_post_images(const model::Book& book, const std::filesystem::path& project,
                                             const std::vector<model::ImageAsset>& assets) {
   std::vector<const model::SocialPostBlock*> posts;

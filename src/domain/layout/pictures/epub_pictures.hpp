@@ -12,6 +12,7 @@
 
 #include "model/book/book.hpp"
 #include "model/style/style_profile.hpp"
+#include "src/domain/layout/pictures/lanczos.hpp"
 #include "src/domain/layout/pictures/ornament.hpp"
 
 namespace sorvel::domain {
@@ -54,9 +55,6 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
 // "social-media-" and 16 hexadecimal digits of SipHash-1-3 (keys 0) over id, 0xFF, variant, 0xFF.
 std::string social_media_image_key(std::string_view asset_id, std::string_view variant);
 std::vector<const model::SocialPostBlock*> collect_social_post_blocks(const model::Section& section);
-// The picture scaled to cover the frame (three-lobe Lanczos), the frame cut from its centre.
-RgbaPicture fill_frame(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height);
-
 struct SocialPostPictures {
   std::vector<model::ImageAsset> assets;
   std::vector<EpubPictureFile> files;

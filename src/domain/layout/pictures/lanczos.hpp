@@ -11,4 +11,8 @@ namespace sorvel::domain {
 // The picture at width × height (each at least 1), channels filtered alike and rounded.
 RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height);
 
+// The picture scaled to cover the frame (three-lobe Lanczos), the frame cut from its centre (the
+// odd pixel of the excess on the far side).
+RgbaPicture fill_frame(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height);
+
 }  // namespace sorvel::domain

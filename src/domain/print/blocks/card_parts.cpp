@@ -240,8 +240,11 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
           header.timestamp = std::string(model::utf::trim(b.timestamp.value_or("")));
           header.initials = social_initials(header.name);
           rest.display_name = rest.handle = rest.timestamp = std::nullopt;
-          // The header draws the poster's initials in place of the avatar picture.
-          if (!header.name.empty() || !header.handle.empty()) rest.avatar_asset_id = std::nullopt;
+          // The header draws the avatar in its circle.
+          if (!header.name.empty() || !header.handle.empty()) {
+            if (b.avatar_asset_id && !b.avatar_asset_id->empty()) header.avatar_asset_id = b.avatar_asset_id;
+            rest.avatar_asset_id = std::nullopt;
+          }
           add_styled_parts(model::ContentNode(std::move(rest)), language, out);
           if (!header.name.empty() || !header.handle.empty() || !header.timestamp.empty())
             out.layout().social_header = std::move(header);

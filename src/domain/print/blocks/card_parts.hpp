@@ -31,6 +31,9 @@ struct CardPart {
   // A picture of the block (a figure, a post's image, a message's image): no runs; the card
   // drawer sets the picture with its caption, or only its texts when the picture cannot be read.
   std::optional<model::StoryFigure> figure;
+  // A gallery pair's caption under its picture: the left or the right column, line against line
+  // with the other caption.
+  enum class Lane : std::uint8_t { none, left, right } lane = Lane::none;
 };
 
 // A social post's header: the avatar circle with the initials, the display name with the handle
@@ -41,6 +44,7 @@ struct SocialHeader {
   std::string name;
   std::string handle;
   std::string timestamp;
+  std::optional<std::string> avatar_asset_id;  // the picture in the circle, the initials without it
 };
 
 struct CardLayout {

@@ -6,7 +6,9 @@ namespace sorvel::print {
 
 namespace {
 
-bool is_picture(const CardRow& row) { return row.kind == CardRowKind::picture; }
+bool is_picture(const CardRow& row) {
+  return row.kind == CardRowKind::picture || row.kind == CardRowKind::pair;
+}
 
 }  // namespace
 
@@ -66,7 +68,9 @@ std::size_t card_chunk_end(const std::vector<CardRow>& rows, const std::vector<K
       end = group.first;
   }
   if (end < n) {
-    while (end > start && (rows[end - 1].kind == CardRowKind::space)) --end;
+    while (end > start &&
+           (rows[end - 1].kind == CardRowKind::space || rows[end - 1].kind == CardRowKind::divider))
+      --end;
   }
   return end == start ? start + 1 : end;
 }

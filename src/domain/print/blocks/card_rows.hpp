@@ -10,7 +10,9 @@
 
 namespace sorvel::print {
 
-enum class CardRowKind : std::uint8_t { header, text, picture, space };
+// A pair row holds two pictures side by side (a gallery); a divider is a space with a thin rule
+// at its foot.
+enum class CardRowKind : std::uint8_t { header, text, picture, pair, divider, space };
 
 struct CardRow {
   CardRowKind kind = CardRowKind::space;
@@ -29,7 +31,7 @@ struct KeepTogether {
 // The floor below which a picture is never shrunk, in millimetres.
 inline constexpr float kCardPictureFloorMm = 22;
 
-// Shrinks every picture row by one common factor (never below the floor, nor a picture already
+// Shrinks every picture and pair row by one common factor (never below the floor, nor a picture already
 // lower than it) when the rows do not fit into `room` but would with every picture at its floor.
 void shrink_card_pictures(std::vector<CardRow>& rows, float room);
 

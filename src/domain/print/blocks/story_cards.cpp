@@ -5,17 +5,18 @@
 #include <map>
 
 #include "model/story/utf.hpp"
-
 #include "src/domain/print/blocks/card_parts.hpp"
 #include "src/domain/print/blocks/card_rows.hpp"
-#include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/card_shapes.hpp"
+#include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/paragraph_placement.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
-#include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
+#include "src/domain/print/pictures/reworked_picture.hpp"
+#include "src/domain/print/pictures/round_avatar.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -37,6 +38,7 @@ struct PreparedPart {
   ParagraphStyle style;
   std::vector<std::string> redacted_lines;
   float height = 0;
+  std::size_t lines = 0;  // a gallery caption's, for pairing it line by line with its neighbour
 };
 
 bool holds_redaction(const CardPart& part) {
@@ -156,18 +158,27 @@ std::optional<HeaderRow> header_row(const PdfWriterContext& context, const Socia
   return row;
 }
 
-void draw_header_row(PdfWriterContext& context, const SocialHeader& header, const HeaderRow& row, float size,
-                     float x0, float inner, float pad, const pw::RgbColor& avatar) {
+// The avatar's picture already cut round on the paper, or the initials in a ringed circle.
+Result<void> draw_header_row(PdfWriterContext& context, const SocialHeader& header, const HeaderRow& row,
+                             float size, float x0, float inner, float pad, const pw::RgbColor& ring,
+                             const std::optional<PlacedPicture>& avatar) {
   const float top = context.cursor_y_mm;
-  auto& layer = context.current_layer();
-  pw::layer_add_operation(layer, "w", {pw::PdfObject(0.6)});
-  pw::layer_set_color(layer, pw::PaintTarget::outline, avatar);
-  pw::layer_add_polygon(layer, {circle_polygon(x0 + pad, top - pad, pad)}, pw::PaintMode::stroke,
-                        pw::WindingRule::non_zero);
-  pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
-  const float initials = measure_text_width(context, {}, header.initials, d::face_bold, 0.65f * size);
-  draw_text_at(context, header.initials, 0.65f * size, d::face_bold, {}, x0 + pad - initials / 2,
-               top - 0.62f * 2 * pad);
+  if (avatar) {
+    if (auto placed =
+            place_picture(context, *header.avatar_asset_id, *avatar, x0, top - 2 * pad, 2 * pad, 2 * pad);
+        !placed)
+      return placed;
+  } else {
+    auto& layer = context.current_layer();
+    pw::layer_add_operation(layer, "w", {pw::PdfObject(0.6)});
+    pw::layer_set_color(layer, pw::PaintTarget::outline, ring);
+    pw::layer_add_polygon(layer, {circle_polygon(x0 + pad, top - pad, pad)}, pw::PaintMode::stroke,
+                          pw::WindingRule::non_zero);
+    pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
+    const float initials = measure_text_width(context, {}, header.initials, d::face_bold, 0.65f * size);
+    draw_text_at(context, header.initials, 0.65f * size, d::face_bold, {}, x0 + pad - initials / 2,
+                 top - 0.62f * 2 * pad);
+  }
   const float name_line = context.line_height(0.8f * size);
   const float name_x = x0 + 2.5f * pad;
   draw_text_at(context, header.name, 0.8f * size, d::face_bold, {}, name_x, top - 0.72f * name_line);
@@ -180,6 +191,28 @@ void draw_header_row(PdfWriterContext& context, const SocialHeader& header, cons
     baseline -= stamp_line;
   }
   context.cursor_y_mm = top - row.height;
+  return {};
+}
+
+PaperColour paper_bytes(const pw::RgbColor& paper) {
+  const auto byte = [](float c) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(c * 255.0f), 0L, 255L));
+  };
+  return {byte(paper.red), byte(paper.green), byte(paper.blue)};
+}
+
+// The avatar cut round on the card's paper; nothing when the book has no such picture or it
+// cannot be read.
+Result<std::optional<PlacedPicture>> avatar_picture(Composition& composition, const std::string& asset_id,
+                                                    PaperColour paper) {
+  const std::string key = "avatar:" + asset_id + ":" + std::to_string(paper[0]) + "," +
+                          std::to_string(paper[1]) + "," + std::to_string(paper[2]);
+  return reworked(composition, key, [&]() -> Result<std::optional<pw::RgbImage>> {
+    auto pixels = composition.pictures.pixels(asset_id);
+    if (!pixels) return make_error(pixels.error());
+    if (!pixels.value()) return std::optional<pw::RgbImage>{};
+    return std::optional<pw::RgbImage>(round_avatar(**pixels, paper));
+  });
 }
 
 // A story post's three progress bars across the top of its card.
@@ -226,36 +259,98 @@ std::string joined_caption(std::initializer_list<const model::OptionalText*> fie
 
 bool id_starts(const std::string& id, std::string_view prefix) { return id.rfind(prefix, 0) == 0; }
 
+// A figure's picture as the card sets it, with a gallery pair's second picture beside it.
+struct CardPicture {
+  PlacedPicture picture;
+  // A gallery pair's second picture, set beside the first.
+  std::optional<PlacedPicture> beside;
+  std::string beside_asset_id;
+};
+
+// Nothing when the file cannot be read or holds no pixels; an error for a refused name.
+Result<std::optional<PlacedPicture>> readable_picture(Composition& composition, const std::string& asset_id) {
+  auto found = composition.pictures.picture(asset_id);
+  if (!found) return make_error(found.error());
+  if (!found.value() || found.value()->width == 0 || found.value()->height == 0)
+    return std::optional<PlacedPicture>{};
+  return found;
+}
+
+// How a block numbers and pairs its figures: a gallery numbers them "01", "02" …, and sets two
+// that follow each other side by side when the card has room for two columns.
+struct FigureSetting {
+  bool numbered = false;
+  bool pairs = false;
+};
+
+std::string figure_number(std::uint32_t n) { return (n < 10 ? "0" : "") + std::to_string(n) + "  "; }
+
+std::string shown_caption(const model::StoryFigure& figure) {
+  return joined_caption({&figure.date, &figure.caption, &figure.annotation});
+}
+
+CardPart caption_part(std::string text, bool space_before) {
+  CardPart part;
+  part.runs = {plain_run(std::move(text))};
+  part.face = d::face_italic;
+  part.alignment = Alignment::centre;
+  part.scale = 0.87f;
+  part.space_before = space_before;
+  return part;
+}
+
+CardPart lane_part(std::string text, CardPart::Lane lane) {
+  CardPart part;
+  part.runs = {plain_run(std::move(text))};
+  part.scale = 0.92f;
+  part.lane = lane;
+  return part;
+}
+
 // The figures of the layout replaced by what prints for them: a picture part followed by its
-// caption, or, when the picture cannot be read, only its texts.
-Result<std::map<std::size_t, PlacedPicture>> resolve_card_figures(Composition& composition, CardLayout& layout) {
+// caption (or a pair of pictures followed by their two captions), or, when the picture cannot
+// be read, only its texts.
+Result<std::map<std::size_t, CardPicture>> resolve_card_figures(Composition& composition, CardLayout& layout,
+                                                                FigureSetting setting) {
   std::vector<CardPart> parts;
-  std::map<std::size_t, PlacedPicture> pictures;
-  for (auto& part : layout.parts) {
+  std::map<std::size_t, CardPicture> pictures;
+  std::uint32_t counter = 1;
+  for (std::size_t i = 0; i < layout.parts.size(); ++i) {
+    auto& part = layout.parts[i];
     if (!part.figure) {
       parts.push_back(std::move(part));
       continue;
     }
     const model::StoryFigure figure = *part.figure;
-    auto found = composition.pictures.picture(figure.asset_id);
+    auto found = readable_picture(composition, figure.asset_id);
     if (!found) return make_error(found.error());
+    if (found.value() && setting.pairs && i + 1 < layout.parts.size() && layout.parts[i + 1].figure) {
+      const model::StoryFigure second = *layout.parts[i + 1].figure;
+      auto beside = readable_picture(composition, second.asset_id);
+      if (!beside) return make_error(beside.error());
+      // A second picture that cannot be read leaves the first alone; the second shows its texts.
+      if (beside.value()) {
+        pictures.emplace(parts.size(), CardPicture{std::move(**found), std::move(**beside), second.asset_id});
+        parts.push_back(std::move(part));
+        parts.push_back(lane_part(figure_number(counter) + shown_caption(figure), CardPart::Lane::left));
+        parts.push_back(lane_part(figure_number(counter + 1) + shown_caption(second), CardPart::Lane::right));
+        counter += 2;
+        ++i;
+        continue;
+      }
+    }
     std::string caption;
     bool space_before = part.space_before;
-    if (found.value() && found.value()->width > 0 && found.value()->height > 0) {
-      pictures.emplace(parts.size(), std::move(**found));
+    if (found.value()) {
+      pictures.emplace(parts.size(), CardPicture{std::move(**found), std::nullopt, {}});
       parts.push_back(std::move(part));
       space_before = false;
-      caption = joined_caption({&figure.date, &figure.caption, &figure.annotation});
+      caption = shown_caption(figure);
+      if (setting.numbered) caption = figure_number(counter++) + caption;
     } else {
       caption = joined_caption({&figure.alt_text, &figure.caption, &figure.date, &figure.annotation});
     }
-    if (caption.empty()) continue;
-    auto& text = parts.emplace_back();
-    text.runs = {plain_run(caption)};
-    text.face = d::face_italic;
-    text.alignment = Alignment::centre;
-    text.scale = 0.87f;
-    text.space_before = space_before;
+    if (!caption.empty()) parts.push_back(caption_part(std::move(caption), space_before));
   }
   layout.parts = std::move(parts);
   return pictures;
@@ -266,14 +361,21 @@ Result<std::map<std::size_t, PlacedPicture>> resolve_card_figures(Composition& c
 Result<void> draw_story_card(Composition& composition, const model::ContentNode& block) {
   auto& context = *composition.context;
   CardLayout layout = story_card_layout(block, composition.book.metadata.language, &composition.style);
-  auto pictures = resolve_card_figures(composition, layout);
-  if (!pictures) return make_error(pictures.error());
-  if (layout.parts.empty() && !layout.social_header) return {};
-  auto services = composition.paragraph_services();
   const float size = context.base_size_pt() * (layout.framed ? 0.92f : 0.95f);
   const CardGeometry g = card_geometry(composition, block, layout.framed);
   const float pad = g.pad;
   const float inner = std::max(1.0f, g.width - 2 * pad);
+  // A gallery's captions and picture pairs stand in two columns when the card is wide enough.
+  const float column = (inner - pad) / 2;
+  const float pitch = column + pad;
+  const auto* document = std::get_if<model::StoryDocumentBlock>(&block);
+  FigureSetting figure_setting;
+  figure_setting.numbered = document && document->variant == "gallery";
+  figure_setting.pairs = figure_setting.numbered && layout.framed && size < 16 && inner > 80;
+  auto pictures = resolve_card_figures(composition, layout, figure_setting);
+  if (!pictures) return make_error(pictures.error());
+  if (layout.parts.empty() && !layout.social_header) return {};
+  auto services = composition.paragraph_services();
   const float side = layout.framed ? g.offset + pad : em_mm(composition, 2);
   const float gap = context.line_height(size) * 0.4f;
   const auto palette = d::story_block_palette(block, composition.style.story_blocks);
@@ -293,12 +395,18 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
   const float bubble_text = std::max(1.0f, 0.88f * inner - 2 * bubble_margin);
 
   std::optional<HeaderRow> row;
+  std::optional<PlacedPicture> avatar;
   float header_height = 0;
   if (layout.social_header) {
     const auto& header = *layout.social_header;
     row = header_row(context, header, size, inner, pad);
     if (row) {
       header_height = row->height;
+      if (header.avatar_asset_id) {
+        auto round = avatar_picture(composition, *header.avatar_asset_id, paper_bytes(colours.paper));
+        if (!round) return make_error(round.error());
+        avatar = std::move(*round);
+      }
     } else {
       // Stacked: the name, the handle and the timestamp as lines of their own.
       std::vector<CardPart> stacked;
@@ -313,9 +421,24 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
       add(header.handle, d::face_regular, 0.75f);
       add(header.timestamp, d::face_regular, 0.75f);
       if (!layout.parts.empty()) layout.parts.front().space_before = true;
+      // The avatar prints small above the stacked lines.
+      std::optional<PlacedPicture> small_avatar;
+      if (header.avatar_asset_id) {
+        auto found = readable_picture(composition, *header.avatar_asset_id);
+        if (!found) return make_error(found.error());
+        small_avatar = std::move(*found);
+      }
+      const std::size_t shift = stacked.size() + (small_avatar ? 1 : 0);
       auto moved = std::move(*pictures);
       pictures->clear();
-      for (auto& [index, picture] : moved) pictures->emplace(index + stacked.size(), std::move(picture));
+      for (auto& [index, picture] : moved) pictures->emplace(index + shift, std::move(picture));
+      if (small_avatar) {
+        CardPart& figure = *stacked.emplace(stacked.begin());
+        figure.figure = model::StoryFigure{};
+        figure.figure->id = "__avatar:" + *header.avatar_asset_id;
+        figure.figure->asset_id = *header.avatar_asset_id;
+        pictures->emplace(0, CardPicture{std::move(*small_avatar), std::nullopt, {}});
+      }
       layout.parts.insert(layout.parts.begin(), stacked.begin(), stacked.end());
     }
   }
@@ -333,13 +456,21 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
   std::vector<KeepTogether> groups;
   if (header_height > 0) rows.push_back({CardRowKind::header, header_height});
   std::vector<std::size_t> sender_rows;
+  std::optional<std::size_t> open_pair;  // a gallery pair's row, kept with its captions' first line
   for (std::size_t index = 0; index < layout.parts.size(); ++index) {
     const auto& part = layout.parts[index];
     auto& p = prepared.emplace_back();
     p.part = &part;
     if (part.space_before) rows.push_back({CardRowKind::space, gap});
-    if (auto picture = pictures->find(index); picture != pictures->end()) {
-      const float ratio = static_cast<float>(picture->second.height) / static_cast<float>(picture->second.width);
+    if (auto found = pictures->find(index); found != pictures->end() && found->second.beside) {
+      rows.push_back({CardRowKind::pair, std::min(0.4f * page_room, 0.75f * column), 0, prepared.size() - 1});
+      rows.push_back({CardRowKind::space, 0.4f * pad});
+      open_pair = rows.size() - 2;
+      continue;
+    }
+    if (auto found = pictures->find(index); found != pictures->end()) {
+      const PlacedPicture& picture = found->second.picture;
+      const float ratio = static_cast<float>(picture.height) / static_cast<float>(picture.width);
       const std::string& id = part.figure->id;
       const float width_limit = id_starts(id, "__signature") ? 0.4f * inner
                                 : id_starts(id, "__avatar")  ? 2.5f * size * mm_per_pt
@@ -354,6 +485,36 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
       continue;
     }
     p.style.size_pt = size * part.scale;
+    if (part.lane != CardPart::Lane::none) {
+      // A pair's two captions, each in its column under its picture, line against line.
+      const bool right = part.lane == CardPart::Lane::right;
+      p.style.left_indent_mm = side + (right ? pitch : 0);
+      p.style.right_indent_mm = side + (right ? 0 : pitch);
+      p.style.base_face = part.face;
+      if (palette && palette->typeface == "mono") p.style.slot = {d::TextSlot::Kind::monospace, 0, {}};
+      const float line = context.line_height(p.style.size_pt);
+      p.lines = static_cast<std::size_t>(
+          std::max(1L, std::lround(paragraph_height(context, services, part.runs, p.style) / line)));
+      if (!right) continue;
+      const bool after_left = index > 0 && layout.parts[index - 1].lane == CardPart::Lane::left;
+      const std::size_t left_lines = after_left ? prepared[prepared.size() - 2].lines : 0;
+      if (open_pair) {
+        groups.push_back({*open_pair, rows.size() + (left_lines > 0 ? 2 : 1)});
+        open_pair.reset();
+      }
+      for (std::size_t k = 0; k < std::max(left_lines, p.lines); ++k) {
+        const std::size_t first = rows.size();
+        const auto at = static_cast<std::uint32_t>(k);
+        if (k < left_lines) rows.push_back({CardRowKind::text, 0, 0, prepared.size() - 2, at, 1});
+        if (k < p.lines)
+          rows.push_back({CardRowKind::text, line, 0, prepared.size() - 1, at, 1});
+        else
+          rows.push_back({CardRowKind::space, line});
+        groups.push_back({first, rows.size()});
+      }
+      rows.push_back({CardRowKind::divider, 0.8f * pad});
+      continue;
+    }
     p.style.left_indent_mm = side + em_mm(composition, static_cast<float>(part.depth));
     p.style.right_indent_mm = side;
     if (bubbles.conversation && part.bubble != BubbleSide::none) {
@@ -437,20 +598,48 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
         if (row) {
           const bool accent_avatar =
               post && (is_variant(post->variant, "quote") || is_variant(post->variant, "postcard"));
-          draw_header_row(context, *layout.social_header, *row, size, x0, inner, pad,
-                          accent_avatar && layout.framed ? colours.border : ink);
+          if (auto drawn = draw_header_row(context, *layout.social_header, *row, size, x0, inner, pad,
+                                           accent_avatar && layout.framed ? colours.border : ink, avatar);
+              !drawn)
+            return drawn;
         }
         context.cursor_y_mm = top - card_row.height;
       } else if (card_row.kind == CardRowKind::picture) {
         const PreparedPart& p = prepared[card_row.part];
-        const auto& picture = pictures->at(static_cast<std::size_t>(p.part - layout.parts.data()));
+        const auto& picture = pictures->at(static_cast<std::size_t>(p.part - layout.parts.data())).picture;
         const float bottom = context.cursor_y_mm - card_row.height;
         if (auto placed = place_picture(context, p.part->figure->asset_id, picture,
                                         x0 + (inner - card_row.width) / 2, bottom, card_row.width, card_row.height);
             !placed)
           return placed;
         context.cursor_y_mm = bottom;
+      } else if (card_row.kind == CardRowKind::pair) {
+        // Each picture as large as its column and the row allow, centred in its cell.
+        const PreparedPart& p = prepared[card_row.part];
+        const auto& pair = pictures->at(static_cast<std::size_t>(p.part - layout.parts.data()));
+        const float bottom = context.cursor_y_mm - card_row.height;
+        for (int i = 0; i < 2; ++i) {
+          const PlacedPicture& picture = i == 0 ? pair.picture : *pair.beside;
+          const float ratio = static_cast<float>(picture.height) / static_cast<float>(picture.width);
+          const float width = std::min(card_row.height / ratio, column);
+          const float height = ratio * width;
+          if (auto placed = place_picture(context, i == 0 ? p.part->figure->asset_id : pair.beside_asset_id,
+                                          picture, x0 + static_cast<float>(i) * pitch + (column - width) / 2,
+                                          bottom + (card_row.height - height) / 2, width, height);
+              !placed)
+            return placed;
+        }
+        context.cursor_y_mm = bottom;
+      } else if (card_row.kind == CardRowKind::divider) {
+        context.cursor_y_mm -= card_row.height;
+        if (layout.framed) {
+          set_fill_color(context, colours.border);
+          draw_filled_rect(context, x0, context.cursor_y_mm, inner, 0.15f);
+          set_fill_color(context, ink);
+        }
       } else {
+        const float top = context.cursor_y_mm;
+        const std::size_t first_row = r;
         const PreparedPart& p = prepared[card_row.part];
         // The text rows of one part that follow each other are set together.
         std::size_t last = r;
@@ -490,6 +679,8 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
           context.cursor_y_mm -= 0.45f * pad;
           set_fill_color(context, ink);
         }
+        // A row of no height (a caption's left column) leaves its line beside the next row's.
+        context.cursor_y_mm = top - rows_height(rows, first_row, last + 1);
       }
     }
     return {};

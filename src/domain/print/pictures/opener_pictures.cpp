@@ -7,6 +7,7 @@
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
+#include "src/domain/print/pictures/reworked_picture.hpp"
 #include "src/domain/style/page_design.hpp"
 
 namespace sorvel::print {
@@ -17,29 +18,9 @@ namespace pw = sorvel::pdfwriter;
 namespace {
 
 constexpr float kMmPer300DpiPixel = 25.4f / 300.0f;
-// Reworked pictures kept at once; a book rarely has more distinct openers and ornaments.
-constexpr std::size_t kReworkedKept = 12;
 
 std::uint8_t clamp_byte(double value) {
   return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0));
-}
-
-// A reworked picture, made once per key and kept while few are kept.
-template <typename Make>
-Result<std::optional<PlacedPicture>> reworked(Composition& composition, const std::string& key, Make make) {
-  if (auto found = composition.reworked_pictures.find(key); found != composition.reworked_pictures.end())
-    return std::optional<PlacedPicture>(found->second);
-  Result<std::optional<pw::RgbImage>> flat = make();
-  if (!flat) return make_error(flat.error());
-  if (!flat.value() || flat.value()->width == 0 || flat.value()->height == 0)
-    return std::optional<PlacedPicture>{};
-  const auto width = flat.value()->width, height = flat.value()->height;
-  auto image = pw::image_xobject_from_image(std::move(*flat.value()));
-  if (!image) return std::optional<PlacedPicture>{};
-  PlacedPicture placed{*image, width, height};
-  if (composition.reworked_pictures.size() >= kReworkedKept) composition.reworked_pictures.clear();
-  composition.reworked_pictures.emplace(key, placed);
-  return std::optional<PlacedPicture>(std::move(placed));
 }
 
 // The book's picture laid on white paper at the opacity.

@@ -249,6 +249,77 @@ TEST_F(EpubChecks, ProvenanceMarkPassesEpubcheckAndItsQrReadsBack) {
   EXPECT_EQ(scan.out, url + "\n");
 }
 
+// A box set: its own front matter, then each book with its title page and its own sections, then
+// its back matter; every copyright page is marked (one picture serves them), and the package
+// passes epubcheck.
+TEST_F(EpubChecks, ABoxSetReadsBookByBookAndMarksEveryCopyrightPage) {
+  const fs::path project(project_);
+  auto book = json::parse(slurp(project / "book.json"));
+  ASSERT_TRUE(book.ok());
+  auto& object = book->as_object();
+  json::Array own, first_book;
+  for (json::Value& section : object["sections"].as_array()) {
+    const std::string kind = section["kind"].as_string();
+    (kind == "front_matter" || kind == "back_matter" ? own : first_book).push_back(section);
+  }
+  ASSERT_FALSE(first_book.empty());
+  auto copyright = json::parse(R"({"kind": "front_matter", "id": "bx-copyright", "role": "copyright", "nodes": [
+      {"kind": "paragraph", "id": "bx-cp", "runs": [{"text": "The box set, all rights reserved."}]}]})");
+  ASSERT_TRUE(copyright.ok());
+  own.insert(own.begin(), *copyright);
+  auto second_book = json::parse(R"([
+      {"kind": "front_matter", "id": "b2-copyright", "role": "copyright", "nodes": [
+        {"kind": "paragraph", "id": "b2-cp", "runs": [{"text": "Second book, all rights reserved."}]}]},
+      {"kind": "chapter", "id": "b2-ch", "title": "Harbour Lights", "nodes": [
+        {"kind": "paragraph", "id": "b2-p", "runs": [{"text": "The second book begins at the harbour."}]}]}])");
+  ASSERT_TRUE(second_book.ok());
+  object["sections"] = json::Value(std::move(own));
+  object["boxSetBooks"] = json::Value(json::Array{
+      json::Object{{"id", json::Value("bx1")}, {"title", json::Value("The First Tide")},
+                   {"authorName", json::Value("Ann Rowe")}, {"sourceProjectPath", json::Value("/books/one.bookproj")},
+                   {"sections", json::Value(std::move(first_book))}},
+      json::Object{{"id", json::Value("bx2")}, {"title", json::Value("The Second Tide")},
+                   {"sections", *second_book}}});
+  spit(project / "book.json", json::write_pretty(*book));
+  spit(project / "provenance.json",
+       R"({"version":1,"enabled":true,"markInExports":true,"salt":"","events":[],"head":"","certificate":)"
+       R"({"id":"c1","token":"t","issuedAt":"2026-01-01T00:00:00Z","verifyUrl":"https://verify.example/c/1"}})");
+
+  const fs::path epub = export_sample();
+  const ToolRun check = epubcheck(epub);
+  EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+
+  auto zip = archive::ZipArchive::open_file(epub);
+  ASSERT_TRUE(zip) << zip.error();
+  const std::string opf = *zip->read("OEBPS/content.opf");
+  // The documents in spine order, each with its text.
+  std::string reading;
+  for (std::size_t at = opf.find("<itemref idref=\""); at != std::string::npos;
+       at = opf.find("<itemref idref=\"", at + 1)) {
+    const std::size_t start = at + 16;
+    const std::string id = opf.substr(start, opf.find('"', start) - start);
+    const std::size_t item = opf.find("<item id=\"" + id + "\"");
+    const std::size_t href = opf.find("href=\"", item);
+    ASSERT_NE(item, std::string::npos) << id;
+    const std::size_t href_end = opf.find('"', href + 6);
+    reading += *zip->read("OEBPS/" + opf.substr(href + 6, href_end - href - 6)) + "\n----\n";
+  }
+  const std::size_t first_title = reading.find("<h1 class=\"volume-title\">The First Tide</h1>");
+  const std::size_t author = reading.find("<p class=\"volume-author\">Ann Rowe</p>");
+  const std::size_t second_title = reading.find("<h1 class=\"volume-title\">The Second Tide</h1>");
+  const std::size_t second_text = reading.find("The second book begins at the harbour.");
+  ASSERT_NE(first_title, std::string::npos) << reading.substr(0, 2000);
+  EXPECT_GT(author, first_title);
+  EXPECT_GT(second_title, author);
+  EXPECT_GT(second_text, second_title);
+  std::size_t marks = 0;
+  for (std::size_t at = reading.find("class=\"provenance-mark\""); at != std::string::npos;
+       at = reading.find("class=\"provenance-mark\"", at + 1))
+    ++marks;
+  EXPECT_EQ(marks, 2u) << "the box set's copyright page and the second book's";
+  EXPECT_TRUE(zip->read("OEBPS/images/sorvel-provenance-qr.png"));
+}
+
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {
   spit(root_ / "book.md", "---\ntitle: Rivers\nlang: en\n---\n\n# One\n\nWater runs.\n\n# Two\n\nMills turn.\n");
   const fs::path pandoc_epub = root_ / "pandoc.epub";

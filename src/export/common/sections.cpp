@@ -19,15 +19,29 @@ bool included(const Block& block, std::string_view target) {
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kRoleTitles = {{
-    {"title_page", "Title Page"},     {"half_title", "Half Title"},     {"copyright", "Copyright"},
-    {"dedication", "Dedication"},     {"epigraph", "Epigraph"},         {"toc", "Contents"},
-    {"foreword", "Foreword"},         {"preface", "Preface"},           {"introduction", "Introduction"},
-    {"prologue", "Prologue"},         {"acknowledgments", "Acknowledgments"},
-    {"acknowledgements", "Acknowledgements"},                           {"map", "Map"},
-    {"blurb", "Praise"},              {"full_page_image", "Illustration"}, {"epilogue", "Epilogue"},
-    {"afterword", "Afterword"},       {"about_author", "About the Author"},
-    {"about_the_author", "About the Author"},                           {"glossary", "Glossary"},
-    {"appendix", "Appendix"},         {"also_by", "Also By"},           {"bibliography", "Bibliography"},
+    {"title_page", "Title Page"},
+    {"half_title", "Half Title"},
+    {"copyright", "Copyright"},
+    {"dedication", "Dedication"},
+    {"epigraph", "Epigraph"},
+    {"toc", "Contents"},
+    {"foreword", "Foreword"},
+    {"preface", "Preface"},
+    {"introduction", "Introduction"},
+    {"prologue", "Prologue"},
+    {"acknowledgments", "Acknowledgments"},
+    {"acknowledgements", "Acknowledgements"},
+    {"map", "Map"},
+    {"blurb", "Praise"},
+    {"full_page_image", "Illustration"},
+    {"epilogue", "Epilogue"},
+    {"afterword", "Afterword"},
+    {"about_author", "About the Author"},
+    {"about_the_author", "About the Author"},
+    {"glossary", "Glossary"},
+    {"appendix", "Appendix"},
+    {"also_by", "Also By"},
+    {"bibliography", "Bibliography"},
     {"notes", "Notes"},
 }};
 
@@ -92,11 +106,13 @@ std::string section_display_title(const model::Section& section) {
         using T = std::decay_t<decltype(block)>;
         if constexpr (!std::is_same_v<T, model::Part> && !std::is_same_v<T, model::Volume> &&
                       !std::is_same_v<T, model::Chapter>) {
-          if (block.display_name && !trimmed(*block.display_name).empty()) return trimmed(*block.display_name);
+          if (block.display_name && !trimmed(*block.display_name).empty())
+            return trimmed(*block.display_name);
           if (block.title && !trimmed(*block.title).empty()) return *block.title;
           return role_title(block.role);
         } else {
-          if (block.display_name && !trimmed(*block.display_name).empty()) return trimmed(*block.display_name);
+          if (block.display_name && !trimmed(*block.display_name).empty())
+            return trimmed(*block.display_name);
           return block.title;
         }
       },
@@ -116,6 +132,14 @@ std::vector<const model::Section*> sections_in_reading_order(const std::vector<m
   front.insert(front.end(), body.begin(), body.end());
   front.insert(front.end(), back.begin(), back.end());
   return front;
+}
+
+SplitSections split_back_matter(const std::vector<model::Section>& sections) {
+  SplitSections split;
+  for (const model::Section& section : sections)
+    (std::holds_alternative<model::BackMatterBlock>(section) ? split.back_matter : split.rest)
+        .push_back(&section);
+  return split;
 }
 
 std::string runs_text(const std::vector<model::TextRun>& runs) {

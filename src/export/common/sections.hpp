@@ -35,6 +35,13 @@ std::string role_title(std::string_view role);
 // Front matter, then chapters, parts and volumes in outline order, then back matter.
 std::vector<const model::Section*> sections_in_reading_order(const std::vector<model::Section>& sections);
 
+// The sections that are not back matter and the back-matter sections, each in list order.
+struct SplitSections {
+  std::vector<const model::Section*> rest;
+  std::vector<const model::Section*> back_matter;
+};
+SplitSections split_back_matter(const std::vector<model::Section>& sections);
+
 // The plain text of runs, joined.
 std::string runs_text(const std::vector<model::TextRun>& runs);
 

@@ -79,7 +79,8 @@ bool shows_heading(const model::Section& section) {
   return true;
 }
 
-std::string chapter_header(const model::Chapter& chapter, const std::string& title, const ChapterDecoration& pictures) {
+std::string chapter_header(const model::Chapter& chapter, const std::string& title,
+                           const ChapterDecoration& pictures) {
   std::string out = "<header class=\"chapter-header\">\n" + pictures.above_title;
   if (chapter.chapter_number && chapter.numbered.value_or(true))
     out += "<p class=\"chapter-number\">" + std::to_string(*chapter.chapter_number) + "</p>\n";
@@ -89,7 +90,8 @@ std::string chapter_header(const model::Chapter& chapter, const std::string& tit
   return out + pictures.below_title + "</header>\n";
 }
 
-std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& notes, const MarkupContext& context) {
+std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& notes,
+                              const MarkupContext& context) {
   if (notes.empty()) return "";
   std::string out =
       "<section epub:type=\"endnotes\" role=\"doc-endnotes\" class=\"endnotes\">\n<h2>Endnotes</h2>\n"
@@ -145,7 +147,8 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
     body += chapter_header(*chapter, title, chapter_decoration(book, *chapter, assembly.options.pictures));
     body += "<div class=\"chapter-text\">\n";
   } else if (shows_heading(section) && !title.empty()) {
-    body += "<div class=\"section-header\">\n<h1 class=\"section-title\">" + escape_xhtml(title) + "</h1>\n</div>\n";
+    body += "<div class=\"section-header\">\n<h1 class=\"section-title\">" + escape_xhtml(title) +
+            "</h1>\n</div>\n";
   }
   bool first = chapter != nullptr;
   for (const model::ContentNode& node : nodes) {
@@ -183,26 +186,51 @@ void add_document(Assembly& assembly, const model::Section& section, std::string
   assembly.documents.push_back(std::move(document));
 }
 
-void add_title_page(Assembly& assembly, const model::Section& section, std::string_view css, std::string_view heading,
-                    const std::string& title, const std::optional<std::string>& subtitle,
-                    std::optional<std::string> number_line, const std::optional<std::string>& author) {
+std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std::string_view heading,
+                             const std::string& title, const std::optional<std::string>& subtitle,
+                             const std::optional<std::string>& number_line,
+                             const std::optional<std::string>& author) {
   const std::string& language = assembly.book.metadata.language;
   std::string out = xhtml_document_start(language, escape_xhtml(title), "", false);
   out += "<div class=\"" + std::string(css) + "\">\n";
   if (number_line) out += *number_line;
   out += "<h1 class=\"" + std::string(heading) + "\">" + escape_xhtml(title) + "</h1>\n";
-  if (subtitle && !trimmed(*subtitle).empty()) out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
-  if (author && !trimmed(*author).empty()) out += "<p class=\"volume-author\">" + escape_xhtml(*author) + "</p>\n";
+  if (subtitle && !trimmed(*subtitle).empty())
+    out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
+  if (author && !trimmed(*author).empty())
+    out += "<p class=\"volume-author\">" + escape_xhtml(*author) + "</p>\n";
   out += "</div>\n</body>\n</html>";
-  add_document(assembly, section, title, std::move(out), subtitle, std::nullopt);
+  return out;
+}
+
+void add_title_page(Assembly& assembly, const model::Section& section, std::string_view css,
+                    std::string_view heading, const std::string& title,
+                    const std::optional<std::string>& subtitle, std::optional<std::string> number_line,
+                    const std::optional<std::string>& author) {
+  add_document(assembly, section, title,
+               title_page_xhtml(assembly, css, heading, title, subtitle, number_line, author), subtitle,
+               std::nullopt);
+}
+
+// A box-set book opens with its title page, named after the project it came from.
+void add_box_set_title_page(Assembly& assembly, const model::BoxSetBook& volume) {
+  ChapterDocument document;
+  document.file_name = assembly.next_file_name();
+  document.title = volume.title;
+  document.content = title_page_xhtml(assembly, "volume-title-page", "volume-title", volume.title,
+                                      std::nullopt, std::nullopt, volume.author_name);
+  document.section_id = volume.source_project_path.value_or("");
+  document.order = static_cast<std::uint32_t>(assembly.documents.size());
+  document.kind = DocumentKind::volume;
+  assembly.documents.push_back(std::move(document));
 }
 
 void add_section(Assembly& assembly, const model::Section& section);
 
 // The design's whole style sheet (its fonts come later, at the marker) in place of the link.
 std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
-  return "<style type=\"text/css\">\n" + escape_xhtml(epub_style_sheet(design, arc, false, false)) + "\n</style>\n" +
-         std::string(kChapterDesignFontsMarker) + "\n";
+  return "<style type=\"text/css\">\n" + escape_xhtml(epub_style_sheet(design, arc, false, false)) +
+         "\n</style>\n" + std::string(kChapterDesignFontsMarker) + "\n";
 }
 
 void add_section_document(Assembly& assembly, const model::Section& section) {
@@ -210,12 +238,14 @@ void add_section_document(Assembly& assembly, const model::Section& section) {
   std::string title = section_display_title(section);
   const auto* chapter = std::get_if<model::Chapter>(&section);
   if (chapter && trimmed(title).empty())
-    title = chapter->chapter_number ? "Chapter " + std::to_string(*chapter->chapter_number) : "Untitled Chapter";
+    title =
+        chapter->chapter_number ? "Chapter " + std::to_string(*chapter->chapter_number) : "Untitled Chapter";
   // A chapter with a design of its own carries that design's style sheet inline.
   std::optional<domain::EffectiveChapter> effective;
   if (chapter && assembly.options.pictures.style)
     effective = domain::effective_chapter_style(assembly.book, *chapter, *assembly.options.pictures.style);
-  std::string body = body_text_of(assembly, section, title, file_name, effective ? &effective->style : nullptr);
+  std::string body =
+      body_text_of(assembly, section, title, file_name, effective ? &effective->style : nullptr);
 
   std::string attributes;
   std::vector<std::string> classes;
@@ -223,14 +253,17 @@ void add_section_document(Assembly& assembly, const model::Section& section) {
   if (kind == DocumentKind::contents_page) classes.push_back("contents-page");
   std::optional<bool> indent_disabled;
   if (chapter) indent_disabled = chapter->first_line_indent_disabled;
-  if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) indent_disabled = f->first_line_indent_disabled;
-  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) indent_disabled = b->first_line_indent_disabled;
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section))
+    indent_disabled = f->first_line_indent_disabled;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section))
+    indent_disabled = b->first_line_indent_disabled;
   if (indent_disabled.value_or(kind == DocumentKind::contents_page)) classes.push_back("indent-off");
   if (!chapter) {
-    attributes += kind == DocumentKind::back_matter ? " epub:type=\"backmatter\"" : " epub:type=\"frontmatter\"";
+    attributes +=
+        kind == DocumentKind::back_matter ? " epub:type=\"backmatter\"" : " epub:type=\"frontmatter\"";
   } else {
-    body = "<section epub:type=\"chapter\" role=\"doc-chapter\" aria-label=\"" + escape_xhtml(title) + "\">\n" + body +
-           "</section>\n";
+    body = "<section epub:type=\"chapter\" role=\"doc-chapter\" aria-label=\"" + escape_xhtml(title) +
+           "\">\n" + body + "</section>\n";
   }
   if (!classes.empty()) {
     attributes += " class=\"";
@@ -241,8 +274,9 @@ void add_section_document(Assembly& assembly, const model::Section& section) {
   if (direction == "rtl" || direction == "ltr") attributes += " dir=\"" + *direction + "\"";
 
   std::string content =
-      xhtml_document_start(assembly.book.metadata.language, escape_xhtml(title), attributes, true,
-                           effective ? chapter_design_head(effective->style, assembly.options.arc) : kLinkedStyleSheet) +
+      xhtml_document_start(
+          assembly.book.metadata.language, escape_xhtml(title), attributes, true,
+          effective ? chapter_design_head(effective->style, assembly.options.arc) : kLinkedStyleSheet) +
       body + "</body>\n</html>";
   add_document(assembly, section, title, std::move(content), chapter ? chapter->subtitle : std::nullopt,
                chapter ? chapter->chapter_number : std::nullopt);
@@ -252,9 +286,10 @@ void add_section(Assembly& assembly, const model::Section& section) {
   if (!section_included_for_target(section, assembly.options.target)) return;
   if (auto* part = std::get_if<model::Part>(&section)) {
     std::optional<std::string> number;
-    if (part->part_number) number = "<p class=\"part-number\">Part " + std::to_string(*part->part_number) + "</p>\n";
-    add_title_page(assembly, section, "part-title-page", "part-title", section_display_title(section), part->subtitle,
-                   number, std::nullopt);
+    if (part->part_number)
+      number = "<p class=\"part-number\">Part " + std::to_string(*part->part_number) + "</p>\n";
+    add_title_page(assembly, section, "part-title-page", "part-title", section_display_title(section),
+                   part->subtitle, number, std::nullopt);
     return;
   }
   if (auto* volume = std::get_if<model::Volume>(&section)) {
@@ -267,7 +302,8 @@ void add_section(Assembly& assembly, const model::Section& section) {
 }
 
 std::string generated_page(const model::Book& book, std::string_view title, std::string_view body) {
-  return xhtml_document_start(book.metadata.language, escape_xhtml(title), " epub:type=\"backmatter\"", true) +
+  return xhtml_document_start(book.metadata.language, escape_xhtml(title), " epub:type=\"backmatter\"",
+                              true) +
          std::string(body) + "</body>\n</html>";
 }
 
@@ -298,7 +334,8 @@ void add_endnotes_page(Assembly& assembly) {
     body += "<li id=\"en-" + anchor + "\"><p>" + escape_xhtml(note.content) + back + "</p></li>\n";
   }
   body += "</ol>\n</section>\n";
-  add_generated(assembly, "endnotes.xhtml", "Notes", "__book_endnotes__", generated_page(assembly.book, "Notes", body));
+  add_generated(assembly, "endnotes.xhtml", "Notes", "__book_endnotes__",
+                generated_page(assembly.book, "Notes", body));
 }
 
 std::string store_label(const std::string& platform) {
@@ -312,7 +349,10 @@ void add_also_by_page(Assembly& assembly) {
   const auto& also_by = assembly.book.also_by;
   if (!also_by) return;
   const std::string& target = assembly.options.target;
-  const std::string wanted = target == "kindle" ? "amazon" : target == "apple" ? "apple" : target == "kobo" ? "kobo" : "";
+  const std::string wanted = target == "kindle"  ? "amazon"
+                             : target == "apple" ? "apple"
+                             : target == "kobo"  ? "kobo"
+                                                 : "";
   std::string body;
   for (const model::AlsoByEntry& entry : *also_by) {
     if (trimmed(entry.title).empty()) continue;
@@ -332,8 +372,8 @@ void add_also_by_page(Assembly& assembly) {
       std::string links;
       for (const model::StoreLink& link : *entry.store_links) {
         if (trimmed(link.url).empty()) continue;
-        links += (links.empty() ? "" : " \u00b7 ") + std::string("<a href=\"") + escape_xhtml(trimmed(link.url)) +
-                 "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
+        links += (links.empty() ? "" : " \u00b7 ") + std::string("<a href=\"") +
+                 escape_xhtml(trimmed(link.url)) + "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
       }
       if (!links.empty()) body += "<p class=\"also-by-links\">" + links + "</p>\n";
     }
@@ -343,16 +383,18 @@ void add_also_by_page(Assembly& assembly) {
   const std::string title = "Also by " + assembly.book.metadata.author_name;
   add_generated(assembly, "also-by.xhtml", title, "__also_by__",
                 generated_page(assembly.book, title,
-                               "<section class=\"also-by-page\">\n<h1 class=\"section-title\">" + escape_xhtml(title) +
-                                   "</h1>\n" + body + "</section>\n"));
+                               "<section class=\"also-by-page\">\n<h1 class=\"section-title\">" +
+                                   escape_xhtml(title) + "</h1>\n" + body + "</section>\n"));
 }
 
 void add_colophon(Assembly& assembly) {
   if (!assembly.options.colophon) return;
-  add_generated(assembly, "colophon.xhtml", "About this book", "__colophon__",
-                generated_page(assembly.book, "About this book",
-                               "<section class=\"colophon-page\">\n<p class=\"colophon-line\">Formatted with Sorvel</p>\n"
-                               "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n"));
+  add_generated(
+      assembly, "colophon.xhtml", "About this book", "__colophon__",
+      generated_page(
+          assembly.book, "About this book",
+          "<section class=\"colophon-page\">\n<p class=\"colophon-line\">Formatted with Sorvel</p>\n"
+          "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n"));
 }
 
 // Links to sections written as "section_<id>.xhtml" point at the document that holds the section;
@@ -363,7 +405,8 @@ void resolve_section_links(std::vector<ChapterDocument>& documents) {
     for (const ChapterDocument& other : documents) {
       const std::string from = "href=\"section_" + escape_xhtml(other.section_id) + ".xhtml";
       const std::string to = "href=\"" + other.file_name;
-      for (auto at = document.content.find(from); at != std::string::npos; at = document.content.find(from, at)) {
+      for (auto at = document.content.find(from); at != std::string::npos;
+           at = document.content.find(from, at)) {
         document.content.replace(at, from.size(), to);
         at += to.size();
       }
@@ -389,21 +432,41 @@ void resolve_section_links(std::vector<ChapterDocument>& documents) {
 
 }  // namespace
 
-std::string xhtml_document_start(std::string_view language, std::string_view title, std::string_view body_attributes,
-                                 bool epub_namespace, std::string_view head_part) {
+std::string xhtml_document_start(std::string_view language, std::string_view title,
+                                 std::string_view body_attributes, bool epub_namespace,
+                                 std::string_view head_part) {
   const std::string lang = escape_xhtml(language);
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
-  if (epub_namespace) out += " xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" + lang + "\" lang=\"" + lang + "\">\n";
-  else out += " xml:lang=\"" + lang + "\">\n";
-  out += "<head>\n<meta charset=\"UTF-8\"/>\n<title>" + std::string(title) + "</title>\n" + std::string(head_part) +
-         "</head>\n<body" + std::string(body_attributes) + ">\n";
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+      "xmlns=\"http://www.w3.org/1999/xhtml\"";
+  if (epub_namespace)
+    out += " xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" + lang + "\" lang=\"" + lang +
+           "\">\n";
+  else
+    out += " xml:lang=\"" + lang + "\">\n";
+  out += "<head>\n<meta charset=\"UTF-8\"/>\n<title>" + std::string(title) + "</title>\n" +
+         std::string(head_part) + "</head>\n<body" + std::string(body_attributes) + ">\n";
   return out;
 }
 
-std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book, const DocumentOptions& options) {
+std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book,
+                                                     const DocumentOptions& options) {
   Assembly assembly{book, options, {}, {}, {}};
   collect_endnote_places(book.sections, assembly.endnote_places);
-  for (const model::Section* section : sections_in_reading_order(book.sections)) add_section(assembly, *section);
+  if (book.box_set_books && !book.box_set_books->empty()) {
+    // The box set's own front matter and chapters, then each book whole, then the box set's back.
+    const SplitSections split = split_back_matter(book.sections);
+    for (const model::Section* section : split.rest) add_section(assembly, *section);
+    for (const model::BoxSetBook& volume : *book.box_set_books) {
+      collect_endnote_places(volume.sections, assembly.endnote_places);
+      add_box_set_title_page(assembly, volume);
+      for (const model::Section& section : volume.sections) add_section(assembly, section);
+    }
+    for (const model::Section* section : split.back_matter) add_section(assembly, *section);
+  } else {
+    for (const model::Section* section : sections_in_reading_order(book.sections))
+      add_section(assembly, *section);
+  }
   add_endnotes_page(assembly);
   add_also_by_page(assembly);
   add_colophon(assembly);

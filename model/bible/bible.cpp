@@ -4,7 +4,6 @@
 // against its composition.
 #include "model/bible/bible.hpp"
 
-#include <openssl/evp.h>
 #include <png.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <cstring>
 #include <set>
 #include <tuple>
+
+#include "model/hash/sha256.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -253,19 +254,6 @@ Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& section
     if (!fits) return make_error("Bible section evidence does not match its composition choices.");
   }
   return {};
-}
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0x0F]);
-  }
-  return out;
 }
 
 Result<void> illustration_from_wire(const BiblePicture& wire) {

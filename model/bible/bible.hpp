@@ -120,9 +120,6 @@ Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& section
 // as the record alone.
 Result<std::optional<SeriesBible>> read_world_bible(const json::Value& value);
 
-// The lower-case hexadecimal SHA-256 of `bytes`: how pictures and companion sources are named.
-std::string sha256_hex(std::string_view bytes);
-
 // Whether a text is empty or holds only Unicode white space (invalid UTF-8 counts as text).
 bool is_white_space_only(std::string_view text);
 

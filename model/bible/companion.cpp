@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "json/text.hpp"
+#include "model/hash/sha256.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

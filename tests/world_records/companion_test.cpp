@@ -4,6 +4,7 @@
 #include "model/bible/companion.hpp"
 
 #include "model/book/book.hpp"
+#include "model/hash/sha256.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {

@@ -1,13 +1,12 @@
 #include "src/domain/branches/branch_diff.hpp"
 
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 
 #include "json/text.hpp"
+#include "model/hash/sha256.hpp"
 
 namespace sorvel::domain {
 
@@ -16,18 +15,6 @@ using json::Value;
 namespace {
 
 constexpr const char* kBadIds = "A comparison collection has empty or duplicate IDs";
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(2 * SHA256_DIGEST_LENGTH, '0');
-  for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
-    text[2 * i] = kHex[digest[i] >> 4];
-    text[2 * i + 1] = kHex[digest[i] & 0xf];
-  }
-  return text;
-}
 
 void write_path(const ChangePath& path, std::string& out) {
   out += '[';
@@ -234,7 +221,7 @@ std::string change_id(const std::string& owner, const std::string& file, const C
     write_change_side(*side, text);
   }
   text += ']';
-  return sha256_hex(text);
+  return model::sha256_hex(text);
 }
 
 Result<std::optional<std::vector<std::string>>> collection_ids(const Value& value) {

@@ -1,34 +1,37 @@
-#include <dlfcn.h>
-
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
+#include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::domain {
 
+namespace {
+
+struct QpdfModule {
+  const QpdfFunctions* table = nullptr;
+};
+
+Result<void> load_qpdf_module(QpdfModule& module) {
+  using Entry = const QpdfFunctions* (*)();
+  Entry entry = nullptr;
+  auto failure =
+      platform::load_functions({SORVEL_QPDF_MODULE}, {platform::function_slot(kQpdfModuleEntry, entry)});
+  if (failure && failure->step == platform::LoadFailure::Step::Open) {
+    const std::string why = failure->reason.empty() ? SORVEL_QPDF_MODULE : failure->reason;
+    return make_error("the PDF library could not be loaded (" + why + ").");
+  }
+  if (failure) return make_error("the PDF library " SORVEL_QPDF_MODULE " is incomplete.");
+  module.table = entry();
+  return {};
+}
+
+// Loaded once and kept for the life of the process.
+constinit platform::LazyLibrary<QpdfModule> qpdf_library{load_qpdf_module};
+
+}  // namespace
+
 Result<const QpdfFunctions*> qpdf_functions() {
-  struct Loaded {
-    const QpdfFunctions* table = nullptr;
-    std::string problem;
-  };
-  // Loaded once and kept for the life of the process.
-  static const Loaded loaded = [] {
-    Loaded l;
-    void* module = ::dlopen(SORVEL_QPDF_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-      const char* why = ::dlerror();
-      l.problem = std::string("the PDF library could not be loaded (") + (why ? why : SORVEL_QPDF_MODULE) + ").";
-      return l;
-    }
-    using Entry = const QpdfFunctions* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(module, kQpdfModuleEntry));
-    if (!entry) {
-      l.problem = "the PDF library " SORVEL_QPDF_MODULE " is incomplete.";
-      return l;
-    }
-    l.table = entry();
-    return l;
-  }();
-  if (!loaded.table) return make_error(loaded.problem);
-  return loaded.table;
+  const QpdfModule* module = qpdf_library.functions();
+  if (!module) return make_error(qpdf_library.problem());
+  return module->table;
 }
 
 }  // namespace sorvel::domain

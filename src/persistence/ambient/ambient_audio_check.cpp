@@ -1,6 +1,5 @@
 #include "src/persistence/ambient/ambient_audio_check.hpp"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +8,8 @@
 #include <array>
 #include <memory>
 
-
 #include "src/persistence/files/file_system.hpp"
+#include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::persistence {
 
@@ -23,13 +22,22 @@ constexpr std::array<std::string_view, 5> kExtensions{"wav", "mp3", "m4a", "aac"
 
 // The decoders live in a module loaded on first use (a headless start needs none of them); a
 // module that cannot be loaded decodes nothing.
+struct AudioProbe {
+  int (*decodes_as_audio)(int, const char*) = nullptr;
+};
+
+Result<void> load_audio_probe(AudioProbe& probe) {
+  if (platform::load_functions({SORVEL_AUDIO_PROBE_MODULE},
+                               {platform::function_slot("sorvel_decodes_as_audio", probe.decodes_as_audio)}))
+    return make_error("The audio decoders could not be loaded.");
+  return {};
+}
+
+constinit platform::LazyLibrary<AudioProbe> audio_probe{load_audio_probe};
+
 bool decodes_as_audio(int file, const std::string& extension) {
-  using Probe = int (*)(int, const char*);
-  static const Probe probe = []() -> Probe {
-    void* module = ::dlopen(SORVEL_AUDIO_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
-    return module ? reinterpret_cast<Probe>(::dlsym(module, "sorvel_decodes_as_audio")) : nullptr;
-  }();
-  return probe && probe(file, extension.c_str()) == 1;
+  const AudioProbe* probe = audio_probe.functions();
+  return probe && probe->decodes_as_audio(file, extension.c_str()) == 1;
 }
 
 std::string lower_extension(const fs::path& path) {

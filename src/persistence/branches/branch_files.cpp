@@ -1,6 +1,5 @@
 #include "src/persistence/branches/branch_files.hpp"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <limits>
-#include <memory>
 
 #include "json/text.hpp"
+#include "model/hash/sha256.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -24,16 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kHashBlock = 65'536;
-
-std::string hex(const unsigned char* bytes, unsigned length) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(2 * length, '0');
-  for (unsigned i = 0; i < length; ++i) {
-    text[2 * i] = kHex[bytes[i] >> 4];
-    text[2 * i + 1] = kHex[bytes[i] & 0xf];
-  }
-  return text;
-}
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -79,10 +68,8 @@ Result<FileDigest> hash_branch_file(const fs::path& path) {
   if (opened.problem != OpenProblem::None) {
     return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
   }
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    return make_error("SHA-256 is unavailable");
-  }
+  model::Sha256Stream sha256;
+  if (!sha256.ok()) return make_error("SHA-256 is unavailable");
   std::vector<char> block(kHashBlock);
   FileDigest digest;
   for (;;) {
@@ -92,13 +79,10 @@ Result<FileDigest> hash_branch_file(const fs::path& path) {
       return make_error(os_error_text(errno));
     }
     if (got == 0) break;
-    EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(got));
+    sha256.add(std::string_view(block.data(), static_cast<std::size_t>(got)));
     digest.bytes += static_cast<std::uint64_t>(got);
   }
-  unsigned char sum[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_DigestFinal_ex(context.get(), sum, &length);
-  digest.sha256 = hex(sum, length);
+  digest.sha256 = sha256.finish_hex();
   return digest;
 }
 

@@ -1,20 +1,10 @@
 #include "src/persistence/files/content_hash.hpp"
 
-#include <openssl/sha.h>
+#include "model/hash/sha256.hpp"
 
 namespace sorvel::persistence {
 
-std::string content_hash_hex(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(2 * SHA256_DIGEST_LENGTH, '0');
-  for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
-    text[2 * i] = kHex[digest[i] >> 4];
-    text[2 * i + 1] = kHex[digest[i] & 0xf];
-  }
-  return text;
-}
+std::string content_hash_hex(std::string_view bytes) { return model::sha256_hex(bytes); }
 
 bool is_content_hash(std::string_view text) {
   if (text.size() != 64) return false;

@@ -1,6 +1,5 @@
 #include "src/persistence/projects/project_folders.hpp"
 
-#include <dlfcn.h>
 #include <gio/gio.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -21,6 +20,7 @@
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -257,27 +257,24 @@ struct GioTrash {
   decltype(&g_error_free) error_free = nullptr;
 };
 
-const GioTrash* gio_trash() {
-  static const GioTrash* loaded = []() -> const GioTrash* {
-    void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!gio) return nullptr;
-    GioTrash g;
-    // The library's own dependencies answer the GObject and GLib names.
-    g.new_for_path = reinterpret_cast<decltype(g.new_for_path)>(::dlsym(gio, "g_file_new_for_path"));
-    g.trash = reinterpret_cast<decltype(g.trash)>(::dlsym(gio, "g_file_trash"));
-    g.unref = reinterpret_cast<decltype(g.unref)>(::dlsym(gio, "g_object_unref"));
-    g.error_free = reinterpret_cast<decltype(g.error_free)>(::dlsym(gio, "g_error_free"));
-    if (!g.new_for_path || !g.trash || !g.unref || !g.error_free) return nullptr;
-    return new GioTrash(g);
-  }();
-  return loaded;
+Result<void> load_gio_trash(GioTrash& g) {
+  using platform::function_slot;
+  // The library's own dependencies answer the GObject and GLib names.
+  if (platform::load_functions(
+          {"libgio-2.0.so.0"},
+          {function_slot("g_file_new_for_path", g.new_for_path), function_slot("g_file_trash", g.trash),
+           function_slot("g_object_unref", g.unref), function_slot("g_error_free", g.error_free)}))
+    return make_error("The trash cannot be reached: GIO could not be loaded.");
+  return {};
 }
+
+constinit platform::LazyLibrary<GioTrash> gio_trash{load_gio_trash};
 
 }  // namespace
 
 Result<void> move_to_trash(const fs::path& path) {
-  const GioTrash* gio = gio_trash();
-  if (!gio) return make_error("The trash cannot be reached: GIO could not be loaded.");
+  const GioTrash* gio = gio_trash.functions();
+  if (!gio) return make_error(gio_trash.problem());
   GFile* file = gio->new_for_path(path.c_str());
   GError* error = nullptr;
   const gboolean moved = gio->trash(file, nullptr, &error);

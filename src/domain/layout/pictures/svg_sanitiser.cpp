@@ -1,7 +1,6 @@
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 
 #include <cairo.h>
-#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <vector>
+
+#include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -191,42 +192,34 @@ struct SvgLibraries {
   decltype(&cairo_destroy) destroy = nullptr;
 };
 
-template <typename Function>
-bool find_symbol(void* library, const char* name, Function& out) {
-  out = library ? reinterpret_cast<Function>(::dlsym(library, name)) : nullptr;
-  return out != nullptr;
+using platform::function_slot;
+
+Result<void> load_svg_libraries(SvgLibraries& l) {
+  // GIO and GObject come with librsvg; its handle answers their names too.
+  const bool found =
+      !platform::load_functions(
+          {"librsvg-2.so.2"},
+          {function_slot("g_memory_input_stream_new_from_data", l.memory_input_stream_new_from_data),
+           function_slot("g_object_unref", l.object_unref),
+           function_slot("rsvg_handle_new_from_stream_sync", l.new_from_stream_sync),
+           function_slot("rsvg_handle_get_intrinsic_size_in_pixels", l.get_intrinsic_size_in_pixels),
+           function_slot("rsvg_handle_get_intrinsic_dimensions", l.get_intrinsic_dimensions),
+           function_slot("rsvg_handle_render_document", l.render_document)}) &&
+      !platform::load_functions(
+          {"libcairo.so.2"},
+          {function_slot("cairo_image_surface_create", l.image_surface_create),
+           function_slot("cairo_image_surface_get_data", l.image_surface_get_data),
+           function_slot("cairo_image_surface_get_stride", l.image_surface_get_stride),
+           function_slot("cairo_surface_status", l.surface_status),
+           function_slot("cairo_surface_flush", l.surface_flush),
+           function_slot("cairo_surface_destroy", l.surface_destroy), function_slot("cairo_create", l.create),
+           function_slot("cairo_destroy", l.destroy)});
+  if (!found) return make_error("librsvg or cairo could not be loaded");
+  return {};
 }
 
-// The loaded libraries, or null when this system lacks them (every SVG is then unsupported).
-// They stay loaded for the life of the process.
-const SvgLibraries* svg_libraries() {
-  static const SvgLibraries* loaded = []() -> const SvgLibraries* {
-    void* rsvg = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-    void* cairo = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
-    auto* l = new SvgLibraries;
-    // GIO and GObject come with librsvg; its handle answers their names too.
-    const bool found = find_symbol(rsvg, "g_memory_input_stream_new_from_data",
-                                   l->memory_input_stream_new_from_data) &&
-                       find_symbol(rsvg, "g_object_unref", l->object_unref) &&
-                       find_symbol(rsvg, "rsvg_handle_new_from_stream_sync", l->new_from_stream_sync) &&
-                       find_symbol(rsvg, "rsvg_handle_get_intrinsic_size_in_pixels",
-                                   l->get_intrinsic_size_in_pixels) &&
-                       find_symbol(rsvg, "rsvg_handle_get_intrinsic_dimensions", l->get_intrinsic_dimensions) &&
-                       find_symbol(rsvg, "rsvg_handle_render_document", l->render_document) &&
-                       find_symbol(cairo, "cairo_image_surface_create", l->image_surface_create) &&
-                       find_symbol(cairo, "cairo_image_surface_get_data", l->image_surface_get_data) &&
-                       find_symbol(cairo, "cairo_image_surface_get_stride", l->image_surface_get_stride) &&
-                       find_symbol(cairo, "cairo_surface_status", l->surface_status) &&
-                       find_symbol(cairo, "cairo_surface_flush", l->surface_flush) &&
-                       find_symbol(cairo, "cairo_surface_destroy", l->surface_destroy) &&
-                       find_symbol(cairo, "cairo_create", l->create) &&
-                       find_symbol(cairo, "cairo_destroy", l->destroy);
-    if (found) return l;
-    delete l;
-    return nullptr;
-  }();
-  return loaded;
-}
+// Null when this system lacks the libraries (every SVG is then unsupported).
+constinit platform::LazyLibrary<SvgLibraries> svg_libraries{load_svg_libraries};
 
 struct GObjectRelease {
   const SvgLibraries* svg;
@@ -288,7 +281,7 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
   SvgPictureBudget budget;
   auto document = sanitised_document(bytes, budget);
   if (!document) return std::string("imageUnsupported");
-  const SvgLibraries* svg = svg_libraries();
+  const SvgLibraries* svg = svg_libraries.functions();
   if (!svg) return std::string("imageUnsupported");
 
   // No base file: the renderer has nothing to resolve a relative address against.

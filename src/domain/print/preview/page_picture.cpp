@@ -1,13 +1,14 @@
 #include "src/domain/print/preview/page_picture.hpp"
 
 #include <cairo.h>
-#include <dlfcn.h>
 #include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::print {
 
@@ -39,43 +40,37 @@ struct PreviewLibraries {
   decltype(&cairo_destroy) destroy = nullptr;
 };
 
-template <typename Function>
-bool find_symbol(void* library, const char* name, Function& out) {
-  out = library ? reinterpret_cast<Function>(::dlsym(library, name)) : nullptr;
-  return out != nullptr;
+using platform::function_slot;
+
+Result<void> load_preview_libraries(PreviewLibraries& l) {
+  // GLib and GObject come with poppler's GLib binding; its handle answers their names too.
+  const bool found =
+      !platform::load_functions(
+          {"libpoppler-glib.so.8"},
+          {function_slot("g_bytes_new", l.bytes_new), function_slot("g_bytes_unref", l.bytes_unref),
+           function_slot("g_error_free", l.error_free), function_slot("g_object_unref", l.object_unref),
+           function_slot("g_free", l.free),
+           function_slot("poppler_document_new_from_bytes", l.document_new_from_bytes),
+           function_slot("poppler_document_get_n_pages", l.document_get_n_pages),
+           function_slot("poppler_document_get_page", l.document_get_page),
+           function_slot("poppler_page_get_size", l.page_get_size),
+           function_slot("poppler_page_render", l.page_render),
+           function_slot("poppler_page_get_text", l.page_get_text)}) &&
+      !platform::load_functions(
+          {"libcairo.so.2"},
+          {function_slot("cairo_image_surface_create", l.image_surface_create),
+           function_slot("cairo_surface_flush", l.surface_flush),
+           function_slot("cairo_surface_write_to_png_stream", l.surface_write_to_png_stream),
+           function_slot("cairo_surface_destroy", l.surface_destroy), function_slot("cairo_create", l.create),
+           function_slot("cairo_status", l.status), function_slot("cairo_set_source_rgb", l.set_source_rgb),
+           function_slot("cairo_paint", l.paint), function_slot("cairo_scale", l.scale),
+           function_slot("cairo_destroy", l.destroy)});
+  if (!found) return make_error("poppler or cairo could not be loaded");
+  return {};
 }
 
-// The loaded libraries, or null when this system lacks them. They stay loaded for the life of
-// the process.
-const PreviewLibraries* preview_libraries() {
-  static const PreviewLibraries* loaded = []() -> const PreviewLibraries* {
-    void* poppler = ::dlopen("libpoppler-glib.so.8", RTLD_NOW | RTLD_LOCAL);
-    void* cairo = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
-    auto* l = new PreviewLibraries;
-    // GLib and GObject come with poppler's GLib binding; its handle answers their names too.
-    const bool found =
-        find_symbol(poppler, "g_bytes_new", l->bytes_new) && find_symbol(poppler, "g_bytes_unref", l->bytes_unref) &&
-        find_symbol(poppler, "g_error_free", l->error_free) && find_symbol(poppler, "g_object_unref", l->object_unref) &&
-        find_symbol(poppler, "g_free", l->free) &&
-        find_symbol(poppler, "poppler_document_new_from_bytes", l->document_new_from_bytes) &&
-        find_symbol(poppler, "poppler_document_get_n_pages", l->document_get_n_pages) &&
-        find_symbol(poppler, "poppler_document_get_page", l->document_get_page) &&
-        find_symbol(poppler, "poppler_page_get_size", l->page_get_size) &&
-        find_symbol(poppler, "poppler_page_render", l->page_render) &&
-        find_symbol(poppler, "poppler_page_get_text", l->page_get_text) &&
-        find_symbol(cairo, "cairo_image_surface_create", l->image_surface_create) &&
-        find_symbol(cairo, "cairo_surface_flush", l->surface_flush) &&
-        find_symbol(cairo, "cairo_surface_write_to_png_stream", l->surface_write_to_png_stream) &&
-        find_symbol(cairo, "cairo_surface_destroy", l->surface_destroy) &&
-        find_symbol(cairo, "cairo_create", l->create) && find_symbol(cairo, "cairo_status", l->status) &&
-        find_symbol(cairo, "cairo_set_source_rgb", l->set_source_rgb) && find_symbol(cairo, "cairo_paint", l->paint) &&
-        find_symbol(cairo, "cairo_scale", l->scale) && find_symbol(cairo, "cairo_destroy", l->destroy);
-    if (found) return l;
-    delete l;
-    return nullptr;
-  }();
-  return loaded;
-}
+// Null when this system lacks the libraries.
+constinit platform::LazyLibrary<PreviewLibraries> preview_libraries{load_preview_libraries};
 
 struct ObjectRelease {
   const PreviewLibraries* lib;
@@ -110,7 +105,7 @@ Document open_document(const PreviewLibraries* lib, std::string_view pdf) {
 }  // namespace
 
 Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) {
-  const PreviewLibraries* lib = preview_libraries();
+  const PreviewLibraries* lib = preview_libraries.functions();
   if (!lib) return make_error("Print page unavailable");
   Document document = open_document(lib, pdf);
   if (!document) return make_error("The typeset pages could not be opened.");
@@ -125,7 +120,7 @@ Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) {
 }
 
 Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page) {
-  const PreviewLibraries* lib = preview_libraries();
+  const PreviewLibraries* lib = preview_libraries.functions();
   if (!lib) return make_error("Print page unavailable");
   Document document = open_document(lib, pdf);
   if (!document) return make_error("The typeset pages could not be opened.");

@@ -1,0 +1,51 @@
+#include "model/hash/sha256.hpp"
+
+#include <openssl/evp.h>
+
+namespace sorvel::model {
+
+namespace {
+
+std::string lower_hex(const unsigned char* bytes, unsigned length) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text(2 * length, '0');
+  for (unsigned i = 0; i < length; ++i) {
+    text[2 * i] = kHex[bytes[i] >> 4];
+    text[2 * i + 1] = kHex[bytes[i] & 0xf];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  return lower_hex(digest, length);
+}
+
+Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {
+  if (context_ && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(context_);
+    context_ = nullptr;
+  }
+}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(context_); }
+
+void Sha256Stream::add(std::string_view bytes) {
+  if (context_) EVP_DigestUpdate(context_, bytes.data(), bytes.size());
+}
+
+std::string Sha256Stream::finish_hex() {
+  if (!context_) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_DigestFinal_ex(context_, digest, &length);
+  EVP_MD_CTX_free(context_);
+  context_ = nullptr;
+  return lower_hex(digest, length);
+}
+
+}  // namespace sorvel::model

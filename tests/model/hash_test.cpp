@@ -1,0 +1,30 @@
+// SHA-256 as lower-case hex, whole and in pieces, against published digests.
+#include <gtest/gtest.h>
+
+#include "model/hash/sha256.hpp"
+
+namespace sorvel::model {
+namespace {
+
+TEST(Sha256, KnownDigestsWholeAndInPieces) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view digest;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sha256_hex(c.bytes), c.digest) << c.bytes;
+    Sha256Stream stream;
+    ASSERT_TRUE(stream.ok());
+    for (std::size_t at = 0; at < c.bytes.size(); at += 5) stream.add(c.bytes.substr(at, 5));
+    EXPECT_EQ(stream.finish_hex(), c.digest) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::model

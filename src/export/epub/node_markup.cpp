@@ -14,6 +14,7 @@
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/styled_blocks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/export/playlist/playlist_markup.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -221,6 +222,9 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
     return styled_block_xhtml(node, book.metadata.language, context.style, context);
+  if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
+    return render_playlist_xhtml(*playlist, book, book.assets);
+  if (auto* cue = std::get_if<model::ListeningCueBlock>(&node)) return listening_cue_xhtml(*cue, book);
   if (auto* conversation = std::get_if<model::TextConversation>(&node))
     return text_conversation_xhtml(*conversation, context);
   if (auto* note = std::get_if<model::WrittenNote>(&node)) return written_note_xhtml(*note, context);

@@ -86,7 +86,8 @@ TEST_F(PlaylistEpub, EveryStorePassesEpubcheckWithLinkedCuesAndReadableQrPicture
     if (name.starts_with("OEBPS/images/playlist-qr-")) {
       const fs::path picture = root_ / fs::path(name).filename();
       spit(picture, text);
-      const ToolRun scan = run_tool("zbarimg --quiet --raw " + shell_quote(picture.string()));
+      // zbarimg's complaints (no system bus here) stay out of what it read.
+      const ToolRun scan = run_tool("(zbarimg --quiet --raw " + shell_quote(picture.string()) + " 2>/dev/null)");
       EXPECT_EQ(scan.status, 0) << name << "\n" << scan.out;
       addresses.insert(scan.out.substr(0, scan.out.find('\n')));
     }

@@ -201,6 +201,49 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
     EXPECT_NE(documents.find(markup), std::string::npos) << markup;
 }
 
+// A book marked with its authorship certificate: the copyright page carries the line and the QR
+// picture, the package still passes epubcheck without a warning, and zbarimg reads the
+// verification address back from the packed picture.
+TEST_F(EpubChecks, ProvenanceMarkPassesEpubcheckAndItsQrReadsBack) {
+  const fs::path project(project_);
+  const std::string url = "https://verify.example/c/4f2a?book=specimen&v=1";
+  auto book = json::parse(slurp(project / "book.json"));
+  ASSERT_TRUE(book.ok());
+  auto copyright = json::parse(R"({"kind": "front_matter", "id": "fm-copyright", "role": "copyright", "nodes": [
+      {"kind": "paragraph", "id": "cp-1", "runs": [{"text": "Copyright the authors. All rights reserved."}]}]})");
+  ASSERT_TRUE(copyright.ok());
+  auto& sections = book->as_object()["sections"].as_array();
+  sections.insert(sections.begin() + 1, *copyright);
+  spit(project / "book.json", json::write_pretty(*book));
+  spit(project / "provenance.json",
+       R"({"version":1,"enabled":true,"markInExports":true,"salt":"","events":[],"head":"","certificate":)"
+       R"({"id":"c1","token":"t","issuedAt":"2026-01-01T00:00:00Z","verifyUrl":")" + url + R"("}})");
+
+  const fs::path epub = export_sample();
+  const ToolRun check = epubcheck(epub);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+
+  auto zip = archive::ZipArchive::open_file(epub);
+  ASSERT_TRUE(zip) << zip.error();
+  std::string marked;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i) {
+    const std::string text = *zip->read(i);
+    if (text.find("class=\"provenance-mark\"") != std::string::npos) marked += zip->entries()[i].name + " ";
+  }
+  EXPECT_EQ(marked.find(' '), marked.size() - 1) << "one marked page: " << marked;
+  auto page = zip->read(marked.substr(0, marked.size() - 1));
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->find("Verify: https://verify.example/c/4f2a?book=specimen&amp;v=1</p>"), std::string::npos) << *page;
+
+  const fs::path picture = project / "provenance-qr.png";
+  spit(picture, *zip->read("OEBPS/images/sorvel-provenance-qr.png"));
+  // Only what zbarimg reads; its notices on standard error are left out.
+  const ToolRun scan = run_tool("(zbarimg --quiet --raw " + shell_quote(picture.string()) + " 2>/dev/null)");
+  EXPECT_EQ(scan.status, 0) << scan.out;
+  EXPECT_EQ(scan.out, url + "\n");
+}
+
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {
   spit(root_ / "book.md", "---\ntitle: Rivers\nlang: en\n---\n\n# One\n\nWater runs.\n\n# Two\n\nMills turn.\n");
   const fs::path pandoc_epub = root_ / "pandoc.epub";

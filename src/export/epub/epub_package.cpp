@@ -9,11 +9,13 @@
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/project_assets.hpp"
+#include "src/export/common/provenance_certificate.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/cover_reduction.hpp"
 #include "src/export/epub/package_documents.hpp"
+#include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -184,28 +186,37 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const domain::SocialPostPictures social = domain::build_social_post_images(book, request.project, book.assets);
   options.pictures = {stored_profile, &openers, &ornaments, &social.assets};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
-  // The documents carry no provenance mark.
-  fill_chapter_design_styles(documents, fonts, false);
+  std::vector<GeneratedImage> provenance_images;
+  bool mark_inserted = false;
+  if (request.provenance_certificate) {
+    auto marked =
+        insert_provenance_mark(documents, book, provenance_images, request.provenance_certificate->verify_url);
+    if (!marked) return std::move(marked).take_error();
+    mark_inserted = *marked;
+  }
+  fill_chapter_design_styles(documents, fonts, mark_inserted);
   // Cue and playlist links cross pages: settled now that every page exists.
   auto qr_images = playlist_pages(book, documents);
   if (!qr_images) return std::move(qr_images).take_error();
 
   // Only the pictures some document refers to go into the package.
-  std::vector<std::pair<std::string, const std::string*>> generated;
+  std::vector<std::pair<std::string, std::string_view>> generated;
   const auto referred = [&](const std::string& name) {
     const std::string href = "\"images/" + percent_encode_path(name) + "\"";
     return std::any_of(documents.begin(), documents.end(),
                        [&](const ChapterDocument& d) { return d.content.find(href) != std::string::npos; });
   };
   for (const domain::EpubPictureFile& file : ornaments)
-    if (referred(file.name)) generated.emplace_back(file.name, &file.png);
+    if (referred(file.name)) generated.emplace_back(file.name, file.png);
   for (const domain::OpenerPictureFile& file : openers)
-    if (!file.png.empty() && referred(file.name)) generated.emplace_back(file.name, &file.png);
+    if (!file.png.empty() && referred(file.name)) generated.emplace_back(file.name, file.png);
+  for (const GeneratedImage& image : provenance_images)
+    generated.emplace_back(image.name, std::string_view(reinterpret_cast<const char*>(image.png.data()), image.png.size()));
   for (const domain::EpubPictureFile& file : social.files)
-    if (referred(file.name)) generated.emplace_back(file.name, &file.png);
-  std::vector<std::string> qr_bytes;
-  for (const NamedPng& image : *qr_images) qr_bytes.emplace_back(image.second.begin(), image.second.end());
-  for (std::size_t n = 0; n < qr_bytes.size(); ++n) generated.emplace_back((*qr_images)[n].first, &qr_bytes[n]);
+    if (referred(file.name)) generated.emplace_back(file.name, file.png);
+  for (const NamedPng& image : *qr_images)
+    generated.emplace_back(image.first,
+                           std::string_view(reinterpret_cast<const char*>(image.second.data()), image.second.size()));
 
   const model::ImageAsset* cover = nullptr;
   const auto& epub_settings = book.export_settings.epub;
@@ -224,8 +235,6 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     return std::any_of(documents.begin(), documents.end(),
                        [&](const ChapterDocument& d) { return d.content.find(markup) != std::string::npos; });
   };
-  if (any_document_holds("class=\"playlist") || any_document_holds("class=\"listening-cue"))
-    style_sheet += playlist_style_rules();
   if (any_document_holds("class=\"social-post-block\"")) style_sheet += social_post_style_rules();
   std::vector<model::ImageAsset> images = referenced_images(book, cover, documents, style_sheet);
   const model::ImageAsset* packed_cover = nullptr;
@@ -268,6 +277,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   }
   std::string sheet = style_sheet;
   if (book.metadata.writing_direction == "rtl") sheet += "\nhtml[dir=rtl] body { text-align: right; }\n";
+  if (mark_inserted) sheet += kProvenanceMarkStyle;
+  if (any_document_holds("class=\"playlist") || any_document_holds("class=\"listening-cue"))
+    sheet += playlist_style_rules();
   if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);
@@ -283,7 +295,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();
   }
   for (const auto& [name, bytes] : generated)
-    if (auto r = add("OEBPS/images/" + name, *bytes); !r) return std::move(r).take_error();
+    if (auto r = add("OEBPS/images/" + name, bytes); !r) return std::move(r).take_error();
   BuiltPackage built;
   for (const ChapterDocument& document : documents) built.sections.emplace_back(document.section_id, document.file_name);
   built.bytes = zip.finish();
@@ -334,11 +346,14 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   }
 
   const bool arc = book.export_settings.epub.arc.value_or(false);
+  // Read under the storage lock, once for every target.
+  const std::optional<model::LedgerCertificate> certificate = provenance_certificate_for_exports(project);
   std::vector<EpubWritten> written;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
-    EpubPackageRequest request{&book, project, paths[i], targets[i], arc, recipient, colophon};
+    EpubPackageRequest request{&book, project, paths[i], targets[i], arc, recipient, colophon,
+                               certificate ? &*certificate : nullptr};
     auto sections = write_epub_package(request);
     if (!sections) return std::move(sections).take_error();
     written.push_back({paths[i], std::move(*sections)});

@@ -10,6 +10,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "model/ledger/ledger.hpp"
 #include "src/export/epub/chapter_documents.hpp"
 
 namespace sorvel::exporting {
@@ -22,6 +23,8 @@ struct EpubPackageRequest {
   bool arc = false;
   const ReviewCopyRecipient* recipient = nullptr;
   bool colophon = false;
+  // The authorship certificate to mark on the copyright pages; only its address is read.
+  const model::LedgerCertificate* provenance_certificate = nullptr;
 };
 
 using SectionFiles = std::vector<std::pair<std::string, std::string>>;  // section id, file name

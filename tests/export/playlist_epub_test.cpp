@@ -1,7 +1,7 @@
 // The sample book's playlist with listening addresses and QR pictures, and cues in other
 // chapters, exported through `sorvel invoke`: epubcheck passes every store's file without a
 // warning, the cues link to the playlist's page and back, and zbarimg reads each QR picture's
-// address.
+// address. The single HTML file holds the same links within itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -115,6 +115,20 @@ TEST_F(PlaylistEpub, EveryStorePassesEpubcheckWithLinkedCuesAndReadableQrPicture
   EXPECT_EQ(returns, 2u) << playlist_text;
   EXPECT_NE(playlist_text.find("#listening-cue-"), std::string::npos);
   EXPECT_EQ(playlist_text.find("<!--playlist-returns:"), std::string::npos);
+}
+
+// The single HTML file is one page: cues link within it and the QR pictures travel inside it.
+TEST_F(PlaylistEpub, SingleHtmlFileLinksWithinItselfAndCarriesItsQrPictures) {
+  give_the_playlist_addresses();
+  const fs::path output = fs::path(project_) / "exports/music.html";
+  fs::create_directories(output.parent_path());
+  ok("export_html", "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) + "}");
+  const std::string html = slurp(output);
+  EXPECT_NE(html.find("<a href=\"#playlist-"), std::string::npos);
+  EXPECT_NE(html.find("<p class=\"playlist-returns\"><a href=\"#listening-cue-"), std::string::npos);
+  EXPECT_EQ(html.find("playlist-target:"), std::string::npos);
+  EXPECT_EQ(html.find("images/playlist-qr-"), std::string::npos);
+  EXPECT_NE(html.find("<img class=\"playlist-qr\" src=\"data:image/png;base64,"), std::string::npos);
 }
 
 }  // namespace

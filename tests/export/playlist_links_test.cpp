@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "src/export/epub/node_markup.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
 #include "src/export/playlist/playlist_references.hpp"
 
@@ -217,6 +218,23 @@ TEST(ListeningCueMarkup, HiddenOrExcludedCuesWriteNothing) {
   EXPECT_EQ(listening_cue_xhtml(hidden, book), "");
   book.export_settings.include_listening_cues_in_ebook = false;
   EXPECT_EQ(listening_cue_xhtml(shown, book), "");
+}
+
+// A playlist or cue placed twice in one page keeps its anchors on the first only: ids are unique.
+TEST(PlaylistMarkup, APagePlacingABlockTwiceGivesEachIdOnce) {
+  const model::Book book = harbour_book();
+  MarkupContext context;
+  context.book = &book;
+  const auto& playlist = std::get<model::Chapter>(book.sections[0]).nodes[0];
+  const auto& listening = std::get<model::Chapter>(book.sections[1]).nodes[1];
+  const std::string first = node_xhtml(playlist, context, false) + node_xhtml(listening, context, false);
+  const std::string second = node_xhtml(playlist, context, false) + node_xhtml(listening, context, false);
+  EXPECT_TRUE(holds(first, "<section id=\"playlist-706c\""));
+  EXPECT_TRUE(holds(first, "<li id=\"playlist-706c-track-7431\""));
+  EXPECT_TRUE(holds(first, "<aside id=\"" + cue_anchor("c-now") + "\""));
+  EXPECT_FALSE(holds(second, " id=\"")) << second;
+  EXPECT_TRUE(holds(second, "<section class=\"playlist playlist--liner_notes\">"));
+  EXPECT_TRUE(holds(second, "<aside class=\"listening-cue\"><p><a href=\"playlist-target:"));
 }
 
 TEST(ListeningCueLabels, ChosenByTheExactTwoLetterPrimarySubtag) {

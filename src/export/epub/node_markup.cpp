@@ -43,6 +43,23 @@ std::string once_id(MarkupContext& context, const std::string& id) {
   return " id=\"" + id + "\"";
 }
 
+// The markup with every id attribute already given out in this document dropped, so that a
+// playlist or cue placed twice still makes a valid page (links go to the first).
+std::string with_ids_once(std::string markup, MarkupContext& context) {
+  constexpr std::string_view opening = " id=\"";
+  for (std::size_t at = markup.find(opening); at != std::string::npos; at = markup.find(opening, at)) {
+    const std::size_t start = at + opening.size();
+    const std::size_t end = markup.find('"', start);
+    if (end == std::string::npos) break;
+    if (context.ids.insert(markup.substr(start, end - start)).second) {
+      at = end;
+      continue;
+    }
+    markup.erase(at, end + 1 - at);
+  }
+  return markup;
+}
+
 // A link into a section's document ("section_<id>.xhtml#idx-<mark>", from the index), its index
 // fragment spelled as the mark's anchor is; the file name is resolved once every document is known.
 std::string section_link(std::string_view href) {
@@ -223,8 +240,9 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
     return styled_block_xhtml(node, book.metadata.language, context.style, context);
   if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
-    return render_playlist_xhtml(*playlist, book, book.assets);
-  if (auto* cue = std::get_if<model::ListeningCueBlock>(&node)) return listening_cue_xhtml(*cue, book);
+    return with_ids_once(render_playlist_xhtml(*playlist, book, book.assets), context);
+  if (auto* cue = std::get_if<model::ListeningCueBlock>(&node))
+    return with_ids_once(listening_cue_xhtml(*cue, book), context);
   if (auto* conversation = std::get_if<model::TextConversation>(&node))
     return text_conversation_xhtml(*conversation, context);
   if (auto* note = std::get_if<model::WrittenNote>(&node)) return written_note_xhtml(*note, context);

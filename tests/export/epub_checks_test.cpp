@@ -209,7 +209,8 @@ TEST_F(EpubChecks, ProvenanceMarkPassesEpubcheckAndItsQrReadsBack) {
   const std::string url = "https://verify.example/c/4f2a?book=specimen&v=1";
   auto book = json::parse(slurp(project / "book.json"));
   ASSERT_TRUE(book.ok());
-  auto copyright = json::parse(R"({"kind": "front_matter", "id": "fm-copyright", "role": "copyright", "nodes": [
+  auto copyright =
+      json::parse(R"({"kind": "front_matter", "id": "fm-copyright", "role": "copyright", "nodes": [
       {"kind": "paragraph", "id": "cp-1", "runs": [{"text": "Copyright the authors. All rights reserved."}]}]})");
   ASSERT_TRUE(copyright.ok());
   auto& sections = book->as_object()["sections"].as_array();
@@ -217,12 +218,15 @@ TEST_F(EpubChecks, ProvenanceMarkPassesEpubcheckAndItsQrReadsBack) {
   spit(project / "book.json", json::write_pretty(*book));
   spit(project / "provenance.json",
        R"({"version":1,"enabled":true,"markInExports":true,"salt":"","events":[],"head":"","certificate":)"
-       R"({"id":"c1","token":"t","issuedAt":"2026-01-01T00:00:00Z","verifyUrl":")" + url + R"("}})");
+       R"({"id":"c1","token":"t","issuedAt":"2026-01-01T00:00:00Z","verifyUrl":")" +
+           url + R"("}})");
 
   const fs::path epub = export_sample();
   const ToolRun check = epubcheck(epub);
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+  const json::Value report = preflight(epub);
+  EXPECT_TRUE(report["ok"].as_bool()) << json::write_compact(report);
 
   auto zip = archive::ZipArchive::open_file(epub);
   ASSERT_TRUE(zip) << zip.error();
@@ -234,7 +238,8 @@ TEST_F(EpubChecks, ProvenanceMarkPassesEpubcheckAndItsQrReadsBack) {
   EXPECT_EQ(marked.find(' '), marked.size() - 1) << "one marked page: " << marked;
   auto page = zip->read(marked.substr(0, marked.size() - 1));
   ASSERT_TRUE(page);
-  EXPECT_NE(page->find("Verify: https://verify.example/c/4f2a?book=specimen&amp;v=1</p>"), std::string::npos) << *page;
+  EXPECT_NE(page->find("Verify: https://verify.example/c/4f2a?book=specimen&amp;v=1</p>"), std::string::npos)
+      << *page;
 
   const fs::path picture = project / "provenance-qr.png";
   spit(picture, *zip->read("OEBPS/images/sorvel-provenance-qr.png"));

@@ -1,5 +1,7 @@
 // The authorship mark on the copyright pages, the QR pictures the EPUB draws, and the package
 // that carries both.
+#include "src/export/epub/provenance_mark.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include "src/export/common/verification_qr.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/epub_package.hpp"
-#include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
@@ -51,20 +52,24 @@ TEST(ProvenanceQr, DrawsTheSymbolInsideItsQuietZoneAtTheModuleSize) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, s * 33) << asked;
     EXPECT_EQ(picture->height, s * 33) << asked;
-    const auto grey = [&](std::uint32_t x, std::uint32_t y) { return picture->pixels[(y * picture->width + x) * 4]; };
+    const auto grey = [&](std::uint32_t x, std::uint32_t y) {
+      return picture->pixels[(y * picture->width + x) * 4];
+    };
     EXPECT_EQ(grey(4 * s - 1, 4 * s - 1), 255) << asked;
     EXPECT_EQ(grey(4 * s, 4 * s), 0) << asked;
     EXPECT_EQ(grey(11 * s - 1, 11 * s - 1), 0) << asked;
     EXPECT_EQ(grey(11 * s, 4 * s), 255) << asked;
     EXPECT_EQ(grey(33 * s - 1, 33 * s - 1), 255) << asked;
   }
-  EXPECT_EQ(domain::raster_pixel_size(as_text(*draw_provenance_mark(kUrl, 6))), (domain::PixelSize{198, 198}));
+  EXPECT_EQ(domain::raster_pixel_size(as_text(*draw_provenance_mark(kUrl, 6))),
+            (domain::PixelSize{198, 198}));
 }
 
 TEST(ProvenanceQr, FailuresSayWhatCouldNotBeMade) {
   auto too_long = draw_provenance_mark("https://v.example/" + std::string(3000, 'x'), 6);
   ASSERT_FALSE(too_long);
-  EXPECT_EQ(too_long.error(), "The verification QR code could not be built: the address is too long for a QR code");
+  EXPECT_EQ(too_long.error(),
+            "The verification QR code could not be built: the address is too long for a QR code");
   // A module size no picture could hold is refused before anything is allocated.
   auto huge = draw_provenance_mark(kUrl, 4'000'000'000u);
   ASSERT_FALSE(huge);
@@ -72,8 +77,9 @@ TEST(ProvenanceQr, FailuresSayWhatCouldNotBeMade) {
 }
 
 TEST(ProvenanceQr, TheWalkDrawsOnlyReferredImagesInNameOrderAndEndsAtAnError) {
-  const std::map<std::string, std::string> urls = {
-      {"qr-c.png", "https://c.example"}, {"qr-a.png", "https://a.example"}, {"qr-b.png", "https://b.example"}};
+  const std::map<std::string, std::string> urls = {{"qr-c.png", "https://c.example"},
+                                                   {"qr-a.png", "https://a.example"},
+                                                   {"qr-b.png", "https://b.example"}};
   const DocumentTexts documents = {{"one.xhtml", "<img src=\"images/qr-c.png\"/>"},
                                    {"two.xhtml", "<img src=\"images/qr-a.png\"/>"}};
   QrReferenceWalk walk(urls, documents);
@@ -89,12 +95,14 @@ TEST(ProvenanceQr, TheWalkDrawsOnlyReferredImagesInNameOrderAndEndsAtAnError) {
   EXPECT_FALSE(qr_image_for_reference(walk));
   EXPECT_FALSE(walk.error());
 
-  const std::map<std::string, std::string> failing = {{"a.png", std::string(3000, 'x')}, {"b.png", "https://b"}};
+  const std::map<std::string, std::string> failing = {{"a.png", std::string(3000, 'x')},
+                                                      {"b.png", "https://b"}};
   const DocumentTexts both = {{"one.xhtml", "images/a.png images/b.png"}};
   QrReferenceWalk broken(failing, both);
   EXPECT_FALSE(qr_image_for_reference(broken));
   ASSERT_TRUE(broken.error());
-  EXPECT_TRUE(broken.error()->starts_with("The verification QR code could not be built: ")) << *broken.error();
+  EXPECT_TRUE(broken.error()->starts_with("The verification QR code could not be built: "))
+      << *broken.error();
   EXPECT_FALSE(qr_image_for_reference(broken)) << "the walk has ended";
 }
 
@@ -106,9 +114,9 @@ TEST(ProvenanceMark, MarksEveryCopyrightPageOnceWithOnePicture) {
   model::BoxSetBook volume;
   volume.sections = {copyright_page("copy-2")};
   book.box_set_books = std::vector<model::BoxSetBook>{volume};
-  std::vector<ChapterDocument> documents = {document("copy", "<body>\n<p>All rights.</p>\n</body>\n</html></body>"),
-                                            document("ch", "<body>\n</body>"),
-                                            document("copy-2", "<body>\n</body>\n</html>")};
+  std::vector<ChapterDocument> documents = {
+      document("copy", "<body>\n<p>All rights.</p>\n</body>\n</html></body>"),
+      document("ch", "<body>\n</body>"), document("copy-2", "<body>\n</body>\n</html>")};
   std::vector<GeneratedImage> generated(1);
   auto marked = insert_provenance_mark(documents, book, generated, "https://v.example/c?a=1&b=2");
   ASSERT_TRUE(marked) << marked.error();
@@ -123,8 +131,8 @@ TEST(ProvenanceMark, MarksEveryCopyrightPageOnceWithOnePicture) {
   EXPECT_EQ(documents[2].content, "<body>\n" + mark + "</body>\n</html>");
   ASSERT_EQ(generated.size(), 2u);
   EXPECT_EQ(generated[1].name, "sorvel-provenance-qr.png");
-  EXPECT_EQ(domain::raster_pixel_size(as_text(generated[1].png)), domain::raster_pixel_size(as_text(
-                                                                      *draw_provenance_mark("https://v.example/c?a=1&b=2", 6))));
+  EXPECT_EQ(domain::raster_pixel_size(as_text(generated[1].png)),
+            domain::raster_pixel_size(as_text(*draw_provenance_mark("https://v.example/c?a=1&b=2", 6))));
 }
 
 TEST(ProvenanceMark, WithoutAMarkableCopyrightPageNothingChanges) {
@@ -199,7 +207,8 @@ TEST_F(ProvenancePackage, CarriesAndStylesTheMark) {
   auto png = zip.read("OEBPS/images/sorvel-provenance-qr.png");
   ASSERT_TRUE(png);
   EXPECT_EQ(domain::raster_pixel_size(*png), (domain::PixelSize{198, 198}));
-  EXPECT_NE(zip.read("OEBPS/content.opf")->find("href=\"images/sorvel-provenance-qr.png\""), std::string::npos);
+  EXPECT_NE(zip.read("OEBPS/content.opf")->find("href=\"images/sorvel-provenance-qr.png\""),
+            std::string::npos);
   const std::string css = *zip.read("OEBPS/styles.css");
   EXPECT_TRUE(css.ends_with(kProvenanceMarkStyle)) << css.substr(css.size() > 400 ? css.size() - 400 : 0);
   const std::string chapter = designed_chapter(zip);

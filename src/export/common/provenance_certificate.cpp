@@ -4,7 +4,8 @@
 
 namespace sorvel::exporting {
 
-std::optional<model::LedgerCertificate> provenance_certificate_for_exports(const std::filesystem::path& project) {
+std::optional<model::LedgerCertificate> provenance_certificate_for_exports(
+    const std::filesystem::path& project) {
   // A damaged file is set aside by the read and counts as no mark.
   model::ProvenanceFile file = persistence::load_provenance_file(project);
   auto& certificate = file.certificate;

@@ -189,8 +189,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   std::vector<GeneratedImage> provenance_images;
   bool mark_inserted = false;
   if (request.provenance_certificate) {
-    auto marked =
-        insert_provenance_mark(documents, book, provenance_images, request.provenance_certificate->verify_url);
+    auto marked = insert_provenance_mark(documents, book, provenance_images,
+                                         request.provenance_certificate->verify_url);
     if (!marked) return std::move(marked).take_error();
     mark_inserted = *marked;
   }
@@ -211,7 +211,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   for (const domain::OpenerPictureFile& file : openers)
     if (!file.png.empty() && referred(file.name)) generated.emplace_back(file.name, file.png);
   for (const GeneratedImage& image : provenance_images)
-    generated.emplace_back(image.name, std::string_view(reinterpret_cast<const char*>(image.png.data()), image.png.size()));
+    generated.emplace_back(
+        image.name, std::string_view(reinterpret_cast<const char*>(image.png.data()), image.png.size()));
   for (const domain::EpubPictureFile& file : social.files)
     if (referred(file.name)) generated.emplace_back(file.name, file.png);
   for (const NamedPng& image : *qr_images)
@@ -352,8 +353,8 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
-    EpubPackageRequest request{&book, project, paths[i], targets[i], arc, recipient, colophon,
-                               certificate ? &*certificate : nullptr};
+    EpubPackageRequest request{&book, project,   paths[i], targets[i],
+                               arc,   recipient, colophon, certificate ? &*certificate : nullptr};
     auto sections = write_epub_package(request);
     if (!sections) return std::move(sections).take_error();
     written.push_back({paths[i], std::move(*sections)});

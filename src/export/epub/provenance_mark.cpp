@@ -28,7 +28,8 @@ Result<bool> insert_provenance_mark(std::vector<ChapterDocument>& documents, con
 
   const std::string mark = "<div class=\"provenance-mark\">\n<p class=\"provenance-line\">" +
                            escape_xhtml("Written by hand in Sorvel. Verify: " + std::string(url)) +
-                           "</p>\n<img class=\"provenance-qr\" src=\"images/" + std::string(kProvenanceQrImageName) +
+                           "</p>\n<img class=\"provenance-qr\" src=\"images/" +
+                           std::string(kProvenanceQrImageName) +
                            "\" alt=\"Verification QR code\"/>\n</div>\n";
   bool marked = false;
   for (ChapterDocument& document : documents) {
@@ -53,8 +54,9 @@ Result<std::vector<std::uint8_t>> draw_provenance_mark(std::string_view url, std
   const std::uint64_t side = s * (n + 8);
   // A module size from outside must not turn into a picture no reader could hold.
   if (side > domain::max_picture_side)
-    return make_error("The verification QR PNG could not be encoded: the image would be " + std::to_string(side) +
-                      " pixels wide, more than " + std::to_string(domain::max_picture_side));
+    return make_error("The verification QR PNG could not be encoded: the image would be " +
+                      std::to_string(side) + " pixels wide, more than " +
+                      std::to_string(domain::max_picture_side));
   domain::RgbaPicture picture;
   picture.width = picture.height = static_cast<std::uint32_t>(side);
   picture.pixels.assign(side * side * 4, 255);

@@ -54,7 +54,8 @@ class PlaylistEpub : public SampleBookTest {
             {"schemaRevision", json::Value(1)},
             {"playlistId", json::Value("sample-playlist")},
             {"print", json::Object{{"mode", json::Value("inline")}, {"showQr", json::Value(false)}}},
-            {"ebook", json::Object{{"mode", json::Value("reference")}, {"showQr", json::Value(true)},
+            {"ebook", json::Object{{"mode", json::Value("reference")},
+                                   {"showQr", json::Value(true)},
                                    {"destinationId", json::Value("web")}}}});
       }
       for (auto& [key, member] : object) edit(member);
@@ -69,11 +70,13 @@ TEST_F(PlaylistEpub, EveryStorePassesEpubcheckWithLinkedCuesAndReadableQrPicture
   give_the_playlist_addresses();
   const fs::path output = fs::path(project_) / "exports/music.epub";
   fs::create_directories(output.parent_path());
-  ok("export_epub", "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) +
+  ok("export_epub", "{\"projectPath\":" + json_string(project_) +
+                        ",\"outputPath\":" + json_string(output.string()) +
                         ",\"targets\":[\"kindle\",\"apple\",\"kobo\",\"generic\"]}");
   for (const char* target : {"kindle", "apple", "kobo", "generic"}) {
     const ToolRun check = epubcheck(fs::path(project_) / "exports" / target / "music.epub");
-    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << target << "\n" << check.out;
+    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << target << "\n"
+                                                                                   << check.out;
   }
 
   auto packed = archive::ZipArchive::open_file(fs::path(project_) / "exports/generic/music.epub");
@@ -87,7 +90,8 @@ TEST_F(PlaylistEpub, EveryStorePassesEpubcheckWithLinkedCuesAndReadableQrPicture
       const fs::path picture = root_ / fs::path(name).filename();
       spit(picture, text);
       // zbarimg's complaints (no system bus here) stay out of what it read.
-      const ToolRun scan = run_tool("(zbarimg --quiet --raw " + shell_quote(picture.string()) + " 2>/dev/null)");
+      const ToolRun scan =
+          run_tool("(zbarimg --quiet --raw " + shell_quote(picture.string()) + " 2>/dev/null)");
       EXPECT_EQ(scan.status, 0) << name << "\n" << scan.out;
       addresses.insert(scan.out.substr(0, scan.out.find('\n')));
     }
@@ -122,7 +126,8 @@ TEST_F(PlaylistEpub, SingleHtmlFileLinksWithinItselfAndCarriesItsQrPictures) {
   give_the_playlist_addresses();
   const fs::path output = fs::path(project_) / "exports/music.html";
   fs::create_directories(output.parent_path());
-  ok("export_html", "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) + "}");
+  ok("export_html",
+     "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) + "}");
   const std::string html = slurp(output);
   EXPECT_NE(html.find("<a href=\"#playlist-"), std::string::npos);
   EXPECT_NE(html.find("<p class=\"playlist-returns\"><a href=\"#listening-cue-"), std::string::npos);

@@ -21,7 +21,8 @@ model::MusicDestination destination(std::string id, std::string url, std::option
   return d;
 }
 
-model::PlaylistTrack track(std::string id, std::string title, std::vector<model::MusicDestination> destinations = {}) {
+model::PlaylistTrack track(std::string id, std::string title,
+                           std::vector<model::MusicDestination> destinations = {}) {
   model::PlaylistTrack t;
   t.id = std::move(id);
   t.title = std::move(title);
@@ -99,20 +100,24 @@ TEST(ResolvePlaylistLinks, CuesLinkAcrossPagesAndEntriesLinkBack) {
   EXPECT_EQ(playlist, "playlist-706c");
 
   // A cue to the whole playlist and cues to one track link to the page that holds them.
-  EXPECT_TRUE(holds(cues, "<aside id=\"listening-cue-632d616c6c\" class=\"listening-cue\"><p><a href=\"a.xhtml#" +
-                              playlist + "\">For this moment \u00b7 Harbour</a></p></aside>"));
+  EXPECT_TRUE(
+      holds(cues, "<aside id=\"listening-cue-632d616c6c\" class=\"listening-cue\"><p><a href=\"a.xhtml#" +
+                      playlist + "\">For this moment \u00b7 Harbour</a></p></aside>"));
   EXPECT_TRUE(holds(cues, "<a href=\"a.xhtml#" + lights + "\">Now \u00b7 Lights \u2014 The Gulls</a>"));
   // A cue whose track or playlist is gone keeps its words without a link.
-  EXPECT_TRUE(holds(cues, "<aside id=\"" + cue_anchor("c-gone") + "\" class=\"listening-cue\"><p>Gone</p></aside>"));
+  EXPECT_TRUE(
+      holds(cues, "<aside id=\"" + cue_anchor("c-gone") + "\" class=\"listening-cue\"><p>Gone</p></aside>"));
   EXPECT_TRUE(holds(cues, "<p>Music reference unavailable</p>"));
 
   // The playlist links back to its blank-captioned cue; the track to both of its cues, in book
   // order, a caption used with its blanks; the entry without cues keeps no placeholder.
   EXPECT_TRUE(holds(list, "<!--playlist-returns:" + playlist + "-->") == false);
-  EXPECT_TRUE(holds(list, "<p class=\"playlist-returns\"><a href=\"b.xhtml#listening-cue-632d616c6c\">Return to "
-                          "passage</a></p>"));
+  EXPECT_TRUE(holds(list,
+                    "<p class=\"playlist-returns\"><a href=\"b.xhtml#listening-cue-632d616c6c\">Return to "
+                    "passage</a></p>"));
   EXPECT_TRUE(holds(list, "<p class=\"playlist-returns\"><a href=\"b.xhtml#" + cue_anchor("c-now") +
-                              "\">Now</a> \u00b7 <a href=\"b.xhtml#" + cue_anchor("c-later") + "\"> Later </a></p>"));
+                              "\">Now</a> \u00b7 <a href=\"b.xhtml#" + cue_anchor("c-later") +
+                              "\"> Later </a></p>"));
   for (const auto& [name, text] : pages) {
     EXPECT_FALSE(holds(text, "playlist-target:")) << name;
     EXPECT_FALSE(holds(text, "<!--playlist-returns:")) << name;
@@ -125,10 +130,12 @@ TEST(ResolvePlaylistLinks, CuesLinkAcrossPagesAndEntriesLinkBack) {
 TEST(ResolvePlaylistLinks, MarkersWithoutAPageAreUnwrappedAndBrokenOnesLeft) {
   model::Book book = harbour_book();
   DocumentTexts pages = {
-      {"b.xhtml", listening_cue_xhtml(std::get<model::ListeningCueBlock>(std::get<model::Chapter>(book.sections[1]).nodes[1]),
-                                      book)},
-      {"odd.xhtml", "<p><a href=\"playlist-target:playlist-00\">kept words</a> and "
-                    "<!--playlist-returns:playlist-00--> then <a href=\"playlist-target:open"},
+      {"b.xhtml",
+       listening_cue_xhtml(
+           std::get<model::ListeningCueBlock>(std::get<model::Chapter>(book.sections[1]).nodes[1]), book)},
+      {"odd.xhtml",
+       "<p><a href=\"playlist-target:playlist-00\">kept words</a> and "
+       "<!--playlist-returns:playlist-00--> then <a href=\"playlist-target:open"},
   };
   ASSERT_TRUE(resolve_playlist_links(book, pages));
   // The playlist's page is not in this package: the cue's words stay, without the link.
@@ -190,10 +197,11 @@ TEST(PlaylistMarkup, GroupsSplitTheNumberedListsAndTheInvitationListsAddressesFi
   playlist.ebook.show_artwork = true;
   const model::Book book;
   const std::string out = render_playlist_xhtml(playlist, book, {});
-  EXPECT_TRUE(out.starts_with("<section id=\"playlist-70\" class=\"playlist playlist--listening_invitation\">"
-                              "<!--playlist-returns:playlist-70--><div class=\"playlist-destination\"><p><a "
-                              "href=\"https://music.apple.com/album/1\">Apple Music</a></p></div>"
-                              "<h3 class=\"playlist-group\">Side A</h3><ol class=\"playlist-tracks\" start=\"1\">"))
+  EXPECT_TRUE(
+      out.starts_with("<section id=\"playlist-70\" class=\"playlist playlist--listening_invitation\">"
+                      "<!--playlist-returns:playlist-70--><div class=\"playlist-destination\"><p><a "
+                      "href=\"https://music.apple.com/album/1\">Apple Music</a></p></div>"
+                      "<h3 class=\"playlist-group\">Side A</h3><ol class=\"playlist-tracks\" start=\"1\">"))
       << out;
   EXPECT_TRUE(holds(out, "<strong>Blue &amp; Gold (Live)</strong>"));
   EXPECT_TRUE(holds(out, "aria-hidden=\"true\">01</span>"));
@@ -241,7 +249,7 @@ TEST(ListeningCueLabels, ChosenByTheExactTwoLetterPrimarySubtag) {
   const std::vector<std::pair<std::string, std::string_view>> cases = {
       {"de-AT", "Zurück zur Textstelle"}, {"de_CH", "Zurück zur Textstelle"}, {"de", "Zurück zur Textstelle"},
       {"DE", "Return to passage"},        {"deu", "Return to passage"},       {"", "Return to passage"},
-      {"nb", "Tilbake til avsnittet"},     {"no-NO", "Tilbake til avsnittet"}, {"pt-BR", "Voltar à passagem"},
+      {"nb", "Tilbake til avsnittet"},    {"no-NO", "Tilbake til avsnittet"}, {"pt-BR", "Voltar à passagem"},
   };
   for (const auto& [language, expected] : cases) {
     model::Book book;
@@ -271,7 +279,8 @@ TEST(ListeningCueText, CaptionOrLabelThenWhatItPointsAt) {
 
 TEST(ChooseMusicDestination, NamedDestinationOrTheFirstUsableWithoutFallback) {
   model::PlaylistBlock playlist;
-  playlist.destinations = {destination("bad", "http://x.example/"), destination("good", "https://x.example/")};
+  playlist.destinations = {destination("bad", "http://x.example/"),
+                           destination("good", "https://x.example/")};
   const model::PlaylistTrack own = track("t", "T", {destination("mine", "https://t.example/")});
   const std::string bad = "bad", good = "good";
   EXPECT_EQ(choose_music_destination(playlist, nullptr, &bad), nullptr);

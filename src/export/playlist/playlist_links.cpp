@@ -29,7 +29,8 @@ Places anchor_places(const std::vector<const model::ContentNode*>& nodes, const 
   for (const model::ContentNode* node : nodes) {
     if (const auto* playlist = std::get_if<model::PlaylistBlock>(node)) {
       place(playlist_anchor_id(playlist->id));
-      for (const model::PlaylistTrack& track : playlist->tracks) place(playlist_anchor_id(playlist->id, &track.id));
+      for (const model::PlaylistTrack& track : playlist->tracks)
+        place(playlist_anchor_id(playlist->id, &track.id));
     } else if (const auto* cue = std::get_if<model::ListeningCueBlock>(node)) {
       place(cue_anchor(cue->id));
     }
@@ -44,9 +45,8 @@ const std::string* place_of(const Places& places, const std::string& anchor) {
 
 // For each playlist or track anchor, the links back to the passages of the cues pointing at it,
 // in book order.
-std::map<std::string, std::vector<std::string>> return_links(const model::Book& book,
-                                                              const std::vector<const model::ContentNode*>& nodes,
-                                                              const Places& places) {
+std::map<std::string, std::vector<std::string>> return_links(
+    const model::Book& book, const std::vector<const model::ContentNode*>& nodes, const Places& places) {
   std::map<std::string, std::vector<std::string>> returns;
   const CueLabels labels = listening_cue_labels(book);
   for (const model::ContentNode* node : nodes) {
@@ -65,8 +65,9 @@ std::map<std::string, std::vector<std::string>> return_links(const model::Book& 
       target = playlist_anchor_id(playlist->id);
     }
     if (!place_of(places, target)) continue;
-    const std::string text =
-        cue->caption && !trimmed(*cue->caption).empty() ? *cue->caption : std::string(labels.return_to_passage);
+    const std::string text = cue->caption && !trimmed(*cue->caption).empty()
+                                 ? *cue->caption
+                                 : std::string(labels.return_to_passage);
     returns[target].push_back("<a href=\"" + escape_playlist_xhtml(*cue_page) + "#" + anchor + "\">" +
                               escape_playlist_xhtml(text) + "</a>");
   }
@@ -77,7 +78,8 @@ std::map<std::string, std::vector<std::string>> return_links(const model::Book& 
 // link and keep their words. An unterminated marker ends the rewriting.
 void resolve_targets(std::string& text, const Places& places) {
   // The search goes on after each rewritten tag, so that nothing written is read again.
-  for (std::size_t at = text.find(kTargetMarker); at != std::string::npos; at = text.find(kTargetMarker, at)) {
+  for (std::size_t at = text.find(kTargetMarker); at != std::string::npos;
+       at = text.find(kTargetMarker, at)) {
     const std::size_t start = at + kTargetMarker.size();
     const std::size_t end = text.find("\">", start);
     if (end == std::string::npos) return;
@@ -89,13 +91,15 @@ void resolve_targets(std::string& text, const Places& places) {
       at += tag.size();
       continue;
     }
-    if (const std::size_t close = text.find("</a>", end + 2); close != std::string::npos) text.erase(close, 4);
+    if (const std::size_t close = text.find("</a>", end + 2); close != std::string::npos)
+      text.erase(close, 4);
     text.erase(at, tag_length);
   }
 }
 
 void fill_returns(std::string& text, const std::map<std::string, std::vector<std::string>>& returns) {
-  for (std::size_t at = text.find(kReturnsMarker); at != std::string::npos; at = text.find(kReturnsMarker, at)) {
+  for (std::size_t at = text.find(kReturnsMarker); at != std::string::npos;
+       at = text.find(kReturnsMarker, at)) {
     const std::size_t start = at + kReturnsMarker.size();
     const std::size_t end = text.find("-->", start);
     if (end == std::string::npos) return;
@@ -133,10 +137,12 @@ std::map<std::string, std::string> wanted_qr_images(const model::Book& book,
       if (!shown.show_qr || shown.mode == model::ListeningCueMode::hidden) continue;
       const model::PlaylistBlock* playlist = find_playlist_block(book, cue->playlist_id);
       if (!playlist) continue;
-      const model::PlaylistTrack* track = cue->track_id ? playlist_track_by_id(*playlist, *cue->track_id) : nullptr;
+      const model::PlaylistTrack* track =
+          cue->track_id ? playlist_track_by_id(*playlist, *cue->track_id) : nullptr;
       if (cue->track_id && !track) continue;
       const std::string* destination_id = shown.destination_id ? &*shown.destination_id : nullptr;
-      if (const model::MusicDestination* destination = choose_music_destination(*playlist, track, destination_id))
+      if (const model::MusicDestination* destination =
+              choose_music_destination(*playlist, track, destination_id))
         want(destination->url);
     }
   }

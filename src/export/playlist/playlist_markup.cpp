@@ -31,19 +31,23 @@ const model::ImageAsset* image_by_id(const std::vector<model::ImageAsset>& image
 }
 
 std::string layout_name(model::PlaylistLayout layout) {
-  return std::string(model::sorvel_json_enum(json::Exact<model::PlaylistLayout>{})->words[static_cast<std::size_t>(layout)]);
+  return std::string(
+      model::sorvel_json_enum(json::Exact<model::PlaylistLayout>{})->words[static_cast<std::size_t>(layout)]);
 }
 
-std::string track_xhtml(const model::PlaylistBlock& playlist, const model::PlaylistTrack& track, std::size_t index,
-                        const model::Book& book, const std::vector<model::ImageAsset>& images) {
+std::string track_xhtml(const model::PlaylistBlock& playlist, const model::PlaylistTrack& track,
+                        std::size_t index, const model::Book& book,
+                        const std::vector<model::ImageAsset>& images) {
   const model::PlaylistPresentation& shown = playlist.ebook;
   const std::string anchor = playlist_anchor_id(playlist.id, &track.id);
   std::string out = "<li id=\"" + anchor + "\" class=\"playlist-track\">";
   if (shown.show_artwork) {
-    const model::ImageAsset* art = track.artwork_asset_id ? image_by_id(images, *track.artwork_asset_id) : nullptr;
+    const model::ImageAsset* art =
+        track.artwork_asset_id ? image_by_id(images, *track.artwork_asset_id) : nullptr;
     if (art)
-      out += "<img class=\"playlist-artwork\" src=\"images/" + percent_encode_path(asset_file_name(art->filename)) +
-             "\" alt=\"" + escape_playlist_xhtml(art->alt_text.value_or("")) + "\"/>";
+      out += "<img class=\"playlist-artwork\" src=\"images/" +
+             percent_encode_path(asset_file_name(art->filename)) + "\" alt=\"" +
+             escape_playlist_xhtml(art->alt_text.value_or("")) + "\"/>";
     else
       out += "<span class=\"playlist-artwork playlist-number-tile\" aria-hidden=\"true\">" +
              playlist_track_number(index) + "</span>";
@@ -111,7 +115,8 @@ std::string write_playlist_destination_html(const model::PlaylistBlock& playlist
     if (!url) continue;
     out += "<div class=\"playlist-destination\"><p><a href=\"" + escape_playlist_xhtml(*url) + "\">" +
            escape_playlist_xhtml(music_destination_label(destination)) + "</a></p>";
-    if (is_listed(playlist.ebook.qr_destination_ids, destination.id)) out += playlist_qr_link_xhtml(destination);
+    if (is_listed(playlist.ebook.qr_destination_ids, destination.id))
+      out += playlist_qr_link_xhtml(destination);
     out += "</div>";
   }
   return out;
@@ -122,9 +127,12 @@ std::string render_playlist_xhtml(const model::PlaylistBlock& playlist, const mo
   if (!playlist.ebook.visible) return "";
   const std::string anchor = playlist_anchor_id(playlist.id);
   const bool invitation = playlist.layout == model::PlaylistLayout::listening_invitation;
-  std::string out = "<section id=\"" + anchor + "\" class=\"playlist playlist--" + layout_name(playlist.layout) + "\">";
-  if (!blank(playlist.title)) out += "<h2 class=\"playlist-heading\">" + escape_playlist_xhtml(*playlist.title) + "</h2>";
-  if (!blank(playlist.intro)) out += "<p class=\"playlist-intro\">" + escape_playlist_xhtml(*playlist.intro) + "</p>";
+  std::string out =
+      "<section id=\"" + anchor + "\" class=\"playlist playlist--" + layout_name(playlist.layout) + "\">";
+  if (!blank(playlist.title))
+    out += "<h2 class=\"playlist-heading\">" + escape_playlist_xhtml(*playlist.title) + "</h2>";
+  if (!blank(playlist.intro))
+    out += "<p class=\"playlist-intro\">" + escape_playlist_xhtml(*playlist.intro) + "</p>";
   out += "<!--playlist-returns:" + anchor + "-->";
   if (invitation) out += write_playlist_destination_html(playlist);
   out += tracks_xhtml(playlist, book, images);
@@ -141,10 +149,12 @@ std::string listening_cue_xhtml(const model::ListeningCueBlock& cue, const model
       escape_playlist_xhtml(listening_cue_text(book, cue, shown.mode == model::ListeningCueMode::reference));
   const std::string opening = "<aside id=\"" + cue_anchor(cue.id) + "\" class=\"listening-cue\">";
   const model::PlaylistBlock* playlist = find_playlist_block(book, cue.playlist_id);
-  const model::PlaylistTrack* track = playlist && cue.track_id ? playlist_track_by_id(*playlist, *cue.track_id) : nullptr;
+  const model::PlaylistTrack* track =
+      playlist && cue.track_id ? playlist_track_by_id(*playlist, *cue.track_id) : nullptr;
   if (!playlist || (cue.track_id && !track)) return opening + "<p>" + text + "</p></aside>";
   std::string out = opening + "<p><a href=\"playlist-target:" +
-                    playlist_anchor_id(playlist->id, track ? &track->id : nullptr) + "\">" + text + "</a></p>";
+                    playlist_anchor_id(playlist->id, track ? &track->id : nullptr) + "\">" + text +
+                    "</a></p>";
   if (shown.show_qr) {
     const std::string* wanted = shown.destination_id ? &*shown.destination_id : nullptr;
     if (const model::MusicDestination* destination = choose_music_destination(*playlist, track, wanted))
@@ -155,43 +165,59 @@ std::string listening_cue_xhtml(const model::ListeningCueBlock& cue, const model
 
 std::string playlist_style_rules() {
   return "\n"
-      ".playlist { margin: 1.5em 0; text-align: left; }\n"
-      ".playlist-heading { font-size: 1.7em; font-weight: 500; text-align: center; margin: 0 0 .75em; break-after: avoid; page-break-after: avoid; }\n"
-      ".playlist-intro { text-align: center; }\n"
-      ".playlist-intro, .playlist-group-note { text-indent: 0; margin: 0 0 1.25em; }\n"
-      ".playlist-intro, .playlist-group-note, .playlist-note { font-style: italic; white-space: pre-wrap; }\n"
-      ".playlist-group { margin: 1.5em 0 .6em; break-after: avoid; page-break-after: avoid; }\n"
-      ".playlist-tracks { margin: 0; padding-left: 1.6em; }\n"
-      ".playlist-track { margin: 0 0 1em; padding: 0 0 .5em .3em; break-inside: avoid; page-break-inside: avoid; }\n"
-      ".playlist-track p, .listening-cue p, .playlist-destination p { text-indent: 0; margin: 0; orphans: 2; widows: 2; }\n"
-      ".playlist-artist { font-size: .9em; margin-top: .15em !important; }\n"
-      ".playlist-note { font-size: .9em; margin-top: .5em !important; }\n"
-      ".playlist-chapter, .playlist-returns { font-size: .8em; margin: .3em 0 !important; }\n"
-      ".playlist-artwork { display: block; max-width: 100%; width: 6em; height: auto; margin: 0 0 .6em; }\n"
-      ".playlist-destination { margin: 1em 0; break-inside: avoid; page-break-inside: avoid; }\n"
-      ".playlist-qr { width: 7em; max-width: 100%; height: auto; background: white; margin: .4em 0; }\n"
-      ".listening-cue { margin: 1em 0; font-size: .85em; font-style: italic; break-after: avoid; page-break-after: avoid; }\n"
-      ".playlist--classic_list .playlist-track { margin-bottom: .4em; padding-bottom: 0; }\n"
-      ".playlist--classic_list .playlist-title, .playlist--classic_list .playlist-artist { display: inline; }\n"
-      ".playlist--classic_list .playlist-artist:before { content: \" — \"; }\n"
-      ".playlist--liner_notes .playlist-track { border-bottom: .04em solid currentColor; }\n"
-      ".playlist--mixtape .playlist-heading { font-style: italic; text-align: left; border: .06em solid currentColor; padding: .35em; }\n"
-      ".playlist--mixtape .playlist-group { border-bottom: .18em double currentColor; padding-bottom: .4em; letter-spacing: .06em; text-transform: uppercase; }\n"
-      ".playlist--chapter_score .playlist-track { border-top: .06em solid currentColor; padding-top: .7em; }\n"
-      ".playlist--character_duet .playlist-group { font-size: 1.45em; text-align: center; font-style: italic; border-bottom: .06em solid currentColor; padding-bottom: .4em; }\n"
-      ".playlist--annotated .playlist-note { border-left: .08em solid currentColor; padding-left: .8em; font-style: italic; }\n"
-      ".playlist--track_cards .playlist-track { border: .06em solid currentColor; padding: 1em; margin-bottom: 1em; }\n"
-      ".playlist--sleeve_gallery .playlist-tracks { list-style: decimal; }\n"
-      ".playlist--sleeve_gallery .playlist-artwork { width: 9em; }\n"
-      ".playlist--cinematic .playlist-heading { font-size: 2.4em; text-align: center; }\n"
-      ".playlist--cinematic .playlist-title { font-size: 1.3em; }\n"
-      ".playlist--cinematic .playlist-track { margin: 1.5em 0; text-align: center; border-bottom: .06em solid currentColor; padding-bottom: 1.5em; }\n"
-      ".playlist--cinematic .playlist-artwork { margin-left: auto; margin-right: auto; }\n"
-      ".playlist--listening_invitation .playlist-intro { font-size: 1.2em; font-style: italic; }\n"
-      ".playlist--listening_invitation .playlist-tracks { font-size: .9em; }\n"
-      ".playlist--act_movements .playlist-group { border-top: .18em double currentColor; padding-top: .7em; text-align: center; font-size: 1.45em; }\n"
-      ".playlist--act_movements .playlist-group-note { text-align: center; font-style: italic; }\n"
-      ".playlist-number-tile { border: .06em solid currentColor; text-align: center; padding: 1.5em 0; box-sizing: border-box; font-variant-numeric: tabular-nums; }\n";
+         ".playlist { margin: 1.5em 0; text-align: left; }\n"
+         ".playlist-heading { font-size: 1.7em; font-weight: 500; text-align: center; margin: 0 0 .75em; "
+         "break-after: avoid; page-break-after: avoid; }\n"
+         ".playlist-intro { text-align: center; }\n"
+         ".playlist-intro, .playlist-group-note { text-indent: 0; margin: 0 0 1.25em; }\n"
+         ".playlist-intro, .playlist-group-note, .playlist-note { font-style: italic; white-space: pre-wrap; "
+         "}\n"
+         ".playlist-group { margin: 1.5em 0 .6em; break-after: avoid; page-break-after: avoid; }\n"
+         ".playlist-tracks { margin: 0; padding-left: 1.6em; }\n"
+         ".playlist-track { margin: 0 0 1em; padding: 0 0 .5em .3em; break-inside: avoid; page-break-inside: "
+         "avoid; }\n"
+         ".playlist-track p, .listening-cue p, .playlist-destination p { text-indent: 0; margin: 0; orphans: "
+         "2; widows: 2; }\n"
+         ".playlist-artist { font-size: .9em; margin-top: .15em !important; }\n"
+         ".playlist-note { font-size: .9em; margin-top: .5em !important; }\n"
+         ".playlist-chapter, .playlist-returns { font-size: .8em; margin: .3em 0 !important; }\n"
+         ".playlist-artwork { display: block; max-width: 100%; width: 6em; height: auto; margin: 0 0 .6em; "
+         "}\n"
+         ".playlist-destination { margin: 1em 0; break-inside: avoid; page-break-inside: avoid; }\n"
+         ".playlist-qr { width: 7em; max-width: 100%; height: auto; background: white; margin: .4em 0; }\n"
+         ".listening-cue { margin: 1em 0; font-size: .85em; font-style: italic; break-after: avoid; "
+         "page-break-after: avoid; }\n"
+         ".playlist--classic_list .playlist-track { margin-bottom: .4em; padding-bottom: 0; }\n"
+         ".playlist--classic_list .playlist-title, .playlist--classic_list .playlist-artist { display: "
+         "inline; }\n"
+         ".playlist--classic_list .playlist-artist:before { content: \" — \"; }\n"
+         ".playlist--liner_notes .playlist-track { border-bottom: .04em solid currentColor; }\n"
+         ".playlist--mixtape .playlist-heading { font-style: italic; text-align: left; border: .06em solid "
+         "currentColor; padding: .35em; }\n"
+         ".playlist--mixtape .playlist-group { border-bottom: .18em double currentColor; padding-bottom: "
+         ".4em; letter-spacing: .06em; text-transform: uppercase; }\n"
+         ".playlist--chapter_score .playlist-track { border-top: .06em solid currentColor; padding-top: "
+         ".7em; }\n"
+         ".playlist--character_duet .playlist-group { font-size: 1.45em; text-align: center; font-style: "
+         "italic; border-bottom: .06em solid currentColor; padding-bottom: .4em; }\n"
+         ".playlist--annotated .playlist-note { border-left: .08em solid currentColor; padding-left: .8em; "
+         "font-style: italic; }\n"
+         ".playlist--track_cards .playlist-track { border: .06em solid currentColor; padding: 1em; "
+         "margin-bottom: 1em; }\n"
+         ".playlist--sleeve_gallery .playlist-tracks { list-style: decimal; }\n"
+         ".playlist--sleeve_gallery .playlist-artwork { width: 9em; }\n"
+         ".playlist--cinematic .playlist-heading { font-size: 2.4em; text-align: center; }\n"
+         ".playlist--cinematic .playlist-title { font-size: 1.3em; }\n"
+         ".playlist--cinematic .playlist-track { margin: 1.5em 0; text-align: center; border-bottom: .06em "
+         "solid currentColor; padding-bottom: 1.5em; }\n"
+         ".playlist--cinematic .playlist-artwork { margin-left: auto; margin-right: auto; }\n"
+         ".playlist--listening_invitation .playlist-intro { font-size: 1.2em; font-style: italic; }\n"
+         ".playlist--listening_invitation .playlist-tracks { font-size: .9em; }\n"
+         ".playlist--act_movements .playlist-group { border-top: .18em double currentColor; padding-top: "
+         ".7em; text-align: center; font-size: 1.45em; }\n"
+         ".playlist--act_movements .playlist-group-note { text-align: center; font-style: italic; }\n"
+         ".playlist-number-tile { border: .06em solid currentColor; text-align: center; padding: 1.5em 0; "
+         "box-sizing: border-box; font-variant-numeric: tabular-nums; }\n";
 }
 
 }  // namespace sorvel::exporting

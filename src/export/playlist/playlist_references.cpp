@@ -21,12 +21,14 @@ std::string host_of(const std::string& url) {
   const std::size_t start = url.find("://");
   if (start == std::string::npos) return {};
   std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
-  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+  if (const std::size_t at = authority.rfind('@'); at != std::string::npos)
+    authority = authority.substr(at + 1);
   if (authority.empty() || authority.front() == '[') return authority;
   return authority.substr(0, authority.find(':'));
 }
 
-void collect_nodes(const std::vector<model::Section>& sections, std::vector<const model::ContentNode*>& nodes) {
+void collect_nodes(const std::vector<model::Section>& sections,
+                   std::vector<const model::ContentNode*>& nodes) {
   for (const model::Section& section : sections) {
     if (const auto* volume = std::get_if<model::Volume>(&section)) collect_nodes(volume->sections, nodes);
     if (const auto* blocks = section_nodes(section))
@@ -44,22 +46,35 @@ constexpr CueLabels kEnglish{"For this moment", "From the playlist", "Music refe
 
 constexpr std::array<LabelRow, 16> kLabelRows{{
     {"fr", {"Pour cet instant", "Dans la playlist", "Référence musicale indisponible", "Retour au passage"}},
-    {"de", {"Für diesen Moment", "Aus der Playlist", "Musikverweis nicht verfügbar", "Zurück zur Textstelle"}},
+    {"de",
+     {"Für diesen Moment", "Aus der Playlist", "Musikverweis nicht verfügbar", "Zurück zur Textstelle"}},
     {"es", {"Para este momento", "De la playlist", "Referencia musical no disponible", "Volver al pasaje"}},
-    {"nl", {"Voor dit moment", "Uit de afspeellijst", "Muziekverwijzing niet beschikbaar", "Terug naar de passage"}},
+    {"nl",
+     {"Voor dit moment", "Uit de afspeellijst", "Muziekverwijzing niet beschikbaar",
+      "Terug naar de passage"}},
     {"pl", {"Na tę chwilę", "Z playlisty", "Odnośnik muzyczny niedostępny", "Wróć do fragmentu"}},
     {"cs", {"Pro tuto chvíli", "Z playlistu", "Hudební odkaz není dostupný", "Zpět k úryvku"}},
-    {"ro", {"Pentru acest moment", "Din lista de redare", "Referință muzicală indisponibilă", "Înapoi la pasaj"}},
+    {"ro",
+     {"Pentru acest moment", "Din lista de redare", "Referință muzicală indisponibilă", "Înapoi la pasaj"}},
     {"it",
-     {"Per questo momento", "Dalla playlist", "Riferimento musicale non disponibile", "Torna al brano di testo"}},
-    {"pt", {"Para este momento", "Da lista de reprodução", "Referência musical indisponível", "Voltar à passagem"}},
-    {"nb", {"For dette øyeblikket", "Fra spillelisten", "Musikkreferanse utilgjengelig", "Tilbake til avsnittet"}},
-    {"no", {"For dette øyeblikket", "Fra spillelisten", "Musikkreferanse utilgjengelig", "Tilbake til avsnittet"}},
-    {"nn", {"For denne augneblinken", "Frå spelelista", "Musikkreferanse utilgjengeleg", "Tilbake til avsnittet"}},
+     {"Per questo momento", "Dalla playlist", "Riferimento musicale non disponibile",
+      "Torna al brano di testo"}},
+    {"pt",
+     {"Para este momento", "Da lista de reprodução", "Referência musical indisponível", "Voltar à passagem"}},
+    {"nb",
+     {"For dette øyeblikket", "Fra spillelisten", "Musikkreferanse utilgjengelig", "Tilbake til avsnittet"}},
+    {"no",
+     {"For dette øyeblikket", "Fra spillelisten", "Musikkreferanse utilgjengelig", "Tilbake til avsnittet"}},
+    {"nn",
+     {"For denne augneblinken", "Frå spelelista", "Musikkreferanse utilgjengeleg", "Tilbake til avsnittet"}},
     {"sv", {"För det här ögonblicket", "Från spellistan", "Musikreferens saknas", "Tillbaka till texten"}},
-    {"da", {"Til dette øjeblik", "Fra afspilningslisten", "Musikhenvisning ikke tilgængelig", "Tilbage til afsnittet"}},
-    {"fi", {"Tähän hetkeen", "Soittolistalta", "Musiikkiviite ei ole käytettävissä", "Takaisin tekstikohtaan"}},
-    {"is", {"Fyrir þessa stund", "Af spilunarlistanum", "Tónlistartilvísun ekki tiltæk", "Aftur að textanum"}},
+    {"da",
+     {"Til dette øjeblik", "Fra afspilningslisten", "Musikhenvisning ikke tilgængelig",
+      "Tilbage til afsnittet"}},
+    {"fi",
+     {"Tähän hetkeen", "Soittolistalta", "Musiikkiviite ei ole käytettävissä", "Takaisin tekstikohtaan"}},
+    {"is",
+     {"Fyrir þessa stund", "Af spilunarlistanum", "Tónlistartilvísun ekki tiltæk", "Aftur að textanum"}},
 }};
 
 }  // namespace
@@ -84,19 +99,32 @@ std::string playlist_anchor_id(std::string_view playlist_id, const std::string* 
 
 std::string cue_anchor(std::string_view cue_id) { return "listening-cue-" + hex_text(cue_id); }
 
-std::string qr_image_name(std::string_view url) { return "playlist-qr-" + persistence::content_hash_hex(url) + ".png"; }
+std::string qr_image_name(std::string_view url) {
+  return "playlist-qr-" + persistence::content_hash_hex(url) + ".png";
+}
 
 std::string escape_playlist_xhtml(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -127,7 +155,8 @@ std::string playlist_track_number(std::size_t index) {
 const model::MusicDestination* choose_music_destination(const model::PlaylistBlock& playlist,
                                                         const model::PlaylistTrack* track,
                                                         const std::string* destination_id) {
-  const auto pick = [&](const std::vector<model::MusicDestination>& destinations) -> const model::MusicDestination* {
+  const auto pick =
+      [&](const std::vector<model::MusicDestination>& destinations) -> const model::MusicDestination* {
     for (const model::MusicDestination& destination : destinations) {
       if (!valid_listening_url(destination.url)) continue;
       if (!destination_id || destination.id == *destination_id) return &destination;
@@ -155,20 +184,24 @@ std::vector<const model::ContentNode*> collect_book_story_nodes(const model::Boo
 
 const model::PlaylistBlock* find_playlist_block(const model::Book& book, std::string_view playlist_id) {
   for (const model::ContentNode* node : collect_book_story_nodes(book))
-    if (const auto* playlist = std::get_if<model::PlaylistBlock>(node); playlist && playlist->id == playlist_id)
+    if (const auto* playlist = std::get_if<model::PlaylistBlock>(node);
+        playlist && playlist->id == playlist_id)
       return playlist;
   return nullptr;
 }
 
-const model::PlaylistTrack* playlist_track_by_id(const model::PlaylistBlock& playlist, std::string_view track_id) {
+const model::PlaylistTrack* playlist_track_by_id(const model::PlaylistBlock& playlist,
+                                                 std::string_view track_id) {
   for (const model::PlaylistTrack& track : playlist.tracks)
     if (track.id == track_id) return &track;
   return nullptr;
 }
 
-std::optional<std::string> chapter_title_by_id(const std::vector<model::Section>& sections, const std::string& id) {
+std::optional<std::string> chapter_title_by_id(const std::vector<model::Section>& sections,
+                                               const std::string& id) {
   for (const model::Section& section : sections) {
-    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == id) return chapter->title;
+    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == id)
+      return chapter->title;
     if (const auto* volume = std::get_if<model::Volume>(&section))
       if (auto title = chapter_title_by_id(volume->sections, id)) return title;
   }
@@ -196,8 +229,10 @@ std::string listening_cue_text(const model::Book& book, const model::ListeningCu
   const CueLabels labels = listening_cue_labels(book);
   const bool captioned = !blank(cue.caption);
   const model::PlaylistBlock* playlist = find_playlist_block(book, cue.playlist_id);
-  const model::PlaylistTrack* track = playlist && cue.track_id ? playlist_track_by_id(*playlist, *cue.track_id) : nullptr;
-  if (!playlist || (cue.track_id && !track)) return captioned ? *cue.caption : std::string(labels.unavailable);
+  const model::PlaylistTrack* track =
+      playlist && cue.track_id ? playlist_track_by_id(*playlist, *cue.track_id) : nullptr;
+  if (!playlist || (cue.track_id && !track))
+    return captioned ? *cue.caption : std::string(labels.unavailable);
   std::string title;
   if (track)
     title = playlist_track_label(*track);

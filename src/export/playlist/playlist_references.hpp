@@ -48,8 +48,10 @@ std::vector<const model::ContentNode*> collect_book_story_nodes(const model::Boo
 
 // The first "Playlist" block of the book (box-set books after it) with exactly this id.
 const model::PlaylistBlock* find_playlist_block(const model::Book& book, std::string_view playlist_id);
-const model::PlaylistTrack* playlist_track_by_id(const model::PlaylistBlock& playlist, std::string_view track_id);
-std::optional<std::string> chapter_title_by_id(const std::vector<model::Section>& sections, const std::string& id);
+const model::PlaylistTrack* playlist_track_by_id(const model::PlaylistBlock& playlist,
+                                                 std::string_view track_id);
+std::optional<std::string> chapter_title_by_id(const std::vector<model::Section>& sections,
+                                               const std::string& id);
 // The title of the chapter a track belongs to: the book's chapters first, then each box-set book's.
 std::optional<std::string> track_chapter_title(const model::Book& book, const std::string& chapter_id);
 

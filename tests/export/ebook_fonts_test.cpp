@@ -11,6 +11,7 @@
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
+#include "src/export/playlist/playlist_markup.hpp"
 #include "src/fonts/faces/resources.hpp"
 
 namespace sorvel::exporting {
@@ -39,10 +40,11 @@ TEST(EbookFonts, MediaTypesAndFontFaceRules) {
 
 // Only documents holding the marker get the inline block, and each only the rules it needs.
 TEST(ChapterDesignStyles, FillTheMarkedDocumentsOnly) {
-  std::vector<ChapterDocument> documents(3);
+  std::vector<ChapterDocument> documents(4);
   documents[0].content = "<head>\n<!--sorvel-chapter-design-fonts-->\n</head><body><p>plain</p>";
   documents[1].content = "<head>\n<!--sorvel-chapter-design-fonts-->\n</head><div class=\"social-post-block\">";
   documents[2].content = "<head><link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>";
+  documents[3].content = "<!--sorvel-chapter-design-fonts--><aside id=\"c\" class=\"listening-cue\">";
   const std::string linked = documents[2].content;
   std::vector<EbookFont> fonts(1);
   fonts[0] = {"Gelasio", "normal", "normal", "ttf", "font/ttf", nullptr};
@@ -54,6 +56,7 @@ TEST(ChapterDesignStyles, FillTheMarkedDocumentsOnly) {
   EXPECT_TRUE(documents[1].content.starts_with("<head>\n" + block + escape_xhtml(social_post_style_rules())))
       << documents[1].content;
   EXPECT_EQ(documents[2].content, linked);
+  EXPECT_NE(documents[3].content.find(escape_xhtml(playlist_style_rules())), std::string::npos);
 
   documents[0].content = "<!--sorvel-chapter-design-fonts-->";
   fill_chapter_design_styles(documents, fonts, false);

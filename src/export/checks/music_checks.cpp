@@ -5,6 +5,7 @@
 
 #include "src/export/checks/listening_url.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/playlist/playlist_references.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
@@ -23,29 +24,11 @@ constexpr std::size_t kErrorsShown = 5;
 
 std::string quoted(const std::string& title) { return "\u2018" + title + "\u2019"; }
 
-// Every section's blocks, volumes entered, whatever the edition: a cue may point at a playlist
-// that this edition leaves out.
-template <typename Visit>
-void for_each_node(const std::vector<model::Section>& sections, const Visit& visit) {
-  for (const model::Section& section : sections) {
-    if (const auto* volume = std::get_if<model::Volume>(&section)) for_each_node(volume->sections, visit);
-    if (const auto* nodes = section_nodes(section))
-      for (const model::ContentNode& node : *nodes) visit(node);
-  }
-}
-
 void collect_chapter_ids(const std::vector<model::Section>& sections, std::unordered_set<std::string>& ids) {
   for (const model::Section& section : sections) {
     if (const auto* chapter = std::get_if<model::Chapter>(&section)) ids.insert(chapter->id);
     if (const auto* volume = std::get_if<model::Volume>(&section)) collect_chapter_ids(volume->sections, ids);
   }
-}
-
-template <typename Visit>
-void for_each_book_node(const model::Book& book, const Visit& visit) {
-  for_each_node(book.sections, visit);
-  if (book.box_set_books)
-    for (const model::BoxSetBook& member : *book.box_set_books) for_each_node(member.sections, visit);
 }
 
 // The asset's file must be a regular file under "assets/", reached without leaving the project.
@@ -126,15 +109,6 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
                               kError);
 }
 
-const model::PlaylistBlock* find_playlist(const model::Book& book, const std::string& id) {
-  const model::PlaylistBlock* found = nullptr;
-  for_each_book_node(book, [&](const model::ContentNode& node) {
-    const auto* playlist = std::get_if<model::PlaylistBlock>(&node);
-    if (!found && playlist && playlist->id == id) found = playlist;
-  });
-  return found;
-}
-
 void check_cue(CheckContext& c, const model::ListeningCueBlock& cue) {
   const model::ListeningCuePresentation& shown = c.print ? cue.print : cue.ebook;
   const auto& settings = c.book.export_settings;
@@ -142,12 +116,9 @@ void check_cue(CheckContext& c, const model::ListeningCueBlock& cue) {
       c.print ? settings.include_listening_cues_in_print : settings.include_listening_cues_in_ebook;
   if (!cues_on.value_or(true) || shown.mode == model::ListeningCueMode::hidden) return;
 
-  const model::PlaylistBlock* playlist = find_playlist(c.book, cue.playlist_id);
-  const model::PlaylistTrack* track = nullptr;
-  if (playlist && cue.track_id) {
-    for (const model::PlaylistTrack& candidate : playlist->tracks)
-      if (!track && candidate.id == *cue.track_id) track = &candidate;
-  }
+  const model::PlaylistBlock* playlist = find_playlist_block(c.book, cue.playlist_id);
+  const model::PlaylistTrack* track =
+      playlist && cue.track_id ? playlist_track_by_id(*playlist, *cue.track_id) : nullptr;
   if (!playlist || (cue.track_id && !track)) {
     push_print_risk_finding(c.findings, cue.id, "listening-cue-reference-missing",
                             "A listening cue points to a removed playlist or track. Reassign the cue or hide it for "

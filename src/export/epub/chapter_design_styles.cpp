@@ -4,6 +4,7 @@
 
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/export/playlist/playlist_markup.hpp"
 
 namespace sorvel::exporting {
 
@@ -16,6 +17,9 @@ void fill_chapter_design_styles(std::vector<ChapterDocument>& documents, const s
     std::string rules = faces;
     if (mark_inserted) rules += kProvenanceMarkStyle;
     if (document.content.find("class=\"social-post-block\"") != std::string::npos) rules += social_post_style_rules();
+    if (document.content.find("class=\"playlist") != std::string::npos ||
+        document.content.find("class=\"listening-cue") != std::string::npos)
+      rules += playlist_style_rules();
     document.content.replace(at, kChapterDesignFontsMarker.size(),
                              "<style type=\"text/css\">\n" + escape_xhtml(rules) + "\n</style>");
   }

@@ -20,6 +20,8 @@
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
+#include "src/export/playlist/playlist_links.hpp"
+#include "src/export/playlist/playlist_markup.hpp"
 #include "src/export/fonts/epub_font_subset.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -114,6 +116,16 @@ std::vector<model::ImageAsset> referenced_images(const model::Book& book, const 
   return kept;
 }
 
+// The pages' playlist and cue markers resolved in place; the QR pictures they show.
+Result<std::vector<NamedPng>> playlist_pages(const model::Book& book, std::vector<ChapterDocument>& documents) {
+  DocumentTexts pages;
+  pages.reserve(documents.size());
+  for (ChapterDocument& document : documents) pages.emplace_back(document.file_name, std::move(document.content));
+  auto images = resolve_playlist_links(book, pages);
+  for (std::size_t n = 0; n < documents.size(); ++n) documents[n].content = std::move(pages[n].second);
+  return images;
+}
+
 }  // namespace
 
 const char* epub_target_name(model::EpubTarget target) {
@@ -183,6 +195,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     mark_inserted = *marked;
   }
   fill_chapter_design_styles(documents, fonts, mark_inserted);
+  // Cue and playlist links cross pages: settled now that every page exists.
+  auto qr_images = playlist_pages(book, documents);
+  if (!qr_images) return std::move(qr_images).take_error();
 
   // Only the pictures some document refers to go into the package.
   std::vector<std::pair<std::string, std::string_view>> generated;
@@ -200,6 +215,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
         image.name, std::string_view(reinterpret_cast<const char*>(image.png.data()), image.png.size()));
   for (const domain::EpubPictureFile& file : social.files)
     if (referred(file.name)) generated.emplace_back(file.name, file.png);
+  for (const NamedPng& image : *qr_images)
+    generated.emplace_back(image.first,
+                           std::string_view(reinterpret_cast<const char*>(image.second.data()), image.second.size()));
 
   const model::ImageAsset* cover = nullptr;
   const auto& epub_settings = book.export_settings.epub;
@@ -214,9 +232,11 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     return d.section_id == domain::apparatus::kIndexSectionId || d.section_id == domain::apparatus::kBibliographySectionId;
   });
   std::string style_sheet = with_font_faces(epub_style_sheet(profile, request.arc, request.colophon, apparatus), fonts);
-  if (std::any_of(documents.begin(), documents.end(),
-                  [](const ChapterDocument& d) { return d.content.find("class=\"social-post-block\"") != std::string::npos; }))
-    style_sheet += social_post_style_rules();
+  const auto any_document_holds = [&](std::string_view markup) {
+    return std::any_of(documents.begin(), documents.end(),
+                       [&](const ChapterDocument& d) { return d.content.find(markup) != std::string::npos; });
+  };
+  if (any_document_holds("class=\"social-post-block\"")) style_sheet += social_post_style_rules();
   std::vector<model::ImageAsset> images = referenced_images(book, cover, documents, style_sheet);
   const model::ImageAsset* packed_cover = nullptr;
   for (const model::ImageAsset& image : images)
@@ -259,6 +279,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   std::string sheet = style_sheet;
   if (book.metadata.writing_direction == "rtl") sheet += "\nhtml[dir=rtl] body { text-align: right; }\n";
   if (mark_inserted) sheet += kProvenanceMarkStyle;
+  if (any_document_holds("class=\"playlist") || any_document_holds("class=\"listening-cue"))
+    sheet += playlist_style_rules();
   if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);

@@ -14,6 +14,7 @@
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/styled_blocks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/export/playlist/playlist_markup.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -40,6 +41,23 @@ std::string alignment_style(const std::optional<model::TextAlignment>& alignment
 std::string once_id(MarkupContext& context, const std::string& id) {
   if (!context.ids.insert(id).second) return "";
   return " id=\"" + id + "\"";
+}
+
+// The markup with every id attribute already given out in this document dropped, so that a
+// playlist or cue placed twice still makes a valid page (links go to the first).
+std::string with_ids_once(std::string markup, MarkupContext& context) {
+  constexpr std::string_view opening = " id=\"";
+  for (std::size_t at = markup.find(opening); at != std::string::npos; at = markup.find(opening, at)) {
+    const std::size_t start = at + opening.size();
+    const std::size_t end = markup.find('"', start);
+    if (end == std::string::npos) break;
+    if (context.ids.insert(markup.substr(start, end - start)).second) {
+      at = end;
+      continue;
+    }
+    markup.erase(at, end + 1 - at);
+  }
+  return markup;
 }
 
 // A link into a section's document ("section_<id>.xhtml#idx-<mark>", from the index), its index
@@ -221,6 +239,10 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
     return styled_block_xhtml(node, book.metadata.language, context.style, context);
+  if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
+    return with_ids_once(render_playlist_xhtml(*playlist, book, book.assets), context);
+  if (auto* cue = std::get_if<model::ListeningCueBlock>(&node))
+    return with_ids_once(listening_cue_xhtml(*cue, book), context);
   if (auto* conversation = std::get_if<model::TextConversation>(&node))
     return text_conversation_xhtml(*conversation, context);
   if (auto* note = std::get_if<model::WrittenNote>(&node)) return written_note_xhtml(*note, context);

@@ -11,6 +11,7 @@
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/export/playlist/playlist_links.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -195,16 +196,26 @@ Result<std::string> html_manuscript(const model::Book& book, const std::filesyst
   context.book = &book;
   std::string body;
   for (const model::Section& section : book.sections) section_html(section, context, body);
+  // One page: cue and playlist links become links within it, and their QR pictures data addresses.
+  DocumentTexts pages{{"", std::move(body)}};
+  auto qr_images = resolve_playlist_links(book, pages);
+  if (!qr_images) return std::move(qr_images).take_error();
+  body = std::move(pages.front().second);
+  const auto embed = [&](const std::string& src, std::string_view mime, std::string_view bytes) {
+    const std::string data = "src=\"data:" + std::string(mime) + ";base64," + base64_encode(bytes) + "\"";
+    for (auto at = body.find(src); at != std::string::npos; at = body.find(src, at + data.size()))
+      body.replace(at, src.size(), data);
+  };
+  for (const auto& [name, png] : *qr_images)
+    embed("src=\"images/" + name + "\"", "image/png",
+          std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   // Pictures travel inside the file as data addresses.
   for (const model::ImageAsset& asset : book.assets) {
     const std::string src = "src=\"images/" + percent_encode_path(asset_file_name(asset.filename)) + "\"";
     if (body.find(src) == std::string::npos) continue;
     auto bytes = read_project_asset(project, asset.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-    const std::string data = "src=\"data:" + (asset.mime_type.empty() ? std::string("application/octet-stream") : asset.mime_type) +
-                             ";base64," + base64_encode(*bytes) + "\"";
-    for (auto at = body.find(src); at != std::string::npos; at = body.find(src, at + data.size()))
-      body.replace(at, src.size(), data);
+    embed(src, asset.mime_type.empty() ? "application/octet-stream" : asset.mime_type, *bytes);
   }
   const std::string language = escape_xhtml(book.metadata.language);
   return "<!DOCTYPE html>\n<html lang=\"" + language + "\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>" +

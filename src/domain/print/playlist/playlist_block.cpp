@@ -23,10 +23,6 @@ constexpr const char* kAddressTooLong =
 constexpr const char* kQrTooWide =
     "The playlist QR is wider than this edition. Choose a shorter listening URL or disable its QR.";
 
-// Web-player hosts named after their service when a destination has no label of its own.
-constexpr const char* kAppleMusicHost = "music.apple.com";
-constexpr const char* kSpotifyHost = "open.spotify.com";
-
 bool blank(const std::string& text) { return exporting::trimmed(text).empty(); }
 bool blank(const model::OptionalText& text) { return !text || blank(*text); }
 
@@ -50,16 +46,6 @@ const model::PlaylistGroup* group_of(const model::PlaylistBlock& playlist, const
   for (const model::PlaylistGroup& group : playlist.groups)
     if (group.id == *track.group_id) return &group;
   return nullptr;
-}
-
-// The host of a normalised https address ("" when there is none).
-std::string host_of(const std::string& url) {
-  const std::size_t start = url.find("://");
-  if (start == std::string::npos) return {};
-  std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
-  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
-  if (authority.empty() || authority.front() == '[') return authority;
-  return authority.substr(0, authority.find(':'));
 }
 
 void draw_number_at(PdfWriterContext& context, std::size_t index, float size, float x, float y) {
@@ -228,37 +214,6 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
 
 float playlist_qr_side(std::uint32_t modules) { return std::max(0.4f * static_cast<float>(modules + 8), 27.0f); }
 
-std::string playlist_track_number(std::size_t index) {
-  const std::string number = std::to_string(index + 1);
-  return number.size() < 2 ? "0" + number : number;
-}
-
-std::string music_destination_label(const model::MusicDestination& destination) {
-  if (!blank(destination.label)) return *destination.label;
-  const auto url = exporting::valid_listening_url(destination.url);
-  if (!url) return {};
-  const std::string host = host_of(*url);
-  if (host == kAppleMusicHost) return "Apple Music";
-  if (host == kSpotifyHost) return "Spotify";
-  return host;
-}
-
-std::string playlist_track_label(const model::PlaylistTrack& track) {
-  std::string label = track.title;
-  if (!blank(track.version)) label += " (" + *track.version + ")";
-  if (!blank(track.artist)) label += " \u2014 " + track.artist;
-  return label;
-}
-
-std::optional<std::string> chapter_title_by_id(const std::vector<model::Section>& sections, const std::string& id) {
-  for (const model::Section& section : sections) {
-    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == id) return chapter->title;
-    if (const auto* volume = std::get_if<model::Volume>(&section))
-      if (auto title = chapter_title_by_id(volume->sections, id)) return title;
-  }
-  return std::nullopt;
-}
-
 std::vector<PrintLine> playlist_track_lines(const PdfWriterContext& context, bool show_notes, L layout,
                                             const model::Book& book, const model::PlaylistTrack& track,
                                             std::size_t index, float width, float ts) {
@@ -269,11 +224,7 @@ std::vector<PrintLine> playlist_track_lines(const PdfWriterContext& context, boo
   };
   if (layout == L::sleeve_gallery || layout == L::cinematic) add(playlist_track_number(index), 0.75f * ts, kRegular);
   if (layout == L::chapter_score && track.chapter_id) {
-    auto title = chapter_title_by_id(book.sections, *track.chapter_id);
-    if (!title && book.box_set_books)
-      for (const model::BoxSetBook& member : *book.box_set_books)
-        if (!title) title = chapter_title_by_id(member.sections, *track.chapter_id);
-    if (title) add(*title, 0.8f * ts, kItalic);
+    if (auto title = exporting::track_chapter_title(book, *track.chapter_id)) add(*title, 0.8f * ts, kItalic);
   }
   std::string title = track.title;
   if (layout == L::classic_list)

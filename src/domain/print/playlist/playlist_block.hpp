@@ -12,8 +12,14 @@
 #include "json/result.hpp"
 #include "model/story/story.hpp"
 #include "src/domain/print/playlist/playlist_drawing.hpp"
+#include "src/export/playlist/playlist_references.hpp"
 
 namespace sorvel::print {
+
+// The labels and numbers the ebook shows too.
+using exporting::music_destination_label;
+using exporting::playlist_track_label;
+using exporting::playlist_track_number;
 
 struct DestinationItem {
   std::vector<PrintLine> label_lines;
@@ -44,12 +50,5 @@ std::vector<PrintLine> playlist_track_lines(const PdfWriterContext& context, boo
 // The side of a QR code of `modules` modules a side: 0.4 mm a module with the quiet zone, never
 // under 27 mm.
 float playlist_qr_side(std::uint32_t modules);
-// "01" … "99", then "100" and up.
-std::string playlist_track_number(std::size_t index);
-// The label a destination is listed under: its own, else the service its address names.
-std::string music_destination_label(const model::MusicDestination& destination);
-// "Title (version) — Artist", leaving out what is blank.
-std::string playlist_track_label(const model::PlaylistTrack& track);
-std::optional<std::string> chapter_title_by_id(const std::vector<model::Section>& sections, const std::string& id);
 
 }  // namespace sorvel::print

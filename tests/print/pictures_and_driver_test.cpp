@@ -212,6 +212,10 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
       {"huge picture", with_picture("huge.png"), "too large to print"},
       {"zero trim", [](model::Book& book) { book.export_settings.print.page_settings.trim_width_in = 0; },
        "trim"},
+      {"no sections", [](model::Book& book) { book.sections.clear(); },
+       "This book has no sections. Add at least one chapter before exporting."},
+      {"no style profiles", [](model::Book& book) { book.style_profiles.clear(); },
+       "No style profiles defined in this book"},
   };
   for (const auto& c : cases) {
     auto book = small_book();

@@ -59,6 +59,11 @@ void draw_heading_block(Composition& composition, const model::Heading& heading)
 
 Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
   auto& context = *composition.context;
+  // A break of the variant "page" is a page break: it draws nothing and adds no space.
+  if (scene_break.style_variant == std::optional<std::string>("page")) {
+    if (!at_page_top(context)) start_new_page(context);
+    return {};
+  }
   float base = context.base_size_pt();
   std::string glyph =
       composition.style.scene_break_glyph.empty() ? "* * *" : composition.style.scene_break_glyph;

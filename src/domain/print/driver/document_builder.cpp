@@ -190,14 +190,22 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   collect_footnotes(book.sections, composition.footnote_texts);
 
   auto& context = *composition.context;
-  context.show_folio = print.include_page_numbers;
+  const auto& furniture = style.page_furniture;
+  composition.page_numbers_shown = furniture && furniture->show_page_numbers ? *furniture->show_page_numbers
+                                                                             : print.include_page_numbers;
+  composition.running_heads_shown = furniture && furniture->show_running_headers
+                                        ? *furniture->show_running_headers
+                                        : print.include_running_headers;
+  context.show_folio = composition.page_numbers_shown;
   context.draft = request.draft;
   // The edition is told by its trim size's name, in these exact words.
   context.large_print = print.trim_size_name && print.trim_size_name->find("Large Print") != std::string::npos;
   context.measurer = composition.measurer.get();
   context.finishing.left_head_align = print.running_header_left_align.value_or("");
   context.finishing.right_head_align = print.running_header_right_align.value_or("");
-  context.finishing.page_number_position = print.page_number_position;
+  context.finishing.page_number_position = furniture && furniture->page_number_position
+                                                ? *furniture->page_number_position
+                                                : print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
   auto objects = collect_print_page_objects(book, request.pictures,
                                            request.known_facts ? &*request.known_facts : nullptr);

@@ -50,6 +50,16 @@ PageStart chapter_start(const std::optional<std::string>& begin_on, bool recto_c
   return recto_chapters ? PageStart::recto : PageStart::next;
 }
 
+// A section laid out as "blank" carries neither folio nor running head.
+bool blank_layout(const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); }
+
+// Front-matter pages that read as pages of their own, without a running head.
+bool front_role_without_heads(const std::string& role) {
+  for (const char* r : {"map", "epigraph", "copyright", "half_title", "title_page", "dedication", "full_page_image"})
+    if (role == r) return true;
+  return false;
+}
+
 // Walks the sections in reading order, volumes opened into theirs.
 void flatten(const std::vector<model::Section>& sections, std::vector<const model::Section*>& out) {
   for (const auto& section : sections) {
@@ -77,7 +87,7 @@ class SectionComposer {
         if (!included_in_print(front->included_in_platforms)) continue;
         if (is_contents_role(front->role)) {
           if (!contents_drawn && !contents_.empty()) {
-            open_section(front->id, PageStart::next, true);
+            open_section(front->id, PageStart::next, true, true);
             draw_contents(c_, contents_);
           }
           contents_drawn = true;
@@ -86,7 +96,7 @@ class SectionComposer {
         done = front_matter(*front);
       } else {
         if (!contents_drawn && wants_contents && !contents_.empty()) {
-          open_section("contents", PageStart::recto, true);
+          open_section("contents", PageStart::recto, true, true);
           draw_contents(c_, contents_);
           contents_drawn = true;
         }
@@ -147,8 +157,9 @@ class SectionComposer {
   }
 
   // Opens a section on a new page (a right-hand one, or a left-hand one, when asked) and records
-  // where it starts.
-  void open_section(const std::string& id, PageStart start, bool show_folio) {
+  // where it starts; its pages carry a folio and running heads where the section and the book
+  // both allow them.
+  void open_section(const std::string& id, PageStart start, bool show_folio, bool show_heads) {
     if (!page_takes_opening()) start_new_page(context_);
     if ((start == PageStart::recto && context_.page_count % 2 == 0) ||
         (start == PageStart::verso && context_.page_count % 2 == 1)) {
@@ -156,7 +167,8 @@ class SectionComposer {
       context_.show_folio = false;
       start_new_page(context_);
     }
-    context_.show_folio = show_folio;
+    context_.show_folio = show_folio && c_.page_numbers_shown;
+    context_.show_running_heads = show_heads && c_.running_heads_shown;
     auto& page = context_.current_page();
     if (page.section_id.empty()) {
       page.section_id = id;
@@ -179,7 +191,7 @@ class SectionComposer {
     context_.in_body_matter = true;
     context_.body_folio = 1;
     context_.current_page().role = PageRole::body;
-    context_.show_running_heads = c_.book.export_settings.print.include_running_headers;
+    context_.show_running_heads = c_.running_heads_shown;
     context_.running_head_left = c_.book.metadata.title;
   }
 
@@ -190,7 +202,9 @@ class SectionComposer {
 
   Result<void> front_matter(const model::FrontMatterBlock& front) {
     open_section(front.id, front.role == "title_page" ? PageStart::recto : asked_start(front.begin_on),
-                 front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright"));
+                 front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright") &&
+                     !blank_layout(front.layout),
+                 !front_role_without_heads(front.role) && !blank_layout(front.layout));
     if (front.role == "title_page") {
       title_page();
       return {};
@@ -248,7 +262,7 @@ class SectionComposer {
   void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
                  std::optional<std::uint32_t> number) {
     enter_body_matter();
-    open_section(id, PageStart::recto, false);
+    open_section(id, PageStart::recto, true, false);
     context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
     sink(0.3f);
@@ -286,9 +300,9 @@ class SectionComposer {
     open_section(chapter.id,
                  spread ? PageStart::verso
                         : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false)),
-                 chapter.show_page_number.value_or(true));
+                 chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout),
+                 !blank_layout(chapter.layout));
     context_.page_opens_chapter = true;
-    context_.show_folio = chapter.show_page_number.value_or(true) && print.include_page_numbers;
     c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
     const std::string title = chapter.display_name.value_or(chapter.title);
     context_.running_head_right = title;
@@ -316,7 +330,9 @@ class SectionComposer {
   Result<void> back_matter(const model::BackMatterBlock& back) {
     enter_body_matter();
     in_back_ = true;
-    open_section(back.id, asked_start(back.begin_on), back.show_page_number.value_or(true));
+    open_section(back.id, asked_start(back.begin_on),
+                 back.show_page_number.value_or(true) && !blank_layout(back.layout),
+                 back.role != "full_page_image" && !blank_layout(back.layout));
     context_.page_opens_chapter = true;
     if (back.title) context_.running_head_right = back.display_name.value_or(*back.title);
     if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {
@@ -341,7 +357,7 @@ class SectionComposer {
     if (c_.endnotes.empty()) return;
     enter_body_matter();
     in_back_ = true;
-    open_section("endnotes", PageStart::next, true);
+    open_section("endnotes", PageStart::next, true, true);
     context_.page_opens_chapter = true;
     context_.running_head_right = "Notes";
     section_title("Notes");

@@ -83,5 +83,38 @@ TEST_F(DocumentBuild, ATrimSizeNamedLargePrintSetsTheBodyLarger) {
   }
 }
 
+// The first page (from 1) whose text holds the words; 0 when none does.
+int page_with(const fs::path& pdf, const std::string& words) {
+  const std::string pages = run("pdfinfo '" + pdf.string() + "' | sed -n 's/^Pages: *//p'");
+  for (int p = 1; p <= std::atoi(pages.c_str()); ++p) {
+    const std::string n = std::to_string(p);
+    if (run("pdftotext -f " + n + " -l " + n + " '" + pdf.string() + "' -").find(words) != std::string::npos)
+      return p;
+  }
+  return 0;
+}
+
+// Generated contents serve a book of four chapters or more and come before a foreword, after
+// the title and copyright pages.
+TEST_F(DocumentBuild, GeneratedContentsNeedFourChaptersAndPrecedeAForeword) {
+  for (const std::uint32_t chapters : {3u, 4u}) {
+    auto book = test_support::short_novel(chapters, 150 * chapters);
+    model::FrontMatterBlock foreword;
+    foreword.id = "foreword";
+    foreword.role = "foreword";
+    foreword.title = "Foreword by Maren Holt";
+    book.sections.insert(book.sections.begin() + 2, foreword);  // after the title and copyright pages
+    const auto pdf = export_book(book, "contents-" + std::to_string(chapters));
+    const int contents = page_with(pdf, "Contents"), foreword_page = page_with(pdf, "Foreword by Maren Holt");
+    ASSERT_GT(foreword_page, 0);
+    if (chapters < 4) {
+      EXPECT_EQ(contents, 0) << chapters << " chapters";
+    } else {
+      EXPECT_GT(contents, 2) << "after the title and copyright pages";
+      EXPECT_LT(contents, foreword_page);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

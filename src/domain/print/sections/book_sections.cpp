@@ -60,6 +60,24 @@ bool front_role_without_heads(const std::string& role) {
   return false;
 }
 
+// Front-matter pages that come before the contents.
+bool front_role_before_contents(const std::string& role) {
+  for (const char* r : {"map", "blurb", "other", "epigraph", "copyright", "half_title", "title_page", "dedication",
+                        "full_page_image"})
+    if (role == r) return true;
+  return false;
+}
+
+bool section_in_print(const model::Section& section) {
+  return std::visit(
+      [](const auto& s) {
+        if constexpr (requires { s.included_in_platforms; }) return included_in_print(s.included_in_platforms);
+        return true;
+      },
+      static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
+                                     model::Volume>&>(section));
+}
+
 // Walks the sections in reading order, volumes opened into theirs.
 void flatten(const std::vector<model::Section>& sections, std::vector<const model::Section*>& out) {
   for (const auto& section : sections) {
@@ -77,14 +95,32 @@ class SectionComposer {
     std::vector<const model::Section*> order;
     flatten(c_.book.sections, order);
     collect_contents(order);
-    const bool wants_contents = c_.book.export_settings.print.include_table_of_contents;
+    // Generated contents serve a book of four chapters or more, unless the author placed them.
+    std::size_t chapters = 0;
+    bool placed_contents = false;
+    for (const auto* section : order) {
+      if (!section_in_print(*section)) continue;
+      if (std::holds_alternative<model::Chapter>(*section)) ++chapters;
+      if (const auto* front = std::get_if<model::FrontMatterBlock>(section))
+        placed_contents = placed_contents || is_contents_role(front->role);
+    }
+    const bool wants_contents =
+        c_.book.export_settings.print.include_table_of_contents && chapters >= 4 && !placed_contents;
     bool contents_drawn = false;
     std::vector<const model::BackMatterBlock*> apparatus;
     for (const auto* section : order) {
       if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
       Result<void> done{};
-      if (const auto* front = std::get_if<model::FrontMatterBlock>(section)) {
-        if (!included_in_print(front->included_in_platforms)) continue;
+      if (!section_in_print(*section)) continue;
+      const auto* front = std::get_if<model::FrontMatterBlock>(section);
+      // The contents go before the first section that is not one of the pages that precede them.
+      if (!contents_drawn && wants_contents && !contents_.empty() &&
+          !(front && front_role_before_contents(front->role))) {
+        open_section("contents", PageStart::recto, true, true);
+        draw_contents(c_, contents_);
+        contents_drawn = true;
+      }
+      if (front) {
         if (is_contents_role(front->role)) {
           if (!contents_drawn && !contents_.empty()) {
             open_section(front->id, PageStart::next, true, true);
@@ -95,20 +131,13 @@ class SectionComposer {
         }
         done = front_matter(*front);
       } else {
-        if (!contents_drawn && wants_contents && !contents_.empty()) {
-          open_section("contents", PageStart::recto, true, true);
-          draw_contents(c_, contents_);
-          contents_drawn = true;
-        }
         if (const auto* chapter = std::get_if<model::Chapter>(section)) {
-          if (!included_in_print(chapter->included_in_platforms)) continue;
           done = chapter_section(*chapter);
         } else if (const auto* part = std::get_if<model::Part>(section)) {
           part_page(part->id, part->display_name.value_or(part->title), part->subtitle, part->part_number);
         } else if (const auto* volume = std::get_if<model::Volume>(section)) {
           part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt);
         } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
-          if (!included_in_print(back->included_in_platforms)) continue;
           if (is_generated_apparatus(back->id)) {
             apparatus.push_back(back);
             continue;

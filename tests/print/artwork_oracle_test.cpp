@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
@@ -129,6 +130,55 @@ TEST_F(PrintArtwork, SpreadArtOpensEachChapterOnALeftHandPage) {
     EXPECT_EQ(page % 2, 0u) << "chapter opening on page " << page;
     EXPECT_EQ(images_on(page), 1u) << "the spread's left half on page " << page;
     EXPECT_EQ(images_on(page + 1), 1u) << "the spread's right half on page " << page + 1;
+  }
+}
+
+// The page after a part page is not kept empty when the chapter after the part may open on
+// either side: the chapter opens there with its opening art and its folio.
+TEST_F(PrintArtwork, AChapterAfterAPartOpensOnThePartPagesBackWithItsArtAndFolio) {
+  auto book = test_support::short_novel(2, 600);  // a part before each chapter
+  book.export_settings.print.recto_chapter_start = false;
+  model::PrintArtworkLayer art;
+  art.id = "opening";
+  art.layer_type = "overlay";
+  art.scope.mode = "chapter-opening";
+  art.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
+  book.export_settings.print.artwork_layers = {{art}};
+  auto exported = run_pdf_export({book, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+  EXPECT_EQ(run("pdfinfo '" + pdf().string() + "' | grep '^Pages:' | tr -s ' ' | cut -d' ' -f2"),
+            std::to_string(exported->pages.size()) + "\n");
+  auto page_text = [&](std::uint32_t page) {
+    const std::string p = std::to_string(page);
+    return run("pdftotext -layout -f " + p + " -l " + p + " '" + pdf().string() + "' -");
+  };
+  auto has_line = [](const std::string& text, const std::string& wanted) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const auto first = line.find_first_not_of(" \f"), last = line.find_last_not_of(" \f");
+      if (first != std::string::npos && line.substr(first, last - first + 1) == wanted) return true;
+    }
+    return false;
+  };
+  for (const auto& [chapter, part_title] :
+       {std::pair<std::string, std::string>{"chapter-1", "The Coast"}, {"chapter-2", "The Open Sea"}}) {
+    SCOPED_TRACE(chapter);
+    const auto range = exported->facts.chapter_ranges.find("chapter/" + chapter);
+    ASSERT_NE(range, exported->facts.chapter_ranges.end());
+    const std::uint32_t opening = range->second.first;
+    ASSERT_GT(opening, 1u);
+    EXPECT_NE(page_text(opening - 1).find(part_title), std::string::npos)
+        << "the part page comes just before";
+    EXPECT_EQ(opening % 2, 0u) << "the part page's back";
+    const auto& record = exported->pages[opening - 1];
+    EXPECT_FALSE(record.blank);
+    ASSERT_FALSE(record.label.empty());
+    const std::string text = page_text(opening);
+    EXPECT_TRUE(has_line(text, record.label))
+        << "folio " << record.label << " on page " << opening << ":\n"
+        << text;
+    EXPECT_EQ(images_on(opening), 1u) << "the opening art on page " << opening;
   }
 }
 

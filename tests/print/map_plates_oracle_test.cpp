@@ -70,5 +70,50 @@ TEST(MapPlates, ASpreadTakesTwoFacingPagesOfItsOwnAndTheTextResumesAfter) {
   fs::remove_all(root);
 }
 
+// A plate whose back is kept empty ends its chapter: the next chapter opens on the page after
+// that back, not on it, and carries its folio there.
+TEST(MapPlates, AnEmptyPlateBackIsNeverTheNextChaptersOpening) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-plate-back-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  auto book = test_support::short_novel(3, 450);  // parts before chapters 1 and 2; chapter 3 follows 2
+  test_support::add_png_asset(book, root / "book", "coast", test_support::banded_png(300, 400));
+  model::MapNode map;
+  map.id = "map";
+  map.asset_id = "coast";
+  map.blank_reverse = true;
+  for (auto& section : book.sections) {
+    if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == "chapter-2") {
+      chapter->nodes.emplace_back(map);
+    }
+  }
+  auto exported = run_pdf_export({book, root / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  const fs::path pdf = root / "plate-back.pdf";
+  std::ofstream(pdf, std::ios::binary) << exported->bytes;
+  auto page_text = [&](std::uint32_t page) {
+    return run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf.string() +
+               "' -");
+  };
+  const std::string list = run("pdfimages -list '" + pdf.string() + "'");
+  const std::regex row(R"(^\s*(\d+)\s+\d+\s+image\s+300\s+400\s)");
+  std::uint32_t plate = 0;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, row)) plate = static_cast<std::uint32_t>(std::stoul(m[1]));
+  }
+  ASSERT_GT(plate, 0u) << list;
+  const auto opening = exported->facts.chapter_ranges.at("chapter/chapter-3").first;
+  EXPECT_EQ(opening, plate + 2) << "the plate's back stays empty";
+  const std::string back = page_text(plate + 1);
+  EXPECT_EQ(back.find_first_not_of(" \n\f"), std::string::npos) << back;
+  const auto& record = exported->pages[opening - 1];
+  EXPECT_FALSE(record.blank);
+  ASSERT_FALSE(record.label.empty());
+  EXPECT_NE(page_text(opening).find("\n" + record.label + "\n"), std::string::npos) << page_text(opening);
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -213,6 +213,10 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
       {"huge picture", with_picture("huge.png"), "too large to print"},
       {"zero trim", [](model::Book& book) { book.export_settings.print.page_settings.trim_width_in = 0; },
        "trim"},
+      {"no sections", [](model::Book& book) { book.sections.clear(); },
+       "This book has no sections. Add at least one chapter before exporting."},
+      {"no style profiles", [](model::Book& book) { book.style_profiles.clear(); },
+       "No style profiles defined in this book"},
   };
   for (const auto& c : cases) {
     auto book = small_book();
@@ -250,6 +254,45 @@ TEST_F(PrintFolder, TheVerificationLinkComesFromTheLedgersFile) {
     const auto certificate = exporting::provenance_certificate_for_exports(project());
     EXPECT_EQ(certificate ? std::optional(certificate->verify_url) : std::nullopt, c.link) << c.what;
     EXPECT_EQ(fs::exists(project() / "provenance.corrupt.json"), c.set_aside) << c.what;
+  }
+}
+
+// The side a chapter asks for moves it past at most one page, which stays empty; only the exact
+// words count, and "next" overrides the book's right-hand start.
+TEST_F(PrintFolder, AChapterBeginsOnTheSideItsBeginOnAsks) {
+  // Chapters 1 and 2 open on the next page in every case, so that chapter 3's page without a
+  // side of its own is the same in each.
+  auto opening_of_third = [&](bool recto_chapters, std::optional<std::string> begin_on) -> std::uint32_t {
+    auto book = test_support::short_novel(3, 450);
+    book.export_settings.print.recto_chapter_start = recto_chapters;
+    for (auto& section : book.sections) {
+      if (auto* chapter = std::get_if<model::Chapter>(&section))
+        chapter->begin_on = chapter->id == "chapter-3" ? begin_on : std::optional<std::string>("next");
+    }
+    auto exported = run_pdf_export({book, project()});
+    EXPECT_TRUE(exported) << (exported ? "" : exported.error());
+    if (!exported) return 0;
+    const std::uint32_t page = exported->facts.chapter_ranges.at("chapter/chapter-3").first;
+    EXPECT_FALSE(exported->pages[page - 1].blank);
+    return page;
+  };
+  const std::uint32_t run_on = opening_of_third(false, std::nullopt);
+  ASSERT_GT(run_on, 1u);
+  const std::uint32_t first_odd = run_on % 2 == 1 ? run_on : run_on + 1;
+  const std::uint32_t first_even = run_on % 2 == 0 ? run_on : run_on + 1;
+  struct Case {
+    bool recto_chapters;
+    std::optional<std::string> begin_on;
+    std::uint32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {false, "recto", first_odd}, {false, "verso", first_even}, {false, "next", run_on},
+      {false, "right", run_on},    {false, "rec", run_on},       {true, std::nullopt, first_odd},
+      {true, "next", run_on},      {true, "verso", first_even},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(opening_of_third(c.recto_chapters, c.begin_on), c.expected)
+        << "recto start " << c.recto_chapters << ", beginOn " << c.begin_on.value_or("(none)");
   }
 }
 

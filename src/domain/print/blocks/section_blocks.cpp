@@ -1,5 +1,6 @@
 #include "src/domain/print/blocks/section_blocks.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/story/utf.hpp"
@@ -59,6 +60,11 @@ void draw_heading_block(Composition& composition, const model::Heading& heading)
 
 Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
   auto& context = *composition.context;
+  // A break of the variant "page" is a page break: it draws nothing and adds no space.
+  if (scene_break.style_variant == std::optional<std::string>("page")) {
+    if (!at_page_top(context)) start_new_page(context);
+    return {};
+  }
   float base = context.base_size_pt();
   std::string glyph =
       composition.style.scene_break_glyph.empty() ? "* * *" : composition.style.scene_break_glyph;
@@ -167,6 +173,19 @@ void queue_footnote(Composition& composition, const model::FootnoteNode& note) {
   composition.note_pages.emplace(note.id, context.page_count);
 }
 
+// A paragraph, verse or song with a line spacing of its own sets its lines at that spacing (to
+// the nearest 0.05, within 0.9 to 2.5) in place of the style's; every other block at the style's.
+float block_leading_scale(const Composition& composition, const model::ContentNode& node) {
+  std::optional<float> own;
+  if (const auto* p = std::get_if<model::Paragraph>(&node)) own = p->line_height_multiplier;
+  if (const auto* v = std::get_if<model::VerseBlock>(&node)) own = v->line_height_multiplier;
+  if (const auto* s = std::get_if<model::SongBlock>(&node)) own = s->line_height_multiplier;
+  const float style = composition.style.typography.line_height_multiplier;
+  if (!own || !(*own > 0) || !std::isfinite(*own) || !(style > 0) || !std::isfinite(style)) return 1.0f;
+  const float stepped = std::round(std::round(*own / 0.05f) * 0.05f * 100.0f) / 100.0f;
+  return std::clamp(stepped, 0.9f, 2.5f) / style;
+}
+
 }  // namespace
 
 Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,
@@ -178,6 +197,8 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
     Result<void> drawn{};
+    const float kept_scale = context.line_scale;
+    context.line_scale = block_leading_scale(composition, node);
     std::visit(
         [&](const auto& block) {
           using T = std::decay_t<decltype(block)>;
@@ -213,7 +234,9 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
             drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
             state.after_break = false;
           } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
-            if (composition.book.export_settings.include_listening_cues_in_print.value_or(false)) {
+            // A cue hidden from print is left out, and so is every cue when the book says so.
+            if (block.print.mode != model::ListeningCueMode::hidden &&
+                composition.book.export_settings.include_listening_cues_in_print.value_or(true)) {
               drawn = draw_story_card(composition, node);
             }
           } else {
@@ -222,6 +245,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
           }
         },
         static_cast<const model::ContentNodeVariant&>(node));
+    context.line_scale = kept_scale;
     if (!drawn) return drawn;
     // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
     domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {

@@ -14,11 +14,13 @@ namespace sorvel::print {
 namespace pw = sorvel::pdfwriter;
 
 float PdfWriterContext::base_size_pt() const {
+  if (large_print) return 16.0f;
   float size = style ? style->typography.base_font_size_pt : 0;
   return size > 0 && std::isfinite(size) ? size : 11.0f;
 }
 
 float PdfWriterContext::line_height_multiplier() const {
+  if (large_print) return 1.7f;
   float multiplier = style ? style->typography.line_height_multiplier : 0;
   return multiplier > 0 && std::isfinite(multiplier) ? multiplier : 1.4f;
 }

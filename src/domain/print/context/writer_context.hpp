@@ -101,6 +101,8 @@ struct PdfWriterContext {
   // A pass that only learns where things fall: body lines take their place on the page but are
   // not shaped into glyphs (the document is dropped).
   bool draft = false;
+  // A Large Print edition sets its body at 16 pt on a 1.7 leading, whatever the style asks.
+  bool large_print = false;
   std::string running_head_left;   // verso (even pages)
   std::string running_head_right;  // recto (odd pages)
   // The running heads' and folios' state across pages (alignments and folio position from the

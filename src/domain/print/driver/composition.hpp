@@ -66,6 +66,9 @@ struct Composition {
   // Pictures reworked for print (flattened, faded, tinted), by what they were made from.
   std::map<std::string, PlacedPicture> reworked_pictures;
   bool watermark = false;
+  // Folios and running heads as the style's page furniture, else the print settings, ask.
+  bool page_numbers_shown = true;
+  bool running_heads_shown = false;
   std::uint32_t index_columns = 2;  // the apparatus's setting for the generated index
   const std::atomic<bool>* superseded = nullptr;
 

@@ -142,6 +142,9 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
 
 Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   const model::Book& book = request.book;
+  if (book.sections.empty())
+    return make_error("This book has no sections. Add at least one chapter before exporting.");
+  if (book.style_profiles.empty()) return make_error("No style profiles defined in this book");
   const auto& print = book.export_settings.print;
   auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
   if (!geometry) return make_error(geometry.error());
@@ -187,13 +190,23 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   collect_footnotes(book.sections, composition.footnote_texts);
 
   auto& context = *composition.context;
-  context.show_folio = print.include_page_numbers;
+  const auto& furniture = style.page_furniture;
+  composition.page_numbers_shown = furniture && furniture->show_page_numbers ? *furniture->show_page_numbers
+                                                                             : print.include_page_numbers;
+  composition.running_heads_shown = furniture && furniture->show_running_headers
+                                        ? *furniture->show_running_headers
+                                        : print.include_running_headers;
+  context.show_folio = composition.page_numbers_shown;
   context.draft = request.draft;
+  // The edition is told by its trim size's name, in these exact words.
+  context.large_print = print.trim_size_name && print.trim_size_name->find("Large Print") != std::string::npos;
   context.measurer = composition.measurer.get();
   context.finishing.left_head_align = print.running_header_left_align.value_or("");
   context.finishing.right_head_align = print.running_header_right_align.value_or("");
-  context.finishing.page_number_position = print.page_number_position;
-  pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel", book.metadata.author_name);
+  context.finishing.page_number_position = furniture && furniture->page_number_position
+                                                ? *furniture->page_number_position
+                                                : print.page_number_position;
+  pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
   auto objects = collect_print_page_objects(book, request.pictures,
                                            request.known_facts ? &*request.known_facts : nullptr);
   if (!objects) return make_error(objects.error());

@@ -34,6 +34,50 @@ bool is_contents_role(const std::string& role) {
   return role == "toc" || role == "contents" || role == "table_of_contents";
 }
 
+// The side a section asks to begin on; only the exact words "recto" and "verso" ask for one.
+enum class PageStart { next, recto, verso };
+
+PageStart asked_start(const std::optional<std::string>& begin_on) {
+  if (begin_on == std::optional<std::string>("recto")) return PageStart::recto;
+  if (begin_on == std::optional<std::string>("verso")) return PageStart::verso;
+  return PageStart::next;
+}
+
+// A chapter without a word of its own follows the book's right-hand start.
+PageStart chapter_start(const std::optional<std::string>& begin_on, bool recto_chapters) {
+  if (begin_on == std::optional<std::string>("next")) return PageStart::next;
+  if (const PageStart asked = asked_start(begin_on); asked != PageStart::next) return asked;
+  return recto_chapters ? PageStart::recto : PageStart::next;
+}
+
+// A section laid out as "blank" carries neither folio nor running head.
+bool blank_layout(const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); }
+
+// Front-matter pages that read as pages of their own, without a running head.
+bool front_role_without_heads(const std::string& role) {
+  for (const char* r : {"map", "epigraph", "copyright", "half_title", "title_page", "dedication", "full_page_image"})
+    if (role == r) return true;
+  return false;
+}
+
+// Front-matter pages that come before the contents.
+bool front_role_before_contents(const std::string& role) {
+  for (const char* r : {"map", "blurb", "other", "epigraph", "copyright", "half_title", "title_page", "dedication",
+                        "full_page_image"})
+    if (role == r) return true;
+  return false;
+}
+
+bool section_in_print(const model::Section& section) {
+  return std::visit(
+      [](const auto& s) {
+        if constexpr (requires { s.included_in_platforms; }) return included_in_print(s.included_in_platforms);
+        return true;
+      },
+      static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
+                                     model::Volume>&>(section));
+}
+
 // Walks the sections in reading order, volumes opened into theirs.
 void flatten(const std::vector<model::Section>& sections, std::vector<const model::Section*>& out) {
   for (const auto& section : sections) {
@@ -51,17 +95,35 @@ class SectionComposer {
     std::vector<const model::Section*> order;
     flatten(c_.book.sections, order);
     collect_contents(order);
-    const bool wants_contents = c_.book.export_settings.print.include_table_of_contents;
+    // Generated contents serve a book of four chapters or more, unless the author placed them.
+    std::size_t chapters = 0;
+    bool placed_contents = false;
+    for (const auto* section : order) {
+      if (!section_in_print(*section)) continue;
+      if (std::holds_alternative<model::Chapter>(*section)) ++chapters;
+      if (const auto* front = std::get_if<model::FrontMatterBlock>(section))
+        placed_contents = placed_contents || is_contents_role(front->role);
+    }
+    const bool wants_contents =
+        c_.book.export_settings.print.include_table_of_contents && chapters >= 4 && !placed_contents;
     bool contents_drawn = false;
     std::vector<const model::BackMatterBlock*> apparatus;
     for (const auto* section : order) {
       if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
       Result<void> done{};
-      if (const auto* front = std::get_if<model::FrontMatterBlock>(section)) {
-        if (!included_in_print(front->included_in_platforms)) continue;
+      if (!section_in_print(*section)) continue;
+      const auto* front = std::get_if<model::FrontMatterBlock>(section);
+      // The contents go before the first section that is not one of the pages that precede them.
+      if (!contents_drawn && wants_contents && !contents_.empty() &&
+          !(front && front_role_before_contents(front->role))) {
+        open_section("contents", PageStart::recto, true, true);
+        draw_contents(c_, contents_);
+        contents_drawn = true;
+      }
+      if (front) {
         if (is_contents_role(front->role)) {
           if (!contents_drawn && !contents_.empty()) {
-            open_section(front->id, false, true);
+            open_section(front->id, PageStart::next, true, true);
             draw_contents(c_, contents_);
           }
           contents_drawn = true;
@@ -69,20 +131,13 @@ class SectionComposer {
         }
         done = front_matter(*front);
       } else {
-        if (!contents_drawn && wants_contents && !contents_.empty()) {
-          open_section("contents", true, true);
-          draw_contents(c_, contents_);
-          contents_drawn = true;
-        }
         if (const auto* chapter = std::get_if<model::Chapter>(section)) {
-          if (!included_in_print(chapter->included_in_platforms)) continue;
           done = chapter_section(*chapter);
         } else if (const auto* part = std::get_if<model::Part>(section)) {
           part_page(part->id, part->display_name.value_or(part->title), part->subtitle, part->part_number);
         } else if (const auto* volume = std::get_if<model::Volume>(section)) {
           part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt);
         } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
-          if (!included_in_print(back->included_in_platforms)) continue;
           if (is_generated_apparatus(back->id)) {
             apparatus.push_back(back);
             continue;
@@ -123,16 +178,26 @@ class SectionComposer {
     return context_.current_layer().operation_count() == context_.opening_operations && context_.page_notes.empty();
   }
 
+  // A page a section can open on: nothing drawn on it yet, not kept empty (a plate's back, a page
+  // left to reach the right side) and not already another section's opening.
+  bool page_takes_opening() {
+    const auto& page = context_.current_page();
+    return page_is_fresh() && !page.blank && !page.opens_section;
+  }
+
   // Opens a section on a new page (a right-hand one, or a left-hand one, when asked) and records
-  // where it starts. A spread's left half never lands on a page kept empty (a part page's back).
-  void open_section(const std::string& id, bool recto, bool show_folio, bool verso = false) {
-    if (!page_is_fresh() || (verso && context_.current_page().blank)) start_new_page(context_);
-    if ((recto && context_.page_count % 2 == 0) || (verso && context_.page_count % 2 == 1)) {
+  // where it starts; its pages carry a folio and running heads where the section and the book
+  // both allow them.
+  void open_section(const std::string& id, PageStart start, bool show_folio, bool show_heads) {
+    if (!page_takes_opening()) start_new_page(context_);
+    if ((start == PageStart::recto && context_.page_count % 2 == 0) ||
+        (start == PageStart::verso && context_.page_count % 2 == 1)) {
       context_.current_page().blank = true;
       context_.show_folio = false;
       start_new_page(context_);
     }
-    context_.show_folio = show_folio;
+    context_.show_folio = show_folio && c_.page_numbers_shown;
+    context_.show_running_heads = show_heads && c_.running_heads_shown;
     auto& page = context_.current_page();
     if (page.section_id.empty()) {
       page.section_id = id;
@@ -146,7 +211,7 @@ class SectionComposer {
   void enter_body_matter() {
     if (context_.in_body_matter) return;
     // The main matter starts on a right-hand page numbered 1.
-    if (!page_is_fresh()) start_new_page(context_);
+    if (!page_takes_opening()) start_new_page(context_);
     if (context_.page_count % 2 == 0) {
       context_.current_page().blank = true;
       context_.show_folio = false;
@@ -155,7 +220,7 @@ class SectionComposer {
     context_.in_body_matter = true;
     context_.body_folio = 1;
     context_.current_page().role = PageRole::body;
-    context_.show_running_heads = c_.book.export_settings.print.include_running_headers;
+    context_.show_running_heads = c_.running_heads_shown;
     context_.running_head_left = c_.book.metadata.title;
   }
 
@@ -165,9 +230,10 @@ class SectionComposer {
   }
 
   Result<void> front_matter(const model::FrontMatterBlock& front) {
-    open_section(front.id,
-                 front.begin_on == std::optional<std::string>("right") || front.role == "title_page",
-                 front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright"));
+    open_section(front.id, front.role == "title_page" ? PageStart::recto : asked_start(front.begin_on),
+                 front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright") &&
+                     !blank_layout(front.layout),
+                 !front_role_without_heads(front.role) && !blank_layout(front.layout));
     if (front.role == "title_page") {
       title_page();
       return {};
@@ -225,7 +291,7 @@ class SectionComposer {
   void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
                  std::optional<std::uint32_t> number) {
     enter_body_matter();
-    open_section(id, true, false);
+    open_section(id, PageStart::recto, true, false);
     context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
     sink(0.3f);
@@ -238,11 +304,8 @@ class SectionComposer {
       draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.2f, d::face_italic, kHeadingSlot,
                                 Alignment::centre);
     }
-    // A part page keeps its back empty.
-    start_new_page(context_);
-    context_.current_page().blank = true;
-    context_.show_folio = false;
-    c_.chapter_start_pages.emplace("part/" + id, context_.page_count - 1);
+    // The section after the part opens on the part page's back unless it asks for a right-hand page.
+    c_.chapter_start_pages.emplace("part/" + id, context_.page_count);
   }
 
   // A chapter is set in its effective style: its design and its own overrides over the book's
@@ -261,19 +324,14 @@ class SectionComposer {
   Result<void> designed_chapter(const model::Chapter& chapter) {
     enter_body_matter();
     const auto& print = c_.book.export_settings.print;
-    bool recto =
-        print.recto_chapter_start.value_or(false) || chapter.begin_on == std::optional<std::string>("right");
     // Art across a facing spread opens the chapter on a left-hand page, the spread's first.
     const bool spread = c_.artwork && c_.artwork->section_has_spread_art(chapter.id);
-    if (spread) {
-      open_section(chapter.id, false, chapter.show_page_number.value_or(true), true);
-    } else if (c_.style.chapter_start_new_page || recto || !page_is_fresh()) {
-      open_section(chapter.id, recto, chapter.show_page_number.value_or(true));
-    } else {
-      open_section(chapter.id, false, chapter.show_page_number.value_or(true));
-    }
+    open_section(chapter.id,
+                 spread ? PageStart::verso
+                        : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false)),
+                 chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout),
+                 !blank_layout(chapter.layout));
     context_.page_opens_chapter = true;
-    context_.show_folio = chapter.show_page_number.value_or(true) && print.include_page_numbers;
     c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
     const std::string title = chapter.display_name.value_or(chapter.title);
     context_.running_head_right = title;
@@ -301,8 +359,9 @@ class SectionComposer {
   Result<void> back_matter(const model::BackMatterBlock& back) {
     enter_body_matter();
     in_back_ = true;
-    open_section(back.id, back.begin_on == std::optional<std::string>("right"),
-                 back.show_page_number.value_or(true));
+    open_section(back.id, asked_start(back.begin_on),
+                 back.show_page_number.value_or(true) && !blank_layout(back.layout),
+                 back.role != "full_page_image" && !blank_layout(back.layout));
     context_.page_opens_chapter = true;
     if (back.title) context_.running_head_right = back.display_name.value_or(*back.title);
     if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {
@@ -327,7 +386,7 @@ class SectionComposer {
     if (c_.endnotes.empty()) return;
     enter_body_matter();
     in_back_ = true;
-    open_section("endnotes", false, true);
+    open_section("endnotes", PageStart::next, true, true);
     context_.page_opens_chapter = true;
     context_.running_head_right = "Notes";
     section_title("Notes");

@@ -1,0 +1,87 @@
+// What a block's own settings change on the page, judged by pdftotext: a paragraph's line
+// spacing of its own, and a listening cue left out of print.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <set>
+
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+model::ContentNode paragraph(const std::string& id, const std::string& text,
+                             std::optional<float> spacing = {}) {
+  model::Paragraph p;
+  p.id = id;
+  p.runs.emplace_back();
+  p.runs.back().text = text;
+  p.line_height_multiplier = spacing;
+  return p;
+}
+
+// The distance in points between the first two lines holding the word on the page.
+double line_pitch(const std::string& pdf, int page, const std::string& word) {
+  const std::string p = std::to_string(page);
+  const std::string html = test_support::run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
+  const std::regex box(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">)re" + word +
+                       "</word>");
+  std::set<double> tops;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), box); it != std::sregex_iterator(); ++it)
+    tops.insert(std::round(std::stod((*it)[1]) * 10) / 10);
+  if (tops.size() < 2) return 0;
+  return *std::next(tops.begin()) - *tops.begin();
+}
+
+// The style's spacing is 1.35; a paragraph's own is stepped to 0.05 and kept within 0.9 to 2.5.
+TEST(BlockSpacing, AParagraphsOwnLineSpacingReplacesTheStyles) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "Quoll ";
+  struct Case {
+    std::optional<float> spacing;
+    double ratio;  // to the style's pitch
+  };
+  double plain = 0;
+  for (const auto& c :
+       {Case{std::nullopt, 1.0}, Case{2.02f, 2.0 / 1.35}, Case{3.0f, 2.5 / 1.35}, Case{0.5f, 0.9 / 1.35}}) {
+    const std::string name = c.spacing ? std::to_string(*c.spacing) : "none";
+    test_support::PrintedBlocks printed(
+        "spacing-" + name,
+        {paragraph("opening", "Opening words take the drop capital."), paragraph("spaced", words, c.spacing),
+         paragraph("after", "Plain lines follow.")});
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const double pitch = line_pitch(printed.pdf.string(), printed.page_with("Quoll"), "Quoll");
+    ASSERT_GT(pitch, 0) << name;
+    if (!c.spacing) plain = pitch;
+    EXPECT_NEAR(pitch / plain, c.ratio, 0.02) << name;
+  }
+}
+
+TEST(BlockSpacing, AListeningCueHiddenFromPrintIsLeftOut) {
+  struct Case {
+    model::ListeningCueMode mode;
+    std::optional<bool> in_print;
+    bool shown;
+  };
+  for (const auto& c : {Case{model::ListeningCueMode::inline_, std::nullopt, true},
+                        Case{model::ListeningCueMode::inline_, false, false},
+                        Case{model::ListeningCueMode::hidden, true, false}}) {
+    model::ListeningCueBlock cue;
+    cue.id = "cue";
+    cue.playlist_id = "playlist";
+    cue.caption = "Wombatsong plays here";
+    cue.print.mode = c.mode;
+    test_support::PrintedBlocks printed(
+        "cue", {paragraph("opening", "Opening words take the drop capital."), cue},
+        [&](model::Book& book) { book.export_settings.include_listening_cues_in_print = c.in_print; });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    EXPECT_EQ(printed.page_with("Wombatsong") > 0, c.shown)
+        << "mode " << static_cast<int>(c.mode) << ", in print " << c.in_print.value_or(true);
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

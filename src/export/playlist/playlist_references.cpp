@@ -3,6 +3,7 @@
 #include <array>
 
 #include "src/export/checks/listening_url.hpp"
+#include "src/export/docx/docx_package.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/persistence/files/content_hash.hpp"
 
@@ -103,32 +104,8 @@ std::string qr_image_name(std::string_view url) {
   return "playlist-qr-" + persistence::content_hash_hex(url) + ".png";
 }
 
-std::string escape_playlist_xhtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+// The same five references as the DOCX writer's attribute escape (the apostrophe as "&apos;").
+std::string escape_playlist_xhtml(std::string_view text) { return escape_xml_attr(text); }
 
 std::string music_destination_label(const model::MusicDestination& destination) {
   if (!blank(destination.label)) return *destination.label;

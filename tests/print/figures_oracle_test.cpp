@@ -206,6 +206,34 @@ TEST(Figures, AlignmentPlacesBlockPicturesAndPortraitsStayCentredAndRound) {
   EXPECT_GT(left.y, right.y + right.height + 2);
 }
 
+TEST(Figures, TheCaptionFollowsThePicturesAlignmentBelowItsRoom) {
+  const std::string tag = "figure-caption";
+  const std::vector<Figure> figures{{"captioned", 300, 150, [](auto& i) {
+                                       i.align = "right";
+                                       i.caption = "Rightcaption";
+                                       i.caption_style = "normal";
+                                     }}};
+  test_support::PrintedBlocks printed(tag, figures_of(figures),
+                                      [&](model::Book& book) { add_pictures(book, tag, figures); });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 300), nullptr);
+  const int page = by_width(rows, 300)->page;
+  const auto placed = placements_on(printed.pdf, page);
+  ASSERT_FALSE(placed.empty());
+  const Placement& picture = placed.back();
+  const auto words = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(words.count("Rightcaption"));
+  const auto& caption = words.at("Rightcaption");
+  double page_height_pt = 0;
+  std::sscanf(run("pdfinfo '" + printed.pdf.string() + "' | grep 'Page size'").c_str(), "Page size: %*f x %lf",
+              &page_height_pt);
+  // Set flush right with the picture, starting below the picture and its 2 mm.
+  EXPECT_NEAR(caption.x_max * kMmPerPt, picture.x + picture.width, 0.5);
+  EXPECT_GT((page_height_pt - caption.y_min) * kMmPerPt, 0);
+  EXPECT_LT((page_height_pt - caption.y_min) * kMmPerPt, picture.y - 2);
+}
+
 TEST(Figures, MatsAndBordersAreToldToThePrintRiskCheck) {
   const std::string tag = "figure-borders";
   const std::vector<Figure> figures{

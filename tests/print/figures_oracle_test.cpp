@@ -202,6 +202,17 @@ TEST(Figures, AlignmentPlacesBlockPicturesAndPortraitsStayCentredAndRound) {
     its_right = page_width - text_left;
   }
   EXPECT_NEAR(round.x - its_left, its_right - (round.x + round.width), 0.05);
+  // Cut round: the square's corner shows white, its centre the picture.
+  const auto rendered = test_support::rendered_page(printed.pdf.string(), portrait->page, 72);
+  ASSERT_GT(rendered.width, 0u);
+  const auto pixel = [&](double x_mm, double y_mm) {
+    return rendered.at(static_cast<std::size_t>(x_mm / 25.4 * 72),
+                       rendered.height - static_cast<std::size_t>(y_mm / 25.4 * 72));
+  };
+  const unsigned char* corner = pixel(round.x + 3, round.y + round.height - 3);
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 3 * 250);
+  const unsigned char* middle = pixel(round.x + round.width / 2, round.y + round.height / 2);
+  EXPECT_LT(middle[0] + middle[1] + middle[2], 3 * 230);
   // Each picture's top stands 2 mm and half a line below the one before.
   EXPECT_GT(left.y, right.y + right.height + 2);
 }

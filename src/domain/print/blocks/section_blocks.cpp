@@ -221,7 +221,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
           } else if constexpr (std::is_same_v<T, model::TableBlock>) {
             draw_table(composition, block);
           } else if constexpr (std::is_same_v<T, model::ImageNode>) {
-            drawn = draw_figure(composition, block.asset_id, block.caption, block.width_pct);
+            drawn = draw_figure(composition, block);
           } else if constexpr (std::is_same_v<T, model::MapNode>) {
             drawn = draw_map_plate(composition, block);
           } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {

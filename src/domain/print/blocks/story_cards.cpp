@@ -194,13 +194,6 @@ Result<void> draw_header_row(PdfWriterContext& context, const SocialHeader& head
   return {};
 }
 
-PaperColour paper_bytes(const pw::RgbColor& paper) {
-  const auto byte = [](float c) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(c * 255.0f), 0L, 255L));
-  };
-  return {byte(paper.red), byte(paper.green), byte(paper.blue)};
-}
-
 // The avatar cut round on the card's paper; nothing when the book has no such picture or it
 // cannot be read.
 Result<std::optional<PlacedPicture>> avatar_picture(Composition& composition, const std::string& asset_id,

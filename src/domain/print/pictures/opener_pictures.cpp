@@ -72,6 +72,13 @@ float lower_limit(const PdfWriterContext& context) { return context.margin_botto
 
 }  // namespace
 
+PaperColour paper_bytes(const pw::RgbColor& paper) {
+  const auto byte = [](float c) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(c * 255.0f), 0L, 255L));
+  };
+  return {byte(paper.red), byte(paper.green), byte(paper.blue)};
+}
+
 pw::RgbImage flatten_onto_paper(const pw::RgbaImage& picture, PaperColour paper, double opacity) {
   pw::RgbImage out;
   out.width = picture.width;

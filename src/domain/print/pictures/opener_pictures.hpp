@@ -19,6 +19,9 @@ namespace sorvel::print {
 using PaperColour = std::array<std::uint8_t, 3>;
 inline constexpr PaperColour kWhitePaper{255, 255, 255};
 
+// The paper's colour in bytes (each component rounded, clamped to 0-255).
+PaperColour paper_bytes(const pdfwriter::RgbColor& paper);
+
 // Each pixel laid on the paper by its alpha, then faded towards the paper by the opacity.
 pdfwriter::RgbImage flatten_onto_paper(const pdfwriter::RgbaImage& picture, PaperColour paper,
                                        double opacity = 1);

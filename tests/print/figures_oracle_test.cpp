@@ -1,0 +1,303 @@
+// Figures and photographs in the running text, judged on the exported PDF: pdfimages for the
+// pixels and resolution each picture prints at, qpdf's uncompressed page streams for where it
+// stands, pdftoppm for what the paper shows through it.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run;
+
+constexpr double kMmPerPt = 25.4 / 72;
+
+// Where PrintedBlocks keeps the book of the tag, so that a picture can be written beside it.
+fs::path project_of(const std::string& tag) {
+  return fs::temp_directory_path() / ("sorvel-" + tag + "-" + std::to_string(::getpid())) / "book";
+}
+
+std::string transparent_png(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::string out(size, '\0');
+  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+struct Figure {
+  std::string asset;
+  std::uint32_t width = 0, height = 0;
+  std::function<void(model::ImageNode&)> shape;
+};
+
+// The figures as blocks, in order.
+std::vector<model::ContentNode> figures_of(const std::vector<Figure>& figures) {
+  std::vector<model::ContentNode> nodes;
+  for (const auto& figure : figures) {
+    model::ImageNode image;
+    image.id = "fig-" + figure.asset;
+    image.asset_id = figure.asset;
+    if (figure.shape) figure.shape(image);
+    nodes.emplace_back(image);
+  }
+  return nodes;
+}
+
+void add_pictures(model::Book& book, const std::string& tag, const std::vector<Figure>& figures,
+                  bool transparent = false) {
+  for (const auto& f : figures) {
+    test_support::add_png_asset(book, project_of(tag), f.asset,
+                                transparent ? transparent_png(f.width, f.height)
+                                            : test_support::banded_png(f.width, f.height));
+  }
+}
+
+struct Listed {
+  int page = 0;
+  std::string type;
+  std::uint32_t width = 0, height = 0;
+  double x_ppi = 0;
+};
+
+// pdfimages -list, one row per image (soft masks included, as type "smask"), in drawing order.
+std::vector<Listed> listed_images(const fs::path& pdf) {
+  std::istringstream lines(run("pdfimages -list '" + pdf.string() + "'"));
+  std::vector<Listed> out;
+  std::string line;
+  for (int skip = 0; skip < 2 && std::getline(lines, line); ++skip) {
+  }
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    Listed row;
+    std::string num, color, comp, bpc, enc, interp, object, id;
+    if (fields >> row.page >> num >> row.type >> row.width >> row.height >> color >> comp >> bpc >> enc >> interp >>
+        object >> id >> row.x_ppi)
+      out.push_back(row);
+  }
+  return out;
+}
+
+const Listed* by_width(const std::vector<Listed>& rows, std::uint32_t width) {
+  for (const auto& row : rows)
+    if (row.width == width && row.type == "image") return &row;
+  return nullptr;
+}
+
+// The drawn width in mm of a picture of `pixels` listed at `ppi`.
+double drawn_mm(std::uint32_t pixels, double ppi) { return pixels / ppi * 25.4; }
+
+struct Placement {
+  double x = 0, y = 0, width = 0, height = 0;  // mm, lower-left corner
+};
+
+// Each image drawn on the page, from the "w 0 0 h x y cm /Im Do" of its uncompressed stream.
+std::vector<Placement> placements_on(const fs::path& pdf, int page) {
+  const fs::path qdf = pdf.string() + ".qdf";
+  run("qpdf --qdf --object-streams=disable --pages '" + pdf.string() + "' " + std::to_string(page) + " -- '" +
+      pdf.string() + "' '" + qdf.string() + "'");
+  const std::string text = run("cat '" + qdf.string() + "'");
+  static const std::regex cm(R"(([-\d.]+) 0 0 ([-\d.]+) ([-\d.]+) ([-\d.]+) cm\s*/\S+ Do)");
+  std::vector<Placement> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), cm); it != std::sregex_iterator(); ++it) {
+    out.push_back({std::stod((*it)[3]) * kMmPerPt, std::stod((*it)[4]) * kMmPerPt,
+                   std::stod((*it)[1]) * kMmPerPt, std::stod((*it)[2]) * kMmPerPt});
+  }
+  return out;
+}
+
+TEST(Figures, SizesFollowTheWidthShareAndNeverEnlargeWithoutOne) {
+  const std::string tag = "figure-sizes";
+  // Each picture a different width so that pdfimages tells them apart (and none are folded).
+  const std::vector<Figure> figures{
+      {"full", 6000, 100, {}},                                          // wider than the text block
+      {"natural", 600, 300, {}},                                        // 50.8 mm: printed as it is
+      {"over", 601, 300, [](auto& i) { i.width_pct = 150; }},           // treated as absent
+      {"infinite", 602, 300, [](auto& i) { i.width_pct = INFINITY; }},  // likewise
+      {"tiny", 603, 300, [](auto& i) { i.width_pct = 3; }},             // raised to 10 %
+      {"eighty", 604, 300, [](auto& i) { i.width_pct = 80; }},          // enlarged past 300 dpi
+      {"half", 605, 300, [](auto& i) { i.width_pct = 49.6f; }},         // counted as 50 %
+  };
+  test_support::PrintedBlocks printed(tag, figures_of(figures),
+                                      [&](model::Book& book) { add_pictures(book, tag, figures); });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  const Listed* full = by_width(rows, 6000);
+  ASSERT_NE(full, nullptr) << run("pdfimages -list '" + printed.pdf.string() + "'");
+  const double text_width = drawn_mm(6000, full->x_ppi);
+  EXPECT_GT(text_width, 80);
+
+  const std::map<std::uint32_t, double> expected_mm{
+      {600, 50.8}, {601, 601 / 300.0 * 25.4}, {602, 602 / 300.0 * 25.4},
+      {603, 0.10 * text_width}, {604, 0.80 * text_width}, {605, 0.50 * text_width}};
+  for (const auto& [width, mm] : expected_mm) {
+    const Listed* row = by_width(rows, width);
+    ASSERT_NE(row, nullptr) << width;
+    // pdfimages rounds the resolution to whole dots per inch.
+    EXPECT_NEAR(drawn_mm(width, row->x_ppi), mm, mm * 0.01) << width;
+  }
+}
+
+TEST(Figures, AlignmentPlacesBlockPicturesAndPortraitsStayCentredAndRound) {
+  const std::string tag = "figure-align";
+  const std::vector<Figure> figures{
+      {"left", 300, 150, [](auto& i) { i.align = "left"; }},
+      {"right", 301, 150, [](auto& i) { i.align = "right"; }},
+      {"centre", 302, 150, {}},
+      // A portrait is cut to its centred square, at most 165 pt wide, centred whatever `align` says.
+      {"portrait", 1200, 1600, [](auto& i) {
+         i.display_style = "portrait";
+         i.align = "left";
+       }},
+  };
+  test_support::PrintedBlocks printed(tag, figures_of(figures),
+                                      [&](model::Book& book) { add_pictures(book, tag, figures); });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  const Listed* portrait = by_width(rows, 1200);
+  ASSERT_NE(portrait, nullptr);
+  EXPECT_EQ(portrait->height, 1200u);
+
+  const auto placed = placements_on(printed.pdf, by_width(rows, 300)->page);
+  ASSERT_GE(placed.size(), 3u);
+  const Placement &left = placed[0], &right = placed[1], &centre = placed[2];
+  const auto portraits = placements_on(printed.pdf, portrait->page);
+  ASSERT_FALSE(portraits.empty());
+  const Placement& round = portraits.back();
+  const double text_left = left.x, text_right = right.x + right.width;
+  EXPECT_GT(text_right - text_left, 80);
+  EXPECT_NEAR(centre.x - text_left, text_right - (centre.x + centre.width), 0.05);
+  EXPECT_NEAR(round.width, 58.208336, 0.05);
+  EXPECT_NEAR(round.height, round.width, 0.05);
+  // Facing pages swap their margins: on a page of the other side the text block is mirrored.
+  double its_left = text_left, its_right = text_right;
+  if (portrait->page % 2 != by_width(rows, 300)->page % 2) {
+    double page_width_pt = 0;
+    std::sscanf(run("pdfinfo '" + printed.pdf.string() + "' | grep 'Page size'").c_str(), "Page size: %lf",
+                &page_width_pt);
+    const double page_width = page_width_pt * kMmPerPt;
+    ASSERT_GT(page_width, text_right);
+    its_left = page_width - text_right;
+    its_right = page_width - text_left;
+  }
+  EXPECT_NEAR(round.x - its_left, its_right - (round.x + round.width), 0.05);
+  // Cut round: the square's corner shows white, its centre the picture.
+  const auto rendered = test_support::rendered_page(printed.pdf.string(), portrait->page, 72);
+  ASSERT_GT(rendered.width, 0u);
+  const auto pixel = [&](double x_mm, double y_mm) {
+    return rendered.at(static_cast<std::size_t>(x_mm / 25.4 * 72),
+                       rendered.height - static_cast<std::size_t>(y_mm / 25.4 * 72));
+  };
+  const unsigned char* corner = pixel(round.x + 3, round.y + round.height - 3);
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 3 * 250);
+  const unsigned char* middle = pixel(round.x + round.width / 2, round.y + round.height / 2);
+  EXPECT_LT(middle[0] + middle[1] + middle[2], 3 * 230);
+  // Each picture's top stands 2 mm and half a line below the one before.
+  EXPECT_GT(left.y, right.y + right.height + 2);
+}
+
+TEST(Figures, TheCaptionFollowsThePicturesAlignmentBelowItsRoom) {
+  const std::string tag = "figure-caption";
+  const std::vector<Figure> figures{{"captioned", 300, 150, [](auto& i) {
+                                       i.align = "right";
+                                       i.caption = "Rightcaption";
+                                       i.caption_style = "normal";
+                                     }}};
+  test_support::PrintedBlocks printed(tag, figures_of(figures),
+                                      [&](model::Book& book) { add_pictures(book, tag, figures); });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 300), nullptr);
+  const int page = by_width(rows, 300)->page;
+  const auto placed = placements_on(printed.pdf, page);
+  ASSERT_FALSE(placed.empty());
+  const Placement& picture = placed.back();
+  const auto words = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(words.count("Rightcaption"));
+  const auto& caption = words.at("Rightcaption");
+  double page_height_pt = 0;
+  std::sscanf(run("pdfinfo '" + printed.pdf.string() + "' | grep 'Page size'").c_str(), "Page size: %*f x %lf",
+              &page_height_pt);
+  // Set flush right with the picture, starting below the picture and its 2 mm.
+  EXPECT_NEAR(caption.x_max * kMmPerPt, picture.x + picture.width, 0.5);
+  EXPECT_GT((page_height_pt - caption.y_min) * kMmPerPt, 0);
+  EXPECT_LT((page_height_pt - caption.y_min) * kMmPerPt, picture.y - 2);
+}
+
+TEST(Figures, MatsAndBordersAreToldToThePrintRiskCheck) {
+  const std::string tag = "figure-borders";
+  const std::vector<Figure> figures{
+      {"photo", 300, 200, [](auto& i) { i.display_style = "photograph"; }},
+      {"thin", 301, 200, [](auto& i) { i.border_style = "thin"; }},
+      {"shadow", 302, 200, [](auto& i) { i.border_style = "shadow"; }},
+      {"rounded", 303, 200, [](auto& i) { i.border_style = "rounded"; }},
+      {"none", 304, 200, [](auto& i) { i.border_style = "dotted"; }},
+  };
+  auto collector = domain::begin_print_risk_measurement();
+  test_support::PrintedBlocks printed(tag, figures_of(figures),
+                                      [&](model::Book& book) { add_pictures(book, tag, figures); });
+  domain::take_print_risk_collector();
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  std::map<std::string, std::vector<double>> widths;
+  for (const auto& hairline : collector->hairlines) widths[hairline.subject].push_back(hairline.width_pt);
+  EXPECT_EQ(widths[domain::kPhotographEdge], std::vector<double>{0.4});
+  EXPECT_EQ(widths[domain::kThinBorder], std::vector<double>{0.75});
+  EXPECT_EQ(widths[domain::kShadowHairline], std::vector<double>{0.4});
+  EXPECT_EQ(widths.size(), 3u);
+  EXPECT_EQ(run("qpdf --check '" + printed.pdf.string() + "' 2>&1").find("ERROR"), std::string::npos);
+}
+
+TEST(Figures, TransparencyIsLaidOnThePagesColourNotOnWhite) {
+  const std::string tag = "figure-paper";
+  const std::vector<Figure> figures{{"clear", 600, 600, [](auto& i) { i.width_pct = 50; }}};
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    add_pictures(book, tag, figures, true);
+    auto& decoration = book.style_profiles.front().page_decoration.emplace();
+    decoration.background_scope = "book";
+    decoration.background_color = "#203040";
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  const Listed* clear = by_width(rows, 600);
+  ASSERT_NE(clear, nullptr);
+  for (const auto& row : rows) {
+    if (row.page == clear->page) {
+      EXPECT_NE(row.type, "smask");
+    }
+  }
+  const auto placed = placements_on(printed.pdf, clear->page);
+  ASSERT_FALSE(placed.empty());
+  const auto page = test_support::rendered_page(printed.pdf.string(), clear->page, 36);
+  ASSERT_GT(page.width, 0u);
+  const double px_per_mm = 36 / 25.4;
+  const Placement& p = placed.back();
+  const auto* centre = page.at(static_cast<std::size_t>((p.x + p.width / 2) * px_per_mm),
+                               page.height - static_cast<std::size_t>((p.y + p.height / 2) * px_per_mm));
+  EXPECT_NEAR(centre[0], 0x20, 3);
+  EXPECT_NEAR(centre[1], 0x30, 3);
+  EXPECT_NEAR(centre[2], 0x40, 3);
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -1,0 +1,138 @@
+// Story-like blocks the style does not draw styled print in their plain forms, in the flow and
+// without a card (pdftotext's lines and word boxes, pdftoppm's pixels); the same kind drawn
+// styled stays a card.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+using test_support::run;
+using test_support::word_boxes;
+
+std::vector<model::TextRun> runs_of(std::string text) {
+  model::TextRun run;
+  run.text = std::move(text);
+  return {run};
+}
+
+template <typename Block>
+model::ContentNode with_id(Block block, std::string id) {
+  block.id = std::move(id);
+  return model::ContentNode{std::move(block)};
+}
+
+// The page's text lines as pdftotext lays them out, trimmed.
+std::vector<std::string> text_lines(const std::string& pdf) {
+  const std::string text = run("pdftotext -layout '" + pdf + "' -");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = std::regex_replace(text.substr(start, end - start), std::regex("^\\s+|\\s+$"), "");
+    lines.push_back(std::regex_replace(line, std::regex("\\s+"), " "));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& wanted) {
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+// Pixels of a pale tint a shade warmer than white: a card's paper.
+std::size_t tinted_pixels(const std::string& pdf, int page) {
+  const auto rendered = test_support::rendered_page(pdf, page, 36);
+  std::size_t tinted = 0;
+  for (std::size_t y = 0; y < rendered.height; ++y)
+    for (std::size_t x = 0; x < rendered.width; ++x) {
+      const unsigned char* px = rendered.at(x, y);
+      if (px[0] >= 232 && px[0] <= 246 && px[1] >= 232 && px[1] <= 246 && px[2] + 2 <= px[0]) ++tinted;
+    }
+  return tinted;
+}
+
+TEST(PlainStoryBlocks, EachKindPrintsItsPlainFormWithoutACard) {
+  model::FlashbackBlock flashback;  // no label: the kind's banner
+  flashback.runs = runs_of("The lighthouse keeper counted gulls.");
+  model::DreamSequenceBlock dream;
+  dream.runs = runs_of("Feathers fell upward.");
+  model::LetterBlock letter;
+  letter.from = "Pieter";
+  letter.subject = "Harbour dues";
+  letter.salutation = "Dear Agnes,";
+  letter.runs = runs_of("The orchard bloomed without you.");
+  letter.sign_off = "Yours, Pieter";
+  model::ExcerptBlock excerpt;  // an author without a title shows no attribution
+  excerpt.runs = runs_of("Tides obey no parliament.");
+  excerpt.source_author = "Mirela Voss";
+  model::CodeBlockNode code;
+  code.code = "alpha\r\nbeta\n";
+  model::SignBlock sign;
+  sign.text = "NO MOORING";
+  model::StatBlockNode stats;
+  stats.entries = {{"Courage", "17"}};
+  model::RecipeBlock recipe;
+  recipe.ingredients = {{"two mackerel"}};
+  recipe.steps = {"Simmer until dusk."};
+  model::TimelineBlock timeline;
+  model::TimelineEntry entry;
+  entry.date = "1642";
+  entry.text = "Walls breached.";
+  timeline.entries = {entry};
+  model::SongBlock song;
+  song.lines = {"Mend the net"};
+  song.attribution = "Anon.";
+  const test_support::PrintedBlocks printed(
+      "plain-forms", {with_id(flashback, "f"), with_id(dream, "d"), with_id(letter, "l"), with_id(excerpt, "e"),
+                      with_id(code, "c"), with_id(sign, "s"), with_id(stats, "st"), with_id(recipe, "r"),
+                      with_id(timeline, "t"), with_id(song, "so")});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto lines = text_lines(printed.pdf.string());
+  for (const char* wanted :
+       {"[ FLASHBACK ]", "[ DREAM ]", "From: Pieter", "Re: Harbour dues", "Dear Agnes,", "Yours, Pieter", "alpha",
+        "beta", "| NO MOORING |", "Courage: 17", "Ingredients:", "\u2022 two mackerel", "Steps:",
+        "1. Simmer until dusk.", "1642: Walls breached.", "Mend the net", "\u2014 Anon."})
+    EXPECT_TRUE(has_line(lines, wanted)) << "no line \"" << wanted << "\"";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("Tides obey no parliament.")), 1);
+  const std::string all = run("pdftotext '" + printed.pdf.string() + "' -");
+  EXPECT_EQ(all.find("Mirela"), std::string::npos) << "an excerpt's author alone prints no attribution";
+  EXPECT_EQ(all.find('\r'), std::string::npos);
+
+  // The code's two lines follow each other with no empty line between them, two spaces in.
+  const int page = printed.page_with("alpha");
+  ASSERT_GT(page, 0);
+  auto boxes = word_boxes(printed.pdf.string(), page);
+  const double line = boxes["beta"].y_min - boxes["alpha"].y_min;
+  EXPECT_GT(line, 0);
+  EXPECT_LT(line, 1.5 * (boxes["alpha"].y_max - boxes["alpha"].y_min) + 2);
+  EXPECT_GT(boxes["alpha"].x_min, boxes["Feathers"].x_min + 3) << "two spaces in from the margin";
+  EXPECT_EQ(tinted_pixels(printed.pdf.string(), page), 0u) << "no card's paper under the plain forms";
+}
+
+TEST(PlainStoryBlocks, AStyledLetterStaysACardAndARecipeSpeaksTheBooksLanguage) {
+  model::LetterBlock letter;
+  letter.subject = "Harbour dues";
+  letter.runs = runs_of("The orchard bloomed without you.");
+  letter.presentation = model::StoryBlockPresentation{};
+  letter.presentation->paper = "#efefea";
+  model::RecipeBlock recipe;
+  recipe.ingredients = {{"zwei Makrelen"}};
+  recipe.steps = {"Köcheln lassen."};
+  const test_support::PrintedBlocks printed("styled-letter", {with_id(letter, "l"), with_id(recipe, "r")},
+                                            [](model::Book& book) { book.metadata.language = "de-AT"; });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto lines = text_lines(printed.pdf.string());
+  EXPECT_FALSE(has_line(lines, "Re: Harbour dues")) << "the card, not the plain form";
+  EXPECT_GT(tinted_pixels(printed.pdf.string(), printed.page_with("orchard")), 1000u);
+  EXPECT_TRUE(has_line(lines, "Zutaten:"));
+  EXPECT_TRUE(has_line(lines, "Zubereitung:"));
+}
+
+}  // namespace
+}  // namespace sorvel::print

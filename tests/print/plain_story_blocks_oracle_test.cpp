@@ -115,6 +115,94 @@ TEST(PlainStoryBlocks, EachKindPrintsItsPlainFormWithoutACard) {
   EXPECT_EQ(tinted_pixels(printed.pdf.string(), page), 0u) << "no card's paper under the plain forms";
 }
 
+// Every word box of the page, as pdftotext -bbox gives them.
+std::vector<std::pair<std::string, test_support::WordBox>> all_boxes(const std::string& pdf, int page) {
+  const std::string p = std::to_string(page);
+  const std::string html = run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
+  const std::regex word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<std::pair<std::string, test_support::WordBox>> boxes;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    boxes.push_back({(*it)[5], {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}});
+  return boxes;
+}
+
+model::TextMessage message(std::string sender, std::string text, bool protagonist) {
+  model::TextMessage m;
+  m.sender = std::move(sender);
+  m.text = std::move(text);
+  m.is_protagonist = protagonist;
+  return m;
+}
+
+TEST(PlainStoryBlocks, AConversationPrintsSpeechBubblesInTheFlow) {
+  std::string long_text;
+  for (int i = 0; i < 12; ++i) long_text += "tide" + std::to_string(i) + " is turning and ";
+  model::TextConversation talk;
+  talk.messages = {message("Ilse", "Hi", false), message("Ghost", "", true), message("Tomas", long_text + "zenith", true)};
+  model::TextConversation clear;  // outlined only, text in ink
+  clear.bubble_fill = "clear";
+  clear.messages = {message("Tomas", "Anchored", true)};
+  model::TextConversation minimal;
+  minimal.style = "minimal";
+  minimal.messages = {message("Vera", "Quietly", false)};
+  const test_support::PrintedBlocks printed("plain-talk",
+                                            {with_id(talk, "t"), with_id(clear, "c"), with_id(minimal, "m")});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string pdf = printed.pdf.string();
+  EXPECT_EQ(run("pdftotext '" + pdf + "' -").find("GHOST"), std::string::npos)
+      << "a message without text prints not even its sender";
+  const int page = printed.page_with("Anchored");
+  ASSERT_GT(page, 0);
+  const auto boxes = all_boxes(pdf, page);
+  double left = 1e9, right = 0;  // the text block, from the justified body that follows
+  for (const auto& [text, box] : boxes) left = std::min(left, box.x_min), right = std::max(right, box.x_max);
+  const double width = right - left, inner = 9;  // points
+  auto first = [&](const std::string& wanted) {
+    for (const auto& [text, box] : boxes)
+      if (text == wanted) return box;
+    ADD_FAILURE() << wanted << " missing";
+    return test_support::WordBox{};
+  };
+
+  // The long message breaks over lines inside 72 % of the measure, flush with the right edge.
+  double lowest = 1e9, highest = 0, leftmost = 1e9, rightmost = 0;
+  for (const auto& [text, box] : boxes) {
+    if (!std::regex_match(text, std::regex("tide\\d+|zenith"))) continue;
+    lowest = std::min(lowest, box.y_min), highest = std::max(highest, box.y_min);
+    leftmost = std::min(leftmost, box.x_min), rightmost = std::max(rightmost, box.x_max);
+  }
+  EXPECT_GT(highest - lowest, 10) << "broken over several lines";
+  EXPECT_GE(leftmost, right - 0.72 * width + inner - 1);
+  EXPECT_LE(rightmost, right - inner + 1);
+  EXPECT_GT(first("TOMAS").x_min, left + width / 2) << "the protagonist's name on the right";
+
+  const auto rendered = test_support::rendered_page(pdf, page, 72);
+  ASSERT_GT(rendered.width, 0u);
+  auto pixel = [&](double x, const test_support::WordBox& box) {
+    const unsigned char* px = rendered.at(static_cast<std::size_t>(x), static_cast<std::size_t>((box.y_min + box.y_max) / 2));
+    return std::array<int, 3>{px[0], px[1], px[2]};
+  };
+  auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(got[i] - want[i]) > 14) return false;
+    return true;
+  };
+  // A one-word bubble is as wide as the word and its two inner margins.
+  const auto hi = first("Hi");
+  EXPECT_NEAR(hi.x_min, left + inner, 1.5);
+  EXPECT_TRUE(near(pixel(hi.x_max + 3, hi), {232, 226, 214})) << "inside the others' pale bubble";
+  EXPECT_TRUE(near(pixel(hi.x_max + inner + 3, hi), {255, 255, 255})) << "past the bubble's right edge";
+  EXPECT_NEAR(first("ILSE").x_min, left + 6, 1.5) << "the name set in from the column edge";
+
+  const auto anchored = first("Anchored");
+  EXPECT_GT(anchored.x_min, left + width / 2);
+  EXPECT_TRUE(near(pixel(anchored.x_min - 3, anchored), {255, 255, 255})) << "a clear bubble is not filled";
+
+  EXPECT_NEAR(first("Quietly").x_min, left, 1.5) << "minimal: no inner margin";
+  EXPECT_NEAR(first("VERA").x_min, left, 1.5) << "minimal: no inset";
+}
+
 TEST(PlainStoryBlocks, AStyledLetterStaysACardAndARecipeSpeaksTheBooksLanguage) {
   model::LetterBlock letter;
   letter.subject = "Harbour dues";

@@ -266,14 +266,16 @@ TEST_F(CardPictures, AnAvatarNameOutsideTheAssetsIsRefused) {
   EXPECT_FALSE(fs::exists(pdf()));
 }
 
-// A block longer than a page goes on in a tinted card of its own on the next page.
+// A styled block longer than a page goes on in a tinted card of its own on the next page.
 TEST_F(CardPictures, ACardLongerThanItsPageIsFramedOnEveryPage) {
   std::string long_text;
   for (int i = 0; i < 160; ++i) long_text += "Another gull came down on the harbour wall and stayed. ";
-  model::FlashbackBlock flashback;
-  flashback.id = "flashback";
-  flashback.runs = {run_of("Opening words. " + long_text + "Closing words.")};
-  open_chapter_with({model::ContentNode{flashback}});
+  model::DiaryEntryBlock diary;
+  diary.id = "diary";
+  diary.presentation = model::StoryBlockPresentation{};
+  diary.presentation->paper = "#efefea";
+  diary.runs = {run_of("Opening words. " + long_text + "Closing words.")};
+  open_chapter_with({model::ContentNode{diary}});
   auto exported = export_book();
   ASSERT_TRUE(exported) << exported.error();
   const int first = page_with("Opening words.");

@@ -55,7 +55,7 @@ std::vector<KindCase> one_block_of_each_kind() {
     b.runs = runs_of("Tides obey no parliament.");
     b.source_title = "Coastal Law";
     b.source_author = "Mirela Voss";
-    cases.push_back({b, {"Tides obey no parliament.", "\u2014 Mirela Voss, Coastal Law"}});
+    cases.push_back({b, {"Tides obey no parliament.", "\u2014 Coastal Law, Mirela Voss"}});
   }
   {
     model::VerseBlock b;
@@ -78,7 +78,7 @@ std::vector<KindCase> one_block_of_each_kind() {
     model::CodeBlockNode b;
     b.code = "launch --harbour=north\nwait 40";
     b.language = "shell";
-    cases.push_back({b, {"launch --harbour=north", "wait 40", "shell"}});
+    cases.push_back({b, {"launch --harbour=north", "wait 40"}});
   }
   {
     model::StatBlockNode b;
@@ -108,7 +108,7 @@ std::vector<KindCase> one_block_of_each_kind() {
     second.text = "Save me a seat.";
     second.is_protagonist = true;
     b.messages = {first, second};
-    cases.push_back({b, {"Ilse", "Boat leaves at nine.", "Tomas", "Save me a seat."}});
+    cases.push_back({b, {"ILSE", "Boat leaves at nine.", "TOMAS", "Save me a seat."}});
   }
   {
     model::SocialPostBlock b;

@@ -9,11 +9,13 @@
 #include "src/domain/print/blocks/epigraph.hpp"
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/map_plates.hpp"
+#include "src/domain/print/blocks/plain/story_like_blocks.hpp"
 #include "src/domain/print/blocks/story_cards.hpp"
 #include "src/domain/print/blocks/tables.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/playlist/playlist_block.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 
 namespace sorvel::print {
 
@@ -240,7 +242,10 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
               drawn = draw_story_card(composition, node);
             }
           } else {
-            drawn = draw_story_card(composition, node);
+            // Blocks the style does not draw styled take their plain form where they have one.
+            if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||
+                !draw_plain_story_block(composition, node))
+              drawn = draw_story_card(composition, node);
             state.after_break = false;
           }
         },

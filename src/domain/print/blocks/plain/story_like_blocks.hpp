@@ -1,0 +1,23 @@
+// The plain print forms of the blocks that imitate a document inside the story or set a passage
+// apart (letters, diary entries, flashbacks and dreams, excerpts, songs, signs, timelines,
+// redacted passages, code, stat blocks, recipes, news articles, conversations): lines and
+// paragraphs in the flow, no card. Blocks the style draws styled never come here.
+#pragma once
+
+#include <string_view>
+
+#include "model/story/story.hpp"
+#include "src/domain/print/blocks/paragraph_placement.hpp"
+#include "src/domain/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+// False when the block is not one of these kinds (nothing drawn).
+bool draw_plain_story_block(Composition& composition, const model::ContentNode& block);
+
+// The label then the text on one line when they fit the column; otherwise the text hangs in a
+// column after the label, or, when less than an em would be left beside it, wraps whole.
+void draw_label_value_line(PdfWriterContext& context, const ParagraphServices& services, std::string_view label,
+                           std::string_view text, float size_pt);
+
+}  // namespace sorvel::print

@@ -5,6 +5,7 @@
 
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/print/blocks/paragraph_page_breaks.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -247,11 +248,36 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     context.cursor_y_mm -= height * static_cast<float>(std::max<std::size_t>(end - first, 1));
     return;
   }
+  const std::size_t last_line = std::min(end, lines.size());
+  // The breaks the plan puts between lines; a line whose notes leave it no room forces a page
+  // the plan did not foresee, and the rest is planned again from there.
+  std::vector<std::size_t> breaks;
+  const float keep_after = style.keep_with_next ? height : 0.0f;
+  auto plan_from = [&](std::size_t from) {
+    breaks = plan_paragraph_page_breaks(context, height, last_line - from, keep_after, style.relax_breaks);
+    for (auto& at : breaks) at += from;
+  };
+  if (fit_rule && first < last_line) {
+    const float whole = keep_after + height * static_cast<float>(last_line - first);
+    const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+    if (style.keep_together && whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+        context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
+      start_new_page(context);
+    }
+    plan_from(first);
+  }
   std::vector<std::uint32_t> line_pages;
-  for (std::size_t k = first; k < end && k < lines.size(); ++k) {
+  for (std::size_t k = first; k < last_line; ++k) {
     const auto& line = lines[k];
     float notes = pending_note_height(context, services, line);
-    if (fit_rule && !line_fits(context, height + notes) && !at_page_top(context)) start_new_page(context);
+    if (fit_rule && !at_page_top(context)) {
+      if (std::find(breaks.begin(), breaks.end(), k) != breaks.end()) {
+        start_new_page(context);
+      } else if (!line_fits(context, height + notes)) {
+        start_new_page(context);
+        plan_from(k);
+      }
+    }
     if (records_risks(context)) line_pages.push_back(context.page_count);
     queue_line_notes(context, services, line);
     float indent = k == 0 ? style.first_line_indent_mm : 0.0f;

@@ -90,6 +90,24 @@ ParagraphStyle body_style(Composition& composition, const std::optional<model::T
   return style;
 }
 
+// The keep flags of the paragraph's type: its own overrides, else the book's rule of that name.
+void apply_keep_rules(const model::Book& book, const std::optional<model::ParagraphLayout>& layout,
+                      ParagraphStyle& style) {
+  if (!layout || !layout->type) return;
+  const auto& binding = *layout->type;
+  const model::ProTypeRule* named = nullptr;
+  if (binding.style) {
+    auto found = book.pro_styles.find(*binding.style);
+    if (found != book.pro_styles.end()) named = &found->second;
+  }
+  auto flag = [&](std::optional<bool> model::ProTypeRule::*field) {
+    if (binding.overrides && ((*binding.overrides).*field)) return *((*binding.overrides).*field);
+    return named && (named->*field) ? *(named->*field) : false;
+  };
+  style.keep_together = flag(&model::ProTypeRule::keep_together);
+  style.keep_with_next = flag(&model::ProTypeRule::keep_with_next);
+}
+
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
                           const BlockLoopOptions& options) {
   auto& context = *composition.context;
@@ -113,6 +131,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
     style.first_line_indent_mm = -style.left_indent_mm;
   }
+  apply_keep_rules(composition.book, paragraph.pro_layout, style);
   move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
   record_anchor_page(context, paragraph.id);
   auto services = composition.paragraph_services();

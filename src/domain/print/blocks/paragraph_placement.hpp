@@ -37,6 +37,7 @@ struct ParagraphStyle {
   // Page-break rules of a body paragraph: all its lines on one page when they fit on one; room
   // for a line of what follows below its last line; and leave to start here with two lines
   // rather than move whole.
+  bool capitals_first_line = false;  // the first line in capitals (a chapter's first paragraph)
   bool keep_together = false;
   bool keep_with_next = false;
   bool relax_breaks = false;

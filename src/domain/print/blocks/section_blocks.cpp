@@ -141,6 +141,18 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     state.drop_cap_pending = false;
     drawn = place_drop_cap_paragraph(context, services, paragraph.runs, style, paragraph.pro_layout);
   }
+  if (!drawn && state.after_break && composition.style.first_paragraph_style) {
+    // The first paragraph after a heading or break, as the profile sets it.
+    const auto& first = *composition.style.first_paragraph_style;
+    style.capitals_first_line = first.all_caps_first_line;
+    if (first.small_caps && !options.centred && face_for_slot(context, style.slot, d::face_regular)) {
+      std::vector<model::TextRun> runs = paragraph.runs;
+      for (auto& run : runs) run.small_caps = true;
+      style.justify = false;
+      place_paragraph(context, services, runs, style);
+      drawn = true;
+    }
+  }
   if (!drawn) place_paragraph(context, services, paragraph.runs, style);
   move_down(context, em_mm(composition, paragraph.space_after_em.value_or(typography.paragraph_spacing_em)));
   state.after_break = false;

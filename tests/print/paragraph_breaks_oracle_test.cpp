@@ -15,13 +15,13 @@ namespace {
 constexpr int kWords = 90;
 
 std::string word(int i) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "w%02d", i);
   return text;
 }
 
 std::string label(int i) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "Ln%03d", i);
   return text;
 }

@@ -1,5 +1,6 @@
 // A small book made to fail, typeset by the real program: a picture far below print resolution, a
-// paragraph whose last line is left alone at the top of a page, a paragraph of long figures
+// paragraph kept with what follows that ends on its page's last line, so that its last line moves
+// on alone to the top of the next page, a paragraph of long figures
 // the justifier can only set with gaping spaces, and a paragraph of long words so even in length
 // that the breaker must hyphenate line after line. The print-risk report and the page score must
 // name the pages the PDF itself shows those faults on, and nothing on the clean pages.
@@ -73,6 +74,8 @@ class PlantedFaults : public InvokeTest {
                                        }),
                         book.sections.end());
     book.metadata.title = name;
+    // No space between paragraphs: every one-liner takes one line, so the probe counts lines.
+    for (auto& style : book.style_profiles) style.typography.paragraph_spacing_em = 0;
     for (const auto& chapter : chapters) book.sections.emplace_back(chapter);
     if (with_picture) {
       model::ImageAsset asset;
@@ -157,10 +160,17 @@ TEST_F(PlantedFaults, ReportsNameThePagesThePdfShowsTheFaultsOn) {
   const std::size_t beside_long = count_of(probe[*b_first.begin() - 1], " stands alone.");
   ASSERT_GT(slots, beside_long + 2);
 
-  // Then plant the faults: one more one-liner ahead of the long paragraph than fit beside it
-  // leaves its last line alone on the next page.
-  model::Chapter widowed = one_liners("widowed", "Cc", static_cast<int>(beside_long) + 1);
-  widowed.nodes.emplace_back(long_paragraph("widowed-long"));
+  // Then plant the faults: as many one-liners ahead of the long paragraph as fit beside it end it
+  // on the page's last line; kept with what follows, it sends its last line on alone. (One more
+  // one-liner would not: the page break would leave two lines on each side.)
+  model::Chapter widowed = one_liners("widowed", "Cc", static_cast<int>(beside_long));
+  model::Paragraph kept = long_paragraph("widowed-long");
+  kept.pro_layout = model::ParagraphLayout{};
+  model::ProTypeBinding binding;
+  binding.overrides = model::ProTypeRule{};
+  binding.overrides->keep_with_next = true;
+  kept.pro_layout->type = binding;
+  widowed.nodes.emplace_back(kept);
   model::Chapter tail = one_liners("widowed", "Cc", 10, static_cast<int>(beside_long) + 1);
   for (auto& node : tail.nodes) widowed.nodes.push_back(node);
   model::Chapter faults = one_liners("faults", "Dd", 2);

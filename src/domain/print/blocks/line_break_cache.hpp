@@ -29,9 +29,10 @@ struct LineBreakKey {
   bool band = false;
   float band_width = 0;
   std::size_t band_first = 0, band_count = 0;
+  bool capitals_first_line = false;
   auto tied() const {
     return std::tie(runs, size, measure, first_line_indent, justify, base_face, band, band_width, band_first,
-                    band_count);
+                    band_count, capitals_first_line);
   }
   bool operator<(const LineBreakKey& other) const { return tied() < other.tied(); }
 };

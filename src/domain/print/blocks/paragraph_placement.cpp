@@ -5,6 +5,8 @@
 
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/print/blocks/paragraph_page_breaks.hpp"
+#include "src/domain/print/headings/heading_text.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -52,6 +54,21 @@ float span_draw_size(const d::StyledSpan& span, float size_pt) {
   return size;
 }
 
+// A span in small capitals is set as a heading line sets them: the face's own, else capitals at
+// 0.8 of the size for the lower-case letters, with the typography's tracking.
+HeadingLook small_caps_look(const PdfWriterContext& context, const d::TextMeasurer& measurer,
+                            const d::TextSlot& slot, std::uint8_t face, float size) {
+  HeadingLook look;
+  look.slot = d::font_slot_for(slot);
+  look.face = face;
+  look.size_pt = size;
+  if (auto tracking = measurer.small_caps_tracking_em(); tracking && std::isfinite(*tracking))
+    look.tracking_em = d::clamp_tracking_em(*tracking);
+  look.small_caps = true;
+  look.native_small_caps = slot_has_small_caps(context, look.slot, face);
+  return look;
+}
+
 }  // namespace
 
 float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs) {
@@ -83,7 +100,9 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
     auto span_slot = d::effective_slot(span, slot);
-    widths[i] = measurer.text_width(span_slot, span.text, span.face, span_draw_size(span, size_pt));
+    widths[i] = span.small_caps ? d::measure_small_caps_width(measurer, span_slot, span.text, span.face,
+                                                              span_draw_size(span, size_pt))
+                                : measurer.text_width(span_slot, span.text, span.face, span_draw_size(span, size_pt));
     natural += widths[i];
     if (span.space_after && i + 1 < line.size()) {
       spaces[i] = measurer.text_width(span_slot, " ", span.face, size_pt * span.scale);
@@ -123,8 +142,13 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       if (i == 0) pw::layer_add_operation(context.current_layer(), "n");
     } else if (face && !span.text.empty()) {
       if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
-      fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
-                              span.text, size, at, y + rise);
+      if (span.small_caps) {
+        emit_heading_line(context, small_caps_look(context, measurer, span_slot, span.face, size), span.text, at,
+                          y + rise);
+      } else {
+        fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
+                                span.text, size, at, y + rise);
+      }
       if (span.colour) set_fill_color(context, context.default_color);
     }
     if (span.underline || span.strikethrough) {
@@ -194,6 +218,7 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
   request.measure = measure;
   request.first_line_indent = style.first_line_indent_mm;
   request.justify = style.justify;
+  request.capitals_first_line = style.capitals_first_line;
   // A book page takes spaces up to one and a half times their width before it calls a line
   // loose (a type-setter's half-space stretch), not the breaker's general two and a half.
   request.breaking.space_stretch = kBookSpaceStretch;
@@ -203,7 +228,7 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
   }
   const LineBreakKey key{&runs,          request.size,      request.measure,    request.first_line_indent,
                          request.justify, style.base_face,  request.band.active, request.band.width,
-                         request.band.first_line, request.band.line_count};
+                         request.band.first_line, request.band.line_count, request.capitals_first_line};
   if (services.line_breaks) {
     if (const auto* kept = services.line_breaks->find(key, runs)) return *kept;
   }
@@ -247,11 +272,36 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     context.cursor_y_mm -= height * static_cast<float>(std::max<std::size_t>(end - first, 1));
     return;
   }
+  const std::size_t last_line = std::min(end, lines.size());
+  // The breaks the plan puts between lines; a line whose notes leave it no room forces a page
+  // the plan did not foresee, and the rest is planned again from there.
+  std::vector<std::size_t> breaks;
+  const float keep_after = style.keep_with_next ? height : 0.0f;
+  auto plan_from = [&](std::size_t from) {
+    breaks = plan_paragraph_page_breaks(context, height, last_line - from, keep_after, style.relax_breaks);
+    for (auto& at : breaks) at += from;
+  };
+  if (fit_rule && first < last_line) {
+    const float whole = keep_after + height * static_cast<float>(last_line - first);
+    const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+    if (style.keep_together && whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+        context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
+      start_new_page(context);
+    }
+    plan_from(first);
+  }
   std::vector<std::uint32_t> line_pages;
-  for (std::size_t k = first; k < end && k < lines.size(); ++k) {
+  for (std::size_t k = first; k < last_line; ++k) {
     const auto& line = lines[k];
     float notes = pending_note_height(context, services, line);
-    if (fit_rule && !line_fits(context, height + notes) && !at_page_top(context)) start_new_page(context);
+    if (fit_rule && !at_page_top(context)) {
+      if (std::find(breaks.begin(), breaks.end(), k) != breaks.end()) {
+        start_new_page(context);
+      } else if (!line_fits(context, height + notes)) {
+        start_new_page(context);
+        plan_from(k);
+      }
+    }
     if (records_risks(context)) line_pages.push_back(context.page_count);
     queue_line_notes(context, services, line);
     float indent = k == 0 ? style.first_line_indent_mm : 0.0f;

@@ -34,6 +34,13 @@ struct ParagraphStyle {
   bool justify = false;
   std::uint8_t base_face = domain::face_regular;
   domain::TextSlot slot;
+  // Page-break rules of a body paragraph: all its lines on one page when they fit on one; room
+  // for a line of what follows below its last line; and leave to start here with two lines
+  // rather than move whole.
+  bool capitals_first_line = false;  // the first line in capitals (a chapter's first paragraph)
+  bool keep_together = false;
+  bool keep_with_next = false;
+  bool relax_breaks = false;
 };
 
 // The composition-wide services a paragraph needs besides the context.

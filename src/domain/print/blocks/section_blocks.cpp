@@ -92,6 +92,24 @@ ParagraphStyle body_style(Composition& composition, const std::optional<model::T
   return style;
 }
 
+// The keep flags of the paragraph's type: its own overrides, else the book's rule of that name.
+void apply_keep_rules(const model::Book& book, const std::optional<model::ParagraphLayout>& layout,
+                      ParagraphStyle& style) {
+  if (!layout || !layout->type) return;
+  const auto& binding = *layout->type;
+  const model::ProTypeRule* named = nullptr;
+  if (binding.style) {
+    auto found = book.pro_styles.find(*binding.style);
+    if (found != book.pro_styles.end()) named = &found->second;
+  }
+  auto flag = [&](std::optional<bool> model::ProTypeRule::*field) {
+    if (binding.overrides && ((*binding.overrides).*field)) return *((*binding.overrides).*field);
+    return named && (named->*field) ? *(named->*field) : false;
+  };
+  style.keep_together = flag(&model::ProTypeRule::keep_together);
+  style.keep_with_next = flag(&model::ProTypeRule::keep_with_next);
+}
+
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
                           const BlockLoopOptions& options) {
   auto& context = *composition.context;
@@ -115,6 +133,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
     style.first_line_indent_mm = -style.left_indent_mm;
   }
+  apply_keep_rules(composition.book, paragraph.pro_layout, style);
   move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
   record_anchor_page(context, paragraph.id);
   auto services = composition.paragraph_services();
@@ -123,6 +142,18 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       model::utf::character_count(model::utf::trim(joined_text(paragraph.runs))) > 10) {
     state.drop_cap_pending = false;
     drawn = place_drop_cap_paragraph(context, services, paragraph.runs, style, paragraph.pro_layout);
+  }
+  if (!drawn && state.after_break && composition.style.first_paragraph_style) {
+    // The first paragraph after a heading or break, as the profile sets it.
+    const auto& first = *composition.style.first_paragraph_style;
+    style.capitals_first_line = first.all_caps_first_line;
+    if (first.small_caps && !options.centred && face_for_slot(context, style.slot, d::face_regular)) {
+      std::vector<model::TextRun> runs = paragraph.runs;
+      for (auto& run : runs) run.small_caps = true;
+      style.justify = false;
+      place_paragraph(context, services, runs, style);
+      drawn = true;
+    }
   }
   if (!drawn) place_paragraph(context, services, paragraph.runs, style);
   move_down(context, em_mm(composition, paragraph.space_after_em.value_or(typography.paragraph_spacing_em)));

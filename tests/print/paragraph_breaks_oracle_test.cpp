@@ -1,0 +1,113 @@
+// Where a body paragraph passes to the next page, judged by pdftotext's word boxes: no page holds
+// its first line or its last line alone, and its keep rules move it or its last line on.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "tests/print/printed_blocks.hpp"
+
+namespace sorvel::print {
+namespace {
+
+constexpr int kWords = 90;
+
+std::string word(int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "w%02d", i);
+  return text;
+}
+
+std::string label(int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "Ln%03d", i);
+  return text;
+}
+
+model::ContentNode one_liner(int i) {
+  model::Paragraph p;
+  p.id = "one-" + std::to_string(i);
+  p.runs.emplace_back();
+  p.runs.back().text = label(i) + " stands alone.";
+  return p;
+}
+
+// A paragraph of several lines whose every word can be found on the page.
+model::ContentNode counted_paragraph(bool keep_together, bool keep_with_next) {
+  model::Paragraph p;
+  p.id = "counted";
+  p.runs.emplace_back();
+  for (int i = 0; i < kWords; ++i) p.runs.back().text += (i ? " " : "") + word(i);
+  if (keep_together || keep_with_next) {
+    model::ProTypeRule rule;
+    if (keep_together) rule.keep_together = true;
+    if (keep_with_next) rule.keep_with_next = true;
+    model::ProTypeBinding binding;
+    binding.overrides = rule;
+    p.pro_layout = model::ParagraphLayout{};
+    p.pro_layout->type = binding;
+  }
+  return p;
+}
+
+// `ones` one-liners, the counted paragraph, then one-liners enough to run on.
+std::vector<model::ContentNode> blocks(int ones, bool keep_together = false, bool keep_with_next = false) {
+  std::vector<model::ContentNode> nodes;
+  for (int i = 0; i < ones; ++i) nodes.push_back(one_liner(i));
+  nodes.push_back(counted_paragraph(keep_together, keep_with_next));
+  for (int i = ones; i < ones + 60; ++i) nodes.push_back(one_liner(i));
+  return nodes;
+}
+
+// The counted paragraph's lines on the page: the distinct heights of its words.
+std::size_t counted_lines(const std::string& pdf, int page) {
+  std::set<long> tops;
+  for (const auto& [text, box] : test_support::word_boxes(pdf, page)) {
+    if (text.size() == 3 && text[0] == 'w' && std::isdigit(static_cast<unsigned char>(text[1])))
+      tops.insert(std::lround(box.y_min));
+  }
+  return tops.size();
+}
+
+TEST(ParagraphBreaks, NoLineIsLeftAloneAndKeepRulesMoveTheParagraph) {
+  // The opening page with one one-liner before the paragraph: its line count and the room left.
+  test_support::PrintedBlocks probe("breaks-probe", blocks(1));
+  ASSERT_TRUE(probe.exported) << probe.exported.error();
+  // (The first one-liner opens with a drop capital, so it is not found by its label.)
+  const int opening = probe.page_with(word(0));
+  ASSERT_GT(opening, 0);
+  ASSERT_EQ(probe.page_with(word(kWords - 1)), opening) << "the paragraph must fit the opening page";
+  const auto n = static_cast<int>(counted_lines(probe.pdf.string(), opening));
+  ASSERT_GE(n, 5);
+  int after = 0;  // one-liners after the paragraph on the opening page
+  while (probe.page_with(label(after + 1)) == opening) ++after;
+  // Lines the opening page holds after the first one-liner.
+  const int slots = n + after;
+
+  struct Case {
+    const char* name;
+    int room;  // lines left for the paragraph on the opening page
+    bool keep_together, keep_with_next;
+    int here, there;
+  };
+  const std::vector<Case> cases = {
+      {"room for all but one: two lines go over", n - 1, false, false, n - 2, 2},
+      {"room for one: the paragraph moves whole", 1, false, false, 0, n},
+      {"kept together: moves whole rather than split", n - 2, true, false, 0, n},
+      {"kept with the next: its last line goes over", n, false, true, n - 1, 1},
+  };
+  for (const auto& c : cases) {
+    const int ones = 1 + (slots - c.room);
+    test_support::PrintedBlocks printed(std::string("breaks-") + std::to_string(c.room),
+                                        blocks(ones, c.keep_together, c.keep_with_next));
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with(label(ones - 1));
+    EXPECT_EQ(counted_lines(printed.pdf.string(), page), static_cast<std::size_t>(c.here)) << c.name;
+    EXPECT_EQ(counted_lines(printed.pdf.string(), page + 1), static_cast<std::size_t>(c.there)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -194,7 +194,7 @@ TEST_F(ContentsPages, HeadingInTheBooksLanguageAndLeadersToThePagesOfTheSecondPa
   EXPECT_TRUE(has_entry(text, "The Coast: Along the shore", labels.at("part"))) << text;
   EXPECT_TRUE(has_entry(text, "Salt Lanterns", labels.at("ch-1"))) << text;
   EXPECT_TRUE(has_entry(text, "Mooring Lines", labels.at("ch-3"))) << text;
-  EXPECT_TRUE(has_entry(text, "Kapitel 4|Chapter 4", labels.at("ch-4"))) << text;
+  EXPECT_TRUE(has_entry(text, "Kapitel 4", labels.at("ch-4"))) << text;
   EXPECT_TRUE(has_entry(text, "Glossary of the Coast", labels.at("glossary"))) << text;
   EXPECT_TRUE(has_entry(text, "Foreword by Maren Holt", labels.at("foreword"))) << text;
   EXPECT_EQ(text.find("Only In The Ebook"), std::string::npos) << text;

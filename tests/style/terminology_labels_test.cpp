@@ -23,5 +23,22 @@ TEST(TerminologyLabel, PrimarySubtagPicksTheTable) {
   }
 }
 
+TEST(TerminologyLabel, NumberedLabelsAndTheBooksOwnWord) {
+  EXPECT_EQ(numbered_division_label("ja", "章", "3"), "第3章");
+  EXPECT_EQ(numbered_division_label("zh-TW", "章", "3"), "第3章");
+  EXPECT_EQ(numbered_division_label("ko", "장", "12"), "제12장");
+  EXPECT_EQ(numbered_division_label("ko", "章", "3"), "章 3");
+  EXPECT_EQ(numbered_division_label("en", "Chapter", "IV"), "Chapter IV");
+
+  model::Book book;
+  book.metadata.language = "sv";
+  EXPECT_EQ(chapter_label(book), "Kapitel");
+  book.terminology = model::TerminologySettings{};
+  book.terminology->chapter_label = "  Canto ";
+  EXPECT_EQ(chapter_label(book), "Canto");
+  book.terminology->chapter_label = " ";
+  EXPECT_EQ(chapter_label(book), "Kapitel");
+}
+
 }  // namespace
 }  // namespace sorvel::domain

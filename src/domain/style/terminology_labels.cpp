@@ -68,4 +68,20 @@ std::string terminology_label(std::string_view language, std::string_view key) {
   return found == tables.end() ? kEnglish[index] : found->second[index];
 }
 
+std::string chapter_label(const model::Book& book) {
+  if (book.terminology) {
+    const std::string& own = book.terminology->chapter_label;
+    const auto first = own.find_first_not_of(" \t\r\n\f\v");
+    if (first != std::string::npos) return own.substr(first, own.find_last_not_of(" \t\r\n\f\v") - first + 1);
+  }
+  return terminology_label(book.metadata.language, "chapterLabel");
+}
+
+std::string numbered_division_label(std::string_view language, std::string_view label, std::string_view number) {
+  const std::string subtag = language_primary_subtag(language);
+  if (label == "\u7ae0" && (subtag == "zh" || subtag == "ja")) return "\u7b2c" + std::string(number) + "\u7ae0";
+  if (label == "\uc7a5" && subtag == "ko") return "\uc81c" + std::string(number) + "\uc7a5";
+  return std::string(label) + " " + std::string(number);
+}
+
 }  // namespace sorvel::domain

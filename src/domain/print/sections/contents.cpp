@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
-#include "src/domain/print/headings/chapter_opening.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/sections.hpp"
@@ -30,7 +29,9 @@ std::string with_subtitle(std::string text, const std::optional<std::string>& su
 std::string chapter_text(const model::Book& book, const model::Chapter& chapter) {
   if (const std::optional<std::string> name = chapter.display_name; set_and_not_blank(name)) return *name;
   if (!chapter.title.empty()) return chapter.title;
-  if (chapter.chapter_number) return book_chapter_label(book) + " " + std::to_string(*chapter.chapter_number);
+  if (chapter.chapter_number)
+    return d::numbered_division_label(book.metadata.language, d::chapter_label(book),
+                                      std::to_string(*chapter.chapter_number));
   return "Untitled Chapter";
 }
 

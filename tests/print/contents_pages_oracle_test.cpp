@@ -238,6 +238,23 @@ TEST_F(ContentsPages, UnnumberedContentsLeaveTheirNumberToTheNextPage) {
   EXPECT_FALSE(std::regex_search(page_text(page, "-raw"), std::regex("(^|\\n)" + first_label + "\\s*(\\n|$)")));
 }
 
+// Contents over two pages: the second carries the contents label as its running head, and the
+// page after them goes back to the book's own heads.
+TEST_F(ContentsPages, ContentsPagesRunUnderTheContentsLabel) {
+  auto book = contents_book();
+  book.export_settings.print.include_running_headers = true;
+  for (int i = 1; i <= 40; ++i)
+    book.sections.emplace_back(chapter("extra-" + std::to_string(i), "Further Soundings " + std::to_string(i)));
+  auto exported = export_book(book, "heads");
+  ASSERT_TRUE(exported);
+  const auto page = contents_page(*exported);
+  ASSERT_GT(page, 0u);
+  ASSERT_EQ(exported->pages[page].section_id, "");  // the contents' second page
+  const std::string second = page_text(page + 1, "-raw");
+  EXPECT_TRUE(std::regex_search(second, std::regex("(^|\\n)Contents\\s*\\n"))) << second;
+  EXPECT_NE(second.find("Further Soundings 40"), std::string::npos) << second;
+}
+
 // A right-hand chapter start also puts the contents on a right-hand page.
 TEST_F(ContentsPages, RectoStartMovesContentsFromPageFourToFive) {
   auto book = contents_book();

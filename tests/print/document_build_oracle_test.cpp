@@ -103,9 +103,15 @@ TEST_F(DocumentBuild, GeneratedContentsNeedFourChaptersAndPrecedeAForeword) {
     foreword.id = "foreword";
     foreword.role = "foreword";
     foreword.title = "Foreword by Maren Holt";
+    // The contents list the foreword's title too; its text is on its own page only.
+    model::Paragraph text;
+    text.id = "foreword-text";
+    text.runs.emplace_back();
+    text.runs.back().text = "Maren Holt writes before the voyage.";
+    foreword.nodes.emplace_back(text);
     book.sections.insert(book.sections.begin() + 2, foreword);  // after the title and copyright pages
     const auto pdf = export_book(book, "contents-" + std::to_string(chapters));
-    const int contents = page_with(pdf, "Contents"), foreword_page = page_with(pdf, "Foreword by Maren Holt");
+    const int contents = page_with(pdf, "Contents"), foreword_page = page_with(pdf, "Maren Holt writes");
     ASSERT_GT(foreword_page, 0);
     if (chapters < 4) {
       EXPECT_EQ(contents, 0) << chapters << " chapters";

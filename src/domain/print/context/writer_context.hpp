@@ -98,6 +98,7 @@ struct PdfWriterContext {
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
   bool plate_page = false;  // a map plate: no folio, no running head
+  bool contents_pages = false;  // the generated contents: running heads before the main matter too
   // A pass that only learns where things fall: body lines take their place on the page but are
   // not shaped into glyphs (the document is dropped).
   bool draft = false;

@@ -94,7 +94,7 @@ class SectionComposer {
   Result<void> run() {
     std::vector<const model::Section*> order;
     flatten(c_.book.sections, order);
-    collect_contents(order);
+    contents_ = contents_entries(c_.book);
     // Generated contents serve a book of four chapters or more, unless the author placed them.
     std::size_t chapters = 0;
     bool placed_contents = false;
@@ -116,15 +116,18 @@ class SectionComposer {
       // The contents go before the first section that is not one of the pages that precede them.
       if (!contents_drawn && wants_contents && !contents_.empty() &&
           !(front && front_role_before_contents(front->role))) {
-        open_section("contents", PageStart::recto, true, true);
-        draw_contents(c_, contents_);
+        open_section("contents",
+                     c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
+                                                                                        : PageStart::next,
+                     contents_pages_numbered(c_.book), true);
+        draw_contents_pages(c_, contents_);
         contents_drawn = true;
       }
       if (front) {
         if (is_contents_role(front->role)) {
           if (!contents_drawn && !contents_.empty()) {
-            open_section(front->id, PageStart::next, true, true);
-            draw_contents(c_, contents_);
+            open_section(front->id, PageStart::next, contents_pages_numbered(c_.book), true);
+            draw_contents_pages(c_, contents_);
           }
           contents_drawn = true;
           continue;
@@ -156,24 +159,6 @@ class SectionComposer {
   }
 
  private:
-  void collect_contents(const std::vector<const model::Section*>& order) {
-    bool in_part = false;
-    for (const auto* section : order) {
-      if (const auto* chapter = std::get_if<model::Chapter>(section)) {
-        if (!included_in_print(chapter->included_in_platforms)) continue;
-        contents_.push_back({chapter->id, chapter->display_name.value_or(chapter->title),
-                             static_cast<std::uint8_t>(in_part ? 1 : 0)});
-      } else if (const auto* part = std::get_if<model::Part>(section)) {
-        contents_.push_back({part->id, part->display_name.value_or(part->title), 0});
-        in_part = true;
-      } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
-        if (!included_in_print(back->included_in_platforms) || !back->title) continue;
-        contents_.push_back({back->id, back->display_name.value_or(*back->title), 0});
-        in_part = false;
-      }
-    }
-  }
-
   bool page_is_fresh() {
     return context_.current_layer().operation_count() == context_.opening_operations && context_.page_notes.empty();
   }

@@ -1,0 +1,27 @@
+// The built-in words for a book's divisions and its contents, by the book's language.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/book/book.hpp"
+
+namespace sorvel::domain {
+
+// The lower-cased part of a language tag before the first "-" or "_" ("en" for none; English
+// and Romanian spelt out or in three letters give "en" and "ro").
+std::string language_primary_subtag(std::string_view language);
+
+// The default label for a label key ("chapterLabel", "partLabel", "volumeLabel", "prologueLabel",
+// "epilogueLabel", "forewordLabel", "afterwordLabel", "contentsLabel") in the language; English
+// for a language without its own words; empty for an unknown key.
+std::string terminology_label(std::string_view language, std::string_view key);
+
+// The book's own chapter word, trimmed, when it has one; else the default of its language.
+std::string chapter_label(const model::Book& book);
+
+// The label with its number: "第3章" for "章" in Chinese and Japanese, "제12장" for "장" in Korean,
+// else the label, a blank and the number.
+std::string numbered_division_label(std::string_view language, std::string_view label, std::string_view number);
+
+}  // namespace sorvel::domain

@@ -1,0 +1,277 @@
+// The generated contents: which sections get a line and the label it shows (the running index
+// until the previous pass knows the page), judged on the PDF by pdftotext: the heading in the
+// book's language, the dot leaders and labels, unnumbered contents pages and a right-hand start.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/domain/print/sections/contents.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::run;
+
+model::Paragraph paragraph(const std::string& id, const std::string& text) {
+  model::Paragraph p;
+  p.id = id;
+  p.runs.emplace_back();
+  p.runs.back().text = text;
+  return p;
+}
+
+model::Heading heading(std::uint8_t level, const std::string& text) {
+  model::Heading h;
+  h.id = "h-" + text;
+  h.level = level;
+  h.text = text;
+  return h;
+}
+
+model::Chapter chapter(const std::string& id, const std::string& title) {
+  model::Chapter c;
+  c.id = id;
+  c.title = title;
+  c.nodes.emplace_back(paragraph(id + "-p", "The tide came in over the flats before the lamps were lit."));
+  return c;
+}
+
+// Title and copyright pages, a foreword, a part with a subtitle, five chapters (one left out of
+// print, one with subheadings and a subtitle, one without a title), and a glossary.
+model::Book contents_book() {
+  auto book = test_support::short_novel(1, 50);
+  book.sections.erase(std::remove_if(book.sections.begin(), book.sections.end(),
+                                     [](const model::Section& s) {
+                                       return !std::holds_alternative<model::FrontMatterBlock>(s);
+                                     }),
+                      book.sections.end());
+  model::FrontMatterBlock foreword;
+  foreword.id = "foreword";
+  foreword.role = "foreword";
+  foreword.title = "Foreword by Maren Holt";
+  foreword.nodes.emplace_back(paragraph("fw-p", "A word before the voyage."));
+  book.sections.emplace_back(foreword);
+  model::Part part;
+  part.id = "part";
+  part.title = "The Coast";
+  part.subtitle = "Along the shore";
+  book.sections.emplace_back(part);
+  auto first = chapter("ch-1", "Salt Lanterns");
+  first.subtitle = "A beginning";
+  first.nodes.emplace_back(heading(1, "Never Listed"));
+  first.nodes.emplace_back(heading(2, "Low Water"));
+  first.nodes.emplace_back(heading(3, "Deep Channel"));
+  book.sections.emplace_back(first);
+  auto ebook_only = chapter("ch-ebook", "Only In The Ebook");
+  ebook_only.included_in_platforms = std::vector<std::string>{"epub"};
+  book.sections.emplace_back(ebook_only);
+  book.sections.emplace_back(chapter("ch-2", "Harbour Bells"));
+  book.sections.emplace_back(chapter("ch-3", "Mooring Lines"));
+  auto numbered = chapter("ch-4", "");
+  numbered.chapter_number = 4;
+  book.sections.emplace_back(numbered);
+  book.sections.emplace_back(chapter("ch-5", ""));
+  model::BackMatterBlock glossary;
+  glossary.id = "glossary";
+  glossary.role = "glossary";
+  glossary.title = "Glossary of the Coast";
+  glossary.nodes.emplace_back(paragraph("gl-p", "Flats: the shore the tide leaves."));
+  book.sections.emplace_back(glossary);
+  book.export_settings.print.include_table_of_contents = true;
+  return book;
+}
+
+struct Line {
+  std::string title;
+  std::uint32_t index;
+  std::uint8_t style;
+  float indent;
+  bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Line& l) {
+  return out << "{" << l.title << ", " << l.index << ", style " << int(l.style) << ", indent " << l.indent << "}";
+}
+
+std::vector<Line> lines_of(const model::Book& book) {
+  std::vector<Line> lines;
+  for (const auto& e : contents_entries(book)) lines.push_back({e.title, e.index, e.style, e.indent_mm});
+  return lines;
+}
+
+// A section out of print takes no index; an excluded one does. Without settings the part's
+// subtitle shows and the chapter's does not; numbered and untitled chapters get their words.
+TEST(ContentsEntries, IndexTitlesAndSettings) {
+  auto book = contents_book();
+  EXPECT_EQ(lines_of(book), (std::vector<Line>{{"Title Page", 1, 0, 0},
+                                               {"Copyright", 2, 0, 0},
+                                               {"Foreword by Maren Holt", 3, 0, 0},
+                                               {"The Coast: Along the shore", 4, 1, 0},
+                                               {"Salt Lanterns", 5, 0, 6},
+                                               {"Harbour Bells", 6, 0, 6},
+                                               {"Mooring Lines", 7, 0, 6},
+                                               {"Chapter 4", 8, 0, 6},
+                                               {"Untitled Chapter", 9, 0, 6},
+                                               {"Glossary of the Coast", 10, 0, 0}}));
+
+  model::TocSettings settings;
+  settings.show_chapter_subtitles = true;
+  settings.include_subheadings = true;
+  settings.subheading_levels = 1;  // level 2 only
+  settings.roman_numerals_front_matter = true;
+  settings.excluded_section_ids = {"fm-copyright", "ch-2"};
+  book.toc_settings = settings;
+  EXPECT_EQ(lines_of(book), (std::vector<Line>{{"i. Title Page", 1, 0, 0},
+                                               {"ii. Foreword by Maren Holt", 3, 0, 0},
+                                               {"The Coast", 4, 1, 0},
+                                               {"Salt Lanterns: A beginning", 5, 0, 6},
+                                               {"Low Water", 0, 2, 12},
+                                               {"Mooring Lines", 7, 0, 6},
+                                               {"Chapter 4", 8, 0, 6},
+                                               {"Untitled Chapter", 9, 0, 6},
+                                               {"Glossary of the Coast", 10, 0, 0}}));
+}
+
+class ContentsPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-contents-pages-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "book" / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  Result<PdfExportResult> export_book(const model::Book& book, const std::string& name) {
+    auto exported = run_pdf_export({book, root_ / "book"});
+    EXPECT_TRUE(exported) << (exported ? "" : exported.error());
+    pdf_ = root_ / (name + ".pdf");
+    if (exported) std::ofstream(pdf_, std::ios::binary) << exported->bytes;
+    return exported;
+  }
+
+  std::string page_text(std::uint32_t page, const std::string& options = "-layout") {
+    const std::string p = std::to_string(page);
+    return run("pdftotext " + options + " -f " + p + " -l " + p + " '" + pdf_.string() + "' -");
+  }
+
+  // The physical page the contents open on.
+  static std::uint32_t contents_page(const PdfExportResult& exported) {
+    for (const auto& page : exported.pages)
+      if (page.section_id == "contents") return page.number;
+    return 0;
+  }
+
+  fs::path root_, pdf_;
+};
+
+// The contents line of the title, as pdftotext lays it out: the title, a ". " leader, the label.
+bool has_entry(const std::string& text, const std::string& title, const std::string& label) {
+  const std::regex line("(^|\\n) *" + title + " ?(\\. ?){3,} *" + label + " *(\\n|$)");
+  return std::regex_search(text, line);
+}
+
+TEST_F(ContentsPages, HeadingInTheBooksLanguageAndLeadersToThePagesOfTheSecondPass) {
+  auto book = contents_book();
+  book.metadata.language = "de-AT";
+  auto exported = export_book(book, "german");
+  ASSERT_TRUE(exported);
+  const auto page = contents_page(*exported);
+  ASSERT_GT(page, 0u);
+  const std::string text = page_text(page);
+  EXPECT_NE(text.find("Inhalt"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Contents"), std::string::npos) << text;
+  const auto& labels = exported->facts.section_labels;
+  for (const char* id : {"part", "ch-1", "ch-3", "glossary", "foreword"}) ASSERT_TRUE(labels.count(id)) << id;
+  EXPECT_TRUE(has_entry(text, "The Coast: Along the shore", labels.at("part"))) << text;
+  EXPECT_TRUE(has_entry(text, "Salt Lanterns", labels.at("ch-1"))) << text;
+  EXPECT_TRUE(has_entry(text, "Mooring Lines", labels.at("ch-3"))) << text;
+  EXPECT_TRUE(has_entry(text, "Kapitel 4", labels.at("ch-4"))) << text;
+  EXPECT_TRUE(has_entry(text, "Glossary of the Coast", labels.at("glossary"))) << text;
+  EXPECT_TRUE(has_entry(text, "Foreword by Maren Holt", labels.at("foreword"))) << text;
+  EXPECT_EQ(text.find("Only In The Ebook"), std::string::npos) << text;
+  // The part's line is set larger than a chapter's.
+  const std::string boxes = page_text(page, "-bbox");
+  auto height_of = [&](const std::string& word) {
+    const auto end = boxes.find(">" + word + "</word>");
+    if (end == std::string::npos) return 0.0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::sscanf(boxes.c_str() + boxes.rfind("<word", end),
+                "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1, &y1);
+    return y1 - y0;
+  };
+  ASSERT_GT(height_of("Mooring"), 0);
+  EXPECT_NEAR(height_of("Coast:") / height_of("Mooring"), 1.15, 0.03);
+}
+
+// Unnumbered contents carry no folio and hand their first number to the page after them.
+TEST_F(ContentsPages, UnnumberedContentsLeaveTheirNumberToTheNextPage) {
+  auto book = contents_book();
+  auto numbered = export_book(book, "numbered");
+  ASSERT_TRUE(numbered);
+  const auto page = contents_page(*numbered);
+  ASSERT_GT(page, 0u);
+  const std::string first_label = numbered->pages[page - 1].label;
+  ASSERT_FALSE(first_label.empty());
+  EXPECT_TRUE(numbered->pages[page - 1].folio_printed);
+
+  book.toc_settings = model::TocSettings{};
+  book.toc_settings->show_part_subtitles = true;
+  book.toc_settings->number_contents_pages = false;
+  auto unnumbered = export_book(book, "unnumbered");
+  ASSERT_TRUE(unnumbered);
+  ASSERT_EQ(contents_page(*unnumbered), page);
+  EXPECT_FALSE(unnumbered->pages[page - 1].folio_printed);
+  ASSERT_EQ(unnumbered->pages[page].section_id, "foreword");
+  EXPECT_EQ(unnumbered->pages[page].label, first_label);
+  // The foreword's page prints that number, as pdftotext reads it.
+  const std::string foreword = page_text(page + 1, "-raw");
+  EXPECT_TRUE(std::regex_search(foreword, std::regex("(^|\\n)" + first_label + "\\s*(\\n|$)"))) << foreword;
+  EXPECT_FALSE(std::regex_search(page_text(page, "-raw"), std::regex("(^|\\n)" + first_label + "\\s*(\\n|$)")));
+}
+
+// Contents over two pages: the second carries the contents label as its running head, and the
+// page after them goes back to the book's own heads.
+TEST_F(ContentsPages, ContentsPagesRunUnderTheContentsLabel) {
+  auto book = contents_book();
+  book.export_settings.print.include_running_headers = true;
+  for (int i = 1; i <= 40; ++i)
+    book.sections.emplace_back(chapter("extra-" + std::to_string(i), "Further Soundings " + std::to_string(i)));
+  auto exported = export_book(book, "heads");
+  ASSERT_TRUE(exported);
+  const auto page = contents_page(*exported);
+  ASSERT_GT(page, 0u);
+  ASSERT_EQ(exported->pages[page].section_id, "");  // the contents' second page
+  const std::string second = page_text(page + 1, "-raw");
+  EXPECT_TRUE(std::regex_search(second, std::regex("(^|\\n)Contents\\s*\\n"))) << second;
+  EXPECT_NE(second.find("Further Soundings 40"), std::string::npos) << second;
+}
+
+// A right-hand chapter start also puts the contents on a right-hand page.
+TEST_F(ContentsPages, RectoStartMovesContentsFromPageFourToFive) {
+  auto book = contents_book();
+  model::FrontMatterBlock dedication;
+  dedication.id = "dedication";
+  dedication.role = "dedication";
+  dedication.nodes.emplace_back(paragraph("dd-p", "For the lamp keepers."));
+  book.sections.insert(book.sections.begin() + 2, dedication);  // after the title and copyright pages
+  auto plain = export_book(book, "plain-start");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(contents_page(*plain), 4u);
+  book.export_settings.print.recto_chapter_start = true;
+  auto recto = export_book(book, "recto-start");
+  ASSERT_TRUE(recto);
+  EXPECT_EQ(contents_page(*recto), 5u);
+  EXPECT_TRUE(recto->pages[3].blank);
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -1,0 +1,44 @@
+// The built-in division words by language: the primary subtag picks the table, English stands in
+// for a language without one, and an unknown key gives nothing.
+#include <gtest/gtest.h>
+
+#include "src/domain/style/terminology_labels.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+TEST(TerminologyLabel, PrimarySubtagPicksTheTable) {
+  struct Case {
+    const char* language;
+    const char* key;
+    const char* label;
+  };
+  for (const auto& c : {Case{"de-AT", "contentsLabel", "Inhalt"}, Case{"pt_BR", "contentsLabel", "Índice"},
+                        Case{" FR ", "contentsLabel", "Table des matières"},
+                        Case{"Romanian", "chapterLabel", "Capitolul"}, Case{"rum", "contentsLabel", "Cuprins"},
+                        Case{"is", "chapterLabel", "Chapter"}, Case{"", "contentsLabel", "Contents"},
+                        Case{"-x", "partLabel", "Part"}, Case{"ja", "afterwordLabel", "あとがき"},
+                        Case{"de", "noSuchLabel", ""}}) {
+    EXPECT_EQ(terminology_label(c.language, c.key), c.label) << c.language << " " << c.key;
+  }
+}
+
+TEST(TerminologyLabel, NumberedLabelsAndTheBooksOwnWord) {
+  EXPECT_EQ(numbered_division_label("ja", "章", "3"), "第3章");
+  EXPECT_EQ(numbered_division_label("zh-TW", "章", "3"), "第3章");
+  EXPECT_EQ(numbered_division_label("ko", "장", "12"), "제12장");
+  EXPECT_EQ(numbered_division_label("ko", "章", "3"), "章 3");
+  EXPECT_EQ(numbered_division_label("en", "Chapter", "IV"), "Chapter IV");
+
+  model::Book book;
+  book.metadata.language = "sv";
+  EXPECT_EQ(chapter_label(book), "Kapitel");
+  book.terminology = model::TerminologySettings{};
+  book.terminology->chapter_label = "  Canto ";
+  EXPECT_EQ(chapter_label(book), "Canto");
+  book.terminology->chapter_label = " ";
+  EXPECT_EQ(chapter_label(book), "Kapitel");
+}
+
+}  // namespace
+}  // namespace sorvel::domain

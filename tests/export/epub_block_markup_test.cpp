@@ -100,6 +100,31 @@ TEST_F(EpubBlockMarkup, SceneBreaksDrawTheirOrnamentOrTheGlyph) {
   EXPECT_EQ(markup(scene(std::nullopt, std::nullopt)), "<p class=\"scene-break\">&lt;&gt;</p>");
 }
 
+TEST_F(EpubBlockMarkup, HeadingRunsAreWrittenOnlyWhileTheySpellTheHeading) {
+  const auto run = [](std::string text, bool italic) {
+    model::TextRun r;
+    r.text = std::move(text);
+    if (italic) r.italic = true;
+    return r;
+  };
+  const auto heading = [](std::string text, std::optional<std::vector<model::TextRun>> runs) {
+    model::Heading h;
+    h.text = std::move(text);
+    h.level = 1;
+    if (runs) h.runs = std::move(*runs);
+    return h;
+  };
+  const std::string italic = markup(heading("A Storm", std::vector{run("A ", false), run("Storm", true)}));
+  EXPECT_NE(italic.find("<em>Storm</em>"), std::string::npos) << italic;
+  // Stale runs (the text was edited since) and runs without formatting give the escaped text.
+  for (const model::Heading& h : {heading("The Storm & After", std::vector{run("A ", false), run("Storm", true)}),
+                                  heading("The Storm & After", std::vector{run("The Storm & After", false)})}) {
+    const std::string out = markup(h);
+    EXPECT_NE(out.find(">The Storm &amp; After</h"), std::string::npos) << out;
+    EXPECT_EQ(out.find("<em>"), std::string::npos) << out;
+  }
+}
+
 TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   model::SocialPostBlock post;
   post.variant = "Story";  // not a variant: a plain post

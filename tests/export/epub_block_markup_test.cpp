@@ -125,6 +125,19 @@ TEST_F(EpubBlockMarkup, HeadingRunsAreWrittenOnlyWhileTheySpellTheHeading) {
   }
 }
 
+TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {
+  for (const auto& [target, href] : {std::pair{"intro#p3", "section_intro.xhtml#p3"},
+                                     std::pair{"intro#", "section_intro.xhtml"},
+                                     std::pair{"intro", "section_intro.xhtml"}}) {
+    model::Paragraph p;
+    model::TextRun run;
+    run.text = "see";
+    run.internal_link_target = target;
+    p.runs = {run};
+    EXPECT_NE(markup(p).find(std::string("<a href=\"") + href + "\">see</a>"), std::string::npos) << markup(p);
+  }
+}
+
 TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   model::SocialPostBlock post;
   post.variant = "Story";  // not a variant: a plain post

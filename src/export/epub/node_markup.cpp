@@ -109,8 +109,13 @@ std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   } else if (run.href && run.href->starts_with("section_")) {
     text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
   } else if (run.internal_link_target && !run.internal_link_target->empty()) {
-    // Resolved to the document that holds the section once every document is known.
-    text = "<a href=\"section_" + escape_xhtml(*run.internal_link_target) + ".xhtml\">" + text + "</a>";
+    // "section#fragment"; resolved to the document that holds the section once every document is
+    // known, the fragment kept.
+    const std::string& target = *run.internal_link_target;
+    const auto hash = target.find('#');
+    const std::string fragment = hash == std::string::npos ? "" : target.substr(hash + 1);
+    text = "<a href=\"section_" + escape_xhtml(target.substr(0, hash)) + ".xhtml" +
+           (fragment.empty() ? "" : "#" + escape_xhtml(fragment)) + "\">" + text + "</a>";
   }
   // An index mark is the target of the back-of-book index's locators.
   if (run.index_ref) {

@@ -138,6 +138,14 @@ TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {
   }
 }
 
+TEST_F(EpubBlockMarkup, LineFeedsInARunAreLineBreaks) {
+  model::Paragraph p;
+  model::TextRun run;
+  run.text = "a < b\nc";
+  p.runs = {run};
+  EXPECT_EQ(markup(p), "<p>a &lt; b<br/>c</p>");
+}
+
 TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   model::SocialPostBlock post;
   post.variant = "Story";  // not a variant: a plain post

@@ -95,7 +95,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
 
 std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
-  std::string text = escape_xhtml(run.text);
+  std::string text = escape_xhtml_lines(run.text);
   if (is_on(run.code)) text = "<code>" + text + "</code>";
   if (is_on(run.superscript)) text = "<sup>" + text + "</sup>";
   if (is_on(run.subscript)) text = "<sub>" + text + "</sub>";

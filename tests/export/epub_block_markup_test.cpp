@@ -100,6 +100,52 @@ TEST_F(EpubBlockMarkup, SceneBreaksDrawTheirOrnamentOrTheGlyph) {
   EXPECT_EQ(markup(scene(std::nullopt, std::nullopt)), "<p class=\"scene-break\">&lt;&gt;</p>");
 }
 
+TEST_F(EpubBlockMarkup, HeadingRunsAreWrittenOnlyWhileTheySpellTheHeading) {
+  const auto run = [](std::string text, bool italic) {
+    model::TextRun r;
+    r.text = std::move(text);
+    if (italic) r.italic = true;
+    return r;
+  };
+  const auto heading = [](std::string text, std::optional<std::vector<model::TextRun>> runs) {
+    model::Heading h;
+    h.text = std::move(text);
+    h.level = 1;
+    if (runs) h.runs = std::move(*runs);
+    return h;
+  };
+  const std::string italic = markup(heading("A Storm", std::vector{run("A ", false), run("Storm", true)}));
+  EXPECT_NE(italic.find("<em>Storm</em>"), std::string::npos) << italic;
+  // Stale runs (the text was edited since) and runs without formatting give the escaped text.
+  for (const model::Heading& h : {heading("The Storm & After", std::vector{run("A ", false), run("Storm", true)}),
+                                  heading("The Storm & After", std::vector{run("The Storm & After", false)})}) {
+    const std::string out = markup(h);
+    EXPECT_NE(out.find(">The Storm &amp; After</h"), std::string::npos) << out;
+    EXPECT_EQ(out.find("<em>"), std::string::npos) << out;
+  }
+}
+
+TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {
+  for (const auto& [target, href] : {std::pair{"intro#p3", "section_intro.xhtml#p3"},
+                                     std::pair{"intro#", "section_intro.xhtml"},
+                                     std::pair{"intro", "section_intro.xhtml"}}) {
+    model::Paragraph p;
+    model::TextRun run;
+    run.text = "see";
+    run.internal_link_target = target;
+    p.runs = {run};
+    EXPECT_NE(markup(p).find(std::string("<a href=\"") + href + "\">see</a>"), std::string::npos) << markup(p);
+  }
+}
+
+TEST_F(EpubBlockMarkup, LineFeedsInARunAreLineBreaks) {
+  model::Paragraph p;
+  model::TextRun run;
+  run.text = "a < b\nc";
+  p.runs = {run};
+  EXPECT_EQ(markup(p), "<p>a &lt; b<br/>c</p>");
+}
+
 TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   model::SocialPostBlock post;
   post.variant = "Story";  // not a variant: a plain post

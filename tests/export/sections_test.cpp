@@ -51,5 +51,30 @@ TEST(BlocksIncludedForTarget, EntersVolumesSkipsPartsAndHonoursPlatforms) {
   EXPECT_EQ(blocks[0], nullptr);
 }
 
+TEST(TitleCaseWords, CapitalisesFirstCharactersAndSparesSmallWordsPastTheStart) {
+  using Words = std::vector<std::string>;
+  const struct {
+    Words words;
+    std::size_t first;
+    Words expected;
+  } cases[] = {
+      {{"the", "end"}, 0, {"The", "End"}},
+      {{"about", "the", "author"}, 0, {"About", "the", "Author"}},
+      {{"about", "THE", "author"}, 0, {"About", "THE", "Author"}},
+      {{"with", "love"}, 0, {"With", "Love"}},
+      {{"with", "love"}, 1, {"with", "Love"}},
+      {{"iPhone", "notes"}, 0, {"IPhone", "Notes"}},
+      {{"\u00dfe", ""}, 0, {"SSe", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(title_case_words(c.words, c.first), c.expected) << c.words[0];
+}
+
+TEST(RoleTitle, UnknownRoleIsMadeFromItsKeyInTitleCase) {
+  EXPECT_EQ(role_title("about_the_author"), "About the Author");
+  EXPECT_EQ(role_title("list_of_maps"), "List of Maps");
+  EXPECT_EQ(role_title("_notes__for the_reader_"), "Notes for the Reader");
+  EXPECT_EQ(role_title("__"), "__");  // no word: shown unchanged
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

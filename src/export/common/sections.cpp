@@ -1,7 +1,10 @@
 #include "src/export/common/sections.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -94,10 +97,37 @@ std::string trimmed(std::string_view text) {
 std::string role_title(std::string_view role) {
   for (const auto& [key, title] : kRoleTitles)
     if (key == role) return std::string(title);
-  std::string words(role);
-  for (char& c : words) c = c == '_' ? ' ' : c;
-  if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') words[0] = static_cast<char>(words[0] - 32);
-  return words;
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= role.size(); ++i) {
+    if (i < role.size() && role[i] != '_' && role[i] != ' ') continue;
+    if (i > start) words.emplace_back(role.substr(start, i - start));
+    start = i + 1;
+  }
+  if (words.empty()) return std::string(role);
+  std::string label;
+  for (const std::string& word : title_case_words(words, 0)) label += (label.empty() ? "" : " ") + word;
+  return label;
+}
+
+std::vector<std::string> title_case_words(const std::vector<std::string>& words, std::size_t first_position) {
+  static constexpr std::array<std::string_view, 18> kSmallWords = {
+      "a", "an", "as", "at", "by", "in", "of", "on", "or", "to", "and", "but", "for", "nor", "the", "via", "from", "with"};
+  std::vector<std::string> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const std::string lower = domain::full_lowercase(word);
+    const bool small = std::find(kSmallWords.begin(), kSmallWords.end(), lower) != kSmallWords.end();
+    if (word.empty() || (first_position + i > 0 && small)) {
+      out.push_back(word);  // a small word keeps its own capitals
+      continue;
+    }
+    std::size_t next = 0;
+    domain::next_character(word, next);
+    out.push_back(domain::full_uppercase(word.substr(0, next)) + word.substr(next));
+  }
+  return out;
 }
 
 std::string section_display_title(const model::Section& section) {

@@ -29,8 +29,14 @@ const std::vector<model::ContentNode>* section_nodes(const model::Section& secti
 // either, the English name of its role ("Dedication", "Contents", ...).
 std::string section_display_title(const model::Section& section);
 
-// The English name of a front- or back-matter role.
+// The English name of a front- or back-matter role; a role without one is made from its key,
+// cut at underscores and blanks and put in title case ("list_of_maps" gives "List of Maps").
 std::string role_title(std::string_view role);
+
+// Title case word by word: the first character upper-cased, except small words ("of", "the", ...)
+// past the label's first position, which stay exactly as written. `first_position` is the index
+// of words[0] in the whole label.
+std::vector<std::string> title_case_words(const std::vector<std::string>& words, std::size_t first_position);
 
 // Front matter, then chapters, parts and volumes in outline order, then back matter.
 std::vector<const model::Section*> sections_in_reading_order(const std::vector<model::Section>& sections);

@@ -95,7 +95,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
 
 std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
-  std::string text = escape_xhtml(run.text);
+  std::string text = escape_xhtml_lines(run.text);
   if (is_on(run.code)) text = "<code>" + text + "</code>";
   if (is_on(run.superscript)) text = "<sup>" + text + "</sup>";
   if (is_on(run.subscript)) text = "<sub>" + text + "</sub>";
@@ -109,8 +109,13 @@ std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   } else if (run.href && run.href->starts_with("section_")) {
     text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
   } else if (run.internal_link_target && !run.internal_link_target->empty()) {
-    // Resolved to the document that holds the section once every document is known.
-    text = "<a href=\"section_" + escape_xhtml(*run.internal_link_target) + ".xhtml\">" + text + "</a>";
+    // "section#fragment"; resolved to the document that holds the section once every document is
+    // known, the fragment kept.
+    const std::string& target = *run.internal_link_target;
+    const auto hash = target.find('#');
+    const std::string fragment = hash == std::string::npos ? "" : target.substr(hash + 1);
+    text = "<a href=\"section_" + escape_xhtml(target.substr(0, hash)) + ".xhtml" +
+           (fragment.empty() ? "" : "#" + escape_xhtml(fragment)) + "\">" + text + "</a>";
   }
   // An index mark is the target of the back-of-book index's locators.
   if (run.index_ref) {
@@ -213,6 +218,17 @@ std::string scene_break_xhtml(const model::SceneBreak& scene_break, MarkupContex
   return "<p class=\"" + css_class + "\"" + style + ">" + escape_xhtml(glyph) + "</p>";
 }
 
+// A heading's runs are written only while they still spell its text (an edit may have left them
+// stale) and add some formatting; otherwise its text is.
+bool heading_runs_carry_formatting(const model::Heading& heading) {
+  if (!heading.runs || heading.runs->empty() || runs_text(*heading.runs) != heading.text) return false;
+  return std::any_of(heading.runs->begin(), heading.runs->end(), [](const model::TextRun& r) {
+    return is_on(r.bold) || is_on(r.italic) || is_on(r.underline) || is_on(r.strikethrough) ||
+           is_on(r.small_caps) || is_on(r.superscript) || is_on(r.subscript) || is_on(r.code) || r.font_family ||
+           r.pro_style || r.size_pt || (r.size_em && *r.size_em != 1.0f) || (r.color && !r.color->empty());
+  });
+}
+
 // Blocks without a markup of their own: their words, one paragraph per line.
 std::string story_block_lines(const model::ContentNode& node) {
   std::string out = "<div class=\"story-block story-block--" + std::string(model::content_node_kind(node)) + "\">\n";
@@ -252,7 +268,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   }
   if (auto* h = std::get_if<model::Heading>(&node)) {
     const int level = std::clamp<int>(h->level + 1, 2, 6);
-    const std::string text = h->runs && !h->runs->empty() ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
+    const std::string text = heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
     return "<" + tag + ">" + text + "</" + tag + ">";
   }

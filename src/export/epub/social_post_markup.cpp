@@ -102,10 +102,7 @@ std::string comments_markup(const model::SocialPostBlock& post, const std::strin
     if (!author.empty()) out += "<p class=\"social-post-comment-author\">" + escape_xhtml(author) + "</p>";
     if (has_content(comment.timestamp))
       out += "<p class=\"social-post-comment-time\">" + escape_xhtml(*comment.timestamp) + "</p>";
-    std::string text = escape_xhtml(comment.text);
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 5))
-      text.replace(at, 1, "<br/>");
-    out += "<p class=\"social-post-comment-text\">" + text + "</p></div>";
+    out += "<p class=\"social-post-comment-text\">" + escape_xhtml_lines(comment.text) + "</p></div>";
   }
   return out + "</div>";
 }

@@ -27,6 +27,13 @@ std::string escape_xhtml(std::string_view text) {
   return out;
 }
 
+std::string escape_xhtml_lines(std::string_view text) {
+  std::string out = escape_xhtml(text);
+  for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 5))
+    out.replace(at, 1, "<br/>");
+  return out;
+}
+
 std::string percent_encode_path(std::string_view path) {
   std::string out;
   for (char ch : path) {

@@ -9,6 +9,9 @@ namespace sorvel::exporting {
 // Replaces & < > " ' by "&amp;" "&lt;" "&gt;" "&quot;" "&#39;"; nothing else changes.
 std::string escape_xhtml(std::string_view text);
 
+// escape_xhtml, then every line feed written as "<br/>" (a line break inside running text).
+std::string escape_xhtml_lines(std::string_view text);
+
 // Byte-wise percent-encoding of a relative path: letters, digits and "-./_~" stay; every other
 // byte becomes "%XX" with upper-case hexadecimal digits.
 std::string percent_encode_path(std::string_view path);

@@ -12,6 +12,7 @@
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -63,6 +64,7 @@ app::Answer export_pdf(app::Call& call) {
     if (auto written = write_print_pdf_file(loaded->book, project_path, output_path, watermark); !written) {
       return make_error(written.error());
     }
+    p::append_provenance_event(project_path, model::EventKind::export_);
     return json_text(output_path);
   });
 }

@@ -406,5 +406,16 @@ TEST_F(ExportCommands, EachSuccessfulExportIsOneEventInTheBooksRecord) {
   EXPECT_EQ(export_events(), 2u);
 }
 
+TEST_F(ExportCommands, PrintPdfRefreshesThePreviewRecordFromTheWrittenFile) {
+  const fs::path pdf = root_ / "exports/book.pdf";
+  EXPECT_EQ(ok("export_pdf", args(pdf)).as_string(), pdf.string());
+  const ToolRun pages = run_tool("qpdf --show-npages " + shell_quote(pdf.string()));
+  ASSERT_EQ(pages.status, 0) << pages.out;
+  auto record = json::parse(slurp(fs::path(project_) / ".sorvel-preview.json"));
+  ASSERT_TRUE(record && record->is_object());
+  EXPECT_EQ(std::to_string((*record)["pageCount"].as_uint()) + "\n", pages.out);
+  EXPECT_EQ(export_events(), 1u);
+}
+
 }  // namespace
 }  // namespace sorvel::test_support

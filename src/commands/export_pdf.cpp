@@ -8,10 +8,14 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -58,11 +62,18 @@ app::Answer export_pdf(app::Call& call) {
     std::error_code ec;
     (void)fs::status(project_path, ec);
     if (ec || !fs::exists(project_path, ec)) return make_error("Project folder not found: " + project_path);
+    auto before = p::take_preview_fingerprint(project_path);
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
     if (auto written = write_print_pdf_file(loaded->book, project_path, output_path, watermark); !written) {
       return make_error(written.error());
     }
+    // The page count comes from the file as written; a file that does not read back only means
+    // the preview record waits for the next run.
+    if (auto bytes = p::read_file(output_path, p::FileKind::Asset, p::Links::Follow))
+      if (auto facts = domain::read_pdf_facts(*bytes, fs::path(output_path).filename().string()))
+        p::refresh_preview_record(project_path, before, facts->page_count);
+    p::append_provenance_event(project_path, model::EventKind::export_);
     return json_text(output_path);
   });
 }

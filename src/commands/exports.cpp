@@ -15,6 +15,7 @@
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -27,8 +28,9 @@ using BookWork = std::function<Result<std::string>(model::Book&)>;
 
 // The frame every file export shares: the project's state under the storage lock, the output
 // outside a pending recovery, the project present and loaded, its apparatus (citations,
-// bibliography, index) rendered into the loaded copy, then the work. A book without an apparatus
-// file gets the empty one, which changes nothing.
+// bibliography, index) rendered into the loaded copy, then the work, and after a success the
+// "export" event in the book's writing record. A book without an apparatus file gets the empty
+// one, which changes nothing.
 Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path, const BookWork& work) {
   auto guard = p::check_project_folder_state(project_path);
   if (!guard) return std::move(guard).take_error();
@@ -38,7 +40,9 @@ Result<std::string> run_file_export(const std::string& project_path, const std::
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
   domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
-  return work(loaded->book);
+  auto answer = work(loaded->book);
+  if (answer) p::append_provenance_event(project_path, model::EventKind::export_);
+  return answer;
 }
 
 app::Answer export_epub(app::Call& call) {

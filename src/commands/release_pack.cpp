@@ -19,6 +19,7 @@
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -172,6 +173,8 @@ app::Answer export_release_pack(app::Call& call) {
     auto results = write_release_formats(*book, project_path, *folder, preset.formats, preset.watermark,
                                          [app](const ExportProgress& progress) { emit_export_progress(*app, progress); });
     if (!results) return std::move(results).take_error();
+    // One event for the pack, also when some products failed.
+    p::append_provenance_event(project_path, model::EventKind::export_);
     return write_artifacts(*results);
   });
 }
@@ -211,6 +214,7 @@ app::Answer publish_package(app::Call& call) {
       progress({result.artifact, results->size(), total, result.ok});
       results->push_back(std::move(result));
     }
+    p::append_provenance_event(project_path, model::EventKind::export_);
     return ObjectText().text("folder", folder->string()).raw("artifacts", write_artifacts(*results)).done();
   });
 }

@@ -16,6 +16,7 @@
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 
 namespace sorvel::commands {
@@ -45,6 +46,8 @@ app::Answer arc_batch_export(app::Call& call) {
     domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
     auto results = exporting::export_review_copies(loaded->book, project_path, recipients, press_label);
     if (!results) return std::move(results).take_error();
+    // One event for the batch, also when some recipients failed.
+    p::append_provenance_event(project_path, model::EventKind::export_);
     return json::write_compact(*results);
   });
 }

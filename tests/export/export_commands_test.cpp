@@ -45,6 +45,18 @@ class ExportCommands : public SampleBookTest {
         " {\"text\": \" to millers.\", \"indexRef\": \"m1\"");
   }
   void write_apparatus(const std::string& json) { spit(fs::path(project_) / "apparatus.json", json); }
+  // How many "export" events the book's writing record holds.
+  std::size_t export_events() {
+    std::size_t count = 0;
+    const fs::path segments = fs::path(project_) / "provenance" / "segments";
+    if (!fs::exists(segments)) return 0;
+    for (const auto& entry : fs::directory_iterator(segments)) {
+      auto segment = json::parse(slurp(entry.path()));
+      if (!segment || !segment->is_object()) continue;
+      for (const auto& event : (*segment)["events"].as_array()) count += event["kind"].as_string() == "export";
+    }
+    return count;
+  }
   // LibreOffice converts the file; the answer is the converted file's path.
   fs::path libreoffice(const fs::path& file, const std::string& format) {
     const fs::path out = root_ / "libreoffice";
@@ -375,6 +387,35 @@ TEST_F(ExportCommands, ABookWithoutApparatusExportsAsBefore) {
             std::string::npos);
 }
 
+TEST_F(ExportCommands, EachSuccessfulExportIsOneEventInTheBooksRecord) {
+  ok("export_txt", args(root_ / "exports/book.txt"));
+  EXPECT_EQ(export_events(), 1u);
+  // A failed write records nothing.
+  refused("export_txt", args(root_ / "no-such-folder/book.txt"));
+  EXPECT_EQ(export_events(), 1u);
+  // A review batch whose only recipient fails still counts as one export.
+  const auto batch = ok("arc_batch_export", "{\"projectPath\":" + json_string(project_) +
+                                                ",\"recipients\":[{\"name\":\"  \",\"email\":\"a@b.c\"}]}");
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_EQ(batch[0]["pathOrError"].as_string(), "Recipient name is empty.");
+  EXPECT_EQ(export_events(), 2u);
+  // With recording switched off nothing is appended.
+  spit(fs::path(project_) / "provenance.json", R"({"version":1,"enabled":false,"markInExports":false,"salt":"",)"
+                                                  R"("events":[],"head":"","certificate":null})");
+  ok("export_txt", args(root_ / "exports/book.txt"));
+  EXPECT_EQ(export_events(), 2u);
+}
+
+TEST_F(ExportCommands, PrintPdfRefreshesThePreviewRecordFromTheWrittenFile) {
+  const fs::path pdf = root_ / "exports/book.pdf";
+  EXPECT_EQ(ok("export_pdf", args(pdf)).as_string(), pdf.string());
+  const ToolRun pages = run_tool("qpdf --show-npages " + shell_quote(pdf.string()));
+  ASSERT_EQ(pages.status, 0) << pages.out;
+  auto record = json::parse(slurp(fs::path(project_) / ".sorvel-preview.json"));
+  ASSERT_TRUE(record && record->is_object());
+  EXPECT_EQ(std::to_string((*record)["pageCount"].as_uint()) + "\n", pages.out);
+  EXPECT_EQ(export_events(), 1u);
+}
+
 }  // namespace
 }  // namespace sorvel::test_support
-

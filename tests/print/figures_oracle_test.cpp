@@ -2,7 +2,6 @@
 // pixels and resolution each picture prints at, qpdf's uncompressed page streams for where it
 // stands, pdftoppm for what the paper shows through it.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -31,19 +31,8 @@ fs::path project_of(const std::string& tag) {
 }
 
 std::string transparent_png(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  std::string out(size, '\0');
-  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-  out.resize(size);
-  return out;
+  return *domain::encode_png(
+      domain::RgbaPicture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)});
 }
 
 struct Figure {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "src/domain/print/blocks/card_parts.hpp"
-#include "src/domain/print/blocks/card_shapes.hpp"
+#include "src/domain/print/blocks/cards/card_parts.hpp"
+#include "src/domain/print/blocks/cards/card_shapes.hpp"
 
 namespace sorvel::print {
 namespace {

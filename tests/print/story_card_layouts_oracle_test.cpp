@@ -7,7 +7,7 @@
 #include <map>
 #include <regex>
 
-#include "src/domain/print/blocks/card_parts.hpp"
+#include "src/domain/print/blocks/cards/card_parts.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 

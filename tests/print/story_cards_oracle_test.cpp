@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "src/domain/print/blocks/block_labels.hpp"
-#include "src/domain/print/blocks/card_parts.hpp"
+#include "src/domain/print/blocks/cards/card_parts.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "tests/print/printed_blocks.hpp"

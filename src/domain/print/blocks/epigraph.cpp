@@ -5,7 +5,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/print/blocks/block_presets.hpp"
-#include "src/domain/print/blocks/paragraph_placement.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 
 namespace sorvel::print {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/story/utf.hpp"
-#include "src/domain/print/blocks/card_shapes.hpp"
+#include "src/domain/print/blocks/cards/card_shapes.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"

@@ -10,7 +10,7 @@
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/plain/story_like_blocks.hpp"
-#include "src/domain/print/blocks/story_cards.hpp"
+#include "src/domain/print/blocks/cards/story_cards.hpp"
 #include "src/domain/print/blocks/tables.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"

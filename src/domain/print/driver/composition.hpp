@@ -15,7 +15,7 @@
 #include "src/domain/layout/breaking/paragraph.hpp"
 #include "src/domain/layout/hyphenation/hyphenator.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
-#include "src/domain/print/blocks/paragraph_placement.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/domain/print/context/writer_context.hpp"
 #include "src/domain/print/pictures/picture_source.hpp"
 

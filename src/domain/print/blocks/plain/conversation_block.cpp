@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
-#include "src/domain/print/blocks/card_shapes.hpp"
+#include "src/domain/print/blocks/cards/card_shapes.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {

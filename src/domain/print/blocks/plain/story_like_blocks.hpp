@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "model/story/story.hpp"
-#include "src/domain/print/blocks/paragraph_placement.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/domain/print/driver/composition.hpp"
 
 namespace sorvel::print {

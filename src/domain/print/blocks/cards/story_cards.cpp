@@ -1,15 +1,15 @@
-#include "src/domain/print/blocks/story_cards.hpp"
+#include "src/domain/print/blocks/cards/story_cards.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "model/story/utf.hpp"
-#include "src/domain/print/blocks/card_parts.hpp"
-#include "src/domain/print/blocks/card_rows.hpp"
-#include "src/domain/print/blocks/card_shapes.hpp"
+#include "src/domain/print/blocks/cards/card_parts.hpp"
+#include "src/domain/print/blocks/cards/card_rows.hpp"
+#include "src/domain/print/blocks/cards/card_shapes.hpp"
 #include "src/domain/print/blocks/figures.hpp"
-#include "src/domain/print/blocks/paragraph_placement.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/checks/check_recording.hpp"

@@ -1,4 +1,4 @@
-#include "src/domain/print/blocks/line_break_cache.hpp"
+#include "src/domain/print/blocks/paragraphs/line_break_cache.hpp"
 
 #include <algorithm>
 #include <condition_variable>

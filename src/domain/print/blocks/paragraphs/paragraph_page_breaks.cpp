@@ -1,4 +1,4 @@
-#include "src/domain/print/blocks/paragraph_page_breaks.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 
 #include <cmath>
 

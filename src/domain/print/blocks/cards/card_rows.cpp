@@ -1,4 +1,4 @@
-#include "src/domain/print/blocks/card_rows.hpp"
+#include "src/domain/print/blocks/cards/card_rows.hpp"
 
 #include <algorithm>
 

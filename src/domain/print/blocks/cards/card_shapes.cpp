@@ -1,4 +1,4 @@
-#include "src/domain/print/blocks/card_shapes.hpp"
+#include "src/domain/print/blocks/cards/card_shapes.hpp"
 
 #include <algorithm>
 #include <cmath>

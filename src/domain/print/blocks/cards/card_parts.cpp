@@ -1,4 +1,4 @@
-#include "src/domain/print/blocks/card_parts.hpp"
+#include "src/domain/print/blocks/cards/card_parts.hpp"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,7 @@
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/print/blocks/block_labels.hpp"
 #include "src/domain/print/blocks/block_presets.hpp"
-#include "src/domain/print/blocks/paragraph_placement.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 
 namespace sorvel::print {
 

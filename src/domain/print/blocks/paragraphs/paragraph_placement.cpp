@@ -1,11 +1,11 @@
-#include "src/domain/print/blocks/paragraph_placement.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
-#include "src/domain/print/blocks/paragraph_page_breaks.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 

@@ -10,7 +10,7 @@
 #include "model/story/parts.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
-#include "src/domain/print/blocks/line_break_cache.hpp"
+#include "src/domain/print/blocks/paragraphs/line_break_cache.hpp"
 #include "src/domain/print/context/writer_context.hpp"
 
 namespace sorvel::print {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <set>
 
 #include "tests/print/printed_blocks.hpp"
@@ -25,13 +24,9 @@ model::ContentNode paragraph(const std::string& id, const std::string& text,
 
 // The distance in points between the first two lines holding the word on the page.
 double line_pitch(const std::string& pdf, int page, const std::string& word) {
-  const std::string p = std::to_string(page);
-  const std::string html = test_support::run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
-  const std::regex box(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">)re" + word +
-                       "</word>");
   std::set<double> tops;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), box); it != std::sregex_iterator(); ++it)
-    tops.insert(std::round(std::stod((*it)[1]) * 10) / 10);
+  for (const auto& [text, box] : test_support::every_word_box(pdf, page))
+    if (text == word) tops.insert(std::round(box.y_min * 10) / 10);
   if (tops.size() < 2) return 0;
   return *std::next(tops.begin()) - *tops.begin();
 }

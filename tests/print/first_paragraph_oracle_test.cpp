@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <sstream>
 
 #include "tests/print/printed_blocks.hpp"
@@ -55,14 +54,10 @@ bool has_lower(const std::string& text) {
 
 // Widths in points of every box of the word on the page (any case), top of the page first.
 std::vector<double> word_widths(const std::string& pdf, int page, const std::string& word) {
-  const std::string p = std::to_string(page);
-  const std::string html = test_support::run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
-  const std::regex box(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
   std::vector<double> widths;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), box); it != std::sregex_iterator(); ++it) {
-    std::string text = (*it)[3];
+  for (auto [text, box] : test_support::every_word_box(pdf, page)) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text == word) widths.push_back(std::stod((*it)[2]) - std::stod((*it)[1]));
+    if (text == word) widths.push_back(box.x_max - box.x_min);
   }
   return widths;
 }

@@ -115,18 +115,6 @@ TEST(PlainStoryBlocks, EachKindPrintsItsPlainFormWithoutACard) {
   EXPECT_EQ(tinted_pixels(printed.pdf.string(), page), 0u) << "no card's paper under the plain forms";
 }
 
-// Every word box of the page, as pdftotext -bbox gives them.
-std::vector<std::pair<std::string, test_support::WordBox>> all_boxes(const std::string& pdf, int page) {
-  const std::string p = std::to_string(page);
-  const std::string html = run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
-  const std::regex word(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  std::vector<std::pair<std::string, test_support::WordBox>> boxes;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
-    boxes.push_back({(*it)[5], {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}});
-  return boxes;
-}
-
 model::TextMessage message(std::string sender, std::string text, bool protagonist) {
   model::TextMessage m;
   m.sender = std::move(sender);
@@ -154,7 +142,7 @@ TEST(PlainStoryBlocks, AConversationPrintsSpeechBubblesInTheFlow) {
       << "a message without text prints not even its sender";
   const int page = printed.page_with("Anchored");
   ASSERT_GT(page, 0);
-  const auto boxes = all_boxes(pdf, page);
+  const auto boxes = test_support::every_word_box(pdf, page);
   double left = 1e9, right = 0;  // the text block, from the justified body that follows
   for (const auto& [text, box] : boxes) left = std::min(left, box.x_min), right = std::max(right, box.x_max);
   const double width = right - left, inner = 9;  // points

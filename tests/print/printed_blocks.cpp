@@ -58,16 +58,22 @@ int PrintedBlocks::page_with(const std::string& words) const {
   return 0;
 }
 
-std::map<std::string, WordBox> word_boxes(const std::string& pdf, int page) {
+std::vector<std::pair<std::string, WordBox>> every_word_box(const std::string& pdf, int page) {
   const std::string p = std::to_string(page);
   const std::string html = run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
   const std::regex word(
       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  std::map<std::string, WordBox> boxes;
+  std::vector<std::pair<std::string, WordBox>> boxes;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
     const auto& m = *it;
-    boxes.emplace(m[5].str(), WordBox{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+    boxes.emplace_back(m[5].str(), WordBox{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
   }
+  return boxes;
+}
+
+std::map<std::string, WordBox> word_boxes(const std::string& pdf, int page) {
+  std::map<std::string, WordBox> boxes;
+  for (auto& [text, box] : every_word_box(pdf, page)) boxes.emplace(std::move(text), box);
   return boxes;
 }
 

@@ -32,6 +32,9 @@ struct WordBox {
   double x_min = 0, y_min = 0, x_max = 0, y_max = 0;  // points from the page's top left
 };
 
+// Every word box of the page in pdftotext's order, as pdftotext -bbox gives them.
+std::vector<std::pair<std::string, WordBox>> every_word_box(const std::string& pdf, int page);
+
 // The first box of each word on the page, as pdftotext sees it.
 std::map<std::string, WordBox> word_boxes(const std::string& pdf, int page);
 

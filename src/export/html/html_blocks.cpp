@@ -4,15 +4,12 @@
 
 #include "model/story/labels.hpp"
 #include "model/story/story_text.hpp"
-#include "src/domain/style/exporter_steps.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/html/html_fragments.hpp"
 
 namespace sorvel::exporting {
 namespace {
-
-using domain::escape_html;
 
 std::string e(std::string_view text) { return escape_html(text); }
 

@@ -4,17 +4,15 @@
 #include <charconv>
 #include <cmath>
 
-#include "src/domain/style/exporter_steps.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_fonts.hpp"
+#include "src/export/html/html_fragments.hpp"
 #include "src/export/html/html_pictures.hpp"
 
 namespace sorvel::exporting {
 namespace {
-
-using domain::escape_html;
 
 std::string number(float value) {
   char text[32];

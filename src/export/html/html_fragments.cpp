@@ -4,12 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "src/domain/style/exporter_steps.hpp"
-
 namespace sorvel::exporting {
 namespace {
-
-using domain::escape_html;
 
 std::string shortest_number(float value) {
   char text[32];
@@ -20,6 +16,20 @@ std::string shortest_number(float value) {
 std::string wrap(std::string inner, const char* open, const char* close) { return open + inner + close; }
 
 }  // namespace
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 std::string text_run_html(const model::TextRun& run) {
   std::string out = escape_html(run.text);

@@ -12,6 +12,10 @@
 
 namespace sorvel::exporting {
 
+// "&", "<" and ">" as "&amp;", "&lt;" and "&gt;"; quotes stay (text content, not attributes:
+// attribute values take escape_xhtml).
+std::string escape_html(std::string_view text);
+
 // The run's escaped text inside its marks, strong innermost and code outermost, then a font
 // size span (kept within 1 to 200 pt) when the run has a positive finite size.
 std::string text_run_html(const model::TextRun& run);

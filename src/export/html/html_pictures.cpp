@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/style/exporter_steps.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/export/html/html_fragments.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 
@@ -75,7 +75,7 @@ Result<std::string> HtmlPictures::figure(const model::ImageNode& image) {
   if (!address) return std::move(address).take_error();
   std::string out = "<figure><img src=\"" + *address + "\" alt=\"" + escape_xhtml(image.alt_text ? *image.alt_text : "") +
                     "\" style=\"width:" + width_text(image.width_pct) + "%\">";
-  if (image.caption) out += "<figcaption>" + domain::escape_html(*image.caption) + "</figcaption>";
+  if (image.caption) out += "<figcaption>" + escape_html(*image.caption) + "</figcaption>";
   return out + "</figure>\n";
 }
 

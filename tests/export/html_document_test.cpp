@@ -1,14 +1,18 @@
 // The single-file HTML document: the block vocabulary, the style profile's values in its rules,
 // the fonts and pictures carried inside, the six refusals of a picture, and the plain form.
+#include "src/export/html/html_document.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "src/export/common/base64.hpp"
 #include "src/export/html/html_blocks.hpp"
-#include "src/export/html/html_document.hpp"
 #include "src/export/html/html_fonts.hpp"
 #include "src/export/html/html_fragments.hpp"
+#include "src/fonts/faces/resources.hpp"
+#include "tests/support/files.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -81,9 +85,12 @@ TEST(HtmlBlocks, EachKindIsWrittenInTheDocumentsOwnVocabulary) {
       {deep, "<h6>Deep</h6>\n"},
       {bare, "<figure class=\"image\"><p>[Image]</p></figure>\n"},
       {body_only, "<div class=\"letter\"><p class=\"letter-body\">Dear all</p></div>\n"},
-      {empty_to, "<div class=\"letter\"><p class=\"letter-to\">To: </p><p class=\"letter-body\">Dear all</p></div>\n"},
-      {work_only, "<blockquote class=\"epigraph\"><p>Words</p><footer>\u2014 <cite>Odes</cite></footer></blockquote>\n"},
-      {source_only, "<blockquote class=\"epigraph\"><p>Words</p><footer>\u2014 Horace</footer></blockquote>\n"},
+      {empty_to,
+       "<div class=\"letter\"><p class=\"letter-to\">To: </p><p class=\"letter-body\">Dear all</p></div>\n"},
+      {work_only,
+       "<blockquote class=\"epigraph\"><p>Words</p><footer>\u2014 <cite>Odes</cite></footer></blockquote>\n"},
+      {source_only,
+       "<blockquote class=\"epigraph\"><p>Words</p><footer>\u2014 Horace</footer></blockquote>\n"},
       {capital, "<ul><li>one</li></ul>\n"},
       {numbered, "<ol><li>one</li></ol>\n"},
       {headless, "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>\n"},
@@ -92,7 +99,7 @@ TEST(HtmlBlocks, EachKindIsWrittenInTheDocumentsOwnVocabulary) {
       {rule, "<hr>\n"},
       {page, "<div style=\"break-after:page;page-break-after:always\"></div>\n"},
       {hostile, "<p>a &lt; b &amp; c \"q\" 'a'</p>\n"},
-            // The language is attribute text: its quote must not end the attribute.
+      // The language is attribute text: its quote must not end the attribute.
       {code, "<pre><code class=\"language-c&quot;pp\">x&lt;y</code></pre>\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(html_content_node(c.node, "en"), c.html);
@@ -107,7 +114,8 @@ TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
   comment.text = "first\nsecond";
   post.comments = {comment};
   const std::string shown = html_content_node(post, "en");
-  EXPECT_NE(shown.find("<div class=\"social-post-comment\"><p><strong>Bo</strong></p><p>first<br/>second</p></div>"),
+  EXPECT_NE(shown.find(
+                "<div class=\"social-post-comment\"><p><strong>Bo</strong></p><p>first<br/>second</p></div>"),
             std::string::npos)
       << shown;
   post.show_comments = false;
@@ -134,14 +142,16 @@ TEST(HtmlFonts, FamilyNamesAndStacks) {
   EXPECT_EQ(css_family_name("a\"b\\c"), "\"a\\22 b\\5c c\"");
   EXPECT_EQ(css_family_name(""), "\"\"");
   EXPECT_EQ(css_font_stack("Helvetica Neue", {}), "\"Helvetica Neue\",\"Inter\",serif");
-  EXPECT_EQ(css_font_stack("EB Garamond", {"\"Gelasio\"", "\"Inter\""}), "\"EB Garamond\",\"Gelasio\",\"Inter\",serif");
+  EXPECT_EQ(css_font_stack("EB Garamond", {"\"Gelasio\"", "\"Inter\""}),
+            "\"EB Garamond\",\"Gelasio\",\"Inter\",serif");
 }
 
 class HtmlDocument : public ::testing::Test {
  protected:
   void SetUp() override {
     project_ = fs::temp_directory_path() /
-               ("html-document-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".bookproj");
+               ("html-document-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".bookproj");
     fs::remove_all(project_);
     fs::create_directories(project_ / "assets");
     spit(project_ / "assets/photo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
@@ -170,7 +180,9 @@ class HtmlDocument : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(project_); }
 
-  static void spit(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  static void spit(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
 
   fs::path project_;
   model::Book book_;
@@ -180,7 +192,8 @@ TEST_F(HtmlDocument, StyledDocumentCarriesThePageFontsAndPictures) {
   auto html = write_html_document(book_, project_);
   ASSERT_TRUE(html) << html.error();
   // The height is raised to 2 inches, so the top margin is cut to a third of it.
-  EXPECT_NE(html->find("@page { size: 6in 2in; margin: 0.6666667in 0.6in 0.5in 0.75in; }"), std::string::npos);
+  EXPECT_NE(html->find("@page { size: 6in 2in; margin: 0.6666667in 0.6in 0.5in 0.75in; }"),
+            std::string::npos);
   EXPECT_NE(html->find("max-width:4.65in;"), std::string::npos);
   EXPECT_NE(html->find("font-size:11pt; line-height:1.4;"), std::string::npos);
   EXPECT_NE(html->find("text-indent:1.5em; text-align:justify;"), std::string::npos);
@@ -189,7 +202,8 @@ TEST_F(HtmlDocument, StyledDocumentCarriesThePageFontsAndPictures) {
             std::string::npos);
   // The built-in fallbacks of both families, four faces each, as data addresses.
   std::size_t faces = 0;
-  for (auto at = html->find("@font-face{font-family:"); at != std::string::npos; at = html->find("@font-face{", at + 1)) {
+  for (auto at = html->find("@font-face{font-family:"); at != std::string::npos;
+       at = html->find("@font-face{", at + 1)) {
     EXPECT_EQ(html->compare(html->find("src:url(", at), 32, "src:url(data:font/ttf;base64,AAE"), 0);
     ++faces;
   }
@@ -197,7 +211,8 @@ TEST_F(HtmlDocument, StyledDocumentCarriesThePageFontsAndPictures) {
   EXPECT_NE(html->find("SIL Open Font License"), std::string::npos);
   // The same picture in both chapters, one data address, attributes escaped, width kept to 100.
   const std::string figure =
-      "<figure><img src=\"data:image/png;base64,iVBORw0KGgpwaXhlbHM=\" alt=\"A &quot;quoted&quot; &lt;view&gt;\" "
+      "<figure><img src=\"data:image/png;base64,iVBORw0KGgpwaXhlbHM=\" alt=\"A &quot;quoted&quot; "
+      "&lt;view&gt;\" "
       "style=\"width:100%\"></figure>\n";
   const auto first = html->find(figure);
   ASSERT_NE(first, std::string::npos) << *html;
@@ -208,11 +223,36 @@ TEST_F(HtmlDocument, StyledDocumentCarriesThePageFontsAndPictures) {
   EXPECT_NE(html->find("<html lang=\"en&quot; onload=&quot;x\">"), std::string::npos);
 }
 
+// The project's face is gathered before the built-in one of the same family, weight and style,
+// and only the first of the two is embedded.
+TEST_F(HtmlDocument, AProjectFaceWinsOverTheBuiltInFace) {
+  auto builtin = fonts::resolve_builtin_font_path("resources/fonts/builtin/Gelasio-Bold.ttf");
+  ASSERT_TRUE(builtin) << builtin.error();
+  // Trailing bytes leave the font readable and tell the project's copy from the built-in one.
+  const std::string own = test_support::slurp(*builtin) + "project copy";
+  fs::create_directories(project_ / "fonts");
+  spit(project_ / "fonts/MyBold.ttf", own);
+  book_.style_profiles[0].typography.body_font_family = "Gelasio";
+  book_.style_profiles[0].typography.drop_first_line_indent_after_heading = true;
+  book_.style_profiles[0].chapter_start_new_page = true;
+  auto html = write_html_document(book_, project_);
+  ASSERT_TRUE(html) << html.error();
+  const std::string bold =
+      "@font-face{font-family:\"Gelasio\";font-weight:bold;font-style:normal;src:url(data:font/ttf;base64,";
+  const auto at = html->find(bold);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(html->compare(at + bold.size(), base64_encode(own).size(), base64_encode(own)), 0);
+  EXPECT_EQ(html->find(bold, at + 1), std::string::npos);
+  EXPECT_NE(html->find(".book-section + .book-section { break-before:page; }\n"), std::string::npos);
+  EXPECT_NE(html->find("h1+p,h2+p,h3+p,.chapter-subtitle+p{ text-indent:0; }\n</style>"), std::string::npos);
+}
+
 TEST_F(HtmlDocument, WithoutAProjectFolderPicturesStayPlaceholders) {
   auto html = write_html_document(book_, std::nullopt);
   ASSERT_TRUE(html) << html.error();
   EXPECT_EQ(html->find("data:image/"), std::string::npos);
-  EXPECT_NE(html->find("<figure class=\"image\"><p>[Image: A \"quoted\" &lt;view&gt;]</p></figure>"), std::string::npos);
+  EXPECT_NE(html->find("<figure class=\"image\"><p>[Image: A \"quoted\" &lt;view&gt;]</p></figure>"),
+            std::string::npos);
 }
 
 TEST_F(HtmlDocument, APictureThatCannotBeCarriedStopsTheDocument) {
@@ -259,7 +299,8 @@ TEST_F(HtmlDocument, ABookWithoutProfilesGetsThePlainDocument) {
   EXPECT_EQ(html->rfind("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<title>", 0), 0u);
   EXPECT_EQ(html->find("@font-face"), std::string::npos);
   EXPECT_EQ(html->find("data:image/"), std::string::npos);
-  EXPECT_NE(html->find("<body>\n<h1>Dedication</h1>\n<h1>One</h1>\n<figure class=\"image\">"), std::string::npos)
+  EXPECT_NE(html->find("<body>\n<h1>Dedication</h1>\n<h1>One</h1>\n<figure class=\"image\">"),
+            std::string::npos)
       << *html;
   EXPECT_TRUE(html->ends_with("</body>\n</html>\n"));
 }

@@ -19,7 +19,8 @@ bool is_ordered_list_type(std::string_view type) { return type == "ordered" || t
 std::string placeholder_figure(const char* kind, const char* word, const model::OptionalText& alt,
                                const model::OptionalText& caption) {
   std::string out = std::string("<figure class=\"") + kind + "\">";
-  out += (alt && !alt->empty()) ? "<p>[" + std::string(word) + ": " + e(*alt) + "]</p>" : "<p>[" + std::string(word) + "]</p>";
+  out += (alt && !alt->empty()) ? "<p>[" + std::string(word) + ": " + e(*alt) + "]</p>"
+                                : "<p>[" + std::string(word) + "]</p>";
   if (caption && !caption->empty()) out += "<figcaption>" + e(*caption) + "</figcaption>";
   return out + "</figure>\n";
 }
@@ -56,7 +57,9 @@ struct NodeHtml {
   std::string operator()(const model::ImageNode& i) const {
     return placeholder_figure("image", "Image", i.alt_text, i.caption);
   }
-  std::string operator()(const model::MapNode& m) const { return placeholder_figure("map", "Map", m.alt_text, m.caption); }
+  std::string operator()(const model::MapNode& m) const {
+    return placeholder_figure("map", "Map", m.alt_text, m.caption);
+  }
   std::string operator()(const model::VerseBlock& v) const {
     std::string inner = verse_lines_html(v.lines);
     if (v.attribution) inner += "<p class=\"verse-attribution\">\u2014 " + e(*v.attribution) + "</p>";
@@ -83,8 +86,8 @@ struct NodeHtml {
       out += "<div class=\"social-post-comments\"><p><strong>" + model::social_comments_heading(language) +
              "</strong></p>";
       for (const model::SocialPostComment& c : post.comments)
-        out += "<div class=\"social-post-comment\"><p><strong>" + e(model::comment_author_line(c)) + "</strong></p><p>" +
-               line_breaks(c.text) + "</p></div>";
+        out += "<div class=\"social-post-comment\"><p><strong>" + e(model::comment_author_line(c)) +
+               "</strong></p><p>" + line_breaks(c.text) + "</p></div>";
       out += "</div>";
     }
     return out + "</div>\n";
@@ -148,12 +151,12 @@ struct NodeHtml {
     return out + "</div>\n";
   }
   std::string operator()(const model::FlashbackBlock& b) const {
-    return "<div class=\"flashback\"><p class=\"flashback-label\">" + (b.label ? e(*b.label) : "FLASHBACK") + "</p><p>" +
-           runs_html(b.runs) + "</p></div>\n";
+    return "<div class=\"flashback\"><p class=\"flashback-label\">" + (b.label ? e(*b.label) : "FLASHBACK") +
+           "</p><p>" + runs_html(b.runs) + "</p></div>\n";
   }
   std::string operator()(const model::DreamSequenceBlock& b) const {
-    return "<div class=\"dream-sequence\"><p class=\"dream-label\">" + (b.label ? e(*b.label) : "DREAM") + "</p><p>" +
-           runs_html(b.runs) + "</p></div>\n";
+    return "<div class=\"dream-sequence\"><p class=\"dream-label\">" + (b.label ? e(*b.label) : "DREAM") +
+           "</p><p>" + runs_html(b.runs) + "</p></div>\n";
   }
   std::string operator()(const model::ExcerptBlock& b) const {
     std::string out = "<blockquote class=\"excerpt\"><p>" + runs_html(b.runs) + "</p>";
@@ -173,7 +176,9 @@ struct NodeHtml {
     if (s.attribution) out += "<p class=\"song-attribution\">\u2014 " + e(*s.attribution) + "</p>";
     return out + "</div>\n";
   }
-  std::string operator()(const model::SignBlock& s) const { return "<div class=\"sign\"><p>" + e(s.text) + "</p></div>\n"; }
+  std::string operator()(const model::SignBlock& s) const {
+    return "<div class=\"sign\"><p>" + e(s.text) + "</p></div>\n";
+  }
   std::string operator()(const model::TimelineBlock& t) const {
     return "<div class=\"timeline\">" + timeline_entries_html(t.entries) + "</div>\n";
   }
@@ -182,14 +187,16 @@ struct NodeHtml {
   }
   std::string operator()(const model::CodeBlockNode& c) const {
     // Attribute escaping, quotes included: the language name is author text inside an attribute.
-    const std::string language_class = c.language ? " class=\"language-" + escape_xhtml(*c.language) + "\"" : "";
+    const std::string language_class =
+        c.language ? " class=\"language-" + escape_xhtml(*c.language) + "\"" : "";
     return "<pre><code" + language_class + ">" + e(c.code) + "</code></pre>\n";
   }
   std::string operator()(const model::StatBlockNode& s) const {
     std::string out = "<div class=\"stat-block\">";
     if (s.title) out += "<p class=\"stat-title\"><strong>" + e(*s.title) + "</strong></p>";
     out += "<dl>";
-    for (const model::StatEntry& entry : s.entries) out += "<dt>" + e(entry.label) + "</dt><dd>" + e(entry.value) + "</dd>";
+    for (const model::StatEntry& entry : s.entries)
+      out += "<dt>" + e(entry.label) + "</dt><dd>" + e(entry.value) + "</dd>";
     return out + "</dl></div>\n";
   }
   std::string operator()(const model::RecipeBlock& r) const {
@@ -234,7 +241,8 @@ std::optional<std::string> matter_title(const Matter& matter, bool title_page_hi
 }  // namespace
 
 std::string html_content_node(const model::ContentNode& node, std::string_view language) {
-  if (model::block_uses_styled_presentation(node)) return story_parts_html(model::story_block_text_parts(node, language));
+  if (model::block_uses_styled_presentation(node))
+    return story_parts_html(model::story_block_text_parts(node, language));
   return std::visit(NodeHtml{language}, static_cast<const model::ContentNodeVariant&>(node));
 }
 

@@ -14,6 +14,7 @@ namespace sorvel::exporting {
 
 // The document text, or the sentence of the picture that could not be embedded. Without a
 // project folder no project fonts and no pictures are embedded.
-Result<std::string> write_html_document(const model::Book& book, const std::optional<std::filesystem::path>& project);
+Result<std::string> write_html_document(const model::Book& book,
+                                        const std::optional<std::filesystem::path>& project);
 
 }  // namespace sorvel::exporting

@@ -67,7 +67,8 @@ std::string css_family_name(std::string_view family) {
       continue;
     }
     std::string hex;
-    for (auto v = static_cast<std::uint32_t>(c); v > 0 || hex.empty(); v >>= 4) hex.insert(hex.begin(), kHex[v & 15]);
+    for (auto v = static_cast<std::uint32_t>(c); v > 0 || hex.empty(); v >>= 4)
+      hex.insert(hex.begin(), kHex[v & 15]);
     out += "\\" + hex + " ";
   }
   return out + "\"";
@@ -82,11 +83,13 @@ std::string css_font_stack(std::string_view family, const std::vector<std::strin
   return out + "serif";
 }
 
-HtmlFonts html_fonts(const model::StyleProfile& profile, const std::optional<std::filesystem::path>& project) {
+HtmlFonts html_fonts(const model::StyleProfile& profile,
+                     const std::optional<std::filesystem::path>& project) {
   std::vector<fonts::ExportFontFace> gathered;
   if (project) gathered = fonts::collect_project_font_faces(*project, profile);
   for (fonts::ExportFontFace& face : fonts::resolve_export_font_faces(gathered, profile))
-    if (std::find(gathered.begin(), gathered.end(), face) == gathered.end()) gathered.push_back(std::move(face));
+    if (std::find(gathered.begin(), gathered.end(), face) == gathered.end())
+      gathered.push_back(std::move(face));
   add_builtin_faces(profile.typography.body_font_family, gathered);
   add_builtin_faces(profile.typography.heading_font_family, gathered);
 
@@ -97,10 +100,11 @@ HtmlFonts html_fonts(const model::StyleProfile& profile, const std::optional<std
     add_licence_names(face.data, fonts.licences);
     const std::string family = css_family_name(face.family);
     add_unique(fonts.families, family);
-    fonts.face_rules += "@font-face{font-family:" + family + ";font-weight:" + (face.weight == "bold" ? "bold" : "normal") +
+    fonts.face_rules += "@font-face{font-family:" + family +
+                        ";font-weight:" + (face.weight == "bold" ? "bold" : "normal") +
                         ";font-style:" + (face.style == "italic" ? "italic" : "normal") +
-                        ";src:url(data:" + ebook_font_media_type(face.format) + ";base64," + base64_encode(*face.data) +
-                        ")}\n";
+                        ";src:url(data:" + ebook_font_media_type(face.format) + ";base64," +
+                        base64_encode(*face.data) + ")}\n";
   }
   return fonts;
 }

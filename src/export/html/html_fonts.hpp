@@ -23,9 +23,9 @@ std::string css_family_name(std::string_view family);
 std::string css_font_stack(std::string_view family, const std::vector<std::string>& embedded_families);
 
 struct HtmlFonts {
-  std::string face_rules;                     // one @font-face rule and a line feed per face
-  std::vector<std::string> families;          // quoted embedded families, first seen first
-  std::set<std::string> licences;             // copyright and licence names of the faces
+  std::string face_rules;             // one @font-face rule and a line feed per face
+  std::vector<std::string> families;  // quoted embedded families, first seen first
+  std::set<std::string> licences;     // copyright and licence names of the faces
 };
 
 // Never fails: a face that does not parse is embedded all the same, without licence names.

@@ -22,10 +22,17 @@ std::string escape_html(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -37,7 +44,8 @@ std::string text_run_html(const model::TextRun& run) {
   if (run.italic.value_or(false)) out = wrap(std::move(out), "<em>", "</em>");
   if (run.underline.value_or(false)) out = wrap(std::move(out), "<u>", "</u>");
   if (run.strikethrough.value_or(false)) out = wrap(std::move(out), "<s>", "</s>");
-  if (run.small_caps.value_or(false)) out = wrap(std::move(out), "<span style=\"font-variant:small-caps\">", "</span>");
+  if (run.small_caps.value_or(false))
+    out = wrap(std::move(out), "<span style=\"font-variant:small-caps\">", "</span>");
   if (run.superscript.value_or(false)) out = wrap(std::move(out), "<sup>", "</sup>");
   if (run.subscript.value_or(false)) out = wrap(std::move(out), "<sub>", "</sub>");
   if (run.code.value_or(false)) out = wrap(std::move(out), "<code>", "</code>");
@@ -63,14 +71,16 @@ std::string list_items_html(const std::vector<model::ListItem>& items) {
 std::string text_conversation_html(const std::vector<model::TextMessage>& messages) {
   std::string out;
   for (const model::TextMessage& m : messages)
-    out += "<p class=\"text-message\"><strong>" + escape_html(m.sender) + ":</strong> " + escape_html(m.text) + "</p>";
+    out += "<p class=\"text-message\"><strong>" + escape_html(m.sender) + ":</strong> " +
+           escape_html(m.text) + "</p>";
   return out;
 }
 
 std::string timeline_entries_html(const std::vector<model::TimelineEntry>& entries) {
   std::string out;
   for (const model::TimelineEntry& e : entries)
-    out += "<p class=\"timeline-entry\"><strong>" + escape_html(e.date) + "</strong> \u2014 " + escape_html(e.text) + "</p>";
+    out += "<p class=\"timeline-entry\"><strong>" + escape_html(e.date) + "</strong> \u2014 " +
+           escape_html(e.text) + "</p>";
   return out;
 }
 
@@ -103,7 +113,8 @@ std::string story_parts_html(const std::vector<model::StoryTextPart>& parts) {
     if (const auto* text = std::get_if<model::StoryTextPart::Text>(&part.value)) {
       out += "<p>" + runs_html(text->runs) + "</p>\n";
     } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
-      for (const model::OptionalText* t : {&figure->alt_text, &figure->caption, &figure->date, &figure->annotation})
+      for (const model::OptionalText* t :
+           {&figure->alt_text, &figure->caption, &figure->date, &figure->annotation})
         if (*t) out += html_escaped_paragraph_line(**t);
     }
   }

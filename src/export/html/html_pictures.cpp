@@ -73,7 +73,8 @@ Result<std::string> HtmlPictures::data_address(const std::string& asset_id) {
 Result<std::string> HtmlPictures::figure(const model::ImageNode& image) {
   auto address = data_address(image.asset_id);
   if (!address) return std::move(address).take_error();
-  std::string out = "<figure><img src=\"" + *address + "\" alt=\"" + escape_xhtml(image.alt_text ? *image.alt_text : "") +
+  std::string out = "<figure><img src=\"" + *address + "\" alt=\"" +
+                    escape_xhtml(image.alt_text ? *image.alt_text : "") +
                     "\" style=\"width:" + width_text(image.width_pct) + "%\">";
   if (image.caption) out += "<figcaption>" + escape_html(*image.caption) + "</figcaption>";
   return out + "</figure>\n";

@@ -13,7 +13,8 @@ namespace sorvel::exporting {
 
 class HtmlPictures {
  public:
-  HtmlPictures(const model::Book& book, std::filesystem::path project) : book_(book), project_(std::move(project)) {}
+  HtmlPictures(const model::Book& book, std::filesystem::path project)
+      : book_(book), project_(std::move(project)) {}
 
   // "data:<type>;base64,<bytes>" of the asset, or the sentence that stops the export.
   Result<std::string> data_address(const std::string& asset_id);

@@ -199,6 +199,16 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
                              "<div class=\"bubble-row bubble-row--", "<blockquote class=\"written-note written-note--",
                              "style=\"display:block;width:3em;", "Harbour \u00b7 May</figcaption>"})
     EXPECT_NE(documents.find(markup), std::string::npos) << markup;
+  // The plain story blocks in their own markup, which epubcheck passed above.
+  for (const char* markup :
+       {"<div class=\"epigraph\"><p class=\"epigraph-mark epigraph-mark--open\">", "<div class=\"letter letter--",
+        "<div class=\"diary-entry\">", "<div class=\"flashback\">", "<div class=\"dream-sequence\">",
+        "<div class=\"excerpt\">", "<div class=\"song\"", "<div class=\"sign sign--", "<div class=\"timeline\">",
+        "<p class=\"redacted\">", "<span class=\"redacted-bar\">", "<div class=\"code-block\">",
+        "<div class=\"stat-block\">", "<div class=\"recipe\">", "<ul class=\"recipe-ingredients\">",
+        "<article class=\"news-article\">"})
+    EXPECT_NE(documents.find(markup), std::string::npos) << markup;
+  EXPECT_EQ(documents.find("class=\"story-block story-block--"), std::string::npos);
 }
 
 // A book marked with its authorship certificate: the copyright page carries the line and the QR

@@ -223,9 +223,19 @@ TEST_F(EpubStoryBlocks, TheStyleSheetStylesEveryClassTheBlocksWrite) {
   EXPECT_NE(sheet.find(".news-article p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, .redacted {\n"
                        "  text-indent: 0;\n}\n"),
             std::string::npos);
+  // A body alignment sets the blocks' paragraphs left, then gives the parts that align themselves
+  // their own alignment back (same weight, later in the sheet).
   style.typography.body_alignment = model::TextAlignment::justify;
-  EXPECT_NE(epub_style_sheet(style, false, false, false).find(".redacted {\n  text-indent: 0;\n  text-align: left;\n}\n"),
-            std::string::npos);
+  const std::string aligned = epub_style_sheet(style, false, false, false);
+  const auto flush = aligned.find(".redacted {\n  text-indent: 0;\n  text-align: left;\n}\n");
+  ASSERT_NE(flush, std::string::npos);
+  for (const char* rule : {".epigraph p, .song p, p.stat-title {\n  text-align: center;\n}\n",
+                           "p.epigraph-mark--close, p.epigraph-source, p.letter-signoff {\n  text-align: right;\n}\n",
+                           ".news-body p {\n  text-align: justify;\n}\n"}) {
+    const auto at = aligned.find(rule);
+    EXPECT_TRUE(at != std::string::npos && at > flush) << rule;
+    EXPECT_EQ(sheet.find(rule), std::string::npos) << rule;
+  }
 }
 
 }  // namespace

@@ -154,6 +154,15 @@ std::string story_block_style_rules(const model::StyleProfile& profile) {
              ".sign p, .stat-block p, .recipe p, .song p, .timeline p, .redacted",
              profile.typography.body_alignment ? "text-indent: 0; text-align: left" : "text-indent: 0");
   for (const Rule& rule : kRules) write_rule(css, rule.selector, rule.declarations);
+  // Setting the body's paragraphs left above would also move the parts these blocks align
+  // themselves (a closing quotation mark to the left margin, a song off its centre, a news body
+  // out of justification); those parts get their own alignment back.
+  if (profile.typography.body_alignment) {
+    write_rule(css, ".epigraph p, .song p, p.stat-title", "text-align: center");
+    write_rule(css, "p.epigraph-mark--open", "text-align: left");
+    write_rule(css, "p.epigraph-mark--close, p.epigraph-source, p.letter-signoff", "text-align: right");
+    write_rule(css, ".news-body p", "text-align: justify");
+  }
   return css;
 }
 

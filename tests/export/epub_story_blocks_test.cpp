@@ -23,7 +23,8 @@ std::vector<model::TextRun> words(std::string text) {
 }
 
 std::string with_escaped(std::string text) {
-  for (auto at = text.find('~'); at != std::string::npos; at = text.find('~', at)) text.replace(at, 1, kEscaped);
+  for (auto at = text.find('~'); at != std::string::npos; at = text.find('~', at))
+    text.replace(at, 1, kEscaped);
   return text;
 }
 
@@ -63,12 +64,14 @@ TEST_F(EpubStoryBlocks, EachKindWritesItsMarkupWithTheAuthorsTextEscaped) {
 
   const std::vector<std::pair<model::ContentNode, std::string>> cases = {
       {{epigraph},
-       "<div class=\"epigraph\"><p class=\"epigraph-mark epigraph-mark--open\">&#8220;</p><p class=\"epigraph-text\">~"
+       "<div class=\"epigraph\"><p class=\"epigraph-mark epigraph-mark--open\">&#8220;</p><p "
+       "class=\"epigraph-text\">~"
        "</p><p class=\"epigraph-source\">~, <em class=\"epigraph-work\">~</em></p>"
        "<p class=\"epigraph-mark epigraph-mark--close\">&#8221;</p></div>"},
       {{letter},
        "<div class=\"letter letter--~\"><div class=\"letter-header\"><p class=\"letter-from\">From: ~</p>"
-       "<p class=\"letter-to\">To: ~</p><p class=\"letter-date\">Date: ~</p><p class=\"letter-subject\">Subject: ~</p>"
+       "<p class=\"letter-to\">To: ~</p><p class=\"letter-date\">Date: ~</p><p "
+       "class=\"letter-subject\">Subject: ~</p>"
        "</div><p class=\"letter-salutation\">~</p><div class=\"letter-body\"><p>~</p></div>"
        "<p class=\"letter-signoff\">~</p></div>"},
       {{diary},
@@ -79,11 +82,13 @@ TEST_F(EpubStoryBlocks, EachKindWritesItsMarkupWithTheAuthorsTextEscaped) {
       {{model::DreamSequenceBlock{.runs = words(kHostile)}},
        "<div class=\"dream-sequence\"><p class=\"dream-label\">DREAM</p><p>~</p></div>"},
       {{model::ExcerptBlock{.runs = words(kHostile), .source_title = kHostile, .source_author = kHostile}},
-       "<div class=\"excerpt\"><p class=\"excerpt-text\">~</p><p class=\"excerpt-source\"><em>~</em> \u2014 ~</p></div>"},
+       "<div class=\"excerpt\"><p class=\"excerpt-text\">~</p><p class=\"excerpt-source\"><em>~</em> \u2014 "
+       "~</p></div>"},
       {{song},
        "<div class=\"song\"><p class=\"song-title\">~</p><p class=\"song-line\">~</p>"
        "<p class=\"song-line\">&#160;</p><p class=\"song-attribution\">\u2014 ~</p></div>"},
-      {{model::SignBlock{.text = kHostile, .sign_style = kHostile}}, "<div class=\"sign sign--~\"><p>~</p></div>"},
+      {{model::SignBlock{.text = kHostile, .sign_style = kHostile}},
+       "<div class=\"sign sign--~\"><p>~</p></div>"},
       {{timeline},
        "<div class=\"timeline\"><div class=\"timeline-entry\"><span class=\"timeline-date\">~</span> "
        "<span class=\"timeline-text\">~</span></div></div>"},
@@ -92,7 +97,8 @@ TEST_F(EpubStoryBlocks, EachKindWritesItsMarkupWithTheAuthorsTextEscaped) {
        "if (a &lt; b)\n  x = &quot;&amp;&quot;;</code></pre></div>"},
       {{model::CodeBlockNode{.code = "x"}}, "<div class=\"code-block\"><pre><code>x</code></pre></div>"},
       {{model::StatBlockNode{.title = kHostile, .entries = {{kHostile, kHostile}}}},
-       "<div class=\"stat-block\"><p class=\"stat-title\">~</p><p class=\"stat-entry\"><span class=\"stat-label\">~:"
+       "<div class=\"stat-block\"><p class=\"stat-title\">~</p><p class=\"stat-entry\"><span "
+       "class=\"stat-label\">~:"
        "</span> <span class=\"stat-value\">~</span></p></div>"},
       {{recipe},
        "<div class=\"recipe\"><p class=\"recipe-title\">~</p><p class=\"recipe-label\">Ingredients</p>"
@@ -116,8 +122,9 @@ TEST_F(EpubStoryBlocks, OptionalPartsVariantsAndLabels) {
             "<div class=\"flashback\"><p class=\"flashback-label\">FLASHBACK</p><p>Then.</p></div>");
   EXPECT_EQ(markup(model::FlashbackBlock{.runs = words("Then."), .label = ""}),
             "<div class=\"flashback\"><p class=\"flashback-label\"></p><p>Then.</p></div>");
-  EXPECT_EQ(markup(model::ExcerptBlock{.runs = words("x"), .source_author = "Ann"}),
-            "<div class=\"excerpt\"><p class=\"excerpt-text\">x</p><p class=\"excerpt-source\">Ann</p></div>");
+  EXPECT_EQ(
+      markup(model::ExcerptBlock{.runs = words("x"), .source_author = "Ann"}),
+      "<div class=\"excerpt\"><p class=\"excerpt-text\">x</p><p class=\"excerpt-source\">Ann</p></div>");
 
   const model::EpigraphBlock work_only{.runs = words("x"), .work = "Odes"};
   style.block_styles.emplace().epigraph = " quiet ";
@@ -125,10 +132,11 @@ TEST_F(EpubStoryBlocks, OptionalPartsVariantsAndLabels) {
             "<div class=\"epigraph epigraph--quiet\"><p class=\"epigraph-text\">x</p>"
             "<p class=\"epigraph-source\"><em class=\"epigraph-work\">Odes</em></p></div>");
   style.block_styles->epigraph = "Quiet";  // not a look: the classic one, with its marks
-  EXPECT_EQ(markup(work_only),
-            "<div class=\"epigraph\"><p class=\"epigraph-mark epigraph-mark--open\">&#8220;</p>"
-            "<p class=\"epigraph-text\">x</p><p class=\"epigraph-source\"><em class=\"epigraph-work\">Odes</em></p>"
-            "<p class=\"epigraph-mark epigraph-mark--close\">&#8221;</p></div>");
+  EXPECT_EQ(
+      markup(work_only),
+      "<div class=\"epigraph\"><p class=\"epigraph-mark epigraph-mark--open\">&#8220;</p>"
+      "<p class=\"epigraph-text\">x</p><p class=\"epigraph-source\"><em class=\"epigraph-work\">Odes</em></p>"
+      "<p class=\"epigraph-mark epigraph-mark--close\">&#8221;</p></div>");
   style.block_styles->epigraph = "flush";
   EXPECT_NE(markup(work_only).find("<div class=\"epigraph epigraph--flush\"><p class=\"epigraph-mark"),
             std::string::npos);
@@ -148,11 +156,13 @@ TEST_F(EpubStoryBlocks, OptionalPartsVariantsAndLabels) {
   letter.from = "Ana";
   letter.to = "Ion";
   book.metadata.language = "ro";
-  EXPECT_NE(markup(letter).find("<p class=\"letter-from\">De la: Ana</p><p class=\"letter-to\">Către: Ion</p>"),
-            std::string::npos);
+  EXPECT_NE(
+      markup(letter).find("<p class=\"letter-from\">De la: Ana</p><p class=\"letter-to\">Către: Ion</p>"),
+      std::string::npos);
   book.metadata.language = "tlh";  // no label set: the English one
   EXPECT_NE(markup(letter).find("<p class=\"letter-from\">From: Ana</p>"), std::string::npos);
-  EXPECT_NE(markup(model::RecipeBlock{}).find("<p class=\"recipe-label\">Ingredients</p>"), std::string::npos);
+  EXPECT_NE(markup(model::RecipeBlock{}).find("<p class=\"recipe-label\">Ingredients</p>"),
+            std::string::npos);
 }
 
 // Ranges count characters, not bytes; overlapping ranges act as their union; a range past the
@@ -179,10 +189,11 @@ TEST_F(EpubStoryBlocks, BodyTextKeepsHyphenationExceptionsAndNoteReferences) {
   std::vector<model::TextRun> runs = words("Far Westerlund, ");
   runs.push_back(note);
   runs.push_back(words("again.")[0]);
-  EXPECT_EQ(markup(model::FlashbackBlock{.runs = runs, .label = "Before"}),
-            "<div class=\"flashback\"><p class=\"flashback-label\">Before</p><p>Far <span class=\"keep-word\" "
-            "style=\"hyphens:none;-webkit-hyphens:none;white-space:nowrap\">Westerlund</span>, <sup>n1</sup>again."
-            "</p></div>");
+  EXPECT_EQ(
+      markup(model::FlashbackBlock{.runs = runs, .label = "Before"}),
+      "<div class=\"flashback\"><p class=\"flashback-label\">Before</p><p>Far <span class=\"keep-word\" "
+      "style=\"hyphens:none;-webkit-hyphens:none;white-space:nowrap\">Westerlund</span>, <sup>n1</sup>again."
+      "</p></div>");
 }
 
 // Every class the blocks write has its rule in the sheet (modifiers that only name the author's
@@ -199,19 +210,29 @@ TEST_F(EpubStoryBlocks, TheStyleSheetStylesEveryClassTheBlocksWrite) {
   timeline.entries = {model::TimelineEntry{.date = "x", .text = "x"}};
   std::string all;
   for (const model::ContentNode& node : std::vector<model::ContentNode>{
-           {model::EpigraphBlock{.work = "x"}}, {letter}, {diary}, {model::FlashbackBlock{}},
-           {model::DreamSequenceBlock{}}, {model::ExcerptBlock{.source_title = "x"}},
+           {model::EpigraphBlock{.work = "x"}},
+           {letter},
+           {diary},
+           {model::FlashbackBlock{}},
+           {model::DreamSequenceBlock{}},
+           {model::ExcerptBlock{.source_title = "x"}},
            {model::SongBlock{.title = "x", .lines = {"x"}, .attribution = "x"}},
-           {model::SignBlock{.sign_style = "poster"}}, {model::SignBlock{.sign_style = "notice"}},
-           {model::SignBlock{.sign_style = "sign"}}, {model::SignBlock{.sign_style = "headline"}}, {timeline},
+           {model::SignBlock{.sign_style = "poster"}},
+           {model::SignBlock{.sign_style = "notice"}},
+           {model::SignBlock{.sign_style = "sign"}},
+           {model::SignBlock{.sign_style = "headline"}},
+           {timeline},
            {model::RedactedBlock{.runs = words("ab"), .redacted_ranges = {{0, 1}}}},
-           {model::CodeBlockNode{.language = "cpp"}}, {model::StatBlockNode{.title = "x", .entries = {{"a", "b"}}}},
-           {model::RecipeBlock{.title = "x"}}, {news}})
+           {model::CodeBlockNode{.language = "cpp"}},
+           {model::StatBlockNode{.title = "x", .entries = {{"a", "b"}}}},
+           {model::RecipeBlock{.title = "x"}},
+           {news}})
     all += markup(node);
   const std::string sheet = epub_style_sheet(style, false, false, false);
   const std::regex class_attribute("class=\"([^\"]*)\"");
   std::set<std::string> classes;
-  for (auto it = std::sregex_iterator(all.begin(), all.end(), class_attribute); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(all.begin(), all.end(), class_attribute); it != std::sregex_iterator();
+       ++it) {
     std::istringstream names((*it)[1].str());
     for (std::string name; names >> name;) classes.insert(name);
   }
@@ -220,18 +241,20 @@ TEST_F(EpubStoryBlocks, TheStyleSheetStylesEveryClassTheBlocksWrite) {
     const std::regex selector("\\." + name + "[ ,.{:]");
     EXPECT_TRUE(std::regex_search(sheet, selector)) << name;
   }
-  EXPECT_NE(sheet.find(".news-article p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, .redacted {\n"
-                       "  text-indent: 0;\n}\n"),
-            std::string::npos);
+  EXPECT_NE(
+      sheet.find(".news-article p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, .redacted {\n"
+                 "  text-indent: 0;\n}\n"),
+      std::string::npos);
   // A body alignment sets the blocks' paragraphs left, then gives the parts that align themselves
   // their own alignment back (same weight, later in the sheet).
   style.typography.body_alignment = model::TextAlignment::justify;
   const std::string aligned = epub_style_sheet(style, false, false, false);
   const auto flush = aligned.find(".redacted {\n  text-indent: 0;\n  text-align: left;\n}\n");
   ASSERT_NE(flush, std::string::npos);
-  for (const char* rule : {".epigraph p, .song p, p.stat-title {\n  text-align: center;\n}\n",
-                           "p.epigraph-mark--close, p.epigraph-source, p.letter-signoff {\n  text-align: right;\n}\n",
-                           ".news-body p {\n  text-align: justify;\n}\n"}) {
+  for (const char* rule :
+       {".epigraph p, .song p, p.stat-title {\n  text-align: center;\n}\n",
+        "p.epigraph-mark--close, p.epigraph-source, p.letter-signoff {\n  text-align: right;\n}\n",
+        ".news-body p {\n  text-align: justify;\n}\n"}) {
     const auto at = aligned.find(rule);
     EXPECT_TRUE(at != std::string::npos && at > flush) << rule;
     EXPECT_EQ(sheet.find(rule), std::string::npos) << rule;

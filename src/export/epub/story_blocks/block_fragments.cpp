@@ -29,7 +29,8 @@ std::string line_height_css(const std::optional<float>& multiplier) {
 }
 
 std::string compact_block_css(const std::optional<bool>& compact) {
-  return compact.value_or(false) ? "padding-top:0;padding-bottom:0;margin-top:0.5em;margin-bottom:0.5em;" : "";
+  return compact.value_or(false) ? "padding-top:0;padding-bottom:0;margin-top:0.5em;margin-bottom:0.5em;"
+                                 : "";
 }
 
 std::string runs_xhtml_keeping_exceptions(const std::vector<model::TextRun>& runs, MarkupContext& context) {
@@ -50,11 +51,12 @@ std::string runs_xhtml_keeping_exceptions(const std::vector<model::TextRun>& run
     std::size_t end = at;
     std::vector<std::string> texts;
     while (end < runs.size() && !stands_alone(runs[end])) texts.push_back(runs[end++].text);
-    out += domain::wrap_exception_words_xhtml(texts, "", exceptions, [&](std::size_t index, std::string_view text) {
-      model::TextRun piece = runs[at + index];
-      piece.text = std::string(text);
-      return runs_xhtml({piece}, context);
-    });
+    out += domain::wrap_exception_words_xhtml(texts, "", exceptions,
+                                              [&](std::size_t index, std::string_view text) {
+                                                model::TextRun piece = runs[at + index];
+                                                piece.text = std::string(text);
+                                                return runs_xhtml({piece}, context);
+                                              });
     at = end;
   }
   return out;

@@ -16,19 +16,21 @@ std::string optional_paragraph(std::string_view css_class, const std::optional<s
 }  // namespace
 
 std::string song_xhtml(const model::SongBlock& block) {
-  const std::string style = merge_style_attribute(style_attribute_of(line_height_css(block.line_height_multiplier)),
-                                                  compact_block_css(block.compact));
+  const std::string style = merge_style_attribute(
+      style_attribute_of(line_height_css(block.line_height_multiplier)), compact_block_css(block.compact));
   std::string out = "<div class=\"song\"" + style + ">" + optional_paragraph("song-title", block.title);
   // A blank line of the verse keeps its height.
   for (const std::string& line : block.lines)
     out += "<p class=\"song-line\">" + (line.empty() ? std::string("&#160;") : escape_xhtml(line)) + "</p>";
-  if (block.attribution) out += "<p class=\"song-attribution\">\u2014 " + escape_xhtml(*block.attribution) + "</p>";
+  if (block.attribution)
+    out += "<p class=\"song-attribution\">\u2014 " + escape_xhtml(*block.attribution) + "</p>";
   return out + "</div>";
 }
 
 std::string sign_xhtml(const model::SignBlock& block) {
   return "<div class=\"sign sign--" + escape_xhtml(block.sign_style) + "\"" +
-         style_attribute_of(compact_block_css(block.compact)) + "><p>" + escape_xhtml(block.text) + "</p></div>";
+         style_attribute_of(compact_block_css(block.compact)) + "><p>" + escape_xhtml(block.text) +
+         "</p></div>";
 }
 
 std::string timeline_xhtml(const model::TimelineBlock& block) {
@@ -46,8 +48,8 @@ std::string code_block_xhtml(const model::CodeBlockNode& block) {
     label = "<p class=\"code-language\">" + language + "</p>";
     language_class = " class=\"language-" + language + "\"";
   }
-  return "<div class=\"code-block\">" + label + "<pre><code" + language_class + ">" + escape_xhtml(block.code) +
-         "</code></pre></div>";
+  return "<div class=\"code-block\">" + label + "<pre><code" + language_class + ">" +
+         escape_xhtml(block.code) + "</code></pre></div>";
 }
 
 std::string stat_block_xhtml(const model::StatBlockNode& block) {
@@ -63,7 +65,8 @@ std::string recipe_xhtml(const model::RecipeBlock& block, MarkupContext& context
   std::string out = "<div class=\"recipe\">" + optional_paragraph("recipe-title", block.title);
   out += "<p class=\"recipe-label\">" + print::block_label(language, "recipe.ingredients") +
          "</p><ul class=\"recipe-ingredients\">";
-  for (const model::RecipeIngredient& ingredient : block.ingredients) out += "<li>" + escape_xhtml(ingredient.text) + "</li>";
+  for (const model::RecipeIngredient& ingredient : block.ingredients)
+    out += "<li>" + escape_xhtml(ingredient.text) + "</li>";
   out += "</ul><p class=\"recipe-label\">" + print::block_label(language, "recipe.steps") +
          "</p><ol class=\"recipe-steps\">";
   for (const std::string& step : block.steps) out += "<li>" + escape_xhtml(step) + "</li>";

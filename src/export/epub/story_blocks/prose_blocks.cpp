@@ -13,7 +13,9 @@
 namespace sorvel::exporting::story_blocks {
 namespace {
 
-std::string language_of(const MarkupContext& context) { return context.book ? context.book->metadata.language : ""; }
+std::string language_of(const MarkupContext& context) {
+  return context.book ? context.book->metadata.language : "";
+}
 
 // The style's epigraph look, trimmed and matched exactly; anything else is the classic one.
 std::string_view epigraph_variant(const model::StyleProfile* style) {
@@ -64,22 +66,24 @@ std::string epigraph_xhtml(const model::EpigraphBlock& block, MarkupContext& con
 
 std::string letter_xhtml(const model::LetterBlock& block, MarkupContext& context) {
   const std::string language = language_of(context);
-  std::string out = "<div class=\"letter letter--" + escape_xhtml(block.letter_type) + "\"><div class=\"letter-header\">";
+  std::string out =
+      "<div class=\"letter letter--" + escape_xhtml(block.letter_type) + "\"><div class=\"letter-header\">";
   if (block.from)
-    out += "<p class=\"letter-from\">" + print::block_label_with_value(language, "letter.from", escape_xhtml(*block.from)) +
-           "</p>";
+    out += "<p class=\"letter-from\">" +
+           print::block_label_with_value(language, "letter.from", escape_xhtml(*block.from)) + "</p>";
   if (block.to)
-    out += "<p class=\"letter-to\">" + print::block_label_with_value(language, "letter.to", escape_xhtml(*block.to)) +
-           "</p>";
+    out += "<p class=\"letter-to\">" +
+           print::block_label_with_value(language, "letter.to", escape_xhtml(*block.to)) + "</p>";
   out += optional_paragraph("letter-date", block.date, "Date: ");
   out += optional_paragraph("letter-subject", block.subject, "Subject: ");
   out += "</div>";
   // The salutation and the sign-off keep the face and size their named parts give them.
   if (block.salutation)
-    out += "<p class=\"letter-salutation\">" +
-           runs_xhtml({model::find_by_name_in_sorted_map(block.pro_type_parts, "salutation", *block.salutation)},
-                      context) +
-           "</p>";
+    out +=
+        "<p class=\"letter-salutation\">" +
+        runs_xhtml({model::find_by_name_in_sorted_map(block.pro_type_parts, "salutation", *block.salutation)},
+                   context) +
+        "</p>";
   out += "<div class=\"letter-body\"><p>" + runs_xhtml_keeping_exceptions(block.runs, context) + "</p></div>";
   if (block.sign_off)
     out += "<p class=\"letter-signoff\">" +
@@ -90,8 +94,8 @@ std::string letter_xhtml(const model::LetterBlock& block, MarkupContext& context
 }
 
 std::string diary_entry_xhtml(const model::DiaryEntryBlock& block, MarkupContext& context) {
-  return "<div class=\"diary-entry\">" + optional_paragraph("diary-date", block.date) + "<div class=\"diary-body\"><p>" +
-         runs_xhtml_keeping_exceptions(block.runs, context) + "</p></div>" +
+  return "<div class=\"diary-entry\">" + optional_paragraph("diary-date", block.date) +
+         "<div class=\"diary-body\"><p>" + runs_xhtml_keeping_exceptions(block.runs, context) + "</p></div>" +
          optional_paragraph("diary-mood", block.mood, "Mood: ") + "</div>";
 }
 
@@ -104,8 +108,8 @@ std::string dream_sequence_xhtml(const model::DreamSequenceBlock& block, MarkupC
 }
 
 std::string excerpt_xhtml(const model::ExcerptBlock& block, MarkupContext& context) {
-  std::string out =
-      "<div class=\"excerpt\"><p class=\"excerpt-text\">" + runs_xhtml_keeping_exceptions(block.runs, context) + "</p>";
+  std::string out = "<div class=\"excerpt\"><p class=\"excerpt-text\">" +
+                    runs_xhtml_keeping_exceptions(block.runs, context) + "</p>";
   if (block.source_title || block.source_author) {
     out += "<p class=\"excerpt-source\">";
     if (block.source_title) out += "<em>" + escape_xhtml(*block.source_title) + "</em>";
@@ -117,9 +121,10 @@ std::string excerpt_xhtml(const model::ExcerptBlock& block, MarkupContext& conte
 }
 
 std::string news_article_xhtml(const model::NewsArticleBlock& block, MarkupContext& context) {
-  return "<article class=\"news-article\"><p class=\"news-headline\">" + escape_xhtml(block.headline) + "</p>" +
-         optional_paragraph("news-byline", block.byline) + optional_paragraph("news-dateline", block.dateline) +
-         "<div class=\"news-body\"><p>" + runs_xhtml_keeping_exceptions(block.runs, context) + "</p></div></article>";
+  return "<article class=\"news-article\"><p class=\"news-headline\">" + escape_xhtml(block.headline) +
+         "</p>" + optional_paragraph("news-byline", block.byline) +
+         optional_paragraph("news-dateline", block.dateline) + "<div class=\"news-body\"><p>" +
+         runs_xhtml_keeping_exceptions(block.runs, context) + "</p></div></article>";
 }
 
 std::string redacted_xhtml(const model::RedactedBlock& block) {

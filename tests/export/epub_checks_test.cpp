@@ -139,6 +139,8 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
       object["nodes"].as_array().push_back(
           json::Object{{"kind", json::Value("scene_break")}, {"id", json::Value("sb-built-in")}});
     }
+    // Author text that must be escaped in an attribute and in a label of the plain code block.
+    if (id && id->is_string() && id->as_string() == "cb1") object["language"] = json::Value("c++ \"&<x>'");
     if (id && id->is_string() && id->as_string() == "full-ListeningCue")
       object["ebook"].as_object()["mode"] = json::Value("hidden");
     for (auto& [key, member] : object) mend(member);
@@ -199,6 +201,16 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
                              "<div class=\"bubble-row bubble-row--", "<blockquote class=\"written-note written-note--",
                              "style=\"display:block;width:3em;", "Harbour \u00b7 May</figcaption>"})
     EXPECT_NE(documents.find(markup), std::string::npos) << markup;
+  // The plain story blocks in their own markup, which epubcheck passed above.
+  for (const char* markup :
+       {"<div class=\"epigraph\"><p class=\"epigraph-mark epigraph-mark--open\">", "<div class=\"letter letter--",
+        "<div class=\"diary-entry\">", "<div class=\"flashback\">", "<div class=\"dream-sequence\">",
+        "<div class=\"excerpt\">", "<div class=\"song\"", "<div class=\"sign sign--", "<div class=\"timeline\">",
+        "<p class=\"redacted\">", "<span class=\"redacted-bar\">", "<div class=\"code-block\">",
+        "<div class=\"stat-block\">", "<div class=\"recipe\">", "<ul class=\"recipe-ingredients\">",
+        "<article class=\"news-article\">", "<code class=\"language-c++ &quot;&amp;&lt;x&gt;&#39;\">"})
+    EXPECT_NE(documents.find(markup), std::string::npos) << markup;
+  EXPECT_EQ(documents.find("class=\"story-block story-block--"), std::string::npos);
 }
 
 // A book marked with its authorship certificate: the copyright page carries the line and the QR

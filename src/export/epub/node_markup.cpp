@@ -11,6 +11,7 @@
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/conversation_bubbles.hpp"
 #include "src/export/epub/social_post_markup.hpp"
+#include "src/export/epub/story_blocks/story_block_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/styled_blocks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -262,6 +263,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* conversation = std::get_if<model::TextConversation>(&node))
     return text_conversation_xhtml(*conversation, context);
   if (auto* note = std::get_if<model::WrittenNote>(&node)) return written_note_xhtml(*note, context);
+  if (auto markup = story_block_xhtml(node, context)) return std::move(*markup);
   if (auto* p = std::get_if<model::Paragraph>(&node)) {
     std::string cls = first ? " class=\"first\"" : "";
     return "<p" + cls + alignment_style(p->alignment) + ">" + runs_xhtml(p->runs, context) + "</p>";
@@ -282,13 +284,6 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     std::string out = "<blockquote>\n<p>" + runs_xhtml(q->runs, context) + "</p>\n";
     if (q->attribution && !trimmed(*q->attribution).empty())
       out += "<p class=\"attribution\">\u2014 " + escape_xhtml(*q->attribution) + "</p>\n";
-    return out + "</blockquote>";
-  }
-  if (auto* e = std::get_if<model::EpigraphBlock>(&node)) {
-    std::string out = "<blockquote class=\"epigraph\">\n<p>" + runs_xhtml(e->runs, context) + "</p>\n";
-    std::string source = e->source.value_or("");
-    if (e->work && !trimmed(*e->work).empty()) source += (source.empty() ? "" : ", ") + *e->work;
-    if (!trimmed(source).empty()) out += "<p class=\"attribution\">\u2014 " + escape_xhtml(source) + "</p>\n";
     return out + "</blockquote>";
   }
   if (auto* image = std::get_if<model::ImageNode>(&node))
@@ -334,8 +329,6 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
            escape_xhtml(note->marker) + " " + runs_xhtml(note->content, context) + back + "</p>\n</aside>";
   }
   if (std::holds_alternative<model::EndnoteNode>(node)) return "";
-  if (auto* code = std::get_if<model::CodeBlockNode>(&node))
-    return "<pre class=\"code-block\"><code>" + escape_xhtml(code->code) + "</code></pre>";
   return story_block_lines(node);
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "src/export/epub/story_blocks/story_block_rules.hpp"
+
 namespace sorvel::exporting {
 namespace {
 
@@ -108,7 +110,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += ".written-note--torn {\n  border: 1px solid #ccc;\n  border-left: 3px solid #ccc;\n}\n";
   css += ".note-author {\n  display: block;\n  font-size: 0.8em;\n  font-style: normal;\n  font-weight: 700;\n"
          "  text-transform: uppercase;\n  letter-spacing: 0.04em;\n  margin-bottom: 0.3em;\n  color: #666;\n}\n";
-  css += "pre.code-block {\n  white-space: pre-wrap;\n  font-size: 0.85em;\n}\n";
+  css += story_block_style_rules(profile);
   css += "aside[role=\"doc-footnote\"], .endnotes {\n  font-size: 0.9em;\n}\n";
   css += ".cover {\n  text-align: center;\n}\n";
   css += ".cover img {\n  max-width: 100%;\n  max-height: 100%;\n}\n";

@@ -14,6 +14,8 @@
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/cover_reduction.hpp"
+#include "src/export/epub/figures/figure_style_rules.hpp"
+#include "src/export/epub/figures/picture_sizes.hpp"
 #include "src/export/epub/package_documents.hpp"
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/social_post_markup.hpp"
@@ -184,7 +186,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const std::vector<domain::OpenerPictureFile> openers =
       domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target);
   const domain::SocialPostPictures social = domain::build_social_post_images(book, request.project, book.assets);
-  options.pictures = {stored_profile, &openers, &ornaments, &social.assets};
+  const std::vector<model::ImageAsset> sized_images = with_pixel_sizes(book.assets, request.project);
+  options.pictures = {stored_profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
   std::vector<GeneratedImage> provenance_images;
   bool mark_inserted = false;
@@ -278,9 +281,11 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   }
   std::string sheet = style_sheet;
   if (book.metadata.writing_direction == "rtl") sheet += "\nhtml[dir=rtl] body { text-align: right; }\n";
+  keep_plate_captions_with_artwork(sheet, documents);
   if (mark_inserted) sheet += kProvenanceMarkStyle;
   if (any_document_holds("class=\"playlist") || any_document_holds("class=\"listening-cue"))
     sheet += playlist_style_rules();
+  sheet += figure_feature_rules(documents);
   if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);

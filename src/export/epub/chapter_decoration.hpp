@@ -16,6 +16,7 @@ struct ChapterPictures {
   const std::vector<domain::OpenerPictureFile>* openers = nullptr;
   std::vector<domain::EpubPictureFile>* ornaments = nullptr;  // grows by the ornaments referred to
   const std::vector<model::ImageAsset>* social_images = nullptr;  // social-post pictures cut to their frames
+  const std::vector<model::ImageAsset>* images = nullptr;  // the book's pictures with their pixel sizes read
 };
 
 // `<div class="chapter-decoration">` with the opener picture that matches the chapter's

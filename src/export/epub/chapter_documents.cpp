@@ -142,6 +142,9 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   if (assembly.options.arc) body += arc_mark(assembly.options);
   const std::string wrapper = layout_class(section);
   if (!wrapper.empty()) body += "<div class=\"" + wrapper + "\">\n";
+  context.images = pictures.images;
+  context.display_layout = wrapper == "layout-upper" || wrapper == "layout-centered" || wrapper == "section-centered" ||
+                           wrapper == "layout-book-title" || wrapper == "layout-book-title-upper";
   const auto* chapter = std::get_if<model::Chapter>(&section);
   if (chapter) {
     body += chapter_header(*chapter, title, chapter_decoration(book, *chapter, assembly.options.pictures));

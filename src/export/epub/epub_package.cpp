@@ -14,6 +14,8 @@
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/cover_reduction.hpp"
+#include "src/export/epub/figures/figure_style_rules.hpp"
+#include "src/export/epub/figures/picture_sizes.hpp"
 #include "src/export/epub/package_documents.hpp"
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/social_post_markup.hpp"
@@ -182,9 +184,12 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   // The pictures the style draws, made once for the package; the chapters refer to them.
   std::vector<domain::EpubPictureFile> ornaments = domain::collect_epub_ornament_files(book, *stored_profile);
   const std::vector<domain::OpenerPictureFile> openers =
-      domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target);
-  const domain::SocialPostPictures social = domain::build_social_post_images(book, request.project, book.assets);
-  options.pictures = {stored_profile, &openers, &ornaments, &social.assets};
+      domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target,
+                                  request.reworked_pictures);
+  const domain::SocialPostPictures social =
+      domain::build_social_post_images(book, request.project, book.assets, request.reworked_pictures);
+  const std::vector<model::ImageAsset> sized_images = with_pixel_sizes(book.assets, request.project);
+  options.pictures = {stored_profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
   std::vector<GeneratedImage> provenance_images;
   bool mark_inserted = false;
@@ -278,9 +283,11 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   }
   std::string sheet = style_sheet;
   if (book.metadata.writing_direction == "rtl") sheet += "\nhtml[dir=rtl] body { text-align: right; }\n";
+  keep_plate_captions_with_artwork(sheet, documents);
   if (mark_inserted) sheet += kProvenanceMarkStyle;
   if (any_document_holds("class=\"playlist") || any_document_holds("class=\"listening-cue"))
     sheet += playlist_style_rules();
+  sheet += figure_feature_rules(documents);
   if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);
@@ -292,7 +299,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   for (const model::ImageAsset& image : images) {
     auto bytes = read_project_asset(request.project, image.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes));
+    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
     if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();
   }
   for (const auto& [name, bytes] : generated)
@@ -350,11 +357,13 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   // Read under the storage lock, once for every target.
   const std::optional<model::LedgerCertificate> certificate = provenance_certificate_for_exports(project);
   std::vector<EpubWritten> written;
+  // Every store's package shows the same pictures: each is reworked once.
+  domain::ReworkedPictures reworked;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
-    EpubPackageRequest request{&book, project,   paths[i], targets[i],
-                               arc,   recipient, colophon, certificate ? &*certificate : nullptr};
+    EpubPackageRequest request{&book,    project,  paths[i], targets[i], arc, recipient,
+                               colophon, certificate ? &*certificate : nullptr, &reworked};
     auto sections = write_epub_package(request);
     if (!sections) return std::move(sections).take_error();
     written.push_back({paths[i], std::move(*sections)});

@@ -10,6 +10,8 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/conversation_bubbles.hpp"
+#include "src/export/epub/figures/figure_markup.hpp"
+#include "src/export/epub/navigation/heading_anchors.hpp"
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/story_blocks/story_block_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
@@ -124,22 +126,6 @@ std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
       text = "<span" + id + ">" + text + "</span>";
   }
   return text;
-}
-
-std::string image_markup(const model::Book& book, const std::string& asset_id, const std::optional<std::string>& alt,
-                         const std::optional<std::string>& caption, std::string_view css_class) {
-  const model::ImageAsset* asset = find_asset(book, asset_id);
-  if (!asset) return "";
-  std::string alt_text;
-  if (alt && !trimmed(*alt).empty())
-    alt_text = *alt;
-  else if (asset->alt_text && !trimmed(*asset->alt_text).empty())
-    alt_text = *asset->alt_text;
-  std::string out = "<figure class=\"" + std::string(css_class) + "\">\n<img src=\"images/" +
-                    percent_encode_path(asset_file_name(asset->filename)) + "\" alt=\"" + escape_xhtml(alt_text) +
-                    "\"/>\n";
-  if (caption && !trimmed(*caption).empty()) out += "<figcaption>" + escape_xhtml(*caption) + "</figcaption>\n";
-  return out + "</figure>";
 }
 
 // Space before and after a block in quarter ems: below a quarter dropped, above 12 capped.
@@ -272,7 +258,10 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     const int level = std::clamp<int>(h->level + 1, 2, 6);
     const std::string text = heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
-    return "<" + tag + ">" + text + "</" + tag + ">";
+    // The navigation document links to the heading by this anchor.
+    const std::string anchor = heading_anchor(h->text);
+    const std::string id = anchor.empty() ? "" : once_id(context, anchor);
+    return "<" + tag + id + ">" + text + "</" + tag + ">";
   }
   if (auto* scene_break = std::get_if<model::SceneBreak>(&node)) return scene_break_xhtml(*scene_break, context);
   if (auto* post = std::get_if<model::SocialPostBlock>(&node)) {
@@ -287,9 +276,10 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     return out + "</blockquote>";
   }
   if (auto* image = std::get_if<model::ImageNode>(&node))
-    return image_markup(book, image->asset_id, image->alt_text, image->caption, "image");
+    return image_block_xhtml(*image, book, context.images ? *context.images : book.assets, context.display_layout,
+                             spacing_css(image->space_before_em, image->space_after_em));
   if (auto* map = std::get_if<model::MapNode>(&node))
-    return image_markup(book, map->asset_id, map->alt_text, map->caption, "map-plate");
+    return map_plate_xhtml(*map, book, context.images ? *context.images : book.assets);
   if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
     std::string out = "<div class=\"verse\">\n";
     for (const std::string& line : verse->lines) out += "<p class=\"verse-line\">" + escape_xhtml(line) + "</p>\n";
@@ -303,23 +293,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     for (const model::ListItem& item : list->items) out += "<li>" + runs_xhtml(item.runs, context) + "</li>\n";
     return out + "</" + tag + ">";
   }
-  if (auto* table = std::get_if<model::TableBlock>(&node)) {
-    std::string out = "<table>\n";
-    if (table->caption && !trimmed(*table->caption).empty())
-      out += "<caption>" + escape_xhtml(*table->caption) + "</caption>\n";
-    if (!table->headers.empty()) {
-      out += "<thead><tr>";
-      for (const std::string& cell : table->headers) out += "<th>" + escape_xhtml(cell) + "</th>";
-      out += "</tr></thead>\n";
-    }
-    out += "<tbody>\n";
-    for (const auto& row : table->rows) {
-      out += "<tr>";
-      for (const std::string& cell : row) out += "<td>" + escape_xhtml(cell) + "</td>";
-      out += "</tr>\n";
-    }
-    return out + "</tbody>\n</table>";
-  }
+  if (auto* table = std::get_if<model::TableBlock>(&node))
+    return table_figure_xhtml(*table, table_style_variant(context.style));
   if (auto* note = std::get_if<model::FootnoteNode>(&node)) {
     const std::string anchor = id_token(note->id);
     std::string back;

@@ -30,6 +30,10 @@ struct MarkupContext {
   const model::StyleProfile* style = nullptr;
   const std::vector<model::ImageAsset>* social_images = nullptr;
   std::vector<domain::EpubPictureFile>* ornaments = nullptr;
+  // The pictures the package carries, their pixel sizes read (the book's assets when unset), and
+  // whether the section has a centred or title layout, where pictures do not float.
+  const std::vector<model::ImageAsset>* images = nullptr;
+  bool display_layout = false;
 };
 
 // The inline markup of runs: marks, links, note references.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/story_blocks/story_block_rules.hpp"
 
 namespace sorvel::exporting {
@@ -60,7 +61,6 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += ".layout-upper, .layout-book-title-upper {\n  text-transform: uppercase;\n}\n";
   css += "p.scene-break {\n  text-align: center;\n  text-indent: 0;\n  letter-spacing: 0.25em;\n  color: #68615c;\n"
          "  padding: 1.5em 0;\n  margin: 0;\n}\n";
-  css += "p.scene-break img.ornament {\n  max-height: none;\n  height: auto;\n}\n";
   css += "blockquote {\n  margin: 1em 2em;\n}\n";
   css += "blockquote p, .verse p, .story-block p, li p {\n  text-indent: 0;\n}\n";
   css += ".attribution {\n  text-align: right;\n  font-style: italic;\n}\n";
@@ -71,6 +71,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "figcaption {\n  font-size: 0.9em;\n  font-style: italic;\n}\n";
   css += "table {\n  border-collapse: collapse;\n  margin: 1em 0;\n}\n";
   css += "th, td {\n  border: 1px solid currentColor;\n  padding: 0.2em 0.4em;\n}\n";
+  css += figure_base_rules();
   css += ".story-block {\n  margin: 1em 0;\n  padding: 0.5em 1em;\n  border-left: 0.15em solid currentColor;\n}\n";
   // Chat bubbles and written notes; a bubble's own colours come inline.
   css += ".text-conversation {\n  margin: 1em 0;\n  padding: 0.6em;\n  background-color: rgba(33, 26, 18, 0.04);\n"

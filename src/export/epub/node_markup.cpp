@@ -13,6 +13,8 @@
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/styled_blocks.hpp"
+#include "src/export/epub/text/paragraph_markup.hpp"
+#include "src/export/epub/text/run_marks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
 
@@ -24,17 +26,6 @@ bool is_on(const std::optional<bool>& flag) { return flag.value_or(false); }
 // Only web and mail links leave the book; anything else stays plain text.
 bool is_outside_link(std::string_view href) {
   return href.starts_with("https://") || href.starts_with("http://") || href.starts_with("mailto:");
-}
-
-std::string alignment_style(const std::optional<model::TextAlignment>& alignment) {
-  if (!alignment) return "";
-  switch (*alignment) {
-    case model::TextAlignment::center: return " style=\"text-align:center\"";
-    case model::TextAlignment::right: return " style=\"text-align:right\"";
-    case model::TextAlignment::justify: return " style=\"text-align:justify\"";
-    case model::TextAlignment::left: return " style=\"text-align:left\"";
-  }
-  return "";
 }
 
 // An id attribute the first time a value is asked for in this document, nothing after that.
@@ -93,38 +84,6 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
          "</sup></a>";
 }
 
-std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
-  if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
-  std::string text = escape_xhtml_lines(run.text);
-  if (is_on(run.code)) text = "<code>" + text + "</code>";
-  if (is_on(run.superscript)) text = "<sup>" + text + "</sup>";
-  if (is_on(run.subscript)) text = "<sub>" + text + "</sub>";
-  if (is_on(run.small_caps)) text = "<span style=\"font-variant:small-caps\">" + text + "</span>";
-  if (is_on(run.strikethrough)) text = "<s>" + text + "</s>";
-  if (is_on(run.underline)) text = "<span style=\"text-decoration:underline\">" + text + "</span>";
-  if (is_on(run.italic)) text = "<em>" + text + "</em>";
-  if (is_on(run.bold)) text = "<strong>" + text + "</strong>";
-  if (run.href && is_outside_link(*run.href)) {
-    text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
-  } else if (run.href && run.href->starts_with("section_")) {
-    text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
-  } else if (run.internal_link_target && !run.internal_link_target->empty()) {
-    // "section#fragment"; resolved to the document that holds the section once every document is
-    // known, the fragment kept.
-    const std::string& target = *run.internal_link_target;
-    const auto hash = target.find('#');
-    const std::string fragment = hash == std::string::npos ? "" : target.substr(hash + 1);
-    text = "<a href=\"section_" + escape_xhtml(target.substr(0, hash)) + ".xhtml" +
-           (fragment.empty() ? "" : "#" + escape_xhtml(fragment)) + "\">" + text + "</a>";
-  }
-  // An index mark is the target of the back-of-book index's locators.
-  if (run.index_ref) {
-    if (const std::string id = once_id(context, "idx-" + id_token(*run.index_ref)); !id.empty())
-      text = "<span" + id + ">" + text + "</span>";
-  }
-  return text;
-}
-
 std::string image_markup(const model::Book& book, const std::string& asset_id, const std::optional<std::string>& alt,
                          const std::optional<std::string>& caption, std::string_view css_class) {
   const model::ImageAsset* asset = find_asset(book, asset_id);
@@ -139,19 +98,6 @@ std::string image_markup(const model::Book& book, const std::string& asset_id, c
                     "\"/>\n";
   if (caption && !trimmed(*caption).empty()) out += "<figcaption>" + escape_xhtml(*caption) + "</figcaption>\n";
   return out + "</figure>";
-}
-
-// Space before and after a block in quarter ems: below a quarter dropped, above 12 capped.
-std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after) {
-  std::string css;
-  const std::pair<const std::optional<float>*, const char*> sides[] = {{&before, "padding-top"}, {&after, "padding-bottom"}};
-  for (const auto& [value, property] : sides) {
-    if (!*value || !std::isfinite(**value)) continue;
-    const double quarters = std::round(double(**value) * 4) / 4;
-    if (quarters < 0.25) continue;
-    css += std::string(property) + ":" + css_number(std::min(quarters, 12.0)) + "em;";
-  }
-  return css;
 }
 
 std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
@@ -239,6 +185,43 @@ std::string story_block_lines(const model::ContentNode& node) {
 
 }  // namespace
 
+std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
+  if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
+  std::string text = with_run_marks(run, escape_xhtml_lines(run.text));
+  if (run.href && is_outside_link(*run.href)) {
+    text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
+  } else if (run.href && run.href->starts_with("section_")) {
+    text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
+  } else if (run.internal_link_target && !run.internal_link_target->empty()) {
+    // "section#fragment"; resolved to the document that holds the section once every document is
+    // known, the fragment kept.
+    const std::string& target = *run.internal_link_target;
+    const auto hash = target.find('#');
+    const std::string fragment = hash == std::string::npos ? "" : target.substr(hash + 1);
+    text = "<a href=\"section_" + escape_xhtml(target.substr(0, hash)) + ".xhtml" +
+           (fragment.empty() ? "" : "#" + escape_xhtml(fragment)) + "\">" + text + "</a>";
+  }
+  // An index mark is the target of the back-of-book index's locators.
+  if (run.index_ref) {
+    if (const std::string id = once_id(context, "idx-" + id_token(*run.index_ref)); !id.empty())
+      text = "<span" + id + ">" + text + "</span>";
+  }
+  return text;
+}
+
+// Space before and after a block in quarter ems: below a quarter dropped, above 12 capped.
+std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after) {
+  std::string css;
+  const std::pair<const std::optional<float>*, const char*> sides[] = {{&before, "padding-top"}, {&after, "padding-bottom"}};
+  for (const auto& [value, property] : sides) {
+    if (!*value || !std::isfinite(**value)) continue;
+    const double quarters = std::round(double(**value) * 4) / 4;
+    if (quarters < 0.25) continue;
+    css += std::string(property) + ":" + css_number(std::min(quarters, 12.0)) + "em;";
+  }
+  return css;
+}
+
 const model::ImageAsset* find_asset(const model::Book& book, const std::string& id) {
   auto found = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });
   return found == book.assets.end() ? nullptr : &*found;
@@ -250,7 +233,7 @@ std::string runs_xhtml(const std::vector<model::TextRun>& runs, MarkupContext& c
   return out;
 }
 
-std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first) {
+std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
   const model::Book& book = *context.book;
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
@@ -262,10 +245,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* conversation = std::get_if<model::TextConversation>(&node))
     return text_conversation_xhtml(*conversation, context);
   if (auto* note = std::get_if<model::WrittenNote>(&node)) return written_note_xhtml(*note, context);
-  if (auto* p = std::get_if<model::Paragraph>(&node)) {
-    std::string cls = first ? " class=\"first\"" : "";
-    return "<p" + cls + alignment_style(p->alignment) + ">" + runs_xhtml(p->runs, context) + "</p>";
-  }
+  if (auto* p = std::get_if<model::Paragraph>(&node)) return paragraph_xhtml(*p, context, first, drop_cap);
   if (auto* h = std::get_if<model::Heading>(&node)) {
     const int level = std::clamp<int>(h->level + 1, 2, 6);
     const std::string text = heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);

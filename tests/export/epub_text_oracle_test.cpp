@@ -127,7 +127,7 @@ TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
   EXPECT_EQ(entries[3].name, "OEBPS/content.opf");
   auto license = zip->read("OEBPS/emoji-license.txt");
   ASSERT_TRUE(license);
-  EXPECT_NE(license->find("SIL OPEN FONT LICENSE Version 1.1\r\n"), std::string::npos);
+  EXPECT_NE(license->find("SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007\r\n"), std::string::npos);
   EXPECT_EQ(license->find("\n\n"), std::string::npos) << "every line ends in CRLF";
   auto opf = zip->read("OEBPS/content.opf");
   ASSERT_TRUE(opf);

@@ -84,6 +84,34 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
          "</sup></a>";
 }
 
+}  // namespace
+
+std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
+  if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
+  std::string text = with_run_marks(run, escape_xhtml_lines(run.text));
+  if (run.href && is_outside_link(*run.href)) {
+    text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
+  } else if (run.href && run.href->starts_with("section_")) {
+    text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
+  } else if (run.internal_link_target && !run.internal_link_target->empty()) {
+    // "section#fragment"; resolved to the document that holds the section once every document is
+    // known, the fragment kept.
+    const std::string& target = *run.internal_link_target;
+    const auto hash = target.find('#');
+    const std::string fragment = hash == std::string::npos ? "" : target.substr(hash + 1);
+    text = "<a href=\"section_" + escape_xhtml(target.substr(0, hash)) + ".xhtml" +
+           (fragment.empty() ? "" : "#" + escape_xhtml(fragment)) + "\">" + text + "</a>";
+  }
+  // An index mark is the target of the back-of-book index's locators.
+  if (run.index_ref) {
+    if (const std::string id = once_id(context, "idx-" + id_token(*run.index_ref)); !id.empty())
+      text = "<span" + id + ">" + text + "</span>";
+  }
+  return text;
+}
+
+namespace {
+
 std::string image_markup(const model::Book& book, const std::string& asset_id, const std::optional<std::string>& alt,
                          const std::optional<std::string>& caption, std::string_view css_class) {
   const model::ImageAsset* asset = find_asset(book, asset_id);
@@ -99,6 +127,23 @@ std::string image_markup(const model::Book& book, const std::string& asset_id, c
   if (caption && !trimmed(*caption).empty()) out += "<figcaption>" + escape_xhtml(*caption) + "</figcaption>\n";
   return out + "</figure>";
 }
+
+}  // namespace
+
+// Space before and after a block in quarter ems: below a quarter dropped, above 12 capped.
+std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after) {
+  std::string css;
+  const std::pair<const std::optional<float>*, const char*> sides[] = {{&before, "padding-top"}, {&after, "padding-bottom"}};
+  for (const auto& [value, property] : sides) {
+    if (!*value || !std::isfinite(**value)) continue;
+    const double quarters = std::round(double(**value) * 4) / 4;
+    if (quarters < 0.25) continue;
+    css += std::string(property) + ":" + css_number(std::min(quarters, 12.0)) + "em;";
+  }
+  return css;
+}
+
+namespace {
 
 std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
 
@@ -184,43 +229,6 @@ std::string story_block_lines(const model::ContentNode& node) {
 }
 
 }  // namespace
-
-std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
-  if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
-  std::string text = with_run_marks(run, escape_xhtml_lines(run.text));
-  if (run.href && is_outside_link(*run.href)) {
-    text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
-  } else if (run.href && run.href->starts_with("section_")) {
-    text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
-  } else if (run.internal_link_target && !run.internal_link_target->empty()) {
-    // "section#fragment"; resolved to the document that holds the section once every document is
-    // known, the fragment kept.
-    const std::string& target = *run.internal_link_target;
-    const auto hash = target.find('#');
-    const std::string fragment = hash == std::string::npos ? "" : target.substr(hash + 1);
-    text = "<a href=\"section_" + escape_xhtml(target.substr(0, hash)) + ".xhtml" +
-           (fragment.empty() ? "" : "#" + escape_xhtml(fragment)) + "\">" + text + "</a>";
-  }
-  // An index mark is the target of the back-of-book index's locators.
-  if (run.index_ref) {
-    if (const std::string id = once_id(context, "idx-" + id_token(*run.index_ref)); !id.empty())
-      text = "<span" + id + ">" + text + "</span>";
-  }
-  return text;
-}
-
-// Space before and after a block in quarter ems: below a quarter dropped, above 12 capped.
-std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after) {
-  std::string css;
-  const std::pair<const std::optional<float>*, const char*> sides[] = {{&before, "padding-top"}, {&after, "padding-bottom"}};
-  for (const auto& [value, property] : sides) {
-    if (!*value || !std::isfinite(**value)) continue;
-    const double quarters = std::round(double(**value) * 4) / 4;
-    if (quarters < 0.25) continue;
-    css += std::string(property) + ":" + css_number(std::min(quarters, 12.0)) + "em;";
-  }
-  return css;
-}
 
 const model::ImageAsset* find_asset(const model::Book& book, const std::string& id) {
   auto found = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });

@@ -5,6 +5,8 @@
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/page_background.hpp"
+#include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
@@ -153,10 +155,16 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
     body += "<div class=\"section-header\">\n<h1 class=\"section-title\">" + escape_xhtml(title) +
             "</h1>\n</div>\n";
   }
-  bool first = chapter != nullptr;
-  for (const model::ContentNode& node : nodes) {
-    std::string markup = node_xhtml(node, context, first && std::holds_alternative<model::Paragraph>(node));
-    if (std::holds_alternative<model::Paragraph>(node)) first = false;
+  // The contents page is a list of links: no paragraph of it opens the text.
+  const bool contents_page = kind_of(section) == DocumentKind::contents_page;
+  const std::vector<bool> first = contents_page ? std::vector<bool>(nodes.size(), false) : first_paragraph_flags(nodes);
+  std::optional<std::size_t> drop_cap_at;
+  if (chapter && !chapter->drop_cap_disabled.value_or(false) && context.style && context.style->drop_cap &&
+      context.style->drop_cap->enabled) {
+    if (auto chosen = drop_cap_paragraph(nodes); chosen && chosen->has_initial) drop_cap_at = chosen->index;
+  }
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    std::string markup = node_xhtml(nodes[n], context, first[n], drop_cap_at == n);
     if (!markup.empty()) body += markup + "\n";
   }
   if (chapter) body += "</div>\n";
@@ -254,6 +262,12 @@ void add_section_document(Assembly& assembly, const model::Section& section) {
   std::vector<std::string> classes;
   const DocumentKind kind = kind_of(section);
   if (kind == DocumentKind::contents_page) classes.push_back("contents-page");
+  // A page colour kept to chapters is set on their bodies by class.
+  if (const model::StyleProfile* style = effective ? &effective->style : assembly.options.pictures.style;
+      chapter && style) {
+    if (auto background = section_page_background(*style); background && background->scope == PageBackgroundScope::chapter)
+      classes.push_back("page-bg");
+  }
   std::optional<bool> indent_disabled;
   if (chapter) indent_disabled = chapter->first_line_indent_disabled;
   if (auto* f = std::get_if<model::FrontMatterBlock>(&section))

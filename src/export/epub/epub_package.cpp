@@ -20,9 +20,11 @@
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/emoji_license.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/export/playlist/playlist_links.hpp"
+#include "src/fonts/shaping/emoji_xhtml.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
 #include "src/export/fonts/epub_font_subset.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -203,6 +205,16 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   // Cue and playlist links cross pages: settled now that every page exists.
   auto qr_images = playlist_pages(book, documents);
   if (!qr_images) return std::move(qr_images).take_error();
+  // Emoji become pictures of the emoji font's glyphs, shared by every page of the package.
+  const bool mono_emoji = book.export_settings.emoji_appearance == "monochrome";
+  fonts::EmojiImageMap emoji_images;
+  for (ChapterDocument& document : documents) {
+    auto shown = fonts::emojify_xhtml(document.content, mono_emoji, emoji_images);
+    if (!shown) return std::move(shown).take_error();
+    document.content = std::move(*shown);
+  }
+  auto navigation = fonts::emojify_xhtml(write_navigation_document(book, documents), mono_emoji, emoji_images);
+  if (!navigation) return std::move(navigation).take_error();
 
   // Only the pictures some document refers to go into the package.
   std::vector<std::pair<std::string, std::string_view>> generated;
@@ -223,6 +235,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   for (const NamedPng& image : *qr_images)
     generated.emplace_back(image.first,
                            std::string_view(reinterpret_cast<const char*>(image.second.data()), image.second.size()));
+  std::optional<std::string> cover_document;
 
   const model::ImageAsset* cover = nullptr;
   const auto& epub_settings = book.export_settings.epub;
@@ -246,6 +259,14 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const model::ImageAsset* packed_cover = nullptr;
   for (const model::ImageAsset& image : images)
     if (cover && image.id == cover->id) packed_cover = &image;
+  if (packed_cover) {
+    auto shown = fonts::emojify_xhtml(write_cover_document(book, *packed_cover), mono_emoji, emoji_images);
+    if (!shown) return std::move(shown).take_error();
+    cover_document = std::move(*shown);
+  }
+  // Every emoji picture is settled now; named without the "images/" every key starts with.
+  for (const auto& [path, png] : emoji_images)
+    generated.emplace_back(path.starts_with("images/") ? path.substr(7) : path, png);
 
   PackageContents contents;
   contents.documents = &documents;
@@ -269,12 +290,15 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     collect_text_characters(text, characters);
     return add(name, text);
   };
+  if (!emoji_images.empty()) {
+    package = with_emoji_license_item(std::move(package));
+    if (auto r = add(std::string(kEmojiLicenseEntry), emoji_license_text()); !r) return std::move(r).take_error();
+  }
   if (auto r = add_text("OEBPS/content.opf", package); !r) return std::move(r).take_error();
-  if (auto r = add_text("OEBPS/toc.xhtml", with_direction_attribute(write_navigation_document(book, documents), book)); !r)
+  if (auto r = add_text("OEBPS/toc.xhtml", with_direction_attribute(std::move(*navigation), book)); !r)
     return std::move(r).take_error();
-  if (packed_cover) {
-    if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(write_cover_document(book, *packed_cover), book));
-        !r)
+  if (cover_document) {
+    if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(std::move(*cover_document), book)); !r)
       return std::move(r).take_error();
   }
   for (const ChapterDocument& document : documents) {

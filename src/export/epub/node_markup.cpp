@@ -16,6 +16,8 @@
 #include "src/export/epub/story_blocks/story_block_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/styled_blocks.hpp"
+#include "src/export/epub/text/paragraph_markup.hpp"
+#include "src/export/epub/text/run_marks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
 
@@ -27,17 +29,6 @@ bool is_on(const std::optional<bool>& flag) { return flag.value_or(false); }
 // Only web and mail links leave the book; anything else stays plain text.
 bool is_outside_link(std::string_view href) {
   return href.starts_with("https://") || href.starts_with("http://") || href.starts_with("mailto:");
-}
-
-std::string alignment_style(const std::optional<model::TextAlignment>& alignment) {
-  if (!alignment) return "";
-  switch (*alignment) {
-    case model::TextAlignment::center: return " style=\"text-align:center\"";
-    case model::TextAlignment::right: return " style=\"text-align:right\"";
-    case model::TextAlignment::justify: return " style=\"text-align:justify\"";
-    case model::TextAlignment::left: return " style=\"text-align:left\"";
-  }
-  return "";
 }
 
 // An id attribute the first time a value is asked for in this document, nothing after that.
@@ -96,17 +87,11 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
          "</sup></a>";
 }
 
+}  // namespace
+
 std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
-  std::string text = escape_xhtml_lines(run.text);
-  if (is_on(run.code)) text = "<code>" + text + "</code>";
-  if (is_on(run.superscript)) text = "<sup>" + text + "</sup>";
-  if (is_on(run.subscript)) text = "<sub>" + text + "</sub>";
-  if (is_on(run.small_caps)) text = "<span style=\"font-variant:small-caps\">" + text + "</span>";
-  if (is_on(run.strikethrough)) text = "<s>" + text + "</s>";
-  if (is_on(run.underline)) text = "<span style=\"text-decoration:underline\">" + text + "</span>";
-  if (is_on(run.italic)) text = "<em>" + text + "</em>";
-  if (is_on(run.bold)) text = "<strong>" + text + "</strong>";
+  std::string text = with_run_marks(run, escape_xhtml_lines(run.text));
   if (run.href && is_outside_link(*run.href)) {
     text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
   } else if (run.href && run.href->starts_with("section_")) {
@@ -140,6 +125,8 @@ std::string spacing_css(const std::optional<float>& before, const std::optional<
   }
   return css;
 }
+
+namespace {
 
 std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
 
@@ -237,7 +224,7 @@ std::string runs_xhtml(const std::vector<model::TextRun>& runs, MarkupContext& c
   return out;
 }
 
-std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first) {
+std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
   const model::Book& book = *context.book;
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
@@ -250,10 +237,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     return text_conversation_xhtml(*conversation, context);
   if (auto* note = std::get_if<model::WrittenNote>(&node)) return written_note_xhtml(*note, context);
   if (auto markup = story_block_xhtml(node, context)) return std::move(*markup);
-  if (auto* p = std::get_if<model::Paragraph>(&node)) {
-    std::string cls = first ? " class=\"first\"" : "";
-    return "<p" + cls + alignment_style(p->alignment) + ">" + runs_xhtml(p->runs, context) + "</p>";
-  }
+  if (auto* p = std::get_if<model::Paragraph>(&node)) return paragraph_xhtml(*p, context, first, drop_cap);
   if (auto* h = std::get_if<model::Heading>(&node)) {
     const int level = std::clamp<int>(h->level + 1, 2, 6);
     const std::string text = heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);

@@ -5,6 +5,7 @@
 
 #include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/story_blocks/story_block_rules.hpp"
+#include "src/export/epub/text/paragraph_style_rules.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -42,7 +43,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "h1, h2, h3, h4, h5, h6 {\n  font-family: " + css_family(t.heading_font_family, "serif") +
          ";\n  page-break-after: avoid;\n  break-after: avoid;\n}\n";
   css += "p {\n  margin: 0 0 " + css_number(spacing) + "em 0;\n  text-indent: " + css_number(indent) + "em;\n}\n";
-  css += "p.first, .indent-off p, .section-header + p, h2 + p, h3 + p, p.scene-break + p {\n  text-indent: 0;\n}\n";
+  css += "p.first-para, .indent-off p, .section-header + p, h2 + p, h3 + p, p.scene-break + p {\n  text-indent: 0;\n}\n";
   css += ".chapter-header {\n  margin: 2em 0 1.5em 0;\n  text-align: center;\n  page-break-before: always;\n"
          "  break-before: page;\n}\n";
   css += ".chapter-decoration {\n  text-align: center;\n  margin: 0 0 0.65em;\n  padding: 0;\n}\n";
@@ -123,6 +124,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
            ".apparatus-bibliography p, .apparatus-index p {\n  text-indent: -1.5em;\n  padding-left: 1.5em;\n"
            "  margin: 0 0 0.35em 0;\n}\n"
            ".apparatus-index h2 {\n  margin: 1.2em 0 0.4em 0;\n  text-indent: 0;\n  padding-left: 0;\n}\n";
+  css += paragraph_style_rules(profile);
   return css;
 }
 

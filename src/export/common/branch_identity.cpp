@@ -155,12 +155,16 @@ Result<std::optional<model::Book>> mark_branch_export(const model::Book& book) {
 }
 
 bool is_branch_identity_section(const model::Book& book, const model::Section& section) {
+  const auto* front = std::get_if<model::FrontMatterBlock>(&section);
+  return front && is_branch_identity_page(book, *front);
+}
+
+bool is_branch_identity_page(const model::Book& book, const model::FrontMatterBlock& front) {
+  if (front.id.rfind(kBranchAnchorPrefix, 0) != 0) return false;
   const auto title = branch_identity_label(book);
   if (!title) return false;
-  const auto* front = std::get_if<model::FrontMatterBlock>(&section);
-  if (!front || front->id.rfind(kBranchAnchorPrefix, 0) != 0) return false;
-  auto rebuilt = build_branch_identity_section(front->id, *title, branch_identity_for(book.metadata.language).notice);
-  return rebuilt && json::to_value(*rebuilt) == json::to_value(section);
+  auto rebuilt = build_branch_identity_section(front.id, *title, branch_identity_for(book.metadata.language).notice);
+  return rebuilt && json::to_value(std::get<model::FrontMatterBlock>(*rebuilt)) == json::to_value(front);
 }
 
 }  // namespace sorvel::exporting

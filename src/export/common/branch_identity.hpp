@@ -37,5 +37,6 @@ Result<std::optional<model::Book>> mark_branch_export(const model::Book& book);
 
 // True when `section` is exactly the identity page this book would carry under that section's id.
 bool is_branch_identity_section(const model::Book& book, const model::Section& section);
+bool is_branch_identity_page(const model::Book& book, const model::FrontMatterBlock& front);
 
 }  // namespace sorvel::exporting

@@ -88,6 +88,8 @@ TEST_F(BranchExports, EveryFormatOfABranchNamesIt) {
     const std::string expected = kIdentityTitle + "\n\n" + kNotice;
     EXPECT_NE(read.out.find(expected), std::string::npos) << m.command << "\n" << read.out;
   }
+  EXPECT_NE(slurp(root_ / "exports/branch.html").find("style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n<h2>"),
+            std::string::npos);
 
   // The package's sheet and checklist open with the notice.
   const auto package = ok("publish_package", "{\"projectPath\":" + json_string(branch) +

@@ -6,6 +6,7 @@
 #include "model/story/render.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/export/common/branch_identity.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -124,7 +125,10 @@ void section_html(const model::Section& section, MarkupContext& context, std::st
     for (const model::Section& inner : volume->sections) section_html(inner, context, out);
     return;
   }
-  out += "<section id=\"" + id_token("section-" + section_id(section)) + "\">\n";
+  // A branch's name may be one word wider than the page: its identity page may break it anywhere.
+  const bool identity = context.book && is_branch_identity_section(*context.book, section);
+  out += "<section id=\"" + id_token("section-" + section_id(section)) + "\"" +
+         (identity ? " style=\"overflow-wrap:anywhere;word-wrap:break-word\"" : "") + ">\n";
   const std::string title = section_display_title(section);
   if (!trimmed(title).empty()) out += "<h2>" + escape_xhtml(title) + "</h2>\n";
   for (const model::ContentNode& node : *section_nodes(section)) {

@@ -11,7 +11,8 @@ namespace sorvel::test_support {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr const char* kNotice = "This export was created from an experimental branch. Its changes may differ from canon.";
+constexpr const char* kNotice =
+    "This export was created from an experimental branch. Its changes may differ from canon.";
 // The branch name the tests give, and the text naming the branch in the exports.
 constexpr const char* kHostileName = "<b>Nord & \"S\u00fcd\"</b>'";
 const std::string kIdentityTitle = std::string("Experimental branch: ") + kHostileName;
@@ -35,12 +36,13 @@ class BranchExports : public SampleBookTest {
     const std::string project = "\"projectPath\":" + json_string(project_);
     const auto source = invoke("branch_source", "{" + project + "}");
     EXPECT_EQ(source.status, 0) << source.err;
-    const auto created =
-        ok("branch_create", "{" + project + ",\"name\":" + json_string(kHostileName) + ",\"expected\":" + source.out + "}");
+    const auto created = ok("branch_create", "{" + project + ",\"name\":" + json_string(kHostileName) +
+                                                 ",\"expected\":" + source.out + "}");
     return created["projectPath"].as_string();
   }
   std::string args(const std::string& project, const fs::path& output, const std::string& more = "") {
-    return "{\"projectPath\":" + json_string(project) + ",\"outputPath\":" + json_string(output.string()) + more + "}";
+    return "{\"projectPath\":" + json_string(project) + ",\"outputPath\":" + json_string(output.string()) +
+           more + "}";
   }
   std::string epub_text(const fs::path& epub) {
     return run_tool("unzip -p " + shell_quote(epub.string()) + " 'OEBPS/*.xhtml' OEBPS/content.opf").out;
@@ -55,7 +57,8 @@ TEST_F(BranchExports, EveryFormatOfABranchNamesIt) {
   const auto check = epubcheck(epub);
   EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
   const std::string escaped = "Experimental branch: &lt;b&gt;Nord &amp; &quot;S\u00fcd&quot;&lt;/b&gt;&#39;";
-  const std::string opening = run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/chapter_0.xhtml").out;
+  const std::string opening =
+      run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/chapter_0.xhtml").out;
   EXPECT_NE(opening.find("<h1 class=\"section-title\">" + escaped + "</h1>"), std::string::npos) << opening;
   EXPECT_NE(opening.find(kNotice), std::string::npos) << opening;
   EXPECT_NE(epub_text(epub).find(" \u2014 " + escaped + "</dc:title>"), std::string::npos);
@@ -69,7 +72,8 @@ TEST_F(BranchExports, EveryFormatOfABranchNamesIt) {
   ASSERT_NE(title, std::string::npos) << info.out;
   const std::string title_line = info.out.substr(title, info.out.find('\n', title) - title);
   EXPECT_TRUE(title_line.ends_with(" \u2014 " + kIdentityTitle)) << title_line;
-  EXPECT_NE(one_line(run_tool("pdftotext -l 3 " + shell_quote(pdf.string()) + " -").out).find(kNotice), std::string::npos);
+  EXPECT_NE(one_line(run_tool("pdftotext -l 3 " + shell_quote(pdf.string()) + " -").out).find(kNotice),
+            std::string::npos);
 
   const struct {
     const char* command;
@@ -88,7 +92,8 @@ TEST_F(BranchExports, EveryFormatOfABranchNamesIt) {
     const std::string expected = kIdentityTitle + "\n\n" + kNotice;
     EXPECT_NE(read.out.find(expected), std::string::npos) << m.command << "\n" << read.out;
   }
-  EXPECT_NE(slurp(root_ / "exports/branch.html").find("style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n<h2>"),
+  EXPECT_NE(slurp(root_ / "exports/branch.html")
+                .find("style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n<h2>"),
             std::string::npos);
 
   // The package's sheet and checklist open with the notice.
@@ -102,8 +107,10 @@ TEST_F(BranchExports, EveryFormatOfABranchNamesIt) {
                            std::string(kNotice) + "\n\n# Upload");
   // CommonMark reads the quote back as the plain name.
   spit(root_ / "checklist.md", checklist);
-  EXPECT_NE(run_tool("pandoc -f commonmark -t plain --wrap=none " + shell_quote((root_ / "checklist.md").string())).out.find(kIdentityTitle),
-            std::string::npos);
+  EXPECT_NE(
+      run_tool("pandoc -f commonmark -t plain --wrap=none " + shell_quote((root_ / "checklist.md").string()))
+          .out.find(kIdentityTitle),
+      std::string::npos);
 }
 
 TEST_F(BranchExports, TheBookOnItsMainLineCarriesNoMark) {

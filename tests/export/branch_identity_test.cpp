@@ -38,20 +38,27 @@ model::Book companion_book(const std::string& language) {
   return book;
 }
 
-const std::string& first_id(const model::Book& book) { return std::get<model::FrontMatterBlock>(book.sections[0]).id; }
+const std::string& first_id(const model::Book& book) {
+  return std::get<model::FrontMatterBlock>(book.sections[0]).id;
+}
 
 TEST(BranchIdentityFor, ReducesTheLanguageAndFallsBackToEnglish) {
   const struct {
     const char* language;
     const char* label;
   } cases[] = {
-      {"nb-NO", "Eksperimentell gren"}, {"DE_at", "Experimenteller Zweig"}, {" fr ", "Branche exp\u00e9rimentale"},
-      {"ro", "Experimental branch"},    {"", "Experimental branch"},        {"english", "Experimental branch"},
+      {"nb-NO", "Eksperimentell gren"},
+      {"DE_at", "Experimenteller Zweig"},
+      {" fr ", "Branche exp\u00e9rimentale"},
+      {"ro", "Experimental branch"},
+      {"", "Experimental branch"},
+      {"english", "Experimental branch"},
   };
   for (const auto& c : cases) EXPECT_EQ(branch_identity_for(c.language).label, c.label) << c.language;
-  EXPECT_EQ(branch_identity_for("cs").notice,
-            "Tento export poch\u00e1z\u00ed z experiment\u00e1ln\u00ed v\u011btve. Jej\u00ed zm\u011bny se mohou "
-            "li\u0161it od k\u00e1nonu.");
+  EXPECT_EQ(
+      branch_identity_for("cs").notice,
+      "Tento export poch\u00e1z\u00ed z experiment\u00e1ln\u00ed v\u011btve. Jej\u00ed zm\u011bny se mohou "
+      "li\u0161it od k\u00e1nonu.");
 }
 
 TEST(BranchIdentityLabel, NamesTheBranchOrTheCompanionsBranch) {
@@ -86,9 +93,10 @@ TEST(MarkBranchExport, PutsTheIdentityPageFirstAndSuffixesTheTitleOnce) {
   EXPECT_EQ(page.id.rfind("sorvel-branch-export-", 0), 0u);
   EXPECT_EQ(page.id.size(), 21u + 16u);
   EXPECT_EQ(page.title, "Experimental branch: North");
-  EXPECT_EQ(json::write_compact(page.nodes),
-            R"([{"kind":"paragraph","id":")" + page.id +
-                R"(-text","runs":[{"text":"This export was created from an experimental branch. Its changes may differ from canon."}]}])");
+  EXPECT_EQ(
+      json::write_compact(page.nodes),
+      R"([{"kind":"paragraph","id":")" + page.id +
+          R"(-text","runs":[{"text":"This export was created from an experimental branch. Its changes may differ from canon."}]}])");
   EXPECT_TRUE(is_branch_identity_section(copy, copy.sections[0]));
   EXPECT_FALSE(is_branch_identity_section(copy, copy.sections[1]));
   EXPECT_EQ(book.sections.size(), 1u);  // the stored book is not touched
@@ -113,8 +121,9 @@ TEST(MarkBranchExport, TakesTheNextFreeAnchorAndIgnoresAnEditedPage) {
   const std::string base = first_id(**mark_branch_export(branch_book()));
   model::Book book = branch_book();
   // A block already uses the base anchor, another the "-1" anchor's text id.
-  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[{"kind":"paragraph","id":")" + base +
-                          R"(","runs":[]},{"kind":"paragraph","id":")" + base + R"(-1-text","runs":[]}]}])");
+  book.sections =
+      outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[{"kind":"paragraph","id":")" + base +
+              R"(","runs":[]},{"kind":"paragraph","id":")" + base + R"(-1-text","runs":[]}]}])");
   EXPECT_EQ(first_id(**mark_branch_export(book)), base + "-2");
 
   // An identity page whose notice was edited is an ordinary section: a fresh page goes first.
@@ -134,14 +143,16 @@ TEST(MarkBranchExport, CompanionsTakeTheirLabelAndTheNoticeOfTheirLanguage) {
   const auto& page = std::get<model::FrontMatterBlock>(marked.sections[0]);
   EXPECT_EQ(page.title, "Teal: North");
   EXPECT_EQ(std::get<model::Paragraph>(page.nodes[0]).runs[0].text,
-            "Dieser Export wurde aus einem experimentellen Zweig erstellt. Seine \u00c4nderungen k\u00f6nnen vom Kanon "
+            "Dieser Export wurde aus einem experimentellen Zweig erstellt. Seine \u00c4nderungen k\u00f6nnen "
+            "vom Kanon "
             "abweichen.");
 }
 
 TEST(BranchNotices, PutTheNoticeBeforeTextAndMarkdown) {
   model::Book book = branch_book();
   book.metadata.experimental_branch->name = "North *draft*\n# 2";
-  const std::string notice = "This export was created from an experimental branch. Its changes may differ from canon.";
+  const std::string notice =
+      "This export was created from an experimental branch. Its changes may differ from canon.";
   EXPECT_EQ(branch_mark_text(book, ""), "Experimental branch: North *draft*\n# 2\n" + notice + "\n\n");
   // Punctuation escaped, and a line break cannot end the quote early.
   EXPECT_EQ(branch_mark_markdown(book, "# Upload"),

@@ -25,8 +25,8 @@ TEST(BreakLongLines, CutsOnlyWhatRunsPastTheColumnAndKeepsEveryCharacter) {
       {{"abcdefghij"}, 4, {"abcd", "efgh", "ij"}},
       {{"ab", "abcdefg"}, 3, {"ab", "abc", "def", "g"}},
       {{"\u00e9\u00e9\u00e9"}, 4, {"\u00e9\u00e9", "\u00e9"}},  // never inside a character
-      {{"wide"}, 0.5f, {"w", "i", "d", "e"}},                     // one character at least
-      {{"kept"}, 0, {"kept"}},                                    // no column: nothing to fit
+      {{"wide"}, 0.5f, {"w", "i", "d", "e"}},                   // one character at least
+      {{"kept"}, 0, {"kept"}},                                  // no column: nothing to fit
   };
   for (const auto& c : cases) EXPECT_EQ(break_long_lines(c.lines, c.column, width), c.expected) << c.lines[0];
 }
@@ -37,9 +37,9 @@ TEST(BranchIdentityPrint, ALongNameIsBrokenToFitAndTheContentsShowTheLabel) {
   test_support::PrintedBlocks printed("branch-identity", {}, [&](model::Book& book) {
     book.metadata.experimental_branch = model::ExperimentalBranch{"branch-1", name, "book", "world"};
     // Four chapters or more get generated contents.
-    const auto chapter = std::find_if(book.sections.begin(), book.sections.end(), [](const model::Section& s) {
-      return std::holds_alternative<model::Chapter>(s);
-    });
+    const auto chapter =
+        std::find_if(book.sections.begin(), book.sections.end(),
+                     [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
     ASSERT_NE(chapter, book.sections.end());
     model::Chapter copy = std::get<model::Chapter>(*chapter);
     for (int i = 2; i <= 4; ++i) {
@@ -50,8 +50,8 @@ TEST(BranchIdentityPrint, ALongNameIsBrokenToFitAndTheContentsShowTheLabel) {
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const int page = printed.page_with("This export was created from an experimental branch.");
   ASSERT_GT(page, 0);
-  const std::string size = test_support::run("pdfinfo -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                             " '" + printed.pdf.string() + "'");
+  const std::string size = test_support::run("pdfinfo -f " + std::to_string(page) + " -l " +
+                                             std::to_string(page) + " '" + printed.pdf.string() + "'");
   const std::size_t at = size.find(" size: ");
   ASSERT_NE(at, std::string::npos) << size;
   const double page_width = std::stod(size.substr(at + 7));
@@ -65,8 +65,9 @@ TEST(BranchIdentityPrint, ALongNameIsBrokenToFitAndTheContentsShowTheLabel) {
 
   const int contents = printed.page_with("Contents");
   ASSERT_GT(contents, 0);
-  const std::string listed = test_support::run("pdftotext -f " + std::to_string(contents) + " -l " +
-                                               std::to_string(contents) + " '" + printed.pdf.string() + "' -");
+  const std::string listed =
+      test_support::run("pdftotext -f " + std::to_string(contents) + " -l " + std::to_string(contents) +
+                        " '" + printed.pdf.string() + "' -");
   EXPECT_NE(listed.find("Experimental branch . ."), std::string::npos) << listed;
   EXPECT_EQ(listed.find("Longbranchname"), std::string::npos) << listed;
 }

@@ -97,15 +97,18 @@ BranchIdentity branch_identity_for(std::string_view language) {
 std::optional<std::string> branch_identity_label(const model::Book& book) {
   const auto& metadata = book.metadata;
   if (metadata.experimental_branch)
-    return std::string(branch_identity_for(metadata.language).label) + ": " + metadata.experimental_branch->name;
-  if (metadata.world_companion && metadata.world_companion->branch_label) return *metadata.world_companion->branch_label;
+    return std::string(branch_identity_for(metadata.language).label) + ": " +
+           metadata.experimental_branch->name;
+  if (metadata.world_companion && metadata.world_companion->branch_label)
+    return *metadata.world_companion->branch_label;
   return std::nullopt;
 }
 
 Result<model::Section> build_branch_identity_section(const std::string& id, const std::string& title,
                                                      std::string_view notice) {
   Value run = json::Object{{"text", Value(notice)}};
-  Value paragraph = json::Object{{"kind", Value("paragraph")}, {"id", Value(id + "-text")}, {"runs", json::Array{run}}};
+  Value paragraph =
+      json::Object{{"kind", Value("paragraph")}, {"id", Value(id + "-text")}, {"runs", json::Array{run}}};
   Value page = json::Object{{"kind", Value("front_matter")},
                             {"id", Value(id)},
                             {"role", Value("other")},
@@ -163,7 +166,8 @@ bool is_branch_identity_page(const model::Book& book, const model::FrontMatterBl
   if (front.id.rfind(kBranchAnchorPrefix, 0) != 0) return false;
   const auto title = branch_identity_label(book);
   if (!title) return false;
-  auto rebuilt = build_branch_identity_section(front.id, *title, branch_identity_for(book.metadata.language).notice);
+  auto rebuilt =
+      build_branch_identity_section(front.id, *title, branch_identity_for(book.metadata.language).notice);
   return rebuilt && json::to_value(std::get<model::FrontMatterBlock>(*rebuilt)) == json::to_value(front);
 }
 

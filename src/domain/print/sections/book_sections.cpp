@@ -9,10 +9,10 @@
 #include "src/domain/print/headings/chapter_opening.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
-#include "src/export/common/branch_identity.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
 #include "src/domain/style/effective_style.hpp"
+#include "src/export/common/branch_identity.hpp"
 
 namespace sorvel::print {
 

@@ -6,7 +6,7 @@
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/pictures/epub_pictures.hpp"
-#include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/export/common/export_preparation.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/provenance_certificate.hpp"
@@ -159,8 +159,8 @@ struct BuiltPackage {
 };
 
 Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
-  // Named styles resolved and text frames read into their chapters, on a copy.
-  auto prepared = domain::prepare_book_for_text_export(*request.book);
+  // Branch marks added, named styles resolved and text frames read into their chapters, on a copy.
+  auto prepared = prepare_marked_book_for_text_export(*request.book);
   if (!prepared) return std::move(prepared).take_error();
   const model::Book& book = *prepared ? **prepared : *request.book;
   const model::StyleProfile* stored_profile = active_profile(book);

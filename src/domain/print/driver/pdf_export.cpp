@@ -6,6 +6,7 @@
 #include "src/domain/print/driver/apparatus_back_matter.hpp"
 #include "src/domain/print/driver/document_builder.hpp"
 #include "src/domain/print/output/image_folding.hpp"
+#include "src/export/common/export_preparation.hpp"
 #include "src/export/common/provenance_certificate.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -51,9 +52,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (auto outside = p::ensure_output_outside_pending_recovery(request.project); !outside) {
     return make_error(outside.error());
   }
-  // Named styles resolved and the inline text frames read into their chapters; frames placed on
-  // a page stay page objects and are drawn where they stand.
-  auto styled = domain::prepare_book_for_export(request.book);
+  // Branch marks added (the title, and so the document's Title, gains the branch suffix), named
+  // styles resolved and the inline text frames read into their chapters; frames placed on a page
+  // stay page objects and are drawn where they stand.
+  auto styled = exporting::prepare_marked_book_for_export(request.book);
   if (!styled) return make_error(styled.error());
   const model::Book& resolved = *styled ? **styled : request.book;
   auto prepared = domain::pro_typography_frames(resolved, false, false);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "src/export/epub/chapters/opener_style_rules.hpp"
+
 namespace sorvel::exporting {
 namespace {
 
@@ -120,6 +122,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
            ".apparatus-bibliography p, .apparatus-index p {\n  text-indent: -1.5em;\n  padding-left: 1.5em;\n"
            "  margin: 0 0 0.35em 0;\n}\n"
            ".apparatus-index h2 {\n  margin: 1.2em 0 0.4em 0;\n  text-indent: 0;\n  padding-left: 0;\n}\n";
+  css += chapter_opener_style_rules(profile);
   return css;
 }
 

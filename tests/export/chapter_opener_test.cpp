@@ -3,6 +3,7 @@
 
 #include "src/export/epub/chapter_documents.hpp"
 #include "src/export/epub/chapters/chapter_opener.hpp"
+#include "src/export/epub/chapters/opener_style_rules.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -166,6 +167,34 @@ TEST(ChapterOpener, TheBreakFollowsTheBlocksKeptOnTheOpenerPage) {
             std::string::npos)
       << content;
   EXPECT_EQ(content.find(br), content.rfind(br)) << "one break only";
+}
+
+TEST(ChapterOpenerStyle, SizesTheOpenerFromTheHeadingRulesAndDemotesTheTitleUnderABareNumber) {
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 12;
+  style.typography.line_height_multiplier = 1.5;
+  model::HeadingStyleRule h1;
+  h1.level = 1;
+  h1.font_size_pt = 24;
+  h1.spacing_before_em = 4;
+  h1.spacing_after_em = 10;
+  style.heading_rules = {h1};
+  std::string css = chapter_opener_style_rules(style);
+  EXPECT_NE(css.find("padding: 1em 0 1em;"), std::string::npos) << css;
+  EXPECT_NE(css.find("font-size: 1.100em;"), std::string::npos) << "the number at 0.55 of the title";
+  EXPECT_EQ(css.find("p.chapter-pov"), std::string::npos);
+  EXPECT_EQ(css.find("Bare-number"), std::string::npos);
+
+  // Two sunk lines of 1.5 add 3em above; the bare number takes the title's size.
+  style.chapter_opener_sink_lines = 2;
+  style.show_chapter_pov = true;
+  style.chapter_number_format = "number";
+  css = chapter_opener_style_rules(style);
+  EXPECT_NE(css.find("padding: 4em 0 1em;"), std::string::npos) << css;
+  EXPECT_NE(css.find(".chapter-opener p.chapter-pov {"), std::string::npos);
+  EXPECT_NE(css.find("p.chapter-number {\n  font-size: 2.000em;"), std::string::npos) << css;
+  style.chapter_opener_sink_body_only = true;
+  EXPECT_NE(chapter_opener_style_rules(style).find("padding: 1em 0 1em;"), std::string::npos);
 }
 
 TEST(FirstParagraphFlags, FlagTheFirstLongParagraphAndThoseAfterAVisibleBreak) {

@@ -108,11 +108,30 @@ class ChapterPackage : public ::testing::Test {
 };
 
 TEST_F(ChapterPackage, OpenersWithPointOfViewAndHeaderPicturesPassEpubcheck) {
+  // The bare-number opener's rules and the heading sizes go through epubcheck's reading of the sheet.
+  model::StyleProfile& style = book_.style_profiles[0];
+  style.chapter_number_format = "number";
+  style.chapter_opener_sink_lines = 3;
+  model::HeadingStyleRule h1;
+  h1.level = 1;
+  h1.font_size_pt = 24;
+  h1.font_weight = "700";
+  h1.spacing_before_em = 4;
+  h1.spacing_after_em = 2;
+  h1.text_align = "left";
+  model::HeadingStyleRule h2 = h1;
+  h2.level = 2;
+  h2.font_size_pt = 15;
+  h2.small_caps = true;
+  h2.tracking_em = 0.05f;
+  style.heading_rules = {h1, h2};
   const fs::path file = root_ / "openers.epub";
   const std::string pages = export_package(file);
   const std::string check = epubcheck(file);
   EXPECT_TRUE(check.ends_with("exit 0\n")) << check;
-  EXPECT_NE(pages.find("<p class=\"chapter-pov\">Mara</p>"), std::string::npos) << pages;
+  EXPECT_NE(pages.find("<p class=\"chapter-number\">1</p>\n<p class=\"chapter-pov\" style=\"text-align:left\">Mara</p>"),
+            std::string::npos)
+      << pages;
   EXPECT_NE(pages.find("<img class=\"chapter-ornament-img\" src=\"images/below.png\" alt=\"\" role=\"presentation\" "
                        "style=\"width:60%\"/>"),
             std::string::npos);

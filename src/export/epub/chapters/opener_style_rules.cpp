@@ -47,6 +47,33 @@ std::string line_rule(const std::string& selector, const model::HeadingStyleRule
   return css + "}\n";
 }
 
+// With the bare number as the heading, the number takes the title's size and the title the
+// size of a level-two heading.
+std::string bare_number_rules(const model::StyleProfile& profile, const model::HeadingStyleRule* h1,
+                              const model::HeadingStyleRule* h2, double base) {
+  std::string align = alignment_word(profile.chapter_number_align);
+  if (align.empty() && h1) align = alignment_word(h1->text_align);
+  if (align.empty()) align = "center";
+  std::string css = "/* Bare-number opener (F54): the number is the main heading; the title demotes. */\n";
+  css += "p.chapter-number {\n";
+  if (h1 && h1->font_size_pt > 0) css += "  font-size: " + three_places(h1->font_size_pt / base) + "em;\n";
+  if (h1 && !h1->font_weight.empty()) css += "  font-weight: " + h1->font_weight + ";\n";
+  css += "  letter-spacing: normal;\n  text-transform: none;\n  color: inherit;\n  line-height: 1.15;\n  text-align: " +
+         align + ";\n}\n";
+  css += ".chapter-opener h1.section-title {\n";
+  if (h2 && h2->font_size_pt > 0) css += "  font-size: " + three_places(h2->font_size_pt / base) + "em;\n";
+  if (h2 && !h2->font_weight.empty()) css += "  font-weight: " + h2->font_weight + ";\n";
+  const bool upper = h2 && h2->uppercase.value_or(false);
+  const bool small_caps = h2 && h2->small_caps.value_or(false);
+  css += std::string("  text-transform: ") + (upper ? "uppercase" : "none") + ";\n  font-variant: " +
+         (small_caps ? "small-caps" : "normal") + ";\n";
+  if (h2 && h2->tracking_em && std::isfinite(*h2->tracking_em) && *h2->tracking_em != 0)
+    css += "  letter-spacing: " + three_places(*h2->tracking_em) + "em;\n";
+  else if (h1 && h1->tracking_em && std::isfinite(*h1->tracking_em) && *h1->tracking_em != 0)
+    css += "  letter-spacing: normal;\n";
+  return css + "}\n";
+}
+
 }  // namespace
 
 std::string chapter_opener_style_rules(const model::StyleProfile& profile) {
@@ -73,6 +100,7 @@ std::string chapter_opener_style_rules(const model::StyleProfile& profile) {
          "  text-indent: 0;\n  line-height: 1.2;\n  margin: 0 0 0.3em;\n}\n";
   css += line_rule(".chapter-opener p.subtitle", h2, base);
   if (profile.show_chapter_pov.value_or(false)) css += line_rule(".chapter-opener p.chapter-pov", h2, base);
+  if (profile.chapter_number_format == "number") css += bare_number_rules(profile, h1, h2, base);
   return css;
 }
 

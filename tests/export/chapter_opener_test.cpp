@@ -1,8 +1,9 @@
 // The opener block of an EPUB chapter, its number texts, its own page and the first-paragraph flags.
+#include "src/export/epub/chapters/chapter_opener.hpp"
+
 #include <gtest/gtest.h>
 
 #include "src/export/epub/chapter_documents.hpp"
-#include "src/export/epub/chapters/chapter_opener.hpp"
 #include "src/export/epub/chapters/opener_style_rules.hpp"
 
 namespace sorvel::exporting {
@@ -47,7 +48,8 @@ TEST(ChapterNumberText, EachFormatWritesItsText) {
       {3, "none", "en", "Chapter", std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(chapter_number_text(c.number, c.format, c.language, c.label), c.text) << c.number << " " << c.format;
+    EXPECT_EQ(chapter_number_text(c.number, c.format, c.language, c.label), c.text)
+        << c.number << " " << c.format;
 }
 
 TEST(ChapterOpener, WritesNumberPointOfViewTitleSubtitleAndTheHeaderPictureBelowTheTitle) {
@@ -78,7 +80,8 @@ TEST(ChapterOpener, WritesNumberPointOfViewTitleSubtitleAndTheHeaderPictureBelow
             "<p class=\"chapter-pov\" style=\"text-align:left\">Mara &amp; Ellis</p>\n"
             "<h1 class=\"section-title\" style=\"text-align:left\">The Storm</h1>\n"
             "<p class=\"subtitle\"></p>\n"
-            "<div class=\"chapter-decoration\"><img class=\"chapter-ornament-img\" src=\"images/storm.png\" alt=\"\" "
+            "<div class=\"chapter-decoration\"><img class=\"chapter-ornament-img\" src=\"images/storm.png\" "
+            "alt=\"\" "
             "role=\"presentation\" style=\"width:10%\"/></div>\n"
             "</div>\n");
   EXPECT_FALSE(opener.own_page);
@@ -125,7 +128,8 @@ TEST(ChapterOpener, TakesAPageOfItsOwnWhenItHasAHeading) {
     chapter.title = c.title;
     chapter.chapter_number = 2;
     style.chapter_number_format = c.format;
-    EXPECT_EQ(write_chapter_opener(english_book(), chapter, style, {}).own_page, c.own_page) << c.title << c.format;
+    EXPECT_EQ(write_chapter_opener(english_book(), chapter, style, {}).own_page, c.own_page)
+        << c.title << c.format;
   }
 
   model::Chapter chapter;
@@ -148,7 +152,8 @@ TEST(ChapterOpener, TheBreakFollowsTheBlocksKeptOnTheOpenerPage) {
   model::Chapter chapter;
   chapter.id = "c1";
   chapter.title = "The Storm";
-  chapter.nodes = {paragraph("epigraph", "A line kept with the opener."), paragraph("body", "The text that follows.")};
+  chapter.nodes = {paragraph("epigraph", "A line kept with the opener."),
+                   paragraph("body", "The text that follows.")};
   model::Book book = english_book();
   book.style_profiles = {style};
   book.sections = {chapter};
@@ -158,12 +163,14 @@ TEST(ChapterOpener, TheBreakFollowsTheBlocksKeptOnTheOpenerPage) {
   const std::string br(kOpenerBreak);
 
   std::string content = assemble_epub_documents(book, options).at(0).content;
-  EXPECT_NE(content.find("</div>\n" + br + "<div class=\"chapter-text\">\n<p class=\"first\">A line"), std::string::npos)
+  EXPECT_NE(content.find("</div>\n" + br + "<div class=\"chapter-text\">\n<p class=\"first\">A line"),
+            std::string::npos)
       << content;
 
   std::get<model::Chapter>(book.sections[0]).chapter_page_node_ids = std::vector<std::string>{"epigraph"};
   content = assemble_epub_documents(book, options).at(0).content;
-  EXPECT_NE(content.find("A line kept with the opener.</p>\n</div>\n" + br + "<div class=\"chapter-text\">\n<p>The text"),
+  EXPECT_NE(content.find("A line kept with the opener.</p>\n</div>\n" + br +
+                         "<div class=\"chapter-text\">\n<p>The text"),
             std::string::npos)
       << content;
   EXPECT_EQ(content.find(br), content.rfind(br)) << "one break only";
@@ -205,8 +212,15 @@ TEST(FirstParagraphFlags, FlagTheFirstLongParagraphAndThoseAfterAVisibleBreak) {
   const std::string long_text = "  \u200bThe harbour was quiet that night.";
   const std::vector<model::ContentNode> nodes = {
       paragraph("short", " \u200b0123456789 "),  // ten characters once trimmed: not enough
-      paragraph("p1", long_text), heading, paragraph("p2", long_text), page_break, paragraph("p3", long_text),
-      glyph_break, paragraph("p4", long_text), model::BlockQuote{}, paragraph("p5", long_text)};
+      paragraph("p1", long_text),
+      heading,
+      paragraph("p2", long_text),
+      page_break,
+      paragraph("p3", long_text),
+      glyph_break,
+      paragraph("p4", long_text),
+      model::BlockQuote{},
+      paragraph("p5", long_text)};
   EXPECT_EQ(first_paragraph_flags(nodes),
             (std::vector<bool>{false, true, false, true, false, false, false, true, false, false}));
 }

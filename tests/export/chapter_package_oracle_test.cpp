@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 // Debian's epubcheck: its report, ending in its exit status.
 std::string epubcheck(const fs::path& file) {
-  return test_support::run("java -jar /usr/share/java/epubcheck.jar '" + file.string() + "' 2>&1; echo \"exit $?\"");
+  return test_support::run("java -jar /usr/share/java/epubcheck.jar '" + file.string() +
+                           "' 2>&1; echo \"exit $?\"");
 }
 
 model::TextRun text(std::string words) {
@@ -72,7 +73,8 @@ class ChapterPackage : public ::testing::Test {
     storm.header_image_asset_id = "below";
     storm.header_image_placement = "below-title";
     storm.header_image_width_pct = 60;
-    storm.nodes = {paragraph("s1", {text("The boats came in late"), ref("a"), text(" and the wind rose"), ref("b"), text(".")}),
+    storm.nodes = {paragraph("s1", {text("The boats came in late"), ref("a"), text(" and the wind rose"),
+                                    ref("b"), text(".")}),
                    note("a", "Note Alpha."), note("b", "Note Beta.")};
     model::Chapter calm;
     calm.id = "calm";
@@ -129,11 +131,14 @@ TEST_F(ChapterPackage, OpenersWithPointOfViewAndHeaderPicturesPassEpubcheck) {
   const std::string pages = export_package(file);
   const std::string check = epubcheck(file);
   EXPECT_TRUE(check.ends_with("exit 0\n")) << check;
-  EXPECT_NE(pages.find("<p class=\"chapter-number\">1</p>\n<p class=\"chapter-pov\" style=\"text-align:left\">Mara</p>"),
-            std::string::npos)
+  EXPECT_NE(
+      pages.find(
+          "<p class=\"chapter-number\">1</p>\n<p class=\"chapter-pov\" style=\"text-align:left\">Mara</p>"),
+      std::string::npos)
       << pages;
-  EXPECT_NE(pages.find("<img class=\"chapter-ornament-img\" src=\"images/below.png\" alt=\"\" role=\"presentation\" "
-                       "style=\"width:60%\"/>"),
+  EXPECT_NE(pages.find(
+                "<img class=\"chapter-ornament-img\" src=\"images/below.png\" alt=\"\" role=\"presentation\" "
+                "style=\"width:60%\"/>"),
             std::string::npos);
   EXPECT_NE(pages.find("src=\"images/opener-"), std::string::npos) << "the composed picture above the title";
   EXPECT_NE(pages.find("class=\"chapter-opener-break\""), std::string::npos);

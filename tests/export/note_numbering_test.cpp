@@ -1,9 +1,9 @@
 // Footnotes renumbered in order of first reference, through the book or per chapter, on a copy.
+#include "src/export/common/note_numbering.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "src/export/common/note_numbering.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -58,7 +58,8 @@ void collect(const std::vector<model::Section>& sections, std::map<std::string, 
     if (const auto* b = std::get_if<model::BackMatterBlock>(&section)) nodes = &b->nodes;
     if (nodes)
       for (const auto& node : *nodes)
-        if (const auto* n = std::get_if<model::FootnoteNode>(&node)) out[n->id + (out.count(n->id) ? "'" : "")] = n->marker;
+        if (const auto* n = std::get_if<model::FootnoteNode>(&node))
+          out[n->id + (out.count(n->id) ? "'" : "")] = n->marker;
   }
 }
 std::map<std::string, std::string> markers(const model::Book& book) {
@@ -66,7 +67,8 @@ std::map<std::string, std::string> markers(const model::Book& book) {
   collect(book.sections, out);
   return out;
 }
-const model::TextRun& run_at(const model::Book& book, std::size_t section, std::size_t node, std::size_t run) {
+const model::TextRun& run_at(const model::Book& book, std::size_t section, std::size_t node,
+                             std::size_t run) {
   const auto& c = std::get<model::Chapter>(book.sections[section]);
   return std::get<model::Paragraph>(c.nodes[node]).runs[run];
 }
@@ -75,8 +77,9 @@ TEST(NoteNumbering, OnlyTheTwoSchemeWordsTrimmedAndExactRenumber) {
   const struct {
     std::optional<std::string> value;
     bool numbered;
-  } cases[] = {{std::nullopt, false}, {"", false},          {"Continuous", false}, {"per-chapter", false},
-               {"perChapter", false}, {" continuous\t", true}, {"per_chapter", true}};
+  } cases[] = {{std::nullopt, false},  {"", false},           {"Continuous", false},
+               {"per-chapter", false}, {"perChapter", false}, {" continuous\t", true},
+               {"per_chapter", true}};
   for (const auto& c : cases) {
     const model::Book book = book_with(c.value, {chapter("c1", {paragraph({ref("a")}), note("a")})});
     const auto numbered = number_notes(book);
@@ -104,36 +107,37 @@ TEST(NoteNumbering, ContinuousRunsOnAndPerChapterRestartsAtEachChapter) {
   afterword.id = "aft";
   afterword.nodes = {paragraph({ref("z")}), note("z")};
   const std::vector<model::Section> sections = {
-      preface,
-      chapter("c1", {paragraph({ref("a"), text(" and "), ref("b")}), note("a"), note("b")}),
+      preface, chapter("c1", {paragraph({ref("a"), text(" and "), ref("b")}), note("a"), note("b")}),
       chapter("c2", {paragraph({ref("c")}), note("c")}),
       // "a" was numbered in chapter 1: it keeps that number and does not advance chapter 3's count.
-      chapter("c3", {paragraph({ref("a"), ref("d")}), note("d")}),
-      afterword};
+      chapter("c3", {paragraph({ref("a"), ref("d")}), note("d")}), afterword};
   const auto continuous = number_notes(book_with("continuous", sections));
   ASSERT_TRUE(continuous);
   EXPECT_EQ(markers(*continuous),
-            (std::map<std::string, std::string>{{"f", "1"}, {"a", "2"}, {"b", "3"}, {"c", "4"}, {"d", "5"}, {"z", "6"}}));
+            (std::map<std::string, std::string>{
+                {"f", "1"}, {"a", "2"}, {"b", "3"}, {"c", "4"}, {"d", "5"}, {"z", "6"}}));
   const auto per_chapter = number_notes(book_with("per_chapter", sections));
   ASSERT_TRUE(per_chapter);
   EXPECT_EQ(markers(*per_chapter),
-            (std::map<std::string, std::string>{{"f", "1"}, {"a", "1"}, {"b", "2"}, {"c", "1"}, {"d", "1"}, {"z", "2"}}));
+            (std::map<std::string, std::string>{
+                {"f", "1"}, {"a", "1"}, {"b", "2"}, {"c", "1"}, {"d", "1"}, {"z", "2"}}));
   EXPECT_EQ(run_at(*per_chapter, 3, 0, 0).text, "1");
   EXPECT_EQ(run_at(*per_chapter, 3, 0, 1).text, "1");
 }
 
 TEST(NoteNumbering, OnlyReferenceRunsThatAreTheMarkerTakeTheNumber) {
   const model::Book book = book_with(
-      "continuous",
-      {chapter("c1",
-               {paragraph({ref("gone", "x"), ref("blank", "?"), ref("words", "as the saying goes"), ref("star", " * ")}),
-                note("blank", "  "), note("words", "*"), note("star", "\u2020"), note("star", "*"), note("spare", "\u2021")})});
+      "continuous", {chapter("c1", {paragraph({ref("gone", "x"), ref("blank", "?"),
+                                               ref("words", "as the saying goes"), ref("star", " * ")}),
+                                    note("blank", "  "), note("words", "*"), note("star", "\u2020"),
+                                    note("star", "*"), note("spare", "\u2021")})});
   const auto numbered = number_notes(book);
   ASSERT_TRUE(numbered);
   // A reference to no note still takes a number; two notes sharing an id both take it; a note
   // nothing refers to keeps its sign.
-  EXPECT_EQ(markers(*numbered), (std::map<std::string, std::string>{
-                                    {"blank", "2"}, {"words", "3"}, {"star", "4"}, {"star'", "4"}, {"spare", "\u2021"}}));
+  EXPECT_EQ(markers(*numbered),
+            (std::map<std::string, std::string>{
+                {"blank", "2"}, {"words", "3"}, {"star", "4"}, {"star'", "4"}, {"spare", "\u2021"}}));
   EXPECT_EQ(run_at(*numbered, 0, 0, 0).text, "x");
   EXPECT_EQ(run_at(*numbered, 0, 0, 1).text, "?");
   EXPECT_EQ(run_at(*numbered, 0, 0, 2).text, "as the saying goes");
@@ -159,13 +163,14 @@ TEST(NoteNumbering, VolumesHeadingsAndRedactedDocumentsAreNotLookedInto) {
   model::EndnoteNode endnote;
   endnote.id = "e";
   endnote.marker = "i";
-  const auto numbered =
-      number_notes(book_with("per_chapter", {volume, chapter("c1", {heading, redacted, list, paragraph({ref("p")}),
-                                                                     note("h"), note("r"), note("l"), note("p"), endnote})}));
+  const auto numbered = number_notes(book_with(
+      "per_chapter", {volume, chapter("c1", {heading, redacted, list, paragraph({ref("p")}), note("h"),
+                                             note("r"), note("l"), note("p"), endnote})}));
   ASSERT_TRUE(numbered);
-  EXPECT_EQ(markers(*numbered), (std::map<std::string, std::string>{
-                                    {"v", "*"}, {"h", "*"}, {"r", "*"}, {"l", "1"}, {"p", "2"}}));
-  EXPECT_EQ(std::get<model::EndnoteNode>(std::get<model::Chapter>(numbered->sections[1]).nodes[8]).marker, "i");
+  EXPECT_EQ(markers(*numbered),
+            (std::map<std::string, std::string>{{"v", "*"}, {"h", "*"}, {"r", "*"}, {"l", "1"}, {"p", "2"}}));
+  EXPECT_EQ(std::get<model::EndnoteNode>(std::get<model::Chapter>(numbered->sections[1]).nodes[8]).marker,
+            "i");
 }
 
 }  // namespace

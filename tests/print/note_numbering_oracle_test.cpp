@@ -49,7 +49,8 @@ TEST(PrintedNoteNumbers, RestartInEachChapterOrRunOn) {
   for (const auto& c : cases) {
     test_support::PrintedBlocks printed(std::string("notes-") + c.scheme, {}, [&](model::Book& book) {
       for (auto& style : book.style_profiles) style.note_numbering = c.scheme;
-      std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
+      std::erase_if(book.sections,
+                    [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
       book.sections.push_back(chapter_with_notes("one", 1, {{"a", "Alpha note"}, {"b", "Beta note"}}));
       book.sections.push_back(chapter_with_notes("two", 2, {{"c", "Gamma note"}}));
     });

@@ -58,11 +58,15 @@ std::vector<model::TextRun*> node_text_runs(model::ContentNode& node) {
         } else if constexpr (std::is_same_v<T, model::StoryDocumentBlock>) {
           if (block.redacted_ranges.empty()) add(block.runs);
         } else if constexpr (std::is_same_v<T, model::Paragraph> || std::is_same_v<T, model::BlockQuote> ||
-                             std::is_same_v<T, model::EpigraphBlock> || std::is_same_v<T, model::FlashbackBlock> ||
+                             std::is_same_v<T, model::EpigraphBlock> ||
+                             std::is_same_v<T, model::FlashbackBlock> ||
                              std::is_same_v<T, model::DreamSequenceBlock> ||
-                             std::is_same_v<T, model::ExcerptBlock> || std::is_same_v<T, model::RedactedBlock> ||
-                             std::is_same_v<T, model::WrittenNote> || std::is_same_v<T, model::SocialPostBlock> ||
-                             std::is_same_v<T, model::LetterBlock> || std::is_same_v<T, model::DiaryEntryBlock> ||
+                             std::is_same_v<T, model::ExcerptBlock> ||
+                             std::is_same_v<T, model::RedactedBlock> ||
+                             std::is_same_v<T, model::WrittenNote> ||
+                             std::is_same_v<T, model::SocialPostBlock> ||
+                             std::is_same_v<T, model::LetterBlock> ||
+                             std::is_same_v<T, model::DiaryEntryBlock> ||
                              std::is_same_v<T, model::NewsArticleBlock>) {
           add(block.runs);
         }
@@ -80,7 +84,8 @@ std::optional<model::Book> number_notes(const model::Book& book) {
   for (const model::Section& section : book.sections)
     if (const auto* nodes = section_nodes(section))
       for (const model::ContentNode& node : *nodes)
-        if (const auto* note = std::get_if<model::FootnoteNode>(&node)) stored_markers[note->id] = note->marker;
+        if (const auto* note = std::get_if<model::FootnoteNode>(&node))
+          stored_markers[note->id] = note->marker;
 
   model::Book copy = book;
   std::unordered_map<std::string, std::string> numbers;

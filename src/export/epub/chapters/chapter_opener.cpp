@@ -44,7 +44,8 @@ std::string below_title_picture(const model::Book& book, const model::Chapter& c
   std::string width;
   if (const auto& pct = chapter.header_image_width_pct; pct && *pct < 100)
     width = " style=\"width:" +
-            std::to_string(static_cast<long long>(std::nearbyint(std::clamp(double(*pct), 10.0, 100.0)))) + "%\"";
+            std::to_string(static_cast<long long>(std::nearbyint(std::clamp(double(*pct), 10.0, 100.0)))) +
+            "%\"";
   return "<div class=\"chapter-decoration\"><img class=\"chapter-ornament-img\" src=\"images/" +
          percent_encode_path(asset_file_name(asset->filename)) + "\" alt=\"\" role=\"presentation\"" + width +
          "/></div>\n";
@@ -74,9 +75,9 @@ std::size_t visible_length(const std::vector<model::TextRun>& runs) {
 std::optional<std::string> number_in_words(std::uint32_t number, std::string_view language) {
   if (!is_english(language)) return std::nullopt;
   static constexpr std::array<const char*, 20> small = {
-      "Zero",    "One",     "Two",       "Three",    "Four",     "Five",    "Six",
-      "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",   "Twelve",  "Thirteen",
-      "Fourteen", "Fifteen", "Sixteen",  "Seventeen", "Eighteen", "Nineteen"};
+      "Zero",     "One",     "Two",     "Three",     "Four",     "Five",    "Six",
+      "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
+      "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
   static constexpr std::array<const char*, 10> tens = {"",      "",      "Twenty",  "Thirty", "Forty",
                                                        "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
   if (number < 20) return small[number];
@@ -97,8 +98,8 @@ std::optional<std::string> chapter_number_text(std::uint32_t number, std::string
   else if (format == "written")
     text = number_in_words(number, language).value_or(std::to_string(number));
   else if (format == "label_written")
-    text = domain::numbered_division_label(language, label,
-                                           number_in_words(number, language).value_or(std::to_string(number)));
+    text = domain::numbered_division_label(
+        language, label, number_in_words(number, language).value_or(std::to_string(number)));
   else
     text = domain::numbered_division_label(language, label, std::to_string(number));
   if (text.empty()) return std::nullopt;
@@ -164,7 +165,8 @@ std::vector<bool> first_paragraph_flags(const std::vector<model::ContentNode>& n
         flags[i] = true;
       }
       after_break = false;
-    } else if (std::holds_alternative<model::Heading>(node) || std::holds_alternative<model::ImageNode>(node)) {
+    } else if (std::holds_alternative<model::Heading>(node) ||
+               std::holds_alternative<model::ImageNode>(node)) {
       after_break = true;
     } else if (const auto* scene = std::get_if<model::SceneBreak>(&node)) {
       if (scene->style_variant != "page") after_break = true;

@@ -30,7 +30,8 @@ std::optional<Scheme> scheme_of(const model::Book& book) {
   return std::nullopt;
 }
 
-// Front matter, chapters and back matter; parts hold no blocks and volumes are left alone.
+// Front matter, chapters and back matter; parts hold no blocks and volumes are left alone. The
+// section is the copy's own, so its blocks may change.
 std::vector<model::ContentNode>* numbered_nodes(model::Section& section) {
   return const_cast<std::vector<model::ContentNode>*>(section_nodes(section));
 }

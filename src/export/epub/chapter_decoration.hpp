@@ -29,12 +29,4 @@ std::string opener_decoration_markup(const model::Chapter& chapter, const model:
 std::string chapter_ornament_markup(const model::Book& book, const model::Chapter& chapter,
                                     const model::StyleProfile& style, std::vector<domain::EpubPictureFile>& ornaments);
 
-// Both, for the chapter as its design gives it.
-struct ChapterDecoration {
-  std::string above_title;
-  std::string below_title;
-};
-ChapterDecoration chapter_decoration(const model::Book& book, const model::Chapter& chapter,
-                                     const ChapterPictures& pictures);
-
 }  // namespace sorvel::exporting

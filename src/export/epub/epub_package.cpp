@@ -8,6 +8,7 @@
 #include "src/domain/layout/pictures/epub_pictures.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/checks/music_checks.hpp"
+#include "src/export/common/note_numbering.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/provenance_certificate.hpp"
 #include "src/export/common/sections.hpp"
@@ -162,7 +163,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   // Branch marks added, named styles resolved and text frames read into their chapters, on a copy.
   auto prepared = prepare_marked_book_for_text_export(*request.book);
   if (!prepared) return std::move(prepared).take_error();
-  const model::Book& book = *prepared ? **prepared : *request.book;
+  const model::Book& prepared_book = *prepared ? **prepared : *request.book;
+  const std::optional<model::Book> numbered = number_notes(prepared_book);
+  const model::Book& book = numbered ? *numbered : prepared_book;
   const model::StyleProfile* stored_profile = active_profile(book);
   if (!stored_profile) return make_error("No style profiles defined in this book");
   const model::StyleProfile profile = ebook_profile(*stored_profile);

@@ -6,6 +6,7 @@
 #include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/story_blocks/story_block_rules.hpp"
 #include "src/export/epub/text/paragraph_style_rules.hpp"
+#include "src/export/epub/chapters/opener_style_rules.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -125,6 +126,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
            "  margin: 0 0 0.35em 0;\n}\n"
            ".apparatus-index h2 {\n  margin: 1.2em 0 0.4em 0;\n  text-indent: 0;\n  padding-left: 0;\n}\n";
   css += paragraph_style_rules(profile);
+  css += chapter_opener_style_rules(profile);
   return css;
 }
 

@@ -7,6 +7,7 @@
 #include "src/domain/print/driver/document_builder.hpp"
 #include "src/domain/print/output/image_folding.hpp"
 #include "src/export/common/export_preparation.hpp"
+#include "src/export/common/note_numbering.hpp"
 #include "src/export/common/provenance_certificate.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -69,7 +70,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     link = std::move(certificate->verify_url);
   std::optional<ApparatusCopy> apparatus =
       render_print_apparatus(source, p::load_apparatus_file(request.project));
-  const model::Book& book = apparatus ? apparatus->book : source;
+  // Footnotes numbered after the apparatus has set its citation notes into the text.
+  std::optional<model::Book> numbered = exporting::number_notes(apparatus ? apparatus->book : source);
+  if (numbered && apparatus) apparatus->book = std::move(*numbered);
+  const model::Book& book = apparatus ? apparatus->book : numbered ? *numbered : source;
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();

@@ -93,7 +93,7 @@ TEST_F(BranchExports, EveryFormatOfABranchNamesIt) {
     EXPECT_NE(read.out.find(expected), std::string::npos) << m.command << "\n" << read.out;
   }
   EXPECT_NE(slurp(root_ / "exports/branch.html")
-                .find("style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n<h2>"),
+                .find("style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n<h1>"),
             std::string::npos);
 
   // The package's sheet and checklist open with the notice.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "src/export/common/branch_identity.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/html/html_blocks.hpp"
@@ -107,7 +108,10 @@ std::string page_and_text_rules(const model::StyleProfile& profile,
 // A section of the styled document; a volume holds its sections inside its own element.
 Result<void> styled_section(const model::Section& section, const model::Book& book, HtmlPictures* pictures,
                             std::string& out) {
-  out += "<section class=\"book-section\">\n";
+  // The identity page of a branch names it in one word that may be wider than the page.
+  out += is_branch_identity_section(book, section)
+             ? "<section class=\"book-section\" style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n"
+             : "<section class=\"book-section\">\n";
   if (auto title = html_section_title(section)) out += "<h1>" + escape_html(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
@@ -171,7 +175,12 @@ std::string plain_document(const model::Book& book) {
       "font-style: normal; font-weight: 700; text-transform: uppercase; letter-spacing: 0.04em; color: "
       "#6b675f; "
       "margin-top: 0.4em; }</style>\n</head>\n<body>\n";
-  for (const model::Section& section : book.sections) html_section(section, out, book.metadata.language);
+  for (const model::Section& section : book.sections) {
+    const bool identity = is_branch_identity_section(book, section);
+    if (identity) out += "<div style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n";
+    html_section(section, out, book.metadata.language);
+    if (identity) out += "</div>\n";
+  }
   return out + "</body>\n</html>\n";
 }
 

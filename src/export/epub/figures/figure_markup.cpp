@@ -66,17 +66,6 @@ std::string effective_alt_text(const std::optional<std::string>& block_alt, cons
   return "";
 }
 
-std::string merge_style_attribute(const std::string& attribute, const std::string& css) {
-  if (css.empty()) return attribute;
-  constexpr std::string_view open = " style=\"";
-  if (attribute.size() >= open.size() + 1 && attribute.starts_with(open) && attribute.back() == '"') {
-    const std::string x = attribute.substr(open.size(), attribute.size() - open.size() - 1);
-    const bool joiner = !x.empty() && x.back() != ';';
-    return std::string(open) + x + (joiner ? ";" : "") + css + "\"";
-  }
-  return std::string(open) + css + "\"";
-}
-
 std::string image_width_style(const model::ImageNode& image) {
   const auto width = width_percent(image);
   return width ? percent(*width) : "";

@@ -11,16 +11,13 @@
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
 #include "model/style/style_profile.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
 
 namespace sorvel::exporting {
 
 // The block's own description when it has a visible character, else the picture's, else none.
 // Kept as stored, untrimmed.
 std::string effective_alt_text(const std::optional<std::string>& block_alt, const model::ImageAsset& asset);
-
-// ` style="{x};{css}"` for an attribute ` style="{x}"` (no ";" added after an empty x or one
-// that ends with it); ` style="{css}"` for any other attribute; unchanged for empty css.
-std::string merge_style_attribute(const std::string& attribute, const std::string& css);
 
 // ` style="width:{n}%"` for a share of the width below 100 (10 at least, whole per cent), else "".
 std::string image_width_style(const model::ImageNode& image);

@@ -57,20 +57,13 @@ std::string alignment_css(const std::optional<model::TextAlignment>& alignment, 
 
 }  // namespace
 
-std::string line_height_css(const std::optional<float>& multiplier) {
-  if (!multiplier || !std::isfinite(*multiplier) || *multiplier <= 0) return "";
-  const double twentieths = std::round(double(*multiplier) / 0.05) * 0.05;
-  const double value = std::clamp(std::round(twentieths * 100) / 100, 0.9, 2.5);
-  return "line-height:" + css_number(value) + ";";
-}
-
 std::string runs_xhtml_with_exceptions(const std::vector<model::TextRun>& runs, std::string_view prefix,
                                        MarkupContext& context) {
   static const std::vector<std::string> none;
   const std::vector<std::string>& exceptions = context.book ? context.book->hyphenation_exceptions : none;
   if (exceptions.empty()) return runs_xhtml(runs, context);
-  // A run without text (a bare note reference) is written on its own: the word matcher only
-  // renders pieces of text.
+  // Note references (often without text of their own) are written whole: the word matcher only
+  // renders pieces of text, and a reference ends a word anyway.
   std::string out;
   std::vector<std::string> texts;
   std::vector<const model::TextRun*> pending;
@@ -88,7 +81,7 @@ std::string runs_xhtml_with_exceptions(const std::vector<model::TextRun>& runs, 
     pending.clear();
   };
   for (const model::TextRun& run : runs) {
-    if (run.text.empty()) {
+    if (run.text.empty() || run.footnote_ref || run.endnote_ref) {
       flush();
       out += run_xhtml(run, context);
       continue;

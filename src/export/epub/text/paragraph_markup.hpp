@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
 
 namespace sorvel::exporting {
-
-// "line-height:{m};" for a positive multiplier, taken to twentieths then hundredths and held
-// to 0.9 … 2.5; empty otherwise.
-std::string line_height_css(const std::optional<float>& multiplier);
 
 // The runs with every hyphenation exception word of the book kept whole. `prefix` (letters a
 // drop capital took) counts for matching only; it is not written.

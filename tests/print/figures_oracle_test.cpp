@@ -360,6 +360,43 @@ TEST(Figures, ACentreWrappedPictureStaysInsideTheTextBlock) {
   EXPECT_NEAR(placed[2].x + placed[2].width / 2, left + 0.7 * text_width, 0.1);
 }
 
+TEST(Figures, TextRunsOnBothSidesOfACentreWrappedPicture) {
+  const std::string tag = "figure-wrap-around";
+  const std::vector<Figure> figures{{"middle", 600, 450, [](auto& i) {
+                                       i.wrap = "center";
+                                       i.width_pct = 30;
+                                     }}};
+  auto nodes = figures_of(figures);
+  nodes.push_back(paragraph_of("around", flowing_words(120)));
+  test_support::PrintedBlocks printed(tag, nodes, without_drop_cap(tag, figures));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 600), nullptr);
+  const int page = by_width(rows, 600)->page;
+  const auto placed = placements_on(printed.pdf, page);
+  ASSERT_FALSE(placed.empty());
+  const Placement& picture = placed.back();
+  const double height = page_height_mm(printed.pdf);
+  const double top = height - (picture.y + picture.height), bottom = height - picture.y;
+  const double gap = 11 * 0.35277778;
+  int left_of = 0, right_of = 0;
+  for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+    const double y = (box.y_min + box.y_max) / 2 * kMmPerPt;
+    if (word.rfind("flow", 0) != 0 || y < top || y > bottom) continue;
+    const double x_min = box.x_min * kMmPerPt, x_max = box.x_max * kMmPerPt;
+    if (x_max < picture.x) {
+      ++left_of;
+      EXPECT_LT(x_max, picture.x - gap + 0.3) << word;
+    } else {
+      ++right_of;
+      EXPECT_GT(x_min, picture.x + picture.width + gap - 0.3) << word;
+    }
+  }
+  // Several lines of words on each side of it.
+  EXPECT_GE(left_of, 8);
+  EXPECT_GE(right_of, 8);
+}
+
 TEST(Figures, APictureThatCannotBeReadLeavesABlankOfEightLinesWithItsCaption) {
   const std::string tag = "figure-missing";
   model::ImageNode lost;

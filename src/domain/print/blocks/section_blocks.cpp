@@ -171,6 +171,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
   move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
+  // The space before may have turned the page and left the region behind.
+  if (beside && beside->page != context.page_count) beside.reset();
   record_anchor_page(context, paragraph.id);
   auto services = composition.paragraph_services();
   bool drawn = false;

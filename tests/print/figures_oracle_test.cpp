@@ -397,6 +397,33 @@ TEST(Figures, TextRunsOnBothSidesOfACentreWrappedPicture) {
   EXPECT_GE(right_of, 8);
 }
 
+TEST(Figures, ABlockThatIsNotAParagraphStartsBelowAWrappedPicture) {
+  const std::string tag = "figure-wrap-ends";
+  const std::vector<Figure> figures{{"wrapped", 600, 450, [](auto& i) {
+                                       i.wrap = "left";
+                                       i.width_pct = 40;
+                                     }}};
+  auto nodes = figures_of(figures);
+  nodes.push_back(paragraph_of("beside", "flowbeside"));
+  model::BlockQuote quote;
+  quote.id = "quote";
+  quote.runs.emplace_back();
+  quote.runs.back().text = "Quotedbelow";
+  nodes.emplace_back(quote);
+  test_support::PrintedBlocks printed(tag, nodes, without_drop_cap(tag, figures));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 600), nullptr);
+  const int page = by_width(rows, 600)->page;
+  const auto placed = placements_on(printed.pdf, page);
+  ASSERT_FALSE(placed.empty());
+  const double bottom = page_height_mm(printed.pdf) - placed.back().y;  // mm from the top
+  const auto words = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(words.count("flowbeside") && words.count("Quotedbelow"));
+  EXPECT_LT(words.at("flowbeside").y_max * kMmPerPt, bottom);
+  EXPECT_GT(words.at("Quotedbelow").y_min * kMmPerPt, bottom);
+}
+
 TEST(Figures, APictureThatCannotBeReadLeavesABlankOfEightLinesWithItsCaption) {
   const std::string tag = "figure-missing";
   model::ImageNode lost;

@@ -21,20 +21,6 @@ TEST(ExporterSteps, HtmlParagraphs) {
       "<p>Fish &amp; &lt;chips&gt;</p>\n<p>line one<br/>line \"two\"\r</p>\n<p></p>\n<p>&amp;amp;</p>\n");
 }
 
-TEST(ExporterSteps, SmallCapitalsAreMeasuredAtTheReducedSize) {
-  const std::vector<CaseRun> runs = split_small_caps_runs("Harbour, straße 9é");
-  EXPECT_EQ(
-      runs,
-      (std::vector<CaseRun>{
-          {"H", false}, {"ARBOUR", true}, {", ", false}, {"STRASSE", true}, {" 9", false}, {"É", true}}));
-  EXPECT_TRUE(split_small_caps_runs("").empty());
-  // A width of one unit per byte at size 10, so the sizes show in the sum.
-  auto measure = [](std::string_view text, float size) {
-    return static_cast<float>(text.size()) * size / 10;
-  };
-  EXPECT_FLOAT_EQ(sum_run_widths(split_small_caps_runs("Anna"), measure, 10.0f, 8.0f), 1.0f + 3 * 0.8f);
-}
-
 TEST(ExporterSteps, ContextIsQuotedUpToItsLimit) {
   std::string out;
   EXPECT_EQ(push_chars_limited("añb", 2, out), CharsAppended::reached_limit);

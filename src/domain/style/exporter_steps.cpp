@@ -1,8 +1,6 @@
 #include "src/domain/style/exporter_steps.hpp"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <array>
@@ -30,15 +28,6 @@ void append_utf8(std::string& out, UChar32 c) {
   int32_t n = 0;
   U8_APPEND_UNSAFE(buf.data(), n, c);
   out.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
-}
-
-std::string to_upper(std::string_view text) {
-  icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toUpper(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
 }
 
 }  // namespace
@@ -69,39 +58,6 @@ void append_html_paragraphs(const std::vector<std::string>& paragraphs, std::str
     }
     out += "</p>\n";
   }
-}
-
-std::vector<CaseRun> split_small_caps_runs(std::string_view text) {
-  std::vector<CaseRun> runs;
-  std::size_t start = 0;
-  bool small = false;
-  auto close = [&](std::size_t end) {
-    if (end == start) return;
-    std::string_view part = text.substr(start, end - start);
-    runs.push_back(CaseRun{small ? to_upper(part) : std::string(part), small});
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t at = i;
-    UChar32 c = next_code_point(text, i);
-    const bool lower = c >= 0 && u_charType(c) == U_LOWERCASE_LETTER;
-    if (at == 0) {
-      small = lower;
-    } else if (lower != small) {
-      close(at);
-      start = at;
-      small = lower;
-    }
-  }
-  close(text.size());
-  return runs;
-}
-
-float sum_run_widths(const std::vector<CaseRun>& runs,
-                     const std::function<float(std::string_view, float)>& measure, float full_size,
-                     float reduced_size) {
-  float sum = 0.0f;
-  for (const CaseRun& run : runs) sum += measure(run.text, run.small ? reduced_size : full_size);
-  return sum;
 }
 
 CharsAppended push_chars_limited(std::string_view text, std::size_t limit, std::string& out) {

@@ -19,21 +19,6 @@ std::string escape_html(std::string_view text);
 // Each paragraph escaped, its line feeds as "<br/>", appended as "<p>...</p>\n".
 void append_html_paragraphs(const std::vector<std::string>& paragraphs, std::string& out);
 
-// A stretch of text for synthetic small capitals: lower-case letters turned into capitals and
-// flagged (drawn at the reduced size), everything else copied unflagged.
-struct CaseRun {
-  std::string text;
-  bool small = false;
-  bool operator==(const CaseRun&) const = default;
-};
-std::vector<CaseRun> split_small_caps_runs(std::string_view text);
-
-// The width of the runs: each measured at the reduced size when flagged and at the full size
-// otherwise, summed in single precision. `measure` is the font and face's text measure.
-float sum_run_widths(const std::vector<CaseRun>& runs,
-                     const std::function<float(std::string_view, float)>& measure, float full_size,
-                     float reduced_size);
-
 // Appends the characters of `text` from its start, as UTF-8, until `limit` characters were
 // appended or the text ends. A malformed byte counts as one character, appended as U+FFFD.
 enum class CharsAppended { reached_limit, text_ended };

@@ -4,18 +4,19 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
-#include "src/domain/print/furniture/page_colour.hpp"
-#include "src/domain/print/headings/pro_chapter_heading.hpp"
-#include "src/domain/style/page_design.hpp"
-#include "src/export/common/sections.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/furniture/page_colour.hpp"
 #include "src/domain/print/headings/chapter_opening.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
+#include "src/domain/print/headings/pro_chapter_heading.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
 #include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/page_design.hpp"
+#include "src/export/common/sections.hpp"
 
 namespace sorvel::print {
 
@@ -262,14 +263,29 @@ class SectionComposer {
   // page (a heading placed on the page, or one that would run past the foot).
   bool chapter_wants_own_page(const model::Chapter& chapter) {
     if (asked_start(chapter.begin_on) != PageStart::next || c_.style.chapter_start_new_page) return true;
-    if (page_is_fresh() || !c_.style.chapter_heading_layout) return false;
-    const std::string layout = section_layout_name(chapter);
-    if (layout == "title_page") return true;
-    if (layout == "map_plate" || layout == "blank") return false;
-    if (layout_has_page_position(layout)) return true;
-    const float height = heading_design_height(context_, *c_.style.chapter_heading_layout, base_);
+    if (page_is_fresh()) return false;
+    float height = 0;
+    if (c_.style.chapter_heading_layout) {
+      const std::string layout = section_layout_name(chapter);
+      if (layout == "title_page") return true;
+      if (layout == "map_plate" || layout == "blank") return false;
+      if (layout_has_page_position(layout)) return true;
+      height = heading_design_height(context_, *c_.style.chapter_heading_layout, base_);
+    } else {
+      // The ordinary opening is kept together with the first lines of the chapter: a number
+      // left at the foot of the page with its title overleaf reads as a fault.
+      height = ordinary_opening_height(chapter);
+    }
     return context_.margin_bottom_mm + context_.note_reserve_mm - 0.01f >
            context_.cursor_y_mm - run_on_gap() - height;
+  }
+
+  // The number line, the title at its level-1 size and two lines of text, with the space between.
+  float ordinary_opening_height(const model::Chapter& chapter) const {
+    const float title = context_.font_table ? d::heading_text_height(*context_.font_table, c_.style, 1, chapter.title,
+                                                                     context_.content_width_mm(), context_.line_scale)
+                                            : context_.line_height(base_ * 2);
+    return context_.line_height(base_ * 2) + title + context_.line_height(base_) * 4;
   }
 
   void sink(float fraction) {

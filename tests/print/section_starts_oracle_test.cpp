@@ -172,6 +172,32 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
   }
 }
 
+// Wherever the chapter before it ends, a chapter that runs on keeps its number with its title:
+// each added line moves the end of the first chapter further down its page.
+TEST(SectionStarts, AChapterThatRunsOnNeverLeavesItsNumberAtTheFootOfAPage) {
+  for (int lines = 0; lines <= 12; ++lines) {
+    auto book = test_support::short_novel(2, 40);
+    book.sections.erase(book.sections.begin() + 4);
+    book.sections.erase(book.sections.begin() + 2);
+    book.style_profiles.front().chapter_start_new_page = false;
+    auto& first = chapter_of(book, "chapter-1");
+    first.begin_on = "recto";
+    for (int i = 0; i < 36 + lines; ++i) {
+      model::Paragraph p;
+      p.id = "line-" + std::to_string(i);
+      p.runs.emplace_back();
+      p.runs.back().text = "A short line.";
+      first.nodes.push_back(p);
+    }
+    chapter_of(book, "chapter-2").title = "Landfall";
+    PrintedBook printed("kept-opening", book);
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int number = printed.page_with("CHAPTER 2"), title = printed.page_with("Landfall");
+    ASSERT_GT(number, 0) << lines;
+    EXPECT_EQ(number, title) << "with " << lines << " more lines:\n" << printed.text(number, true);
+  }
+}
+
 TEST(SectionStarts, FrontMatterCarriesRunningHeadsWhereItsRoleAllows) {
   for (const auto& [role, heads] : {std::pair<std::string, bool>{"preface", true}, {"dedication", false}}) {
     auto book = test_support::short_novel(1, 2400);

@@ -54,7 +54,8 @@ std::string last_line(const std::string& text) {
 
 const model::Chapter& chapter_of(const model::Book& book, const std::string& id) {
   for (const auto& section : book.sections)
-    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == id) return *chapter;
+    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == id)
+      return *chapter;
   throw std::runtime_error("no chapter " + id);
 }
 
@@ -66,7 +67,8 @@ model::Chapter& chapter_of(model::Book& book, const std::string& id) {
 class PrintedBook {
  public:
   PrintedBook(const std::string& tag, const model::Book& book)
-      : root_(fs::temp_directory_path() / ("sorvel-section-starts-" + tag + "-" + std::to_string(::getpid()))),
+      : root_(fs::temp_directory_path() /
+              ("sorvel-section-starts-" + tag + "-" + std::to_string(::getpid()))),
         pdf_(root_ / "book.pdf"),
         exported(make_error(std::string("not exported"))) {
     fs::remove_all(root_);
@@ -128,8 +130,8 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
     std::optional<std::string> layout;
     int pages_after;  // pages from the first chapter's opening to the second's; -1: an odd page after it
   };
-  model::ChapterHeadingLayout designed;   // 16 em: stands on the rest of the page
-  model::ChapterHeadingLayout towering;   // taller than the page's text area
+  model::ChapterHeadingLayout designed;  // 16 em: stands on the rest of the page
+  model::ChapterHeadingLayout towering;  // taller than the page's text area
   towering.height_em = 48;
   const std::vector<Case> cases = {
       {"runs on", false, false, std::nullopt, std::nullopt, std::nullopt, 0},
@@ -139,8 +141,8 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
       {"a right-hand page asked for", false, false, "recto", std::nullopt, std::nullopt, -1},
       {"a designed heading that fits runs on", false, false, std::nullopt, designed, std::nullopt, 0},
       {"a designed heading placed on the page", false, false, std::nullopt, designed, "centered", 1},
-      {"a designed heading taller than the rest of the page", false, false, std::nullopt, towering, std::nullopt,
-       1},
+      {"a designed heading taller than the rest of the page", false, false, std::nullopt, towering,
+       std::nullopt, 1},
   };
   for (const auto& c : cases) {
     // Two short chapters after the title and copyright pages, on a tall page: the second fits

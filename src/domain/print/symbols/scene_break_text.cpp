@@ -17,7 +17,8 @@ namespace d = sorvel::domain;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kBuiltinFamilies{"Noto Sans Symbols 2", "Noto Sans Symbols", "Inter"};
+constexpr std::array<std::string_view, 3> kBuiltinFamilies{"Noto Sans Symbols 2", "Noto Sans Symbols",
+                                                           "Inter"};
 
 // Parsed once per process (faces are immutable and shared); a face that cannot be read stays empty.
 const std::array<fonts::FacePtr, 3>& builtin_faces() {
@@ -38,7 +39,8 @@ const std::array<fonts::FacePtr, 3>& builtin_faces() {
 const fonts::LoadedFace* registered_builtin_face(PdfWriterContext& context, char32_t c) {
   const auto index = builtin_face_for_char(c);
   if (!index || !context.fonts) return nullptr;
-  if (auto found = context.symbol_faces.find(*index); found != context.symbol_faces.end()) return found->second.get();
+  if (auto found = context.symbol_faces.find(*index); found != context.symbol_faces.end())
+    return found->second.get();
   const fonts::FacePtr& face = builtin_faces()[*index];
   if (!context.fonts->font_ref_for_face(*face)) return nullptr;
   context.symbol_faces.emplace(*index, face);
@@ -84,7 +86,8 @@ void draw_scene_break_text(PdfWriterContext& context, std::string_view text, flo
   float x = context.margin_left_mm + std::max((context.content_width_mm() - total) / 2, 0.0f);
   for (const auto& run : runs) {
     if (run.face) {
-      fonts::emit_shaped_text(*context.fonts, context.layer, *run.face, {}, run.text, size_pt, x, context.cursor_y_mm);
+      fonts::emit_shaped_text(*context.fonts, context.layer, *run.face, {}, run.text, size_pt, x,
+                              context.cursor_y_mm);
     } else {
       draw_text_at(context, run.text, size_pt, d::face_regular, {}, x, context.cursor_y_mm);
     }

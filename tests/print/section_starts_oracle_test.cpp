@@ -152,7 +152,6 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
     book.sections.erase(book.sections.begin() + 2);
     chapter_of(book, "chapter-1").title = "Departure";
     chapter_of(book, "chapter-2").title = "Landfall";
-    chapter_of(book, "chapter-1").begin_on = "recto";  // its own page, clear of the copyright page
     book.export_settings.print.page_settings.trim_height_in = 11;
     auto& style = book.style_profiles.front();
     style.chapter_start_new_page = c.new_page;
@@ -164,7 +163,7 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
     ASSERT_TRUE(printed.exported) << c.name << ": " << printed.exported.error();
     const int first = printed.page_with(chapter_of(book, "chapter-1").title);
     const int second = printed.page_with(chapter_of(book, "chapter-2").title);
-    ASSERT_GT(first, 0) << c.name;
+    EXPECT_EQ(first, 3) << c.name << ": a chapter never runs on below the copyright page";
     if (c.pages_after < 0) {
       EXPECT_GT(second, first) << c.name;
       EXPECT_EQ(second % 2, 1) << c.name;

@@ -253,17 +253,21 @@ class SectionComposer {
     page.role = in_back_ ? PageRole::back : context_.in_body_matter ? PageRole::body : PageRole::front;
     c_.section_labels.emplace(id, page_label(context_));
     record_anchor_page(context_, id);
+    last_opened_chapter_ = opening.chapter;
   }
 
   // The space a chapter that runs on below the section before it leaves above its heading.
   float run_on_gap() const { return context_.line_height(base_) * 2; }
 
   // Whether a chapter begins on a page of its own: when it asks for a side, when the style starts
-  // every chapter on a new page, or when its designed heading cannot stand on the rest of the
-  // page (a heading placed on the page, or one that would run past the foot).
+  // every chapter on a new page, when it follows anything but a chapter (chapters run on into
+  // each other, never onto a copyright, part or preface page), or when its heading cannot stand
+  // on the rest of the page (a designed heading placed on the page, or one that would run past
+  // the foot).
   bool chapter_wants_own_page(const model::Chapter& chapter) {
     if (asked_start(chapter.begin_on) != PageStart::next || c_.style.chapter_start_new_page) return true;
     if (page_is_fresh()) return false;
+    if (!last_opened_chapter_) return true;
     float height = 0;
     if (c_.style.chapter_heading_layout) {
       const std::string layout = section_layout_name(chapter);
@@ -481,6 +485,7 @@ class SectionComposer {
   float base_;
   std::vector<ContentsEntry> contents_;
   std::uint32_t chapter_number_ = 0;
+  bool last_opened_chapter_ = false;
   bool in_back_ = false;
 };
 

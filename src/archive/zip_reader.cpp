@@ -288,16 +288,25 @@ Result<std::string> ZipArchive::read(std::string_view name) {
   return read(*index);
 }
 
-Result<std::string> ZipArchive::read(std::size_t index) {
+Result<void> ZipArchive::open_entry(std::size_t index) const {
   if (index >= entries_.size()) return make_error("entry not found in ZIP: #" + std::to_string(index));
   const ZipEntry& entry = entries_[index];
   const std::string shown = in_quotes(shown_name(entry));
-  const std::string damaged = "The package entry " + shown + " is damaged.";
   if (entry.flags & 0x0001)
     return make_error("The package entry " + shown + " is encrypted, so Sorvel cannot read it.");
   if (entry.method != 0 && entry.method != 8)
     return make_error("The package entry " + shown + " uses compression method " + std::to_string(entry.method) +
                       ", which Sorvel cannot read.");
+  auto header = source_->read_at(entry.local_header_offset, 30);
+  if (!header || u32(*header, 0) != kLocalSignature) return make_error("The package entry " + shown + " is damaged.");
+  return {};
+}
+
+Result<std::string> ZipArchive::read(std::size_t index) {
+  if (auto opened = open_entry(index); !opened) return std::move(opened).take_error();
+  const ZipEntry& entry = entries_[index];
+  const std::string shown = in_quotes(shown_name(entry));
+  const std::string damaged = "The package entry " + shown + " is damaged.";
   const std::string too_large = "The package entry " + shown + " unpacks to more than " +
                                 megabytes(limits_.max_entry_size) + ", so Sorvel will not read it.";
   const std::string too_much = "The package unpacks to more than " + megabytes(limits_.max_total_size) +

@@ -92,6 +92,10 @@ class ZipArchive {
   // "ZIP entry name is not valid UTF-8" when the scan meets such a name.
   Result<std::size_t> find(std::string_view name) const;
 
+  // Whether the entry can be opened at all: not encrypted, stored or deflated, and its local
+  // header where the directory says it is. Reading it may still fail on damaged data.
+  Result<void> open_entry(std::size_t index) const;
+
   // The whole decompressed content of an entry, within the limits.
   Result<std::string> read(std::size_t index);
   Result<std::string> read(std::string_view name);

@@ -7,8 +7,8 @@
 
 #include "src/commands/project_support.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
-#include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/export/common/export_preparation.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
@@ -69,14 +69,14 @@ app::Answer export_epub(app::Call& call) {
   });
 }
 
-// One manuscript export: the book prepared for text exports (named styles resolved, text frames
-// read into their chapters), rendered, then one atomic replacement of the output file.
+// One manuscript export: the book prepared for text exports (branch marks added, named styles
+// resolved, text frames read into their chapters), rendered, then one atomic replacement of the output file.
 app::Answer manuscript_export(app::Call& call, std::function<Result<std::string>(const model::Book&, const std::string&)> render) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
   return storage_job(call, [project_path, output_path, render]() -> Result<std::string> {
     return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
-      auto prepared = domain::prepare_book_for_text_export(book);
+      auto prepared = exporting::prepare_marked_book_for_text_export(book);
       if (!prepared) return std::move(prepared).take_error();
       auto bytes = render(*prepared ? **prepared : book, project_path);
       if (!bytes) return std::move(bytes).take_error();

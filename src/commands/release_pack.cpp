@@ -12,6 +12,7 @@
 #include "src/commands/export_progress.hpp"
 #include "src/commands/project_support.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/export/common/branch_notices.hpp"
 #include "src/export/common/export_folders.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/release/release_names.hpp"
@@ -202,8 +203,8 @@ app::Answer publish_package(app::Call& call) {
     auto results = write_release_formats(*book, project_path, *folder, formats, false, progress);
     if (!results) return std::move(results).take_error();
     const std::pair<const char*, std::string> files[] = {
-        {"metadata-sheet.txt", sheet_text},
-        {"CHECKLIST.md", checklist_with_label(checklist_text, press_label)},
+        {"metadata-sheet.txt", exporting::branch_mark_text(*book, sheet_text)},
+        {"CHECKLIST.md", exporting::branch_mark_markdown(*book, checklist_with_label(checklist_text, press_label))},
     };
     const char* artifacts[] = {"metadata_sheet", "checklist"};
     for (std::size_t i = 0; i < 2; ++i) {

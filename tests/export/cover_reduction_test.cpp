@@ -58,6 +58,14 @@ TEST(CoverReduction, ScalesLargeCoversInTheirOwnFormat) {
   EXPECT_EQ(domain::detect_raster_format(reduced_png), RasterFormat::png);
   EXPECT_EQ(domain::raster_pixel_size(reduced_png), (PixelSize{1398, 2048}));
   EXPECT_EQ(png_colour_type(reduced_png), png_colour_type(png));
+
+  // Through the cache of a many-store export: reduced once, the same bytes every time.
+  domain::ReworkedPictures cache;
+  for (int store = 0; store < 3; ++store) {
+    EXPECT_TRUE(shrink_cover_image(jpeg, &cache) == reduced_jpeg) << store;
+    EXPECT_TRUE(shrink_cover_image(png, &cache) == reduced_png) << store;
+  }
+  EXPECT_EQ(cache.made(), 2u);
 }
 
 TEST(CoverReduction, KeepsWhatNeedNotOrCannotShrink) {

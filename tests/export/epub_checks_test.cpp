@@ -139,6 +139,13 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
       object["nodes"].as_array().push_back(
           json::Object{{"kind", json::Value("scene_break")}, {"id", json::Value("sb-built-in")}});
     }
+    // Author text that must be escaped in an attribute and in a label of the plain code block.
+    if (id && id->is_string() && id->as_string() == "cb1") object["language"] = json::Value("c++ \"&<x>'");
+    // The map as a full-page illustration with its caption, which keeps to the artwork's page.
+    if (id && id->is_string() && id->as_string() == "map1") {
+      object["purpose"] = json::Value("illustration");
+      object["caption"] = json::Value("The coast road");
+    }
     if (id && id->is_string() && id->as_string() == "full-ListeningCue")
       object["ebook"].as_object()["mode"] = json::Value("hidden");
     for (auto& [key, member] : object) mend(member);
@@ -197,8 +204,37 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
                              "<section class=\"story-document story-document--news\"",
                              "<section class=\"story-document story-document--timeline\"",
                              "<div class=\"bubble-row bubble-row--", "<blockquote class=\"written-note written-note--",
-                             "style=\"display:block;width:3em;", "Harbour \u00b7 May</figcaption>"})
+                             "style=\"display:block;width:3em;", "Harbour \u00b7 May</figcaption>",
+                             "<figure class=\"map-plate map-plate--illustration\" style=\"width:100%;\">",
+                             "<figure class=\"table-figure\"><table role=\"table\">",
+                             "<h3 id=\"the-1-rule-of-caf\u00e9-noir\">"})
     EXPECT_NE(documents.find(markup), std::string::npos) << markup;
+  // The plain story blocks in their own markup, which epubcheck passed above.
+  for (const char* markup :
+       {"<div class=\"epigraph\"><p class=\"epigraph-mark epigraph-mark--open\">", "<div class=\"letter letter--",
+        "<div class=\"diary-entry\">", "<div class=\"flashback\">", "<div class=\"dream-sequence\">",
+        "<div class=\"excerpt\">", "<div class=\"song\"", "<div class=\"sign sign--", "<div class=\"timeline\">",
+        "<p class=\"redacted\">", "<span class=\"redacted-bar\">", "<div class=\"code-block\">",
+        "<div class=\"stat-block\">", "<div class=\"recipe\">", "<ul class=\"recipe-ingredients\">",
+        "<article class=\"news-article\">", "<code class=\"language-c++ &quot;&amp;&lt;x&gt;&#39;\">"})
+    EXPECT_NE(documents.find(markup), std::string::npos) << markup;
+  EXPECT_EQ(documents.find("class=\"story-block story-block--"), std::string::npos);
+  // The navigation links the sub-heading by its anchor (epubcheck above checks that it exists).
+  EXPECT_NE(packed->read("OEBPS/toc.xhtml")->find("#the-1-rule-of-caf\u00e9-noir\">"), std::string::npos);
+  const std::string sheet = *packed->read("OEBPS/styles.css");
+  EXPECT_NE(sheet.find("  /* Keep the reserved caption space on the same page as the artwork. */"), std::string::npos);
+  EXPECT_NE(sheet.find(".table-figure tr {\n  display: inline-table;"), std::string::npos);
+  // Every store's package carries the same reworked pictures, byte for byte.
+  for (const char* target : {"kindle", "apple", "kobo"}) {
+    auto other = archive::ZipArchive::open_file(project / "exports" / target / "rich.epub");
+    ASSERT_TRUE(other);
+    for (std::size_t i = 0; i < packed->entries().size(); ++i) {
+      const std::string& name = packed->entries()[i].name;
+      if (!name.starts_with("OEBPS/images/")) continue;
+      auto bytes = other->read(name);
+      EXPECT_TRUE(bytes && *bytes == *packed->read(i)) << target << " " << name;
+    }
+  }
 }
 
 // A book marked with its authorship certificate: the copyright page carries the line and the QR

@@ -227,6 +227,15 @@ TEST_F(EpubPreflight, FindingsCarryTheirMessagesAndLocations) {
   EXPECT_EQ(first.findings[0].message, "The first zip entry must be 'mimetype', found 'META-INF/container.xml'");
   EXPECT_EQ(first.findings[0].location, std::optional<std::string>("META-INF/container.xml"));
 
+  // A first entry whose local header is not where the directory says: it cannot be opened.
+  std::string damaged = make_zip(Book().entries());
+  damaged[2] = damaged[3] = '\0';
+  const auto unopened = run(damaged);
+  ASSERT_FALSE(unopened.findings.empty());
+  EXPECT_EQ(rules(unopened)[0], "mimetype-first") << write_preflight_report(unopened);
+  EXPECT_EQ(unopened.findings[0].message, "Cannot read the first zip entry");
+  EXPECT_EQ(unopened.findings[0].location, std::nullopt);
+
   const auto not_zip = run("plain text");
   EXPECT_EQ(write_preflight_report(not_zip).rfind("{\"retailer\":\"kobo\",\"ok\":false,\"findings\":[{\"ruleId\":"
                                                   "\"zip-open\",\"severity\":\"error\",\"message\":\"File is not a "

@@ -153,6 +153,28 @@ TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {
   EXPECT_NE(slurp(html).find("src=\"data:image/png;base64,"), std::string::npos);
 }
 
+// The HTML file parses as HTML (xmllint's parser knows HTML 4 only, so the HTML5 elements it
+// does not know are its only complaints) and carries its fonts and pictures as data addresses.
+TEST_F(ExportCommands, HtmlExportParsesAndCarriesItsFontsAndPictures) {
+  const fs::path html = root_ / "exports/parsed.html";
+  ok("export_html", args(html));
+  const ToolRun parse = run_tool("xmllint --html --noout " + shell_quote(html.string()));
+  std::regex complaint(":[0-9]+: HTML parser error : (.*)");
+  const std::regex html5_tag("Tag (section|main|aside|figure|figcaption|footer|article|template) invalid");
+  std::size_t complaints = 0;
+  for (std::sregex_iterator it(parse.out.begin(), parse.out.end(), complaint), end; it != end; ++it) {
+    ++complaints;
+    const std::string what = (*it)[1].str();
+    EXPECT_TRUE(std::regex_match(what, html5_tag)) << what;
+  }
+  EXPECT_GT(complaints, 0u) << "xmllint no longer reports HTML5 elements: the filter above can go";
+  const std::string text = slurp(html);
+  EXPECT_NE(text.find("@font-face{font-family:\"Gelasio\";font-weight:normal;font-style:normal;src:url(data:font/ttf;base64,"),
+            std::string::npos);
+  EXPECT_NE(text.find("<figure><img src=\"data:image/png;base64,"), std::string::npos);
+  EXPECT_EQ(text.find("src=\"images/"), std::string::npos);
+}
+
 TEST_F(ExportCommands, NoteReferencesLinkInEpubAndBecomeWordNotes) {
   add_note_references();
   const fs::path epub = root_ / "exports/notes.epub", docx = root_ / "exports/notes.docx";
@@ -207,12 +229,17 @@ TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
   const std::string epub = refused("export_epub", args(output, ",\"targets\":[\"generic\"]"));
   EXPECT_EQ(epub.rfind("Cannot read asset: ", 0), 0u) << epub;
   EXPECT_EQ(slurp(output), "the earlier export");
-  const std::string html = refused("export_html", args(root_ / "exports/book.html"));
-  EXPECT_EQ(html.rfind("Cannot read asset: ", 0), 0u) << html;
   // The swatch is a picture block, so DOCX embeds it: that name climbs out too.
   book = std::regex_replace(book, std::regex("\"specimen-swatch\\.png\""), "\"../secret.png\"");
   spit(book_file, book);
   EXPECT_EQ(refused("export_docx", args(root_ / "exports/book.docx")), "DOCX image file is outside the project assets");
+  // The HTML file (whose maps are text) refuses the picture block that names a file of the
+  // project outside its assets, with its own sentence, and is not written.
+  book = std::regex_replace(book, std::regex("\"\\.\\./secret\\.png\""), "\"../book.json\"");
+  spit(book_file, book);
+  EXPECT_EQ(refused("export_html", args(root_ / "exports/book.html")),
+            "HTML image must be inside the project assets folder");
+  EXPECT_FALSE(fs::exists(root_ / "exports/book.html"));
 }
 
 TEST_F(ExportCommands, ImageFileIsWrittenWholeOrNotAtAll) {

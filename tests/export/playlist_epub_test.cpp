@@ -121,19 +121,22 @@ TEST_F(PlaylistEpub, EveryStorePassesEpubcheckWithLinkedCuesAndReadableQrPicture
   EXPECT_EQ(playlist_text.find("<!--playlist-returns:"), std::string::npos);
 }
 
-// The single HTML file is one page: cues link within it and the QR pictures travel inside it.
-TEST_F(PlaylistEpub, SingleHtmlFileLinksWithinItselfAndCarriesItsQrPictures) {
+// The single HTML file writes the playlist as text, one paragraph per line with its numbered
+// tracks, and carries no listening links or QR pictures.
+TEST_F(PlaylistEpub, SingleHtmlFileListsThePlaylistAsText) {
   give_the_playlist_addresses();
   const fs::path output = fs::path(project_) / "exports/music.html";
   fs::create_directories(output.parent_path());
   ok("export_html",
      "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) + "}");
   const std::string html = slurp(output);
-  EXPECT_NE(html.find("<a href=\"#playlist-"), std::string::npos);
-  EXPECT_NE(html.find("<p class=\"playlist-returns\"><a href=\"#listening-cue-"), std::string::npos);
+  EXPECT_NE(html.find("<p>Songs for Reading</p>\n<p>Two fictional tracks, to show how a playlist sits in a book.</p>\n"
+                      "<p>1. Harbour Lights \u2014 The Imagined Quartet</p>\n"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(html.find("listen.example.org"), std::string::npos);
+  EXPECT_EQ(html.find("playlist-qr"), std::string::npos);
   EXPECT_EQ(html.find("playlist-target:"), std::string::npos);
-  EXPECT_EQ(html.find("images/playlist-qr-"), std::string::npos);
-  EXPECT_NE(html.find("<img class=\"playlist-qr\" src=\"data:image/png;base64,"), std::string::npos);
 }
 
 }  // namespace

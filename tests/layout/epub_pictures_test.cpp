@@ -132,6 +132,16 @@ TEST_F(EpubPictures, OpenerPicturesOnePerDistinctDesign) {
   EXPECT_EQ(openers[0].name, "opener-Hero-Shot-jpg-0500.png");
   EXPECT_EQ(openers[0].width, 40u);
   EXPECT_EQ(openers[0].height, 9u);  // the top 22 % of an opaque picture
+
+  // A second store of the same export takes the composed picture from the cache, byte for byte.
+  ReworkedPictures cache;
+  for (int store = 0; store < 2; ++store) {
+    auto again = build_opener_images(book, style, project(), assets(), "kobo", &cache);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].png, openers[0].png);
+    EXPECT_EQ(again[0].height, 9u);
+  }
+  EXPECT_EQ(cache.made(), 1u);
 }
 
 TEST_F(EpubPictures, SocialPostPicturesFillTheirFrame) {
@@ -166,6 +176,10 @@ TEST_F(EpubPictures, SocialPostPicturesFillTheirFrame) {
   auto decoded = decode_raster_rgba(made.files[1].png);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 1200u);
+
+  ReworkedPictures cache;
+  for (int store = 0; store < 2; ++store) EXPECT_EQ(build_social_post_images(book, project(), assets(), &cache).files, made.files);
+  EXPECT_EQ(cache.made(), 2u);
 }
 
 }  // namespace

@@ -86,18 +86,27 @@ TEST(ProStyles, PartStylesResolvedForLettersAndTheirBodyRuns) {
   model::ProTypeBinding salutation;
   salutation.style = "formal";
   letter.pro_type_parts["salutation"] = salutation;
+  model::ProTypeBinding signature;  // its own family, over the base rule's size
+  signature.overrides.emplace();
+  signature.overrides->font_family = "Caveat";
+  letter.pro_type_parts["signature"] = signature;
   model::Book book = book_with_chapter({model::ContentNode{letter}});
   model::ProTypeRule body;
   body.size_pt = 12;
   model::ProTypeRule formal;
   formal.font_family = "Gelasio";
-  book.pro_styles = {{"pro-letterBody", body}, {"formal", formal}};
+  model::ProTypeRule base_signature;
+  base_signature.font_family = "Inter";
+  base_signature.size_pt = 9;
+  book.pro_styles = {{"pro-letterBody", body}, {"formal", formal}, {"pro-signature", base_signature}};
   auto styled = apply_pro_styles(book);
   ASSERT_TRUE(styled);
   const auto& out = std::get<model::LetterBlock>(chapter_nodes(*styled)[0]);
   EXPECT_EQ(out.pro_type_parts.at("salutation").overrides->font_family, "Gelasio");
   EXPECT_EQ(out.pro_type_parts.at("letterBody").overrides->size_pt, 12.0f);
-  EXPECT_FALSE(out.pro_type_parts.count("signature"));  // neither an entry nor a base rule
+  EXPECT_FALSE(out.pro_type_parts.count("speaker"));  // neither an entry nor a base rule
+  EXPECT_EQ(out.pro_type_parts.at("signature").overrides->font_family, "Caveat") << "the part's own setting wins";
+  EXPECT_EQ(out.pro_type_parts.at("signature").overrides->size_pt, 9.0f);
   EXPECT_EQ(out.runs[0].size_pt, 12.0f);
 }
 

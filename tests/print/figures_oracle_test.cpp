@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
@@ -232,6 +233,214 @@ TEST(Figures, TheCaptionFollowsThePicturesAlignmentBelowItsRoom) {
   EXPECT_NEAR(caption.x_max * kMmPerPt, picture.x + picture.width, 0.5);
   EXPECT_GT((page_height_pt - caption.y_min) * kMmPerPt, 0);
   EXPECT_LT((page_height_pt - caption.y_min) * kMmPerPt, picture.y - 2);
+}
+
+double page_height_mm(const fs::path& pdf) {
+  double height_pt = 0;
+  std::sscanf(run("pdfinfo '" + pdf.string() + "' | grep 'Page size'").c_str(), "Page size: %*f x %lf",
+              &height_pt);
+  return height_pt * kMmPerPt;
+}
+
+model::ContentNode paragraph_of(const std::string& id, const std::string& text) {
+  model::Paragraph paragraph;
+  paragraph.id = id;
+  paragraph.runs.emplace_back();
+  paragraph.runs.back().text = text;
+  return paragraph;
+}
+
+// Words that appear nowhere else in the book, so that their boxes tell where the text ran.
+std::string flowing_words(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += (i ? " " : "") + std::string("flow") + static_cast<char>('a' + i % 26) + "x";
+  return text;
+}
+
+std::function<void(model::Book&)> without_drop_cap(const std::string& tag,
+                                                   const std::vector<Figure>& figures) {
+  return [=](model::Book& book) {
+    add_pictures(book, tag, figures);
+    for (auto& style : book.style_profiles) style.drop_cap.reset();
+  };
+}
+
+TEST(Figures, TextFlowsBesideAWrappedPictureAndReturnsToTheFullMeasureBelowIt) {
+  for (const std::string side : {"left", "right"}) {
+    SCOPED_TRACE(side);
+    const std::string tag = "figure-wrap-" + side;
+    const std::vector<Figure> figures{{"wrapped", 600, 450, [&](auto& i) {
+                                         i.wrap = side;
+                                         i.width_pct = 40;
+                                         i.caption = "Wrapcaption";
+                                       }}};
+    // A short paragraph and a long one: the second goes on beside the picture where the first ends.
+    auto nodes = figures_of(figures);
+    nodes.push_back(paragraph_of("short", "flowstart words"));
+    nodes.push_back(paragraph_of("long", flowing_words(160)));
+    test_support::PrintedBlocks printed(tag, nodes, without_drop_cap(tag, figures));
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const auto rows = listed_images(printed.pdf);
+    ASSERT_NE(by_width(rows, 600), nullptr);
+    const int page = by_width(rows, 600)->page;
+    const auto placed = placements_on(printed.pdf, page);
+    ASSERT_FALSE(placed.empty());
+    const Placement& picture = placed.back();
+    const double height = page_height_mm(printed.pdf);
+    const double top = height - (picture.y + picture.height), bottom = height - picture.y;  // mm from the top
+    const double gap = 11 * 0.35277778;                                                     // one body em
+
+    int beside = 0;
+    double below_left = 1e9, below_right = 0, caption_left = -1, caption_top = 0;
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+      const double x_min = box.x_min * kMmPerPt, x_max = box.x_max * kMmPerPt;
+      const double y = (box.y_min + box.y_max) / 2 * kMmPerPt;
+      if (word == "Wrapcaption") {
+        caption_left = x_min;
+        caption_top = box.y_min * kMmPerPt;
+      }
+      if (word.rfind("flow", 0) != 0) continue;
+      if (y > top && y < bottom) {
+        ++beside;
+        if (side == "left") {
+          EXPECT_GT(x_min, picture.x + picture.width + gap - 0.3) << word;
+        } else {
+          EXPECT_LT(x_max, picture.x - gap + 0.3) << word;
+        }
+      } else if (y > bottom + 12) {  // below the caption
+        below_left = std::min(below_left, x_min);
+        below_right = std::max(below_right, x_max);
+      }
+    }
+    EXPECT_GE(beside, 5) << "lines set beside the picture";
+    // Below it the lines span the text block again: from the picture's edge on its side to the
+    // other edge past it.
+    if (side == "left") {
+      EXPECT_NEAR(below_left, picture.x, 0.5);
+      EXPECT_GT(below_right, picture.x + picture.width * 2.4);
+    } else {
+      EXPECT_NEAR(below_right, picture.x + picture.width, 0.5);
+      EXPECT_LT(below_left, picture.x - picture.width * 1.4);
+    }
+    // The caption under the picture, flush with its left edge.
+    EXPECT_NEAR(caption_left, picture.x, 0.5);
+    EXPECT_GT(caption_top, bottom);
+  }
+}
+
+TEST(Figures, ACentreWrappedPictureStaysInsideTheTextBlock) {
+  const std::string tag = "figure-wrap-centre";
+  const std::vector<Figure> figures{
+      {"full", 6000, 100, {}},
+      // 40 % wide: centred at 10 % it would stand out of the block, so its centre moves to 20 %.
+      {"edge", 600, 200,
+       [](auto& i) {
+         i.wrap = "center";
+         i.width_pct = 40;
+         i.wrap_x_percent = 10;
+       }},
+      {"inner", 601, 200,
+       [](auto& i) {
+         i.wrap = "center";
+         i.width_pct = 40;
+         i.wrap_x_percent = 70;
+       }},
+  };
+  test_support::PrintedBlocks printed(tag, figures_of(figures), without_drop_cap(tag, figures));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 6000), nullptr);
+  ASSERT_EQ(by_width(rows, 601)->page, by_width(rows, 6000)->page);
+  const auto placed = placements_on(printed.pdf, by_width(rows, 6000)->page);
+  ASSERT_EQ(placed.size(), 3u);
+  const double left = placed[0].x, text_width = placed[0].width;
+  EXPECT_NEAR(placed[1].width, 0.4 * text_width, 0.1);
+  EXPECT_NEAR(placed[1].x, left, 0.1);
+  EXPECT_NEAR(placed[2].x + placed[2].width / 2, left + 0.7 * text_width, 0.1);
+}
+
+TEST(Figures, TextRunsOnBothSidesOfACentreWrappedPicture) {
+  const std::string tag = "figure-wrap-around";
+  const std::vector<Figure> figures{{"middle", 600, 450, [](auto& i) {
+                                       i.wrap = "center";
+                                       i.width_pct = 30;
+                                     }}};
+  auto nodes = figures_of(figures);
+  nodes.push_back(paragraph_of("around", flowing_words(120)));
+  test_support::PrintedBlocks printed(tag, nodes, without_drop_cap(tag, figures));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 600), nullptr);
+  const int page = by_width(rows, 600)->page;
+  const auto placed = placements_on(printed.pdf, page);
+  ASSERT_FALSE(placed.empty());
+  const Placement& picture = placed.back();
+  const double height = page_height_mm(printed.pdf);
+  const double top = height - (picture.y + picture.height), bottom = height - picture.y;
+  const double gap = 11 * 0.35277778;
+  int left_of = 0, right_of = 0;
+  for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+    const double y = (box.y_min + box.y_max) / 2 * kMmPerPt;
+    if (word.rfind("flow", 0) != 0 || y < top || y > bottom) continue;
+    const double x_min = box.x_min * kMmPerPt, x_max = box.x_max * kMmPerPt;
+    if (x_max < picture.x) {
+      ++left_of;
+      EXPECT_LT(x_max, picture.x - gap + 0.3) << word;
+    } else {
+      ++right_of;
+      EXPECT_GT(x_min, picture.x + picture.width + gap - 0.3) << word;
+    }
+  }
+  // Several lines of words on each side of it.
+  EXPECT_GE(left_of, 8);
+  EXPECT_GE(right_of, 8);
+}
+
+TEST(Figures, ABlockThatIsNotAParagraphStartsBelowAWrappedPicture) {
+  const std::string tag = "figure-wrap-ends";
+  const std::vector<Figure> figures{{"wrapped", 600, 450, [](auto& i) {
+                                       i.wrap = "left";
+                                       i.width_pct = 40;
+                                     }}};
+  auto nodes = figures_of(figures);
+  nodes.push_back(paragraph_of("beside", "flowbeside"));
+  model::BlockQuote quote;
+  quote.id = "quote";
+  quote.runs.emplace_back();
+  quote.runs.back().text = "Quotedbelow";
+  nodes.emplace_back(quote);
+  test_support::PrintedBlocks printed(tag, nodes, without_drop_cap(tag, figures));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 600), nullptr);
+  const int page = by_width(rows, 600)->page;
+  const auto placed = placements_on(printed.pdf, page);
+  ASSERT_FALSE(placed.empty());
+  const double bottom = page_height_mm(printed.pdf) - placed.back().y;  // mm from the top
+  const auto words = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(words.count("flowbeside") && words.count("Quotedbelow"));
+  EXPECT_LT(words.at("flowbeside").y_max * kMmPerPt, bottom);
+  EXPECT_GT(words.at("Quotedbelow").y_min * kMmPerPt, bottom);
+}
+
+TEST(Figures, APictureThatCannotBeReadLeavesABlankOfEightLinesWithItsCaption) {
+  const std::string tag = "figure-missing";
+  model::ImageNode lost;
+  lost.id = "lost";
+  lost.asset_id = "not-in-the-book";
+  lost.caption = "Lostcaption";
+  const std::vector<model::ContentNode> nodes{paragraph_of("before", "Beforeblank"), lost,
+                                              paragraph_of("after", "Afterblank")};
+  test_support::PrintedBlocks printed(tag, nodes, without_drop_cap(tag, {}));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Beforeblank");
+  ASSERT_GT(page, 0);
+  const auto words = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(words.count("Lostcaption") && words.count("Afterblank"));
+  // Eight body sizes (11 pt) of blank, then the caption, then the text.
+  EXPECT_GT(words.at("Lostcaption").y_min - words.at("Beforeblank").y_max, 8 * 11);
+  EXPECT_GT(words.at("Afterblank").y_min, words.at("Lostcaption").y_max);
 }
 
 TEST(Figures, MatsAndBordersAreToldToThePrintRiskCheck) {

@@ -191,6 +191,35 @@ TEST(PlainStoryBlocks, AConversationPrintsSpeechBubblesInTheFlow) {
   EXPECT_NEAR(first("VERA").x_min, left, 1.5) << "minimal: no inset";
 }
 
+model::ProTypeBinding family_part(std::string family) {
+  model::ProTypeBinding binding;
+  binding.overrides.emplace();
+  binding.overrides->font_family = std::move(family);
+  return binding;
+}
+
+// Named parts of letters and conversations print in the families they name (installed ones here);
+// a family found nowhere falls back to the body face.
+TEST(PlainStoryBlocks, NamedPartsPrintInTheirOwnFamilies) {
+  model::LetterBlock letter;
+  letter.salutation = "Dear Agnes,";
+  letter.runs = runs_of("The orchard bloomed.");
+  letter.sign_off = "Pieter";
+  letter.pro_type_parts = {{"salutation", family_part("DejaVu Sans Mono")}, {"signature", family_part("No Such Face")}};
+  model::TextConversation talk;
+  model::TextMessage hello = message("Ilse", "Lanterns lit", false);
+  hello.pro_type_parts = {{"message", family_part("DejaVu Serif")}};
+  talk.messages = {hello};
+  const test_support::PrintedBlocks printed("part-families", {with_id(letter, "l"), with_id(talk, "t")});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string fonts = run("pdffonts '" + printed.pdf.string() + "'");
+  EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("DejaVuSerif"), std::string::npos) << fonts;
+  const auto lines = text_lines(printed.pdf.string());
+  for (const char* wanted : {"Dear Agnes,", "Pieter", "Lanterns lit"})
+    EXPECT_TRUE(has_line(lines, wanted)) << "no line \"" << wanted << "\"";
+}
+
 TEST(PlainStoryBlocks, AStyledLetterStaysACardAndARecipeSpeaksTheBooksLanguage) {
   model::LetterBlock letter;
   letter.subject = "Harbour dues";

@@ -157,6 +157,17 @@ TEST(StoryCardLayouts, AConversationOverPagesKeepsItsBubbles) {
   }
 }
 
+TEST(StoryCardLayouts, PaperLikeLayoutsAreFilledWithoutAnOutline) {
+  model::StoryDocumentBlock gallery, dossier;
+  gallery.variant = "gallery";
+  dossier.variant = "dossier";
+  EXPECT_FALSE(story_card_layout(model::ContentNode{model::DiaryEntryBlock{}}, "en").bordered);
+  EXPECT_FALSE(story_card_layout(model::ContentNode{model::NewsArticleBlock{}}, "en").bordered);
+  EXPECT_FALSE(story_card_layout(model::ContentNode{gallery}, "en").bordered) << "documents go by their variant";
+  EXPECT_TRUE(story_card_layout(model::ContentNode{dossier}, "en").bordered);
+  EXPECT_TRUE(story_card_layout(model::ContentNode{model::LetterBlock{}}, "en").bordered);
+}
+
 TEST(StoryCardLayouts, BlockPresetsSetVerseAndLetters) {
   model::VerseBlock verse;
   verse.lines = {"Under the quay"};

@@ -53,6 +53,10 @@ void check_mimetype(PreflightRun& run) {
     run.add("mimetype-first", PreflightSeverity::error, "Archive is empty");
     return;
   }
+  if (!run.zip().open_entry(0)) {
+    run.add("mimetype-first", PreflightSeverity::error, "Cannot read the first zip entry");
+    return;
+  }
   const auto& first = entries[0];
   if (!first.name_is_valid) {
     run.add("mimetype-first", PreflightSeverity::error,

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "src/archive/zip_writer.hpp"
-#include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/export/common/export_preparation.hpp"
 #include "src/export/common/image_headers.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
@@ -106,8 +106,8 @@ Result<std::string> build_docx_package(const model::Book& stored, const std::opt
                                        const std::optional<std::filesystem::path>& project) {
   if (scenes && !scenes->scene_marker.empty() && scenes->scene_marker != "***" && scenes->scene_marker != "* * *")
     return make_error("Unsupported DOCX scene marker");
-  // Named styles resolved and text frames read into their chapters, on a copy.
-  auto prepared = domain::prepare_book_for_text_export(stored);
+  // Branch marks added, named styles resolved and text frames read into their chapters, on a copy.
+  auto prepared = prepare_marked_book_for_text_export(stored);
   if (!prepared) return std::move(prepared).take_error();
   const model::Book& book = *prepared ? **prepared : stored;
   std::vector<const model::ContentNode*> nodes;

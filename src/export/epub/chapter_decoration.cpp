@@ -5,7 +5,6 @@
 
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/domain/style/effective_style.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
@@ -94,18 +93,6 @@ std::string chapter_ornament_markup(const model::Book& book, const model::Chapte
   }
   return "<div class=\"chapter-ornament\"><img src=\"" + src + "\" alt=\"\" role=\"presentation\" class=\"ornament\"" +
          width + "/></div>\n";
-}
-
-ChapterDecoration chapter_decoration(const model::Book& book, const model::Chapter& chapter,
-                                     const ChapterPictures& pictures) {
-  if (pictures.style == nullptr) return {};
-  const auto effective = domain::effective_chapter_style(book, chapter, *pictures.style);
-  const model::Chapter& shown = effective ? effective->chapter : chapter;
-  const model::StyleProfile& style = effective ? effective->style : *pictures.style;
-  ChapterDecoration decoration;
-  if (pictures.openers) decoration.above_title = opener_decoration_markup(shown, style, *pictures.openers);
-  if (pictures.ornaments) decoration.below_title = chapter_ornament_markup(book, shown, style, *pictures.ornaments);
-  return decoration;
 }
 
 }  // namespace sorvel::exporting

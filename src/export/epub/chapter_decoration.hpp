@@ -16,6 +16,7 @@ struct ChapterPictures {
   const std::vector<domain::OpenerPictureFile>* openers = nullptr;
   std::vector<domain::EpubPictureFile>* ornaments = nullptr;  // grows by the ornaments referred to
   const std::vector<model::ImageAsset>* social_images = nullptr;  // social-post pictures cut to their frames
+  const std::vector<model::ImageAsset>* images = nullptr;  // the book's pictures with their pixel sizes read
 };
 
 // `<div class="chapter-decoration">` with the opener picture that matches the chapter's
@@ -27,13 +28,5 @@ std::string opener_decoration_markup(const model::Chapter& chapter, const model:
 // ornaments off, the chapter has none, or its picture cannot be had.
 std::string chapter_ornament_markup(const model::Book& book, const model::Chapter& chapter,
                                     const model::StyleProfile& style, std::vector<domain::EpubPictureFile>& ornaments);
-
-// Both, for the chapter as its design gives it.
-struct ChapterDecoration {
-  std::string above_title;
-  std::string below_title;
-};
-ChapterDecoration chapter_decoration(const model::Book& book, const model::Chapter& chapter,
-                                     const ChapterPictures& pictures);
 
 }  // namespace sorvel::exporting

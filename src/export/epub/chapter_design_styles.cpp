@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
@@ -20,7 +21,10 @@ void fill_chapter_design_styles(std::vector<ChapterDocument>& documents, const s
     if (document.content.find("class=\"playlist") != std::string::npos ||
         document.content.find("class=\"listening-cue") != std::string::npos)
       rules += playlist_style_rules();
-    document.content.replace(at, kChapterDesignFontsMarker.size(),
+    rules += figure_feature_rules(std::span(&document, 1));
+    // The design's sheet stands before the marker, so the marker moves with it.
+    keep_plate_captions_with_artwork(document.content, std::span(&document, 1));
+    document.content.replace(document.content.find(kChapterDesignFontsMarker), kChapterDesignFontsMarker.size(),
                              "<style type=\"text/css\">\n" + escape_xhtml(rules) + "\n</style>");
   }
 }

@@ -3,8 +3,11 @@
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/epub/chapters/chapter_opener.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/page_background.hpp"
+#include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
@@ -79,17 +82,6 @@ bool shows_heading(const model::Section& section) {
   return true;
 }
 
-std::string chapter_header(const model::Chapter& chapter, const std::string& title,
-                           const ChapterDecoration& pictures) {
-  std::string out = "<header class=\"chapter-header\">\n" + pictures.above_title;
-  if (chapter.chapter_number && chapter.numbered.value_or(true))
-    out += "<p class=\"chapter-number\">" + std::to_string(*chapter.chapter_number) + "</p>\n";
-  out += "<h1 class=\"chapter-title\">" + escape_xhtml(title) + "</h1>\n";
-  if (chapter.subtitle && !trimmed(*chapter.subtitle).empty())
-    out += "<p class=\"subtitle\">" + escape_xhtml(*chapter.subtitle) + "</p>\n";
-  return out + pictures.below_title + "</header>\n";
-}
-
 std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& notes,
                               const MarkupContext& context) {
   if (notes.empty()) return "";
@@ -118,7 +110,8 @@ DocumentKind kind_of(const model::Section& section) {
 }
 
 std::string body_text_of(Assembly& assembly, const model::Section& section, const std::string& title,
-                         const std::string& file_name, const model::StyleProfile* design) {
+                         const std::string& file_name, const domain::EffectiveChapter* effective) {
+  const model::StyleProfile* design = effective ? &effective->style : nullptr;
   const model::Book& book = assembly.book;
   MarkupContext context;
   context.book = &book;
@@ -142,18 +135,34 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   if (assembly.options.arc) body += arc_mark(assembly.options);
   const std::string wrapper = layout_class(section);
   if (!wrapper.empty()) body += "<div class=\"" + wrapper + "\">\n";
+  context.images = pictures.images;
+  context.display_layout = wrapper == "layout-upper" || wrapper == "layout-centered" || wrapper == "section-centered" ||
+                           wrapper == "layout-book-title" || wrapper == "layout-book-title-upper";
   const auto* chapter = std::get_if<model::Chapter>(&section);
+  ChapterOpener opener;
   if (chapter) {
-    body += chapter_header(*chapter, title, chapter_decoration(book, *chapter, assembly.options.pictures));
+    static const model::StyleProfile no_style;
+    const model::StyleProfile& style = design ? *design : pictures.style ? *pictures.style : no_style;
+    opener = write_chapter_opener(book, effective ? effective->chapter : *chapter, style, pictures);
+    body += opener.markup;
+    if (opener.own_page && opener.opener_page_blocks == 0) body += kOpenerBreak;
     body += "<div class=\"chapter-text\">\n";
   } else if (shows_heading(section) && !title.empty()) {
     body += "<div class=\"section-header\">\n<h1 class=\"section-title\">" + escape_xhtml(title) +
             "</h1>\n</div>\n";
   }
-  bool first = chapter != nullptr;
-  for (const model::ContentNode& node : nodes) {
-    std::string markup = node_xhtml(node, context, first && std::holds_alternative<model::Paragraph>(node));
-    if (std::holds_alternative<model::Paragraph>(node)) first = false;
+  // The contents page is a list of links: no paragraph of it opens the text.
+  const bool contents_page = kind_of(section) == DocumentKind::contents_page;
+  const std::vector<bool> first = contents_page ? std::vector<bool>(nodes.size(), false) : first_paragraph_flags(nodes);
+  std::optional<std::size_t> drop_cap_at;
+  if (chapter && !chapter->drop_cap_disabled.value_or(false) && context.style && context.style->drop_cap &&
+      context.style->drop_cap->enabled) {
+    if (auto chosen = drop_cap_paragraph(nodes); chosen && chosen->has_initial) drop_cap_at = chosen->index;
+  }
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (opener.own_page && opener.opener_page_blocks > 0 && n == opener.opener_page_blocks)
+      body += "</div>\n" + std::string(kOpenerBreak) + "<div class=\"chapter-text\">\n";
+    std::string markup = node_xhtml(nodes[n], context, first[n], drop_cap_at == n);
     if (!markup.empty()) body += markup + "\n";
   }
   if (chapter) body += "</div>\n";
@@ -244,13 +253,18 @@ void add_section_document(Assembly& assembly, const model::Section& section) {
   std::optional<domain::EffectiveChapter> effective;
   if (chapter && assembly.options.pictures.style)
     effective = domain::effective_chapter_style(assembly.book, *chapter, *assembly.options.pictures.style);
-  std::string body =
-      body_text_of(assembly, section, title, file_name, effective ? &effective->style : nullptr);
+  std::string body = body_text_of(assembly, section, title, file_name, effective ? &*effective : nullptr);
 
   std::string attributes;
   std::vector<std::string> classes;
   const DocumentKind kind = kind_of(section);
   if (kind == DocumentKind::contents_page) classes.push_back("contents-page");
+  // A page colour kept to chapters is set on their bodies by class.
+  if (const model::StyleProfile* style = effective ? &effective->style : assembly.options.pictures.style;
+      chapter && style) {
+    if (auto background = section_page_background(*style); background && background->scope == PageBackgroundScope::chapter)
+      classes.push_back("page-bg");
+  }
   std::optional<bool> indent_disabled;
   if (chapter) indent_disabled = chapter->first_line_indent_disabled;
   if (auto* f = std::get_if<model::FrontMatterBlock>(&section))

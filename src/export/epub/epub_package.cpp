@@ -6,21 +6,26 @@
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/pictures/epub_pictures.hpp"
-#include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/export/common/export_preparation.hpp"
 #include "src/export/checks/music_checks.hpp"
+#include "src/export/common/note_numbering.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/provenance_certificate.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/cover_reduction.hpp"
+#include "src/export/epub/figures/figure_style_rules.hpp"
+#include "src/export/epub/figures/picture_sizes.hpp"
 #include "src/export/epub/package_documents.hpp"
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/emoji_license.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/export/playlist/playlist_links.hpp"
+#include "src/fonts/shaping/emoji_xhtml.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
 #include "src/export/fonts/epub_font_subset.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -155,10 +160,12 @@ struct BuiltPackage {
 };
 
 Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
-  // Named styles resolved and text frames read into their chapters, on a copy.
-  auto prepared = domain::prepare_book_for_text_export(*request.book);
+  // Branch marks added, named styles resolved and text frames read into their chapters, on a copy.
+  auto prepared = prepare_marked_book_for_text_export(*request.book);
   if (!prepared) return std::move(prepared).take_error();
-  const model::Book& book = *prepared ? **prepared : *request.book;
+  const model::Book& prepared_book = *prepared ? **prepared : *request.book;
+  const std::optional<model::Book> numbered = number_notes(prepared_book);
+  const model::Book& book = numbered ? *numbered : prepared_book;
   const model::StyleProfile* stored_profile = active_profile(book);
   if (!stored_profile) return make_error("No style profiles defined in this book");
   const model::StyleProfile profile = ebook_profile(*stored_profile);
@@ -182,9 +189,12 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   // The pictures the style draws, made once for the package; the chapters refer to them.
   std::vector<domain::EpubPictureFile> ornaments = domain::collect_epub_ornament_files(book, *stored_profile);
   const std::vector<domain::OpenerPictureFile> openers =
-      domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target);
-  const domain::SocialPostPictures social = domain::build_social_post_images(book, request.project, book.assets);
-  options.pictures = {stored_profile, &openers, &ornaments, &social.assets};
+      domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target,
+                                  request.reworked_pictures);
+  const domain::SocialPostPictures social =
+      domain::build_social_post_images(book, request.project, book.assets, request.reworked_pictures);
+  const std::vector<model::ImageAsset> sized_images = with_pixel_sizes(book.assets, request.project);
+  options.pictures = {stored_profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
   std::vector<GeneratedImage> provenance_images;
   bool mark_inserted = false;
@@ -198,6 +208,16 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   // Cue and playlist links cross pages: settled now that every page exists.
   auto qr_images = playlist_pages(book, documents);
   if (!qr_images) return std::move(qr_images).take_error();
+  // Emoji become pictures of the emoji font's glyphs, shared by every page of the package.
+  const bool mono_emoji = book.export_settings.emoji_appearance == "monochrome";
+  fonts::EmojiImageMap emoji_images;
+  for (ChapterDocument& document : documents) {
+    auto shown = fonts::emojify_xhtml(document.content, mono_emoji, emoji_images);
+    if (!shown) return std::move(shown).take_error();
+    document.content = std::move(*shown);
+  }
+  auto navigation = fonts::emojify_xhtml(write_navigation_document(book, documents), mono_emoji, emoji_images);
+  if (!navigation) return std::move(navigation).take_error();
 
   // Only the pictures some document refers to go into the package.
   std::vector<std::pair<std::string, std::string_view>> generated;
@@ -218,6 +238,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   for (const NamedPng& image : *qr_images)
     generated.emplace_back(image.first,
                            std::string_view(reinterpret_cast<const char*>(image.second.data()), image.second.size()));
+  std::optional<std::string> cover_document;
 
   const model::ImageAsset* cover = nullptr;
   const auto& epub_settings = book.export_settings.epub;
@@ -241,6 +262,14 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const model::ImageAsset* packed_cover = nullptr;
   for (const model::ImageAsset& image : images)
     if (cover && image.id == cover->id) packed_cover = &image;
+  if (packed_cover) {
+    auto shown = fonts::emojify_xhtml(write_cover_document(book, *packed_cover), mono_emoji, emoji_images);
+    if (!shown) return std::move(shown).take_error();
+    cover_document = std::move(*shown);
+  }
+  // Every emoji picture is settled now; named without the "images/" every key starts with.
+  for (const auto& [path, png] : emoji_images)
+    generated.emplace_back(path.starts_with("images/") ? path.substr(7) : path, png);
 
   PackageContents contents;
   contents.documents = &documents;
@@ -264,12 +293,15 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     collect_text_characters(text, characters);
     return add(name, text);
   };
+  if (!emoji_images.empty()) {
+    package = with_emoji_license_item(std::move(package));
+    if (auto r = add(std::string(kEmojiLicenseEntry), emoji_license_text()); !r) return std::move(r).take_error();
+  }
   if (auto r = add_text("OEBPS/content.opf", package); !r) return std::move(r).take_error();
-  if (auto r = add_text("OEBPS/toc.xhtml", with_direction_attribute(write_navigation_document(book, documents), book)); !r)
+  if (auto r = add_text("OEBPS/toc.xhtml", with_direction_attribute(std::move(*navigation), book)); !r)
     return std::move(r).take_error();
-  if (packed_cover) {
-    if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(write_cover_document(book, *packed_cover), book));
-        !r)
+  if (cover_document) {
+    if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(std::move(*cover_document), book)); !r)
       return std::move(r).take_error();
   }
   for (const ChapterDocument& document : documents) {
@@ -278,9 +310,11 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   }
   std::string sheet = style_sheet;
   if (book.metadata.writing_direction == "rtl") sheet += "\nhtml[dir=rtl] body { text-align: right; }\n";
+  keep_plate_captions_with_artwork(sheet, documents);
   if (mark_inserted) sheet += kProvenanceMarkStyle;
   if (any_document_holds("class=\"playlist") || any_document_holds("class=\"listening-cue"))
     sheet += playlist_style_rules();
+  sheet += figure_feature_rules(documents);
   if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);
@@ -292,7 +326,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   for (const model::ImageAsset& image : images) {
     auto bytes = read_project_asset(request.project, image.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes));
+    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
     if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();
   }
   for (const auto& [name, bytes] : generated)
@@ -350,11 +384,13 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   // Read under the storage lock, once for every target.
   const std::optional<model::LedgerCertificate> certificate = provenance_certificate_for_exports(project);
   std::vector<EpubWritten> written;
+  // Every store's package shows the same pictures: each is reworked once.
+  domain::ReworkedPictures reworked;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
-    EpubPackageRequest request{&book, project,   paths[i], targets[i],
-                               arc,   recipient, colophon, certificate ? &*certificate : nullptr};
+    EpubPackageRequest request{&book,    project,  paths[i], targets[i], arc, recipient,
+                               colophon, certificate ? &*certificate : nullptr, &reworked};
     auto sections = write_epub_package(request);
     if (!sections) return std::move(sections).take_error();
     written.push_back({paths[i], std::move(*sections)});

@@ -11,6 +11,7 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "model/ledger/ledger.hpp"
+#include "src/domain/layout/pictures/reworked_pictures.hpp"
 #include "src/export/epub/chapter_documents.hpp"
 
 namespace sorvel::exporting {
@@ -25,6 +26,8 @@ struct EpubPackageRequest {
   bool colophon = false;
   // The authorship certificate to mark on the copyright pages; only its address is read.
   const model::LedgerCertificate* provenance_certificate = nullptr;
+  // The pictures already reworked for another store of the same export, when there are several.
+  domain::ReworkedPictures* reworked_pictures = nullptr;
 };
 
 using SectionFiles = std::vector<std::pair<std::string, std::string>>;  // section id, file name

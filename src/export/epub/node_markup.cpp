@@ -10,9 +10,14 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/conversation_bubbles.hpp"
+#include "src/export/epub/figures/figure_markup.hpp"
+#include "src/export/epub/navigation/heading_anchors.hpp"
 #include "src/export/epub/social_post_markup.hpp"
+#include "src/export/epub/story_blocks/story_block_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/styled_blocks.hpp"
+#include "src/export/epub/text/paragraph_markup.hpp"
+#include "src/export/epub/text/run_marks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
 
@@ -24,17 +29,6 @@ bool is_on(const std::optional<bool>& flag) { return flag.value_or(false); }
 // Only web and mail links leave the book; anything else stays plain text.
 bool is_outside_link(std::string_view href) {
   return href.starts_with("https://") || href.starts_with("http://") || href.starts_with("mailto:");
-}
-
-std::string alignment_style(const std::optional<model::TextAlignment>& alignment) {
-  if (!alignment) return "";
-  switch (*alignment) {
-    case model::TextAlignment::center: return " style=\"text-align:center\"";
-    case model::TextAlignment::right: return " style=\"text-align:right\"";
-    case model::TextAlignment::justify: return " style=\"text-align:justify\"";
-    case model::TextAlignment::left: return " style=\"text-align:left\"";
-  }
-  return "";
 }
 
 // An id attribute the first time a value is asked for in this document, nothing after that.
@@ -93,17 +87,11 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
          "</sup></a>";
 }
 
+}  // namespace
+
 std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
-  std::string text = escape_xhtml_lines(run.text);
-  if (is_on(run.code)) text = "<code>" + text + "</code>";
-  if (is_on(run.superscript)) text = "<sup>" + text + "</sup>";
-  if (is_on(run.subscript)) text = "<sub>" + text + "</sub>";
-  if (is_on(run.small_caps)) text = "<span style=\"font-variant:small-caps\">" + text + "</span>";
-  if (is_on(run.strikethrough)) text = "<s>" + text + "</s>";
-  if (is_on(run.underline)) text = "<span style=\"text-decoration:underline\">" + text + "</span>";
-  if (is_on(run.italic)) text = "<em>" + text + "</em>";
-  if (is_on(run.bold)) text = "<strong>" + text + "</strong>";
+  std::string text = with_run_marks(run, escape_xhtml_lines(run.text));
   if (run.href && is_outside_link(*run.href)) {
     text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
   } else if (run.href && run.href->starts_with("section_")) {
@@ -125,22 +113,6 @@ std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   return text;
 }
 
-std::string image_markup(const model::Book& book, const std::string& asset_id, const std::optional<std::string>& alt,
-                         const std::optional<std::string>& caption, std::string_view css_class) {
-  const model::ImageAsset* asset = find_asset(book, asset_id);
-  if (!asset) return "";
-  std::string alt_text;
-  if (alt && !trimmed(*alt).empty())
-    alt_text = *alt;
-  else if (asset->alt_text && !trimmed(*asset->alt_text).empty())
-    alt_text = *asset->alt_text;
-  std::string out = "<figure class=\"" + std::string(css_class) + "\">\n<img src=\"images/" +
-                    percent_encode_path(asset_file_name(asset->filename)) + "\" alt=\"" + escape_xhtml(alt_text) +
-                    "\"/>\n";
-  if (caption && !trimmed(*caption).empty()) out += "<figcaption>" + escape_xhtml(*caption) + "</figcaption>\n";
-  return out + "</figure>";
-}
-
 // Space before and after a block in quarter ems: below a quarter dropped, above 12 capped.
 std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after) {
   std::string css;
@@ -153,6 +125,8 @@ std::string spacing_css(const std::optional<float>& before, const std::optional<
   }
   return css;
 }
+
+namespace {
 
 std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
 
@@ -250,7 +224,7 @@ std::string runs_xhtml(const std::vector<model::TextRun>& runs, MarkupContext& c
   return out;
 }
 
-std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first) {
+std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
   const model::Book& book = *context.book;
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
@@ -262,15 +236,16 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* conversation = std::get_if<model::TextConversation>(&node))
     return text_conversation_xhtml(*conversation, context);
   if (auto* note = std::get_if<model::WrittenNote>(&node)) return written_note_xhtml(*note, context);
-  if (auto* p = std::get_if<model::Paragraph>(&node)) {
-    std::string cls = first ? " class=\"first\"" : "";
-    return "<p" + cls + alignment_style(p->alignment) + ">" + runs_xhtml(p->runs, context) + "</p>";
-  }
+  if (auto markup = story_block_xhtml(node, context)) return std::move(*markup);
+  if (auto* p = std::get_if<model::Paragraph>(&node)) return paragraph_xhtml(*p, context, first, drop_cap);
   if (auto* h = std::get_if<model::Heading>(&node)) {
     const int level = std::clamp<int>(h->level + 1, 2, 6);
     const std::string text = heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
-    return "<" + tag + ">" + text + "</" + tag + ">";
+    // The navigation document links to the heading by this anchor.
+    const std::string anchor = heading_anchor(h->text);
+    const std::string id = anchor.empty() ? "" : once_id(context, anchor);
+    return "<" + tag + id + ">" + text + "</" + tag + ">";
   }
   if (auto* scene_break = std::get_if<model::SceneBreak>(&node)) return scene_break_xhtml(*scene_break, context);
   if (auto* post = std::get_if<model::SocialPostBlock>(&node)) {
@@ -284,17 +259,11 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
       out += "<p class=\"attribution\">\u2014 " + escape_xhtml(*q->attribution) + "</p>\n";
     return out + "</blockquote>";
   }
-  if (auto* e = std::get_if<model::EpigraphBlock>(&node)) {
-    std::string out = "<blockquote class=\"epigraph\">\n<p>" + runs_xhtml(e->runs, context) + "</p>\n";
-    std::string source = e->source.value_or("");
-    if (e->work && !trimmed(*e->work).empty()) source += (source.empty() ? "" : ", ") + *e->work;
-    if (!trimmed(source).empty()) out += "<p class=\"attribution\">\u2014 " + escape_xhtml(source) + "</p>\n";
-    return out + "</blockquote>";
-  }
   if (auto* image = std::get_if<model::ImageNode>(&node))
-    return image_markup(book, image->asset_id, image->alt_text, image->caption, "image");
+    return image_block_xhtml(*image, book, context.images ? *context.images : book.assets, context.display_layout,
+                             spacing_css(image->space_before_em, image->space_after_em));
   if (auto* map = std::get_if<model::MapNode>(&node))
-    return image_markup(book, map->asset_id, map->alt_text, map->caption, "map-plate");
+    return map_plate_xhtml(*map, book, context.images ? *context.images : book.assets);
   if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
     std::string out = "<div class=\"verse\">\n";
     for (const std::string& line : verse->lines) out += "<p class=\"verse-line\">" + escape_xhtml(line) + "</p>\n";
@@ -308,23 +277,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     for (const model::ListItem& item : list->items) out += "<li>" + runs_xhtml(item.runs, context) + "</li>\n";
     return out + "</" + tag + ">";
   }
-  if (auto* table = std::get_if<model::TableBlock>(&node)) {
-    std::string out = "<table>\n";
-    if (table->caption && !trimmed(*table->caption).empty())
-      out += "<caption>" + escape_xhtml(*table->caption) + "</caption>\n";
-    if (!table->headers.empty()) {
-      out += "<thead><tr>";
-      for (const std::string& cell : table->headers) out += "<th>" + escape_xhtml(cell) + "</th>";
-      out += "</tr></thead>\n";
-    }
-    out += "<tbody>\n";
-    for (const auto& row : table->rows) {
-      out += "<tr>";
-      for (const std::string& cell : row) out += "<td>" + escape_xhtml(cell) + "</td>";
-      out += "</tr>\n";
-    }
-    return out + "</tbody>\n</table>";
-  }
+  if (auto* table = std::get_if<model::TableBlock>(&node))
+    return table_figure_xhtml(*table, table_style_variant(context.style));
   if (auto* note = std::get_if<model::FootnoteNode>(&node)) {
     const std::string anchor = id_token(note->id);
     std::string back;
@@ -334,8 +288,6 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
            escape_xhtml(note->marker) + " " + runs_xhtml(note->content, context) + back + "</p>\n</aside>";
   }
   if (std::holds_alternative<model::EndnoteNode>(node)) return "";
-  if (auto* code = std::get_if<model::CodeBlockNode>(&node))
-    return "<pre class=\"code-block\"><code>" + escape_xhtml(code->code) + "</code></pre>";
   return story_block_lines(node);
 }
 

@@ -30,14 +30,23 @@ struct MarkupContext {
   const model::StyleProfile* style = nullptr;
   const std::vector<model::ImageAsset>* social_images = nullptr;
   std::vector<domain::EpubPictureFile>* ornaments = nullptr;
+  // The pictures the package carries, their pixel sizes read (the book's assets when unset), and
+  // whether the section has a centred or title layout, where pictures do not float.
+  const std::vector<model::ImageAsset>* images = nullptr;
+  bool display_layout = false;
 };
 
 // The inline markup of runs: marks, links, note references.
 std::string runs_xhtml(const std::vector<model::TextRun>& runs, MarkupContext& context);
+std::string run_xhtml(const model::TextRun& run, MarkupContext& context);
 
-// One block; the empty text for blocks printed elsewhere (endnotes). `first` marks the first
-// paragraph of a chapter, which takes no indent.
-std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first);
+// "padding-top:{q}em;" and "padding-bottom:{q}em;" for the spacing that is set, in quarter ems.
+std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after);
+
+// One block; the empty text for blocks printed elsewhere (endnotes). `first` marks a paragraph
+// that opens the section or follows a break (set flush); `drop_cap` the paragraph chosen for the
+// chapter's drop capital.
+std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap = false);
 
 // The asset with that id, or null.
 const model::ImageAsset* find_asset(const model::Book& book, const std::string& id);

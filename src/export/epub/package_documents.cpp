@@ -7,6 +7,7 @@
 #include "src/export/checks/book_accessibility.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/navigation/heading_anchors.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
@@ -202,18 +203,10 @@ std::string write_navigation_document(const model::Book& book, const std::vector
     }
     std::string out = indent + "<li><a href=\"" + d.file_name + "\">" + prefix +
                       escape_xhtml(nav_label(d, part_subtitles, chapter_subtitles)) + "</a>";
-    std::vector<const std::pair<std::string, std::uint8_t>*> listed;
-    if (subheadings && d.kind == DocumentKind::chapter)
-      for (const auto& heading : d.subheadings)
-        if (heading.second <= levels + 1 && !trimmed(heading.first).empty()) listed.push_back(&heading);
-    if (!listed.empty()) {
-      // Headings have no anchors of their own; each entry opens the chapter.
-      out += "\n" + indent + "  <ol>\n";
-      for (const auto* heading : listed)
-        out += indent + "    <li><a href=\"" + d.file_name + "\">" + escape_xhtml(heading->first) + "</a></li>\n";
-      out += indent + "  </ol>\n" + indent;
-    }
-    return out + "</li>\n";
+    if (!subheadings || d.subheadings.empty()) return out + "</li>\n";
+    out += "\n";
+    write_heading_list(out, d.subheadings, levels, indent + "  ", d.file_name);
+    return out + indent + "</li>\n";
   };
 
   std::string entries;
@@ -225,7 +218,7 @@ std::string write_navigation_document(const model::Book& book, const std::vector
       continue;
     }
     std::string head = "      <li><a href=\"" + d.file_name + "\">" +
-                       escape_xhtml(nav_label(d, part_subtitles, chapter_subtitles)) + "</a>";
+                       escape_xhtml(nav_label(d, part_subtitles, chapter_subtitles)) + "</a>\n";
     std::string children;
     std::size_t j = i + 1;
     for (; j < documents.size(); ++j) {
@@ -236,8 +229,8 @@ std::string write_navigation_document(const model::Book& book, const std::vector
       children += entry(child, "          ");
     }
     entries += head;
-    if (!children.empty()) entries += "\n        <ol>\n" + children + "        </ol>\n      ";
-    entries += "</li>\n";
+    if (!children.empty()) entries += "        <ol>\n" + children + "        </ol>\n";
+    entries += "      </li>\n";
     i = j - 1;
   }
   const std::string language = escape_xhtml(book.metadata.language);
@@ -246,7 +239,8 @@ std::string write_navigation_document(const model::Book& book, const std::vector
       "      xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" +
       language + "\">\n<head><meta charset=\"UTF-8\"/><title>" + escape_xhtml(book.metadata.title) +
       "</title><link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>\n<body>\n"
-      "  <nav epub:type=\"toc\" role=\"doc-toc\" id=\"toc\">\n    <h1>Contents</h1>\n    <ol>\n";
+      "  <nav epub:type=\"toc\" role=\"doc-toc\" id=\"toc\">\n    <h1>" +
+      escape_xhtml(navigation_heading(book)) + "</h1>\n    <ol>\n";
   if (entries.empty()) entries = "      <li><a href=\"toc.xhtml\">" + escape_xhtml(book.metadata.title) + "</a></li>\n";
   return out + entries + "    </ol>\n  </nav>\n</body>\n</html>";
 }

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "src/export/epub/figures/figure_style_rules.hpp"
+#include "src/export/epub/story_blocks/story_block_rules.hpp"
+#include "src/export/epub/text/paragraph_style_rules.hpp"
+#include "src/export/epub/chapters/opener_style_rules.hpp"
+
 namespace sorvel::exporting {
 namespace {
 
@@ -39,7 +44,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "h1, h2, h3, h4, h5, h6 {\n  font-family: " + css_family(t.heading_font_family, "serif") +
          ";\n  page-break-after: avoid;\n  break-after: avoid;\n}\n";
   css += "p {\n  margin: 0 0 " + css_number(spacing) + "em 0;\n  text-indent: " + css_number(indent) + "em;\n}\n";
-  css += "p.first, .indent-off p, .section-header + p, h2 + p, h3 + p, p.scene-break + p {\n  text-indent: 0;\n}\n";
+  css += "p.first-para, .indent-off p, .section-header + p, h2 + p, h3 + p, p.scene-break + p {\n  text-indent: 0;\n}\n";
   css += ".chapter-header {\n  margin: 2em 0 1.5em 0;\n  text-align: center;\n  page-break-before: always;\n"
          "  break-before: page;\n}\n";
   css += ".chapter-decoration {\n  text-align: center;\n  margin: 0 0 0.65em;\n  padding: 0;\n}\n";
@@ -58,7 +63,6 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += ".layout-upper, .layout-book-title-upper {\n  text-transform: uppercase;\n}\n";
   css += "p.scene-break {\n  text-align: center;\n  text-indent: 0;\n  letter-spacing: 0.25em;\n  color: #68615c;\n"
          "  padding: 1.5em 0;\n  margin: 0;\n}\n";
-  css += "p.scene-break img.ornament {\n  max-height: none;\n  height: auto;\n}\n";
   css += "blockquote {\n  margin: 1em 2em;\n}\n";
   css += "blockquote p, .verse p, .story-block p, li p {\n  text-indent: 0;\n}\n";
   css += ".attribution {\n  text-align: right;\n  font-style: italic;\n}\n";
@@ -69,6 +73,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "figcaption {\n  font-size: 0.9em;\n  font-style: italic;\n}\n";
   css += "table {\n  border-collapse: collapse;\n  margin: 1em 0;\n}\n";
   css += "th, td {\n  border: 1px solid currentColor;\n  padding: 0.2em 0.4em;\n}\n";
+  css += figure_base_rules();
   css += ".story-block {\n  margin: 1em 0;\n  padding: 0.5em 1em;\n  border-left: 0.15em solid currentColor;\n}\n";
   // Chat bubbles and written notes; a bubble's own colours come inline.
   css += ".text-conversation {\n  margin: 1em 0;\n  padding: 0.6em;\n  background-color: rgba(33, 26, 18, 0.04);\n"
@@ -108,7 +113,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += ".written-note--torn {\n  border: 1px solid #ccc;\n  border-left: 3px solid #ccc;\n}\n";
   css += ".note-author {\n  display: block;\n  font-size: 0.8em;\n  font-style: normal;\n  font-weight: 700;\n"
          "  text-transform: uppercase;\n  letter-spacing: 0.04em;\n  margin-bottom: 0.3em;\n  color: #666;\n}\n";
-  css += "pre.code-block {\n  white-space: pre-wrap;\n  font-size: 0.85em;\n}\n";
+  css += story_block_style_rules(profile);
   css += "aside[role=\"doc-footnote\"], .endnotes {\n  font-size: 0.9em;\n}\n";
   css += ".cover {\n  text-align: center;\n}\n";
   css += ".cover img {\n  max-width: 100%;\n  max-height: 100%;\n}\n";
@@ -120,6 +125,8 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
            ".apparatus-bibliography p, .apparatus-index p {\n  text-indent: -1.5em;\n  padding-left: 1.5em;\n"
            "  margin: 0 0 0.35em 0;\n}\n"
            ".apparatus-index h2 {\n  margin: 1.2em 0 0.4em 0;\n  text-indent: 0;\n  padding-left: 0;\n}\n";
+  css += paragraph_style_rules(profile);
+  css += chapter_opener_style_rules(profile);
   return css;
 }
 

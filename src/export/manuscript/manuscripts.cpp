@@ -5,13 +5,8 @@
 
 #include "model/story/render.hpp"
 #include "model/story/utf.hpp"
-#include "src/export/common/base64.hpp"
-#include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
-#include "src/export/epub/asset_names.hpp"
-#include "src/export/epub/node_markup.hpp"
-#include "src/export/epub/xhtml_text.hpp"
-#include "src/export/playlist/playlist_links.hpp"
+#include "src/export/html/html_document.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -114,30 +109,6 @@ void section_rtf(const model::Section& section, std::string& out) {
   }
 }
 
-void section_html(const model::Section& section, MarkupContext& context, std::string& out) {
-  if (auto* part = std::get_if<model::Part>(&section)) {
-    out += "<h1 class=\"part-title\">" + escape_xhtml(part->title) + "</h1>\n";
-    return;
-  }
-  if (auto* volume = std::get_if<model::Volume>(&section)) {
-    out += "<h1 class=\"volume-title\">" + escape_xhtml(volume->title) + "</h1>\n";
-    for (const model::Section& inner : volume->sections) section_html(inner, context, out);
-    return;
-  }
-  out += "<section id=\"" + id_token("section-" + section_id(section)) + "\">\n";
-  const std::string title = section_display_title(section);
-  if (!trimmed(title).empty()) out += "<h2>" + escape_xhtml(title) + "</h2>\n";
-  for (const model::ContentNode& node : *section_nodes(section)) {
-    if (auto* note = std::get_if<model::EndnoteNode>(&node)) {
-      out += "<p class=\"endnote\">[" + escape_xhtml(note->marker) + "] " + escape_xhtml(note->content) + "</p>\n";
-      continue;
-    }
-    const std::string markup = node_xhtml(node, context, false);
-    if (!markup.empty()) out += markup + "\n";
-  }
-  out += "</section>\n";
-}
-
 }  // namespace
 
 std::string escape_rtf(std::string_view text) {
@@ -192,39 +163,7 @@ std::string rtf_manuscript(const model::Book& book) {
 }
 
 Result<std::string> html_manuscript(const model::Book& book, const std::filesystem::path& project) {
-  MarkupContext context;
-  context.book = &book;
-  std::string body;
-  for (const model::Section& section : book.sections) section_html(section, context, body);
-  // One page: cue and playlist links become links within it, and their QR pictures data addresses.
-  DocumentTexts pages{{"", std::move(body)}};
-  auto qr_images = resolve_playlist_links(book, pages);
-  if (!qr_images) return std::move(qr_images).take_error();
-  body = std::move(pages.front().second);
-  const auto embed = [&](const std::string& src, std::string_view mime, std::string_view bytes) {
-    const std::string data = "src=\"data:" + std::string(mime) + ";base64," + base64_encode(bytes) + "\"";
-    for (auto at = body.find(src); at != std::string::npos; at = body.find(src, at + data.size()))
-      body.replace(at, src.size(), data);
-  };
-  for (const auto& [name, png] : *qr_images)
-    embed("src=\"images/" + name + "\"", "image/png",
-          std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-  // Pictures travel inside the file as data addresses.
-  for (const model::ImageAsset& asset : book.assets) {
-    const std::string src = "src=\"images/" + percent_encode_path(asset_file_name(asset.filename)) + "\"";
-    if (body.find(src) == std::string::npos) continue;
-    auto bytes = read_project_asset(project, asset.filename);
-    if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-    embed(src, asset.mime_type.empty() ? "application/octet-stream" : asset.mime_type, *bytes);
-  }
-  const std::string language = escape_xhtml(book.metadata.language);
-  return "<!DOCTYPE html>\n<html lang=\"" + language + "\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>" +
-         escape_xhtml(book.metadata.title) +
-         "</title>\n<style>\nbody { max-width: 40em; margin: 2em auto; font-family: serif; line-height: 1.5; }\n"
-         "p { margin: 0; text-indent: 1.5em; }\nh1, h2 { text-align: center; }\nfigure { text-align: center; }\n"
-         "img { max-width: 100%; height: auto; }\n</style>\n</head>\n<body>\n<header>\n<h1>" +
-         escape_xhtml(book.metadata.title) + "</h1>\n<p class=\"author\">" + escape_xhtml(book.metadata.author_name) +
-         "</p>\n</header>\n" + body + "</body>\n</html>\n";
+  return write_html_document(book, project);
 }
 
 Result<void> write_manuscript_file(const std::filesystem::path& output, const std::string& bytes) {

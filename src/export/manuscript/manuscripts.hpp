@@ -13,7 +13,7 @@ namespace sorvel::exporting {
 std::string text_manuscript(const model::Book& book);
 std::string markdown_manuscript(const model::Book& book);
 std::string rtf_manuscript(const model::Book& book);
-// Pictures are read from the project's assets and carried inside the file.
+// The single-file HTML document of src/export/html, with the project's pictures and fonts inside.
 Result<std::string> html_manuscript(const model::Book& book, const std::filesystem::path& project);
 
 // "\\", "\{", "\}", ASCII as it is, and "\uN?" per UTF-16 unit (N signed) from U+0080.

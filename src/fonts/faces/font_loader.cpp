@@ -4,6 +4,7 @@
 #include <map>
 
 #include "json/record.hpp"
+#include "model/story/utf.hpp"
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_inspection.hpp"
@@ -99,15 +100,40 @@ std::vector<ExportFontFace> system_family_faces(const std::string& family) {
   return faces;
 }
 
+void collect_font_families(const json::Value& value, std::vector<std::string>& families) {
+  if (value.is_array()) {
+    for (const json::Value& item : value.as_array()) collect_font_families(item, families);
+  } else if (value.is_object()) {
+    for (const auto& [key, member] : value.as_object()) {
+      if (key == "fontFamily" && member.is_string()) {
+        if (!model::utf::is_blank(member.as_string()) &&
+            std::find(families.begin(), families.end(), member.as_string()) == families.end())
+          families.push_back(member.as_string());
+      } else {
+        collect_font_families(member, families);
+      }
+    }
+  }
+}
+
 }  // namespace
 
+std::vector<std::string> book_font_families(const model::Book& book) {
+  std::vector<std::string> families;
+  collect_font_families(json::to_value(book.sections), families);
+  collect_font_families(json::to_value(book.pro_styles), families);
+  return families;
+}
+
 std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project,
-                                                       const model::StyleProfile& style) {
+                                                       const model::StyleProfile& style,
+                                                       const std::vector<std::string>& more_families) {
   std::vector<ExportFontFace> faces;
   auto files = list_project_font_files(project);
   if (!files) return faces;
   std::vector<std::string> wanted;
   for (const std::string& family : profile_families(style)) wanted.push_back(normalize_font_family(family));
+  for (const std::string& family : more_families) wanted.push_back(normalize_font_family(family));
   for (const ProjectFontFile& file : *files) {
     if (std::find(wanted.begin(), wanted.end(), normalize_font_family(file.family)) == wanted.end()) continue;
     auto bytes = read_project_font_file(file.path);
@@ -163,7 +189,8 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
                             const std::optional<fs::path>& project) {
   FontTable table;
   std::vector<ExportFontFace> project_faces;
-  if (project) project_faces = collect_project_font_faces(*project, style);
+  const std::vector<std::string> run_families = book_font_families(book);
+  if (project) project_faces = collect_project_font_faces(*project, style, run_families);
   std::vector<ExportFontFace> faces = resolve_export_font_faces(project_faces, style);
   std::map<std::string, FontSetPtr> loaded;  // by normalised family: each family once per export
   auto set_for = [&](const std::string& family) -> FontSetPtr {
@@ -205,6 +232,12 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
   if (text.find("\"WrittenNote\"") != std::string::npos) table.handwriting = builtin("Caveat");
   for (const std::string& family : profile_families(style))
     if (auto set = set_for(family)) table.custom[font_cache_key(family)] = set;
+  // The families the author gave runs and named parts of blocks (a letter's salutation, a chat's
+  // messages), each from the project's faces or the system's; a family found nowhere stays
+  // out of the map, so its text falls back to the body face.
+  for (const std::string& family : run_families)
+    if (!table.custom.count(font_cache_key(family)))
+      if (auto set = set_for(family)) table.custom[font_cache_key(family)] = set;
   table.fallback_files = collect_export_font_faces(project_faces, style, book);
   for (const ExportFontFace& file : table.fallback_files)
     if (auto face = LoadedFace::from_bytes(file.data)) table.fallback_faces.push_back(face.value());

@@ -15,10 +15,15 @@
 
 namespace sorvel::fonts {
 
-// The faces of the project's "fonts" folder for the families the profile uses, with family,
-// weight and style from their names.
+// The families the book's text names of its own: runs, named parts of blocks and the book's
+// paragraph styles, each once, in the order first met.
+std::vector<std::string> book_font_families(const model::Book& book);
+
+// The faces of the project's "fonts" folder for the families the profile uses (and `more_families`),
+// with family, weight and style from their names.
 std::vector<ExportFontFace> collect_project_font_faces(const std::filesystem::path& project,
-                                                       const model::StyleProfile& style);
+                                                       const model::StyleProfile& style,
+                                                       const std::vector<std::string>& more_families = {});
 
 // The faces an export needs for the profile's families: project faces first, then installed
 // system faces of the families the project does not carry.

@@ -31,7 +31,7 @@ float filler_width(const TextMeasurer& measurer, const StyledSpan& span, std::st
 
 std::vector<SpanLine> fill_greedily(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
                                     const TextSlot& slot, float size, float measure, Filler filler,
-                                    const NarrowBand& band) {
+                                    const NarrowBand& band, float first_line_indent = 0) {
   if (spans.empty()) return {};
   if (filler != Filler::banded && measure <= 0) return {std::move(spans)};
   return fill_words_greedily(
@@ -40,10 +40,11 @@ std::vector<SpanLine> fill_greedily(const TextMeasurer& measurer, std::vector<St
         return filler_width(measurer, span, text, slot, size, filler);
       },
       [&](std::size_t line) {
+        float width = measure;
         if (filler == Filler::banded && band.active && line >= band.first_line &&
             line < band.first_line + band.line_count)
-          return band.width;
-        return measure;
+          width = band.width;
+        return line == 0 ? width - first_line_indent : width;
       });
 }
 
@@ -169,7 +170,7 @@ std::vector<SpanLine> break_paragraph_lines(const LayoutContext& context,
     lines = wrap_spans_to_char_limit(std::move(spans), request.character_limit);
   } else if (request.band.active) {
     lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
-                          Filler::banded, request.band);
+                          Filler::banded, request.band, request.first_line_indent);
   } else {
     lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
                           Filler::plain, {});

@@ -12,7 +12,8 @@
 
 namespace sorvel::domain {
 
-// Lines beside a floating object, set to a narrower measure.
+// Lines beside a floating object, set to a narrower measure. A ragged paragraph with a band
+// takes its first-line indent off line 0 as well (a justified one always does).
 struct NarrowBand {
   bool active = false;
   std::uint64_t first_line = 0;

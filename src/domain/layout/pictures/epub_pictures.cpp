@@ -110,7 +110,7 @@ std::string ascii_slug(std::string_view text) {
 std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, const model::StyleProfile& style,
                                                    const std::filesystem::path& project,
                                                    const std::vector<model::ImageAsset>& assets,
-                                                   std::string_view target) {
+                                                   std::string_view target, ReworkedPictures* cache) {
   std::vector<const model::Chapter*> chapters = collect_target_sections(book.sections, target);
   if (book.box_set_books)
     for (const model::BoxSetBook& member : *book.box_set_books) {
@@ -155,17 +155,25 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
       background_bytes = read_asset_bytes(assets, project, *combination.background_asset_id);
     if (combination.art_asset_id) art_bytes = read_asset_bytes(assets, project, *combination.art_asset_id);
     if (!background_bytes && !art_bytes) continue;
-    auto composed = compose_opener_image(background_bytes, art_bytes, combination.opacity_key / 1000.0f);
-    if (!composed) continue;
+    const std::string key = "opener " + ReworkedPictures::source_key(background_bytes) + " " +
+                            ReworkedPictures::source_key(art_bytes) + " " + std::to_string(combination.opacity_key) +
+                            " png";
+    auto png = reworked(cache, key, [&]() -> std::optional<std::string> {
+      auto composed = compose_opener_image(background_bytes, art_bytes, combination.opacity_key / 1000.0f);
+      if (!composed) return std::nullopt;
+      return std::move(composed->png);
+    });
+    const auto size = png ? raster_pixel_size(*png) : std::nullopt;
+    if (!size) continue;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%04u", combination.opacity_key);
     std::string name = "opener-" +
                        (combination.background_asset_id ? ascii_slug(*combination.background_asset_id) : "none");
     if (combination.art_asset_id) name += "-" + ascii_slug(*combination.art_asset_id);
     combination.name = name + "-" + digits + ".png";
-    combination.png = std::move(composed->png);
-    combination.width = composed->width;
-    combination.height = composed->height;
+    combination.png = std::move(*png);
+    combination.width = size->width;
+    combination.height = size->height;
     pictures.push_back(std::move(combination));
   }
   return pictures;
@@ -198,7 +206,7 @@ std::vector<const model::SocialPostBlock*> collect_social_post_blocks(const mode
 }
 
 SocialPostPictures build_social_post_images(const model::Book& book, const std::filesystem::path& project,
-                                            const std::vector<model::ImageAsset>& assets) {
+                                            const std::vector<model::ImageAsset>& assets, ReworkedPictures* cache) {
   std::vector<const model::SocialPostBlock*> posts;
   const auto gather = [&](const std::vector<model::Section>& sections) {
     for (const model::Section& section : sections) {
@@ -227,9 +235,13 @@ SocialPostPictures build_social_post_images(const model::Book& book, const std::
       continue;
     auto bytes = exporting::read_project_asset(project, asset->filename);
     if (!bytes) continue;
-    auto picture = decode_raster_rgba(*bytes);
-    if (!picture || picture->width == 0 || picture->height == 0) continue;
-    auto png = encode_png(fill_frame(*picture, width, height));
+    const std::string frame = std::to_string(width) + "x" + std::to_string(height);
+    auto png = reworked(cache, ReworkedPictures::source_key(*bytes) + " fill " + frame + " png",
+                        [&]() -> std::optional<std::string> {
+                          auto picture = decode_raster_rgba(*bytes);
+                          if (!picture || picture->width == 0 || picture->height == 0) return std::nullopt;
+                          return encode_png(fill_frame(*picture, width, height));
+                        });
     if (!png) continue;
     model::ImageAsset derived = *asset;
     derived.id = key;

@@ -14,6 +14,7 @@
 #include "model/style/style_profile.hpp"
 #include "src/domain/layout/pictures/lanczos.hpp"
 #include "src/domain/layout/pictures/ornament.hpp"
+#include "src/domain/layout/pictures/reworked_pictures.hpp"
 
 namespace sorvel::domain {
 
@@ -50,7 +51,7 @@ struct OpenerPictureFile {
 std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, const model::StyleProfile& style,
                                                    const std::filesystem::path& project,
                                                    const std::vector<model::ImageAsset>& assets,
-                                                   std::string_view target);
+                                                   std::string_view target, ReworkedPictures* cache = nullptr);
 
 // "social-media-" and 16 hexadecimal digits of SipHash-1-3 (keys 0) over id, 0xFF, variant, 0xFF.
 std::string social_media_image_key(std::string_view asset_id, std::string_view variant);
@@ -60,6 +61,7 @@ struct SocialPostPictures {
   std::vector<EpubPictureFile> files;
 };
 SocialPostPictures build_social_post_images(const model::Book& book, const std::filesystem::path& project,
-                                            const std::vector<model::ImageAsset>& assets);
+                                            const std::vector<model::ImageAsset>& assets,
+                                            ReworkedPictures* cache = nullptr);
 
 }  // namespace sorvel::domain

@@ -37,6 +37,19 @@ void for_each_node_list(Sections& sections, Visit&& visit) {
 
 std::optional<std::string> binding_style(const model::ProTypeBinding& binding) { return binding.style; }
 
+// The fields the rule sets replace those of `out`.
+void layer_rule(model::ProTypeRule& out, const model::ProTypeRule& rule) {
+  take(out.name, rule.name);
+  take(out.font_family, rule.font_family);
+  take(out.size_pt, rule.size_pt);
+  take(out.line_height_multiplier, rule.line_height_multiplier);
+  take(out.first_line_indent_em, rule.first_line_indent_em);
+  take(out.space_before_em, rule.space_before_em);
+  take(out.space_after_em, rule.space_after_em);
+  take(out.keep_with_next, rule.keep_with_next);
+  take(out.keep_together, rule.keep_together);
+}
+
 void style_paragraph(model::Paragraph& paragraph, const ProStyles& styles) {
   std::optional<std::string> name;
   if (paragraph.pro_layout) name = paragraph.pro_layout->style_name;
@@ -129,18 +142,8 @@ model::ProTypeRule resolve_pro_style(const ProStyles& styles, std::string_view k
   model::ProTypeRule out;
   const model::ProTypeRule* base = find_rule(styles, "pro-" + std::string(kind));
   const model::ProTypeRule* over = own_name ? find_rule(styles, *own_name) : nullptr;
-  for (const model::ProTypeRule* rule : {base, over}) {
-    if (rule == nullptr) continue;
-    take(out.name, rule->name);
-    take(out.font_family, rule->font_family);
-    take(out.size_pt, rule->size_pt);
-    take(out.line_height_multiplier, rule->line_height_multiplier);
-    take(out.first_line_indent_em, rule->first_line_indent_em);
-    take(out.space_before_em, rule->space_before_em);
-    take(out.space_after_em, rule->space_after_em);
-    take(out.keep_with_next, rule->keep_with_next);
-    take(out.keep_together, rule->keep_together);
-  }
+  for (const model::ProTypeRule* rule : {base, over})
+    if (rule != nullptr) layer_rule(out, *rule);
   return out;
 }
 
@@ -169,7 +172,11 @@ void apply_part_styles(const ProStyles& styles, std::map<std::string, model::Pro
     auto entry = parts.find(name);
     if (entry == parts.end() && !find_rule(styles, "pro-" + name)) continue;
     model::ProTypeBinding& binding = parts[name];
-    binding.overrides = resolve_pro_style(styles, name, binding_style(binding));
+    // The part's own settings win over the styles it names, so the author's choice for this one
+    // salutation or message is not lost to the book's styles.
+    model::ProTypeRule resolved = resolve_pro_style(styles, name, binding_style(binding));
+    if (binding.overrides) layer_rule(resolved, *binding.overrides);
+    binding.overrides = std::move(resolved);
   }
 }
 

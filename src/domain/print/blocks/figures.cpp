@@ -7,6 +7,8 @@
 #include "model/story/utf.hpp"
 #include "src/domain/print/blocks/cards/card_shapes.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/blocks/wrap/wrap_region.hpp"
+#include "src/domain/print/blocks/wrap/wrapped_figure.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/pictures/reworked_picture.hpp"
@@ -186,15 +188,42 @@ Result<void> place_picture(PdfWriterContext& context, const std::string& asset_i
   return {};
 }
 
-Result<void> draw_figure(Composition& composition, const model::ImageNode& image) {
+namespace {
+
+// The blank a picture that cannot be read leaves, eight body sizes deep, and its caption below.
+void leave_blank_for_picture(PdfWriterContext& context, const model::ImageNode& image) {
+  const float size = context.base_size_pt();
+  const float blank = 8 * size * mm_per_pt;
+  if (!line_fits(context, blank) && !at_page_top(context)) start_new_page(context);
+  context.cursor_y_mm -= blank;
+  if (image.caption && !image.caption->empty()) {
+    const float caption_size = size * 0.85f;
+    context.cursor_y_mm -= context.line_height(caption_size);
+    draw_wrapped_aligned_text(context, *image.caption, caption_size,
+                              caption_is_italic(image.caption_style) ? d::face_italic : d::face_regular, {},
+                              image_align(image.align).value_or(Alignment::centre));
+  }
+  context.cursor_y_mm -= 0.5f * context.line_height(size);
+}
+
+}  // namespace
+
+Result<void> draw_figure(Composition& composition, const model::ImageNode& image, bool centred) {
   auto& context = *composition.context;
   const ImageDisplayStyle style = image_display_style(image.display_style);
   const bool portrait = style == ImageDisplayStyle::portrait;
   PaperColour paper = paper_of(context);
   auto found = figure_picture(composition, image.asset_id, portrait, paper);
   if (!found) return make_error(found.error());
-  if (!found.value()) return {};
+  if (!found.value()) {
+    leave_blank_for_picture(context, image);
+    return {};
+  }
   PlacedPicture picture = **found;
+
+  // Text flows beside a picture only where it can be measured line by line.
+  std::optional<WrapSide> wrap_side;
+  if (!centred && face_for_slot(context, d::TextSlot{}, d::face_regular)) wrap_side = image_wrap_side(image);
 
   const float size = context.base_size_pt();
   const float caption_size = size * 0.85f;
@@ -202,7 +231,7 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
   const bool italic = caption_is_italic(image.caption_style);
   const float text_width = context.content_width_mm();
   float caption_reserve = 0;
-  if (image.caption && !image.caption->empty()) {
+  if (!wrap_side && image.caption && !image.caption->empty()) {
     const auto lines = caption_lines(context, *image.caption, caption_size, italic, text_width);
     caption_reserve = caption_line * static_cast<float>(lines.size() + 1);
   }
@@ -216,17 +245,55 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
   const float scale = figure_scale(natural_width, natural_height, available, max_height, image.width_pct);
   const float width = natural_width * scale, height = natural_height * scale;
 
-  if (context.cursor_y_mm - (caption_reserve + height + kRoomBelowPicture) < bottom_limit) {
+  // A new page may have paper of another colour to lay the picture on.
+  auto turn_page = [&]() -> Result<void> {
     start_new_page(context);
-    if (paper_of(context) != paper) {
-      paper = paper_of(context);
-      auto again = figure_picture(composition, image.asset_id, portrait, paper);
-      if (!again) return make_error(again.error());
-      if (again.value()) picture = **again;
+    if (paper_of(context) == paper) return {};
+    paper = paper_of(context);
+    auto again = figure_picture(composition, image.asset_id, portrait, paper);
+    if (!again) return make_error(again.error());
+    if (again.value()) picture = **again;
+    return {};
+  };
+
+  if (wrap_side) {
+    const float body_line = context.line_height(size);
+    const float gap = wrap_gap_mm(image, size);
+    const float depth = wrap_depth_mm(image, body_line);
+    std::vector<std::string> lines;
+    if (image.caption && !image.caption->empty()) {
+      lines = width > 0 ? caption_lines(context, *image.caption, caption_size, italic, width)
+                        : std::vector<std::string>{*image.caption};
     }
+    const float caption_block = caption_line * static_cast<float>(lines.size());
+    const float below = size * 0.5f * mm_per_pt;
+    if (context.cursor_y_mm - (height + depth + caption_block + below) <
+            context.margin_bottom_mm + context.note_reserve_mm &&
+        !at_page_top(context)) {
+      if (auto turned = turn_page(); !turned) return turned;
+    }
+    const float x = wrapped_figure_x(context, image, *wrap_side, width);
+    const float top = context.cursor_y_mm - depth;
+    const float bottom = top - height;
+    if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height); !placed)
+      return placed;
+    draw_image_border(context, image.border_style, x, bottom, width, height);
+    const std::uint8_t face =
+        italic && face_for_slot(context, d::TextSlot{}, d::face_italic) ? d::face_italic : d::face_regular;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      draw_text_at(context, lines[i], caption_size, face, {}, x,
+                   bottom - caption_line * static_cast<float>(i + 1));
+    }
+    open_figure_wrap(context, *wrap_side, x, width, gap, top, bottom - caption_block - below, body_line);
+    context.cursor_y_mm -= body_line;
+    return {};
   }
-  const float centred = context.margin_left_mm + std::max((text_width - width) / 2, 0.0f);
-  float x = centred;
+
+  if (context.cursor_y_mm - (caption_reserve + height + kRoomBelowPicture) < bottom_limit) {
+    if (auto turned = turn_page(); !turned) return turned;
+  }
+  const float centred_x = context.margin_left_mm + std::max((text_width - width) / 2, 0.0f);
+  float x = centred_x;
   if (!portrait) {
     const auto align = image_align(image.align);
     if (align == Alignment::left) x = context.margin_left_mm;

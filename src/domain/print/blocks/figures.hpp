@@ -1,7 +1,7 @@
 // Pictures in the running text: a figure sized to the text block at 300 dots per inch (never
 // enlarged unless the author gave it a share of the width), kept whole on one page, flattened
 // onto the paper, drawn as a plain picture, a matted photograph or a round portrait, with its
-// border and its caption below.
+// border and its caption below; or wrapped, with the text that follows flowing beside it.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,9 @@ void draw_image_border(PdfWriterContext& context, const model::OptionalText& bor
                        float width, float height);
 
 // An error only for a picture the book may not print (a name outside the assets folder, too
-// many pixels); a picture that cannot be read leaves its place empty.
-Result<void> draw_figure(Composition& composition, const model::ImageNode& image);
+// many pixels); a picture that cannot be read leaves a blank in its place. A picture with a
+// wrap side (never among centred lines) stands beside the text that follows it, its caption
+// under it, and opens the writer's wrap region.
+Result<void> draw_figure(Composition& composition, const model::ImageNode& image, bool centred = false);
 
 }  // namespace sorvel::print

@@ -6,12 +6,14 @@
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/print/blocks/block_presets.hpp"
+#include "src/domain/print/blocks/cards/story_cards.hpp"
 #include "src/domain/print/blocks/epigraph.hpp"
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/plain/story_like_blocks.hpp"
-#include "src/domain/print/blocks/cards/story_cards.hpp"
 #include "src/domain/print/blocks/tables.hpp"
+#include "src/domain/print/blocks/wrap/around_region.hpp"
+#include "src/domain/print/blocks/wrap/wrap_region.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/playlist/playlist_block.hpp"
@@ -111,11 +113,45 @@ void apply_keep_rules(const model::Book& book, const std::optional<model::Paragr
   style.keep_with_next = flag(&model::ProTypeRule::keep_with_next);
 }
 
+bool right_to_left(const model::Book& book, const model::Paragraph& paragraph) {
+  if (paragraph.text_direction) return *paragraph.text_direction == "rtl";
+  return book.metadata.writing_direction == std::optional<std::string>("rtl");
+}
+
+bool holds_line_feed(const std::vector<model::TextRun>& runs) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
+}
+
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
                           const BlockLoopOptions& options) {
   auto& context = *composition.context;
   auto style = body_style(composition, paragraph.alignment);
   const auto& typography = composition.style.typography;
+  style.right_to_left = right_to_left(composition.book, paragraph);
+  // Right-to-left text is set flush right unless the paragraph or the style aligns it.
+  if (style.right_to_left && !paragraph.alignment && !typography.body_alignment) {
+    style.alignment = Alignment::right;
+    style.justify = false;
+  }
+  const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
+  const bool drop_cap = state.drop_cap_pending &&
+                        model::utf::character_count(model::utf::trim(joined_text(paragraph.runs))) > 10;
+  // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
+  std::optional<TextWrapRegion> beside;
+  if (wrap_region_open(context)) {
+    // A drop capital needs the margin: it waits below a side region, but a centred one leaves
+    // the paragraph set around it without one.
+    const bool centre = context.wrap_region.side == WrapSide::centre;
+    const bool flows = !options.centred && (centre || !drop_cap || style.right_to_left) && body_font &&
+                       !holds_line_feed(paragraph.runs);
+    if (flows) {
+      beside = context.wrap_region;
+      context.wrap_region.side = WrapSide::none;
+    } else {
+      close_wrap_region(context);
+    }
+  }
   bool no_indent = options.first_line_indent_disabled || options.centred ||
                    (state.after_break && typography.drop_first_line_indent_after_heading) ||
                    style.alignment != Alignment::left;
@@ -136,19 +172,30 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
   move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
+  // The space before may have turned the page and left the region behind.
+  if (beside && beside->page != context.page_count) beside.reset();
   record_anchor_page(context, paragraph.id);
   auto services = composition.paragraph_services();
   bool drawn = false;
-  if (state.drop_cap_pending &&
-      model::utf::character_count(model::utf::trim(joined_text(paragraph.runs))) > 10) {
+  if (drop_cap) {
     state.drop_cap_pending = false;
-    drawn = place_drop_cap_paragraph(context, services, paragraph.runs, style, paragraph.pro_layout);
+    // A right-to-left paragraph never opens with a drop capital.
+    if (!style.right_to_left && !beside)
+      drawn = place_drop_cap_paragraph(context, services, paragraph.runs, style, paragraph.pro_layout);
   }
+  // A paragraph that cannot flow beside the region (small capitals, centred or flush right)
+  // starts below it.
+  const auto below_region = [&]() {
+    if (beside && beside->page == context.page_count)
+      context.cursor_y_mm = std::min(context.cursor_y_mm, beside->clear_line);
+    beside.reset();
+  };
   if (!drawn && state.after_break && composition.style.first_paragraph_style) {
     // The first paragraph after a heading or break, as the profile sets it.
     const auto& first = *composition.style.first_paragraph_style;
     style.capitals_first_line = first.all_caps_first_line;
     if (first.small_caps && !options.centred && face_for_slot(context, style.slot, d::face_regular)) {
+      below_region();
       std::vector<model::TextRun> runs = paragraph.runs;
       for (auto& run : runs) run.small_caps = true;
       style.justify = false;
@@ -156,7 +203,24 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       drawn = true;
     }
   }
-  if (!drawn) place_paragraph(context, services, paragraph.runs, style);
+  if (!drawn && beside && beside->side == WrapSide::centre) {
+    if (style.alignment == Alignment::left) {
+      draw_paragraph_around_region(context, services, paragraph.runs, style, *beside);
+      beside.reset();
+      drawn = true;
+    } else {
+      below_region();
+    }
+  }
+  if (!drawn) {
+    style.beside = beside;
+    place_paragraph(context, services, paragraph.runs, style);
+  }
+  // Text still stands beside the picture: the next paragraph flows on beside it.
+  if (beside && beside->page == context.page_count && context.cursor_y_mm > beside->clear_line)
+    context.wrap_region = *beside;
+  else
+    below_region();
   move_down(context, em_mm(composition, paragraph.space_after_em.value_or(typography.paragraph_spacing_em)));
   state.after_break = false;
 }
@@ -231,6 +295,11 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
     Result<void> drawn{};
+    // Only paragraphs flow on beside a wrapped picture; notes take no place in the flow.
+    if (options.centred || !(std::holds_alternative<model::Paragraph>(node) ||
+                             std::holds_alternative<model::FootnoteNode>(node) ||
+                             std::holds_alternative<model::EndnoteNode>(node)))
+      close_wrap_region(context);
     const float kept_scale = context.line_scale;
     context.line_scale = block_leading_scale(composition, node);
     std::visit(
@@ -255,7 +324,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
           } else if constexpr (std::is_same_v<T, model::TableBlock>) {
             draw_table(composition, block);
           } else if constexpr (std::is_same_v<T, model::ImageNode>) {
-            drawn = draw_figure(composition, block);
+            drawn = draw_figure(composition, block, options.centred);
           } else if constexpr (std::is_same_v<T, model::MapNode>) {
             drawn = draw_map_plate(composition, block);
           } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
@@ -289,6 +358,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
       if (run.index_ref) record_index_mark(context, *run.index_ref);
     });
   }
+  close_wrap_region(context);
   return {};
 }
 

@@ -68,6 +68,16 @@ struct ColumnFlow {
   float lowest_mm = 0;  // the lowest cursor a finished column on this page reached
 };
 
+// The room a wrapped picture keeps free of text (mm, y upwards): the lines of the paragraphs
+// that follow it stand beside it until the clear line. Open while the side is not none; it
+// belongs to the page it was opened on.
+enum class WrapSide : std::uint8_t { left = 0, centre = 1, right = 2, none = 3 };
+struct TextWrapRegion {
+  float left = 0, right = 0, top = 0, bottom = 0, clear_line = 0;
+  WrapSide side = WrapSide::none;
+  std::uint32_t page = 0;
+};
+
 struct PdfWriterContext {
   // Geometry.
   float page_width_mm = 0;
@@ -139,6 +149,7 @@ struct PdfWriterContext {
   domain::PageScoreCollector* score_recorder = nullptr;
 
   ColumnFlow columns;
+  TextWrapRegion wrap_region;
 
   // Draws the furniture and queued notes of the page being finished; set by the builder.
   std::function<void(PdfWriterContext&)> page_finisher;

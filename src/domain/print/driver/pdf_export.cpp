@@ -6,6 +6,8 @@
 #include "src/domain/print/driver/apparatus_back_matter.hpp"
 #include "src/domain/print/driver/document_builder.hpp"
 #include "src/domain/print/output/image_folding.hpp"
+#include "src/export/common/export_preparation.hpp"
+#include "src/export/common/note_numbering.hpp"
 #include "src/export/common/provenance_certificate.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -51,9 +53,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (auto outside = p::ensure_output_outside_pending_recovery(request.project); !outside) {
     return make_error(outside.error());
   }
-  // Named styles resolved and the inline text frames read into their chapters; frames placed on
-  // a page stay page objects and are drawn where they stand.
-  auto styled = domain::prepare_book_for_export(request.book);
+  // Branch marks added (the title, and so the document's Title, gains the branch suffix), named
+  // styles resolved and the inline text frames read into their chapters; frames placed on a page
+  // stay page objects and are drawn where they stand.
+  auto styled = exporting::prepare_marked_book_for_export(request.book);
   if (!styled) return make_error(styled.error());
   const model::Book& resolved = *styled ? **styled : request.book;
   auto prepared = domain::pro_typography_frames(resolved, false, false);
@@ -67,7 +70,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     link = std::move(certificate->verify_url);
   std::optional<ApparatusCopy> apparatus =
       render_print_apparatus(source, p::load_apparatus_file(request.project));
-  const model::Book& book = apparatus ? apparatus->book : source;
+  // Footnotes numbered after the apparatus has set its citation notes into the text.
+  std::optional<model::Book> numbered = exporting::number_notes(apparatus ? apparatus->book : source);
+  if (numbered && apparatus) apparatus->book = std::move(*numbered);
+  const model::Book& book = apparatus ? apparatus->book : numbered ? *numbered : source;
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();

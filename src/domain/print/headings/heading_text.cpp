@@ -7,6 +7,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/print/headings/long_word_breaks.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
@@ -114,7 +115,7 @@ std::vector<std::string> words_of(std::string_view text) {
 }
 
 void draw_small_caps_heading(PdfWriterContext& context, std::string_view text, const HeadingLook& look,
-                             Alignment alignment) {
+                             Alignment alignment, bool break_long_words) {
   auto measure = [&](std::string_view piece) { return heading_line_width(context, look, piece); };
   const float column = context.content_width_mm();
   std::vector<std::string> lines;
@@ -133,6 +134,7 @@ void draw_small_caps_heading(PdfWriterContext& context, std::string_view text, c
     }
   }
   if (lines.empty()) lines.emplace_back(text);
+  if (break_long_words) lines = break_long_lines(std::move(lines), column, measure);
   const float advance = context.line_height(look.size_pt);
   for (const auto& line : lines) {
     if (!line_fits(context, advance)) start_new_page(context);
@@ -149,7 +151,7 @@ void draw_small_caps_heading(PdfWriterContext& context, std::string_view text, c
 }  // namespace
 
 void draw_heading_text(PdfWriterContext& context, std::string_view text, std::uint8_t level,
-                       std::string_view alignment_word, const fonts::FontSlot& slot) {
+                       std::string_view alignment_word, const fonts::FontSlot& slot, bool break_long_words) {
   const float base = context.base_size_pt();
   const model::HeadingStyleRule* rule = context.style ? heading_rule_for(*context.style, level) : nullptr;
   const float size = heading_size_pt(rule, level, base);
@@ -164,7 +166,7 @@ void draw_heading_text(PdfWriterContext& context, std::string_view text, std::ui
   const std::string shown = upper ? d::full_uppercase(text) : std::string(text);
   if (small_caps) {
     const HeadingLook look{slot, face, size, tracking, true, slot_has_small_caps(context, slot, face)};
-    draw_small_caps_heading(context, shown, look, alignment);
+    draw_small_caps_heading(context, shown, look, alignment, break_long_words);
   } else {
     std::vector<std::string> lines;
     if (context.font_table) {
@@ -172,6 +174,11 @@ void draw_heading_text(PdfWriterContext& context, std::string_view text, std::ui
                                         slot, context.content_width_mm(), tracking != 0, tracking);
     }
     if (lines.empty()) lines.push_back(shown);
+    if (break_long_words) {
+      const HeadingLook look{slot, face, size, tracking, false, false};
+      lines = break_long_lines(std::move(lines), context.content_width_mm(),
+                               [&](std::string_view piece) { return heading_line_width(context, look, piece); });
+    }
     for (const auto& line : lines) draw_aligned_line_in(context, line, size, face, slot, alignment, tracking);
   }
   context.cursor_y_mm -= base * mm_per_pt * 0.25f;

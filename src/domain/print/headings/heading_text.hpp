@@ -48,8 +48,9 @@ void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::
                        float baseline_mm);
 
 // Draws the heading: half a base size above, the lines (each after the page check), a quarter
-// base size below. Words are never broken; a line wider than the column runs past it.
+// base size below. Words are broken only with `break_long_words`; otherwise a line wider than the
+// column runs past it.
 void draw_heading_text(PdfWriterContext& context, std::string_view text, std::uint8_t level,
-                       std::string_view alignment, const fonts::FontSlot& slot);
+                       std::string_view alignment, const fonts::FontSlot& slot, bool break_long_words = false);
 
 }  // namespace sorvel::print

@@ -16,6 +16,7 @@
 #include "src/domain/print/sections/copyright_page.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
+#include "src/export/common/branch_identity.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::print {
@@ -327,7 +328,8 @@ class SectionComposer {
     }
     if (front.show_heading.value_or(true) && front.title && !model::utf::is_blank(*front.title) &&
         front.role != "dedication") {
-      section_title(front.display_name.value_or(*front.title));
+      // A branch's name may be one word wider than the page: its identity page breaks it.
+      section_title(front.display_name.value_or(*front.title), exporting::is_branch_identity_page(c_.book, front));
     }
     return draw_section_blocks(c_, front.nodes, options);
   }
@@ -353,9 +355,9 @@ class SectionComposer {
   }
 
   // A front- or back-matter title: the level-1 heading style, centred.
-  void section_title(const std::string& title) {
+  void section_title(const std::string& title, bool break_long_words = false) {
     context_.cursor_y_mm -= context_.line_height(base_) * 2;
-    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
+    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1), break_long_words);
     context_.cursor_y_mm -= context_.line_height(base_) * 1.25f;
   }
 

@@ -1,6 +1,7 @@
 #include "src/domain/print/blocks/cards/card_parts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "model/story/story_text.hpp"
@@ -134,6 +135,20 @@ void add_styled_parts(const model::ContentNode& block, std::string_view language
   }
 }
 
+// Cards of the paper-like layouts (chats, notes, diaries, timelines, news, galleries, callouts and
+// transcripts) are filled only; every other layout also takes the accent outline.
+bool layout_takes_outline(const model::ContentNode& block) {
+  static constexpr std::array<std::string_view, 8> filled_only{"conversation", "note",    "news",     "diary",
+                                                              "gallery",      "callout", "timeline", "transcript"};
+  if (std::holds_alternative<model::TextConversation>(block) || std::holds_alternative<model::WrittenNote>(block) ||
+      std::holds_alternative<model::DiaryEntryBlock>(block) || std::holds_alternative<model::TimelineBlock>(block) ||
+      std::holds_alternative<model::NewsArticleBlock>(block))
+    return false;
+  if (const auto* document = std::get_if<model::StoryDocumentBlock>(&block))
+    return std::find(filled_only.begin(), filled_only.end(), document->variant) == filled_only.end();
+  return true;
+}
+
 }  // namespace
 
 std::string social_initials(std::string_view display_name) {
@@ -258,6 +273,7 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
         }
       },
       static_cast<const model::ContentNodeVariant&>(block));
+  if (!layout_takes_outline(block)) out.layout().bordered = false;
   return out.take();
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/domain/layout/bidi/visual_order.hpp"
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/domain/print/blocks/paragraphs/paragraph_page_breaks.hpp"
+#include "src/domain/print/blocks/wrap/wrap_region.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
@@ -195,6 +197,8 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
   return height;
 }
 
+}  // namespace
+
 void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services, const d::SpanLine& line) {
   if (!services.note_texts) return;
   for (const auto& span : line) {
@@ -205,13 +209,21 @@ void queue_line_notes(PdfWriterContext& context, const ParagraphServices& servic
   }
 }
 
-}  // namespace
-
 namespace {
 
-const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context, const ParagraphServices& services,
-                                                const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
-                                                std::vector<d::SpanLine>& storage) {
+// Lines [first, first + count) of a paragraph that stand beside a wrap region: `width` wide
+// (side indents included), starting `offset` right of the margin.
+struct LinesBeside {
+  std::size_t first = 0, count = 0;
+  float width = 0, offset = 0;
+};
+
+const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
+                                                const ParagraphServices& services,
+                                                const std::vector<model::TextRun>& runs,
+                                                const ParagraphStyle& style,
+                                                std::vector<d::SpanLine>& storage,
+                                                const LinesBeside* beside = nullptr) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
   d::ParagraphBreakRequest request;
   request.size = style.size_pt;
@@ -223,8 +235,12 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
   // loose (a type-setter's half-space stretch), not the breaker's general two and a half.
   request.breaking.space_stretch = kBookSpaceStretch;
   request.breaking.space_shrink = kBookSpaceShrink;
-  if (!style.justify && style.first_line_indent_mm > 0) {
-    request.band = {true, 0, measure - style.first_line_indent_mm, 1};
+  if (beside) {
+    request.band = {true, beside->first, beside->width - style.left_indent_mm - style.right_indent_mm,
+                    beside->count};
+  } else if (!style.justify && style.first_line_indent_mm > 0) {
+    // The banded filler takes the indent off the first line.
+    request.band = {true, 0, measure, 0};
   }
   const LineBreakKey key{&runs,          request.size,      request.measure,    request.first_line_indent,
                          request.justify, style.base_face,  request.band.active, request.band.width,
@@ -262,9 +278,18 @@ namespace {
 
 // Sets lines [first, end) from the cursor; with the fit rule a line that does not fit (with the
 // notes it calls) moves to a new page.
+bool may_hold_right_to_left(const d::SpanLine& line) {
+  for (const auto& span : line) {
+    for (unsigned char c : span.text)
+      if (c >= 0x80) return true;
+  }
+  return false;
+}
+
 void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
-                         const std::vector<d::SpanLine>& lines, const ParagraphStyle& style, std::size_t first,
-                         std::size_t end, bool fit_rule) {
+                         const std::vector<d::SpanLine>& lines, const ParagraphStyle& style,
+                         std::size_t first, std::size_t end, bool fit_rule,
+                         const LinesBeside* beside = nullptr) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
   float height = context.line_height(style.size_pt);
   if (lines.empty()) {
@@ -291,9 +316,11 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     plan_from(first);
   }
   std::vector<std::uint32_t> line_pages;
+  const std::uint32_t first_page = context.page_count;
+  d::SpanLine visual;
   for (std::size_t k = first; k < last_line; ++k) {
-    const auto& line = lines[k];
-    float notes = pending_note_height(context, services, line);
+    const auto* shown = &lines[k];
+    float notes = pending_note_height(context, services, *shown);
     if (fit_rule && !at_page_top(context)) {
       if (std::find(breaks.begin(), breaks.end(), k) != breaks.end()) {
         start_new_page(context);
@@ -303,10 +330,23 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       }
     }
     if (records_risks(context)) line_pages.push_back(context.page_count);
-    queue_line_notes(context, services, line);
+    queue_line_notes(context, services, *shown);
+    if (style.right_to_left || may_hold_right_to_left(*shown)) {
+      const int level = style.right_to_left ? 1 : 0;
+      if (style.right_to_left || d::has_right_to_left(*shown, level)) {
+        visual = d::visual_span_order(*shown, level);
+        shown = &visual;
+      }
+    }
+    const auto& line = *shown;
+    // A page turned by the notes a line calls leaves the picture behind: full measure again.
+    const bool narrowed =
+        beside && context.page_count == first_page && k >= beside->first && k < beside->first + beside->count;
     float indent = k == 0 ? style.first_line_indent_mm : 0.0f;
-    float line_measure = measure - indent;
-    float x = context.margin_left_mm + style.left_indent_mm + indent;
+    float line_measure =
+        (narrowed ? beside->width - style.left_indent_mm - style.right_indent_mm : measure) - indent;
+    float x = context.margin_left_mm + style.left_indent_mm + (narrowed ? beside->offset : 0.0f) +
+              (style.right_to_left ? 0.0f : indent);
     bool last = k + 1 == lines.size();
     bool justify = style.justify && !last;
     if (!justify && style.alignment != Alignment::left) {
@@ -334,9 +374,64 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
 
 }  // namespace
 
+namespace {
+
+// Whether setting `count` lines from the cursor starts a page before line `before`: the keep
+// rule or the planned breaks.
+bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& style, std::size_t count,
+                       std::size_t before) {
+  if (count == 0) return false;
+  const float height = context.line_height(style.size_pt);
+  const float keep_after = style.keep_with_next ? height : 0.0f;
+  const float whole = keep_after + height * static_cast<float>(count);
+  if (style.keep_together &&
+      whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+      context.cursor_y_mm - whole < context.margin_bottom_mm + context.note_reserve_mm &&
+      !at_page_top(context))
+    return true;
+  const auto breaks = plan_paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks);
+  return !breaks.empty() && breaks.front() < before;
+}
+
+// The lines beside the region, when the paragraph can narrow them.
+std::optional<LinesBeside> lines_beside(const PdfWriterContext& context, const ParagraphStyle& style) {
+  if (!style.beside || style.beside->page != context.page_count || style.alignment != Alignment::left)
+    return std::nullopt;
+  const auto& region = *style.beside;
+  if (region.side != WrapSide::left && region.side != WrapSide::right) return std::nullopt;
+  const float width = wrap_width_beside_region(context, region);
+  const auto counted = lines_beside_region(region, context.cursor_y_mm, context.line_height(style.size_pt));
+  if (!(width > 0) || counted.beside == 0) return std::nullopt;
+  LinesBeside beside;
+  beside.first = counted.above;
+  beside.count = counted.beside;
+  beside.width = width;
+  beside.offset = region.side == WrapSide::left ? region.right - context.margin_left_mm : 0.0f;
+  return beside;
+}
+
+void lower_to_clear_line(PdfWriterContext& context, const ParagraphStyle& style) {
+  if (style.beside && style.beside->page == context.page_count)
+    context.cursor_y_mm = std::min(context.cursor_y_mm, style.beside->clear_line);
+}
+
+}  // namespace
+
 void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                      const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
   std::vector<d::SpanLine> storage;
+  auto beside = lines_beside(context, style);
+  if (beside) {
+    const auto& lines = paragraph_lines(context, services, runs, style, storage, &*beside);
+    // Lines past the picture may go on over the page; the narrowed ones must not.
+    if (!turns_page_before(context, style, lines.size(), beside->first + beside->count)) {
+      set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true,
+                          &*beside);
+      return;
+    }
+  }
+  // Set below the region instead.
+  lower_to_clear_line(context, style);
   const auto& lines = paragraph_lines(context, services, runs, style, storage);
   set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true);
 }

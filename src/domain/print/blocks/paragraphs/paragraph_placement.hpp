@@ -41,6 +41,13 @@ struct ParagraphStyle {
   bool keep_together = false;
   bool keep_with_next = false;
   bool relax_breaks = false;
+  // Spans in visual order on every line, right to left; a justified first line keeps its indent
+  // on the right.
+  bool right_to_left = false;
+  // A wrapped picture's region on the left or the right (taken from the writer by the caller):
+  // the lines beside it narrow, a flush-left or justified paragraph's only, and only while the
+  // paragraph stays on that page. Else the paragraph starts below the region's clear line.
+  std::optional<TextWrapRegion> beside;
 };
 
 // The composition-wide services a paragraph needs besides the context.
@@ -53,7 +60,8 @@ struct ParagraphServices {
   LineBreakCache* line_breaks = nullptr;
 };
 
-// Sets the runs at the cursor; lines move to a new page by the fit rule.
+// Sets the runs at the cursor; lines move to a new page by the fit rule. A paragraph whose
+// lines beside a region would not all stay on its page is set below the region instead.
 void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                      const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
 
@@ -78,6 +86,10 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
 float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs);
 void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
                 const std::vector<model::TextRun>& runs);
+
+// Queues the notes the line's spans call, for the foot of the current page.
+void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services,
+                      const domain::SpanLine& line);
 
 // Draws one laid-out line of spans from x with its baseline at y.
 void draw_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,

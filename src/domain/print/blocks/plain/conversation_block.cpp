@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/domain/print/blocks/cards/card_shapes.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
@@ -33,16 +35,26 @@ std::optional<float> rule_size(const model::TextMessage& message, const char* pa
   return found->second.overrides->size_pt;
 }
 
+// The body slot, or the family the message's named part asks for.
+d::TextSlot rule_slot(const model::TextMessage& message, const char* part) {
+  const auto found = message.pro_type_parts.find(part);
+  if (found == message.pro_type_parts.end() || !found->second.overrides || !found->second.overrides->font_family ||
+      model::utf::is_blank(*found->second.overrides->font_family))
+    return {};
+  return d::TextSlot{d::TextSlot::Kind::custom, 0,
+                     d::full_lowercase(model::utf::trim(*found->second.overrides->font_family))};
+}
+
 float clamped_size(std::optional<float> own, float fallback) {
   const float size = own && std::isfinite(*own) ? *own : fallback;
   return std::clamp(size, 1.0f, 200.0f);
 }
 
 std::vector<std::string> message_lines(const PdfWriterContext& context, const std::string& text, float size,
-                                       float width) {
+                                       float width, const d::TextSlot& slot) {
   if (context.font_table)
     return fonts::wrap_text_to_width(*context.font_table, text, size, fonts::FaceStyle::Regular,
-                                     {fonts::SlotKind::Body, 0, 0}, width, false, 0);
+                                     d::font_slot_for(slot), width, false, 0);
   // No font: lines of a fixed number of characters, broken at white space.
   const float per_char = size * 0.45f * mm_per_pt;
   const std::size_t limit =
@@ -84,7 +96,9 @@ void draw_conversation_block(PdfWriterContext& context, const model::TextConvers
   for (const auto& message : conversation.messages) {
     const float size = clamped_size(rule_size(message, "message"), 0.88f * body_size_pt);
     const float name_size = clamped_size(rule_size(message, "speaker"), 0.65f * body_size_pt);
-    const auto lines = message_lines(context, message.text, size, line_room);
+    const d::TextSlot message_slot = rule_slot(message, "message");
+    const d::TextSlot name_slot = rule_slot(message, "speaker");
+    const auto lines = message_lines(context, message.text, size, line_room, message_slot);
     if (lines.empty()) continue;
     const float line = context.line_height(size);
     const float name_line = context.line_height(name_size);
@@ -101,7 +115,7 @@ void draw_conversation_block(PdfWriterContext& context, const model::TextConvers
         bubble.right ? conversation.protagonist_bubble_color : conversation.other_bubble_color, bubble.right);
     const bool filled = bubble_is_filled(bubble);
     float widest = 0;
-    for (const auto& text : lines) widest = std::max(widest, measure_text_width(context, {}, text, d::face_regular, size));
+    for (const auto& text : lines) widest = std::max(widest, measure_text_width(context, message_slot, text, d::face_regular, size));
     bubble.width = std::max(2 * spacing.inner_x + 1, std::min(2 * spacing.inner_x + widest, widest_bubble));
     bubble.height = bubble_height;
     const float left = context.margin_left_mm;
@@ -109,9 +123,9 @@ void draw_conversation_block(PdfWriterContext& context, const model::TextConvers
 
     const std::string name = d::full_uppercase(message.sender);
     if (!name.empty()) {
-      const float name_width = measure_text_width(context, {}, name, d::face_bold, name_size);
+      const float name_width = measure_text_width(context, name_slot, name, d::face_bold, name_size);
       const float name_x = bubble.right ? left + text_width - name_width - spacing.name_inset : left + spacing.name_inset;
-      draw_text_at(context, name, name_size, d::face_bold, {}, name_x, context.cursor_y_mm);
+      draw_text_at(context, name, name_size, d::face_bold, name_slot, name_x, context.cursor_y_mm);
     }
     const float top = context.cursor_y_mm - 0.3f * name_line - 0.52916664f;
     bubble.y = top - bubble_height;
@@ -122,7 +136,7 @@ void draw_conversation_block(PdfWriterContext& context, const model::TextConvers
     for (const auto& text : lines) {
       if (lower_limit(context) > context.cursor_y_mm - line) start_new_page(context);
       if (filled) set_fill_color(context, text_colour);
-      draw_text_at(context, text, size, d::face_regular, {}, bubble.x + spacing.inner_x, context.cursor_y_mm);
+      draw_text_at(context, text, size, d::face_regular, message_slot, bubble.x + spacing.inner_x, context.cursor_y_mm);
       if (filled) set_fill_color(context, ink);
       context.cursor_y_mm -= line;
     }

@@ -69,6 +69,15 @@ std::optional<float> part_size(const std::map<std::string, model::ProTypeBinding
   return found->second.overrides->size_pt;
 }
 
+// A run of the text in the family a named part of the block asks for (a plain run without one).
+model::TextRun part_run(const std::map<std::string, model::ProTypeBinding>& parts, const char* name,
+                        const std::string& text) {
+  model::TextRun run = plain_run(text);
+  const auto found = parts.find(name);
+  if (found != parts.end() && found->second.overrides) run.font_family = found->second.overrides->font_family;
+  return run;
+}
+
 bool has_part(const std::map<std::string, model::ProTypeBinding>& parts, const char* name) {
   const auto found = parts.find(name);
   return found != parts.end() && (found->second.style || found->second.overrides);
@@ -85,7 +94,7 @@ void draw_letter(Composition& composition, const model::LetterBlock& letter) {
   if (letter.salutation) {
     Request request;
     request.size_pt = part_size(letter.pro_type_parts, "salutation").value_or(0);
-    set_request(composition, {plain_run(*letter.salutation)}, request);
+    set_request(composition, {part_run(letter.pro_type_parts, "salutation", *letter.salutation)}, request);
   }
   set_request(composition, letter.runs, {});
   if (letter.sign_off) {
@@ -94,7 +103,7 @@ void draw_letter(Composition& composition, const model::LetterBlock& letter) {
       Request request;
       request.face = d::face_italic;
       request.size_pt = part_size(letter.pro_type_parts, "signature").value_or(0);
-      set_request(composition, {plain_run(*letter.sign_off)}, request);
+      set_request(composition, {part_run(letter.pro_type_parts, "signature", *letter.sign_off)}, request);
     } else {
       line(composition, *letter.sign_off, 1.0f, d::face_italic);
     }

@@ -1,0 +1,42 @@
+#include "src/export/common/branch_notices.hpp"
+
+#include "src/export/common/branch_identity.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+bool ascii_punctuation(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+// A line break in a branch name would end the quote and let the rest read as Markdown of its
+// own (a heading, a list): breaks become blanks.
+std::string markdown_quote_line(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      out += ' ';
+      continue;
+    }
+    if (ascii_punctuation(c)) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string branch_mark_text(const model::Book& book, const std::string& text) {
+  const auto title = branch_identity_label(book);
+  if (!title) return text;
+  return *title + "\n" + std::string(branch_identity_for(book.metadata.language).notice) + "\n\n" + text;
+}
+
+std::string branch_mark_markdown(const model::Book& book, const std::string& text) {
+  const auto title = branch_identity_label(book);
+  if (!title) return text;
+  return "> " + markdown_quote_line(*title) + "\n>\n> " +
+         std::string(branch_identity_for(book.metadata.language).notice) + "\n\n" + text;
+}
+
+}  // namespace sorvel::exporting

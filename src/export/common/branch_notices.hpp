@@ -1,0 +1,18 @@
+// The branch notice put in front of texts that leave the program beside an export (the metadata
+// sheet and checklist of a publishing package), so that they too name the branch they came from.
+#pragma once
+
+#include <string>
+
+#include "model/book/book.hpp"
+
+namespace sorvel::exporting {
+
+// "<identity title>\n<notice>\n\n<text>", or the text as it is for a book without an identity.
+std::string branch_mark_text(const model::Book& book, const std::string& text);
+
+// The same notice as a Markdown quote ("> <title>\n>\n> <notice>\n\n<text>"), the title's ASCII
+// punctuation escaped with a backslash; or the text as it is.
+std::string branch_mark_markdown(const model::Book& book, const std::string& text);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,129 @@
+#include "src/export/common/note_numbering.hpp"
+
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+
+#include "model/story/utf.hpp"
+#include "src/export/common/sections.hpp"
+
+namespace sorvel::exporting {
+
+namespace {
+
+namespace utf = model::utf;
+
+enum class Scheme { continuous, per_chapter };
+
+std::optional<Scheme> scheme_of(const model::Book& book) {
+  if (book.style_profiles.empty()) return std::nullopt;
+  const model::StyleProfile* profile = &book.style_profiles.front();
+  for (const model::StyleProfile& candidate : book.style_profiles)
+    if (candidate.id == book.active_style_profile_id) {
+      profile = &candidate;
+      break;
+    }
+  if (!profile->note_numbering) return std::nullopt;
+  const std::string_view value = utf::trim(*profile->note_numbering);
+  if (value == "continuous") return Scheme::continuous;
+  if (value == "per_chapter") return Scheme::per_chapter;
+  return std::nullopt;
+}
+
+// Front matter, chapters and back matter; parts hold no blocks and volumes are left alone. The
+// section is the copy's own, so its blocks may change.
+std::vector<model::ContentNode>* numbered_nodes(model::Section& section) {
+  return const_cast<std::vector<model::ContentNode>*>(section_nodes(section));
+}
+
+bool has_footnote(const model::Book& book) {
+  for (const model::Section& section : book.sections)
+    if (const auto* nodes = section_nodes(section))
+      for (const model::ContentNode& node : *nodes)
+        if (std::holds_alternative<model::FootnoteNode>(node)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<model::TextRun*> node_text_runs(model::ContentNode& node) {
+  return std::visit(
+      [](auto& block) -> std::vector<model::TextRun*> {
+        using T = std::decay_t<decltype(block)>;
+        std::vector<model::TextRun*> out;
+        const auto add = [&out](std::vector<model::TextRun>& runs) {
+          for (model::TextRun& run : runs) out.push_back(&run);
+        };
+        if constexpr (std::is_same_v<T, model::ListBlock>) {
+          for (auto& item : block.items) add(item.runs);
+        } else if constexpr (std::is_same_v<T, model::StoryDocumentBlock>) {
+          if (block.redacted_ranges.empty()) add(block.runs);
+        } else if constexpr (std::is_same_v<T, model::Paragraph> || std::is_same_v<T, model::BlockQuote> ||
+                             std::is_same_v<T, model::EpigraphBlock> ||
+                             std::is_same_v<T, model::FlashbackBlock> ||
+                             std::is_same_v<T, model::DreamSequenceBlock> ||
+                             std::is_same_v<T, model::ExcerptBlock> ||
+                             std::is_same_v<T, model::RedactedBlock> ||
+                             std::is_same_v<T, model::WrittenNote> ||
+                             std::is_same_v<T, model::SocialPostBlock> ||
+                             std::is_same_v<T, model::LetterBlock> ||
+                             std::is_same_v<T, model::DiaryEntryBlock> ||
+                             std::is_same_v<T, model::NewsArticleBlock>) {
+          add(block.runs);
+        }
+        return out;
+      },
+      static_cast<model::ContentNodeVariant&>(node));
+}
+
+std::optional<model::Book> number_notes(const model::Book& book) {
+  const auto scheme = scheme_of(book);
+  if (!scheme || !has_footnote(book)) return std::nullopt;
+
+  // The marker each note carried before numbering; of two notes sharing an id, the later one's.
+  std::unordered_map<std::string, std::string> stored_markers;
+  for (const model::Section& section : book.sections)
+    if (const auto* nodes = section_nodes(section))
+      for (const model::ContentNode& node : *nodes)
+        if (const auto* note = std::get_if<model::FootnoteNode>(&node))
+          stored_markers[note->id] = note->marker;
+
+  model::Book copy = book;
+  std::unordered_map<std::string, std::string> numbers;
+  unsigned counter = 0;
+  for (model::Section& section : copy.sections) {
+    auto* nodes = numbered_nodes(section);
+    if (!nodes) continue;
+    if (*scheme == Scheme::per_chapter && std::holds_alternative<model::Chapter>(section)) counter = 0;
+    for (model::ContentNode& node : *nodes)
+      for (const model::TextRun* run : node_text_runs(node))
+        if (run->footnote_ref && !numbers.count(*run->footnote_ref))
+          numbers.emplace(*run->footnote_ref, std::to_string(++counter));
+  }
+
+  for (model::Section& section : copy.sections) {
+    auto* nodes = numbered_nodes(section);
+    if (!nodes) continue;
+    for (model::ContentNode& node : *nodes) {
+      if (auto* note = std::get_if<model::FootnoteNode>(&node)) {
+        if (auto number = numbers.find(note->id); number != numbers.end()) note->marker = number->second;
+        continue;
+      }
+      for (model::TextRun* run : node_text_runs(node)) {
+        if (!run->footnote_ref) continue;
+        const auto number = numbers.find(*run->footnote_ref);
+        const auto stored = stored_markers.find(*run->footnote_ref);
+        if (number == numbers.end() || stored == stored_markers.end()) continue;
+        const std::string_view marker = utf::trim(stored->second);
+        const std::string_view text = utf::trim(run->text);
+        // Only a run that is the marker itself is renumbered; words carrying the reference stay.
+        if (marker.empty() || text != marker) continue;
+        const std::size_t lead = static_cast<std::size_t>(text.data() - run->text.data());
+        run->text = run->text.substr(0, lead) + number->second + run->text.substr(lead + text.size());
+      }
+    }
+  }
+  return copy;
+}
+
+}  // namespace sorvel::exporting

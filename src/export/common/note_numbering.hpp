@@ -1,0 +1,22 @@
+// Footnotes renumbered in the order the text first refers to them, through the whole book or
+// afresh in every chapter, as the active style profile asks. The EPUB and the print composition
+// number a copy of the book before they render it; the stored book never changes.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "model/book/book.hpp"
+
+namespace sorvel::exporting {
+
+// The text runs of one block that running text can carry references in: the body runs of the
+// prose kinds and story blocks, every item of a list in order; none for the other kinds (a
+// story document with redacted ranges included, so that no reference leaks through a redaction).
+std::vector<model::TextRun*> node_text_runs(model::ContentNode& node);
+
+// The renumbered copy, or nothing when the profile asks for no numbering ("continuous" or
+// "per_chapter", trimmed, exactly) or the book has no footnote outside its volumes.
+std::optional<model::Book> number_notes(const model::Book& book);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,45 @@
+// The EPUB markup of blocks laid out as figures: pictures with their display, border, alignment
+// and wrap modifiers, map plates, and tables with their roles and column widths. Sizes that depend
+// on a block's own data go inline; the rest is styled by the classes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "model/story/story.hpp"
+#include "model/style/style_profile.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
+
+namespace sorvel::exporting {
+
+// The block's own description when it has a visible character, else the picture's, else none.
+// Kept as stored, untrimmed.
+std::string effective_alt_text(const std::optional<std::string>& block_alt, const model::ImageAsset& asset);
+
+// ` style="width:{n}%"` for a share of the width below 100 (10 at least, whole per cent), else "".
+std::string image_width_style(const model::ImageNode& image);
+
+// `images` are the pictures the package carries (their pixel sizes read); `display_layout` marks
+// a centred or title layout, where a picture never floats. Empty for a picture the book lacks.
+std::string image_block_xhtml(const model::ImageNode& image, const model::Book& book,
+                              const std::vector<model::ImageAsset>& images, bool display_layout,
+                              const std::string& spacing_css);
+
+std::string map_plate_xhtml(const model::MapNode& map, const model::Book& book,
+                            const std::vector<model::ImageAsset>& images);
+
+enum class TableStyle { classic, grid, plain, boxed };
+struct TableStyleVariant {
+  std::optional<std::string> stored;  // trimmed; none when absent or empty
+  TableStyle style = TableStyle::classic;
+  bool unrecognised = false;
+};
+TableStyleVariant table_style_variant(const model::StyleProfile* profile);
+std::string_view table_style_name(TableStyle style);
+
+std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleVariant& variant);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,31 @@
+#include "src/export/epub/text/style_attributes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "src/export/epub/style_sheet.hpp"
+
+namespace sorvel::exporting {
+
+std::string style_attribute_of(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
+
+std::string merge_style_attribute(const std::string& attribute, const std::string& css) {
+  if (css.empty()) return attribute;
+  constexpr std::string_view opening = " style=\"";
+  if (attribute.size() > opening.size() && attribute.starts_with(opening) && attribute.back() == '"') {
+    const std::string inner = attribute.substr(opening.size(), attribute.size() - opening.size() - 1);
+    const bool needs_separator = !inner.empty() && inner.back() != ';';
+    return std::string(opening) + inner + (needs_separator ? ";" : "") + css + "\"";
+  }
+  return style_attribute_of(css);
+}
+
+std::string line_height_css(const std::optional<float>& multiplier) {
+  if (!multiplier || !std::isfinite(*multiplier) || *multiplier <= 0) return "";
+  const double stepped = std::round(double(*multiplier) / 0.05) * 0.05;
+  const double hundredths = std::round(stepped * 100) / 100;
+  return "line-height:" + css_number(std::clamp(hundredths, 0.9, 2.5)) + ";";
+}
+
+}  // namespace sorvel::exporting

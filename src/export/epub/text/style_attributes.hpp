@@ -1,0 +1,21 @@
+// Pieces of inline CSS the EPUB writers share: a style attribute, CSS added to one, and the line
+// height of a block.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace sorvel::exporting {
+
+// " style=\"{css}\"", or nothing for no CSS.
+std::string style_attribute_of(const std::string& css);
+
+// CSS added to a style attribute, inside its quotes when there is one, with a ";" between them
+// when the first part does not end with one; unchanged for empty CSS.
+std::string merge_style_attribute(const std::string& attribute, const std::string& css);
+
+// "line-height:{m};" for a multiplier that is present, finite and above 0: to the nearest 0.05,
+// then the nearest hundredth, kept within 0.9 to 2.5. Empty otherwise.
+std::string line_height_css(const std::optional<float>& multiplier);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,271 @@
+#include "src/export/html/html_blocks.hpp"
+
+#include <algorithm>
+
+#include "model/story/labels.hpp"
+#include "model/story/story_text.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+#include "src/export/html/html_fragments.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+std::string e(std::string_view text) { return escape_html(text); }
+
+bool is_ordered_list_type(std::string_view type) { return type == "ordered" || type == "numbered"; }
+
+// A placeholder figure for a picture or map: the picture itself is not carried here.
+std::string placeholder_figure(const char* kind, const char* word, const model::OptionalText& alt,
+                               const model::OptionalText& caption) {
+  std::string out = std::string("<figure class=\"") + kind + "\">";
+  out += (alt && !alt->empty()) ? "<p>[" + std::string(word) + ": " + e(*alt) + "]</p>"
+                                : "<p>[" + std::string(word) + "]</p>";
+  if (caption && !caption->empty()) out += "<figcaption>" + e(*caption) + "</figcaption>";
+  return out + "</figure>\n";
+}
+
+std::string line_breaks(std::string_view text) {
+  std::string out;
+  for (char c : escape_html(text)) {
+    if (c == '\n')
+      out += "<br/>";
+    else
+      out += c;
+  }
+  return out;
+}
+
+struct NodeHtml {
+  std::string_view language;
+
+  std::string operator()(const model::Paragraph& p) const { return "<p>" + runs_html(p.runs) + "</p>\n"; }
+  std::string operator()(const model::Heading& h) const {
+    const std::string level = std::to_string(std::clamp<int>(h.level, 1, 6));
+    return "<h" + level + ">" + e(h.text) + "</h" + level + ">\n";
+  }
+  std::string operator()(const model::SceneBreak& b) const {
+    if (b.style_variant && *b.style_variant == "page")
+      return "<div style=\"break-after:page;page-break-after:always\"></div>\n";
+    return "<hr>\n";
+  }
+  std::string operator()(const model::BlockQuote& q) const {
+    std::string out = "<blockquote><p>" + runs_html(q.runs) + "</p>";
+    if (q.attribution) out += "<footer>\u2014 " + e(*q.attribution) + "</footer>";
+    return out + "</blockquote>\n";
+  }
+  std::string operator()(const model::ImageNode& i) const {
+    return placeholder_figure("image", "Image", i.alt_text, i.caption);
+  }
+  std::string operator()(const model::MapNode& m) const {
+    return placeholder_figure("map", "Map", m.alt_text, m.caption);
+  }
+  std::string operator()(const model::VerseBlock& v) const {
+    std::string inner = verse_lines_html(v.lines);
+    if (v.attribution) inner += "<p class=\"verse-attribution\">\u2014 " + e(*v.attribution) + "</p>";
+    return "<div class=\"verse\">" + inner + "</div>\n";
+  }
+  std::string operator()(const model::TextConversation& c) const {
+    return "<div class=\"text-conversation\">" + text_conversation_html(c.messages) + "</div>\n";
+  }
+  std::string operator()(const model::WrittenNote& n) const {
+    std::string out = "<div class=\"written-note\"><p>" + runs_html(n.runs) + "</p>";
+    if (n.author) out += "<p class=\"note-author\">\u2014 " + e(*n.author) + "</p>";
+    return out + "</div>\n";
+  }
+  std::string operator()(const model::SocialPostBlock& post) const {
+    std::string out = "<div class=\"social-post\">";
+    for (const model::OptionalText* t : {&post.display_name, &post.handle, &post.timestamp, &post.location})
+      if (*t) out += html_escaped_paragraph(**t);
+    out += "<p>" + runs_html(post.runs) + "</p>";
+    if (const std::string counts = model::social_counts_line(post, language); !counts.empty())
+      out += "<p class=\"social-post-counts\">" + e(counts) + "</p>";
+    if (post.engagement) out += html_escaped_paragraph(*post.engagement);
+    if (post.show_comments.value_or(true) && !post.comments.empty()) {
+      // The heading is the program's own localized word, not author text.
+      out += "<div class=\"social-post-comments\"><p><strong>" + model::social_comments_heading(language) +
+             "</strong></p>";
+      for (const model::SocialPostComment& c : post.comments)
+        out += "<div class=\"social-post-comment\"><p><strong>" + e(model::comment_author_line(c)) +
+               "</strong></p><p>" + line_breaks(c.text) + "</p></div>";
+      out += "</div>";
+    }
+    return out + "</div>\n";
+  }
+  std::string operator()(const model::ListBlock& l) const {
+    const char* tag = is_ordered_list_type(l.list_type) ? "ol" : "ul";
+    return std::string("<") + tag + ">" + list_items_html(l.items) + "</" + tag + ">\n";
+  }
+  std::string operator()(const model::TableBlock& t) const {
+    std::string out = "<table>";
+    if (t.caption) out += "<caption>" + e(*t.caption) + "</caption>";
+    if (!t.headers.empty()) {
+      out += "<thead><tr>";
+      for (const std::string& h : t.headers) out += "<th>" + e(h) + "</th>";
+      out += "</tr></thead>";
+    }
+    out += "<tbody>";
+    for (const auto& row : t.rows) {
+      out += "<tr>";
+      for (const std::string& cell : row) out += "<td>" + e(cell) + "</td>";
+      out += "</tr>";
+    }
+    return out + "</tbody></table>\n";
+  }
+  std::string operator()(const model::FootnoteNode& n) const {
+    return "<aside class=\"footnote\"><sup>" + e(n.marker) + "</sup> " + runs_html(n.content) + "</aside>\n";
+  }
+  std::string operator()(const model::EndnoteNode& n) const {
+    return "<aside class=\"endnote\"><sup>" + e(n.marker) + "</sup> " + e(n.content) + "</aside>\n";
+  }
+  std::string operator()(const model::EpigraphBlock& b) const {
+    std::string out = "<blockquote class=\"epigraph\"><p>" + runs_html(b.runs) + "</p>";
+    if (b.source || b.work) {
+      out += "<footer>\u2014 ";
+      if (b.source) out += e(*b.source);
+      if (b.source && b.work) out += ", ";
+      if (b.work) out += "<cite>" + e(*b.work) + "</cite>";
+      out += "</footer>";
+    }
+    return out + "</blockquote>\n";
+  }
+  std::string operator()(const model::LetterBlock& l) const {
+    std::string out = "<div class=\"letter\">";
+    const auto field = [&](const model::OptionalText& value, const char* css, const char* prefix) {
+      if (value) out += std::string("<p class=\"") + css + "\">" + prefix + e(*value) + "</p>";
+    };
+    field(l.from, "letter-from", "From: ");
+    field(l.to, "letter-to", "To: ");
+    field(l.date, "letter-date", "");
+    field(l.subject, "letter-subject", "Re: ");
+    field(l.salutation, "letter-salutation", "");
+    out += "<p class=\"letter-body\">" + runs_html(l.runs) + "</p>";
+    field(l.sign_off, "letter-signoff", "");
+    return out + "</div>\n";
+  }
+  std::string operator()(const model::DiaryEntryBlock& d) const {
+    std::string out = "<div class=\"diary-entry\">";
+    if (d.date) out += "<p class=\"diary-date\"><em>" + e(*d.date) + "</em></p>";
+    out += "<p>" + runs_html(d.runs) + "</p>";
+    if (d.mood) out += "<p class=\"diary-mood\">Mood: " + e(*d.mood) + "</p>";
+    return out + "</div>\n";
+  }
+  std::string operator()(const model::FlashbackBlock& b) const {
+    return "<div class=\"flashback\"><p class=\"flashback-label\">" + (b.label ? e(*b.label) : "FLASHBACK") +
+           "</p><p>" + runs_html(b.runs) + "</p></div>\n";
+  }
+  std::string operator()(const model::DreamSequenceBlock& b) const {
+    return "<div class=\"dream-sequence\"><p class=\"dream-label\">" + (b.label ? e(*b.label) : "DREAM") +
+           "</p><p>" + runs_html(b.runs) + "</p></div>\n";
+  }
+  std::string operator()(const model::ExcerptBlock& b) const {
+    std::string out = "<blockquote class=\"excerpt\"><p>" + runs_html(b.runs) + "</p>";
+    if (b.source_title || b.source_author) {
+      out += "<footer>\u2014 ";
+      if (b.source_title) out += "<cite>" + e(*b.source_title) + "</cite>";
+      if (b.source_title && b.source_author) out += ", ";
+      if (b.source_author) out += e(*b.source_author);
+      out += "</footer>";
+    }
+    return out + "</blockquote>\n";
+  }
+  std::string operator()(const model::SongBlock& s) const {
+    std::string out = "<div class=\"song\">";
+    if (s.title) out += "<p class=\"song-title\"><em>" + e(*s.title) + "</em></p>";
+    for (const std::string& line : s.lines) out += e(line) + "<br>";
+    if (s.attribution) out += "<p class=\"song-attribution\">\u2014 " + e(*s.attribution) + "</p>";
+    return out + "</div>\n";
+  }
+  std::string operator()(const model::SignBlock& s) const {
+    return "<div class=\"sign\"><p>" + e(s.text) + "</p></div>\n";
+  }
+  std::string operator()(const model::TimelineBlock& t) const {
+    return "<div class=\"timeline\">" + timeline_entries_html(t.entries) + "</div>\n";
+  }
+  std::string operator()(const model::RedactedBlock& r) const {
+    return "<p class=\"redacted\">" + e(model::join_text_parts(r)) + "</p>\n";
+  }
+  std::string operator()(const model::CodeBlockNode& c) const {
+    // Attribute escaping, quotes included: the language name is author text inside an attribute.
+    const std::string language_class =
+        c.language ? " class=\"language-" + escape_xhtml(*c.language) + "\"" : "";
+    return "<pre><code" + language_class + ">" + e(c.code) + "</code></pre>\n";
+  }
+  std::string operator()(const model::StatBlockNode& s) const {
+    std::string out = "<div class=\"stat-block\">";
+    if (s.title) out += "<p class=\"stat-title\"><strong>" + e(*s.title) + "</strong></p>";
+    out += "<dl>";
+    for (const model::StatEntry& entry : s.entries)
+      out += "<dt>" + e(entry.label) + "</dt><dd>" + e(entry.value) + "</dd>";
+    return out + "</dl></div>\n";
+  }
+  std::string operator()(const model::RecipeBlock& r) const {
+    std::string out = "<div class=\"recipe\">";
+    if (r.title) out += "<p class=\"recipe-title\"><strong>" + e(*r.title) + "</strong></p>";
+    out += "<ul class=\"recipe-ingredients\">";
+    for (const model::RecipeIngredient& i : r.ingredients) out += "<li>" + e(i.text) + "</li>";
+    out += "</ul><ol class=\"recipe-steps\">";
+    for (const std::string& step : r.steps) out += "<li>" + e(step) + "</li>";
+    return out + "</ol></div>\n";
+  }
+  std::string operator()(const model::NewsArticleBlock& n) const {
+    std::string out = "<article class=\"news-article\"><h3>" + e(n.headline) + "</h3>";
+    if (n.byline) out += "<p class=\"news-byline\">By " + e(*n.byline) + "</p>";
+    if (n.dateline) out += "<p class=\"news-dateline\">" + e(*n.dateline) + "</p>";
+    return out + "<p>" + runs_html(n.runs) + "</p></article>\n";
+  }
+  std::string operator()(const model::ListeningCueBlock& c) const {
+    return c.caption ? html_escaped_paragraph_line(*c.caption) : std::string();
+  }
+  // A story document is always drawn styled, so html_content_node never comes here with one.
+  std::string operator()(const model::StoryDocumentBlock&) const { return {}; }
+  std::string operator()(const model::PlaylistBlock& p) const {
+    return lines_as_html_paragraphs(model::collect_block_optional_texts(p));
+  }
+};
+
+// The display title of front or back matter: hidden by the section's choices, else its own
+// title when set (nothing when that is blank), else its role's name.
+template <typename Matter>
+std::optional<std::string> matter_title(const Matter& matter, bool title_page_hides) {
+  if (matter.show_heading == false) return std::nullopt;
+  if (matter.layout && *matter.layout == "blank") return std::nullopt;
+  if (title_page_hides && matter.role == "title_page") return std::nullopt;
+  if (matter.title) {
+    if (trimmed(*matter.title).empty()) return std::nullopt;
+    return *matter.title;
+  }
+  return role_title(matter.role);
+}
+
+}  // namespace
+
+std::string html_content_node(const model::ContentNode& node, std::string_view language) {
+  if (model::block_uses_styled_presentation(node))
+    return story_parts_html(model::story_block_text_parts(node, language));
+  return std::visit(NodeHtml{language}, static_cast<const model::ContentNodeVariant&>(node));
+}
+
+std::optional<std::string> html_section_title(const model::Section& section) {
+  if (const auto* chapter = std::get_if<model::Chapter>(&section))
+    return chapter->title.empty() ? std::nullopt : std::optional<std::string>(chapter->title);
+  if (const auto* part = std::get_if<model::Part>(&section)) return part->title;
+  if (const auto* volume = std::get_if<model::Volume>(&section)) return volume->title;
+  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return matter_title(*front, true);
+  return matter_title(std::get<model::BackMatterBlock>(section), false);
+}
+
+void html_section(const model::Section& section, std::string& out, std::string_view language) {
+  if (auto title = html_section_title(section)) out += "<h1>" + e(*title) + "</h1>\n";
+  if (const auto* chapter = std::get_if<model::Chapter>(&section);
+      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+    out += "<p class=\"chapter-subtitle\">" + e(*chapter->subtitle) + "</p>\n";
+  if (const auto* volume = std::get_if<model::Volume>(&section)) {
+    for (const model::Section& inner : volume->sections) html_section(inner, out, language);
+    return;
+  }
+  if (const auto* nodes = section_nodes(section))
+    for (const model::ContentNode& node : *nodes) out += html_content_node(node, language);
+}
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,25 @@
+// The sections and blocks of a book as HTML, with the single-file document's own element and
+// class vocabulary per block kind. Pictures and maps are text placeholders here; the styled
+// document puts the pictures themselves in their place.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/book/book.hpp"
+
+namespace sorvel::exporting {
+
+// One block; never fails.
+std::string html_content_node(const model::ContentNode& node, std::string_view language);
+
+// The heading a section shows: a chapter its title when not empty, a part or volume its title
+// always (even empty), front and back matter their display title unless the heading is hidden,
+// the section is blank or a title page, or its own title is set but blank.
+std::optional<std::string> html_section_title(const model::Section& section);
+
+// The section's heading, a chapter's subtitle, its blocks, and a volume's sections in order.
+void html_section(const model::Section& section, std::string& out, std::string_view language);
+
+}  // namespace sorvel::exporting

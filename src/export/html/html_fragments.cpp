@@ -1,0 +1,124 @@
+#include "src/export/html/html_fragments.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace sorvel::exporting {
+namespace {
+
+std::string shortest_number(float value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+std::string wrap(std::string inner, const char* open, const char* close) { return open + inner + close; }
+
+}  // namespace
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string text_run_html(const model::TextRun& run) {
+  std::string out = escape_html(run.text);
+  if (run.bold.value_or(false)) out = wrap(std::move(out), "<strong>", "</strong>");
+  if (run.italic.value_or(false)) out = wrap(std::move(out), "<em>", "</em>");
+  if (run.underline.value_or(false)) out = wrap(std::move(out), "<u>", "</u>");
+  if (run.strikethrough.value_or(false)) out = wrap(std::move(out), "<s>", "</s>");
+  if (run.small_caps.value_or(false))
+    out = wrap(std::move(out), "<span style=\"font-variant:small-caps\">", "</span>");
+  if (run.superscript.value_or(false)) out = wrap(std::move(out), "<sup>", "</sup>");
+  if (run.subscript.value_or(false)) out = wrap(std::move(out), "<sub>", "</sub>");
+  if (run.code.value_or(false)) out = wrap(std::move(out), "<code>", "</code>");
+  if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0) {
+    const float size = std::clamp(*run.size_pt, 1.0f, 200.0f);
+    out = "<span style=\"font-size:" + shortest_number(size) + "pt\">" + out + "</span>";
+  }
+  return out;
+}
+
+std::string runs_html(const std::vector<model::TextRun>& runs) {
+  std::string out;
+  for (const model::TextRun& run : runs) out += text_run_html(run);
+  return out;
+}
+
+std::string list_items_html(const std::vector<model::ListItem>& items) {
+  std::string out;
+  for (const model::ListItem& item : items) out += "<li>" + runs_html(item.runs) + "</li>";
+  return out;
+}
+
+std::string text_conversation_html(const std::vector<model::TextMessage>& messages) {
+  std::string out;
+  for (const model::TextMessage& m : messages)
+    out += "<p class=\"text-message\"><strong>" + escape_html(m.sender) + ":</strong> " +
+           escape_html(m.text) + "</p>";
+  return out;
+}
+
+std::string timeline_entries_html(const std::vector<model::TimelineEntry>& entries) {
+  std::string out;
+  for (const model::TimelineEntry& e : entries)
+    out += "<p class=\"timeline-entry\"><strong>" + escape_html(e.date) + "</strong> \u2014 " +
+           escape_html(e.text) + "</p>";
+  return out;
+}
+
+std::string verse_lines_html(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += html_escaped_paragraph_line(line);
+  return out;
+}
+
+std::string lines_as_html_paragraphs(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    out += html_escaped_paragraph_line(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+std::string html_escaped_paragraph(std::string_view text) { return "<p>" + escape_html(text) + "</p>"; }
+
+std::string html_escaped_paragraph_line(std::string_view text) { return html_escaped_paragraph(text) + "\n"; }
+
+std::string story_parts_html(const std::vector<model::StoryTextPart>& parts) {
+  std::string out;
+  for (const model::StoryTextPart& part : parts) {
+    if (const auto* text = std::get_if<model::StoryTextPart::Text>(&part.value)) {
+      out += "<p>" + runs_html(text->runs) + "</p>\n";
+    } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
+      for (const model::OptionalText* t :
+           {&figure->alt_text, &figure->caption, &figure->date, &figure->annotation})
+        if (*t) out += html_escaped_paragraph_line(**t);
+    }
+  }
+  return out;
+}
+
+}  // namespace sorvel::exporting

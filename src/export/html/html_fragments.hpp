@@ -1,0 +1,49 @@
+// The inline pieces of the single-file HTML document: text runs with their marks, and the lists
+// inside blocks (runs, list items, messages, timeline entries, lines) each joined with nothing
+// between the elements. Author text is escaped before it enters any markup.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/story/story.hpp"
+#include "model/story/story_text.hpp"
+
+namespace sorvel::exporting {
+
+// "&", "<" and ">" as "&amp;", "&lt;" and "&gt;"; quotes stay (text content, not attributes:
+// attribute values take escape_xhtml).
+std::string escape_html(std::string_view text);
+
+// The run's escaped text inside its marks, strong innermost and code outermost, then a font
+// size span (kept within 1 to 200 pt) when the run has a positive finite size.
+std::string text_run_html(const model::TextRun& run);
+std::string runs_html(const std::vector<model::TextRun>& runs);
+
+// "<li>" + the item's runs + "</li>" per item.
+std::string list_items_html(const std::vector<model::ListItem>& items);
+
+// "<p class="text-message"><strong>sender:</strong> text</p>" per message.
+std::string text_conversation_html(const std::vector<model::TextMessage>& messages);
+
+// "<p class="timeline-entry"><strong>date</strong> — text</p>" per entry.
+std::string timeline_entries_html(const std::vector<model::TimelineEntry>& entries);
+
+// "<p>line</p>" and a line feed per line of a verse.
+std::string verse_lines_html(const std::vector<std::string>& lines);
+
+// One escaped paragraph per line of `text` (split at line feeds, a carriage return before one
+// dropped, no paragraph after a final line feed); empty lines give empty paragraphs.
+std::string lines_as_html_paragraphs(std::string_view text);
+
+// "<p>" + escaped text + "</p>", and the same followed by a line feed.
+std::string html_escaped_paragraph(std::string_view text);
+std::string html_escaped_paragraph_line(std::string_view text);
+
+// The text parts of a styled story block: a text part as a paragraph of its runs, a figure as
+// the paragraphs of its present texts (alt text, caption, date, annotation); breaks and answer
+// lines write nothing.
+std::string story_parts_html(const std::vector<model::StoryTextPart>& parts);
+
+}  // namespace sorvel::exporting

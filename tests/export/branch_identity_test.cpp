@@ -1,0 +1,166 @@
+// The identity marks of a branch's exports: the wording per language, the marked copy (page
+// first, title suffix, neither twice, a free anchor) and the notices of a publishing package.
+#include "src/export/common/branch_identity.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "src/export/common/branch_notices.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+std::vector<model::Section> outline(std::string_view text) {
+  auto read = json::read_text<std::vector<model::Section>>(text);
+  EXPECT_TRUE(read.ok()) << (read ? "" : read.error());
+  return read ? std::move(read).value() : std::vector<model::Section>{};
+}
+
+model::Book branch_book(const std::string& branch_id = "branch-1", const std::string& language = "en") {
+  model::Book book;
+  book.metadata.title = "Salt Roads";
+  book.metadata.language = language;
+  book.metadata.experimental_branch = model::ExperimentalBranch{branch_id, "North", "book", "world"};
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[]}])");
+  return book;
+}
+
+model::Book companion_book(const std::string& language) {
+  model::Book book = branch_book();
+  book.metadata.experimental_branch.reset();
+  book.metadata.language = language;
+  book.metadata.world_companion = model::CompanionRecord{};
+  book.metadata.world_companion->id = "companion-1";
+  book.metadata.world_companion->branch_label = "Teal: North";
+  return book;
+}
+
+const std::string& first_id(const model::Book& book) {
+  return std::get<model::FrontMatterBlock>(book.sections[0]).id;
+}
+
+TEST(BranchIdentityFor, ReducesTheLanguageAndFallsBackToEnglish) {
+  const struct {
+    const char* language;
+    const char* label;
+  } cases[] = {
+      {"nb-NO", "Eksperimentell gren"},
+      {"DE_at", "Experimenteller Zweig"},
+      {" fr ", "Branche exp\u00e9rimentale"},
+      {"ro", "Experimental branch"},
+      {"", "Experimental branch"},
+      {"english", "Experimental branch"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(branch_identity_for(c.language).label, c.label) << c.language;
+  EXPECT_EQ(
+      branch_identity_for("cs").notice,
+      "Tento export poch\u00e1z\u00ed z experiment\u00e1ln\u00ed v\u011btve. Jej\u00ed zm\u011bny se mohou "
+      "li\u0161it od k\u00e1nonu.");
+}
+
+TEST(BranchIdentityLabel, NamesTheBranchOrTheCompanionsBranch) {
+  EXPECT_EQ(branch_identity_label(branch_book("b", "sv")), "Experimentell gren: North");
+  // A companion's label stands as stored, without a localized word in front.
+  EXPECT_EQ(branch_identity_label(companion_book("de")), "Teal: North");
+  model::Book canon = branch_book();
+  canon.metadata.experimental_branch.reset();
+  EXPECT_EQ(branch_identity_label(canon), std::nullopt);
+  canon.metadata.world_companion = model::CompanionRecord{};  // a companion of a canon World
+  EXPECT_EQ(branch_identity_label(canon), std::nullopt);
+}
+
+TEST(MarkBranchExport, CanonBooksAreLeftAlone) {
+  model::Book canon = branch_book();
+  canon.metadata.experimental_branch.reset();
+  auto marked = mark_branch_export(canon);
+  ASSERT_TRUE(marked.ok());
+  EXPECT_FALSE(marked->has_value());
+  EXPECT_FALSE(is_branch_identity_section(canon, canon.sections[0]));
+}
+
+TEST(MarkBranchExport, PutsTheIdentityPageFirstAndSuffixesTheTitleOnce) {
+  const model::Book book = branch_book();
+  auto marked = mark_branch_export(book);
+  ASSERT_TRUE(marked.ok()) << marked.error();
+  ASSERT_TRUE(marked->has_value());
+  const model::Book& copy = **marked;
+  EXPECT_EQ(copy.metadata.title, "Salt Roads \u2014 Experimental branch: North");
+  ASSERT_EQ(copy.sections.size(), 2u);
+  const auto& page = std::get<model::FrontMatterBlock>(copy.sections[0]);
+  EXPECT_EQ(page.id.rfind("sorvel-branch-export-", 0), 0u);
+  EXPECT_EQ(page.id.size(), 21u + 16u);
+  EXPECT_EQ(page.title, "Experimental branch: North");
+  EXPECT_EQ(
+      json::write_compact(page.nodes),
+      R"([{"kind":"paragraph","id":")" + page.id +
+          R"(-text","runs":[{"text":"This export was created from an experimental branch. Its changes may differ from canon."}]}])");
+  EXPECT_TRUE(is_branch_identity_section(copy, copy.sections[0]));
+  EXPECT_FALSE(is_branch_identity_section(copy, copy.sections[1]));
+  EXPECT_EQ(book.sections.size(), 1u);  // the stored book is not touched
+
+  // Marked again: nothing to do. Without its suffix: only the suffix comes back.
+  auto again = mark_branch_export(copy);
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(again->has_value());
+  model::Book lost = copy;
+  lost.metadata.title = "Salt Roads";
+  auto restored = mark_branch_export(lost);
+  ASSERT_TRUE(restored.ok() && restored->has_value());
+  EXPECT_EQ((*restored)->metadata.title, copy.metadata.title);
+  EXPECT_EQ((*restored)->sections.size(), 2u);
+
+  // The anchor follows the branch: stable for one, different for another.
+  EXPECT_EQ(first_id(**mark_branch_export(branch_book())), page.id);
+  EXPECT_NE(first_id(**mark_branch_export(branch_book("branch-2"))), page.id);
+}
+
+TEST(MarkBranchExport, TakesTheNextFreeAnchorAndIgnoresAnEditedPage) {
+  const std::string base = first_id(**mark_branch_export(branch_book()));
+  model::Book book = branch_book();
+  // A block already uses the base anchor, another the "-1" anchor's text id.
+  book.sections =
+      outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[{"kind":"paragraph","id":")" + base +
+              R"(","runs":[]},{"kind":"paragraph","id":")" + base + R"(-1-text","runs":[]}]}])");
+  EXPECT_EQ(first_id(**mark_branch_export(book)), base + "-2");
+
+  // An identity page whose notice was edited is an ordinary section: a fresh page goes first.
+  model::Book edited = **mark_branch_export(branch_book());
+  auto& page = std::get<model::FrontMatterBlock>(edited.sections[0]);
+  std::get<model::Paragraph>(page.nodes[0]).runs[0].text = "Edited.";
+  EXPECT_FALSE(is_branch_identity_section(edited, edited.sections[0]));
+  const model::Book remarked = **mark_branch_export(edited);
+  ASSERT_EQ(remarked.sections.size(), 3u);
+  EXPECT_EQ(first_id(remarked), base + "-1");
+  EXPECT_EQ(remarked.metadata.title, edited.metadata.title);  // the suffix is not doubled
+}
+
+TEST(MarkBranchExport, CompanionsTakeTheirLabelAndTheNoticeOfTheirLanguage) {
+  const model::Book marked = **mark_branch_export(companion_book("de-DE"));
+  EXPECT_EQ(marked.metadata.title, "Salt Roads \u2014 Teal: North");
+  const auto& page = std::get<model::FrontMatterBlock>(marked.sections[0]);
+  EXPECT_EQ(page.title, "Teal: North");
+  EXPECT_EQ(std::get<model::Paragraph>(page.nodes[0]).runs[0].text,
+            "Dieser Export wurde aus einem experimentellen Zweig erstellt. Seine \u00c4nderungen k\u00f6nnen "
+            "vom Kanon "
+            "abweichen.");
+}
+
+TEST(BranchNotices, PutTheNoticeBeforeTextAndMarkdown) {
+  model::Book book = branch_book();
+  book.metadata.experimental_branch->name = "North *draft*\n# 2";
+  const std::string notice =
+      "This export was created from an experimental branch. Its changes may differ from canon.";
+  EXPECT_EQ(branch_mark_text(book, ""), "Experimental branch: North *draft*\n# 2\n" + notice + "\n\n");
+  // Punctuation escaped, and a line break cannot end the quote early.
+  EXPECT_EQ(branch_mark_markdown(book, "# Upload"),
+            "> Experimental branch\\: North \\*draft\\* \\# 2\n>\n> " + notice + "\n\n# Upload");
+  book.metadata.experimental_branch.reset();
+  EXPECT_EQ(branch_mark_text(book, "Sheet"), "Sheet");
+  EXPECT_EQ(branch_mark_markdown(book, "# Upload"), "# Upload");
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

@@ -1,0 +1,155 @@
+// A chapter with a drop capital, a right-to-left paragraph, marked runs, an emoji and a page
+// colour kept to chapters, packed as an EPUB and held against epubcheck.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "src/archive/zip_reader.hpp"
+#include "src/export/epub/epub_package.hpp"
+#include "src/fonts/shaping/emoji.hpp"
+#include "tests/export/sample_book_fixture.hpp"
+
+namespace sorvel::exporting {
+namespace {
+namespace fs = std::filesystem;
+using test_support::epubcheck;
+
+model::TextRun run(std::string text) {
+  model::TextRun r;
+  r.text = std::move(text);
+  return r;
+}
+
+model::Paragraph paragraph(std::vector<model::TextRun> runs) {
+  model::Paragraph p;
+  p.runs = std::move(runs);
+  return p;
+}
+
+class EpubTextPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("sorvel-epub-text-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    model::StyleProfile style;
+    style.id = "s";
+    style.typography.line_height_multiplier = 1.4f;
+    style.typography.base_font_size_pt = 11;
+    style.drop_cap = model::DropCapSettings{};
+    style.drop_cap->enabled = true;
+    style.drop_cap->lines = 3;
+    style.page_decoration = model::PageDecoration{};
+    style.page_decoration->background_color = "#f4ecd8";
+    style.page_decoration->background_scope = "chapter";
+    book.style_profiles = {style};
+    book.active_style_profile_id = "s";
+    book.metadata.title = "Harbour Lights";
+    book.metadata.author_name = "A. Writer";
+    book.metadata.language = "en";
+    book.id = "text-package";
+
+    model::Chapter chapter;
+    chapter.id = "c1";
+    chapter.title = "The Quay";
+    chapter.chapter_number = 1;
+    model::TextRun red = run("red lanterns");
+    red.color = "#B22";
+    model::TextRun big = run("great bell");
+    big.size_pt = 14.5f;
+    big.font_family = "sans-serif";
+    model::TextRun caps = run("harbour master");
+    caps.small_caps = true;
+    caps.underline = true;
+    model::Paragraph hebrew = paragraph({run("\u05E9\u05DC\u05D5\u05DD \u05E2\u05DC \u05D4\u05E0\u05DE\u05DC")});
+    hebrew.text_direction = "rtl";
+    chapter.nodes = {
+        paragraph({run("\u201CNight fell over the quay, and "), red, run(" swung in the wind.")}),
+        paragraph({run("The "), big, run(" rang once; the "), caps, run(" waved.")}),
+        hebrew,
+    };
+    book.sections = {chapter};
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // The package written to a file: its path, or nothing with the failure recorded.
+  std::optional<fs::path> write(const std::string& name) {
+    EpubPackageRequest request;
+    request.book = &book;
+    request.project = folder;
+    request.output = folder / name;
+    auto written = write_epub_package(request);
+    EXPECT_TRUE(written) << written.error();
+    if (!written) return std::nullopt;
+    return request.output;
+  }
+
+  fs::path folder;
+  model::Book book;
+};
+
+TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
+  const bool emoji = fonts::pinned_emoji_font().face != nullptr;
+  auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  if (emoji) {
+    chapter.title = "The Quay \u2693";
+    chapter.nodes.push_back(paragraph({run("She smiled \U0001F600 and went home.")}));
+  }
+  const auto file = write("marked.epub");
+  ASSERT_TRUE(file);
+  const test_support::ToolRun check = epubcheck(*file);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  auto text = zip->read("OEBPS/chapter_0.xhtml");
+  ASSERT_TRUE(text);
+  for (const char* markup : {
+           "<body class=\"page-bg\">",
+           "<p class=\"first-para drop-cap\"><span class=\"drop-cap-letter\">\u201CN</span>ight fell",
+           "<span style=\"color:#bb2222\">red lanterns</span>",
+           "<span style=\"font-size:14.5pt\"><span style=\"font-family:sans-serif\">great bell</span></span>",
+           "<span class=\"small-caps\"><span class=\"underline\">harbour master</span></span>",
+           "<p style=\"text-align:start;\" dir=\"rtl\">",
+       })
+    EXPECT_NE(text->find(markup), std::string::npos) << markup << "\n---\n" << *text;
+  auto css = zip->read("OEBPS/styles.css");
+  ASSERT_TRUE(css);
+  EXPECT_NE(css->find("body.page-bg {\n  background-color: #f4ecd8;\n}\n"), std::string::npos);
+  EXPECT_NE(css->find(".drop-cap .drop-cap-letter {"), std::string::npos);
+
+  if (!emoji) GTEST_SKIP() << fonts::pinned_emoji_font().note;
+  // The emoji font's licence comes with its pictures, ahead of the package document.
+  const auto& entries = zip->entries();
+  ASSERT_GT(entries.size(), 3u);
+  EXPECT_EQ(entries[2].name, "OEBPS/emoji-license.txt");
+  EXPECT_EQ(entries[3].name, "OEBPS/content.opf");
+  auto license = zip->read("OEBPS/emoji-license.txt");
+  ASSERT_TRUE(license);
+  EXPECT_NE(license->find("SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007\r\n"), std::string::npos);
+  EXPECT_EQ(license->find("\n\n"), std::string::npos) << "every line ends in CRLF";
+  auto opf = zip->read("OEBPS/content.opf");
+  ASSERT_TRUE(opf);
+  EXPECT_NE(opf->find("<item id=\"emoji-license\" href=\"emoji-license.txt\" media-type=\"text/plain\"/>\n"
+                      "</manifest>"),
+            std::string::npos);
+  EXPECT_NE(text->find("<img class=\"sorvel-emoji\" src=\"images/emoji/"), std::string::npos);
+  auto navigation = zip->read("OEBPS/toc.xhtml");
+  ASSERT_TRUE(navigation);
+  EXPECT_NE(navigation->find("class=\"sorvel-emoji\""), std::string::npos) << "the title's anchor as a picture";
+}
+
+TEST_F(EpubTextPackage, NoEmojiNoLicence) {
+  const auto file = write("plain.epub");
+  ASSERT_TRUE(file);
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  for (const auto& entry : zip->entries()) EXPECT_NE(entry.name, "OEBPS/emoji-license.txt");
+  auto opf = zip->read("OEBPS/content.opf");
+  ASSERT_TRUE(opf);
+  EXPECT_EQ(opf->find("emoji-license"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

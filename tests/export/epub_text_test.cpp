@@ -1,0 +1,249 @@
+// The EPUB text markup: the marks of runs, paragraphs (direction, keeps, spacing, first
+// paragraphs, drop capitals) and the sheet rules they rely on.
+#include <gtest/gtest.h>
+
+#include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/paragraph_flags.hpp"
+#include "src/export/epub/text/paragraph_markup.hpp"
+#include "src/fonts/shaping/emoji.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+model::TextRun run(std::string text) {
+  model::TextRun r;
+  r.text = std::move(text);
+  return r;
+}
+
+model::Paragraph paragraph(std::vector<model::TextRun> runs) {
+  model::Paragraph p;
+  p.runs = std::move(runs);
+  return p;
+}
+
+class EpubText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    book.metadata.language = "en";
+    style.typography.line_height_multiplier = 1.5f;
+    context.book = &book;
+    context.style = &style;
+  }
+  std::string marks(const model::TextRun& r) { return runs_xhtml({r}, context); }
+  std::string para(const model::Paragraph& p, bool first = false, bool drop_cap = false) {
+    return node_xhtml(p, context, first, drop_cap);
+  }
+  model::Book book;
+  model::StyleProfile style;
+  MarkupContext context;
+};
+
+TEST_F(EpubText, RunMarksNestInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::function<void(model::TextRun&)> set;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"no mark", [](auto&) {}, "a &lt; b<br/>c"},
+      {"classes, not inline styles",
+       [](auto& r) { r.underline = r.strikethrough = r.small_caps = true; },
+       "<span class=\"small-caps\"><span class=\"strikethrough\"><span class=\"underline\">a &lt; b<br/>c"
+       "</span></span></span>"},
+      {"short colour doubled and lower-cased", [](auto& r) { r.color = "  #ABC "; },
+       "<span style=\"color:#aabbcc\">a &lt; b<br/>c</span>"},
+      {"colour name ignored", [](auto& r) { r.color = "red"; }, "a &lt; b<br/>c"},
+      {"four digits ignored", [](auto& r) { r.color = "#abcd"; }, "a &lt; b<br/>c"},
+      {"blank face is serif", [](auto& r) { r.font_family = "  "; },
+       "<span style=\"font-family:serif\">a &lt; b<br/>c</span>"},
+      {"generic face unquoted", [](auto& r) { r.font_family = "sans-serif"; },
+       "<span style=\"font-family:sans-serif\">a &lt; b<br/>c</span>"},
+      {"apostrophe escaped for CSS and XHTML", [](auto& r) { r.font_family = "O'Brien"; },
+       "<span style=\"font-family:&#39;O\\&#39;Brien&#39;, serif\">a &lt; b<br/>c</span>"},
+      {"point size capped", [](auto& r) { r.size_pt = 500.0f; },
+       "<span style=\"font-size:200pt\">a &lt; b<br/>c</span>"},
+      {"point size in shortest form", [](auto& r) { r.size_pt = 10.5f; },
+       "<span style=\"font-size:10.5pt\">a &lt; b<br/>c</span>"},
+      {"no point size falls to the relative one",
+       [](auto& r) {
+         r.size_pt = 0.0f;
+         r.size_em = 0.2f;
+       },
+       "<span style=\"font-size:0.500em\">a &lt; b<br/>c</span>"},
+      {"relative size of one is none", [](auto& r) { r.size_em = 1.0f; }, "a &lt; b<br/>c"},
+      {"spans inside emphasis",
+       [](auto& r) {
+         r.bold = r.italic = r.code = true;
+         r.color = "#123456";
+         r.size_em = 1.25f;
+       },
+       "<strong><em><span style=\"font-size:1.250em\"><span style=\"color:#123456\"><code>a &lt; b<br/>c</code>"
+       "</span></span></em></strong>"},
+  };
+  for (const Case& c : cases) {
+    model::TextRun r = run("a < b\nc");
+    c.set(r);
+    EXPECT_EQ(marks(r), c.expected) << c.what;
+  }
+}
+
+TEST_F(EpubText, ParagraphFragmentsAndDirection) {
+  model::Paragraph p = paragraph({run("Words enough for a line")});
+  p.space_before_em = 0.13f;
+  p.space_after_em = 20.0f;
+  p.line_height_multiplier = 1.234f;
+  p.alignment = model::TextAlignment::center;
+  p.pro_layout = model::ParagraphLayout{};
+  p.pro_layout->first_line_indent_em = 9.0f;
+  p.pro_layout->type = model::ProTypeBinding{};
+  p.pro_layout->type->overrides = model::ProTypeRule{};
+  p.pro_layout->type->overrides->keep_with_next = true;
+  p.pro_layout->type->overrides->keep_together = true;
+  EXPECT_EQ(para(p),
+            "<p style=\"break-after:avoid;page-break-after:avoid;break-inside:avoid;page-break-inside:avoid;"
+            "text-indent:8em;text-align:center;text-indent:0;padding-top:0.25em;padding-bottom:12em;"
+            "line-height:1.25;\">Words enough for a line</p>");
+
+  // Right to left from the book: aligned to its start, never given a drop capital.
+  book.metadata.writing_direction = "rtl";
+  const model::Paragraph rtl = paragraph({run("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D2\u05D3\u05D5\u05DC")});
+  EXPECT_EQ(para(rtl, true, true), "<p class=\"first-para\" style=\"text-align:start;\" dir=\"rtl\">" +
+                                       rtl.runs[0].text + "</p>");
+  // The paragraph's own direction wins; a profile alignment leaves the text-align out.
+  model::Paragraph ltr = rtl;
+  ltr.text_direction = "ltr";
+  style.typography.body_alignment = model::TextAlignment::justify;
+  EXPECT_EQ(para(ltr), "<p dir=\"ltr\">" + rtl.runs[0].text + "</p>");
+  // Other spellings have no effect.
+  book.metadata.writing_direction = "RTL";
+  EXPECT_EQ(para(paragraph({run("x")})), "<p>x</p>");
+
+  model::Paragraph tall = paragraph({run("x")});
+  for (float bad : {0.0f, -1.0f}) {
+    tall.line_height_multiplier = bad;
+    EXPECT_EQ(para(tall), "<p>x</p>");
+  }
+  tall.line_height_multiplier = 3.0f;
+  EXPECT_EQ(para(tall), "<p style=\"line-height:2.5;\">x</p>");
+}
+
+TEST_F(EpubText, DropCapitals) {
+  // The chapter's drop capital: the opening quotation mark goes with the letter; the rest keeps
+  // its marks.
+  model::TextRun bold = run("ello there, reader");
+  bold.bold = true;
+  const model::Paragraph opening = paragraph({run("  \u201CH"), bold});
+  EXPECT_EQ(para(opening, true, true),
+            "<p class=\"first-para drop-cap\"><span class=\"drop-cap-letter\">\u201CH</span>"
+            "<strong>ello there, reader</strong><span class=\"drop-cap-clear\" aria-hidden=\"true\"></span></p>");
+
+  // A paragraph's own line count: above one asks for a drop capital (sized for at most four
+  // lines), one refuses it even for the chosen paragraph.
+  model::Paragraph own = paragraph({run("Seven lines asked for")});
+  own.pro_layout = model::ParagraphLayout{};
+  own.pro_layout->drop_cap_lines = 7;
+  EXPECT_EQ(para(own), "<p class=\"first-para drop-cap\"><span class=\"drop-cap-letter\" "
+                       "style=\"font-size:6.00em;line-height:0.8750;\">S</span>even lines asked for"
+                       "<span class=\"drop-cap-clear\" aria-hidden=\"true\"></span></p>");
+  own.pro_layout->drop_cap_lines = 1;
+  EXPECT_EQ(para(own, false, true), "<p>Seven lines asked for</p>");
+
+  // Blank text has no initial but may still open the chapter.
+  EXPECT_EQ(para(paragraph({run(" \u200B ")}), true, true), "<p class=\"first-para\"> \u200B </p>");
+
+  // Auto-fit: a paragraph too short for four lines gets a letter for two.
+  style.drop_cap = model::DropCapSettings{};
+  style.drop_cap->enabled = true;
+  style.drop_cap->lines = 4;
+  style.drop_cap->auto_fit_lines = true;
+  EXPECT_EQ(para(paragraph({run("Short one")}), false, true),
+            "<p class=\"first-para drop-cap\"><span class=\"drop-cap-letter\" "
+            "style=\"font-size:3.00em;line-height:0.7500;\">S</span>hort one"
+            "<span class=\"drop-cap-clear\" aria-hidden=\"true\"></span></p>");
+
+  // Exception words stay whole, also right after the letter.
+  book.hyphenation_exceptions = {"Sorvel"};
+  EXPECT_EQ(para(paragraph({run("Sorvel ships")}), false, true),
+            "<p class=\"first-para drop-cap\"><span class=\"drop-cap-letter\" "
+            "style=\"font-size:3.00em;line-height:0.7500;\">S</span><span class=\"keep-word\" "
+            "style=\"hyphens:none;-webkit-hyphens:none;white-space:nowrap\">orvel</span> ships"
+            "<span class=\"drop-cap-clear\" aria-hidden=\"true\"></span></p>");
+}
+
+TEST_F(EpubText, EmojiCannotBeADropCapital) {
+  if (!fonts::pinned_emoji_font().face) GTEST_SKIP() << fonts::pinned_emoji_font().note;
+  for (const char* text : {"\U0001F600 is how it began", "\u201C\U0001F600 she said"})
+    EXPECT_EQ(ebook_drop_cap_initial(text), "") << text;
+  EXPECT_EQ(ebook_drop_cap_initial("\u00ABBonjour"), "\u00ABB");
+}
+
+TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
+  const auto p = [](std::string text) { return model::ContentNode(paragraph({run(std::move(text))})); };
+  model::SceneBreak page_break;
+  page_break.style_variant = "page";
+  const std::vector<model::ContentNode> nodes = {
+      p("Ten chars."),                    // too short: not flagged, and never the drop cap
+      p("A paragraph long enough"),       // the first
+      p("A second long paragraph"),       // follows a paragraph
+      model::SceneBreak{},                // a break
+      p("After a scene break, flagged"),  //
+      page_break,                         // a page break is no break in the text
+      p("After a page break: unflagged"),
+      model::Heading{},
+      p("short"),  // after a heading, but short; the break is used up
+      p("Long but after a short one"),
+  };
+  EXPECT_EQ(first_paragraph_flags(nodes),
+            (std::vector<bool>{false, true, false, false, true, false, false, false, false, false}));
+  const auto chosen = drop_cap_paragraph(nodes);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->index, 1u);
+  EXPECT_TRUE(chosen->has_initial);
+}
+
+TEST(EpubParagraphRules, TheSheetStylesTheMarkupClasses) {
+  model::StyleProfile style;
+  style.typography.line_height_multiplier = 1.5f;
+  style.typography.small_caps_tracking_em = 0.05f;
+  style.drop_cap = model::DropCapSettings{};
+  style.drop_cap->enabled = true;
+  style.drop_cap->lines = 3;
+  style.drop_cap->style = "dropped";
+  style.drop_cap->font_color = "#8a1c1c;} body { display: none";
+  style.drop_cap->gap_pt = -2.0f;
+  style.first_paragraph_style = model::FirstParagraphStyle{};
+  style.first_paragraph_style->small_caps = true;
+  style.first_paragraph_style->all_caps_first_line = true;
+  style.page_decoration = model::PageDecoration{};
+  style.page_decoration->background_color = " #123 ";
+  style.page_decoration->background_scope = "chapter";
+  const std::string css = epub_style_sheet(style, false, false, false);
+  for (const char* rule : {
+           "p.first-para, .indent-off p",
+           "span.underline {\n  text-decoration: underline;\n}\n",
+           "span.strikethrough {\n  text-decoration: line-through;\n}\n",
+           "span.small-caps {\n  font-variant: small-caps;\n  letter-spacing: 0.05em;\n}\n",
+           ".drop-cap-clear {\n  display: block;\n  clear: both;\n}\n",
+           ".drop-cap .drop-cap-letter {\n  float: left;\n  font-size: 4.50em;\n  line-height: 0.8333;\n"
+           "  font-family: serif;\n  font-weight: normal;\n  margin-right: 0.05em;\n"
+           "  margin-right: max(0px, calc(0.05em - 2pt));\n  margin-top: 0.08em;\n  padding: 0;\n"
+           "  color: #8a1c1c body  display: none;\n}\n",
+           "p.first-para { font-variant: small-caps; letter-spacing: 0.05em; }\n",
+           "p.first-para::first-line { text-transform: uppercase; }\n",
+           // A dark page colour for chapters only, with the light ink.
+           "body.page-bg {\n  background-color: #123;\n  color: #F5EFE3;\n}\n",
+       })
+    EXPECT_NE(css.find(rule), std::string::npos) << rule << "\n---\n" << css;
+
+  // Any other scope, or a colour that is not one, gives no page colour.
+  style.page_decoration->background_scope = "Chapter";
+  EXPECT_EQ(epub_style_sheet(style, false, false, false).find("background-color: #123"), std::string::npos);
+  style.page_decoration->background_scope = "book";
+  style.page_decoration->background_color = "red";
+  EXPECT_EQ(epub_style_sheet(style, false, false, false).find("body {\n  background-color"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

@@ -1,0 +1,309 @@
+// The single-file HTML document: the block vocabulary, the style profile's values in its rules,
+// the fonts and pictures carried inside, the six refusals of a picture, and the plain form.
+#include "src/export/html/html_document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/export/common/base64.hpp"
+#include "src/export/html/html_blocks.hpp"
+#include "src/export/html/html_fonts.hpp"
+#include "src/export/html/html_fragments.hpp"
+#include "src/fonts/faces/resources.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+
+model::TextRun run(std::string text) {
+  model::TextRun r;
+  r.text = std::move(text);
+  return r;
+}
+
+model::Chapter chapter(std::string title, std::vector<model::ContentNode> nodes) {
+  model::Chapter c;
+  c.id = "ch-" + title;
+  c.title = std::move(title);
+  c.nodes = std::move(nodes);
+  return c;
+}
+
+model::ContentNode image_node(std::string asset) {
+  model::ImageNode image;
+  image.id = "img";
+  image.asset_id = std::move(asset);
+  image.alt_text = std::string("A \"quoted\" <view>");
+  image.width_pct = 250;
+  return image;
+}
+
+TEST(HtmlBlocks, EachKindIsWrittenInTheDocumentsOwnVocabulary) {
+  model::Heading deep;
+  deep.level = 9;
+  deep.text = "Deep";
+  model::ImageNode bare;
+  bare.caption = std::string("");
+  model::LetterBlock body_only;
+  body_only.runs = {run("Dear all")};
+  model::LetterBlock empty_to = body_only;
+  empty_to.to = std::string("");
+  model::EpigraphBlock work_only;
+  work_only.runs = {run("Words")};
+  work_only.work = std::string("Odes");
+  model::EpigraphBlock source_only = work_only;
+  source_only.work = {};
+  source_only.source = std::string("Horace");
+  model::ListBlock capital;
+  capital.list_type = "Ordered";
+  capital.items = {model::ListItem{{run("one")}, std::nullopt}};
+  model::ListBlock numbered = capital;
+  numbered.list_type = "numbered";
+  model::TableBlock headless;
+  headless.rows = {{"a", "b"}};
+  model::RedactedBlock redacted;
+  redacted.runs = {run("Secret plan")};
+  redacted.redacted_ranges = {{0, 6}, {40, 50}};
+  model::FlashbackBlock flashback;
+  flashback.runs = {run("Then")};
+  model::SceneBreak rule, page;
+  page.style_variant = std::string("page");
+  model::Paragraph hostile;
+  hostile.runs = {run("a < b & c \"q\" 'a'")};
+  model::CodeBlockNode code;
+  code.code = "x<y";
+  code.language = std::string("c\"pp");
+
+  const struct {
+    model::ContentNode node;
+    std::string html;
+  } cases[] = {
+      {deep, "<h6>Deep</h6>\n"},
+      {bare, "<figure class=\"image\"><p>[Image]</p></figure>\n"},
+      {body_only, "<div class=\"letter\"><p class=\"letter-body\">Dear all</p></div>\n"},
+      {empty_to,
+       "<div class=\"letter\"><p class=\"letter-to\">To: </p><p class=\"letter-body\">Dear all</p></div>\n"},
+      {work_only,
+       "<blockquote class=\"epigraph\"><p>Words</p><footer>\u2014 <cite>Odes</cite></footer></blockquote>\n"},
+      {source_only,
+       "<blockquote class=\"epigraph\"><p>Words</p><footer>\u2014 Horace</footer></blockquote>\n"},
+      {capital, "<ul><li>one</li></ul>\n"},
+      {numbered, "<ol><li>one</li></ol>\n"},
+      {headless, "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>\n"},
+      {redacted, "<p class=\"redacted\">\u2588\u2588\u2588\u2588\u2588\u2588 plan</p>\n"},
+      {flashback, "<div class=\"flashback\"><p class=\"flashback-label\">FLASHBACK</p><p>Then</p></div>\n"},
+      {rule, "<hr>\n"},
+      {page, "<div style=\"break-after:page;page-break-after:always\"></div>\n"},
+      {hostile, "<p>a &lt; b &amp; c \"q\" 'a'</p>\n"},
+      // The language is attribute text: its quote must not end the attribute.
+      {code, "<pre><code class=\"language-c&quot;pp\">x&lt;y</code></pre>\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(html_content_node(c.node, "en"), c.html);
+}
+
+TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
+  model::SocialPostBlock post;
+  post.display_name = std::string("Ann");
+  post.runs = {run("Hello")};
+  model::SocialPostComment comment;
+  comment.display_name = std::string("Bo");
+  comment.text = "first\nsecond";
+  post.comments = {comment};
+  const std::string shown = html_content_node(post, "en");
+  EXPECT_NE(shown.find(
+                "<div class=\"social-post-comment\"><p><strong>Bo</strong></p><p>first<br/>second</p></div>"),
+            std::string::npos)
+      << shown;
+  post.show_comments = false;
+  EXPECT_EQ(html_content_node(post, "en").find("social-post-comments"), std::string::npos);
+}
+
+TEST(HtmlFragments, MarksNestFromTheInsideOut) {
+  model::TextRun both = run("x");
+  both.bold = true;
+  both.italic = true;
+  EXPECT_EQ(text_run_html(both), "<em><strong>x</strong></em>");
+  model::TextRun huge = run("y");
+  huge.size_pt = 500;
+  huge.code = true;
+  EXPECT_EQ(text_run_html(huge), "<span style=\"font-size:200pt\"><code>y</code></span>");
+  model::TextRun odd = run("z");
+  odd.size_pt = -3;
+  EXPECT_EQ(text_run_html(odd), "z");
+}
+
+TEST(HtmlFonts, FamilyNamesAndStacks) {
+  EXPECT_EQ(css_family_name("Lora's Font"), "\"Lora\\27 s Font\"");
+  EXPECT_EQ(css_family_name("Noto Sans-JP"), "\"Noto Sans-JP\"");
+  EXPECT_EQ(css_family_name("a\"b\\c"), "\"a\\22 b\\5c c\"");
+  EXPECT_EQ(css_family_name(""), "\"\"");
+  EXPECT_EQ(css_font_stack("Helvetica Neue", {}), "\"Helvetica Neue\",\"Inter\",serif");
+  EXPECT_EQ(css_font_stack("EB Garamond", {"\"Gelasio\"", "\"Inter\""}),
+            "\"EB Garamond\",\"Gelasio\",\"Inter\",serif");
+}
+
+class HtmlDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    project_ = fs::temp_directory_path() /
+               ("html-document-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".bookproj");
+    fs::remove_all(project_);
+    fs::create_directories(project_ / "assets");
+    spit(project_ / "assets/photo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
+    book_.metadata.title = "<script>alert(1)</script> & Co";
+    book_.metadata.language = "en\" onload=\"x";
+    model::ImageAsset photo;
+    photo.id = "photo";
+    photo.filename = "photo.png";
+    book_.assets = {photo};
+    model::StyleProfile profile;
+    profile.id = "p";
+    profile.typography.body_font_family = "EB Garamond";
+    profile.typography.heading_font_family = "Helvetica Neue";
+    profile.typography.base_font_size_pt = 11;
+    profile.typography.line_height_multiplier = 1.4f;
+    profile.typography.first_line_indent_em = 1.5f;
+    profile.page_settings.trim_width_in = 6;
+    profile.page_settings.trim_height_in = 1;
+    profile.page_settings.margin_top_in = 5;
+    profile.page_settings.margin_bottom_in = 0.5f;
+    profile.page_settings.margin_inside_in = 0.75f;
+    profile.page_settings.margin_outside_in = 0.6f;
+    book_.style_profiles = {profile};
+    book_.active_style_profile_id = "missing";  // falls back to the first profile
+    book_.sections = {chapter("One", {image_node("photo")}), chapter("Two", {image_node("photo")})};
+  }
+  void TearDown() override { fs::remove_all(project_); }
+
+  static void spit(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  fs::path project_;
+  model::Book book_;
+};
+
+TEST_F(HtmlDocument, StyledDocumentCarriesThePageFontsAndPictures) {
+  auto html = write_html_document(book_, project_);
+  ASSERT_TRUE(html) << html.error();
+  // The height is raised to 2 inches, so the top margin is cut to a third of it.
+  EXPECT_NE(html->find("@page { size: 6in 2in; margin: 0.6666667in 0.6in 0.5in 0.75in; }"),
+            std::string::npos);
+  EXPECT_NE(html->find("max-width:4.65in;"), std::string::npos);
+  EXPECT_NE(html->find("font-size:11pt; line-height:1.4;"), std::string::npos);
+  EXPECT_NE(html->find("text-indent:1.5em; text-align:justify;"), std::string::npos);
+  EXPECT_NE(html->find("body { font-family:\"EB Garamond\",\"Gelasio\",\"Inter\",serif;"), std::string::npos);
+  EXPECT_NE(html->find("h1,h2,h3,h4,h5,h6 { font-family:\"Helvetica Neue\",\"Inter\",\"Gelasio\",serif;"),
+            std::string::npos);
+  // The built-in fallbacks of both families, four faces each, as data addresses.
+  std::size_t faces = 0;
+  for (auto at = html->find("@font-face{font-family:"); at != std::string::npos;
+       at = html->find("@font-face{", at + 1)) {
+    EXPECT_EQ(html->compare(html->find("src:url(", at), 32, "src:url(data:font/ttf;base64,AAE"), 0);
+    ++faces;
+  }
+  EXPECT_EQ(faces, 8u);
+  EXPECT_NE(html->find("SIL Open Font License"), std::string::npos);
+  // The same picture in both chapters, one data address, attributes escaped, width kept to 100.
+  const std::string figure =
+      "<figure><img src=\"data:image/png;base64,iVBORw0KGgpwaXhlbHM=\" alt=\"A &quot;quoted&quot; "
+      "&lt;view&gt;\" "
+      "style=\"width:100%\"></figure>\n";
+  const auto first = html->find(figure);
+  ASSERT_NE(first, std::string::npos) << *html;
+  EXPECT_NE(html->find(figure, first + 1), std::string::npos);
+  // Author text never becomes markup.
+  EXPECT_EQ(html->find("<script>"), std::string::npos);
+  EXPECT_NE(html->find("<title>&lt;script&gt;alert(1)&lt;/script&gt; &amp; Co</title>"), std::string::npos);
+  EXPECT_NE(html->find("<html lang=\"en&quot; onload=&quot;x\">"), std::string::npos);
+}
+
+// The project's face is gathered before the built-in one of the same family, weight and style,
+// and only the first of the two is embedded.
+TEST_F(HtmlDocument, AProjectFaceWinsOverTheBuiltInFace) {
+  auto builtin = fonts::resolve_builtin_font_path("resources/fonts/builtin/Gelasio-Bold.ttf");
+  ASSERT_TRUE(builtin) << builtin.error();
+  // Trailing bytes leave the font readable and tell the project's copy from the built-in one.
+  const std::string own = test_support::slurp(*builtin) + "project copy";
+  fs::create_directories(project_ / "fonts");
+  spit(project_ / "fonts/MyBold.ttf", own);
+  book_.style_profiles[0].typography.body_font_family = "Gelasio";
+  book_.style_profiles[0].typography.drop_first_line_indent_after_heading = true;
+  book_.style_profiles[0].chapter_start_new_page = true;
+  auto html = write_html_document(book_, project_);
+  ASSERT_TRUE(html) << html.error();
+  const std::string bold =
+      "@font-face{font-family:\"Gelasio\";font-weight:bold;font-style:normal;src:url(data:font/ttf;base64,";
+  const auto at = html->find(bold);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(html->compare(at + bold.size(), base64_encode(own).size(), base64_encode(own)), 0);
+  EXPECT_EQ(html->find(bold, at + 1), std::string::npos);
+  EXPECT_NE(html->find(".book-section + .book-section { break-before:page; }\n"), std::string::npos);
+  EXPECT_NE(html->find("h1+p,h2+p,h3+p,.chapter-subtitle+p{ text-indent:0; }\n</style>"), std::string::npos);
+}
+
+TEST_F(HtmlDocument, WithoutAProjectFolderPicturesStayPlaceholders) {
+  auto html = write_html_document(book_, std::nullopt);
+  ASSERT_TRUE(html) << html.error();
+  EXPECT_EQ(html->find("data:image/"), std::string::npos);
+  EXPECT_NE(html->find("<figure class=\"image\"><p>[Image: A \"quoted\" &lt;view&gt;]</p></figure>"),
+            std::string::npos);
+}
+
+TEST_F(HtmlDocument, APictureThatCannotBeCarriedStopsTheDocument) {
+  spit(project_ / "outside.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  spit(project_ / "assets/notes.txt", "plain words");
+  fs::create_directories(project_ / "assets/folder.png");
+  fs::create_symlink(project_ / "outside.png", project_ / "assets/link.png");
+  const struct {
+    std::string filename;  // of the asset "photo"; empty to leave the asset out of the book
+    std::string error;
+  } cases[] = {
+      {"", "HTML image asset is missing"},
+      {"gone.png", "HTML image file is missing"},
+      {"../outside.png", "HTML image must be inside the project assets folder"},
+      {"link.png", "HTML image must be inside the project assets folder"},
+      {"folder.png", "Cannot read HTML image: "},
+      {"notes.txt", "Unsupported HTML image format"},
+  };
+  for (const auto& c : cases) {
+    model::Book book = book_;
+    if (c.filename.empty())
+      book.assets.clear();
+    else
+      book.assets[0].filename = c.filename;
+    auto html = write_html_document(book, project_);
+    ASSERT_FALSE(html) << c.filename;
+    EXPECT_EQ(html.error().substr(0, c.error.size()), c.error) << c.filename;
+  }
+  fs::remove_all(project_ / "assets");
+  auto html = write_html_document(book_, project_);
+  ASSERT_FALSE(html);
+  EXPECT_EQ(html.error(), "HTML image folder is missing");
+}
+
+TEST_F(HtmlDocument, ABookWithoutProfilesGetsThePlainDocument) {
+  book_.style_profiles.clear();
+  model::FrontMatterBlock dedication;
+  dedication.role = "dedication";
+  model::FrontMatterBlock title_page;
+  title_page.role = "title_page";
+  book_.sections.insert(book_.sections.begin(), {dedication, title_page});
+  auto html = write_html_document(book_, project_);
+  ASSERT_TRUE(html) << html.error();
+  EXPECT_EQ(html->rfind("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<title>", 0), 0u);
+  EXPECT_EQ(html->find("@font-face"), std::string::npos);
+  EXPECT_EQ(html->find("data:image/"), std::string::npos);
+  EXPECT_NE(html->find("<body>\n<h1>Dedication</h1>\n<h1>One</h1>\n<figure class=\"image\">"),
+            std::string::npos)
+      << *html;
+  EXPECT_TRUE(html->ends_with("</body>\n</html>\n"));
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

@@ -1,0 +1,177 @@
+// Footnotes renumbered in order of first reference, through the book or per chapter, on a copy.
+#include "src/export/common/note_numbering.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace sorvel::exporting {
+namespace {
+
+model::TextRun text(std::string words) {
+  model::TextRun run;
+  run.text = std::move(words);
+  return run;
+}
+model::TextRun ref(const std::string& id, std::string shown = "*") {
+  model::TextRun run = text(std::move(shown));
+  run.footnote_ref = id;
+  return run;
+}
+model::ContentNode paragraph(std::vector<model::TextRun> runs) {
+  model::Paragraph p;
+  p.id = "p";
+  p.runs = std::move(runs);
+  return p;
+}
+model::ContentNode note(const std::string& id, std::string marker = "*") {
+  model::FootnoteNode n;
+  n.id = id;
+  n.marker = std::move(marker);
+  return n;
+}
+model::Chapter chapter(const std::string& id, std::vector<model::ContentNode> nodes) {
+  model::Chapter c;
+  c.id = id;
+  c.title = id;
+  c.nodes = std::move(nodes);
+  return c;
+}
+model::Book book_with(std::optional<std::string> numbering, std::vector<model::Section> sections) {
+  model::Book book;
+  model::StyleProfile style;
+  style.id = "s";
+  style.note_numbering = std::move(numbering);
+  book.style_profiles = {style};
+  book.active_style_profile_id = "s";
+  book.sections = std::move(sections);
+  return book;
+}
+
+// Footnote id to marker over the blocks of front matter, chapters and back matter (and volumes).
+void collect(const std::vector<model::Section>& sections, std::map<std::string, std::string>& out) {
+  for (const model::Section& section : sections) {
+    if (const auto* volume = std::get_if<model::Volume>(&section)) collect(volume->sections, out);
+    const std::vector<model::ContentNode>* nodes = nullptr;
+    if (const auto* c = std::get_if<model::Chapter>(&section)) nodes = &c->nodes;
+    if (const auto* f = std::get_if<model::FrontMatterBlock>(&section)) nodes = &f->nodes;
+    if (const auto* b = std::get_if<model::BackMatterBlock>(&section)) nodes = &b->nodes;
+    if (nodes)
+      for (const auto& node : *nodes)
+        if (const auto* n = std::get_if<model::FootnoteNode>(&node))
+          out[n->id + (out.count(n->id) ? "'" : "")] = n->marker;
+  }
+}
+std::map<std::string, std::string> markers(const model::Book& book) {
+  std::map<std::string, std::string> out;
+  collect(book.sections, out);
+  return out;
+}
+const model::TextRun& run_at(const model::Book& book, std::size_t section, std::size_t node,
+                             std::size_t run) {
+  const auto& c = std::get<model::Chapter>(book.sections[section]);
+  return std::get<model::Paragraph>(c.nodes[node]).runs[run];
+}
+
+TEST(NoteNumbering, OnlyTheTwoSchemeWordsTrimmedAndExactRenumber) {
+  const struct {
+    std::optional<std::string> value;
+    bool numbered;
+  } cases[] = {{std::nullopt, false},  {"", false},           {"Continuous", false},
+               {"per-chapter", false}, {"perChapter", false}, {" continuous\t", true},
+               {"per_chapter", true}};
+  for (const auto& c : cases) {
+    const model::Book book = book_with(c.value, {chapter("c1", {paragraph({ref("a")}), note("a")})});
+    const auto numbered = number_notes(book);
+    EXPECT_EQ(numbered.has_value(), c.numbered) << c.value.value_or("(absent)");
+    if (numbered) {
+      EXPECT_EQ(markers(*numbered)["a"], "1");
+    }
+  }
+  // An active id that names no profile: the first profile decides.
+  model::Book book = book_with("continuous", {chapter("c1", {paragraph({ref("a")}), note("a")})});
+  book.style_profiles.push_back(book.style_profiles[0]);
+  book.style_profiles[1].id = "t";
+  book.style_profiles[1].note_numbering.reset();
+  book.active_style_profile_id = "gone";
+  EXPECT_TRUE(number_notes(book));
+  book.active_style_profile_id = "t";
+  EXPECT_FALSE(number_notes(book));
+}
+
+TEST(NoteNumbering, ContinuousRunsOnAndPerChapterRestartsAtEachChapter) {
+  model::FrontMatterBlock preface;
+  preface.id = "pre";
+  preface.nodes = {paragraph({ref("f")}), note("f")};
+  model::BackMatterBlock afterword;
+  afterword.id = "aft";
+  afterword.nodes = {paragraph({ref("z")}), note("z")};
+  const std::vector<model::Section> sections = {
+      preface, chapter("c1", {paragraph({ref("a"), text(" and "), ref("b")}), note("a"), note("b")}),
+      chapter("c2", {paragraph({ref("c")}), note("c")}),
+      // "a" was numbered in chapter 1: it keeps that number and does not advance chapter 3's count.
+      chapter("c3", {paragraph({ref("a"), ref("d")}), note("d")}), afterword};
+  const auto continuous = number_notes(book_with("continuous", sections));
+  ASSERT_TRUE(continuous);
+  EXPECT_EQ(markers(*continuous),
+            (std::map<std::string, std::string>{
+                {"f", "1"}, {"a", "2"}, {"b", "3"}, {"c", "4"}, {"d", "5"}, {"z", "6"}}));
+  const auto per_chapter = number_notes(book_with("per_chapter", sections));
+  ASSERT_TRUE(per_chapter);
+  EXPECT_EQ(markers(*per_chapter),
+            (std::map<std::string, std::string>{
+                {"f", "1"}, {"a", "1"}, {"b", "2"}, {"c", "1"}, {"d", "1"}, {"z", "2"}}));
+  EXPECT_EQ(run_at(*per_chapter, 3, 0, 0).text, "1");
+  EXPECT_EQ(run_at(*per_chapter, 3, 0, 1).text, "1");
+}
+
+TEST(NoteNumbering, OnlyReferenceRunsThatAreTheMarkerTakeTheNumber) {
+  const model::Book book = book_with(
+      "continuous", {chapter("c1", {paragraph({ref("gone", "x"), ref("blank", "?"),
+                                               ref("words", "as the saying goes"), ref("star", " * ")}),
+                                    note("blank", "  "), note("words", "*"), note("star", "\u2020"),
+                                    note("star", "*"), note("spare", "\u2021")})});
+  const auto numbered = number_notes(book);
+  ASSERT_TRUE(numbered);
+  // A reference to no note still takes a number; two notes sharing an id both take it; a note
+  // nothing refers to keeps its sign.
+  EXPECT_EQ(markers(*numbered),
+            (std::map<std::string, std::string>{
+                {"blank", "2"}, {"words", "3"}, {"star", "4"}, {"star'", "4"}, {"spare", "\u2021"}}));
+  EXPECT_EQ(run_at(*numbered, 0, 0, 0).text, "x");
+  EXPECT_EQ(run_at(*numbered, 0, 0, 1).text, "?");
+  EXPECT_EQ(run_at(*numbered, 0, 0, 2).text, "as the saying goes");
+  // Compared with the later note's marker, spaces kept around the number.
+  EXPECT_EQ(run_at(*numbered, 0, 0, 3).text, " 4 ");
+  // The stored book is left as it was.
+  EXPECT_EQ(run_at(book, 0, 0, 3).text, " * ");
+}
+
+TEST(NoteNumbering, VolumesHeadingsAndRedactedDocumentsAreNotLookedInto) {
+  model::Volume volume;
+  volume.id = "v";
+  volume.sections = {chapter("vc", {paragraph({ref("v")}), note("v", "*")})};
+  EXPECT_FALSE(number_notes(book_with("continuous", {volume}))) << "no footnote outside the volume";
+
+  model::Heading heading;
+  heading.runs = std::vector<model::TextRun>{ref("h")};
+  model::StoryDocumentBlock redacted;
+  redacted.runs = {ref("r")};
+  redacted.redacted_ranges = {model::RedactedRange{0, 1}};
+  model::ListBlock list;
+  list.items = {model::ListItem{{text("one")}, {}}, model::ListItem{{ref("l")}, {}}};
+  model::EndnoteNode endnote;
+  endnote.id = "e";
+  endnote.marker = "i";
+  const auto numbered = number_notes(book_with(
+      "per_chapter", {volume, chapter("c1", {heading, redacted, list, paragraph({ref("p")}), note("h"),
+                                             note("r"), note("l"), note("p"), endnote})}));
+  ASSERT_TRUE(numbered);
+  EXPECT_EQ(markers(*numbered),
+            (std::map<std::string, std::string>{{"v", "*"}, {"h", "*"}, {"r", "*"}, {"l", "1"}, {"p", "2"}}));
+  EXPECT_EQ(std::get<model::EndnoteNode>(std::get<model::Chapter>(numbered->sections[1]).nodes[8]).marker,
+            "i");
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

@@ -1,0 +1,76 @@
+// A branch's identity page in print: a name too long for a line is broken to fit the page (judged
+// by pdftotext's word boxes), and the generated contents list the page by the short label.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "src/domain/print/headings/long_word_breaks.hpp"
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+TEST(BreakLongLines, CutsOnlyWhatRunsPastTheColumnAndKeepsEveryCharacter) {
+  // One millimetre per byte.
+  const auto width = [](std::string_view text) { return static_cast<float>(text.size()); };
+  const struct {
+    std::vector<std::string> lines;
+    float column;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"short", "fits"}, 5, {"short", "fits"}},
+      {{"abcdefghij"}, 4, {"abcd", "efgh", "ij"}},
+      {{"ab", "abcdefg"}, 3, {"ab", "abc", "def", "g"}},
+      {{"\u00e9\u00e9\u00e9"}, 4, {"\u00e9\u00e9", "\u00e9"}},  // never inside a character
+      {{"wide"}, 0.5f, {"w", "i", "d", "e"}},                   // one character at least
+      {{"kept"}, 0, {"kept"}},                                  // no column: nothing to fit
+  };
+  for (const auto& c : cases) EXPECT_EQ(break_long_lines(c.lines, c.column, width), c.expected) << c.lines[0];
+}
+
+TEST(BranchIdentityPrint, ALongNameIsBrokenToFitAndTheContentsShowTheLabel) {
+  std::string name;
+  for (int i = 0; i < 8; ++i) name += "Longbranchname";
+  test_support::PrintedBlocks printed("branch-identity", {}, [&](model::Book& book) {
+    book.metadata.experimental_branch = model::ExperimentalBranch{"branch-1", name, "book", "world"};
+    // Four chapters or more get generated contents.
+    const auto chapter =
+        std::find_if(book.sections.begin(), book.sections.end(),
+                     [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
+    ASSERT_NE(chapter, book.sections.end());
+    model::Chapter copy = std::get<model::Chapter>(*chapter);
+    for (int i = 2; i <= 4; ++i) {
+      copy.id = "chapter-copy-" + std::to_string(i);
+      book.sections.emplace_back(copy);
+    }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("This export was created from an experimental branch.");
+  ASSERT_GT(page, 0);
+  const std::string size = test_support::run("pdfinfo -f " + std::to_string(page) + " -l " +
+                                             std::to_string(page) + " '" + printed.pdf.string() + "'");
+  const std::size_t at = size.find(" size: ");
+  ASSERT_NE(at, std::string::npos) << size;
+  const double page_width = std::stod(size.substr(at + 7));
+  std::string joined;
+  for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+    EXPECT_LE(box.x_max, page_width) << word;
+    EXPECT_GE(box.x_min, 0) << word;
+    joined += word;
+  }
+  EXPECT_NE(joined.find(name), std::string::npos) << joined;  // every letter of the name, in order
+
+  const int contents = printed.page_with("Contents");
+  ASSERT_GT(contents, 0);
+  const std::string listed =
+      test_support::run("pdftotext -f " + std::to_string(contents) + " -l " + std::to_string(contents) +
+                        " '" + printed.pdf.string() + "' -");
+  EXPECT_NE(listed.find("Experimental branch . ."), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("Longbranchname"), std::string::npos) << listed;
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -17,6 +17,7 @@
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/playlist/playlist_block.hpp"
+#include "src/domain/print/symbols/scene_break_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 
 namespace sorvel::print {
@@ -77,7 +78,7 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
   if (!line_fits(context, context.line_height(base) * 2)) start_new_page(context);
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament) return make_error(ornament.error());
-  if (!ornament.value()) draw_aligned_line(context, glyph, base, d::face_regular, {}, Alignment::centre);
+  if (!ornament.value()) draw_scene_break_text(context, glyph, base);
   move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.6f)));
   return {};
 }

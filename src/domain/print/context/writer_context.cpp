@@ -6,6 +6,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/style/page_design.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 #include "src/fonts/shaping/measuring.hpp"
 
@@ -296,7 +297,11 @@ void set_pdf_page_boxes(PdfWriterContext& context) {
 std::string to_roman_lower(std::uint32_t value) { return value == 0 ? "0" : domain::to_roman_lower(value); }
 
 std::string page_label(const PdfWriterContext& context) {
-  if (context.in_body_matter) return std::to_string(context.body_folio);
+  if (context.in_body_matter) {
+    const auto& furniture = context.style ? context.style->page_furniture : std::nullopt;
+    return domain::page_number_digits(std::to_string(context.body_folio),
+                                      furniture ? furniture->page_number_numeral_system : std::nullopt);
+  }
   return to_roman_lower(context.front_folio);
 }
 

@@ -108,7 +108,6 @@ struct PdfWriterContext {
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
   bool plate_page = false;  // a map plate: no folio, no running head
-  bool contents_pages = false;  // the generated contents: running heads before the main matter too
   // A pass that only learns where things fall: body lines take their place on the page but are
   // not shaped into glyphs (the document is dropped).
   bool draft = false;
@@ -122,6 +121,11 @@ struct PdfWriterContext {
 
   // Text.
   pdfwriter::RgbColor default_color{0, 0, 0};
+  // The book's own ink, which a page without a background colour of its own goes back to.
+  pdfwriter::RgbColor book_ink{0, 0, 0};
+  // Whether the pages started now belong to a chapter: a background of the chapter scope colours
+  // only those.
+  bool chapter_pages = false;
   // The current page's background colour, when the page decoration gives it one; artwork is
   // flattened onto it.
   std::optional<pdfwriter::RgbColor> page_color;
@@ -133,6 +137,8 @@ struct PdfWriterContext {
   // Document and registries.
   pdfwriter::SharedPdfDocument document;
   std::unique_ptr<fonts::DocumentFonts> fonts;
+  // The built-in symbol faces registered with this document for scene-break marks, by index.
+  std::map<std::size_t, fonts::FacePtr> symbol_faces;
   pdfwriter::PdfLayerRef layer;
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
@@ -226,7 +232,8 @@ void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2
 // The TrimBox and BleedBox of the current page; nothing without bleed.
 void set_pdf_page_boxes(PdfWriterContext& context);
 
-// The label of the current page: arabic in the main matter, lower-case roman before it.
+// The label of the current page: the folio in the style's numeral system in the main matter,
+// lower-case roman before it.
 std::string page_label(const PdfWriterContext& context);
 std::string to_roman_lower(std::uint32_t value);
 // Records the anchor on the current page unless it was recorded before (the first placement wins).

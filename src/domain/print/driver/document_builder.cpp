@@ -213,11 +213,11 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
   // A page opens with its colour and the author's objects behind the text, and reopens a layer
   // the previous page closed.
-  const pdfwriter::RgbColor book_ink = context.default_color;
+  context.book_ink = context.default_color;
   std::optional<std::string> carried_layer;
-  context.page_opener = [book_ink, &carried_layer](PdfWriterContext& c) {
+  context.page_opener = [&carried_layer](PdfWriterContext& c) {
     // The style in force: a chapter's design may give its pages a colour of their own.
-    if (c.style) open_page_colour(c, c.style->page_decoration, book_ink);
+    if (c.style) open_page_colour(c, c.style->page_decoration);
     draw_page_objects(c, true);
     if (carried_layer) {
       begin_marked_content(c, *carried_layer);

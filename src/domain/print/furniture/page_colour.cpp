@@ -17,17 +17,19 @@ pw::RgbColor rgb_of(d::Rgb colour) {
 
 }  // namespace
 
-void open_page_colour(PdfWriterContext& context, const std::optional<model::PageDecoration>& decoration,
-                      const pw::RgbColor& book_ink) {
+void open_page_colour(PdfWriterContext& context, const std::optional<model::PageDecoration>& decoration) {
+  const pw::RgbColor before = context.default_color;
   context.page_color.reset();
-  context.default_color = book_ink;
-  if (auto colour = d::page_background_colour(decoration, context.in_body_matter)) {
+  context.default_color = context.book_ink;
+  if (auto colour = d::page_background_colour(decoration, context.chapter_pages)) {
     context.page_color = rgb_of(*colour);
     if (auto ink = d::page_background_ink(*decoration, *colour))
       if (auto read = d::read_colour_text(*ink)) context.default_color = rgb_of(*read);
   }
   const auto& ink = context.default_color;
-  if (ink.red != 0 || ink.green != 0 || ink.blue != 0) set_fill_color(context, ink);
+  // A page reopened for another section may have to go back from a light ink to the book's.
+  const bool changed = ink.red != before.red || ink.green != before.green || ink.blue != before.blue;
+  if (changed || ink.red != 0 || ink.green != 0 || ink.blue != 0) set_fill_color(context, ink);
 }
 
 void paint_page_colour(PdfWriterContext& context) {

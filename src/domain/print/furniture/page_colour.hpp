@@ -10,9 +10,8 @@
 namespace sorvel::print {
 
 // Sets the page's colour and the text colour on it (the decoration's ink, a light ink on a dark
-// page, else the book's own ink).
-void open_page_colour(PdfWriterContext& context, const std::optional<model::PageDecoration>& decoration,
-                      const pdfwriter::RgbColor& book_ink);
+// page, else the book's own ink). A chapter-scope colour goes only on chapter pages.
+void open_page_colour(PdfWriterContext& context, const std::optional<model::PageDecoration>& decoration);
 
 // Fills the whole page, bleed included, with its colour, under all the page's content.
 void paint_page_colour(PdfWriterContext& context);

@@ -58,9 +58,7 @@ class ProHeading {
   Result<void> run(const model::ChapterHeadingLayout& stored) {
     // Normalised through its stored form, so that every layout keeps the designer's limits.
     const auto layout = model::chapter_heading_layout_from_object(json::to_value(stored).as_object());
-    const float text_height =
-        std::max(0.0f, context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm);
-    band_ = std::min(layout.height_em * em_, text_height);
+    band_ = heading_design_height(context_, stored, context_.base_size_pt());
 
     std::vector<std::pair<const char*, const model::HeadingElementLayout*>> ordered;
     for (const char* name : kElementOrder) {
@@ -213,6 +211,14 @@ class ProHeading {
 };
 
 }  // namespace
+
+float heading_design_height(const PdfWriterContext& context, const model::ChapterHeadingLayout& layout,
+                            float body_size_pt) {
+  const float text_height = std::max(0.0f, context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm);
+  // Measured on its normalised form, as it is drawn.
+  const auto normalised = model::chapter_heading_layout_from_object(json::to_value(layout).as_object());
+  return std::min(normalised.height_em * body_size_pt * mm_per_pt, text_height);
+}
 
 Result<void> draw_pro_chapter_heading(Composition& composition, const model::Chapter& chapter,
                                       const model::ChapterHeadingLayout& layout,

@@ -4,15 +4,20 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/furniture/page_colour.hpp"
 #include "src/domain/print/headings/chapter_opening.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
+#include "src/domain/print/headings/pro_chapter_heading.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
 #include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/page_design.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/export/common/sections.hpp"
 
 namespace sorvel::print {
 
@@ -53,6 +58,31 @@ PageStart chapter_start(const std::optional<std::string>& begin_on, bool recto_c
 
 // A section laid out as "blank" carries neither folio nor running head.
 bool blank_layout(const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); }
+
+// The layout a chapter is set in: a chapter of maps only is a map plate.
+std::string section_layout_name(const model::Chapter& chapter) {
+  if (!chapter.nodes.empty() && std::all_of(chapter.nodes.begin(), chapter.nodes.end(), [](const auto& node) {
+        return std::holds_alternative<model::MapNode>(node);
+      }))
+    return "map_plate";
+  if (chapter.layout && !chapter.layout->empty()) return *chapter.layout;
+  return "default";
+}
+
+// Layouts that place the opening at a height of the page rather than below what stands above.
+bool layout_has_page_position(const std::string& layout) {
+  for (const char* l : {"upper", "centered", "page_foot", "book_title", "book_title_upper"})
+    if (layout == l) return true;
+  return false;
+}
+
+// The title the running heads of a front- or back-matter section name.
+std::string matter_title(const std::optional<std::string>& display_name, const std::optional<std::string>& title,
+                         const std::string& role) {
+  if (display_name && !model::utf::is_blank(*display_name)) return *display_name;
+  if (title) return *title;
+  return exporting::role_title(role);
+}
 
 // Front-matter pages that read as pages of their own, without a running head.
 bool front_role_without_heads(const std::string& role) {
@@ -117,17 +147,20 @@ class SectionComposer {
       // The contents go before the first section that is not one of the pages that precede them.
       if (!contents_drawn && wants_contents && !contents_.empty() &&
           !(front && front_role_before_contents(front->role))) {
-        open_section("contents",
-                     c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
-                                                                                        : PageStart::next,
-                     contents_pages_numbered(c_.book), true);
+        Opening opening;
+        opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
+                                                                                          : PageStart::next;
+        opening.show_folio = contents_pages_numbered(c_.book);
+        open_section("contents", opening);
         draw_contents_pages(c_, contents_);
         contents_drawn = true;
       }
       if (front) {
         if (is_contents_role(front->role)) {
           if (!contents_drawn && !contents_.empty()) {
-            open_section(front->id, PageStart::next, contents_pages_numbered(c_.book), true);
+            Opening opening;
+            opening.show_folio = contents_pages_numbered(c_.book);
+            open_section(front->id, opening);
             draw_contents_pages(c_, contents_);
           }
           contents_drawn = true;
@@ -171,43 +204,93 @@ class SectionComposer {
     return page_is_fresh() && !page.blank && !page.opens_section;
   }
 
-  // Opens a section on a new page (a right-hand one, or a left-hand one, when asked) and records
-  // where it starts; its pages carry a folio and running heads where the section and the book
-  // both allow them.
-  void open_section(const std::string& id, PageStart start, bool show_folio, bool show_heads) {
-    if (!page_takes_opening()) start_new_page(context_);
-    if ((start == PageStart::recto && context_.page_count % 2 == 0) ||
-        (start == PageStart::verso && context_.page_count % 2 == 1)) {
+  // How a section begins: on which side, whether on a page of its own, and what its pages carry.
+  struct Opening {
+    PageStart start = PageStart::next;
+    bool own_page = true;  // false: a chapter that may run on below the section before it
+    bool show_folio = true;
+    bool show_heads = true;
+    bool chapter = false;
+    std::string head_title;  // the section title the running heads may name
+  };
+
+  // Opens a section where it asks to begin and records the page it starts on: a new page unless
+  // nothing stands on the current one yet (a chapter that runs on keeps the current page), and
+  // one page more, left empty, when a fresh page is on the wrong side. The main matter, numbered
+  // from 1, begins at the first chapter.
+  void open_section(const std::string& id, const Opening& opening) {
+    // Chapter-scope backgrounds go on the pages started for chapters, and only on those.
+    context_.chapter_pages = opening.chapter;
+    if (opening.own_page ? !page_takes_opening() : page_is_fresh() && context_.current_page().blank)
+      start_new_page(context_);
+    if (page_is_fresh() && ((opening.start == PageStart::recto && context_.page_count % 2 == 0) ||
+                            (opening.start == PageStart::verso && context_.page_count % 2 == 1))) {
       context_.current_page().blank = true;
       context_.show_folio = false;
       start_new_page(context_);
     }
-    context_.show_folio = show_folio && c_.page_numbers_shown;
-    context_.show_running_heads = show_heads && c_.running_heads_shown;
+    if (opening.chapter && !context_.in_body_matter) {
+      context_.in_body_matter = true;
+      context_.body_folio = 1;
+    }
+    if (page_is_fresh()) {
+      // A page opened before the section knew its colour takes the section's now.
+      open_page_colour(context_, c_.style.page_decoration);
+      context_.opening_operations = context_.current_layer().operation_count();
+      // The section's own title stands at the top of the page.
+      context_.page_suppresses_head = true;
+    }
+    context_.show_folio = opening.show_folio && c_.page_numbers_shown;
+    context_.show_running_heads = opening.show_heads && c_.running_heads_shown;
+    const d::RunningHeadContext heads{c_.book.metadata.title, opening.head_title, opening.head_title,
+                                      c_.book.metadata.author_name};
+    context_.running_head_left = d::running_head_text(c_.book.export_settings.print, false, heads);
+    context_.running_head_right = d::running_head_text(c_.book.export_settings.print, true, heads);
     auto& page = context_.current_page();
     if (page.section_id.empty()) {
       page.section_id = id;
       page.opens_section = true;
     }
-    page.role = context_.in_body_matter ? (in_back_ ? PageRole::back : PageRole::body) : PageRole::front;
+    page.role = in_back_ ? PageRole::back : context_.in_body_matter ? PageRole::body : PageRole::front;
     c_.section_labels.emplace(id, page_label(context_));
     record_anchor_page(context_, id);
+    last_opened_chapter_ = opening.chapter;
   }
 
-  void enter_body_matter() {
-    if (context_.in_body_matter) return;
-    // The main matter starts on a right-hand page numbered 1.
-    if (!page_takes_opening()) start_new_page(context_);
-    if (context_.page_count % 2 == 0) {
-      context_.current_page().blank = true;
-      context_.show_folio = false;
-      start_new_page(context_);
+  // The space a chapter that runs on below the section before it leaves above its heading.
+  float run_on_gap() const { return context_.line_height(base_) * 2; }
+
+  // Whether a chapter begins on a page of its own: when it asks for a side, when the style starts
+  // every chapter on a new page, when it follows anything but a chapter (chapters run on into
+  // each other, never onto a copyright, part or preface page), or when its heading cannot stand
+  // on the rest of the page (a designed heading placed on the page, or one that would run past
+  // the foot).
+  bool chapter_wants_own_page(const model::Chapter& chapter) {
+    if (asked_start(chapter.begin_on) != PageStart::next || c_.style.chapter_start_new_page) return true;
+    if (page_is_fresh()) return false;
+    if (!last_opened_chapter_) return true;
+    float height = 0;
+    if (c_.style.chapter_heading_layout) {
+      const std::string layout = section_layout_name(chapter);
+      if (layout == "title_page") return true;
+      if (layout == "map_plate" || layout == "blank") return false;
+      if (layout_has_page_position(layout)) return true;
+      height = heading_design_height(context_, *c_.style.chapter_heading_layout, base_);
+    } else {
+      // The ordinary opening is kept together with the first lines of the chapter: a number
+      // left at the foot of the page with its title overleaf reads as a fault.
+      height = ordinary_opening_height(chapter);
     }
-    context_.in_body_matter = true;
-    context_.body_folio = 1;
-    context_.current_page().role = PageRole::body;
-    context_.show_running_heads = c_.running_heads_shown;
-    context_.running_head_left = c_.book.metadata.title;
+    return context_.margin_bottom_mm + context_.note_reserve_mm - 0.01f >
+           context_.cursor_y_mm - run_on_gap() - height;
+  }
+
+  // The number line, the title at its level-1 size and two lines of text, with the space between.
+  float ordinary_opening_height(const model::Chapter& chapter) const {
+    const float title = context_.font_table ? d::heading_text_height(*context_.font_table, c_.style, 1, chapter.title,
+                                                                     context_.content_width_mm(), context_.line_scale)
+                                            : context_.line_height(base_ * 2);
+    return context_.line_height(base_ * 2) + title + context_.line_height(base_) * 4;
   }
 
   void sink(float fraction) {
@@ -216,10 +299,13 @@ class SectionComposer {
   }
 
   Result<void> front_matter(const model::FrontMatterBlock& front) {
-    open_section(front.id, front.role == "title_page" ? PageStart::recto : asked_start(front.begin_on),
-                 front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright") &&
-                     !blank_layout(front.layout),
-                 !front_role_without_heads(front.role) && !blank_layout(front.layout));
+    Opening opening;
+    opening.start = front.role == "title_page" ? PageStart::recto : asked_start(front.begin_on);
+    opening.show_folio = front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright") &&
+                         !blank_layout(front.layout);
+    opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
+    opening.head_title = matter_title(front.display_name, front.title, front.role);
+    open_section(front.id, opening);
     if (front.role == "title_page") {
       title_page();
       return {};
@@ -277,8 +363,11 @@ class SectionComposer {
 
   void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
                  std::optional<std::uint32_t> number) {
-    enter_body_matter();
-    open_section(id, PageStart::recto, true, false);
+    // A part asks for no side of its own: it begins on the next page.
+    Opening opening;
+    opening.show_heads = false;
+    opening.head_title = title;
+    open_section(id, opening);
     context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
     sink(0.3f);
@@ -309,26 +398,29 @@ class SectionComposer {
   }
 
   Result<void> designed_chapter(const model::Chapter& chapter) {
-    enter_body_matter();
     const auto& print = c_.book.export_settings.print;
     // Art across a facing spread opens the chapter on a left-hand page, the spread's first.
     const bool spread = c_.artwork && c_.artwork->section_has_spread_art(chapter.id);
-    open_section(chapter.id,
-                 spread ? PageStart::verso
-                        : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false)),
-                 chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout),
-                 !blank_layout(chapter.layout));
-    context_.page_opens_chapter = true;
+    Opening start;
+    start.start =
+        spread ? PageStart::verso : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
+    start.own_page = spread || chapter_wants_own_page(chapter);
+    start.show_folio = chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout);
+    start.show_heads = !blank_layout(chapter.layout);
+    start.chapter = true;
+    start.head_title = chapter.display_name.value_or(chapter.title);
+    open_section(chapter.id, start);
     c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
-    const std::string title = chapter.display_name.value_or(chapter.title);
-    context_.running_head_right = title;
 
     if (page_is_fresh()) {
+      context_.page_opens_chapter = true;
       if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      sink(std::clamp(c_.style.chapter_opener_sink_lines.value_or(6.0f) * context_.line_height(base_) /
+                          (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
+                      0.0f, 0.5f));
+    } else {
+      context_.cursor_y_mm -= run_on_gap();
     }
-    sink(std::clamp(c_.style.chapter_opener_sink_lines.value_or(6.0f) * context_.line_height(base_) /
-                        (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
-                    0.0f, 0.5f));
     ChapterOpeningRequest opening;
     if (chapter.numbered.value_or(true)) {
       chapter_number_ = chapter.chapter_number.value_or(chapter_number_ + 1);
@@ -344,13 +436,14 @@ class SectionComposer {
   }
 
   Result<void> back_matter(const model::BackMatterBlock& back) {
-    enter_body_matter();
     in_back_ = true;
-    open_section(back.id, asked_start(back.begin_on),
-                 back.show_page_number.value_or(true) && !blank_layout(back.layout),
-                 back.role != "full_page_image" && !blank_layout(back.layout));
+    Opening opening;
+    opening.start = asked_start(back.begin_on);
+    opening.show_folio = back.show_page_number.value_or(true) && !blank_layout(back.layout);
+    opening.show_heads = back.role != "full_page_image" && !blank_layout(back.layout);
+    opening.head_title = matter_title(back.display_name, back.title, back.role);
+    open_section(back.id, opening);
     context_.page_opens_chapter = true;
-    if (back.title) context_.running_head_right = back.display_name.value_or(*back.title);
     if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {
       section_title(back.display_name.value_or(*back.title));
     }
@@ -371,11 +464,11 @@ class SectionComposer {
 
   void endnotes() {
     if (c_.endnotes.empty()) return;
-    enter_body_matter();
     in_back_ = true;
-    open_section("endnotes", PageStart::next, true, true);
+    Opening opening;
+    opening.head_title = "Notes";
+    open_section("endnotes", opening);
     context_.page_opens_chapter = true;
-    context_.running_head_right = "Notes";
     section_title("Notes");
     auto services = c_.paragraph_services();
     for (const auto& note : c_.endnotes) {
@@ -394,6 +487,7 @@ class SectionComposer {
   float base_;
   std::vector<ContentsEntry> contents_;
   std::uint32_t chapter_number_ = 0;
+  bool last_opened_chapter_ = false;
   bool in_back_ = false;
 };
 

@@ -194,7 +194,6 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
   context.running_head_left = label;
   context.running_head_right = label;
   const std::uint32_t first_folio = context.front_folio;
-  context.contents_pages = true;
   context.page_opens_chapter = true;  // no running head above the contents' own heading
 
   const float size = context.large_print ? 16.0f : context.base_size_pt();
@@ -216,7 +215,6 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
     draw_contents_line(context, entry.title, page, entry_size, entry.style, entry.indent_mm);
   }
   start_new_page(context);
-  context.contents_pages = false;
   // Unnumbered contents leave their numbers to the pages after them.
   if (!contents_pages_numbered(composition.book) && !context.in_body_matter) context.front_folio = first_folio;
   context.running_head_left = head_left;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "src/domain/style/exporter_steps.hpp"
+
 namespace sorvel::exporting {
 namespace {
 
@@ -17,26 +19,7 @@ std::string wrap(std::string inner, const char* open, const char* close) { retur
 
 }  // namespace
 
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string escape_html(std::string_view text) { return domain::escape_html(text); }
 
 std::string text_run_html(const model::TextRun& run) {
   std::string out = escape_html(run.text);

@@ -11,19 +11,14 @@
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/epub/text/paragraph_style_rules.hpp"
 #include "src/export/epub/text/run_marks.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
 namespace {
 
-std::string fixed(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
 std::string letter_style(double line_height, double lines) {
-  return " style=\"font-size:" + fixed(line_height * lines, 2) + "em;line-height:" + fixed((lines - 0.5) / lines, 4) +
+  return " style=\"font-size:" + css_fixed(line_height * lines, 2) + "em;line-height:" + css_fixed((lines - 0.5) / lines, 4) +
          ";\"";
 }
 

@@ -7,20 +7,15 @@
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/text/page_background.hpp"
 #include "src/export/epub/text/run_marks.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
 #include "src/fonts/faces/font_names.hpp"
 
 namespace sorvel::exporting {
 namespace {
 
-std::string fixed(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
 // Three decimals, trailing zeros and point removed.
 std::string decimal_3(double value) {
-  std::string out = fixed(value, 3);
+  std::string out = css_fixed(value, 3);
   while (out.back() == '0') out.pop_back();
   if (out.back() == '.') out.pop_back();
   return out == "-0" ? "0" : out;
@@ -57,8 +52,8 @@ std::string drop_cap_rule(const model::StyleProfile& profile) {
   // Without a line count the base rule sizes the letter.
   if (cap.lines > 0) {
     const double lines = cap.lines;
-    declarations.push_back("font-size: " + fixed(ebook_line_height(profile.typography) * lines, 2) + "em");
-    declarations.push_back("line-height: " + fixed((lines - 0.5) / lines, 4));
+    declarations.push_back("font-size: " + css_fixed(ebook_line_height(profile.typography) * lines, 2) + "em");
+    declarations.push_back("line-height: " + css_fixed((lines - 0.5) / lines, 4));
   }
   const bool own_family = cap.font_family && !trimmed(*cap.font_family).empty();
   declarations.push_back("font-family: " + fonts::css_font_family_value(

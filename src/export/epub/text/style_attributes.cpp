@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "src/export/epub/style_sheet.hpp"
@@ -26,6 +27,12 @@ std::string line_height_css(const std::optional<float>& multiplier) {
   const double stepped = std::round(double(*multiplier) / 0.05) * 0.05;
   const double hundredths = std::round(stepped * 100) / 100;
   return "line-height:" + css_number(std::clamp(hundredths, 0.9, 2.5)) + ";";
+}
+
+std::string css_fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
 }
 
 }  // namespace sorvel::exporting

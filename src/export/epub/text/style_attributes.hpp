@@ -18,4 +18,7 @@ std::string merge_style_attribute(const std::string& attribute, const std::strin
 // then the nearest hundredth, kept within 0.9 to 2.5. Empty otherwise.
 std::string line_height_css(const std::optional<float>& multiplier);
 
+// The value with exactly `decimals` digits after the point ("1.50" for 1.5 and 2).
+std::string css_fixed(double value, int decimals);
+
 }  // namespace sorvel::exporting

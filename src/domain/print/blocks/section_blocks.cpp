@@ -326,6 +326,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
                                      LoopState& state, const BlockLoopOptions& options) {
   auto& context = *composition.context;
   close_wrap_region(context);
+  // The paragraph's own space before comes first, so that its id falls on the page it opens.
+  move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
   record_anchor_page(context, paragraph.id);
   const bool drop_cap = takes_drop_cap(state, paragraph);
   auto runs = paragraph.runs;
@@ -349,10 +351,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     segment.text_direction = paragraph.text_direction;
     segment.alignment = paragraph.alignment;
     segment.line_height_multiplier = paragraph.line_height_multiplier;
-    if (j == 0) {
-      segment.pro_layout = paragraph.pro_layout;
-      segment.space_before_em = paragraph.space_before_em;
-    }
+    if (j == 0) segment.pro_layout = paragraph.pro_layout;
     // Paragraph spacing only after the last line.
     segment.space_after_em = last ? paragraph.space_after_em : std::optional<float>(0.0f);
     LoopState switches;

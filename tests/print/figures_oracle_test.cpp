@@ -329,6 +329,38 @@ TEST(Figures, TextFlowsBesideAWrappedPictureAndReturnsToTheFullMeasureBelowIt) {
   }
 }
 
+TEST(Figures, AnEmptyParagraphBesideAWrappedPictureTakesNoLine) {
+  for (const std::string side : {"left", "right"}) {
+    SCOPED_TRACE(side);
+    const std::string tag = "figure-wrap-empty-" + side;
+    const std::vector<Figure> figures{{"wrapped", 600, 450, [&](auto& i) {
+                                         i.wrap = side;
+                                         i.width_pct = 40;
+                                       }}};
+    auto nodes = figures_of(figures);
+    nodes.push_back(paragraph_of("before", "flowbefore"));
+    nodes.push_back(paragraph_of("empty", ""));
+    nodes.push_back(paragraph_of("after", "flowafter"));
+    test_support::PrintedBlocks printed(tag, nodes, [&](model::Book& book) {
+      without_drop_cap(tag, figures)(book);
+      for (auto& style : book.style_profiles) {
+        style.typography.base_font_size_pt = 11;
+        style.typography.line_height_multiplier = 1.5f;
+        style.typography.paragraph_spacing_em = 0;
+        style.typography.first_line_indent_em = 0;
+      }
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("flowbefore");
+    ASSERT_GT(page, 0);
+    const auto words = test_support::word_boxes(printed.pdf.string(), page);
+    ASSERT_TRUE(words.count("flowbefore") && words.count("flowafter"));
+    // One leading (16.5 pt) from line to line, and both still beside the picture.
+    EXPECT_NEAR(words.at("flowafter").y_max - words.at("flowbefore").y_max, 16.5, 0.3);
+    EXPECT_NEAR(words.at("flowafter").x_min, words.at("flowbefore").x_min, 0.1);
+  }
+}
+
 TEST(Figures, ACentreWrappedPictureStaysInsideTheTextBlock) {
   const std::string tag = "figure-wrap-centre";
   const std::vector<Figure> figures{

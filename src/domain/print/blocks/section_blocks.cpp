@@ -5,6 +5,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
+#include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/print/blocks/block_presets.hpp"
 #include "src/domain/print/blocks/cards/story_cards.hpp"
 #include "src/domain/print/blocks/epigraph.hpp"
@@ -13,6 +14,7 @@
 #include "src/domain/print/blocks/plain/story_like_blocks.hpp"
 #include "src/domain/print/blocks/tables.hpp"
 #include "src/domain/print/blocks/wrap/around_region.hpp"
+#include "src/domain/print/blocks/wrap/page_design_wrap.hpp"
 #include "src/domain/print/blocks/wrap/wrap_region.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
@@ -34,6 +36,8 @@ namespace {
 struct LoopState {
   bool after_break = true;  // the section start, a heading or a scene break: no indent
   bool drop_cap_pending = false;
+  // A later line of a paragraph split at its hard line breaks: no indent.
+  bool indent_suppressed = false;
 };
 
 void move_down(PdfWriterContext& context, float mm) {
@@ -123,6 +127,11 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
+bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph) {
+  return state.drop_cap_pending &&
+         model::utf::character_count(model::utf::trim(joined_text(paragraph.runs))) > 10;
+}
+
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
                           const BlockLoopOptions& options) {
   auto& context = *composition.context;
@@ -135,8 +144,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.justify = false;
   }
   const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
-  const bool drop_cap = state.drop_cap_pending &&
-                        model::utf::character_count(model::utf::trim(joined_text(paragraph.runs))) > 10;
+  const bool drop_cap = takes_drop_cap(state, paragraph);
   // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
   std::optional<TextWrapRegion> beside;
   if (wrap_region_open(context)) {
@@ -152,7 +160,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       close_wrap_region(context);
     }
   }
-  bool no_indent = options.first_line_indent_disabled || options.centred ||
+  bool no_indent = state.indent_suppressed || options.first_line_indent_disabled || options.centred ||
                    (state.after_break && typography.drop_first_line_indent_after_heading) ||
                    style.alignment != Alignment::left;
   if (options.centred) {
@@ -284,6 +292,160 @@ float block_leading_scale(const Composition& composition, const model::ContentNo
   return std::clamp(stepped, 0.9f, 2.5f) / style;
 }
 
+Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
+                        const BlockLoopOptions& options);
+
+// The runs without the white space (line breaks, zero-width spaces and byte-order marks
+// included) at the start of their joined text; runs holding nothing else are dropped.
+std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs) {
+  std::vector<model::TextRun> out;
+  bool trimming = true;
+  for (const auto& run : runs) {
+    if (!trimming) {
+      out.push_back(run);
+      continue;
+    }
+    std::size_t i = 0, start = 0;
+    while (i < run.text.size()) {
+      const char32_t c = model::utf::next(run.text, i);
+      if (!model::utf::is_white_space(c) && c != 0xFEFF && c != 0x200B) break;
+      start = i;
+    }
+    if (start == run.text.size()) continue;
+    out.push_back(run);
+    out.back().text.erase(0, start);
+    trimming = false;
+  }
+  return out;
+}
+
+// A paragraph with hard line breaks is set as one paragraph per line (ids "-seg" and the line's
+// number), standing as lines of one: only the first may open with a drop capital or take the
+// first paragraph's look, the later ones are not indented, and the paragraph's spacing follows
+// the last. A line left empty leaves a line of space.
+Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
+                                     LoopState& state, const BlockLoopOptions& options) {
+  auto& context = *composition.context;
+  close_wrap_region(context);
+  // The paragraph's own space before comes first, so that its id falls on the page it opens.
+  move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
+  record_anchor_page(context, paragraph.id);
+  const bool drop_cap = takes_drop_cap(state, paragraph);
+  auto runs = paragraph.runs;
+  // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
+  if (drop_cap) runs = runs_trimmed_start(runs);
+  const auto lines = d::split_text_lines(runs);
+  const float line = context.line_height(context.base_size_pt() * options.size_scale);
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    const bool last = j + 1 == lines.size();
+    if (lines[j].empty()) {
+      ensure_line_room(context, line);
+      context.cursor_y_mm -= line;
+      if (last)
+        move_down(context, em_mm(composition, paragraph.space_after_em.value_or(
+                                                  composition.style.typography.paragraph_spacing_em)));
+      continue;
+    }
+    model::Paragraph segment;
+    segment.id = paragraph.id + "-seg" + std::to_string(j);
+    segment.runs = lines[j];
+    segment.text_direction = paragraph.text_direction;
+    segment.alignment = paragraph.alignment;
+    segment.line_height_multiplier = paragraph.line_height_multiplier;
+    if (j == 0) segment.pro_layout = paragraph.pro_layout;
+    // Paragraph spacing only after the last line.
+    segment.space_after_em = last ? paragraph.space_after_em : std::optional<float>(0.0f);
+    LoopState switches;
+    switches.after_break = j == 0 && state.after_break;
+    switches.drop_cap_pending = j == 0 && drop_cap;
+    switches.indent_suppressed = j > 0 || state.indent_suppressed;
+    auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
+    if (!drawn) return drawn;
+  }
+  if (drop_cap) state.drop_cap_pending = false;
+  state.after_break = false;
+  return {};
+}
+
+Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
+                        const BlockLoopOptions& options) {
+  auto& context = *composition.context;
+  Result<void> drawn{};
+  const float kept_scale = context.line_scale;
+  context.line_scale = block_leading_scale(composition, node);
+  // Notes take no place in the flow; every other block keeps clear of the page's wrapping frames.
+  const bool in_flow =
+      !std::holds_alternative<model::FootnoteNode>(node) && !std::holds_alternative<model::EndnoteNode>(node);
+  if (in_flow) {
+    const float size =
+        context.base_size_pt() * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f);
+    keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),
+                                    context.line_height(size));
+  }
+  // Only paragraphs flow on beside a wrapped picture or frame.
+  if (options.centred || (in_flow && !std::holds_alternative<model::Paragraph>(node)))
+    close_wrap_region(context);
+  std::visit(
+      [&](const auto& block) {
+        using T = std::decay_t<decltype(block)>;
+        if constexpr (std::is_same_v<T, model::Paragraph>) {
+          if (holds_line_feed(block.runs))
+            drawn = draw_paragraph_segments(composition, block, state, options);
+          else
+            draw_paragraph_block(composition, block, state, options);
+        } else if constexpr (std::is_same_v<T, model::Heading>) {
+          draw_heading_block(composition, block);
+          state.after_break = true;
+        } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
+          drawn = draw_scene_break(composition, block);
+          state.after_break = true;
+        } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
+          draw_quote(composition, block.runs, block.attribution);
+          state.after_break = false;
+        } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
+          draw_epigraph(composition, block);
+          state.after_break = false;
+        } else if constexpr (std::is_same_v<T, model::ListBlock>) {
+          draw_list(composition, block);
+        } else if constexpr (std::is_same_v<T, model::TableBlock>) {
+          draw_table(composition, block);
+        } else if constexpr (std::is_same_v<T, model::ImageNode>) {
+          drawn = draw_figure(composition, block, options.centred);
+        } else if constexpr (std::is_same_v<T, model::MapNode>) {
+          drawn = draw_map_plate(composition, block);
+        } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
+          queue_footnote(composition, block);
+        } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
+          composition.endnotes.push_back(
+              {block.marker,
+               block.runs ? *block.runs : std::vector<model::TextRun>{plain_run(block.content)}});
+        } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
+          drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
+          state.after_break = false;
+        } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
+          // A cue hidden from print is left out, and so is every cue when the book says so.
+          if (block.print.mode != model::ListeningCueMode::hidden &&
+              composition.book.export_settings.include_listening_cues_in_print.value_or(true)) {
+            drawn = draw_story_card(composition, node);
+          }
+        } else {
+          // Blocks the style does not draw styled take their plain form where they have one.
+          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||
+              !draw_plain_story_block(composition, node))
+            drawn = draw_story_card(composition, node);
+          state.after_break = false;
+        }
+      },
+      static_cast<const model::ContentNodeVariant&>(node));
+  context.line_scale = kept_scale;
+  if (!drawn) return drawn;
+  // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
+  domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {
+    if (run.index_ref) record_index_mark(context, *run.index_ref);
+  });
+  return {};
+}
+
 }  // namespace
 
 Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,
@@ -294,69 +456,8 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
   for (const auto& node : nodes) {
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
-    Result<void> drawn{};
-    // Only paragraphs flow on beside a wrapped picture; notes take no place in the flow.
-    if (options.centred || !(std::holds_alternative<model::Paragraph>(node) ||
-                             std::holds_alternative<model::FootnoteNode>(node) ||
-                             std::holds_alternative<model::EndnoteNode>(node)))
-      close_wrap_region(context);
-    const float kept_scale = context.line_scale;
-    context.line_scale = block_leading_scale(composition, node);
-    std::visit(
-        [&](const auto& block) {
-          using T = std::decay_t<decltype(block)>;
-          if constexpr (std::is_same_v<T, model::Paragraph>) {
-            draw_paragraph_block(composition, block, state, options);
-          } else if constexpr (std::is_same_v<T, model::Heading>) {
-            draw_heading_block(composition, block);
-            state.after_break = true;
-          } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
-            drawn = draw_scene_break(composition, block);
-            state.after_break = true;
-          } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
-            draw_quote(composition, block.runs, block.attribution);
-            state.after_break = false;
-          } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
-            draw_epigraph(composition, block);
-            state.after_break = false;
-          } else if constexpr (std::is_same_v<T, model::ListBlock>) {
-            draw_list(composition, block);
-          } else if constexpr (std::is_same_v<T, model::TableBlock>) {
-            draw_table(composition, block);
-          } else if constexpr (std::is_same_v<T, model::ImageNode>) {
-            drawn = draw_figure(composition, block, options.centred);
-          } else if constexpr (std::is_same_v<T, model::MapNode>) {
-            drawn = draw_map_plate(composition, block);
-          } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
-            queue_footnote(composition, block);
-          } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
-            composition.endnotes.push_back(
-                {block.marker,
-                 block.runs ? *block.runs : std::vector<model::TextRun>{plain_run(block.content)}});
-          } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
-            drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
-            state.after_break = false;
-          } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
-            // A cue hidden from print is left out, and so is every cue when the book says so.
-            if (block.print.mode != model::ListeningCueMode::hidden &&
-                composition.book.export_settings.include_listening_cues_in_print.value_or(true)) {
-              drawn = draw_story_card(composition, node);
-            }
-          } else {
-            // Blocks the style does not draw styled take their plain form where they have one.
-            if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||
-                !draw_plain_story_block(composition, node))
-              drawn = draw_story_card(composition, node);
-            state.after_break = false;
-          }
-        },
-        static_cast<const model::ContentNodeVariant&>(node));
-    context.line_scale = kept_scale;
+    auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
-    // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
-    domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {
-      if (run.index_ref) record_index_mark(context, *run.index_ref);
-    });
   }
   close_wrap_region(context);
   return {};

@@ -423,6 +423,9 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
   auto beside = lines_beside(context, style);
   if (beside) {
     const auto& lines = paragraph_lines(context, services, runs, style, storage, &*beside);
+    // An empty paragraph sets no line beside the region: the text goes on where it stands. (A
+    // collecting walk sets every paragraph as no lines.)
+    if (lines.empty() && !(services.line_breaks && services.line_breaks->collecting())) return;
     // Lines past the picture may go on over the page; the narrowed ones must not.
     if (!turns_page_before(context, style, lines.size(), beside->first + beside->count)) {
       set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true,

@@ -34,7 +34,10 @@ float wrap_width_beside_region(const PdfWriterContext& context, const TextWrapRe
     const float right_room = context.margin_left_mm + column - region.right;
     return std::max({left_room, right_room, 0.0f});
   }
-  return column - (region.right - region.left);
+  // The room on the text's side, up to the column's edge: a page-design frame need not stand
+  // against the margin as a wrapped picture does.
+  if (region.side == WrapSide::left) return context.margin_left_mm + column - region.right;
+  return region.left - context.margin_left_mm;
 }
 
 LinesBesideRegion lines_beside_region(const TextWrapRegion& region, float cursor, float line_advance) {

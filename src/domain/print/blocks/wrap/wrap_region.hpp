@@ -19,8 +19,8 @@ bool wrap_region_open(const PdfWriterContext& context);
 // Lowers the cursor to the clear line when it stands above it, and closes the region.
 void close_wrap_region(PdfWriterContext& context);
 
-// The measure of a line beside the region: the column less the region for a side region, the
-// wider room beside a centred one.
+// The measure of a line beside the region: the room between the region and the column's edge
+// on the text's side for a side region, the wider room beside a centred one.
 float wrap_width_beside_region(const PdfWriterContext& context, const TextWrapRegion& region);
 
 struct LinesBesideRegion {

@@ -1,0 +1,177 @@
+// Paragraphs against the page design and their own hard line breaks, judged by pdftotext's word
+// boxes: text kept clear of a "square" frame and set below an "aboveBelow" one, and a paragraph
+// with line breaks set as lines of one paragraph.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+model::ContentNode paragraph_of(const std::string& id, const std::string& text) {
+  model::Paragraph paragraph;
+  paragraph.id = id;
+  paragraph.runs.emplace_back();
+  paragraph.runs.back().text = text;
+  return paragraph;
+}
+
+// Words found nowhere else in the book.
+std::string flowing_words(int count, int from = 0) {
+  std::string text;
+  for (int i = from; i < from + count; ++i)
+    text += (i > from ? " " : "") + std::string("flow") + static_cast<char>('a' + i % 26) + "x";
+  return text;
+}
+
+// A fixed typography (11 pt on a 1.5 leading, a 1.5 em indent, no drop capital) and `more`.
+std::function<void(model::Book&)> plain_style(const std::function<void(model::Book&)>& more = {}) {
+  return [=](model::Book& book) {
+    for (auto& style : book.style_profiles) {
+      style.drop_cap.reset();
+      style.first_paragraph_style.reset();
+      style.typography.base_font_size_pt = 11;
+      style.typography.line_height_multiplier = 1.5f;
+      style.typography.first_line_indent_em = 1.5f;
+      style.typography.paragraph_spacing_em = 0;
+    }
+    if (more) more(book);
+  };
+}
+
+struct PageSize {
+  double width = 0, height = 0;  // points
+};
+
+PageSize page_size(const std::string& pdf) {
+  PageSize size;
+  std::sscanf(test_support::run("pdfinfo '" + pdf + "' | grep 'Page size'").c_str(), "Page size: %lf x %lf",
+              &size.width, &size.height);
+  return size;
+}
+
+// A frame on `page` at fractions of the page, y from the top.
+model::PrintPageText frame_on(std::uint32_t page, const std::string& wrap, float x, float y, float width,
+                              float height) {
+  model::PrintPageText frame;
+  frame.id = "frame-" + wrap;
+  frame.page = page;
+  frame.wrap = wrap;
+  frame.runs.emplace_back();
+  frame.runs.back().text = "Framedtext";
+  frame.size_pt = 9;
+  frame.x = x;
+  frame.y = y;
+  frame.width = width;
+  frame.height = height;
+  return frame;
+}
+
+// The page the blocks start on, from a print without frames.
+int opening_page(const std::string& tag, const std::vector<model::ContentNode>& nodes, const std::string& word) {
+  test_support::PrintedBlocks plain(tag + "-plain", nodes, plain_style());
+  return plain.exported ? plain.page_with(word) : 0;
+}
+
+TEST(ParagraphFlow, TextStandsBesideASquareFrameWithinTheTextBlock) {
+  // Off the margin on the left: the text takes the wider room on its right.
+  const float fx = 0.3f, fy = 0.45f, fw = 0.2f, fh = 0.2f;
+  const std::vector<model::ContentNode> nodes{paragraph_of("opening", "Openingwords of the chapter."),
+                                              paragraph_of("long", flowing_words(260))};
+  const int page = opening_page("square", nodes, "flowax");
+  ASSERT_GT(page, 0);
+  test_support::PrintedBlocks printed("square", nodes, plain_style([&](model::Book& book) {
+    book.export_settings.print.page_objects = {frame_on(page, "square", fx, fy, fw, fh)};
+  }));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto size = page_size(printed.pdf.string());
+  const double left = size.width * fx, right = size.width * (fx + fw);
+  const double top = size.height * fy, bottom = size.height * (fy + fh);
+  const auto words = test_support::every_word_box(printed.pdf.string(), page);
+  // The text block's right edge, from the full lines two lines below the frame.
+  double block_right = 0;
+  for (const auto& [word, box] : words)
+    if (word.rfind("flow", 0) == 0 && box.y_min > bottom + 33) block_right = std::max(block_right, box.x_max);
+  ASSERT_GT(block_right, right);
+  int beside = 0;
+  for (const auto& [word, box] : words) {
+    if (word.rfind("flow", 0) != 0) continue;
+    EXPECT_LE(box.x_max, block_right + 0.5) << word << " runs past the text block";
+    if (box.y_max < top || box.y_min > bottom) continue;
+    ++beside;
+    EXPECT_TRUE(box.x_max < left || box.x_min > right) << word << " on the frame";
+  }
+  EXPECT_GE(beside, 5) << "lines set beside the frame";
+}
+
+TEST(ParagraphFlow, ASquareFrameWithoutRoomBesideItAndAnAboveBelowFrameKeepTheTextAboveAndBelow) {
+  struct Case {
+    const char* wrap;
+    float x, width;
+  };
+  // The square frame leaves less than three lines of room on either side.
+  for (const Case c : {Case{"aboveBelow", 0.3f, 0.3f}, Case{"square", 0.05f, 0.9f}}) {
+    SCOPED_TRACE(c.wrap);
+    const float fy = 0.55f, fh = 0.12f;
+    std::vector<model::ContentNode> nodes{paragraph_of("opening", "Openingwords of the chapter.")};
+    for (int i = 0; i < 30; ++i) nodes.push_back(paragraph_of("line" + std::to_string(i), flowing_words(3, 3 * i)));
+    const std::string tag = std::string("frame-") + c.wrap;
+    const int page = opening_page(tag, nodes, "flowax");
+    ASSERT_GT(page, 0);
+    test_support::PrintedBlocks printed(tag, nodes, plain_style([&](model::Book& book) {
+      book.export_settings.print.page_objects = {frame_on(page, c.wrap, c.x, fy, c.width, fh)};
+    }));
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const auto size = page_size(printed.pdf.string());
+    const double top = size.height * fy, bottom = size.height * (fy + fh);
+    int above = 0, below = 0;
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+      if (word.rfind("flow", 0) != 0) continue;
+      if (box.y_max < top) ++above;
+      else if (box.y_min > bottom) ++below;
+      else ADD_FAILURE() << word << " beside the frame";
+    }
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+  }
+}
+
+TEST(ParagraphFlow, HardLineBreaksSetTheLinesOfOneParagraph) {
+  // A line, a second line, an empty line and a last line; the paragraphs around it spaced 1 em.
+  const std::vector<model::ContentNode> nodes{
+      paragraph_of("before", "Beforewords open the chapter."),
+      paragraph_of("broken", "Segfirst of the lines\nSegsecond follows\n\nSegfourth ends it"),
+      paragraph_of("after", "Afterwords close it.")};
+  test_support::PrintedBlocks printed("hard-breaks", nodes, plain_style([](model::Book& book) {
+    for (auto& style : book.style_profiles) style.typography.paragraph_spacing_em = 1;
+  }));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Segfirst");
+  ASSERT_GT(page, 0);
+  const auto words = test_support::word_boxes(printed.pdf.string(), page);
+  for (const char* word : {"Beforewords", "Segfirst", "Segsecond", "Segfourth", "Afterwords"})
+    ASSERT_TRUE(words.count(word)) << word;
+  const auto& first = words.at("Segfirst");
+  const auto& second = words.at("Segsecond");
+  const auto& fourth = words.at("Segfourth");
+  const auto& after = words.at("Afterwords");
+  // Only the first line takes the indent (1.5 em of 11 pt).
+  EXPECT_NEAR(first.x_min - second.x_min, 16.5, 0.5);
+  EXPECT_NEAR(fourth.x_min, second.x_min, 0.1);
+  // The lines follow each other at the leading (16.5 pt), the empty one keeping its place; the
+  // paragraph spacing (11 pt) comes only after the last.
+  EXPECT_NEAR(second.y_max - first.y_max, 16.5, 0.3);
+  EXPECT_NEAR(fourth.y_max - second.y_max, 33, 0.3);
+  EXPECT_NEAR(after.y_max - fourth.y_max, 27.5, 0.3);
+  // Each line printed is placed under its own id; the empty one has none.
+  const auto& anchors = printed.exported->facts.anchor_pages;
+  for (const char* id : {"broken", "broken-seg0", "broken-seg1", "broken-seg3"})
+    EXPECT_EQ(anchors.count(id), 1u) << id;
+  EXPECT_EQ(anchors.count("broken-seg2"), 0u);
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -6,6 +6,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/print/blocks/block_presets.hpp"
+#include "src/domain/print/cues/listening_cue.hpp"
 #include "src/domain/print/blocks/cards/story_cards.hpp"
 #include "src/domain/print/blocks/epigraph.hpp"
 #include "src/domain/print/blocks/figures.hpp"
@@ -336,11 +337,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
             drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
             state.after_break = false;
           } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
-            // A cue hidden from print is left out, and so is every cue when the book says so.
-            if (block.print.mode != model::ListeningCueMode::hidden &&
-                composition.book.export_settings.include_listening_cues_in_print.value_or(true)) {
-              drawn = draw_story_card(composition, node);
-            }
+            drawn = draw_listening_cue(composition, block, context.base_size_pt());
           } else {
             // Blocks the style does not draw styled take their plain form where they have one.
             if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||

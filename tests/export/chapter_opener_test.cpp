@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "src/export/epub/chapter_documents.hpp"
 #include "src/export/epub/chapters/opener_style_rules.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
@@ -203,6 +206,41 @@ TEST(ChapterOpenerStyle, SizesTheOpenerFromTheHeadingRulesAndDemotesTheTitleUnde
   EXPECT_NE(css.find("p.chapter-number {\n  font-size: 2.000em;"), std::string::npos) << css;
   style.chapter_opener_sink_body_only = true;
   EXPECT_NE(chapter_opener_style_rules(style).find("padding: 1em 0 1em;"), std::string::npos);
+}
+
+TEST(ChapterOpenerStyle, ColoursTheTitleAndNumberOrGivesThemThePagesInk) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> title, number, page_ink;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"no colours", std::nullopt, std::nullopt, std::nullopt, ""},
+      {"both, trimmed, case kept", " #A63a2B ", "#abc", std::nullopt,
+       ".chapter-opener h1.section-title { color: #A63a2B; }\n"
+       ".chapter-opener p.chapter-number { color: #abc; }\n"},
+      {"malformed colours are left out", "A63A2B", "#abcd", std::nullopt, ""},
+      {"a non-hexadecimal digit", "#12345g", std::nullopt, std::nullopt, ""},
+      {"the page ink stands in", "#12345g", "#00ff00", "#eeeeee",
+       ".chapter-opener h1.section-title { color: #eeeeee; }\n"
+       ".chapter-opener p.chapter-number { color: #00ff00; }\n"
+       ".chapter-opener p.subtitle, .chapter-opener p.chapter-pov { color: #eeeeee; }\n"},
+  };
+  for (const auto& c : cases) {
+    model::StyleProfile style;
+    style.chapter_title_color = c.title;
+    style.chapter_number_color = c.number;
+    if (c.page_ink) {
+      auto& decoration = style.page_decoration.emplace();
+      decoration.background_scope = "book";
+      decoration.background_color = "#202020";
+      decoration.background_ink = c.page_ink;
+    }
+    EXPECT_EQ(chapter_opener_colour_rules(style), c.expected) << c.name;
+    // The stylesheet's opener group carries them last, so that they win over its own grey.
+    const std::string css = chapter_opener_style_rules(style);
+    EXPECT_EQ(css.substr(css.size() - c.expected.size()), c.expected) << c.name;
+  }
 }
 
 TEST(FirstParagraphFlags, FlagTheFirstLongParagraphAndThoseAfterAVisibleBreak) {

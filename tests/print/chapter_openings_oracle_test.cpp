@@ -14,6 +14,7 @@
 #include "src/domain/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -271,4 +272,32 @@ TEST_F(ChapterOpenings, TheDesignedHeadingSetsItsBoxesOrRefusesWithASentence) {
 }
 
 }  // namespace
+// The page design addresses the parts of a heading by name and chapter id: moving the title
+// leaves the number line where it was.
+TEST_F(ChapterOpenings, ThePageDesignMovesTheTitleByItsElementName) {
+  auto plain = book();
+  const int page = export_book(plain);
+  ASSERT_GT(page, 0);
+  const auto before = test_support::word_boxes(pdf().string(), page);
+  ASSERT_TRUE(before.count("Saltwater") && before.count("CHAPTER"));
+
+  auto moved = book();
+  model::PrintPageSource title;
+  title.id = "@title/" + chapter(moved).id;
+  title.page = static_cast<std::uint32_t>(page);
+  title.x = 0.5f;
+  title.y = 0.6f;
+  title.scale_x = title.scale_y = 0.4f;
+  moved.export_settings.print.page_objects = {title};
+  ASSERT_EQ(export_book(moved), page);
+  const auto after = test_support::word_boxes(pdf().string(), page);
+  ASSERT_TRUE(after.count("Saltwater") && after.count("CHAPTER"));
+  EXPECT_GT(after.at("Saltwater").y_min, before.at("Saltwater").y_min + 100) << "the title moved down the page";
+  EXPECT_LT(after.at("Saltwater").x_max - after.at("Saltwater").x_min,
+            0.6 * (before.at("Saltwater").x_max - before.at("Saltwater").x_min))
+      << "and was scaled";
+  EXPECT_NEAR(after.at("CHAPTER").y_min, before.at("CHAPTER").y_min, 0.5);
+  EXPECT_NEAR(after.at("CHAPTER").x_min, before.at("CHAPTER").x_min, 0.5);
+}
+
 }  // namespace sorvel::print

@@ -124,6 +124,11 @@ TEST(PageFrame, ChapterRangesEndBeforeTheNextStartAndTheLastAtTheLastPage) {
   EXPECT_EQ(ranges["chapter/b"], std::make_pair(9u, 19u));
   EXPECT_EQ(ranges["chapter/c"], std::make_pair(20u, 20u));
   EXPECT_EQ(ranges.count("chapter/p"), 0u);
+  // Two short chapters opening on one page both run to the page before the next start.
+  auto shared = chapter_page_ranges({{"a", 3}, {"b", 3}, {"c", 9}}, 12);
+  EXPECT_EQ(shared["chapter/a"], std::make_pair(3u, 8u));
+  EXPECT_EQ(shared["chapter/b"], std::make_pair(3u, 8u));
+  EXPECT_EQ(shared["chapter/c"], std::make_pair(9u, 12u));
 }
 
 // The TrimBox and BleedBox arrays of the saved pages, in page order, as numbers.

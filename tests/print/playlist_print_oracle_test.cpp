@@ -14,6 +14,7 @@
 #include "src/domain/print/playlist/playlist_block.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -155,6 +156,85 @@ TEST_F(PlaylistPrint, AnAddressTooLongToPrintStopsTheExport) {
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error(),
             "The listening address is too long to print readably. Choose a shorter author-controlled URL.");
+}
+
+model::ListeningCueBlock cue(std::string id, model::ListeningCueMode mode, std::optional<std::string> track = {}) {
+  model::ListeningCueBlock c;
+  c.id = std::move(id);
+  c.playlist_id = "liner";
+  if (track) c.track_id = *track;
+  c.print.mode = mode;
+  return c;
+}
+
+// Cues print as short italic lines (inline, reference or in the outer margin with its QR code),
+// not as cards; a hidden cue, or every cue of a book that leaves them out, prints nothing.
+TEST(ListeningCuePrint, CuesSetTheirWordsInlineOrInTheMarginWithTheirCode) {
+  using M = model::ListeningCueMode;
+  auto list = playlist("liner", model::PlaylistLayout::classic_list);
+  list.tracks[1].destinations = {destination("t", "https://music.example.com/low-tide")};
+  auto margin = cue("m", M::margin, std::string("liner-2"));
+  margin.print.show_qr = true;
+  auto narrow = cue("n", M::margin);  // asks for the margin; a narrow one sets it inline
+  narrow.caption = "Narrow margin cue";
+  auto hidden = cue("h", M::hidden);
+  hidden.caption = "Hidden cue";
+  auto insecure = cue("i", M::inline_);
+  insecure.caption = "No code for this one";
+  insecure.print.show_qr = true;
+  list.destinations = {destination("p", "http://music.example.com/liner")};
+  const std::vector<model::ContentNode> blocks = {list, cue("r", M::reference), cue("c", M::inline_), margin, insecure,
+                                                  hidden};
+  auto wide_margins = [](model::Book& book) {
+    book.export_settings.print.page_settings.margin_outside_in = 1.8f;
+  };
+  test_support::PrintedBlocks printed("cues", blocks, wide_margins);
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string text = std::regex_replace(run("pdftotext '" + printed.pdf.string() + "' -"), std::regex("\\s+"), " ");
+  EXPECT_NE(text.find("From the playlist \u00b7 Songs for liner"), std::string::npos) << text;
+  EXPECT_NE(text.find("For this moment \u00b7 Songs for liner"), std::string::npos);
+  EXPECT_NE(text.find("No code for this one"), std::string::npos);
+  EXPECT_EQ(text.find("Hidden cue"), std::string::npos);
+
+  // The margin cue stands in the outer margin beside the passage: right of the column on a
+  // right-hand (odd) page, left of it on a left-hand one.
+  const double outer = 1.8 * 72;
+  const double page_width =
+      std::stod(run("pdfinfo '" + printed.pdf.string() + "' | sed -n 's/^Page size: *\\([0-9.]*\\) x.*/\\1/p'"));
+  bool in_margin = false;
+  for (int page = 1; page <= static_cast<int>(printed.exported->pages.size()); ++page) {
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+      if (word != "Venn") continue;  // the margin cue names the track's artist
+      in_margin = in_margin || (page % 2 == 1 ? box.x_min > page_width - outer : box.x_max < outer);
+    }
+  }
+  EXPECT_TRUE(in_margin) << "the margin cue is set in the outer margin";
+  run("pdftoppm -r 150 -gray '" + printed.pdf.string() + "' '" + (printed.root / "page").string() + "'");
+  const std::string codes = run("zbarimg -q --raw '" + printed.root.string() + "'/page*.pgm");
+  EXPECT_NE(codes.find("https://music.example.com/low-tide"), std::string::npos) << codes;
+  EXPECT_EQ(codes.find("http://music.example.com/liner"), std::string::npos) << "only https addresses get a code";
+
+  // An outer margin of 19 mm leaves 11 mm for a note, under the 20 mm a margin cue needs: it is
+  // set in the column.
+  test_support::PrintedBlocks plain("cues-plain", {list, narrow}, [](model::Book& book) {
+    book.export_settings.print.page_settings.margin_outside_in = 0.75f;
+  });
+  ASSERT_TRUE(plain.exported) << plain.exported.error();
+  const int narrow_page = plain.page_with("Narrow margin cue");
+  ASSERT_GT(narrow_page, 0);
+  double column_left = 1e9, cue_left = -1;
+  for (const auto& [word, box] : test_support::every_word_box(plain.pdf.string(), narrow_page)) {
+    column_left = std::min(column_left, box.x_min);
+    if (word == "Narrow" && cue_left < 0) cue_left = box.x_min;
+  }
+  EXPECT_NEAR(cue_left, column_left, 0.5) << "flush left in the text column";
+
+  // A book that leaves cues out of print.
+  test_support::PrintedBlocks left_out("cues-off", {list, narrow}, [](model::Book& book) {
+    book.export_settings.include_listening_cues_in_print = false;
+  });
+  ASSERT_TRUE(left_out.exported);
+  EXPECT_EQ(left_out.page_with("Narrow margin cue"), 0);
 }
 
 TEST(PlaylistPrintRules, NumbersSidesAndLabels) {

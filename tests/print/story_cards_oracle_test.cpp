@@ -224,6 +224,25 @@ TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
   excerpt.runs.front().bold = true;  // the author's marks stay on the runs
   EXPECT_TRUE(story_card_layout(model::ContentNode{excerpt}, "en").parts.at(0).runs.front().bold);
 
+  // A post's counts line is set bold and small under a rule; a meta line that only begins with
+  // the same words is not the counts line.
+  model::SocialPostBlock post;
+  post.display_name = "Ada";
+  post.runs = runs_of("Tide's out.");
+  post.like_count = 1234;
+  post.engagement = "1,234 likes and counting";
+  const auto posted = story_card_layout(model::ContentNode{post}, "en");
+  std::size_t counted = 0;
+  for (const auto& part : posted.parts) {
+    const bool counts = !part.runs.empty() && part.runs.front().text == "1,234 likes";
+    EXPECT_EQ(part.rule_before, counts) << part.runs.front().text;
+    if (!counts) continue;
+    ++counted;
+    EXPECT_EQ(part.face, domain::face_bold);
+    EXPECT_LT(part.scale, 0.8f);
+  }
+  EXPECT_EQ(counted, 1u);
+
   // Blank texts give no parts; an empty block gives an empty card, which prints nothing.
   model::FlashbackBlock blank;
   blank.label = "   ";

@@ -16,6 +16,7 @@
 #include "src/domain/print/blocks/wrap/around_region.hpp"
 #include "src/domain/print/blocks/wrap/page_design_wrap.hpp"
 #include "src/domain/print/blocks/wrap/wrap_region.hpp"
+#include "src/domain/print/cues/listening_cue.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/playlist/playlist_block.hpp"
@@ -423,11 +424,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
           state.after_break = false;
         } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
-          // A cue hidden from print is left out, and so is every cue when the book says so.
-          if (block.print.mode != model::ListeningCueMode::hidden &&
-              composition.book.export_settings.include_listening_cues_in_print.value_or(true)) {
-            drawn = draw_story_card(composition, node);
-          }
+          drawn = draw_listening_cue(composition, block, context.base_size_pt());
         } else {
           // Blocks the style does not draw styled take their plain form where they have one.
           if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||

@@ -91,6 +91,14 @@ struct PdfWriterContext {
   float bleed_mm = 0;
   float cursor_y_mm = 0;
 
+  // Notes set in the outer margin so far (a listening cue beside its passage): the page and the
+  // band each took, so that a later one on the same page does not overlap it.
+  struct MarginNote {
+    std::uint32_t page = 0;
+    float bottom_mm = 0, top_mm = 0;
+  };
+  std::vector<MarginNote> margin_notes;
+
   // Notes at the foot of the current page.
   float note_reserve_mm = 0;
   float note_size_pt = 0;

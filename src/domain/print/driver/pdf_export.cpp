@@ -36,8 +36,11 @@ std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_rang
   std::sort(ordered.begin(), ordered.end());
   std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> ranges;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
-    std::uint32_t first = ordered[i].first;
-    std::uint32_t last = i + 1 < ordered.size() ? ordered[i + 1].first - 1 : last_page;
+    const std::uint32_t first = ordered[i].first;
+    // Chapters that start on the same page all run to the page before the next later start.
+    std::size_t next = i + 1;
+    while (next < ordered.size() && ordered[next].first == first) ++next;
+    const std::uint32_t last = next < ordered.size() ? ordered[next].first - 1 : last_page;
     ranges["chapter/" + ordered[i].second] = {first, std::max(first, last)};
   }
   return ranges;

@@ -5,6 +5,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/print/elements/named_element.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/headings/pro_chapter_heading.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
@@ -61,30 +62,49 @@ class OrdinaryOpening {
   Result<void> draw() {
     const bool image_below = chapter_.header_image_placement == std::optional<std::string>("below-title");
     if (!image_below) {
-      if (auto drawn = draw_chapter_header_image(c_, chapter_); !drawn) return drawn;
+      if (auto drawn = header_image(); !drawn) return drawn;
     }
-    const bool number_drawn = number_line();
+    bool number_drawn = false;
+    {
+      NamedElement element(context_, element_name("@number/"));
+      number_drawn = number_line();
+    }
     const std::string title = chapter_.display_name.value_or(chapter_.title);
     std::string pov = chapter_.pov ? std::string(model::utf::trim(*chapter_.pov)) : std::string();
     if (!style_.show_chapter_pov.value_or(false)) pov.clear();
     bool titled = !title.empty();
     if (!pov.empty()) {
       gap_before_title(number_drawn);
-      draw_heading_text(context_, pov, 2, level_one_align(), title_slot());
+      {
+        NamedElement element(context_, element_name("@pov/"));
+        draw_heading_text(context_, pov, 2, level_one_align(), title_slot());
+      }
       if (titled && gap_em_) context_.cursor_y_mm -= (*gap_em_ - 0.75f) * base_mm_;
     } else if (titled) {
       gap_before_title(number_drawn);
     }
     if (titled) {
-      title_line(title);
+      {
+        NamedElement element(context_, element_name("@title/"));
+        title_line(title);
+      }
       if (chapter_.subtitle) subtitle_line(*chapter_.subtitle);
+      NamedElement element(context_, element_name("@ornament/"));
       if (auto drawn = ornament(); !drawn) return drawn;
     }
-    if (image_below) return draw_chapter_header_image(c_, chapter_);
+    if (image_below) return header_image();
     return {};
   }
 
  private:
+  // Each part of the heading is an element of its own that the page design can address.
+  std::string element_name(std::string_view kind) const { return std::string(kind) + chapter_.id; }
+
+  Result<void> header_image() {
+    NamedElement element(context_, element_name("@image/"));
+    return draw_chapter_header_image(c_, chapter_);
+  }
+
   void gap_before_title(bool number_drawn) {
     if (gap_em_) {
       if (number_drawn) context_.cursor_y_mm -= (*gap_em_ - 0.5f) * base_mm_;
@@ -154,6 +174,7 @@ class OrdinaryOpening {
       }
     }
     if (model::utf::is_blank(subtitle)) return;
+    NamedElement element(context_, element_name("@subtitle/"));
     draw_wrapped_aligned_text(context_, subtitle, 1.1f * base_, d::face_italic, {}, Alignment::centre);
   }
 

@@ -9,6 +9,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/print/elements/named_element.hpp"
 #include "src/domain/print/headings/chapter_opening.hpp"
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
@@ -77,7 +78,11 @@ class ProHeading {
     if (context_.margin_bottom_mm + context_.note_reserve_mm - 0.01f > context_.cursor_y_mm - band_)
       return make_error(area_message(chapter_.title));
     const float band_top = context_.cursor_y_mm;
-    for (const auto& element : placed) draw(element, band_top);
+    for (const auto& element : placed) {
+      // Each box is an element the page design can address by its name and the chapter's id.
+      NamedElement named(context_, "@" + element.name + "/" + chapter_.id);
+      draw(element, band_top);
+    }
     context_.cursor_y_mm = band_top - band_;
     return {};
   }

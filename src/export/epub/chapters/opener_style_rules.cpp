@@ -1,10 +1,13 @@
 #include "src/export/epub/chapters/opener_style_rules.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "model/story/utf.hpp"
 #include "src/domain/style/typography.hpp"
+#include "src/export/epub/text/page_background.hpp"
 #include "src/export/epub/style_sheet.hpp"
 
 namespace sorvel::exporting {
@@ -15,6 +18,16 @@ std::string three_places(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.3f", std::isfinite(value) ? value : 0.0);
   return buffer;
+}
+
+// The stored colour, trimmed, when it is "#" and three or six hexadecimal digits.
+std::optional<std::string> opener_colour(const std::optional<std::string>& stored) {
+  if (!stored) return std::nullopt;
+  const std::string colour(model::utf::trim(*stored));
+  if ((colour.size() != 4 && colour.size() != 7) || colour[0] != '#') return std::nullopt;
+  for (std::size_t i = 1; i < colour.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(colour[i]))) return std::nullopt;
+  return colour;
 }
 
 bool finite_positive(const std::optional<float>& value) {
@@ -107,6 +120,21 @@ std::string chapter_opener_style_rules(const model::StyleProfile& profile) {
   css += line_rule(".chapter-opener p.subtitle", h2, base);
   if (profile.show_chapter_pov.value_or(false)) css += line_rule(".chapter-opener p.chapter-pov", h2, base);
   if (profile.chapter_number_format == "number") css += bare_number_rules(profile, h1, h2, base);
+  return css + chapter_opener_colour_rules(profile);
+}
+
+std::string chapter_opener_colour_rules(const model::StyleProfile& profile) {
+  std::optional<std::string> fallback;
+  if (auto background = section_page_background(profile)) fallback = background->ink;
+  const auto title = opener_colour(profile.chapter_title_color);
+  const auto number = opener_colour(profile.chapter_number_color);
+  std::string css;
+  const auto rule = [&css](const char* selector, const std::optional<std::string>& colour) {
+    if (colour) css += std::string(selector) + " { color: " + *colour + "; }\n";
+  };
+  rule(".chapter-opener h1.section-title", title ? title : fallback);
+  rule(".chapter-opener p.chapter-number", number ? number : fallback);
+  rule(".chapter-opener p.subtitle, .chapter-opener p.chapter-pov", fallback);
   return css;
 }
 

@@ -85,12 +85,25 @@ class PartList {
   bool gap_ = false;
 };
 
+// The counts line of a post at 0.72 of the body size; the card's own text is 0.92 of it.
+constexpr float kCountsScale = 0.72f / 0.92f;
+
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 // The eight styled kinds come as role-tagged text parts; the role picks the setting.
+std::string joined_runs(const std::vector<model::TextRun>& runs) {
+  std::string text;
+  for (const auto& run : runs) text += run.text;
+  return text;
+}
+
 void add_styled_parts(const model::ContentNode& block, std::string_view language, PartList& out) {
+  // A post's like and comment counts: the first meta line that reads exactly as the counts line
+  // is set small and bold under a rule.
+  std::string counts;
+  if (const auto* post = std::get_if<model::SocialPostBlock>(&block)) counts = model::social_counts_line(*post, language);
   for (const auto& part : model::story_block_text_parts(block, language)) {
     if (std::holds_alternative<model::StoryBreakPart>(part.value)) {
       out.gap();
@@ -125,7 +138,14 @@ void add_styled_parts(const model::ContentNode& block, std::string_view language
       } else if (role == "comment") {
         depth += 1;
       }
+      const bool counts_line = !counts.empty() && text->role == "meta" && joined_runs(text->runs) == counts;
+      if (counts_line) {
+        counts.clear();
+        face = d::face_bold;
+        scale = kCountsScale;
+      }
       auto& set = out.runs(text->runs, face);
+      set.rule_before = counts_line;
       if (role == "message") set.bubble = right ? BubbleSide::right : BubbleSide::left;
       set.sender = role == "sender";
       set.alignment = alignment;

@@ -28,6 +28,7 @@ struct CardPart {
   bool space_before = false;  // a gap before the part (a new entry, a new message)
   BubbleSide bubble = BubbleSide::none;
   bool sender = false;  // a conversation's sender label, which opens a message group
+  bool rule_before = false;  // a social post's counts line, set off from the post by a rule
   // A picture of the block (a figure, a post's image, a message's image): no runs; the card
   // drawer sets the picture with its caption, or only its texts when the picture cannot be read.
   std::optional<model::StoryFigure> figure;

@@ -455,6 +455,7 @@ Result<void> draw_story_card(Composition& composition, const model::ContentNode&
     auto& p = prepared.emplace_back();
     p.part = &part;
     if (part.space_before) rows.push_back({CardRowKind::space, gap});
+    if (part.rule_before) rows.push_back({CardRowKind::divider, 0.8f * pad});
     if (auto found = pictures->find(index); found != pictures->end() && found->second.beside) {
       rows.push_back({CardRowKind::pair, std::min(0.4f * page_room, 0.75f * column), 0, prepared.size() - 1});
       rows.push_back({CardRowKind::space, 0.4f * pad});

@@ -417,9 +417,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
         } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
           queue_footnote(composition, block);
         } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
-          composition.endnotes.push_back(
-              {block.marker,
-               block.runs ? *block.runs : std::vector<model::TextRun>{plain_run(block.content)}});
+          // Printed where the export gathered it: at its section's end or in the book's notes.
         } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
           drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
           state.after_break = false;

@@ -35,11 +35,6 @@ struct PageFacts {
 
 class PageArtwork;
 
-struct EndnoteEntry {
-  std::string marker;
-  std::vector<model::TextRun> runs;
-};
-
 struct Composition {
   Composition(const model::Book& book, const model::StyleProfile& style, PictureSource& pictures)
       : book(book), book_style(style), style_in_force(style), pictures(pictures) {}
@@ -57,7 +52,6 @@ struct Composition {
   PictureSource& pictures;
   LineStatistics statistics;
   std::map<std::string, std::vector<model::TextRun>> footnote_texts;
-  std::vector<EndnoteEntry> endnotes;
   std::optional<PageFacts> known_facts;
   std::optional<std::string> verification_link;
   std::map<std::string, std::uint32_t> chapter_start_pages;

@@ -5,6 +5,7 @@
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/print/driver/apparatus_back_matter.hpp"
 #include "src/domain/print/driver/document_builder.hpp"
+#include "src/domain/print/notes/endnote_gathering.hpp"
 #include "src/domain/print/output/image_folding.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
@@ -76,7 +77,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // Footnotes numbered after the apparatus has set its citation notes into the text.
   std::optional<model::Book> numbered = exporting::number_notes(apparatus ? apparatus->book : source);
   if (numbered && apparatus) apparatus->book = std::move(*numbered);
-  const model::Book& book = apparatus ? apparatus->book : numbered ? *numbered : source;
+  // Endnotes cannot stand where they were written: they go to their section's end or the back.
+  std::optional<model::Book> gathered =
+      gather_endnotes_for_print(apparatus ? apparatus->book : numbered ? *numbered : source);
+  if (gathered && apparatus) apparatus->book = std::move(*gathered);
+  const model::Book& book = apparatus ? apparatus->book : gathered ? *gathered : numbered ? *numbered : source;
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();

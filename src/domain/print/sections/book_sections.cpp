@@ -184,7 +184,6 @@ class SectionComposer {
       }
       if (!done) return done;
     }
-    endnotes();
     // The bibliography and index close the book, after the notes that cite their sources.
     for (const auto* back : apparatus) {
       if (auto done = back_matter(*back); !done) return done;
@@ -460,26 +459,6 @@ class SectionComposer {
     auto drawn = draw_section_blocks(c_, back.nodes, options);
     end_columns(context_);
     return drawn;
-  }
-
-  void endnotes() {
-    if (c_.endnotes.empty()) return;
-    in_back_ = true;
-    Opening opening;
-    opening.head_title = "Notes";
-    open_section("endnotes", opening);
-    context_.page_opens_chapter = true;
-    section_title("Notes");
-    auto services = c_.paragraph_services();
-    for (const auto& note : c_.endnotes) {
-      std::vector<model::TextRun> runs;
-      if (!note.marker.empty()) runs.push_back(plain_run(note.marker + ". "));
-      runs.insert(runs.end(), note.runs.begin(), note.runs.end());
-      ParagraphStyle style;
-      style.size_pt = base_ * 0.9f;
-      place_paragraph(context_, services, runs, style);
-      context_.cursor_y_mm -= context_.line_height(base_) * 0.3f;
-    }
   }
 
   Composition& c_;

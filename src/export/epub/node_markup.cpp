@@ -264,13 +264,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
                              spacing_css(image->space_before_em, image->space_after_em));
   if (auto* map = std::get_if<model::MapNode>(&node))
     return map_plate_xhtml(*map, book, context.images ? *context.images : book.assets);
-  if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
-    std::string out = "<div class=\"verse\">\n";
-    for (const std::string& line : verse->lines) out += "<p class=\"verse-line\">" + escape_xhtml(line) + "</p>\n";
-    if (verse->attribution && !trimmed(*verse->attribution).empty())
-      out += "<p class=\"attribution\">\u2014 " + escape_xhtml(*verse->attribution) + "</p>\n";
-    return out + "</div>";
-  }
+  if (auto* verse = std::get_if<model::VerseBlock>(&node))
+    return verse_xhtml(*verse, line_height_css(verse->line_height_multiplier), verse_style_variant(context.style));
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
     const std::string tag = list->list_type == "numbered" || list->list_type == "ordered" ? "ol" : "ul";
     std::string out = "<" + tag + ">\n";

@@ -66,8 +66,15 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "blockquote {\n  margin: 1em 2em;\n}\n";
   css += "blockquote p, .verse p, .story-block p, li p {\n  text-indent: 0;\n}\n";
   css += ".attribution {\n  text-align: right;\n  font-style: italic;\n}\n";
-  css += ".verse {\n  margin: 1em 2em;\n}\n";
-  css += ".verse-line {\n  margin: 0;\n}\n";
+  css += ".verse {\n  margin: 1.5em 1em;\n  padding: 1em 1.5em;\n  font-style: italic;\n  line-height: 1.8;\n"
+         "  border-left: 3px solid #3b82f6;\n  background-color: rgba(59, 130, 246, 0.03);\n"
+         "  border-radius: 0 4px 4px 0;\n}\n";
+  css += ".verse-attribution {\n  display: block;\n  margin-top: 0.6em;\n  padding-top: 0.4em;\n  font-size: 0.85em;\n"
+         "  color: #666;\n  font-style: normal;\n  border-top: 1px solid #ddd;\n}\n";
+  // The verse looks as the print edition sets them: upright, inset, or smaller and upright.
+  css += ".verse--upright {\n  font-style: normal;\n}\n";
+  css += ".verse--indented {\n  margin-left: 3em;\n}\n";
+  css += ".verse--quiet {\n  font-style: normal;\n  font-size: 0.9em;\n}\n";
   css += "figure {\n  margin: 1em 0;\n  text-align: center;\n  page-break-inside: avoid;\n  break-inside: avoid;\n}\n";
   css += "figure img {\n  max-width: 100%;\n  height: auto;\n}\n";
   css += "figcaption {\n  font-size: 0.9em;\n  font-style: italic;\n}\n";

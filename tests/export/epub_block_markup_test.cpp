@@ -125,6 +125,49 @@ TEST_F(EpubBlockMarkup, HeadingRunsAreWrittenOnlyWhileTheySpellTheHeading) {
   }
 }
 
+TEST_F(EpubBlockMarkup, HeadingsCarryTheirSpacingAndAlignment) {
+  model::Heading h;
+  h.text = "Storm";
+  h.level = 1;
+  struct Case {
+    std::optional<float> before, after;
+    std::optional<std::string> align;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, std::nullopt, "<h2 id=\"storm\">Storm</h2>"},
+      {1.0f, 0.1f, "center", "<h2 id=\"storm\" style=\"padding-top:1em;text-align:center;\">Storm</h2>"},
+      {std::nullopt, std::nullopt, "right", "<h2 id=\"storm\" style=\"text-align:right;\">Storm</h2>"},
+      // Only left, center and right are heading alignments; the case counts.
+      {std::nullopt, 0.5f, "Center", "<h2 id=\"storm\" style=\"padding-bottom:0.5em;\">Storm</h2>"},
+      {std::nullopt, std::nullopt, "justify", "<h2 id=\"storm\">Storm</h2>"},
+  };
+  for (const Case& c : cases) {
+    h.space_before_em = c.before;
+    h.space_after_em = c.after;
+    h.text_align = c.align;
+    context.ids.clear();
+    EXPECT_EQ(markup(h), c.expected);
+  }
+}
+
+TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
+  model::TextRun said;
+  said.text = "Go & see.";
+  model::BlockQuote quote;
+  quote.runs = {said};
+  quote.attribution = "Ma";
+  EXPECT_EQ(markup(quote), "<blockquote><p>Go &amp; see.</p><footer>&#8212; Ma</footer></blockquote>");
+  quote.attribution.reset();
+  style.block_styles = model::BlockStyleRules{};
+  for (const auto& [stored, open] : std::vector<std::pair<std::string, std::string>>{
+           {" ruled ", "<blockquote class=\"quote--ruled\">"}, {"panel", "<blockquote class=\"quote--panel\">"},
+           {"Ruled", "<blockquote>"}, {"classic", "<blockquote>"}}) {
+    style.block_styles->quote = stored;
+    EXPECT_EQ(markup(quote), open + "<p>Go &amp; see.</p></blockquote>") << stored;
+  }
+}
+
 TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {
   for (const auto& [target, href] : {std::pair{"intro#p3", "section_intro.xhtml#p3"},
                                      std::pair{"intro#", "section_intro.xhtml"},

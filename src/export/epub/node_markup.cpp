@@ -18,6 +18,7 @@
 #include "src/export/epub/styled_blocks.hpp"
 #include "src/export/epub/text/paragraph_markup.hpp"
 #include "src/export/epub/text/run_marks.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
 
@@ -127,6 +128,16 @@ std::string spacing_css(const std::optional<float>& before, const std::optional<
 }
 
 namespace {
+
+// The style's quotation look, trimmed and matched exactly; anything else is the classic one.
+std::string_view quote_style_variant(const model::StyleProfile* style) {
+  constexpr std::string_view looks[] = {"classic", "plain", "ruled", "panel"};
+  if (!style || !style->block_styles || !style->block_styles->quote) return looks[0];
+  const std::string stored = trimmed(*style->block_styles->quote);
+  for (std::string_view look : looks)
+    if (look == stored) return look;
+  return looks[0];
+}
 
 std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
 
@@ -245,7 +256,10 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     // The navigation document links to the heading by this anchor.
     const std::string anchor = heading_anchor(h->text);
     const std::string id = anchor.empty() ? "" : once_id(context, anchor);
-    return "<" + tag + id + ">" + text + "</" + tag + ">";
+    std::string style = style_attribute(spacing_css(h->space_before_em, h->space_after_em));
+    if (h->text_align == "left" || h->text_align == "center" || h->text_align == "right")
+      style = merge_style_attribute(style, "text-align:" + *h->text_align + ";");
+    return "<" + tag + id + style + ">" + text + "</" + tag + ">";
   }
   if (auto* scene_break = std::get_if<model::SceneBreak>(&node)) return scene_break_xhtml(*scene_break, context);
   if (auto* post = std::get_if<model::SocialPostBlock>(&node)) {
@@ -254,9 +268,11 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
                              spacing_css(post->space_before_em, post->space_after_em), runs_xhtml(post->runs, context));
   }
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
-    std::string out = "<blockquote>\n<p>" + runs_xhtml(q->runs, context) + "</p>\n";
+    const std::string_view look = quote_style_variant(context.style);
+    const std::string css_class = look == "classic" ? "" : " class=\"quote--" + std::string(look) + "\"";
+    std::string out = "<blockquote" + css_class + "><p>" + runs_xhtml_with_exceptions(q->runs, "", context) + "</p>";
     if (q->attribution && !trimmed(*q->attribution).empty())
-      out += "<p class=\"attribution\">\u2014 " + escape_xhtml(*q->attribution) + "</p>\n";
+      out += "<footer>&#8212; " + escape_xhtml(*q->attribution) + "</footer>";
     return out + "</blockquote>";
   }
   if (auto* image = std::get_if<model::ImageNode>(&node))

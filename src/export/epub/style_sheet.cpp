@@ -63,7 +63,16 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += ".layout-upper, .layout-book-title-upper {\n  text-transform: uppercase;\n}\n";
   css += "p.scene-break {\n  text-align: center;\n  text-indent: 0;\n  letter-spacing: 0.25em;\n  color: #68615c;\n"
          "  padding: 1.5em 0;\n  margin: 0;\n}\n";
-  css += "blockquote {\n  margin: 1em 2em;\n}\n";
+  css += "blockquote {\n  margin: 1.25em 1em 1.25em 1.5em;\n  border-left: 3px solid #3b82f6;\n  padding: 0.75em 1.25em;\n"
+         "  font-style: italic;\n  color: #6b7280;\n  background-color: rgba(59, 130, 246, 0.03);\n"
+         "  border-radius: 0 4px 4px 0;\n}\n";
+  css += "blockquote footer {\n  font-size: 0.85em;\n  margin-top: 0.5em;\n  padding-top: 0.4em;\n  font-style: normal;\n"
+         "  color: #666;\n  border-top: 1px solid #ddd;\n}\n";
+  // The quotation looks as the print edition sets them: upright and bare, ruled, or panelled.
+  css += "blockquote.quote--plain {\n  font-style: normal;\n  border-left: 0;\n  background-color: transparent;\n}\n";
+  css += "blockquote.quote--ruled {\n  font-style: normal;\n  border-left: 0;\n  border-top: 1px solid currentColor;\n"
+         "  border-bottom: 1px solid currentColor;\n  background-color: transparent;\n  border-radius: 0;\n}\n";
+  css += "blockquote.quote--panel {\n  border-left: 0;\n  background-color: rgba(33, 26, 18, 0.06);\n  border-radius: 4px;\n}\n";
   css += "blockquote p, .verse p, .story-block p, li p {\n  text-indent: 0;\n}\n";
   css += ".attribution {\n  text-align: right;\n  font-style: italic;\n}\n";
   css += ".verse {\n  margin: 1.5em 1em;\n  padding: 1em 1.5em;\n  font-style: italic;\n  line-height: 1.8;\n"

@@ -1,11 +1,14 @@
 #include "src/export/epub/style_sheet.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/story_blocks/story_block_rules.hpp"
+#include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/epub/text/paragraph_style_rules.hpp"
+#include "src/fonts/faces/font_names.hpp"
 #include "src/export/epub/chapters/opener_style_rules.hpp"
 
 namespace sorvel::exporting {
@@ -21,7 +24,24 @@ std::string css_family(const std::string& family, const char* fallback) {
   return family.empty() ? std::string(fallback) : out + "\", " + fallback;
 }
 
+std::string body_alignment(const std::optional<model::TextAlignment>& alignment) {
+  if (!alignment) return "";
+  switch (*alignment) {
+    case model::TextAlignment::left: return "  text-align: left;\n";
+    case model::TextAlignment::center: return "  text-align: center;\n";
+    case model::TextAlignment::right: return "  text-align: right;\n";
+    case model::TextAlignment::justify: return "  text-align: justify;\n";
+  }
+  return "";
+}
+
 }  // namespace
+
+std::string shortest_number(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, std::isfinite(value) ? value : 0.0f).ptr;
+  return std::string(text, end);
+}
 
 std::string css_number(double value) {
   char buffer[64];
@@ -39,11 +59,16 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   const double spacing = t.paragraph_spacing_em > 0 ? t.paragraph_spacing_em : 0;
   std::string css;
   css += "@charset \"UTF-8\";\n";
-  css += "body {\n  font-family: " + css_family(t.body_font_family, "serif") + ";\n  line-height: " +
-         css_number(line_height) + ";\n  margin: 0 5%;\n}\n";
+  const std::string figures = fonts::figure_style_css(fonts::figure_style_name(t.figure_style));
+  css += "body {\n  font-family: " + css_family(t.body_font_family, "serif") + ";\n  font-size: " +
+         shortest_number(t.base_font_size_pt) + "pt;\n  line-height: " + css_number(line_height) +
+         ";\n  text-align: left;\n  margin: 0 5%;\n" + (figures.empty() ? "" : "  " + figures + "\n") + "}\n";
   css += "h1, h2, h3, h4, h5, h6 {\n  font-family: " + css_family(t.heading_font_family, "serif") +
          ";\n  page-break-after: avoid;\n  break-after: avoid;\n}\n";
-  css += "p {\n  margin: 0 0 " + css_number(spacing) + "em 0;\n  text-indent: " + css_number(indent) + "em;\n}\n";
+  // Only paragraphs are hyphenated, never headings.
+  css += "p {\n  margin: 0 0 " + css_number(spacing) + "em 0;\n  text-indent: " + css_number(indent) + "em;\n" +
+         body_alignment(t.body_alignment) +
+         "  -epub-hyphens: auto;\n  -webkit-hyphens: auto;\n  hyphens: auto;\n  overflow-wrap: break-word;\n}\n";
   css += "p.first-para, .indent-off p, .section-header + p, h2 + p, h3 + p, p.scene-break + p {\n  text-indent: 0;\n}\n";
   css += ".chapter-header {\n  margin: 2em 0 1.5em 0;\n  text-align: center;\n  page-break-before: always;\n"
          "  break-before: page;\n}\n";
@@ -141,6 +166,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
            ".apparatus-bibliography p, .apparatus-index p {\n  text-indent: -1.5em;\n  padding-left: 1.5em;\n"
            "  margin: 0 0 0.35em 0;\n}\n"
            ".apparatus-index h2 {\n  margin: 1.2em 0 0.4em 0;\n  text-indent: 0;\n  padding-left: 0;\n}\n";
+  css += heading_level_rules(profile, css_family(t.heading_font_family, "serif"));
   css += paragraph_style_rules(profile);
   css += chapter_opener_style_rules(profile);
   return css;

@@ -263,6 +263,11 @@ TEST(EpubParagraphRules, TheSheetCarriesTheTypographyAndTheHeadingLooks) {
        })
     EXPECT_NE(plain.find(rule), std::string::npos) << rule << "\n---\n" << plain;
   EXPECT_EQ(plain.find("h1.part-title, h1.volume-title"), std::string::npos);
+  EXPECT_EQ(plain.find(".colophon-page"), std::string::npos);
+  // A review copy's stamp is framed; the colophon page sits low and centred.
+  const std::string both = epub_style_sheet(style, true, true, false);
+  EXPECT_NE(both.find("border: 1px solid #555; padding: 4px 8px;"), std::string::npos);
+  EXPECT_NE(both.find(".colophon-page { text-align: center; padding-top: 40%; }\n"), std::string::npos);
 
   // A level-5 rule styles h3; the later of two level-1 rules wins; small capitals borrow the
   // typography's tracking when the rule has none.

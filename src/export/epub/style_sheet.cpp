@@ -158,8 +158,13 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   css += "aside[role=\"doc-footnote\"], .endnotes {\n  font-size: 0.9em;\n}\n";
   css += ".cover {\n  text-align: center;\n}\n";
   css += ".cover img {\n  max-width: 100%;\n  max-height: 100%;\n}\n";
-  if (arc) css += ".arc-watermark {\n  text-align: center;\n  text-indent: 0;\n  font-weight: bold;\n  margin: 0 0 1em 0;\n}\n";
-  if (colophon) css += ".colophon-page p {\n  text-align: center;\n  text-indent: 0;\n}\n";
+  if (arc)
+    css += ".arc-watermark { text-align: center; font-size: 0.75em; font-weight: bold; letter-spacing: 0.1em; "
+           "color: #555; border: 1px solid #555; padding: 4px 8px; margin-bottom: 1.5em; }\n";
+  if (colophon)
+    css += ".colophon-page { text-align: center; padding-top: 40%; }\n"
+           ".colophon-line { font-size: 0.95em; margin: 0; text-indent: 0; }\n"
+           ".colophon-url { font-size: 0.85em; color: #666; margin: 0.35em 0 0 0; text-indent: 0; }\n";
   // Only a book with a generated bibliography or index carries its hanging indents.
   if (apparatus)
     css += "\n/* F4 apparatus (bibliography + index) */\n"

@@ -264,6 +264,12 @@ TEST(EpubParagraphRules, TheSheetCarriesTheTypographyAndTheHeadingLooks) {
     EXPECT_NE(plain.find(rule), std::string::npos) << rule << "\n---\n" << plain;
   EXPECT_EQ(plain.find("h1.part-title, h1.volume-title"), std::string::npos);
   EXPECT_EQ(plain.find(".colophon-page"), std::string::npos);
+  // The upper layouts place a page's opening higher; they never change the letters' case.
+  EXPECT_NE(plain.find(".layout-upper {\n  text-align: center;\n  margin-top: 12%;\n}\n"), std::string::npos);
+  EXPECT_NE(plain.find(".layout-page-foot {\n  margin-top: 45%;\n}\n"), std::string::npos);
+  const std::size_t upper = plain.find(".layout-book-title-upper {");
+  ASSERT_NE(upper, std::string::npos);
+  EXPECT_EQ(plain.substr(upper, plain.find('}', upper) - upper).find("text-transform"), std::string::npos);
   // A review copy's stamp is framed; the colophon page sits low and centred.
   const std::string both = epub_style_sheet(style, true, true, false);
   EXPECT_NE(both.find("border: 1px solid #555; padding: 4px 8px;"), std::string::npos);

@@ -7,6 +7,7 @@
 #include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/story_blocks/story_block_rules.hpp"
 #include "src/export/epub/text/heading_rules.hpp"
+#include "src/export/epub/text/page_rules.hpp"
 #include "src/export/epub/text/paragraph_style_rules.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/export/epub/chapters/opener_style_rules.hpp"
@@ -81,11 +82,8 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
          "  text-align: center;\n}\n";
   css += ".subtitle, .volume-author {\n  text-align: center;\n  font-style: italic;\n  text-indent: 0;\n}\n";
   css += ".part-title-page, .volume-title-page {\n  margin-top: 30%;\n  text-align: center;\n}\n";
-  css += ".layout-centered, .section-centered, .layout-book-title, .layout-title-page {\n  text-align: center;\n"
-         "  margin-top: 20%;\n}\n";
-  css += ".layout-centered p, .section-centered p, .layout-book-title p, .layout-title-page p {\n"
-         "  text-indent: 0;\n}\n";
-  css += ".layout-upper, .layout-book-title-upper {\n  text-transform: uppercase;\n}\n";
+  css += page_and_navigation_rules();
+  css += layout_treatment_rules();
   css += "p.scene-break {\n  text-align: center;\n  text-indent: 0;\n  letter-spacing: 0.25em;\n  color: #68615c;\n"
          "  padding: 1.5em 0;\n  margin: 0;\n}\n";
   css += "blockquote {\n  margin: 1.25em 1em 1.25em 1.5em;\n  border-left: 3px solid #3b82f6;\n  padding: 0.75em 1.25em;\n"
@@ -156,6 +154,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
          "  text-transform: uppercase;\n  letter-spacing: 0.04em;\n  margin-bottom: 0.3em;\n  color: #666;\n}\n";
   css += story_block_style_rules(profile);
   css += "aside[role=\"doc-footnote\"], .endnotes {\n  font-size: 0.9em;\n}\n";
+  css += list_and_generated_page_rules();
   css += ".cover {\n  text-align: center;\n}\n";
   css += ".cover img {\n  max-width: 100%;\n  max-height: 100%;\n}\n";
   if (arc)

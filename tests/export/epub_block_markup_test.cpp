@@ -135,12 +135,12 @@ TEST_F(EpubBlockMarkup, HeadingsCarryTheirSpacingAndAlignment) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, std::nullopt, std::nullopt, "<h2 id=\"storm\">Storm</h2>"},
-      {1.0f, 0.1f, "center", "<h2 id=\"storm\" style=\"padding-top:1em;text-align:center;\">Storm</h2>"},
-      {std::nullopt, std::nullopt, "right", "<h2 id=\"storm\" style=\"text-align:right;\">Storm</h2>"},
+      {std::nullopt, std::nullopt, std::nullopt, "<h1 id=\"storm\">Storm</h1>"},
+      {1.0f, 0.1f, "center", "<h1 id=\"storm\" style=\"padding-top:1em;text-align:center;\">Storm</h1>"},
+      {std::nullopt, std::nullopt, "right", "<h1 id=\"storm\" style=\"text-align:right;\">Storm</h1>"},
       // Only left, center and right are heading alignments; the case counts.
-      {std::nullopt, 0.5f, "Center", "<h2 id=\"storm\" style=\"padding-bottom:0.5em;\">Storm</h2>"},
-      {std::nullopt, std::nullopt, "justify", "<h2 id=\"storm\">Storm</h2>"},
+      {std::nullopt, 0.5f, "Center", "<h1 id=\"storm\" style=\"padding-bottom:0.5em;\">Storm</h1>"},
+      {std::nullopt, std::nullopt, "justify", "<h1 id=\"storm\">Storm</h1>"},
   };
   for (const Case& c : cases) {
     h.space_before_em = c.before;
@@ -149,6 +149,10 @@ TEST_F(EpubBlockMarkup, HeadingsCarryTheirSpacingAndAlignment) {
     context.ids.clear();
     EXPECT_EQ(markup(h), c.expected);
   }
+  // Levels past 2 share h3, which the sheet's third heading look styles.
+  h.level = 4;
+  context.ids.clear();
+  EXPECT_EQ(markup(h).rfind("<h3 id=\"storm\">", 0), 0u);
 }
 
 TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {

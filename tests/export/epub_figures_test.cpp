@@ -261,10 +261,10 @@ TEST(EpubNavigation, HeadingInTheBooksLanguageAndHeadingsLinkedByAnchor) {
   model::Heading heading;
   heading.level = 2;
   heading.text = "Caf\u00e9 Noir";
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h3 id=\"caf\u00e9-noir\">Caf\u00e9 Noir</h3>");
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h3>Caf\u00e9 Noir</h3>");
+  EXPECT_EQ(node_xhtml(heading, context, false), "<h2 id=\"caf\u00e9-noir\">Caf\u00e9 Noir</h2>");
+  EXPECT_EQ(node_xhtml(heading, context, false), "<h2>Caf\u00e9 Noir</h2>");
   heading.text = "Fn 1";
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h3>Fn 1</h3>");
+  EXPECT_EQ(node_xhtml(heading, context, false), "<h2>Fn 1</h2>");
 }
 
 }  // namespace

@@ -250,7 +250,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto markup = story_block_xhtml(node, context)) return std::move(*markup);
   if (auto* p = std::get_if<model::Paragraph>(&node)) return paragraph_xhtml(*p, context, first, drop_cap);
   if (auto* h = std::get_if<model::Heading>(&node)) {
-    const int level = std::clamp<int>(h->level + 1, 2, 6);
+    // The heading rules of levels 1 and 2 style h1 and h2; deeper levels share h3.
+    const int level = h->level == 1 || h->level == 2 ? h->level : 3;
     const std::string text = heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
     // The navigation document links to the heading by this anchor.

@@ -172,6 +172,15 @@ TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
   }
 }
 
+TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
+  model::TextRun ref;
+  ref.text = "1";
+  ref.footnote_ref = "n1";
+  context.footnotes_here.insert("n1");
+  EXPECT_EQ(run_xhtml(ref, context),
+            "<a class=\"noteref\" epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-n1\" id=\"fnref-n1\"><sup>1</sup></a>");
+}
+
 TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {
   for (const auto& [target, href] : {std::pair{"intro#p3", "section_intro.xhtml#p3"},
                                      std::pair{"intro#", "section_intro.xhtml"},

@@ -70,7 +70,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
     const std::string anchor = id_token(*run.footnote_ref);
     if (!context.footnotes_here.count(*run.footnote_ref)) return "<sup>" + label + "</sup>";
     const std::string id = once_id(context, "fnref-" + anchor);
-    return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-" + anchor + "\"" + id + "><sup>" + label +
+    return "<a class=\"noteref\" epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-" + anchor + "\"" + id + "><sup>" + label +
            "</sup></a>";
   }
   const std::string& raw = *run.endnote_ref;
@@ -84,7 +84,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
     return "<sup>" + label + "</sup>";
   const std::string id = once_id(context, "enref-" + anchor);
   if (!id.empty()) context.note_refs.insert(raw);
-  return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"" + href + "\"" + id + "><sup>" + label +
+  return "<a class=\"noteref\" epub:type=\"noteref\" role=\"doc-noteref\" href=\"" + href + "\"" + id + "><sup>" + label +
          "</sup></a>";
 }
 

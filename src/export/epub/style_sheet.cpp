@@ -53,7 +53,8 @@ std::string css_number(double value) {
   return out == "-0" ? "0" : out;
 }
 
-std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon, bool apparatus) {
+std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon, bool apparatus,
+                             const char* body_fallback) {
   const model::TypographySettings& t = profile.typography;
   const double line_height = t.line_height_multiplier > 0 ? t.line_height_multiplier : 1.4;
   const double indent = t.first_line_indent_em >= 0 ? t.first_line_indent_em : 1.5;
@@ -61,10 +62,10 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
   std::string css;
   css += "@charset \"UTF-8\";\n";
   const std::string figures = fonts::figure_style_css(fonts::figure_style_name(t.figure_style));
-  css += "body {\n  font-family: " + css_family(t.body_font_family, "serif") + ";\n  font-size: " +
+  css += "body {\n  font-family: " + css_family(t.body_font_family, body_fallback) + ";\n  font-size: " +
          shortest_number(t.base_font_size_pt) + "pt;\n  line-height: " + css_number(line_height) +
          ";\n  text-align: left;\n  margin: 0 5%;\n" + (figures.empty() ? "" : "  " + figures + "\n") + "}\n";
-  css += "h1, h2, h3, h4, h5, h6 {\n  font-family: " + css_family(t.heading_font_family, "serif") +
+  css += "h1, h2, h3, h4, h5, h6 {\n  font-family: " + css_family(t.heading_font_family, body_fallback) +
          ";\n  page-break-after: avoid;\n  break-after: avoid;\n}\n";
   // Only paragraphs are hyphenated, never headings.
   css += "p {\n  margin: 0 0 " + css_number(spacing) + "em 0;\n  text-indent: " + css_number(indent) + "em;\n" +
@@ -170,7 +171,7 @@ std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool 
            ".apparatus-bibliography p, .apparatus-index p {\n  text-indent: -1.5em;\n  padding-left: 1.5em;\n"
            "  margin: 0 0 0.35em 0;\n}\n"
            ".apparatus-index h2 {\n  margin: 1.2em 0 0.4em 0;\n  text-indent: 0;\n  padding-left: 0;\n}\n";
-  css += heading_level_rules(profile, css_family(t.heading_font_family, "serif"));
+  css += heading_level_rules(profile, css_family(t.heading_font_family, body_fallback));
   css += paragraph_style_rules(profile);
   css += chapter_opener_style_rules(profile);
   return css;

@@ -2,6 +2,8 @@
 // package holding each of them pruned to the package's characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -126,6 +128,27 @@ TEST_F(EbookFontPackage, EmbedsTheProfileFacesAndTheHandwritingFacePruned) {
                                "font-style: normal; src: url('fonts/font0.ttf') format('truetype'); }\n"
                                "@font-face { font-family: 'Caveat';"))
       << css->substr(0, 400);
+}
+
+TEST_F(EbookFontPackage, AnArabicBookFallsBackToTheEmbeddedNaskhFace) {
+  book.metadata.language = "ar";
+  book.sections[0] = [] {
+    model::Chapter chapter;
+    chapter.id = "c1";
+    chapter.title = "\u0648\u0627\u062d\u062f";
+    return chapter;
+  }();
+  const std::vector<EbookFont> faces = ebook_font_faces(book, project, book.style_profiles[0]);
+  ASSERT_TRUE(std::any_of(faces.begin(), faces.end(), [](const EbookFont& f) { return f.family == "Noto Naskh Arabic"; }));
+  EpubPackageRequest request;
+  request.book = &book;
+  request.project = project;
+  auto bytes = build_epub_package(request);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto css = archive::ZipArchive::from_bytes(*bytes)->read("OEBPS/styles.css");
+  ASSERT_TRUE(css);
+  EXPECT_NE(css->find("body {\n  font-family: \"Gelasio\", 'Noto Naskh Arabic', serif;\n"), std::string::npos)
+      << css->substr(0, 900);
 }
 
 }  // namespace

@@ -125,6 +125,62 @@ TEST_F(EpubBlockMarkup, HeadingRunsAreWrittenOnlyWhileTheySpellTheHeading) {
   }
 }
 
+TEST_F(EpubBlockMarkup, HeadingsCarryTheirSpacingAndAlignment) {
+  model::Heading h;
+  h.text = "Storm";
+  h.level = 1;
+  struct Case {
+    std::optional<float> before, after;
+    std::optional<std::string> align;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, std::nullopt, "<h1 id=\"storm\">Storm</h1>"},
+      {1.0f, 0.1f, "center", "<h1 id=\"storm\" style=\"padding-top:1em;text-align:center;\">Storm</h1>"},
+      {std::nullopt, std::nullopt, "right", "<h1 id=\"storm\" style=\"text-align:right;\">Storm</h1>"},
+      // Only left, center and right are heading alignments; the case counts.
+      {std::nullopt, 0.5f, "Center", "<h1 id=\"storm\" style=\"padding-bottom:0.5em;\">Storm</h1>"},
+      {std::nullopt, std::nullopt, "justify", "<h1 id=\"storm\">Storm</h1>"},
+  };
+  for (const Case& c : cases) {
+    h.space_before_em = c.before;
+    h.space_after_em = c.after;
+    h.text_align = c.align;
+    context.ids.clear();
+    EXPECT_EQ(markup(h), c.expected);
+  }
+  // Levels past 2 share h3, which the sheet's third heading look styles.
+  h.level = 4;
+  context.ids.clear();
+  EXPECT_EQ(markup(h).rfind("<h3 id=\"storm\">", 0), 0u);
+}
+
+TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
+  model::TextRun said;
+  said.text = "Go & see.";
+  model::BlockQuote quote;
+  quote.runs = {said};
+  quote.attribution = "Ma";
+  EXPECT_EQ(markup(quote), "<blockquote><p>Go &amp; see.</p><footer>&#8212; Ma</footer></blockquote>");
+  quote.attribution.reset();
+  style.block_styles = model::BlockStyleRules{};
+  for (const auto& [stored, open] : std::vector<std::pair<std::string, std::string>>{
+           {" ruled ", "<blockquote class=\"quote--ruled\">"}, {"panel", "<blockquote class=\"quote--panel\">"},
+           {"Ruled", "<blockquote>"}, {"classic", "<blockquote>"}}) {
+    style.block_styles->quote = stored;
+    EXPECT_EQ(markup(quote), open + "<p>Go &amp; see.</p></blockquote>") << stored;
+  }
+}
+
+TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
+  model::TextRun ref;
+  ref.text = "1";
+  ref.footnote_ref = "n1";
+  context.footnotes_here.insert("n1");
+  EXPECT_EQ(run_xhtml(ref, context),
+            "<a class=\"noteref\" epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-n1\" id=\"fnref-n1\"><sup>1</sup></a>");
+}
+
 TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {
   for (const auto& [target, href] : {std::pair{"intro#p3", "section_intro.xhtml#p3"},
                                      std::pair{"intro#", "section_intro.xhtml"},

@@ -207,7 +207,7 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
                              "style=\"display:block;width:3em;", "Harbour \u00b7 May</figcaption>",
                              "<figure class=\"map-plate map-plate--illustration\" style=\"width:100%;\">",
                              "<figure class=\"table-figure\"><table role=\"table\">",
-                             "<h3 id=\"the-1-rule-of-caf\u00e9-noir\">"})
+                             "<h2 id=\"the-1-rule-of-caf\u00e9-noir\">"})
     EXPECT_NE(documents.find(markup), std::string::npos) << markup;
   // The plain story blocks in their own markup, which epubcheck passed above.
   for (const char* markup :

@@ -182,6 +182,41 @@ TEST_F(EpubFigures, TablesShareTheirWidthByTheirTexts) {
   EXPECT_EQ(table_figure_xhtml(table, table_style_variant(&profile)).rfind("<figure class=\"table-figure table-figure--grid\">", 0), 0u);
 }
 
+TEST(EpubVerse, LinesBreakAlignmentLineHeightAndLook) {
+  model::VerseBlock verse;
+  verse.lines = {"Roses & rue", "", "farewell"};
+  verse.attribution = "Anon <1820>";
+  verse.alignment = model::TextAlignment::center;
+  verse.line_height_multiplier = 1.3f;
+  model::StyleProfile profile;
+  // Through the node writer, so the node's own line height and the style's look are both used.
+  model::Book book;
+  MarkupContext context;
+  context.book = &book;
+  context.style = &profile;
+  EXPECT_EQ(node_xhtml(model::ContentNode{verse}, context, false, false),
+            "<div class=\"verse\" style=\"text-align:center;line-height:1.3;\">Roses &amp; rue<br/><br/>farewell<br/>"
+            "<em class=\"verse-attribution\">&#8212; Anon &lt;1820&gt;</em></div>");
+
+  struct Case {
+    std::optional<std::string> stored;
+    const char* suffix;
+  };
+  const std::vector<Case> looks = {{std::nullopt, ""},     {" indented ", " verse--indented"}, {"Quiet", ""},
+                                   {"upright", " verse--upright"}, {"classic", ""}};
+  verse.attribution.reset();
+  verse.line_height_multiplier.reset();
+  verse.alignment = model::TextAlignment::justify;
+  for (const Case& look : looks) {
+    profile.block_styles = model::BlockStyleRules{};
+    profile.block_styles->verse = look.stored;
+    EXPECT_EQ(node_xhtml(model::ContentNode{verse}, context, false, false),
+              std::string("<div class=\"verse") + look.suffix +
+                  "\" style=\"text-align:justify\">Roses &amp; rue<br/><br/>farewell<br/></div>")
+        << look.stored.value_or("(none)");
+  }
+}
+
 TEST_F(EpubFigures, TheSheetTakesThePictureAndTableRulesOnlyWhenNeeded) {
   std::vector<ChapterDocument> documents(2);
   documents[0].content = "<p class=\"scene-break\">* * *</p><p>An <img  later</p>";
@@ -226,10 +261,10 @@ TEST(EpubNavigation, HeadingInTheBooksLanguageAndHeadingsLinkedByAnchor) {
   model::Heading heading;
   heading.level = 2;
   heading.text = "Caf\u00e9 Noir";
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h3 id=\"caf\u00e9-noir\">Caf\u00e9 Noir</h3>");
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h3>Caf\u00e9 Noir</h3>");
+  EXPECT_EQ(node_xhtml(heading, context, false), "<h2 id=\"caf\u00e9-noir\">Caf\u00e9 Noir</h2>");
+  EXPECT_EQ(node_xhtml(heading, context, false), "<h2>Caf\u00e9 Noir</h2>");
   heading.text = "Fn 1";
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h3>Fn 1</h3>");
+  EXPECT_EQ(node_xhtml(heading, context, false), "<h2>Fn 1</h2>");
 }
 
 }  // namespace

@@ -242,14 +242,16 @@ TEST_F(EpubStoryBlocks, TheStyleSheetStylesEveryClassTheBlocksWrite) {
     EXPECT_TRUE(std::regex_search(sheet, selector)) << name;
   }
   EXPECT_NE(
-      sheet.find(".news-article p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, .redacted {\n"
+      sheet.find("blockquote p, .epigraph p, .excerpt p, .letter p, .diary-entry p, .flashback p, .dream-sequence p, "
+                 ".news-article p, .written-note p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, "
+                 ".text-conversation p, .redacted, .footnote p, .endnotes p, aside[role=\"doc-footnote\"] p {\n"
                  "  text-indent: 0;\n}\n"),
       std::string::npos);
   // A body alignment sets the blocks' paragraphs left, then gives the parts that align themselves
   // their own alignment back (same weight, later in the sheet).
   style.typography.body_alignment = model::TextAlignment::justify;
   const std::string aligned = epub_style_sheet(style, false, false, false);
-  const auto flush = aligned.find(".redacted {\n  text-indent: 0;\n  text-align: left;\n}\n");
+  const auto flush = aligned.find("aside[role=\"doc-footnote\"] p {\n  text-indent: 0;\n  text-align: left;\n}\n");
   ASSERT_NE(flush, std::string::npos);
   for (const char* rule :
        {".epigraph p, .song p, p.stat-title {\n  text-align: center;\n}\n",

@@ -245,5 +245,63 @@ TEST(EpubParagraphRules, TheSheetStylesTheMarkupClasses) {
   EXPECT_EQ(epub_style_sheet(style, false, false, false).find("body {\n  background-color"), std::string::npos);
 }
 
+TEST(EpubParagraphRules, TheSheetCarriesTheTypographyAndTheHeadingLooks) {
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10.5f;
+  style.typography.body_alignment = model::TextAlignment::justify;
+  style.typography.small_caps_tracking_em = 0.08f;
+  const std::string plain = epub_style_sheet(style, false, false, false);
+  for (const char* rule : {
+           "  font-size: 10.5pt;\n", "  text-align: justify;\n  -epub-hyphens: auto;\n",
+           // Built-in heading sizes over a base of 10.5 pt.
+           "h1 {\n  font-family: serif;\n  font-size: 2.095em;\n  font-weight: bold;\n  margin-top: 1.5em;\n"
+           "  margin-bottom: 0.75em;\n  text-indent: 0;\n  \n}\n",
+           "h3 {\n  font-family: serif;\n  font-size: 1.333em;\n  font-weight: bold;\n  margin-top: 1em;\n"
+           "  margin-bottom: 0.4em;\n  text-indent: 0;\n  \n}\n",
+           // The opener's padding follows the built-in title spacing too.
+           ".chapter-opener {\n  text-align: center;\n  margin: 0;\n  padding: 0.375em 0 0.2625em;\n",
+       })
+    EXPECT_NE(plain.find(rule), std::string::npos) << rule << "\n---\n" << plain;
+  EXPECT_EQ(plain.find("h1.part-title, h1.volume-title"), std::string::npos);
+  EXPECT_EQ(plain.find(".colophon-page"), std::string::npos);
+  // The upper layouts place a page's opening higher; they never change the letters' case.
+  EXPECT_NE(plain.find(".layout-upper {\n  text-align: center;\n  margin-top: 12%;\n}\n"), std::string::npos);
+  EXPECT_NE(plain.find(".layout-page-foot {\n  margin-top: 45%;\n}\n"), std::string::npos);
+  const std::size_t upper = plain.find(".layout-book-title-upper {");
+  ASSERT_NE(upper, std::string::npos);
+  EXPECT_EQ(plain.substr(upper, plain.find('}', upper) - upper).find("text-transform"), std::string::npos);
+  // A review copy's stamp is framed; the colophon page sits low and centred.
+  const std::string both = epub_style_sheet(style, true, true, false);
+  EXPECT_NE(both.find("border: 1px solid #555; padding: 4px 8px;"), std::string::npos);
+  EXPECT_NE(both.find(".colophon-page { text-align: center; padding-top: 40%; }\n"), std::string::npos);
+
+  // A level-5 rule styles h3; the later of two level-1 rules wins; small capitals borrow the
+  // typography's tracking when the rule has none.
+  const auto rule = [](std::uint8_t level, float size, std::optional<std::string> align) {
+    model::HeadingStyleRule r;
+    r.level = level;
+    r.font_size_pt = size;
+    r.font_weight = "600";
+    r.spacing_before_em = 2;
+    r.spacing_after_em = 0.25f;
+    r.text_align = std::move(align);
+    return r;
+  };
+  style.heading_rules = {rule(1, 30, "center"), rule(1, 21, "right"), rule(5, 12, "justify")};
+  style.heading_rules[1].uppercase = true;
+  style.heading_rules[1].font_family = "  O'Brien Sans ";
+  style.heading_rules[2].small_caps = true;
+  const std::string designed = epub_style_sheet(style, false, false, false);
+  for (const char* rule : {
+           "h1 {\n  font-family: 'O\\'Brien Sans', serif;\n  font-size: 2.000em;\n  font-weight: 600;\n"
+           "  margin-top: 2em;\n  margin-bottom: 0.25em;\n  text-indent: 0;\n"
+           "  text-transform: uppercase;text-align:right;\n}\n",
+           "h3 {\n  font-family: serif;\n  font-size: 1.143em;\n  font-weight: 600;\n  margin-top: 2em;\n"
+           "  margin-bottom: 0.25em;\n  text-indent: 0;\n  font-variant: small-caps;letter-spacing: 0.08em;\n}\n",
+           "h1.part-title, h1.volume-title {\n  text-align: center;\n}\n",
+       })
+    EXPECT_NE(designed.find(rule), std::string::npos) << rule << "\n---\n" << designed;
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

@@ -252,7 +252,12 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   const bool apparatus = std::any_of(documents.begin(), documents.end(), [](const ChapterDocument& d) {
     return d.section_id == domain::apparatus::kIndexSectionId || d.section_id == domain::apparatus::kBibliographySectionId;
   });
-  std::string style_sheet = with_font_faces(epub_style_sheet(profile, request.arc, request.colophon, apparatus), fonts);
+  // An embedded Arabic face stands behind the book's own families for the script they lack.
+  const bool naskh =
+      std::any_of(fonts.begin(), fonts.end(), [](const EbookFont& f) { return f.family == "Noto Naskh Arabic"; });
+  std::string style_sheet = with_font_faces(
+      epub_style_sheet(profile, request.arc, request.colophon, apparatus, naskh ? "'Noto Naskh Arabic', serif" : "serif"),
+      fonts);
   const auto any_document_holds = [&](std::string_view markup) {
     return std::any_of(documents.begin(), documents.end(),
                        [&](const ChapterDocument& d) { return d.content.find(markup) != std::string::npos; });

@@ -18,6 +18,7 @@
 #include "src/export/epub/styled_blocks.hpp"
 #include "src/export/epub/text/paragraph_markup.hpp"
 #include "src/export/epub/text/run_marks.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
 
@@ -69,7 +70,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
     const std::string anchor = id_token(*run.footnote_ref);
     if (!context.footnotes_here.count(*run.footnote_ref)) return "<sup>" + label + "</sup>";
     const std::string id = once_id(context, "fnref-" + anchor);
-    return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-" + anchor + "\"" + id + "><sup>" + label +
+    return "<a class=\"noteref\" epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-" + anchor + "\"" + id + "><sup>" + label +
            "</sup></a>";
   }
   const std::string& raw = *run.endnote_ref;
@@ -83,7 +84,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
     return "<sup>" + label + "</sup>";
   const std::string id = once_id(context, "enref-" + anchor);
   if (!id.empty()) context.note_refs.insert(raw);
-  return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"" + href + "\"" + id + "><sup>" + label +
+  return "<a class=\"noteref\" epub:type=\"noteref\" role=\"doc-noteref\" href=\"" + href + "\"" + id + "><sup>" + label +
          "</sup></a>";
 }
 
@@ -127,6 +128,16 @@ std::string spacing_css(const std::optional<float>& before, const std::optional<
 }
 
 namespace {
+
+// The style's quotation look, trimmed and matched exactly; anything else is the classic one.
+std::string_view quote_style_variant(const model::StyleProfile* style) {
+  constexpr std::string_view looks[] = {"classic", "plain", "ruled", "panel"};
+  if (!style || !style->block_styles || !style->block_styles->quote) return looks[0];
+  const std::string stored = trimmed(*style->block_styles->quote);
+  for (std::string_view look : looks)
+    if (look == stored) return look;
+  return looks[0];
+}
 
 std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
 
@@ -239,13 +250,17 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto markup = story_block_xhtml(node, context)) return std::move(*markup);
   if (auto* p = std::get_if<model::Paragraph>(&node)) return paragraph_xhtml(*p, context, first, drop_cap);
   if (auto* h = std::get_if<model::Heading>(&node)) {
-    const int level = std::clamp<int>(h->level + 1, 2, 6);
+    // The heading rules of levels 1 and 2 style h1 and h2; deeper levels share h3.
+    const int level = h->level == 1 || h->level == 2 ? h->level : 3;
     const std::string text = heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
     // The navigation document links to the heading by this anchor.
     const std::string anchor = heading_anchor(h->text);
     const std::string id = anchor.empty() ? "" : once_id(context, anchor);
-    return "<" + tag + id + ">" + text + "</" + tag + ">";
+    std::string style = style_attribute(spacing_css(h->space_before_em, h->space_after_em));
+    if (h->text_align == "left" || h->text_align == "center" || h->text_align == "right")
+      style = merge_style_attribute(style, "text-align:" + *h->text_align + ";");
+    return "<" + tag + id + style + ">" + text + "</" + tag + ">";
   }
   if (auto* scene_break = std::get_if<model::SceneBreak>(&node)) return scene_break_xhtml(*scene_break, context);
   if (auto* post = std::get_if<model::SocialPostBlock>(&node)) {
@@ -254,9 +269,11 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
                              spacing_css(post->space_before_em, post->space_after_em), runs_xhtml(post->runs, context));
   }
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
-    std::string out = "<blockquote>\n<p>" + runs_xhtml(q->runs, context) + "</p>\n";
+    const std::string_view look = quote_style_variant(context.style);
+    const std::string css_class = look == "classic" ? "" : " class=\"quote--" + std::string(look) + "\"";
+    std::string out = "<blockquote" + css_class + "><p>" + runs_xhtml_with_exceptions(q->runs, "", context) + "</p>";
     if (q->attribution && !trimmed(*q->attribution).empty())
-      out += "<p class=\"attribution\">\u2014 " + escape_xhtml(*q->attribution) + "</p>\n";
+      out += "<footer>&#8212; " + escape_xhtml(*q->attribution) + "</footer>";
     return out + "</blockquote>";
   }
   if (auto* image = std::get_if<model::ImageNode>(&node))
@@ -264,13 +281,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
                              spacing_css(image->space_before_em, image->space_after_em));
   if (auto* map = std::get_if<model::MapNode>(&node))
     return map_plate_xhtml(*map, book, context.images ? *context.images : book.assets);
-  if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
-    std::string out = "<div class=\"verse\">\n";
-    for (const std::string& line : verse->lines) out += "<p class=\"verse-line\">" + escape_xhtml(line) + "</p>\n";
-    if (verse->attribution && !trimmed(*verse->attribution).empty())
-      out += "<p class=\"attribution\">\u2014 " + escape_xhtml(*verse->attribution) + "</p>\n";
-    return out + "</div>";
-  }
+  if (auto* verse = std::get_if<model::VerseBlock>(&node))
+    return verse_xhtml(*verse, line_height_css(verse->line_height_multiplier), verse_style_variant(context.style));
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
     const std::string tag = list->list_type == "numbered" || list->list_type == "ordered" ? "ol" : "ul";
     std::string out = "<" + tag + ">\n";

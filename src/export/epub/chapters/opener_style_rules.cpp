@@ -9,6 +9,7 @@
 #include "src/domain/style/typography.hpp"
 #include "src/export/epub/text/page_background.hpp"
 #include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/heading_rules.hpp"
 
 namespace sorvel::exporting {
 
@@ -94,22 +95,30 @@ std::string bare_number_rules(const model::StyleProfile& profile, const model::H
 }  // namespace
 
 std::string chapter_opener_style_rules(const model::StyleProfile& profile) {
-  const model::HeadingStyleRule* h1 = domain::heading_rule_for_level(profile.heading_rules, 1);
-  const model::HeadingStyleRule* h2 = domain::heading_rule_for_level(profile.heading_rules, 2);
+  // The heading looks with the built-in sizes where the profile sets none.
+  const auto records = heading_records(profile);
+  const model::HeadingStyleRule* h1 = &records[0];
+  const model::HeadingStyleRule* h2 = &records[1];
   const double base = profile.typography.base_font_size_pt > 0 ? profile.typography.base_font_size_pt : 12.0;
   const double line_height =
       profile.typography.line_height_multiplier > 0 ? profile.typography.line_height_multiplier : 1.4;
 
-  double top = std::clamp((h1 ? h1->spacing_before_em : 0.0) * 0.25, 0.25, 1.25);
-  const double bottom = std::clamp((h1 ? h1->spacing_after_em : 0.0) * 0.35, 0.25, 1.0);
+  const float opener_top = std::clamp(h1->spacing_before_em * 0.25f, 0.25f, 1.25f);
+  double top = opener_top;
+  const float bottom = std::clamp(h1->spacing_after_em * 0.35f, 0.25f, 1.0f);
+  bool sunk = false;
   // Sunk openers push the title down by whole body lines, unless only the text is to sink.
   if (finite_positive(profile.chapter_opener_sink_lines) &&
       !profile.chapter_opener_sink_body_only.value_or(false))
+{
     top += std::min(std::min(double(*profile.chapter_opener_sink_lines), 20.0) * line_height, 8.0);
+    sunk = true;
+  }
 
   std::string css;
-  css += ".chapter-opener {\n  text-align: center;\n  margin: 0;\n  padding: " + css_number(top) + "em 0 " +
-         css_number(bottom) + "em;\n  page-break-inside: avoid;\n  break-inside: avoid;\n}\n";
+  css += ".chapter-opener {\n  text-align: center;\n  margin: 0;\n  padding: " +
+         (sunk ? css_number(top) : shortest_number(opener_top)) + "em 0 " + shortest_number(bottom) +
+         "em;\n  page-break-inside: avoid;\n  break-inside: avoid;\n}\n";
   css += ".chapter-opener h1.section-title {\n  margin: 0;\n  padding: 0;\n  line-height: 1.15;\n}\n";
   const double title_size = h1 && h1->font_size_pt > 0 ? h1->font_size_pt / base : 0.0;
   css +=

@@ -1,6 +1,7 @@
 #include "src/export/epub/figures/figure_markup.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -194,6 +195,31 @@ std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleV
   out += "</tbody></table>";
   if (table.caption) out += "<figcaption>" + escape_xhtml(*table.caption) + "</figcaption>";
   return out + "</figure>";
+}
+
+std::string_view verse_style_variant(const model::StyleProfile* profile) {
+  constexpr std::array<std::string_view, 4> variants{"classic", "upright", "indented", "quiet"};
+  if (!profile || !profile->block_styles || !profile->block_styles->verse) return variants.front();
+  const std::string_view stored = model::utf::trim(*profile->block_styles->verse);
+  for (std::string_view variant : variants)
+    if (variant == stored) return variant;
+  return variants.front();
+}
+
+std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_height_css, std::string_view variant) {
+  std::string body;
+  for (const std::string& line : verse.lines) body += escape_xhtml(line) + "<br/>";
+  if (verse.attribution) body += "<em class=\"verse-attribution\">&#8212; " + escape_xhtml(*verse.attribution) + "</em>";
+  std::string style = "text-align:";
+  switch (verse.alignment) {
+    case model::TextAlignment::left: style += "left"; break;
+    case model::TextAlignment::center: style += "center"; break;
+    case model::TextAlignment::right: style += "right"; break;
+    case model::TextAlignment::justify: style += "justify"; break;
+  }
+  if (!line_height_css.empty()) style += ";" + line_height_css;
+  const std::string suffix = variant == "classic" ? "" : " verse--" + std::string(variant);
+  return "<div class=\"verse" + suffix + "\" style=\"" + style + "\">" + body + "</div>";
 }
 
 }  // namespace sorvel::exporting

@@ -168,12 +168,13 @@ void write_rule(std::string& css, std::string_view selector, std::string_view de
 
 std::string story_block_style_rules(const model::StyleProfile& profile) {
   std::string css;
-  // The blocks' own paragraphs never take the body's first-line indent, nor a justified or
-  // centred body alignment.
+  // The blocks' own paragraphs (quotations and notes too) never take the body's first-line indent,
+  // nor a justified or centred body alignment.
   write_rule(
       css,
-      ".epigraph p, .excerpt p, .letter p, .diary-entry p, .flashback p, .dream-sequence p, .news-article p, "
-      ".sign p, .stat-block p, .recipe p, .song p, .timeline p, .redacted",
+      "blockquote p, .epigraph p, .excerpt p, .letter p, .diary-entry p, .flashback p, .dream-sequence p, "
+      ".news-article p, .written-note p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, "
+      ".text-conversation p, .redacted, .footnote p, .endnotes p, aside[role=\"doc-footnote\"] p",
       profile.typography.body_alignment ? "text-indent: 0; text-align: left" : "text-indent: 0");
   for (const Rule& rule : kRules) write_rule(css, rule.selector, rule.declarations);
   // Setting the body's paragraphs left above would also move the parts these blocks align

@@ -7,6 +7,7 @@
 #include "model/story/utf.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/html/html_document.hpp"
+#include "src/export/manuscript/rtf_sections.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -69,46 +70,6 @@ void section_markdown(const model::Section& section, const std::string& language
   for (const model::ContentNode& node : *section_nodes(section)) out += model::story_block_markdown(node, language);
 }
 
-std::string rtf_runs(const std::vector<model::TextRun>& runs) {
-  std::string out;
-  for (const model::TextRun& run : runs) {
-    std::string text = escape_rtf(run.text);
-    if (run.italic.value_or(false)) text = "{\\i " + text + "}";
-    if (run.bold.value_or(false)) text = "{\\b " + text + "}";
-    if (run.underline.value_or(false)) text = "{\\ul " + text + "}";
-    if (run.small_caps.value_or(false)) text = "{\\scaps " + text + "}";
-    if (run.superscript.value_or(false) || run.footnote_ref || run.endnote_ref) text = "{\\super " + text + "}";
-    out += text;
-  }
-  return out;
-}
-
-void section_rtf(const model::Section& section, std::string& out) {
-  auto heading = [&](const std::string& title) {
-    out += "\\pard\\qc\\b\\fs32 " + escape_rtf(title) + "\\b0\\fs24\\par\\par\n";
-  };
-  if (auto* part = std::get_if<model::Part>(&section)) return heading(part->title);
-  if (auto* volume = std::get_if<model::Volume>(&section)) {
-    heading(volume->title);
-    for (const model::Section& inner : volume->sections) section_rtf(inner, out);
-    return;
-  }
-  const std::string title = section_display_title(section);
-  if (!trimmed(title).empty()) heading(title);
-  for (const model::ContentNode& node : *section_nodes(section)) {
-    if (auto* p = std::get_if<model::Paragraph>(&node)) {
-      out += "\\pard\\fi360 " + rtf_runs(p->runs) + "\\par\n";
-    } else if (auto* h = std::get_if<model::Heading>(&node)) {
-      out += "\\pard\\b " + escape_rtf(h->text) + "\\b0\\par\n";
-    } else if (std::holds_alternative<model::SceneBreak>(node)) {
-      out += "\\pard\\qc *\\tab *\\tab *\\par\n";
-    } else {
-      for (const std::string& line : model::story_block_plain_text(node))
-        out += "\\pard\\li720 " + escape_rtf(line) + "\\par\n";
-    }
-  }
-}
-
 }  // namespace
 
 std::string escape_rtf(std::string_view text) {
@@ -157,7 +118,7 @@ std::string rtf_manuscript(const model::Book& book) {
   for (const model::Section& section : book.sections) {
     if (!first) out += "\\page\n";
     first = false;
-    section_rtf(section, out);
+    write_sections_rtf(section, out);
   }
   return out + "}";
 }

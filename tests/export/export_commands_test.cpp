@@ -149,6 +149,10 @@ TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {
     EXPECT_NE(from_html.out.find(title), std::string::npos) << title;
   }
   EXPECT_NE(from_rtf.out.find("The Specimen Book"), std::string::npos) << from_rtf.out;
+  // The Markdown file's front matter names the book and its author.
+  const ToolRun md_meta = run_tool("pandoc -f markdown -s -t html " + shell_quote(md.string()));
+  EXPECT_NE(md_meta.out.find("<title>The Specimen Book</title>"), std::string::npos) << md_meta.out.substr(0, 600);
+  EXPECT_NE(md_meta.out.find("<p class=\"author\">Various Authors</p>"), std::string::npos);
   // Pictures travel inside the HTML file.
   EXPECT_NE(slurp(html).find("src=\"data:image/png;base64,"), std::string::npos);
 }

@@ -34,6 +34,26 @@ TEST(Manuscripts, EmptyBookAndAuthorLines) {
   EXPECT_EQ(text_manuscript(book), "T{}\nby  \n\nSTRASSE\n\n\n\n\n");
 }
 
+TEST(Manuscripts, MarkdownOpensWithQuotedFrontMatterAndHeadsEverySectionOnce) {
+  model::Book book;
+  book.metadata.title = "Say \"hi\" \\ go";
+  EXPECT_EQ(markdown_manuscript(book), "---\ntitle: \"Say \\\"hi\\\" \\\\ go\"\n---\n\n");
+  book.metadata.title = "T";
+  book.metadata.author_name = "Ann";
+  model::Chapter chapter;
+  chapter.title = "One";
+  chapter.subtitle = " Dawn ";
+  model::Paragraph paragraph;
+  paragraph.runs = {model::TextRun{}};
+  paragraph.runs[0].text = "Text.";
+  chapter.nodes = {paragraph};
+  model::Volume volume;
+  volume.title = "V";
+  volume.sections = {model::Section(chapter)};
+  book.sections = {model::Section(model::Part{}), model::Section(volume), model::Section(model::Chapter{})};
+  EXPECT_EQ(markdown_manuscript(book), "---\ntitle: \"T\"\nauthor: \"Ann\"\n---\n\n# \n\n# V\n\n# One\n\n Dawn \n\nText.\n\n");
+}
+
 TEST(Rtf, RunMarksAsControlWordsAndOwnSizeAsHalfPoints) {
   model::TextRun marked;
   marked.text = "{x}";

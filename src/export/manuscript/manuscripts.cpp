@@ -6,6 +6,7 @@
 #include "model/story/render.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_document.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -52,22 +53,28 @@ void section_text(const model::Section& section, std::string& out) {
   out += "\n";
 }
 
-void section_markdown(const model::Section& section, const std::string& language, int depth, std::string& out) {
-  const std::string hashes(static_cast<std::size_t>(std::min(depth, 6)), '#');
-  if (auto* part = std::get_if<model::Part>(&section)) {
-    out += hashes + " " + part->title + "\n\n";
+// Every section, at any depth, heads with one "#".
+void section_markdown(const model::Section& section, const std::string& language, std::string& out) {
+  if (auto title = html_section_title(section)) out += "# " + *title + "\n\n";
+  if (const auto* chapter = std::get_if<model::Chapter>(&section);
+      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+    out += *chapter->subtitle + "\n\n";
+  if (const auto* volume = std::get_if<model::Volume>(&section)) {
+    for (const model::Section& inner : volume->sections) section_markdown(inner, language, out);
     return;
   }
-  if (auto* volume = std::get_if<model::Volume>(&section)) {
-    out += hashes + " " + volume->title + "\n\n";
-    for (const model::Section& inner : volume->sections) section_markdown(inner, language, depth + 1, out);
-    return;
+  if (const auto* nodes = section_nodes(section))
+    for (const model::ContentNode& node : *nodes) out += model::story_block_markdown(node, language);
+}
+
+// A double-quoted front-matter value.
+std::string front_matter_text(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
   }
-  const std::string title = section_display_title(section);
-  if (!trimmed(title).empty()) out += hashes + " " + title + "\n\n";
-  if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
-    out += "*" + trimmed(*chapter->subtitle) + "*\n\n";
-  for (const model::ContentNode& node : *section_nodes(section)) out += model::story_block_markdown(node, language);
+  return out + "\"";
 }
 
 }  // namespace
@@ -103,9 +110,10 @@ std::string text_manuscript(const model::Book& book) {
 }
 
 std::string markdown_manuscript(const model::Book& book) {
-  std::string out = "# " + book.metadata.title + "\n\n";
-  if (!trimmed(book.metadata.author_name).empty()) out += "*" + trimmed(book.metadata.author_name) + "*\n\n";
-  for (const model::Section& section : book.sections) section_markdown(section, book.metadata.language, 2, out);
+  std::string out = "---\ntitle: " + front_matter_text(book.metadata.title) + "\n";
+  if (!book.metadata.author_name.empty()) out += "author: " + front_matter_text(book.metadata.author_name) + "\n";
+  out += "---\n\n";
+  for (const model::Section& section : book.sections) section_markdown(section, book.metadata.language, out);
   return out;
 }
 

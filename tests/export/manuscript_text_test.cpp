@@ -54,6 +54,44 @@ TEST(Manuscripts, MarkdownOpensWithQuotedFrontMatterAndHeadsEverySectionOnce) {
   EXPECT_EQ(markdown_manuscript(book), "---\ntitle: \"T\"\nauthor: \"Ann\"\n---\n\n# \n\n# V\n\n# One\n\n Dawn \n\nText.\n\n");
 }
 
+TEST(Manuscripts, PlainTextIndentsQuotesVersesAndListsAndHidesTheTitlePageHeading) {
+  auto runs = [](const char* text) {
+    model::TextRun run;
+    run.text = text;
+    return std::vector<model::TextRun>{run};
+  };
+  model::Book book;
+  book.metadata.title = "T";
+  model::FrontMatterBlock title_page;
+  title_page.role = "title_page";
+  title_page.title = "Title Page";
+  model::Paragraph paragraph;
+  paragraph.runs = runs("Hello");
+  title_page.nodes = {paragraph};
+  model::BlockQuote quote;
+  quote.runs = runs("Q");
+  quote.attribution = "Ann";
+  model::VerseBlock verse;
+  verse.lines = {"l1", "l2"};
+  model::ListBlock numbers;
+  numbers.list_type = "ordered";
+  numbers.items = {model::ListItem{runs("x"), {}}, model::ListItem{runs("y"), {}}};
+  model::ListBlock bullets;
+  bullets.list_type = "bullet";
+  bullets.items = {model::ListItem{runs("b"), {}}};
+  model::SceneBreak page;
+  page.style_variant = "page";
+  model::Heading heading;
+  heading.text = "Mixed Case";
+  model::Chapter chapter;
+  chapter.title = "One";
+  chapter.nodes = {quote, verse, numbers, bullets, page, heading};
+  book.sections = {model::Section(title_page), model::Section(chapter)};
+  EXPECT_EQ(text_manuscript(book),
+            "T\n\nHello\n\n\nONE\n\n  Q\n  \u2014 Ann\n\n  l1\n  l2\n\n  1. x\n  2. y\n\n  - b\n\n\f\n\n"
+            "Mixed Case\n\n\n");
+}
+
 TEST(Rtf, RunMarksAsControlWordsAndOwnSizeAsHalfPoints) {
   model::TextRun marked;
   marked.text = "{x}";

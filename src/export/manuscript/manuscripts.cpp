@@ -4,7 +4,9 @@
 #include <unicode/unistr.h>
 
 #include "model/story/render.hpp"
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_document.hpp"
@@ -25,31 +27,55 @@ std::string upper(std::string_view text) {
 }
 
 
-std::string node_text(const model::ContentNode& node) {
-  if (auto* note = std::get_if<model::FootnoteNode>(&node)) return "[" + note->marker + "] " + runs_text(note->content) + "\n\n";
-  std::string out;
-  for (const std::string& line : model::story_block_plain_text(node)) out += line + "\n";
-  return out.empty() ? out : out + "\n";
+std::string indented_attribution(const model::OptionalText& attribution) {
+  return attribution ? "  \u2014 " + *attribution + "\n" : std::string();
 }
 
-void section_text(const model::Section& section, std::string& out) {
-  if (auto* part = std::get_if<model::Part>(&section)) {
-    out += upper(part->title) + "\n\n";
-    return;
+std::string node_text(const model::ContentNode& node, std::string_view language) {
+  if (model::block_uses_styled_presentation(node)) {
+    std::string out;
+    for (const std::string& text : domain::collect_story_block_text_parts(node, language)) out += text + "\n";
+    return out + "\n";
   }
-  if (auto* volume = std::get_if<model::Volume>(&section)) {
+  if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) return runs_text(paragraph->runs) + "\n\n";
+  if (const auto* heading = std::get_if<model::Heading>(&node)) return heading->text + "\n\n";
+  if (const auto* scene_break = std::get_if<model::SceneBreak>(&node))
+    return scene_break->style_variant == "page" ? "\f\n\n" : "* * *\n\n";
+  if (const auto* quote = std::get_if<model::BlockQuote>(&node))
+    return "  " + runs_text(quote->runs) + "\n" + indented_attribution(quote->attribution) + "\n";
+  if (const auto* verse = std::get_if<model::VerseBlock>(&node)) {
+    std::string out;
+    for (const std::string& line : verse->lines) out += "  " + line + "\n";
+    return out + indented_attribution(verse->attribution) + "\n";
+  }
+  if (const auto* list = std::get_if<model::ListBlock>(&node)) {
+    const bool numbered = list->list_type == "numbered" || list->list_type == "ordered";
+    std::string out;
+    for (std::size_t i = 0; i < list->items.size(); ++i)
+      out += (numbered ? "  " + std::to_string(i + 1) + ". " : std::string("  - ")) + runs_text(list->items[i].runs) + "\n";
+    return out + "\n";
+  }
+  if (const auto* note = std::get_if<model::FootnoteNode>(&node))
+    return "[" + note->marker + "] " + runs_text(note->content) + "\n\n";
+  const std::vector<std::string> lines = model::story_block_plain_text(node);
+  if (lines.empty()) return {};
+  std::string out;
+  for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
+  return out + "\n\n";
+}
+
+void section_text(const model::Section& section, std::string_view language, std::string& out) {
+  if (const auto* volume = std::get_if<model::Volume>(&section)) {
     out += upper(volume->title) + "\n\n";
-    for (const model::Section& inner : volume->sections) section_text(inner, out);
+    for (const model::Section& inner : volume->sections) section_text(inner, language, out);
     return;
   }
-  if (auto* chapter = std::get_if<model::Chapter>(&section)) {
-    if (!chapter->title.empty()) out += upper(chapter->title) + "\n\n";
-    if (chapter->subtitle && !trimmed(*chapter->subtitle).empty()) out += *chapter->subtitle + "\n\n";
-  } else {
-    const std::string title = section_display_title(section);
-    if (!title.empty()) out += upper(title) + "\n\n";
-  }
-  for (const model::ContentNode& node : *section_nodes(section)) out += node_text(node);
+  if (auto title = html_section_title(section)) out += upper(*title) + "\n\n";
+  if (std::holds_alternative<model::Part>(section)) return;
+  if (const auto* chapter = std::get_if<model::Chapter>(&section);
+      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+    out += *chapter->subtitle + "\n\n";
+  for (const model::ContentNode& node : *section_nodes(section)) out += node_text(node, language);
   out += "\n";
 }
 
@@ -105,7 +131,7 @@ std::string text_manuscript(const model::Book& book) {
   std::string out = book.metadata.title + "\n";
   if (!book.metadata.author_name.empty()) out += "by " + book.metadata.author_name + "\n";
   out += "\n";
-  for (const model::Section& section : book.sections) section_text(section, out);
+  for (const model::Section& section : book.sections) section_text(section, book.metadata.language, out);
   return out;
 }
 

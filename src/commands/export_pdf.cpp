@@ -29,6 +29,10 @@ Result<std::string> compose_print_pdf(const model::Book& book, const fs::path& p
   request.watermark = watermark;
   auto result = print::run_pdf_export(request);
   if (!result) return make_error(result.error());
+  // A print file must not lose words: a box whose text is cut off stops the export.
+  if (!result->frame_overflows.empty())
+    return make_error("Some text in a box on page " + std::to_string(result->frame_overflows.begin()->first) +
+                      " is cut off. Open Check editions on that page, then make the box taller or use smaller text.");
   return std::move(result->bytes);
 }
 

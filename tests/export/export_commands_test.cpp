@@ -149,6 +149,10 @@ TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {
     EXPECT_NE(from_html.out.find(title), std::string::npos) << title;
   }
   EXPECT_NE(from_rtf.out.find("The Specimen Book"), std::string::npos) << from_rtf.out;
+  // The Markdown file's front matter names the book and its author.
+  const ToolRun md_meta = run_tool("pandoc -f markdown -s -t html " + shell_quote(md.string()));
+  EXPECT_NE(md_meta.out.find("<title>The Specimen Book</title>"), std::string::npos) << md_meta.out.substr(0, 600);
+  EXPECT_NE(md_meta.out.find("<p class=\"author\">Various Authors</p>"), std::string::npos);
   // Pictures travel inside the HTML file.
   EXPECT_NE(slurp(html).find("src=\"data:image/png;base64,"), std::string::npos);
 }
@@ -442,6 +446,37 @@ TEST_F(ExportCommands, PrintPdfRefreshesThePreviewRecordFromTheWrittenFile) {
   ASSERT_TRUE(record && record->is_object());
   EXPECT_EQ(std::to_string((*record)["pageCount"].as_uint()) + "\n", pages.out);
   EXPECT_EQ(export_events(), 1u);
+}
+
+// A text box too small for its words would print them cut off: the print file is refused,
+// naming the first such page, and a file already at the path stays as it was. The same book
+// without the boxes prints.
+TEST_F(ExportCommands, PrintPdfRefusesATextBoxWhoseTextIsCutOff) {
+  const fs::path book_file = fs::path(project_) / "book.json";
+  const std::string stored = slurp(book_file);
+  auto book = json::parse(stored);
+  ASSERT_TRUE(book.ok());
+  std::string frames = "[";
+  for (const char* page : {"3", "2"})
+    frames += std::string(frames.size() > 1 ? "," : "") + R"({"kind":"text","id":"box)" + page + R"(","page":)" + page +
+              R"(,"readingSection":"ch-prose","runs":[{"text":"A caption far too long for the narrow box it was given on this page"}],)"
+              R"("sizePt":10,"paddingPt":2,"wrap":"front","x":0.1,"y":0.1,"width":0.2,"height":0.02})";
+  auto parsed = json::parse(frames + "]");
+  ASSERT_TRUE(parsed.ok());
+  json::Value root = *book;
+  root.as_object()["exportSettings"].as_object()["print"].as_object()["pageObjects"] = *parsed;
+  spit(book_file, json::write_pretty(root));
+
+  const fs::path pdf = root_ / "exports/boxed.pdf";
+  spit(pdf, "earlier file");
+  EXPECT_EQ(refused("export_pdf", args(pdf)),
+            "Some text in a box on page 2 is cut off. Open Check editions on that page, then make the box taller or "
+            "use smaller text.");
+  EXPECT_EQ(slurp(pdf), "earlier file");
+
+  spit(book_file, stored);
+  EXPECT_EQ(ok("export_pdf", args(pdf)).as_string(), pdf.string());
+  EXPECT_EQ(run_tool("qpdf --check " + shell_quote(pdf.string())).status, 0);
 }
 
 }  // namespace

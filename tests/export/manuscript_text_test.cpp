@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "src/export/manuscript/manuscripts.hpp"
+#include "src/export/manuscript/rtf_sections.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -28,6 +32,152 @@ TEST(Manuscripts, EmptyBookAndAuthorLines) {
   model::Part part;
   book.sections.push_back(model::Section(part));
   EXPECT_EQ(text_manuscript(book), "T{}\nby  \n\nSTRASSE\n\n\n\n\n");
+}
+
+TEST(Manuscripts, MarkdownOpensWithQuotedFrontMatterAndHeadsEverySectionOnce) {
+  model::Book book;
+  book.metadata.title = "Say \"hi\" \\ go";
+  EXPECT_EQ(markdown_manuscript(book), "---\ntitle: \"Say \\\"hi\\\" \\\\ go\"\n---\n\n");
+  book.metadata.title = "T";
+  book.metadata.author_name = "Ann";
+  model::Chapter chapter;
+  chapter.title = "One";
+  chapter.subtitle = " Dawn ";
+  model::Paragraph paragraph;
+  paragraph.runs = {model::TextRun{}};
+  paragraph.runs[0].text = "Text.";
+  chapter.nodes = {paragraph};
+  model::Volume volume;
+  volume.title = "V";
+  volume.sections = {model::Section(chapter)};
+  book.sections = {model::Section(model::Part{}), model::Section(volume), model::Section(model::Chapter{})};
+  EXPECT_EQ(markdown_manuscript(book), "---\ntitle: \"T\"\nauthor: \"Ann\"\n---\n\n# \n\n# V\n\n# One\n\n Dawn \n\nText.\n\n");
+}
+
+TEST(Manuscripts, PlainTextIndentsQuotesVersesAndListsAndHidesTheTitlePageHeading) {
+  auto runs = [](const char* text) {
+    model::TextRun run;
+    run.text = text;
+    return std::vector<model::TextRun>{run};
+  };
+  model::Book book;
+  book.metadata.title = "T";
+  model::FrontMatterBlock title_page;
+  title_page.role = "title_page";
+  title_page.title = "Title Page";
+  model::Paragraph paragraph;
+  paragraph.runs = runs("Hello");
+  title_page.nodes = {paragraph};
+  model::BlockQuote quote;
+  quote.runs = runs("Q");
+  quote.attribution = "Ann";
+  model::VerseBlock verse;
+  verse.lines = {"l1", "l2"};
+  model::ListBlock numbers;
+  numbers.list_type = "ordered";
+  numbers.items = {model::ListItem{runs("x"), {}}, model::ListItem{runs("y"), {}}};
+  model::ListBlock bullets;
+  bullets.list_type = "bullet";
+  bullets.items = {model::ListItem{runs("b"), {}}};
+  model::SceneBreak page;
+  page.style_variant = "page";
+  model::Heading heading;
+  heading.text = "Mixed Case";
+  model::Chapter chapter;
+  chapter.title = "One";
+  chapter.nodes = {quote, verse, numbers, bullets, page, heading};
+  book.sections = {model::Section(title_page), model::Section(chapter)};
+  EXPECT_EQ(text_manuscript(book),
+            "T\n\nHello\n\n\nONE\n\n  Q\n  \u2014 Ann\n\n  l1\n  l2\n\n  1. x\n  2. y\n\n  - b\n\n\f\n\n"
+            "Mixed Case\n\n\n");
+}
+
+TEST(Rtf, RunMarksAsControlWordsAndOwnSizeAsHalfPoints) {
+  model::TextRun marked;
+  marked.text = "{x}";
+  marked.bold = marked.italic = marked.underline = true;
+  marked.superscript = marked.small_caps = true;  // no RTF form
+  EXPECT_EQ(rtf_run_markup(marked), "\\b \\i \\ul \\{x\\}\\ulnone \\i0 \\b0 ");
+  model::TextRun empty_bold;
+  empty_bold.bold = true;
+  EXPECT_EQ(rtf_run_markup(empty_bold), "\\b \\b0 ");
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float size;
+    const char* rtf;
+  } sizes[] = {{11, "{\\fs22 a}"}, {0.4f, "{\\fs2 a}"}, {300, "{\\fs400 a}"}, {10.25f, "{\\fs21 a}"},
+               {0, "a"},          {-3, "a"},           {inf, "a"},          {std::nanf(""), "a"}};
+  for (const auto& c : sizes) {
+    model::TextRun run;
+    run.text = "a";
+    run.size_pt = c.size;
+    EXPECT_EQ(rtf_run_markup(run), c.rtf) << c.size;
+  }
+  model::TextRun plain;
+  plain.text = "b";
+  EXPECT_EQ(runs_rtf({empty_bold, plain}), "\\b \\b0 b");
+  EXPECT_EQ(texts_rtf_paragraphs({"", "{"}), "\\pard \\par\n\\pard \\{\\par\n");
+}
+
+TEST(Rtf, SectionHeadingsSubtitlesAndBlockForms) {
+  auto runs = [](const char* text) {
+    model::TextRun run;
+    run.text = text;
+    return std::vector<model::TextRun>{run};
+  };
+  model::Chapter chapter;
+  chapter.title = "One";
+  chapter.subtitle = " Dawn ";
+  model::Heading level2;
+  level2.level = 2;
+  level2.text = "Sub";
+  model::Heading level1;
+  level1.text = "Top";
+  model::SceneBreak stars;
+  model::SceneBreak page;
+  page.style_variant = "page";
+  model::BlockQuote quote;
+  quote.runs = runs("Q");
+  quote.attribution = "Ann";
+  model::VerseBlock verse;
+  verse.lines = {"l1", "l2"};
+  model::ListBlock bullets;
+  bullets.list_type = "bullet";
+  bullets.items = {model::ListItem{runs("a"), {}}};
+  model::ListBlock numbers;
+  numbers.list_type = "numbered";
+  numbers.items = {model::ListItem{runs("x"), {}}, model::ListItem{runs("y"), {}}};
+  model::FootnoteNode note;
+  note.marker = "*";
+  note.content = runs("n");
+  model::Paragraph paragraph;
+  paragraph.runs = runs("p");
+  chapter.nodes = {paragraph, level2, level1, stars, page, quote, verse, bullets, numbers, note};
+  std::string out;
+  write_sections_rtf(model::Section(chapter), out);
+  EXPECT_EQ(out,
+            "\\pard\\b\\fs36 One\\b0\\fs24\\par\\par\n"
+            "\\pard\\i  Dawn \\i0\\par\n"
+            "\\pard\\fi360 p\\par\n"
+            "\\pard\\b\\fs30 Sub\\b0\\fs24\\par\\par\n"
+            "\\pard\\b\\fs36 Top\\b0\\fs24\\par\\par\n"
+            "\\pard\\qc * * *\\par\\pard\\ql\\par\n"
+            "\\page\n"
+            "\\pard\\li720 Q\\par\n\\pard\\li720 \\u8212? Ann\\par\n"
+            "\\pard\\li720 l1\\par\n\\pard\\li720 l2\\par\n"
+            "\\pard\\fi360 \\bullet  a\\par\n"
+            "\\pard\\fi360 1. x\\par\n\\pard\\fi360 2. y\\par\n"
+            "\\pard\\fi360 [*] n\\par\n");
+
+  // A chapter without a title has no heading; a part always has one, a volume holds its chapters.
+  model::Chapter untitled;
+  model::Volume volume;
+  volume.title = "V";
+  volume.sections = {model::Section(untitled)};
+  out.clear();
+  write_sections_rtf(model::Section(model::Part{}), out);
+  write_sections_rtf(model::Section(volume), out);
+  EXPECT_EQ(out, "\\pard\\b\\fs36 \\b0\\fs24\\par\\par\n\\pard\\b\\fs36 V\\b0\\fs24\\par\\par\n");
 }
 
 }  // namespace

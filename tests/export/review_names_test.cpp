@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "src/export/common/export_folders.hpp"
 
 #include "src/export/review/first_export.hpp"
 #include "src/export/review/review_copies.hpp"
@@ -14,6 +19,19 @@ TEST(ReviewCopyTag, NameAndAddressStayApartAndSurroundingBlanksDoNotCount) {
   const std::string tag = review_copy_tag("Ann", "ab@x");
   EXPECT_EQ(tag.size(), 16u);
   EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST(ExportFolders, EachCallClaimsANewFolderAndANamelessOrParentlessPathIsRefused) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("sorvel-export-folders-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path base = root / "exports" / "2025-03-04-launch";
+  EXPECT_EQ(unique_export_path(base).value(), base);
+  EXPECT_EQ(unique_export_path(base).value(), fs::path(base.string() + "-2"));
+  EXPECT_TRUE(fs::is_directory(base.string() + "-2"));
+  EXPECT_EQ(unique_export_path("launch").error(), "Export folder needs a parent");
+  EXPECT_EQ(unique_export_path(root / "exports" / "").error(), "Export folder needs a name");
+  fs::remove_all(root);
 }
 
 TEST(Slugs, RunsOfOtherCharactersBecomeOneHyphen) {

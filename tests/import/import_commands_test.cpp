@@ -227,14 +227,14 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
   ASSERT_TRUE(download(" DOCX ", root() / "template.docx"));
   ASSERT_TRUE(download("markdown", root() / "template.md"));
   // Read back by the importers: the front matter page and the three chapters come out as such
-  // (the Markdown file puts the book's title at level 1 and the sections at level 2).
+  // (the Markdown file carries the book's title in its front matter and heads each section at level 1).
   for (const std::string format : {"docx", "md"}) {
     SCOPED_TRACE(format);
     const auto source = root() / ("template." + format);
     auto answer = parsed(call("prepare_manuscript_import",
                               R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
                                   quoted(project_.string()) + R"(,"format":)" + quoted(format) +
-                                  (format == "md" ? R"(,"chapterSplit":"heading2"})" : "}")));
+                                  (format == "md" ? R"(,"chapterSplit":"heading1"})" : "}")));
     ASSERT_TRUE(answer.is_object());
     auto book = json::read_value<model::Book>(*answer.as_object().find("book"));
     ASSERT_TRUE(book) << book.error();
@@ -244,9 +244,7 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
         if constexpr (requires { s.title.value(); }) return s.title.value_or("");
         else return s.title;
       }, section));
-    std::vector<std::string> expected = {"Copyright", "Chapter One", "Chapter Two", "Chapter Three"};
-    if (format == "md") expected.insert(expected.begin(), "Preface");  // the title line before the first section
-    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Copyright", "Chapter One", "Chapter Two", "Chapter Three"}));
   }
 }
 

@@ -4,9 +4,13 @@
 #include <unicode/unistr.h>
 
 #include "model/story/render.hpp"
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_document.hpp"
+#include "src/export/manuscript/rtf_sections.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -23,90 +27,80 @@ std::string upper(std::string_view text) {
 }
 
 
-std::string node_text(const model::ContentNode& node) {
-  if (auto* note = std::get_if<model::FootnoteNode>(&node)) return "[" + note->marker + "] " + runs_text(note->content) + "\n\n";
-  std::string out;
-  for (const std::string& line : model::story_block_plain_text(node)) out += line + "\n";
-  return out.empty() ? out : out + "\n";
+std::string indented_attribution(const model::OptionalText& attribution) {
+  return attribution ? "  \u2014 " + *attribution + "\n" : std::string();
 }
 
-void section_text(const model::Section& section, std::string& out) {
-  if (auto* part = std::get_if<model::Part>(&section)) {
-    out += upper(part->title) + "\n\n";
-    return;
+std::string node_text(const model::ContentNode& node, std::string_view language) {
+  if (model::block_uses_styled_presentation(node)) {
+    std::string out;
+    for (const std::string& text : domain::collect_story_block_text_parts(node, language)) out += text + "\n";
+    return out + "\n";
   }
-  if (auto* volume = std::get_if<model::Volume>(&section)) {
+  if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) return runs_text(paragraph->runs) + "\n\n";
+  if (const auto* heading = std::get_if<model::Heading>(&node)) return heading->text + "\n\n";
+  if (const auto* scene_break = std::get_if<model::SceneBreak>(&node))
+    return scene_break->style_variant == "page" ? "\f\n\n" : "* * *\n\n";
+  if (const auto* quote = std::get_if<model::BlockQuote>(&node))
+    return "  " + runs_text(quote->runs) + "\n" + indented_attribution(quote->attribution) + "\n";
+  if (const auto* verse = std::get_if<model::VerseBlock>(&node)) {
+    std::string out;
+    for (const std::string& line : verse->lines) out += "  " + line + "\n";
+    return out + indented_attribution(verse->attribution) + "\n";
+  }
+  if (const auto* list = std::get_if<model::ListBlock>(&node)) {
+    const bool numbered = list->list_type == "numbered" || list->list_type == "ordered";
+    std::string out;
+    for (std::size_t i = 0; i < list->items.size(); ++i)
+      out += (numbered ? "  " + std::to_string(i + 1) + ". " : std::string("  - ")) + runs_text(list->items[i].runs) + "\n";
+    return out + "\n";
+  }
+  if (const auto* note = std::get_if<model::FootnoteNode>(&node))
+    return "[" + note->marker + "] " + runs_text(note->content) + "\n\n";
+  const std::vector<std::string> lines = model::story_block_plain_text(node);
+  if (lines.empty()) return {};
+  std::string out;
+  for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
+  return out + "\n\n";
+}
+
+void section_text(const model::Section& section, std::string_view language, std::string& out) {
+  if (const auto* volume = std::get_if<model::Volume>(&section)) {
     out += upper(volume->title) + "\n\n";
-    for (const model::Section& inner : volume->sections) section_text(inner, out);
+    for (const model::Section& inner : volume->sections) section_text(inner, language, out);
     return;
   }
-  if (auto* chapter = std::get_if<model::Chapter>(&section)) {
-    if (!chapter->title.empty()) out += upper(chapter->title) + "\n\n";
-    if (chapter->subtitle && !trimmed(*chapter->subtitle).empty()) out += *chapter->subtitle + "\n\n";
-  } else {
-    const std::string title = section_display_title(section);
-    if (!title.empty()) out += upper(title) + "\n\n";
-  }
-  for (const model::ContentNode& node : *section_nodes(section)) out += node_text(node);
+  if (auto title = html_section_title(section)) out += upper(*title) + "\n\n";
+  if (std::holds_alternative<model::Part>(section)) return;
+  if (const auto* chapter = std::get_if<model::Chapter>(&section);
+      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+    out += *chapter->subtitle + "\n\n";
+  for (const model::ContentNode& node : *section_nodes(section)) out += node_text(node, language);
   out += "\n";
 }
 
-void section_markdown(const model::Section& section, const std::string& language, int depth, std::string& out) {
-  const std::string hashes(static_cast<std::size_t>(std::min(depth, 6)), '#');
-  if (auto* part = std::get_if<model::Part>(&section)) {
-    out += hashes + " " + part->title + "\n\n";
+// Every section, at any depth, heads with one "#".
+void section_markdown(const model::Section& section, const std::string& language, std::string& out) {
+  if (auto title = html_section_title(section)) out += "# " + *title + "\n\n";
+  if (const auto* chapter = std::get_if<model::Chapter>(&section);
+      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+    out += *chapter->subtitle + "\n\n";
+  if (const auto* volume = std::get_if<model::Volume>(&section)) {
+    for (const model::Section& inner : volume->sections) section_markdown(inner, language, out);
     return;
   }
-  if (auto* volume = std::get_if<model::Volume>(&section)) {
-    out += hashes + " " + volume->title + "\n\n";
-    for (const model::Section& inner : volume->sections) section_markdown(inner, language, depth + 1, out);
-    return;
-  }
-  const std::string title = section_display_title(section);
-  if (!trimmed(title).empty()) out += hashes + " " + title + "\n\n";
-  if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
-    out += "*" + trimmed(*chapter->subtitle) + "*\n\n";
-  for (const model::ContentNode& node : *section_nodes(section)) out += model::story_block_markdown(node, language);
+  if (const auto* nodes = section_nodes(section))
+    for (const model::ContentNode& node : *nodes) out += model::story_block_markdown(node, language);
 }
 
-std::string rtf_runs(const std::vector<model::TextRun>& runs) {
-  std::string out;
-  for (const model::TextRun& run : runs) {
-    std::string text = escape_rtf(run.text);
-    if (run.italic.value_or(false)) text = "{\\i " + text + "}";
-    if (run.bold.value_or(false)) text = "{\\b " + text + "}";
-    if (run.underline.value_or(false)) text = "{\\ul " + text + "}";
-    if (run.small_caps.value_or(false)) text = "{\\scaps " + text + "}";
-    if (run.superscript.value_or(false) || run.footnote_ref || run.endnote_ref) text = "{\\super " + text + "}";
-    out += text;
+// A double-quoted front-matter value.
+std::string front_matter_text(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
   }
-  return out;
-}
-
-void section_rtf(const model::Section& section, std::string& out) {
-  auto heading = [&](const std::string& title) {
-    out += "\\pard\\qc\\b\\fs32 " + escape_rtf(title) + "\\b0\\fs24\\par\\par\n";
-  };
-  if (auto* part = std::get_if<model::Part>(&section)) return heading(part->title);
-  if (auto* volume = std::get_if<model::Volume>(&section)) {
-    heading(volume->title);
-    for (const model::Section& inner : volume->sections) section_rtf(inner, out);
-    return;
-  }
-  const std::string title = section_display_title(section);
-  if (!trimmed(title).empty()) heading(title);
-  for (const model::ContentNode& node : *section_nodes(section)) {
-    if (auto* p = std::get_if<model::Paragraph>(&node)) {
-      out += "\\pard\\fi360 " + rtf_runs(p->runs) + "\\par\n";
-    } else if (auto* h = std::get_if<model::Heading>(&node)) {
-      out += "\\pard\\b " + escape_rtf(h->text) + "\\b0\\par\n";
-    } else if (std::holds_alternative<model::SceneBreak>(node)) {
-      out += "\\pard\\qc *\\tab *\\tab *\\par\n";
-    } else {
-      for (const std::string& line : model::story_block_plain_text(node))
-        out += "\\pard\\li720 " + escape_rtf(line) + "\\par\n";
-    }
-  }
+  return out + "\"";
 }
 
 }  // namespace
@@ -137,14 +131,15 @@ std::string text_manuscript(const model::Book& book) {
   std::string out = book.metadata.title + "\n";
   if (!book.metadata.author_name.empty()) out += "by " + book.metadata.author_name + "\n";
   out += "\n";
-  for (const model::Section& section : book.sections) section_text(section, out);
+  for (const model::Section& section : book.sections) section_text(section, book.metadata.language, out);
   return out;
 }
 
 std::string markdown_manuscript(const model::Book& book) {
-  std::string out = "# " + book.metadata.title + "\n\n";
-  if (!trimmed(book.metadata.author_name).empty()) out += "*" + trimmed(book.metadata.author_name) + "*\n\n";
-  for (const model::Section& section : book.sections) section_markdown(section, book.metadata.language, 2, out);
+  std::string out = "---\ntitle: " + front_matter_text(book.metadata.title) + "\n";
+  if (!book.metadata.author_name.empty()) out += "author: " + front_matter_text(book.metadata.author_name) + "\n";
+  out += "---\n\n";
+  for (const model::Section& section : book.sections) section_markdown(section, book.metadata.language, out);
   return out;
 }
 
@@ -157,7 +152,7 @@ std::string rtf_manuscript(const model::Book& book) {
   for (const model::Section& section : book.sections) {
     if (!first) out += "\\page\n";
     first = false;
-    section_rtf(section, out);
+    write_sections_rtf(section, out);
   }
   return out + "}";
 }

@@ -264,6 +264,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.chapter_start_pages = composition.chapter_start_pages;
   built.statistics = composition.statistics;
   built.line_log = std::move(context.line_log);
+  built.frame_overflows = context.page_objects->overflows;
   return built;
 }
 

@@ -10,6 +10,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/print/driver/composition.hpp"
 
 namespace sorvel::print {
@@ -34,6 +35,7 @@ struct BuiltDocument {
   std::map<std::string, std::uint32_t> chapter_start_pages;
   LineStatistics statistics;
   std::vector<LoggedLine> line_log;
+  domain::FrameOverflows frame_overflows;  // by page: the text boxes whose text does not fit
 };
 
 // The profile the book's print uses: the active one, else the first, else a plain default.

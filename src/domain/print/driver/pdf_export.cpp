@@ -137,6 +137,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   result.pages = std::move(built->pages);
   result.statistics = built->statistics;
   result.facing_mismatches = facing_page_bottom_mismatches(built->line_log);
+  result.frame_overflows = std::move(built->frame_overflows);
   return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/print/driver/composition.hpp"
 
 namespace sorvel::print {
@@ -37,6 +38,7 @@ struct PdfExportResult {
   std::vector<PageRecord> pages;
   LineStatistics statistics;
   std::vector<FacingMismatch> facing_mismatches;  // spreads whose pages end on different baselines
+  domain::FrameOverflows frame_overflows;          // by page: the text boxes whose text does not fit
   unsigned passes = 0;
 };
 

@@ -45,7 +45,7 @@ TEST(PrintedNoteNumbers, RestartInEachChapterOrRunOn) {
   const struct {
     const char* scheme;
     const char* gamma;
-  } cases[] = {{"per_chapter", "1. Gamma"}, {"continuous", "3. Gamma"}};
+  } cases[] = {{"per_chapter", "[1] Gamma"}, {"continuous", "[3] Gamma"}};
   for (const auto& c : cases) {
     test_support::PrintedBlocks printed(std::string("notes-") + c.scheme, {}, [&](model::Book& book) {
       for (auto& style : book.style_profiles) style.note_numbering = c.scheme;
@@ -56,10 +56,10 @@ TEST(PrintedNoteNumbers, RestartInEachChapterOrRunOn) {
     });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const std::string words = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
-    EXPECT_NE(words.find("1. Alpha"), std::string::npos) << c.scheme << "\n" << words;
-    EXPECT_NE(words.find("2. Beta"), std::string::npos) << c.scheme;
+    EXPECT_NE(words.find("[1] Alpha"), std::string::npos) << c.scheme << "\n" << words;
+    EXPECT_NE(words.find("[2] Beta"), std::string::npos) << c.scheme;
     EXPECT_NE(words.find(c.gamma), std::string::npos) << c.scheme << "\n" << words;
-    EXPECT_EQ(words.find("*. "), std::string::npos) << c.scheme;
+    EXPECT_EQ(words.find("[*] "), std::string::npos) << c.scheme;
   }
 }
 

@@ -12,7 +12,7 @@ namespace {
 std::vector<d::PageNote> laid_out_notes(const PdfWriterContext& context, float size) {
   std::vector<d::PageNote> notes;
   for (const auto& note : context.page_notes) {
-    std::string text = note.marker.empty() ? std::string() : note.marker + ". ";
+    std::string text = "[" + note.marker + "] ";
     for (const auto& run : note.runs) text += run.text;
     std::vector<std::string> lines;
     if (context.font_table) {

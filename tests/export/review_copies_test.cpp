@@ -105,6 +105,16 @@ TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
   spit(fs::path(project_) / "first-export.json", "{\"bookId\":\"\",\"title\":\"\",\"at\":\"2025-03-01T10:00:00Z\","
                                                    "\"format\":\"\",\"dismissed\":true}");
   EXPECT_EQ(refused("first_export_load", args + "}"), "Invalid first export record.");
+
+  // A book with a released edition in its ledger never shows the notice; a damaged ledger counts as none.
+  fs::remove(fs::path(project_) / "first-export.json");
+  spit(fs::path(project_) / "editions.json", "{\"version\":1,\"history\":[");
+  EXPECT_EQ(ok("first_export_record", args + ",\"record\":" + record + "}")["dismissed"].as_bool(), false);
+  fs::remove(fs::path(project_) / "first-export.json");
+  spit(fs::path(project_) / "editions.json", "{\"version\":1,\"history\":[{\"exportId\":\"e1\",\"at\":\"2025-01-01\","
+                                             "\"contentHash\":\"0123456789abcdef\",\"styleProfileId\":\"s\","
+                                             "\"styleProfileName\":\"S\",\"target\":\"epub\",\"engineVersion\":\"1\"}]}");
+  EXPECT_EQ(ok("first_export_record", args + ",\"record\":" + record + "}")["dismissed"].as_bool(), true);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -48,6 +49,17 @@ Result<std::optional<FirstExport>> read_record_file(const fs::path& path) {
   if (!record) return std::move(record).take_error();
   if (!first_export_valid(*record)) return make_error(kInvalid);
   return std::optional<FirstExport>(std::move(*record));
+}
+
+// How many editions the book's ledger ("editions.json" beside "book.json") records. A missing,
+// unreadable or malformed ledger counts as none: it only decides whether the notice is shown.
+std::size_t recorded_editions(const fs::path& project) {
+  auto text = persistence::read_file_if_present(project / "editions.json", persistence::FileKind::Record);
+  if (!text || !*text) return 0;
+  auto ledger = j::parse(**text);
+  if (!ledger || !ledger->is_object()) return 0;
+  const j::Value* history = ledger->find("history");
+  return history && history->is_array() ? history->as_array().size() : 0;
 }
 
 Result<void> store(const fs::path& path, const FirstExport& record) {
@@ -103,8 +115,11 @@ Result<FirstExport> record_first_export(const fs::path& project, const FirstExpo
   if (!stored) return std::move(stored).take_error();
   if (*stored) return **stored;
   if (!first_export_valid(record)) return make_error(kInvalid);
-  if (auto w = store(*path, record); !w) return std::move(w).take_error();
-  return record;
+  // A book released before never shows the first-export notice.
+  FirstExport kept = record;
+  if (recorded_editions(project) > 0) kept.dismissed = true;
+  if (auto w = store(*path, kept); !w) return std::move(w).take_error();
+  return kept;
 }
 
 Result<void> dismiss_first_export(const fs::path& project) {

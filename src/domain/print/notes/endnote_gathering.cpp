@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <variant>
 
+#include "src/export/common/sections.hpp"
+
 namespace sorvel::print {
 
 namespace {
 
+// The section's blocks, changeable: the shared reader's answer, on a section we own.
 std::vector<model::ContentNode>* nodes_of(model::Section& section) {
-  if (auto* chapter = std::get_if<model::Chapter>(&section)) return &chapter->nodes;
-  if (auto* front = std::get_if<model::FrontMatterBlock>(&section)) return &front->nodes;
-  if (auto* back = std::get_if<model::BackMatterBlock>(&section)) return &back->nodes;
-  return nullptr;
-}
-
-const std::vector<model::ContentNode>* nodes_of(const model::Section& section) {
-  return nodes_of(const_cast<model::Section&>(section));
-}
-
-const std::string& section_id_of(const model::Section& section) {
-  return std::visit([](const auto& s) -> const std::string& { return s.id; },
-                    static_cast<const model::Section::variant&>(section));
+  return const_cast<std::vector<model::ContentNode>*>(exporting::section_nodes(section));
 }
 
 // "[marker] content" at 0.85 of the text's size; the note's own runs are not used.
@@ -54,7 +45,7 @@ void gather(std::vector<model::Section>& sections, std::vector<model::EndnoteNod
     }
     if (here.empty()) continue;
     model::Heading heading;
-    heading.id = "engathered-heading-" + section_id_of(section);
+    heading.id = "engathered-heading-" + exporting::section_id(section);
     heading.text = "Endnotes";
     nodes->push_back(model::ContentNode{heading});
     for (const model::EndnoteNode& note : here) nodes->push_back(note_paragraph(note));
@@ -66,7 +57,7 @@ void gather(std::vector<model::Section>& sections, std::vector<model::EndnoteNod
 bool section_has_endnotes(const model::Section& section) {
   if (const auto* volume = std::get_if<model::Volume>(&section))
     return std::any_of(volume->sections.begin(), volume->sections.end(), section_has_endnotes);
-  const auto* nodes = nodes_of(section);
+  const auto* nodes = exporting::section_nodes(section);
   return nodes && std::any_of(nodes->begin(), nodes->end(), [](const model::ContentNode& node) {
            return std::holds_alternative<model::EndnoteNode>(node);
          });

@@ -62,3 +62,21 @@ function(sorvel_add_test name)
     PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# A file carried in the program byte for byte: writes <build>/<symbol>.cpp defining
+# `namespace_name::symbol` (unsigned char array) and `symbol_size`, and sets `out_var` to its path.
+function(sorvel_embed_bytes out_var source namespace_name symbol)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${symbol}.cpp)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} hex HEX)
+  file(SIZE ${source} size)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  file(CONFIGURE OUTPUT ${output} CONTENT
+"#include <cstddef>
+namespace ${namespace_name} {
+extern const unsigned char ${symbol}[] = {${bytes}};
+extern const std::size_t ${symbol}_size = ${size};
+}
+")
+  set(${out_var} ${output} PARENT_SCOPE)
+endfunction()

@@ -409,7 +409,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
         } else if constexpr (std::is_same_v<T, model::ListBlock>) {
           draw_list(composition, block);
         } else if constexpr (std::is_same_v<T, model::TableBlock>) {
-          draw_table(composition, block);
+          draw_table_block(context, block, context.base_size_pt());
         } else if constexpr (std::is_same_v<T, model::ImageNode>) {
           drawn = draw_figure(composition, block, options.centred);
         } else if constexpr (std::is_same_v<T, model::MapNode>) {

@@ -5,6 +5,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/print/headings/heading_block_height.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/furniture/page_colour.hpp"
@@ -284,12 +285,12 @@ class SectionComposer {
            context_.cursor_y_mm - run_on_gap() - height;
   }
 
-  // The number line, the title at its level-1 size and two lines of text, with the space between.
-  float ordinary_opening_height(const model::Chapter& chapter) const {
-    const float title = context_.font_table ? d::heading_text_height(*context_.font_table, c_.style, 1, chapter.title,
-                                                                     context_.content_width_mm(), context_.line_scale)
-                                            : context_.line_height(base_ * 2);
-    return context_.line_height(base_ * 2) + title + context_.line_height(base_) * 4;
+  // The whole opening (picture, number, point of view, title, subtitle), the line below it and
+  // the chapter's first three lines (a drop capital's depth).
+  float ordinary_opening_height(const model::Chapter& chapter) {
+    std::optional<std::uint32_t> number;
+    if (chapter.numbered.value_or(true)) number = chapter.chapter_number.value_or(chapter_number_ + 1);
+    return chapter_heading_height(c_, chapter, number) + context_.line_height(base_) * 4;
   }
 
   void sink(float fraction) {

@@ -156,5 +156,25 @@ TEST(PrintTables, EachStyleDrawsItsOwnRules) {
   }
 }
 
+TEST(PrintTables, AHeaderlessTableHasNoHeaderRowButABoxedOneKeepsItsTopRule) {
+  for (const char* style : {"boxed", "classic"}) {
+    SCOPED_TRACE(style);
+    const test_support::PrintedBlocks printed(std::string("table-headerless-") + style,
+                                              {table_node({}, {{"Monday", "6:11", "spare"}, {"Wednesday"}})},
+                                              table_style(style));
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int number = printed.page_with("Wednesday");
+    ASSERT_GT(number, 0);
+    const Page page{test_support::every_word_box(printed.pdf.string(), number)};
+    const auto pixels = test_support::rendered_page(printed.pdf.string(), number, 144);
+    const WordBox monday = page.first("Monday"), wednesday = page.first("Wednesday");
+    // The short second row leaves its later cells empty; the first row is the table's top line.
+    EXPECT_NEAR(page.first("6:11").x_min - monday.x_min, width(wednesday) + kEm, 1.0);
+    EXPECT_EQ(inked(pixels, monday.x_min + 1, monday.y_min - 4, monday.x_max, monday.y_min - 0.5),
+              std::string(style) == "boxed")
+        << "top rule";
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

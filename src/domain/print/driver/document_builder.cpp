@@ -11,6 +11,7 @@
 #include "src/domain/print/furniture/page_objects.hpp"
 #include "src/domain/print/sections/book_sections.hpp"
 #include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/page_design.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
@@ -157,8 +158,14 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   ContextGeometry frame;
   frame.trim_width_mm = geometry->trim_width_mm;
   frame.trim_height_mm = geometry->trim_height_mm;
-  frame.margin_top_mm = geometry->margin_top_mm;
-  frame.margin_bottom_mm = geometry->margin_bottom_mm;
+  // With bleed the running head and folio must stay inside the printer's safe area; the margins
+  // the context adds the bleed to are widened where the furniture needs more room.
+  const float bleed = geometry->bleed_mm;
+  const auto safe = domain::furniture_safe_margins(style, print, bleed);
+  // Only a real widening counts: the sheet-edge sum less the bleed may differ in the last digit.
+  auto widened = [bleed](float own, float from_edge) { return from_edge - bleed > own + 1e-4f ? from_edge - bleed : own; };
+  frame.margin_top_mm = widened(geometry->margin_top_mm, safe.top_mm);
+  frame.margin_bottom_mm = widened(geometry->margin_bottom_mm, safe.bottom_mm);
   frame.margin_inside_mm = geometry->margin_inside_mm;
   frame.margin_outside_mm = geometry->margin_outside_mm;
   frame.bleed_mm = geometry->bleed_mm;

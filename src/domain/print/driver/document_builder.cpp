@@ -10,6 +10,7 @@
 #include "src/domain/print/furniture/page_furniture.hpp"
 #include "src/domain/print/furniture/page_objects.hpp"
 #include "src/domain/print/sections/book_sections.hpp"
+#include "src/domain/print/typefaces/style_fonts.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -184,6 +185,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   composition.index_columns = request.index_columns;
   composition.superseded = request.superseded;
   composition.line_breaks = request.line_breaks;
+  composition.project = &request.project;
+  composition.book_fonts = &font_table;
   // A collecting walk has its paragraphs broken beside it, from the layout made above; a walk
   // that ends early stops the breaking before the layout goes.
   struct StopBreaking {
@@ -254,6 +257,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   finish_last_page(context);
+  use_style_fonts(composition, composition.book_style);  // the rest is the book's own
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
   if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);
   // The text guard: a character no loaded face can show ends the export with its report.

@@ -14,6 +14,7 @@
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
+#include "src/domain/print/typefaces/style_fonts.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -231,6 +232,8 @@ class SectionComposer {
       context_.show_folio = false;
       start_new_page(context_);
     }
+    // The previous section's last page is finished; the section is set in its own style's fonts.
+    use_style_fonts(c_, c_.style_in_force);
     if (opening.chapter && !context_.in_body_matter) {
       context_.in_body_matter = true;
       context_.body_folio = 1;

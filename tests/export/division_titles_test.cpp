@@ -1,9 +1,10 @@
 // Default titles of front- and back-matter pages by the book's language: the place-name and
 // people lists before the language's own table, English where a language has no word, and a
 // custom role made readable.
+#include "src/export/common/division_titles.hpp"
+
 #include <gtest/gtest.h>
 
-#include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::exporting {
@@ -18,18 +19,29 @@ TEST(DivisionTitles, RolesTakeTheWordOfTheBooksLanguage) {
   };
   for (const auto& c : {
            // The reference lists come first, so Dutch shows its own glossary word in back matter.
-           Case{true, "nl", "glossary", "Woordenlijst"}, Case{true, "ro-RO", "glossary", "Glosar"},
-           Case{true, "en", "glossary", "Glossary"}, Case{false, "ro", "glossary", "Glossary"},
-           Case{false, "fr", "gazetteer", "Gazetteer"}, Case{false, "de", "dramatis_personae", "Personenverzeichnis"},
-           Case{true, "de-AT", "about_author", "Über den Autor"}, Case{true, "fr", "about_author", "À propos de l’auteur"},
-           Case{true, "", "also_by", "Also By"}, Case{true, "is", "other", "Lokasíður"},
-           Case{false, "is", "toc", "Efnisyfirlit"}, Case{false, "en", "toc", "Table of Contents"},
-           Case{false, "de", "title_page", "Titelblatt"}, Case{false, "PT_br", "copyright", "Ficha técnica"},
-           Case{false, "ja", "playlist", "プレイリスト"}, Case{false, "ro", "playlist", "Playlist"},
-           Case{false, "french", "dedication", "Dedication"}, Case{true, "es", "index", "Índice analítico"},
+           Case{true, "nl", "glossary", "Woordenlijst"},
+           Case{true, "ro-RO", "glossary", "Glosar"},
+           Case{true, "en", "glossary", "Glossary"},
+           Case{false, "ro", "glossary", "Glossary"},
+           Case{false, "fr", "gazetteer", "Gazetteer"},
+           Case{false, "de", "dramatis_personae", "Personenverzeichnis"},
+           Case{true, "de-AT", "about_author", "Über den Autor"},
+           Case{true, "fr", "about_author", "À propos de l’auteur"},
+           Case{true, "", "also_by", "Also By"},
+           Case{true, "is", "other", "Lokasíður"},
+           Case{false, "is", "toc", "Efnisyfirlit"},
+           Case{false, "en", "toc", "Table of Contents"},
+           Case{false, "de", "title_page", "Titelblatt"},
+           Case{false, "PT_br", "copyright", "Ficha técnica"},
+           Case{false, "ja", "playlist", "プレイリスト"},
+           Case{false, "ro", "playlist", "Playlist"},
+           Case{false, "french", "dedication", "Dedication"},
+           Case{true, "es", "index", "Índice analítico"},
            // A role without a table of its own is read from its key.
-           Case{true, "de", "notes_on_the_text", "Notes on the Text"}, Case{false, "en", "reading_group_guide", "Reading Group Guide"},
-           Case{true, "en", "__", "__"}, Case{false, "de", "", ""},
+           Case{true, "de", "notes_on_the_text", "Notes on the Text"},
+           Case{false, "en", "reading_group_guide", "Reading Group Guide"},
+           Case{true, "en", "__", "__"},
+           Case{false, "de", "", ""},
        }) {
     const std::string got = c.back ? localized_back_matter_title(c.language, c.role)
                                    : localized_front_matter_title(c.language, c.role);

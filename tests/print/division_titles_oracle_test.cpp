@@ -46,7 +46,8 @@ TEST(DivisionTitlesInPrint, AnUntitledSectionIsNamedInTheBooksLanguage) {
       if (page.section_id == "contents") in_contents = in_contents || named;
       if (page.section_id == "about") opened = true;
       // Right-hand pages after the opening name the section; left-hand ones the book.
-      else if (opened && p % 2 == 1 && !page.blank) in_heads = in_heads || named;
+      else if (opened && p % 2 == 1 && !page.blank)
+        in_heads = in_heads || named;
     }
     EXPECT_TRUE(in_contents) << c.language;
     EXPECT_TRUE(in_heads) << c.language;

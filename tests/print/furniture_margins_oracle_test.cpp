@@ -26,7 +26,8 @@ std::vector<Word> words_of(const fs::path& pdf, std::uint32_t page) {
   const std::string n = std::to_string(page);
   const std::string html =
       test_support::run("pdftotext -bbox -f " + n + " -l " + n + " '" + pdf.string() + "' -");
-  static const std::regex word(R"re(<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)">([^<]*)</word>)re");
+  static const std::regex word(
+      R"re(<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)">([^<]*)</word>)re");
   std::vector<Word> out;
   for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
     out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]});
@@ -34,7 +35,8 @@ std::vector<Word> words_of(const fs::path& pdf, std::uint32_t page) {
 }
 
 TEST(FurnitureMarginsInPrint, HeadsAndFoliosStayInsideTheSafeAreaUnderBleed) {
-  const fs::path root = fs::temp_directory_path() / ("sorvel-furniture-margins-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("sorvel-furniture-margins-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "book" / "assets");
   auto book = test_support::short_novel(1, 1500);
@@ -55,19 +57,23 @@ TEST(FurnitureMarginsInPrint, HeadsAndFoliosStayInsideTheSafeAreaUnderBleed) {
     const auto& page = exported->pages[p - 1];
     if (page.blank || page.opens_section) continue;
     const auto words = words_of(pdf, p);
-    const auto head = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "HEADWORD"; });
-    const auto folio = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == page.label; });
+    const auto head =
+        std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "HEADWORD"; });
+    const auto folio =
+        std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == page.label; });
     ASSERT_NE(head, words.end()) << "page " << p;
     ASSERT_NE(folio, words.end()) << "page " << p;
     // pdftotext boxes a word by its font's whole ascent and descent; the letters themselves stay
     // inside when the box passes the safe line by no more than a quarter of the furniture's size.
     const double quarter_em = 0.25 * 0.8 * 11;
-    EXPECT_GE(head->y_min, safe - quarter_em) << "the head of page " << p << " reaches into the trim's margin";
+    EXPECT_GE(head->y_min, safe - quarter_em)
+        << "the head of page " << p << " reaches into the trim's margin";
     EXPECT_LE(folio->y_max, sheet_height - safe + quarter_em) << "the folio of page " << p;
     // The text block begins below the head.
     double text_top = sheet_height;
     for (const Word& w : words)
-      if (&w != &*head && &w != &*folio && w.y_min > head->y_max - 0.1) text_top = std::min(text_top, w.y_min);
+      if (&w != &*head && &w != &*folio && w.y_min > head->y_max - 0.1)
+        text_top = std::min(text_top, w.y_min);
     EXPECT_GT(text_top, head->y_max) << "page " << p;
     EXPECT_GT(head->y_min, bleed);
     ++judged;

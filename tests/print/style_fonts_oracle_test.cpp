@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <regex>
+#include <set>
 
 #include "json/text.hpp"
 #include "src/domain/print/driver/pdf_export.hpp"
@@ -41,7 +41,8 @@ std::set<std::string> body_faces(const fs::path& pdf, std::uint32_t page) {
     families[(*it)[1]] = family.substr(family.find('+') + 1);  // without the subset tag
   }
   std::set<std::string> faces;
-  for (std::sregex_iterator it(xml.begin(), xml.end(), line), end; it != end; ++it) faces.insert(families[(*it)[1]]);
+  for (std::sregex_iterator it(xml.begin(), xml.end(), line), end; it != end; ++it)
+    faces.insert(families[(*it)[1]]);
   return faces;
 }
 

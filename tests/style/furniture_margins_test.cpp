@@ -19,11 +19,10 @@ TEST(FurnitureSafeMargins, TheFurnitureWidensTooSmallMarginsUnderBleed) {
     float top, bottom;
   };
   const std::vector<Case> cases = {
-      {"no bleed leaves the margins", [](auto& p, auto&) { p.include_running_headers = true; }, 0, own - bleed,
-       own - bleed},
-      {"head and folio at the foot",
-       [](auto& p, auto&) { p.include_running_headers = true; }, bleed, s + inset + 2 + o + 2,
-       inset + o + 0.85f * o + 2},
+      {"no bleed leaves the margins", [](auto& p, auto&) { p.include_running_headers = true; }, 0,
+       own - bleed, own - bleed},
+      {"head and folio at the foot", [](auto& p, auto&) { p.include_running_headers = true; }, bleed,
+       s + inset + 2 + o + 2, inset + o + 0.85f * o + 2},
       {"no furniture at all",
        [](auto& p, auto&) {
          p.include_running_headers = false;

@@ -80,7 +80,7 @@ struct Composition {
   // The book's print artwork, when it has layers.
   PageArtwork* artwork = nullptr;
 
-  // The book's own fonts, and those of chapter styles by their font key (StyleFontsInForce).
+  // The book's own fonts, and those of chapter styles by their font key (use_style_fonts).
   const std::filesystem::path* project = nullptr;
   const fonts::FontTable* book_fonts = nullptr;
   std::map<std::string, std::unique_ptr<StyleFonts>> style_fonts;

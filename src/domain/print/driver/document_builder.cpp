@@ -164,7 +164,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   const float bleed = geometry->bleed_mm;
   const auto safe = domain::furniture_safe_margins(style, print, bleed);
   // Only a real widening counts: the sheet-edge sum less the bleed may differ in the last digit.
-  auto widened = [bleed](float own, float from_edge) { return from_edge - bleed > own + 1e-4f ? from_edge - bleed : own; };
+  auto widened = [bleed](float own, float from_edge) {
+    return from_edge - bleed > own + 1e-4f ? from_edge - bleed : own;
+  };
   frame.margin_top_mm = widened(geometry->margin_top_mm, safe.top_mm);
   frame.margin_bottom_mm = widened(geometry->margin_bottom_mm, safe.bottom_mm);
   frame.margin_inside_mm = geometry->margin_inside_mm;

@@ -8,7 +8,9 @@ namespace sorvel::print {
 
 namespace {
 
-json::Value text_or_null(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
+json::Value text_or_null(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value();
+}
 
 }  // namespace
 
@@ -18,7 +20,8 @@ std::string font_set_key(const model::StyleProfile& profile) {
   key.emplace_back(profile.typography.heading_font_family);
   key.push_back(text_or_null(profile.chapter_title_font_family));
   key.push_back(text_or_null(profile.chapter_number_font_family));
-  key.push_back(text_or_null(profile.page_furniture ? profile.page_furniture->page_number_font_family : std::nullopt));
+  key.push_back(
+      text_or_null(profile.page_furniture ? profile.page_furniture->page_number_font_family : std::nullopt));
   json::Array levels;
   for (const model::HeadingStyleRule& rule : profile.heading_rules) {
     json::Array entry;
@@ -51,9 +54,10 @@ void use_style_fonts(Composition& composition, const model::StyleProfile& style)
     if (!set) {
       set = std::make_unique<StyleFonts>();
       set->table = fonts::load_export_fonts(composition.book, style, *composition.project);
-      set->measurer = std::make_unique<domain::FontTableMeasurer>(set->table, style.typography.small_caps_tracking_em);
-      set->layout =
-          std::make_unique<domain::LayoutContext>(domain::LayoutContext{*set->measurer, composition.hyphenator});
+      set->measurer =
+          std::make_unique<domain::FontTableMeasurer>(set->table, style.typography.small_caps_tracking_em);
+      set->layout = std::make_unique<domain::LayoutContext>(
+          domain::LayoutContext{*set->measurer, composition.hyphenator});
     }
     context.font_table = &set->table;
     context.measurer = set->measurer.get();

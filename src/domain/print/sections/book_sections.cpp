@@ -15,9 +15,11 @@
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
+#include "src/domain/print/typefaces/style_fonts.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::print {
@@ -77,12 +79,14 @@ bool layout_has_page_position(const std::string& layout) {
   return false;
 }
 
-// The title the running heads of a front- or back-matter section name.
-std::string matter_title(const std::optional<std::string>& display_name, const std::optional<std::string>& title,
-                         const std::string& role) {
-  if (display_name && !model::utf::is_blank(*display_name)) return *display_name;
-  if (title) return *title;
-  return exporting::role_title(role);
+// The title the running heads of a front- or back-matter section name: without a name or title
+// of its own, the role's title in the book's language.
+template <class Matter>
+std::string matter_title(const Matter& matter, std::string (*localized)(std::string_view, std::string_view),
+                         const std::string& language) {
+  if (matter.display_name && !model::utf::is_blank(*matter.display_name)) return *matter.display_name;
+  if (matter.title) return *matter.title;
+  return localized(language, matter.role);
 }
 
 // Front-matter pages that read as pages of their own, without a running head.
@@ -229,6 +233,8 @@ class SectionComposer {
       context_.show_folio = false;
       start_new_page(context_);
     }
+    // The previous section's last page is finished; the section is set in its own style's fonts.
+    use_style_fonts(c_, c_.style_in_force);
     if (opening.chapter && !context_.in_body_matter) {
       context_.in_body_matter = true;
       context_.body_folio = 1;
@@ -304,7 +310,8 @@ class SectionComposer {
     opening.show_folio = front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright") &&
                          !blank_layout(front.layout);
     opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
-    opening.head_title = matter_title(front.display_name, front.title, front.role);
+    opening.head_title =
+        matter_title(front, exporting::localized_front_matter_title, c_.book.metadata.language);
     open_section(front.id, opening);
     if (front.role == "title_page") {
       title_page();
@@ -441,7 +448,8 @@ class SectionComposer {
     opening.start = asked_start(back.begin_on);
     opening.show_folio = back.show_page_number.value_or(true) && !blank_layout(back.layout);
     opening.show_heads = back.role != "full_page_image" && !blank_layout(back.layout);
-    opening.head_title = matter_title(back.display_name, back.title, back.role);
+    opening.head_title =
+        matter_title(back, exporting::localized_back_matter_title, c_.book.metadata.language);
     open_section(back.id, opening);
     context_.page_opens_chapter = true;
     if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {

@@ -150,7 +150,8 @@ SocialPostItems build_social_post_items(const PdfWriterContext& context, const m
   ItemBuilder add{context, measurer, card};
 
   if (variant == "story") add.rule(2.5f);
-  const bool row = (present(post.display_name) || present(post.handle)) && add.header_row(post, size);
+  const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  const bool row = (given(post.display_name) || given(post.handle)) && add.header_row(post, size);
   if (!row) {
     if (present(post.display_name)) add.text(*post.display_name, 0.9f * size, d::face_bold);
     if (present(post.handle)) add.text(*post.handle, 0.75f * size, d::face_regular);

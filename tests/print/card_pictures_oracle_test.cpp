@@ -127,6 +127,13 @@ TEST_F(CardPictures, FiguresPostImagesAndMessageImagesPrintWithTheirCaptions) {
   for (const char* size : {"120x160", "200x100"})
     EXPECT_EQ(std::count(sizes.begin(), sizes.end(), size), 1) << size;
   EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "300x200"), 0);
+  EXPECT_EQ(std::count_if(sizes.begin(), sizes.end(),
+                          [](const std::string& size) {
+                            const auto x = size.find('x');
+                            return size.substr(0, x) == size.substr(x + 1) && std::stoi(size.substr(0, x)) > 200;
+                          }),
+            1)
+      << "the post's picture, square and at print resolution";
   const std::string words = text();
   EXPECT_NE(words.find("3 May \u00B7 Our route"), std::string::npos) << words;
   EXPECT_NE(words.find("A pressed flower \u00B7 From the cliff path"), std::string::npos);

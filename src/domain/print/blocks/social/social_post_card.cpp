@@ -10,6 +10,7 @@
 #include "src/domain/print/blocks/social/social_post_pages.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
+#include "src/domain/print/pictures/reworked_picture.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 
 namespace sorvel::print {
@@ -31,6 +32,8 @@ struct CardDrawing {
   float size = 0;
   float box_x = 0;
   pw::RgbColor fill{}, text{}, accent{}, outline{}, avatar{};
+  Composition* composition = nullptr;
+  std::string asset_id{};
   std::optional<PlacedPicture> picture{};  // made once, placed where the picture item falls
 
   void draw_box(float items_height) {
@@ -93,11 +96,24 @@ struct CardDrawing {
       const auto pixels = [](float mm) {
         return static_cast<std::uint32_t>(std::max(1.0f, std::round(mm * 300.0f / 25.4f)));
       };
-      d::RgbaPicture source{card.picture->width, card.picture->height, card.picture->rgba};
-      d::RgbaPicture framed = d::fill_frame(source, pixels(width), pixels(height));
-      pw::RgbaImage rgba{framed.width, framed.height, std::move(framed.pixels)};
-      if (auto image = pw::image_xobject_from_image(flatten_onto_paper(rgba, card.variant.fill)))
-        picture = PlacedPicture{*image, rgba.width, rgba.height};
+      const std::uint32_t across = pixels(width), down = pixels(height);
+      const auto make = [&]() -> Result<std::optional<pw::RgbImage>> {
+        d::RgbaPicture source{card.picture->width, card.picture->height, card.picture->rgba};
+        d::RgbaPicture framed = d::fill_frame(source, across, down);
+        pw::RgbaImage rgba{framed.width, framed.height, std::move(framed.pixels)};
+        return std::optional<pw::RgbImage>(flatten_onto_paper(rgba, card.variant.fill));
+      };
+      if (composition && !asset_id.empty()) {
+        const auto& fill_bytes = card.variant.fill;
+        const std::string key = "social:" + asset_id + ":" + std::to_string(across) + "x" + std::to_string(down) +
+                                ":" + std::to_string(fill_bytes[0]) + "," + std::to_string(fill_bytes[1]) + "," +
+                                std::to_string(fill_bytes[2]);
+        if (auto made = reworked(*composition, key, make); made && *made) picture = **made;
+      } else if (auto flat = make(); flat && *flat) {
+        const auto made_width = (*flat)->width, made_height = (*flat)->height;
+        if (auto image = pw::image_xobject_from_image(std::move(**flat)))
+          picture = PlacedPicture{*image, made_width, made_height};
+      }
     }
     if (picture) {
       pw::ImagePlacement placement;
@@ -151,7 +167,7 @@ struct CardDrawing {
 }  // namespace
 
 void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlock& post, const model::Book& book,
-                           PictureSource& pictures, float size_pt) {
+                           PictureSource& pictures, float size_pt, Composition* composition) {
   SocialPostItems card = build_social_post_items(context, post, book, pictures, size_pt);
   if (card.items.empty()) return;
   const pw::RgbColor saved = context.default_color;
@@ -177,6 +193,8 @@ void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlo
 
   CardDrawing drawing{context, card};
   drawing.size = size_pt;
+  drawing.composition = composition;
+  drawing.asset_id = post.image_asset_id.value_or("");
   drawing.box_x = context.margin_left_mm + (context.content_width_mm() - card.width) / 2;
   drawing.fill = pdf_colour(card.variant.fill);
   drawing.text = pdf_colour(card.variant.text);
@@ -199,7 +217,7 @@ void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlo
 }
 
 void draw_social_post_block(Composition& composition, const model::SocialPostBlock& post, float size_pt) {
-  draw_social_post_card(*composition.context, post, composition.book, composition.pictures, size_pt);
+  draw_social_post_card(*composition.context, post, composition.book, composition.pictures, size_pt, &composition);
 }
 
 }  // namespace sorvel::print

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "src/domain/layout/page/page_geometry.hpp"
 #include "src/domain/print/blocks/social/social_post_items.hpp"
 #include "src/domain/print/blocks/social/social_post_pages.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -284,7 +285,17 @@ TEST(SocialPostCard, ALongThreadBreaksBetweenCommentsAndCardsWithoutCommentsMove
     thread.comments.push_back(comment);
   }
   blocks.push_back(model::ContentNode{thread});
-  const test_support::PrintedBlocks printed("social-thread", blocks);
+  // Inside and outside margins far apart: a card's segments follow the measure from page to
+  // page (the outside margin takes the bleed too).
+  float shift_pt = 0;
+  const test_support::PrintedBlocks printed("social-thread", blocks, [&](model::Book& book) {
+    auto& print = book.export_settings.print;
+    print.page_settings.margin_inside_in = 1.0f;
+    print.page_settings.margin_outside_in = 0.5f;
+    const auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
+    ASSERT_TRUE(geometry);
+    shift_pt = std::abs(geometry->margin_inside_mm - geometry->margin_outside_mm - geometry->bleed_mm) * 2.834646f;
+  });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const std::string pdf = printed.pdf.string();
   const PageTexts texts(printed);
@@ -317,10 +328,21 @@ TEST(SocialPostCard, ALongThreadBreaksBetweenCommentsAndCardsWithoutCommentsMove
       lines += tops.size();
       last_page_lines = tops.size();
     }
-    if (lines >= 2) EXPECT_GE(last_page_lines, 2u) << "comment " << k << " leaves its last line alone";
+    if (lines >= 2) {
+      EXPECT_GE(last_page_lines, 2u) << "comment " << k << " leaves its last line alone";
+    }
     thread_pages.insert(byline);
   }
-  EXPECT_GT(thread_pages.size(), 1u) << "the thread should run over more than one page";
+  ASSERT_GT(thread_pages.size(), 1u) << "the thread should run over more than one page";
+  std::vector<double> lefts;  // the bylines' left edge on each page of the thread
+  for (int page : thread_pages) {
+    double left = 1e9;
+    for (const auto& [word, box] : every_word_box(pdf, page))
+      if (word.rfind("Reader", 0) == 0) left = std::min(left, box.x_min);
+    lefts.push_back(left);
+  }
+  for (std::size_t i = 1; i < lefts.size(); ++i)
+    EXPECT_NEAR(std::abs(lefts[i] - lefts[i - 1]), shift_pt, 1.0) << "page " << i;
 }
 
 bool near(const unsigned char* px, Rgb8 colour, int tolerance) {

@@ -141,6 +141,8 @@ struct CardDrawing {
 
   // Items [first, end) in one box at the cursor; the cursor ends at the box's bottom.
   void draw_segment(std::size_t first, std::size_t end) {
+    // Each page has its own left margin (inside margins alternate sides).
+    box_x = context.margin_left_mm + (context.content_width_mm() - card.width) / 2;
     const float box_top = context.cursor_y_mm;
     const float box_bottom = box_top - (items_height(card.items, first, end) + 2 * card.pad);
     draw_box(items_height(card.items, first, end));
@@ -195,7 +197,6 @@ void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlo
   drawing.size = size_pt;
   drawing.composition = composition;
   drawing.asset_id = post.image_asset_id.value_or("");
-  drawing.box_x = context.margin_left_mm + (context.content_width_mm() - card.width) / 2;
   drawing.fill = pdf_colour(card.variant.fill);
   drawing.text = pdf_colour(card.variant.text);
   drawing.accent = pdf_colour(card.variant.accent);

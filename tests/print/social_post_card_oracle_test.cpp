@@ -2,7 +2,6 @@
 // items by variant, the runs it keeps on one page, and the card split into boxed segments
 // (pdftotext's word boxes, pdftoppm's pixels, qpdf's check on the exported book).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
@@ -44,8 +43,9 @@ struct Page {
     context = make_writer_context("t", {152.4f, 228.6f, 20, 20, inside, outside, 0}, style, fonts);
     fs::create_directories(project / "assets");
     std::ofstream(project / "assets" / "harbour.png", std::ios::binary) << test_support::banded_png(40, 30);
-    book.assets = {{"harbour", "harbour.png", "image/png", std::nullopt, std::nullopt, std::nullopt},
-                   {"gone", "gone.png", "image/png", std::string("The quay at dusk"), std::nullopt, std::nullopt}};
+    book.assets = {
+        {"harbour", "harbour.png", "image/png", std::nullopt, std::nullopt, std::nullopt},
+        {"gone", "gone.png", "image/png", std::string("The quay at dusk"), std::nullopt, std::nullopt}};
     pictures = std::make_unique<PictureSource>(project, book.assets);
   }
   ~Page() {
@@ -74,8 +74,15 @@ TEST(SocialPostCard, VariantsSetWidthPaddingColoursAndOutline) {
   };
   const Case cases[] = {
       {"no variant is a post", std::nullopt, 22, 15, 10, 103.71667f, 3.5277778f, {255, 255, 255}, true},
-      {"an unknown variant keeps the colours, not the outline", "Post", 22, 15, 10, 103.71667f, 3.5277778f,
-       {255, 255, 255}, false},
+      {"an unknown variant keeps the colours, not the outline",
+       "Post",
+       22,
+       15,
+       10,
+       103.71667f,
+       3.5277778f,
+       {255, 255, 255},
+       false},
       {"a post narrows to a 90 mm measure", "post", 32.4f, 30, 10, 90, 3.5277778f, {255, 255, 255}, true},
       {"a story stays at its own width", "story", 32.4f, 30, 10, 69.85f, 3.5277778f, {23, 38, 56}, false},
       {"small type pads by the 2 mm floor", "quote", 22, 15, 4, 103.71667f, 2, {57, 43, 59}, false},
@@ -106,7 +113,8 @@ TEST(SocialPostCard, ItemsFollowTheHeaderPictureCountsAndCommentsRules) {
   EXPECT_EQ(kinds(page.items(post)), (std::vector<K>{K::header_row, K::gap, K::text_line}));
 
   post.timestamp = *post.timestamp + "!";  // 41 characters: stacked
-  EXPECT_EQ(kinds(page.items(post)), (std::vector<K>{K::text_line, K::text_line, K::text_line, K::gap, K::text_line}));
+  EXPECT_EQ(kinds(page.items(post)),
+            (std::vector<K>{K::text_line, K::text_line, K::text_line, K::gap, K::text_line}));
 
   // A picture file that is missing, without any alternative text: no picture, no gap for it.
   model::SocialPostBlock pictured;
@@ -140,10 +148,11 @@ TEST(SocialPostCard, ItemsFollowTheHeaderPictureCountsAndCommentsRules) {
   counted.comments[1].timestamp = "1h";
   counted.comments[1].text = "Cold.";
   card = page.items(counted);
-  EXPECT_EQ(kinds(card), (std::vector<K>{K::gap, K::gap, K::rule, K::text_line, K::gap, K::text_line,  // counts, engagement
-                                         K::gap, K::rule, K::text_line,                               // comments heading
-                                         K::gap, K::text_line, K::text_line,                          // Ann
-                                         K::gap, K::text_line, K::text_line, K::text_line}));         // @bo, 1h
+  EXPECT_EQ(kinds(card), (std::vector<K>{K::gap, K::gap, K::rule, K::text_line, K::gap,
+                                         K::text_line,                        // counts, engagement
+                                         K::gap, K::rule, K::text_line,       // comments heading
+                                         K::gap, K::text_line, K::text_line,  // Ann
+                                         K::gap, K::text_line, K::text_line, K::text_line}));  // @bo, 1h
   ASSERT_EQ(card.comments.size(), 2u);
   EXPECT_EQ(card.comments[0].start, card.comments_start);
   EXPECT_EQ(card.comments[0].header_end, 11u);
@@ -193,7 +202,11 @@ TEST(SocialPostCard, SegmentsKeepGroupsWholeAndLeaveTrailingRulesToTheNext) {
 
 TEST(SocialPostCard, CommentsKeepTheirOpeningAndLastTwoLines) {
   // Post text of one line, then one comment: gap, byline, timestamp and eight lines.
-  auto card = card_of("t" "gtt" "tttttttt", 5, 30);
+  auto card = card_of(
+      "t"
+      "gtt"
+      "tttttttt",
+      5, 30);
   card.text_end = 1;
   card.comments_start = 1;
   card.comments = {{1, 1, 4, 12}};
@@ -294,12 +307,14 @@ TEST(SocialPostCard, ALongThreadBreaksBetweenCommentsAndCardsWithoutCommentsMove
     print.page_settings.margin_outside_in = 0.5f;
     const auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
     ASSERT_TRUE(geometry);
-    shift_pt = std::abs(geometry->margin_inside_mm - geometry->margin_outside_mm - geometry->bleed_mm) * 2.834646f;
+    shift_pt =
+        std::abs(geometry->margin_inside_mm - geometry->margin_outside_mm - geometry->bleed_mm) * 2.834646f;
   });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const std::string pdf = printed.pdf.string();
   const PageTexts texts(printed);
-  EXPECT_NE(run("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+  EXPECT_NE(run("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"),
+            std::string::npos);
 
   // Initials: the first letters of the first two words, upper-cased, whatever the spacing.
   const int first = texts.page_with("s0first");
@@ -402,7 +417,8 @@ TEST(SocialPostCard, OnlyAPostShowsItsOutlineAndAStoryItsBarsOnItsFirstSegment) 
       c.text = "A long reply that wraps over a few of the card's lines, kept together with its byline.";
       post.comments.push_back(c);
     }
-    return std::make_unique<test_support::PrintedBlocks>(tag, std::vector<model::ContentNode>{model::ContentNode{post}});
+    return std::make_unique<test_support::PrintedBlocks>(
+        tag, std::vector<model::ContentNode>{model::ContentNode{post}});
   };
   // The outline's sides: a column of its grey as high as the card (the edges of letters give
   // a few pixels of that grey too, scattered).
@@ -411,7 +427,8 @@ TEST(SocialPostCard, OnlyAPostShowsItsOutlineAndAStoryItsBarsOnItsFirstSegment) 
   const auto unknown = printed_post("social-unknown", "Postcard", 0);
   ASSERT_TRUE(post->exported && unknown->exported);
   const auto post_page = test_support::rendered_page(post->pdf.string(), post->page_with("Gullwing"), 288);
-  const auto unknown_page = test_support::rendered_page(unknown->pdf.string(), unknown->page_with("Gullwing"), 288);
+  const auto unknown_page =
+      test_support::rendered_page(unknown->pdf.string(), unknown->page_with("Gullwing"), 288);
   EXPECT_GT(longest_column(post_page, border), 100u) << "a post's grey outline";
   EXPECT_LT(longest_column(unknown_page, border), 20u) << "an unknown variant shows no outline";
 
@@ -419,8 +436,9 @@ TEST(SocialPostCard, OnlyAPostShowsItsOutlineAndAStoryItsBarsOnItsFirstSegment) 
   // first rule only at the top of its first segment.
   const auto story = printed_post("social-story", "story", 40);
   ASSERT_TRUE(story->exported) << story->exported.error();
-  EXPECT_NE(run("qpdf --check '" + story->pdf.string() + "' 2>&1").find("No syntax or stream encoding errors"),
-            std::string::npos);
+  EXPECT_NE(
+      run("qpdf --check '" + story->pdf.string() + "' 2>&1").find("No syntax or stream encoding errors"),
+      std::string::npos);
   const int opening = story->page_with("Gullwing");
   const int next = story->page_with("Reader39");
   ASSERT_GT(next, opening);

@@ -20,7 +20,9 @@ namespace pw = sorvel::pdfwriter;
 
 namespace {
 
-float bottom_limit(const PdfWriterContext& context) { return context.margin_bottom_mm + context.note_reserve_mm; }
+float bottom_limit(const PdfWriterContext& context) {
+  return context.margin_bottom_mm + context.note_reserve_mm;
+}
 
 void fill_polygon(PdfWriterContext& context, const std::vector<pw::PdfPoint>& outline, pw::PaintMode mode) {
   pw::layer_add_polygon(context.current_layer(), {outline}, mode, pw::WindingRule::non_zero);
@@ -66,7 +68,8 @@ struct CardDrawing {
     const float name_line = context.line_height(0.8f * size);
     const float name_x = x0 + 2.5f * pad;
     draw_text_at(context, row.display_name, 0.8f * size, d::face_bold, {}, name_x, top - 0.72f * name_line);
-    draw_text_at(context, row.handle, 0.65f * size, d::face_regular, {}, name_x, top - 0.72f * name_line - name_line);
+    draw_text_at(context, row.handle, 0.65f * size, d::face_regular, {}, name_x,
+                 top - 0.72f * name_line - name_line);
     const float stamp_line = context.line_height(0.6f * size);
     float baseline = top - 0.72f * stamp_line;
     for (const auto& line : row.right_lines) {
@@ -105,9 +108,9 @@ struct CardDrawing {
       };
       if (composition && !asset_id.empty()) {
         const auto& fill_bytes = card.variant.fill;
-        const std::string key = "social:" + asset_id + ":" + std::to_string(across) + "x" + std::to_string(down) +
-                                ":" + std::to_string(fill_bytes[0]) + "," + std::to_string(fill_bytes[1]) + "," +
-                                std::to_string(fill_bytes[2]);
+        const std::string key = "social:" + asset_id + ":" + std::to_string(across) + "x" +
+                                std::to_string(down) + ":" + std::to_string(fill_bytes[0]) + "," +
+                                std::to_string(fill_bytes[1]) + "," + std::to_string(fill_bytes[2]);
         if (auto made = reworked(*composition, key, make); made && *made) picture = **made;
       } else if (auto flat = make(); flat && *flat) {
         const auto made_width = (*flat)->width, made_height = (*flat)->height;
@@ -153,13 +156,21 @@ struct CardDrawing {
     for (std::size_t i = first; i < end; ++i) {
       const auto& item = card.items[i];
       switch (item.kind) {
-        case SocialItemKind::header_row: draw_header_row(item, x0); break;
-        case SocialItemKind::text_line: draw_text_line(item, x0); break;
-        case SocialItemKind::picture: draw_picture(item, x0); break;
+        case SocialItemKind::header_row:
+          draw_header_row(item, x0);
+          break;
+        case SocialItemKind::text_line:
+          draw_text_line(item, x0);
+          break;
+        case SocialItemKind::picture:
+          draw_picture(item, x0);
+          break;
         case SocialItemKind::rule:
           draw_rule(item, x0, card.variant.name == "story" && i == 0 && first == 0);
           break;
-        case SocialItemKind::gap: context.cursor_y_mm -= item.height; break;
+        case SocialItemKind::gap:
+          context.cursor_y_mm -= item.height;
+          break;
       }
     }
     context.cursor_y_mm = box_bottom;
@@ -168,8 +179,9 @@ struct CardDrawing {
 
 }  // namespace
 
-void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlock& post, const model::Book& book,
-                           PictureSource& pictures, float size_pt, Composition* composition) {
+void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlock& post,
+                           const model::Book& book, PictureSource& pictures, float size_pt,
+                           Composition* composition) {
   SocialPostItems card = build_social_post_items(context, post, book, pictures, size_pt);
   if (card.items.empty()) return;
   const pw::RgbColor saved = context.default_color;
@@ -187,10 +199,11 @@ void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlo
   auto space = [&] { return context.cursor_y_mm - bottom_limit(context); };
   std::vector<KeepGroup> groups = social_keep_groups(card, space());
   for (auto& item : card.items)
-    if (item.kind == SocialItemKind::picture) item.height = fitted_picture_height(card, groups.front(), space());
+    if (item.kind == SocialItemKind::picture)
+      item.height = fitted_picture_height(card, groups.front(), space());
   const float total = items_height(card.items, 0, card.items.size());
-  if (card.comments_shown == 0 && total + 2 * card.pad <= card.text_area &&
-      total + 2 * card.pad > space() && !fresh_page())
+  if (card.comments_shown == 0 && total + 2 * card.pad <= card.text_area && total + 2 * card.pad > space() &&
+      !fresh_page())
     new_page();
 
   CardDrawing drawing{context, card};
@@ -218,7 +231,8 @@ void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlo
 }
 
 void draw_social_post_block(Composition& composition, const model::SocialPostBlock& post, float size_pt) {
-  draw_social_post_card(*composition.context, post, composition.book, composition.pictures, size_pt, &composition);
+  draw_social_post_card(*composition.context, post, composition.book, composition.pictures, size_pt,
+                        &composition);
 }
 
 }  // namespace sorvel::print

@@ -95,7 +95,8 @@ struct ItemBuilder {
       if (measure_text_width(context, {}, word, d::face_regular, 0.6f * size) > column) return false;
     const float divisor = 0.45f * 0.6f * size * mm_per_pt;
     std::uint64_t limit = 60;
-    if (divisor > 0) limit = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(column / divisor)));
+    if (divisor > 0)
+      limit = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(column / divisor)));
     SocialPostItem row;
     row.kind = SocialItemKind::header_row;
     row.display_name = name;
@@ -172,8 +173,9 @@ SocialPostItems build_social_post_items(const PdfWriterContext& context, const m
       card.items.push_back(std::move(picture));
       add.gap(0.7f * pad);
     } else {
-      const auto asset = std::find_if(book.assets.begin(), book.assets.end(),
-                                      [&](const model::ImageAsset& a) { return a.id == *post.image_asset_id; });
+      const auto asset =
+          std::find_if(book.assets.begin(), book.assets.end(),
+                       [&](const model::ImageAsset& a) { return a.id == *post.image_asset_id; });
       std::optional<std::string> alt;
       if (present(post.alt_text))
         alt = post.alt_text;

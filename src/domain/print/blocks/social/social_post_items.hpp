@@ -58,9 +58,9 @@ struct SocialCommentRange {
 struct SocialPostItems {
   SocialVariant variant;
   float width = 0, pad = 0, inner_width = 0;
-  float text_area = 0;        // R: the page's text height
-  float segment_room = 0;     // w: the largest segment content
-  float picture_max = 0;      // Hmax
+  float text_area = 0;     // R: the page's text height
+  float segment_room = 0;  // w: the largest segment content
+  float picture_max = 0;   // Hmax
   std::vector<SocialPostItem> items;
   std::optional<pdfwriter::RgbaImage> picture;  // decoded, for the one picture item
   std::size_t header_end = 0;                   // where the post text part begins

@@ -46,7 +46,8 @@ std::vector<KeepGroup> social_keep_groups(const SocialPostItems& card, float spa
 
   if (card.text_end < card.comments_start) {
     KeepGroup tail{card.text_end > text_begin ? card.text_end - 1 : card.text_end, card.comments_start};
-    if (items_height(items, tail.start, tail.end) > w) tail.end = std::min(card.text_end + 4, card.comments_start);
+    if (items_height(items, tail.start, tail.end) > w)
+      tail.end = std::min(card.text_end + 4, card.comments_start);
     groups.push_back(tail);
   }
 

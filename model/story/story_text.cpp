@@ -525,13 +525,18 @@ std::vector<std::pair<const SocialPostComment*, std::uint32_t>> social_comment_t
   return out;
 }
 
-std::string comment_author_line(const SocialPostComment& c) {
+std::string comment_author_label(const SocialPostComment& c) {
   std::string name;
   for (const auto* part : {&c.display_name, &c.handle}) {
     if (!present_not_blank(*part)) continue;
     if (!name.empty()) name += ' ';
     name += **part;
   }
+  return name;
+}
+
+std::string comment_author_line(const SocialPostComment& c) {
+  const std::string name = comment_author_label(c);
   OptionalText name_opt;
   if (!name.empty()) name_opt = name;
   return join_line({&name_opt, &c.timestamp});

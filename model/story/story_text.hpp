@@ -84,6 +84,9 @@ void order_comments_pinned_first(std::vector<std::size_t>& positions,
 // The social post's comments in thread order, each with its depth (0 to 2).
 std::vector<std::pair<const SocialPostComment*, std::uint32_t>> social_comment_thread(
     const SocialPostBlock& post);
+// The comment's display name and handle, those present and not blank, joined by one blank.
+std::string comment_author_label(const SocialPostComment& comment);
+// The author label, then the timestamp, joined with " · ".
 std::string comment_author_line(const SocialPostComment& comment);
 std::string like_count_text(std::uint64_t count, std::string_view language);
 // The like and comment counts of a post joined with " · ", empty when neither applies.

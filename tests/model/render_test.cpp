@@ -333,6 +333,54 @@ TEST(StoryText, PluralFormsAndNamedPartRuns) {
   EXPECT_EQ(json::write_compact(find_by_name_in_sorted_map(parts, "Message", "")), R"({"text":""})");
 }
 
+TEST(StoryText, CountsLinesUseTheLanguagesWordsAndSeparators) {
+  struct Case {
+    std::uint64_t n;
+    const char* language;
+    bool likes;
+    const char* text;
+  };
+  // The words and separators of the label table, reached through the language tag.
+  const Case cases[] = {
+      {0, "pl", true, "0 polubie\u0144"},
+      {5, "cs", false, "5 koment\u00e1\u0159\u016f"},
+      {12345, "fr", false, "12\u00a0345 commentaires"},
+      {1, "fr", true, "1 J\u2019aime"},
+      {21, "is", false, "21 athugasemd"},
+      {3, "PT_br", false, "3 coment\u00e1rios"},
+      {3, "deu", false, "3 comments"},
+      {1234567, "de", true, "1.234.567 Gef\u00e4llt mir"},
+      {2, "NO", false, "2 kommentarer"},
+  };
+  for (const auto& c : cases) {
+    SocialPostBlock post;
+    if (c.likes)
+      post.like_count = c.n;
+    else
+      post.comment_count = c.n;
+    EXPECT_EQ(social_counts_line(post, c.language), c.text) << c.n << " " << c.language;
+  }
+  SocialPostBlock both;
+  both.like_count = 2;
+  both.comment_count = 0;
+  both.comments.resize(4);  // the stored count wins, also when it is 0
+  EXPECT_EQ(social_counts_line(both, "en"), "2 likes \u00b7 0 comments");
+  EXPECT_EQ(social_counts_line(SocialPostBlock{}, "en"), "");
+}
+
+TEST(StoryText, ACommentsAuthorLabelKeepsTheNamesThatAreNotBlank) {
+  SocialPostComment c;
+  c.handle = "@bo";
+  EXPECT_EQ(comment_author_label(c), "@bo");
+  c.display_name = "  ";
+  c.handle.reset();
+  EXPECT_EQ(comment_author_label(c), "");
+  c.display_name = " Ann";
+  c.handle = "@ann";
+  c.timestamp = "1h";
+  EXPECT_EQ(comment_author_label(c), " Ann @ann") << "kept untrimmed, and without the time";
+}
+
 TEST(StoryText, CountsAndLabelsFollowTheLanguage) {
   EXPECT_EQ(like_count_text(1, "en"), "1 like");
   EXPECT_EQ(like_count_text(0, "en"), "0 likes");

@@ -121,14 +121,23 @@ TEST_F(CardPictures, FiguresPostImagesAndMessageImagesPrintWithTheirCaptions) {
   ASSERT_TRUE(exported) << exported.error();
   EXPECT_NE(run("qpdf --check '" + pdf().string() + "' 2>&1").find("No syntax or stream encoding errors"),
             std::string::npos);
-  // Each of the three pictures once (the novel's ornaments print besides).
+  // Each of the three pictures once (the novel's ornaments print besides); the plain post's
+  // picture is cut square at print resolution, so its own size does not print.
   const auto sizes = image_sizes();
-  for (const char* size : {"120x160", "200x100", "300x200"})
+  for (const char* size : {"120x160", "200x100"})
     EXPECT_EQ(std::count(sizes.begin(), sizes.end(), size), 1) << size;
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "300x200"), 0);
+  EXPECT_EQ(std::count_if(sizes.begin(), sizes.end(),
+                          [](const std::string& size) {
+                            const auto x = size.find('x');
+                            return size.substr(0, x) == size.substr(x + 1) && std::stoi(size.substr(0, x)) > 200;
+                          }),
+            1)
+      << "the post's picture, square and at print resolution";
   const std::string words = text();
   EXPECT_NE(words.find("3 May \u00B7 Our route"), std::string::npos) << words;
   EXPECT_NE(words.find("A pressed flower \u00B7 From the cliff path"), std::string::npos);
-  // The post's picture prints after its text, inside its card, on the page of its header.
+  // The post's picture prints inside its card, on the page of its header.
   EXPECT_EQ(page_with("Fog rolling"), page_with("Gullwing"));
 }
 

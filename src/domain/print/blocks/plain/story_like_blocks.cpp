@@ -8,6 +8,7 @@
 #include "src/domain/print/blocks/plain/conversation_block.hpp"
 #include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
+#include "src/domain/print/blocks/social/social_post_card.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -182,6 +183,8 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           draw_conversation_block(context, b, size);
         } else if constexpr (std::is_same_v<T, model::LetterBlock>) {
           draw_letter(composition, b);
+        } else if constexpr (std::is_same_v<T, model::SocialPostBlock>) {
+          draw_social_post_block(composition, b, size);
         } else if constexpr (std::is_same_v<T, model::DiaryEntryBlock>) {
           space(composition, 0.5f);
           if (b.date) line(composition, *b.date, 0.9f, d::face_bold);

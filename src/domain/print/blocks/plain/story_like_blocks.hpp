@@ -1,7 +1,8 @@
 // The plain print forms of the blocks that imitate a document inside the story or set a passage
 // apart (letters, diary entries, flashbacks and dreams, excerpts, songs, signs, timelines,
 // redacted passages, code, stat blocks, recipes, news articles, conversations): lines and
-// paragraphs in the flow, no card. Blocks the style draws styled never come here.
+// paragraphs in the flow, no card; a social post alone keeps its own plain card. Blocks the
+// style draws styled never come here.
 #pragma once
 
 #include <string_view>

@@ -15,8 +15,8 @@ using L = model::PlaylistLayout;
 namespace {
 
 constexpr std::uint8_t kRegular = d::face_regular, kBold = d::face_bold, kItalic = d::face_italic;
-const d::TextSlot kTextSlot{d::TextSlot::Kind::body};
-const d::TextSlot kDisplaySlot{d::TextSlot::Kind::heading};
+const d::TextSlot kTextSlot{d::TextSlot::Kind::body, 0, {}};
+const d::TextSlot kDisplaySlot{d::TextSlot::Kind::heading, 0, {}};
 
 constexpr const char* kAddressTooLong =
     "The listening address is too long to print readably. Choose a shorter author-controlled URL.";

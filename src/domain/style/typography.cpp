@@ -69,6 +69,13 @@ std::optional<std::string_view> heading_alignment(const std::optional<std::strin
   return std::nullopt;
 }
 
+std::optional<std::string_view> chapter_number_alignment(const model::StyleProfile& profile) {
+  if (auto own = heading_alignment(profile.chapter_number_align)) return own;
+  if (profile.chapter_number_format != std::optional<std::string>("number")) return std::nullopt;
+  const auto* rule = heading_rule_for_level(profile.heading_rules, 1);
+  return rule ? heading_alignment(rule->text_align) : std::nullopt;
+}
+
 std::string roman_numeral(std::uint32_t n) {
   if (n == 0 || n > 3999) return std::to_string(n);
   static constexpr std::pair<std::uint32_t, const char*> kParts[] = {

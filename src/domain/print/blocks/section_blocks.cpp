@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <unicode/uchar.h>
+
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
@@ -22,6 +24,8 @@
 #include "src/domain/print/playlist/playlist_block.hpp"
 #include "src/domain/print/symbols/scene_break_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
+#include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/style/typography.hpp"
 
 namespace sorvel::print {
 
@@ -47,25 +51,65 @@ void move_down(PdfWriterContext& context, float mm) {
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-// A manuscript heading in its level's heading style, kept with two lines of what follows.
-void draw_heading_block(Composition& composition, const model::Heading& heading) {
+// The space factors (before, after) of a heading level, in its own size: the level's rule, else
+// the level's usual spacing.
+std::pair<float, float> heading_spacing(const model::HeadingStyleRule* rule, std::uint8_t level) {
+  if (rule) return {rule->spacing_before_em, rule->spacing_after_em};
+  if (level == 1) return {1.5f, 0.75f};
+  if (level == 2) return {1.2f, 0.5f};
+  return {1.0f, 0.4f};
+}
+
+float heading_space_mm(float size_pt, float factor) {
+  const float space = size_pt * factor * mm_per_pt;
+  return std::isfinite(space) ? std::max(0.0f, space) : 0.0f;
+}
+
+// A manuscript heading in its level's heading style, kept with two lines of what follows. The
+// heading drawing itself keeps half a base size above and a quarter below; the level's spacing
+// is what stands between the heading and its neighbours.
+void draw_heading_block(Composition& composition, const model::Heading& heading, bool centred) {
   auto& context = *composition.context;
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
+  const float base_mm = base * mm_per_pt;
   const float size = heading_size_pt(rule, heading.level, base);
-  const float before = heading.space_before_em.value_or(rule ? rule->spacing_before_em : 1.2f);
-  const float after = heading.space_after_em.value_or(rule ? rule->spacing_after_em : 0.6f);
+  const auto [before, after] = heading_spacing(rule, heading.level);
   std::string text = heading.text;
   if (text.empty() && heading.runs) {
     for (const auto& run : *heading.runs) text += run.text;
   }
-  const float keep = context.line_height(size) + 2 * context.line_height(base) + em_mm(composition, before);
-  if (!line_fits(context, keep)) start_new_page(context);
-  move_down(context, em_mm(composition, before));
-  const std::string align = heading.text_align.value_or(rule && rule->text_align ? *rule->text_align : "left");
+  // The block's own spacing comes on top of the level's.
+  move_down(context, em_mm(composition, heading.space_before_em.value_or(0)));
+  const float space_before = heading_space_mm(size, before);
+  if (!centred && !at_page_top(context)) {
+    const float lines = context.font_table
+                            ? d::heading_text_height(*context.font_table, composition.style, heading.level, text,
+                                                     context.content_width_mm(), context.line_scale)
+                            : context.line_height(size);
+    if (!line_fits(context, space_before + lines + 2 * context.line_height(base))) start_new_page(context);
+  }
+  context.cursor_y_mm -= space_before - 0.5f * base_mm;
+  const std::string align(d::heading_alignment(heading.text_align)
+                              .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
   draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
-  move_down(context, em_mm(composition, after));
+  context.cursor_y_mm -= heading_space_mm(size, after) - 0.25f * base_mm;
+  move_down(context, em_mm(composition, heading.space_after_em.value_or(0)));
   record_anchor_page(context, heading.id);
+}
+
+// The mark a scene break shows: its variant when that is a mark itself (no letter or digit in
+// it), else the style's. A variant's name ("flourish") names a look, and is never set as text.
+std::string scene_break_glyph(const model::StyleProfile& style, const model::SceneBreak& scene_break) {
+  if (const auto& variant = scene_break.style_variant; variant && !model::utf::is_blank(*variant)) {
+    bool mark = true;
+    for (std::size_t i = 0; i < variant->size() && mark;) {
+      const char32_t c = model::utf::next(*variant, i);
+      mark = !u_isalnum(static_cast<UChar32>(c));
+    }
+    if (mark) return *variant;
+  }
+  return style.scene_break_glyph.empty() ? "* * *" : style.scene_break_glyph;
 }
 
 Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
@@ -76,15 +120,14 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
     return {};
   }
   float base = context.base_size_pt();
-  std::string glyph =
-      composition.style.scene_break_glyph.empty() ? "* * *" : composition.style.scene_break_glyph;
-  move_down(context, em_mm(composition, scene_break.space_before_em.value_or(0.6f)));
+  const std::string glyph = scene_break_glyph(composition.style, scene_break);
+  move_down(context, em_mm(composition, scene_break.space_before_em.value_or(0.5f)));
   // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
-  if (!line_fits(context, context.line_height(base) * 2)) start_new_page(context);
+  if (!line_fits(context, context.line_height(base) * 2 + base * mm_per_pt)) start_new_page(context);
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament) return make_error(ornament.error());
   if (!ornament.value()) draw_scene_break_text(context, glyph, base);
-  move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.6f)));
+  move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.5f)));
   return {};
 }
 
@@ -395,7 +438,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           else
             draw_paragraph_block(composition, block, state, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
-          draw_heading_block(composition, block);
+          draw_heading_block(composition, block, options.centred);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           drawn = draw_scene_break(composition, block);

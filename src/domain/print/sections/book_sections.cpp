@@ -299,9 +299,10 @@ class SectionComposer {
 
   Result<void> front_matter(const model::FrontMatterBlock& front) {
     Opening opening;
-    opening.start = front.role == "title_page" ? PageStart::recto : asked_start(front.begin_on);
-    opening.show_folio = front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright") &&
-                         !blank_layout(front.layout);
+    // Every front-matter page follows its own words: a title page or copyright page without a
+    // side or folio setting begins on the next page and carries its folio.
+    opening.start = asked_start(front.begin_on);
+    opening.show_folio = front.show_page_number.value_or(true) && !blank_layout(front.layout);
     opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
     opening.head_title = matter_title(front.display_name, front.title, front.role);
     open_section(front.id, opening);

@@ -14,6 +14,7 @@
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/plain/story_like_blocks.hpp"
+#include "src/domain/print/blocks/plain/verse_and_notes.hpp"
 #include "src/domain/print/blocks/tables.hpp"
 #include "src/domain/print/blocks/wrap/around_region.hpp"
 #include "src/domain/print/blocks/wrap/page_design_wrap.hpp"
@@ -277,20 +278,23 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   state.after_break = false;
 }
 
+// A quotation on a narrower measure, indented by two spaces, its attribution below; the style's
+// quote preset (italic by default) may set it upright, smaller or further in.
 void draw_quote(Composition& composition, const std::vector<model::TextRun>& runs,
                 const std::optional<std::string>& attribution) {
   auto& context = *composition.context;
   const BlockPreset preset = block_style_preset(BlockFamily::quote, &composition.style).preset;
-  auto style = body_style(composition, std::nullopt);
-  style.left_indent_mm = style.right_indent_mm = em_mm(composition, 2);
-  style.left_indent_mm += em_mm(composition, preset.inset_em);
-  style.size_pt *= 0.95f * preset.size_factor;
-  if (preset.italic) style.base_face = d::face_italic;
-  move_down(context, em_mm(composition, 0.5f));
+  ParagraphStyle style;
+  style.size_pt = context.base_size_pt() * preset.size_factor;
+  style.base_face = preset.italic ? d::face_italic : d::face_regular;
+  style.left_indent_mm =
+      measure_text_width(context, {}, "  ", style.base_face, style.size_pt) + em_mm(composition, preset.inset_em);
+  style.right_indent_mm = 0.15f * context.content_width_mm();
   auto services = composition.paragraph_services();
   place_paragraph(context, services, runs, style);
-  if (attribution && !model::utf::is_blank(*attribution)) {
-    draw_aligned_line(context, "\u2014 " + *attribution, style.size_pt, d::face_italic, {}, Alignment::right);
+  if (attribution) {
+    draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
+                      Alignment::left);
   }
   move_down(context, em_mm(composition, 0.5f));
 }
@@ -466,6 +470,15 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           state.after_break = false;
         } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
           drawn = draw_listening_cue(composition, block, context.base_size_pt());
+        } else if constexpr (std::is_same_v<T, model::VerseBlock> || std::is_same_v<T, model::WrittenNote>) {
+          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks)) {
+            drawn = draw_story_card(composition, node);
+          } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
+            draw_verse_block(composition, block);
+          } else {
+            draw_written_note(composition, block);
+          }
+          state.after_break = false;
         } else {
           // Blocks the style does not draw styled take their plain form where they have one.
           if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||

@@ -114,6 +114,41 @@ TEST(ManuscriptHeadings, TheRulesSpaceBeforeIsInTheHeadingsOwnSize) {
   EXPECT_NEAR(top[1] - top[0], 40.0, 0.5);
 }
 
+TEST(ManuscriptHeadings, AHeadingIsSetFromItsRunsOnlyWhileTheySpellItsTextAndChangeItsLook) {
+  // The word's width tells its face: bold italic sets it narrower than bold.
+  struct Case {
+    const char* name;
+    std::string second_run;
+    bool italic;
+    bool from_runs;
+  };
+  const auto width_of = [](const Case& c) {
+    model::Heading h;
+    h.id = "heading";
+    h.level = 2;
+    h.text = "Quillhead Quillitalic";
+    h.runs.emplace();
+    h.runs->emplace_back().text = "Quillhead ";
+    auto& second = h.runs->emplace_back();
+    second.text = c.second_run;
+    if (c.italic) second.italic = true;
+    PrintedBlocks printed(std::string("heading-runs-") + c.name, {h, paragraph("body", kLongText)});
+    if (!printed.exported) return -1.0;
+    const auto box = test_support::word_boxes(printed.pdf.string(), printed.page_with("Quillhead")).at("Quillitalic");
+    return box.x_max - box.x_min;
+  };
+  const double plain = width_of({"plain", "Quillitalic", false, false});
+  ASSERT_GT(plain, 0);
+  for (const auto& c : {Case{"italic", "Quillitalic", true, true}, Case{"stale", "Quillitalic!", true, false}}) {
+    const double width = width_of(c);
+    ASSERT_GT(width, 0) << c.name;
+    if (c.from_runs)
+      EXPECT_GT(std::fabs(width - plain), 0.5) << c.name << ": the italic run shows";
+    else
+      EXPECT_NEAR(width, plain, 0.05) << c.name << ": runs that no longer spell the text are not used";
+  }
+}
+
 TEST(ManuscriptHeadings, ABareChapterNumberFollowsTheLevelOneRuleUnlessTheStyleAlignsIt) {
   struct Case {
     const char* name;

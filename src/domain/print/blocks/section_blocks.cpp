@@ -26,6 +26,7 @@
 #include "src/domain/print/symbols/scene_break_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/style/typography.hpp"
 
 namespace sorvel::print {
@@ -66,6 +67,33 @@ float heading_space_mm(float size_pt, float factor) {
   return std::isfinite(space) ? std::max(0.0f, space) : 0.0f;
 }
 
+// A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
+// the level's size, weight and case, with the same half and quarter base size around it as a
+// plain heading.
+void draw_heading_runs(Composition& composition, const model::Heading& heading, const model::HeadingStyleRule* rule,
+                       float size_pt, const std::string& align) {
+  auto& context = *composition.context;
+  const float base_mm = context.base_size_pt() * mm_per_pt;
+  ParagraphStyle style;
+  style.size_pt = size_pt;
+  style.base_face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;
+  const bool own_family = rule && rule->font_family && !model::utf::is_blank(*rule->font_family);
+  style.slot = own_family ? d::TextSlot{d::TextSlot::Kind::heading_level, heading.level, {}}
+                          : d::TextSlot{d::TextSlot::Kind::heading, 0, {}};
+  style.alignment = alignment_from_word(align);
+  std::vector<model::TextRun> runs = *heading.runs;
+  for (auto& run : runs) {
+    if (rule && rule->uppercase.value_or(false))
+      run.text = d::full_uppercase(run.text);
+    else if (rule && rule->small_caps.value_or(false))
+      run.small_caps = true;
+  }
+  context.cursor_y_mm -= 0.5f * base_mm;
+  auto services = composition.paragraph_services();
+  place_paragraph(context, services, runs, style);
+  context.cursor_y_mm -= 0.25f * base_mm;
+}
+
 // A manuscript heading in its level's heading style, kept with two lines of what follows. The
 // heading drawing itself keeps half a base size above and a quarter below; the level's spacing
 // is what stands between the heading and its neighbours.
@@ -93,7 +121,10 @@ void draw_heading_block(Composition& composition, const model::Heading& heading,
   context.cursor_y_mm -= space_before - 0.5f * base_mm;
   const std::string align(d::heading_alignment(heading.text_align)
                               .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
-  draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
+  if (d::heading_runs_carry_formatting(heading))
+    draw_heading_runs(composition, heading, rule, size, align);
+  else
+    draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
   context.cursor_y_mm -= heading_space_mm(size, after) - 0.25f * base_mm;
   move_down(context, em_mm(composition, heading.space_after_em.value_or(0)));
   record_anchor_page(context, heading.id);

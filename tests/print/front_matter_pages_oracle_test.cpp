@@ -86,5 +86,45 @@ TEST(FrontMatterPages, ATitlePageAfterAHalfTitleTakesTheNextPageUnlessItAsksForA
   }
 }
 
+TEST(FrontMatterPages, AnUntitledMatterSectionIsHeadedByItsRolesName) {
+  struct Case {
+    const char* role;
+    bool back;
+    const char* heading;  // empty: no heading
+  };
+  for (const auto& c : {Case{"preface", false, "Preface"}, Case{"glossary", true, "Glossary"},
+                        Case{"other", true, ""}, Case{"blank", true, ""}}) {
+    PrintedBlocks printed(std::string("untitled-") + c.role, {}, [&](model::Book& book) {
+      model::Paragraph words;
+      words.id = "matter-words";
+      words.runs.emplace_back().text = "Quillmatter words of the section.";
+      if (c.back) {
+        model::BackMatterBlock block;
+        block.id = "matter";
+        block.role = c.role;
+        block.nodes.emplace_back(words);
+        book.sections.emplace_back(block);
+      } else {
+        model::FrontMatterBlock block;
+        block.id = "matter";
+        block.role = c.role;
+        block.nodes.emplace_back(words);
+        book.sections.insert(book.sections.begin() + 2, block);
+      }
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Quillmatter");
+    ASSERT_GT(page, 0) << c.role;
+    const std::string p = std::to_string(page);
+    const std::string text =
+        test_support::run("pdftotext -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -");
+    const std::string body = text.substr(0, text.find("Quillmatter"));
+    if (*c.heading)
+      EXPECT_NE(body.find(c.heading), std::string::npos) << c.role << ":\n" << text;
+    else
+      EXPECT_EQ(body.find_first_not_of(" \n\f"), std::string::npos) << c.role << ": no heading\n" << text;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

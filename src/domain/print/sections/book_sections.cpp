@@ -91,6 +91,15 @@ bool front_role_without_heads(const std::string& role) {
   return false;
 }
 
+// Whether an untitled front- or back-matter section is headed by its role's name ("Preface",
+// "Glossary"): not the pages set without a heading, nor a role that names no kind of page.
+bool role_heads_untitled_pages(const std::string& role) {
+  for (const char* r : {"title_page", "half_title", "copyright", "dedication", "epigraph", "full_page_image",
+                        "blank", "map", "other", "toc", "contents", "table_of_contents"})
+    if (role == r) return false;
+  return true;
+}
+
 // Front-matter pages that come before the contents.
 bool front_role_before_contents(const std::string& role) {
   for (const char* r : {"map", "blurb", "other", "epigraph", "copyright", "half_title", "title_page", "dedication",
@@ -326,10 +335,13 @@ class SectionComposer {
       sink(0.25f);
       options.centred = true;
     }
-    if (front.show_heading.value_or(true) && front.title && !model::utf::is_blank(*front.title) &&
-        front.role != "dedication") {
+    const bool titled = front.title && !model::utf::is_blank(*front.title);
+    if (front.show_heading.value_or(true) && front.role != "dedication" &&
+        (titled || role_heads_untitled_pages(front.role))) {
       // A branch's name may be one word wider than the page: its identity page breaks it.
-      section_title(front.display_name.value_or(*front.title), exporting::is_branch_identity_page(c_.book, front));
+      section_title(titled ? front.display_name.value_or(*front.title)
+                           : matter_title(front.display_name, std::nullopt, front.role),
+                    exporting::is_branch_identity_page(c_.book, front));
     }
     return draw_section_blocks(c_, front.nodes, options);
   }
@@ -444,8 +456,10 @@ class SectionComposer {
     opening.head_title = matter_title(back.display_name, back.title, back.role);
     open_section(back.id, opening);
     context_.page_opens_chapter = true;
-    if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {
-      section_title(back.display_name.value_or(*back.title));
+    const bool titled = back.title && !model::utf::is_blank(*back.title);
+    if (back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role))) {
+      section_title(titled ? back.display_name.value_or(*back.title)
+                           : matter_title(back.display_name, std::nullopt, back.role));
     }
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);

@@ -203,9 +203,21 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
+// The paragraph's own layout decides first: two lines or more ask for a drop capital, fewer
+// refuse one; otherwise the chapter's first paragraph of more than ten characters takes it.
 bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph) {
-  return state.drop_cap_pending &&
-         model::utf::character_count(model::utf::trim(joined_text(paragraph.runs))) > 10;
+  const std::string joined = joined_text(paragraph.runs);
+  const std::string_view text = model::utf::trim(joined);
+  if (paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines)
+    return *paragraph.pro_layout->drop_cap_lines >= 2 && !text.empty();
+  return state.drop_cap_pending && model::utf::character_count(text) > 10;
+}
+
+// Whether the paragraph is the one the chapter's drop capital waits for, whether or not its own
+// layout refuses it.
+bool is_drop_cap_candidate(const LoopState& state, const model::Paragraph& paragraph) {
+  const std::string joined = joined_text(paragraph.runs);
+  return state.drop_cap_pending && model::utf::character_count(model::utf::trim(joined)) > 10;
 }
 
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
@@ -221,6 +233,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
   const bool drop_cap = takes_drop_cap(state, paragraph);
+  if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
   std::optional<TextWrapRegion> beside;
   if (wrap_region_open(context)) {
@@ -236,9 +249,12 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       close_wrap_region(context);
     }
   }
-  bool no_indent = state.indent_suppressed || options.first_line_indent_disabled || options.centred ||
-                   (state.after_break && typography.drop_first_line_indent_after_heading) ||
-                   style.alignment != Alignment::left;
+  // A paragraph's own first-line indent holds even where the section would leave it out.
+  const std::optional<float> own_indent =
+      paragraph.pro_layout ? paragraph.pro_layout->first_line_indent_em : std::nullopt;
+  const bool indent_suppressed = state.indent_suppressed || options.first_line_indent_disabled ||
+                                 (state.after_break && typography.drop_first_line_indent_after_heading);
+  bool no_indent = (indent_suppressed && !own_indent) || options.centred || style.alignment != Alignment::left;
   if (options.centred) {
     style.alignment = Alignment::centre;
     style.justify = false;
@@ -249,7 +265,10 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     no_indent = true;
   }
   style.size_pt *= options.size_scale;
-  if (!no_indent) style.first_line_indent_mm = em_mm(composition, typography.first_line_indent_em);
+  if (!no_indent) {
+    const float em = own_indent.value_or(typography.first_line_indent_em);
+    style.first_line_indent_mm = style.size_pt * (std::isfinite(em) ? std::clamp(em, 0.0f, 8.0f) : 0.0f) * mm_per_pt;
+  }
   if (options.hanging_indent_em > 0) {
     style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
     style.first_line_indent_mm = -style.left_indent_mm;
@@ -410,6 +429,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
   record_anchor_page(context, paragraph.id);
   const bool drop_cap = takes_drop_cap(state, paragraph);
+  if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
   if (drop_cap) runs = runs_trimmed_start(runs);

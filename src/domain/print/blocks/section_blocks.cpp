@@ -555,9 +555,11 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
   LoopState state;
   state.drop_cap_pending = options.drop_cap;
   auto& context = *composition.context;
-  for (const auto& node : nodes) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const auto& node = nodes[i];
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
+    if (i > 0 && i == options.new_page_before) start_new_page(context);
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
   }

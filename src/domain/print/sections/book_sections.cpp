@@ -18,6 +18,7 @@
 #include "src/domain/style/page_design.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/epub/chapters/chapter_opener.hpp"
 
 namespace sorvel::print {
 
@@ -441,6 +442,12 @@ class SectionComposer {
     if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
     context_.cursor_y_mm -= context_.line_height(base_);
     BlockLoopOptions options;
+    // A heading on a page of its own keeps there only the blocks the author listed for it.
+    const bool bare_number = c_.style.chapter_number_format == std::optional<std::string>("number");
+    const bool heading_page = c_.style.chapter_header_own_page.value_or(false) &&
+                              (!chapter.title.empty() || (bare_number && chapter.chapter_number));
+    options.new_page_before = exporting::split_opener_page_nodes(chapter, heading_page);
+    if (heading_page && options.new_page_before == 0 && !chapter.nodes.empty()) start_new_page(context_);
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);

@@ -250,8 +250,9 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     }
   }
   // A paragraph's own first-line indent holds even where the section would leave it out.
-  const std::optional<float> own_indent =
-      paragraph.pro_layout ? paragraph.pro_layout->first_line_indent_em : std::nullopt;
+  const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
+                               ? &*paragraph.pro_layout->first_line_indent_em
+                               : nullptr;
   const bool indent_suppressed = state.indent_suppressed || options.first_line_indent_disabled ||
                                  (state.after_break && typography.drop_first_line_indent_after_heading);
   bool no_indent = (indent_suppressed && !own_indent) || options.centred || style.alignment != Alignment::left;
@@ -266,7 +267,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   style.size_pt *= options.size_scale;
   if (!no_indent) {
-    const float em = own_indent.value_or(typography.first_line_indent_em);
+    const float em = own_indent ? *own_indent : typography.first_line_indent_em;
     style.first_line_indent_mm = style.size_pt * (std::isfinite(em) ? std::clamp(em, 0.0f, 8.0f) : 0.0f) * mm_per_pt;
   }
   if (options.hanging_indent_em > 0) {

@@ -62,7 +62,7 @@ SORVEL_JSON_RECORD_TABLE(MapSceneBeat, "MapSceneBeat", j::RecordOptions{}, j::fi
                          j::field<&MapSceneBeat::positions>("positions"),
                          j::field<&MapSceneBeat::closed_door_ids>("closedDoorIds", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", j::RecordOptions{}, j::field<&MapScene::id>("id"),
+SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", refusing(), j::field<&MapScene::id>("id"),
                          j::field<&MapScene::name>("name"),
                          j::field<&MapScene::book_id>("bookId", j::optional_defaulted),
                          j::field<&MapScene::section_id>("sectionId", j::optional_defaulted),

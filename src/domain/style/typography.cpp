@@ -69,6 +69,26 @@ std::optional<std::string_view> heading_alignment(const std::optional<std::strin
   return std::nullopt;
 }
 
+std::optional<std::string_view> chapter_number_alignment(const model::StyleProfile& profile) {
+  if (auto own = heading_alignment(profile.chapter_number_align)) return own;
+  if (profile.chapter_number_format != std::optional<std::string>("number")) return std::nullopt;
+  const auto* rule = heading_rule_for_level(profile.heading_rules, 1);
+  return rule ? heading_alignment(rule->text_align) : std::nullopt;
+}
+
+bool heading_runs_carry_formatting(const model::Heading& heading) {
+  if (!heading.runs || heading.runs->empty()) return false;
+  std::string joined;
+  for (const model::TextRun& run : *heading.runs) joined += run.text;
+  if (joined != heading.text) return false;
+  const auto on = [](const std::optional<bool>& flag) { return flag.value_or(false); };
+  return std::any_of(heading.runs->begin(), heading.runs->end(), [&](const model::TextRun& r) {
+    return on(r.bold) || on(r.italic) || on(r.underline) || on(r.strikethrough) || on(r.small_caps) ||
+           on(r.superscript) || on(r.subscript) || on(r.code) || r.font_family || r.pro_style || r.size_pt ||
+           (r.size_em && *r.size_em != 1.0f) || (r.color && !r.color->empty());
+  });
+}
+
 std::string roman_numeral(std::uint32_t n) {
   if (n == 0 || n > 3999) return std::to_string(n);
   static constexpr std::pair<std::uint32_t, const char*> kParts[] = {

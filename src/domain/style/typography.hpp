@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/story/story.hpp"
 #include "model/style/style_profile.hpp"
 
 namespace sorvel::domain {
@@ -45,6 +46,14 @@ const model::HeadingStyleRule* heading_rule_for_level(const std::vector<model::H
 
 // A heading's alignment word: "left", "center" or "right"; any other text is no alignment.
 std::optional<std::string_view> heading_alignment(const std::optional<std::string>& text_align);
+
+// The chapter number's alignment word: the profile's own when it is one of the three; else,
+// for the bare "number" format only, the level-1 rule's (the first rule of level 1 alone).
+std::optional<std::string_view> chapter_number_alignment(const model::StyleProfile& profile);
+
+// Whether a heading is set from its runs: only while they still spell its text (an edit may have
+// left them stale) and at least one changes the look; otherwise its plain text is.
+bool heading_runs_carry_formatting(const model::Heading& heading);
 
 // Upper-case Roman numerals for 1 to 3999; the digits otherwise.
 std::string roman_numeral(std::uint32_t n);

@@ -8,6 +8,7 @@
 #include "src/export/common/sections.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/style/typography.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/conversation_bubbles.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
@@ -24,8 +25,6 @@
 
 namespace sorvel::exporting {
 namespace {
-
-bool is_on(const std::optional<bool>& flag) { return flag.value_or(false); }
 
 // Only web and mail links leave the book; anything else stays plain text.
 bool is_outside_link(std::string_view href) {
@@ -203,17 +202,6 @@ std::string scene_break_xhtml(const model::SceneBreak& scene_break, MarkupContex
   return "<p class=\"" + css_class + "\"" + style + ">" + escape_xhtml(glyph) + "</p>";
 }
 
-// A heading's runs are written only while they still spell its text (an edit may have left them
-// stale) and add some formatting; otherwise its text is.
-bool heading_runs_carry_formatting(const model::Heading& heading) {
-  if (!heading.runs || heading.runs->empty() || runs_text(*heading.runs) != heading.text) return false;
-  return std::any_of(heading.runs->begin(), heading.runs->end(), [](const model::TextRun& r) {
-    return is_on(r.bold) || is_on(r.italic) || is_on(r.underline) || is_on(r.strikethrough) ||
-           is_on(r.small_caps) || is_on(r.superscript) || is_on(r.subscript) || is_on(r.code) || r.font_family ||
-           r.pro_style || r.size_pt || (r.size_em && *r.size_em != 1.0f) || (r.color && !r.color->empty());
-  });
-}
-
 // Blocks without a markup of their own: their words, one paragraph per line.
 std::string story_block_lines(const model::ContentNode& node) {
   std::string out = "<div class=\"story-block story-block--" + std::string(model::content_node_kind(node)) + "\">\n";
@@ -252,7 +240,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* h = std::get_if<model::Heading>(&node)) {
     // The heading rules of levels 1 and 2 style h1 and h2; deeper levels share h3.
     const int level = h->level == 1 || h->level == 2 ? h->level : 3;
-    const std::string text = heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
+    const std::string text = domain::heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
     // The navigation document links to the heading by this anchor.
     const std::string anchor = heading_anchor(h->text);

@@ -18,6 +18,8 @@ fonts::FontSlot font_slot_for(const TextSlot& slot) {
       return {fonts::SlotKind::Monospace, 0, 0};
     case TextSlot::Kind::custom:
       return fonts::FontSlot::custom(fonts::font_cache_key(slot.family_key));
+    case TextSlot::Kind::handwriting:
+      return {fonts::SlotKind::Handwriting, 0, 0};
   }
   return {};
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <unicode/uchar.h>
+
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
@@ -12,6 +14,7 @@
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/plain/story_like_blocks.hpp"
+#include "src/domain/print/blocks/plain/verse_and_notes.hpp"
 #include "src/domain/print/blocks/tables.hpp"
 #include "src/domain/print/blocks/wrap/around_region.hpp"
 #include "src/domain/print/blocks/wrap/page_design_wrap.hpp"
@@ -23,6 +26,9 @@
 #include "src/domain/print/symbols/scene_break_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
+#include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/style/typography.hpp"
 
 namespace sorvel::print {
 
@@ -48,25 +54,95 @@ void move_down(PdfWriterContext& context, float mm) {
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-// A manuscript heading in its level's heading style, kept with two lines of what follows.
-void draw_heading_block(Composition& composition, const model::Heading& heading) {
+// The space factors (before, after) of a heading level, in its own size: the level's rule, else
+// the level's usual spacing.
+std::pair<float, float> heading_spacing(const model::HeadingStyleRule* rule, std::uint8_t level) {
+  if (rule) return {rule->spacing_before_em, rule->spacing_after_em};
+  if (level == 1) return {1.5f, 0.75f};
+  if (level == 2) return {1.2f, 0.5f};
+  return {1.0f, 0.4f};
+}
+
+float heading_space_mm(float size_pt, float factor) {
+  const float space = size_pt * factor * mm_per_pt;
+  return std::isfinite(space) ? std::max(0.0f, space) : 0.0f;
+}
+
+// A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
+// the level's size, weight and case, with the same half and quarter base size around it as a
+// plain heading.
+void draw_heading_runs(Composition& composition, const model::Heading& heading, const model::HeadingStyleRule* rule,
+                       float size_pt, const std::string& align) {
+  auto& context = *composition.context;
+  const float base_mm = context.base_size_pt() * mm_per_pt;
+  ParagraphStyle style;
+  style.size_pt = size_pt;
+  style.base_face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;
+  const bool own_family = rule && rule->font_family && !model::utf::is_blank(*rule->font_family);
+  style.slot = own_family ? d::TextSlot{d::TextSlot::Kind::heading_level, heading.level, {}}
+                          : d::TextSlot{d::TextSlot::Kind::heading, 0, {}};
+  style.alignment = alignment_from_word(align);
+  std::vector<model::TextRun> runs = *heading.runs;
+  for (auto& run : runs) {
+    if (rule && rule->uppercase.value_or(false))
+      run.text = d::full_uppercase(run.text);
+    else if (rule && rule->small_caps.value_or(false))
+      run.small_caps = true;
+  }
+  context.cursor_y_mm -= 0.5f * base_mm;
+  auto services = composition.paragraph_services();
+  place_paragraph(context, services, runs, style);
+  context.cursor_y_mm -= 0.25f * base_mm;
+}
+
+// A manuscript heading in its level's heading style, kept with two lines of what follows. The
+// heading drawing itself keeps half a base size above and a quarter below; the level's spacing
+// is what stands between the heading and its neighbours.
+void draw_heading_block(Composition& composition, const model::Heading& heading, bool centred) {
   auto& context = *composition.context;
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
+  const float base_mm = base * mm_per_pt;
   const float size = heading_size_pt(rule, heading.level, base);
-  const float before = heading.space_before_em.value_or(rule ? rule->spacing_before_em : 1.2f);
-  const float after = heading.space_after_em.value_or(rule ? rule->spacing_after_em : 0.6f);
+  const auto [before, after] = heading_spacing(rule, heading.level);
   std::string text = heading.text;
   if (text.empty() && heading.runs) {
     for (const auto& run : *heading.runs) text += run.text;
   }
-  const float keep = context.line_height(size) + 2 * context.line_height(base) + em_mm(composition, before);
-  if (!line_fits(context, keep)) start_new_page(context);
-  move_down(context, em_mm(composition, before));
-  const std::string align = heading.text_align.value_or(rule && rule->text_align ? *rule->text_align : "left");
-  draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
-  move_down(context, em_mm(composition, after));
+  // The block's own spacing comes on top of the level's.
+  move_down(context, em_mm(composition, heading.space_before_em.value_or(0)));
+  const float space_before = heading_space_mm(size, before);
+  if (!centred && !at_page_top(context)) {
+    const float lines = context.font_table
+                            ? d::heading_text_height(*context.font_table, composition.style, heading.level, text,
+                                                     context.content_width_mm(), context.line_scale)
+                            : context.line_height(size);
+    if (!line_fits(context, space_before + lines + 2 * context.line_height(base))) start_new_page(context);
+  }
+  context.cursor_y_mm -= space_before - 0.5f * base_mm;
+  const std::string align(d::heading_alignment(heading.text_align)
+                              .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
+  if (d::heading_runs_carry_formatting(heading))
+    draw_heading_runs(composition, heading, rule, size, align);
+  else
+    draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
+  context.cursor_y_mm -= heading_space_mm(size, after) - 0.25f * base_mm;
+  move_down(context, em_mm(composition, heading.space_after_em.value_or(0)));
   record_anchor_page(context, heading.id);
+}
+
+// The mark a scene break shows: its variant when that is a mark itself (no letter or digit in
+// it), else the style's. A variant's name ("flourish") names a look, and is never set as text.
+std::string scene_break_glyph(const model::StyleProfile& style, const model::SceneBreak& scene_break) {
+  if (const auto& variant = scene_break.style_variant; variant && !model::utf::is_blank(*variant)) {
+    bool mark = true;
+    for (std::size_t i = 0; i < variant->size() && mark;) {
+      const char32_t c = model::utf::next(*variant, i);
+      mark = !u_isalnum(static_cast<UChar32>(c));
+    }
+    if (mark) return *variant;
+  }
+  return style.scene_break_glyph.empty() ? "* * *" : style.scene_break_glyph;
 }
 
 Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
@@ -77,15 +153,14 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
     return {};
   }
   float base = context.base_size_pt();
-  std::string glyph =
-      composition.style.scene_break_glyph.empty() ? "* * *" : composition.style.scene_break_glyph;
-  move_down(context, em_mm(composition, scene_break.space_before_em.value_or(0.6f)));
+  const std::string glyph = scene_break_glyph(composition.style, scene_break);
+  move_down(context, em_mm(composition, scene_break.space_before_em.value_or(0.5f)));
   // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
-  if (!line_fits(context, context.line_height(base) * 2)) start_new_page(context);
+  if (!line_fits(context, context.line_height(base) * 2 + base * mm_per_pt)) start_new_page(context);
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament) return make_error(ornament.error());
   if (!ornament.value()) draw_scene_break_text(context, glyph, base);
-  move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.6f)));
+  move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.5f)));
   return {};
 }
 
@@ -129,8 +204,20 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
-// The section loop marks the one paragraph the e-book also opens with its initial.
-bool takes_drop_cap(const LoopState& state, const model::Paragraph&) { return state.drop_cap_pending; }
+// The paragraph's own layout decides first: two lines or more ask for a drop capital, fewer
+// refuse one; otherwise the section loop marks the one paragraph the e-book also opens with its
+// initial.
+bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph) {
+  if (paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines) {
+    const std::string joined = joined_text(paragraph.runs);
+    return *paragraph.pro_layout->drop_cap_lines >= 2 && !model::utf::trim(joined).empty();
+  }
+  return state.drop_cap_pending;
+}
+
+// Whether the paragraph is the one the chapter's drop capital waits for, whether or not its own
+// layout refuses it.
+bool is_drop_cap_candidate(const LoopState& state, const model::Paragraph&) { return state.drop_cap_pending; }
 
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
                           const BlockLoopOptions& options) {
@@ -145,6 +232,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
   const bool drop_cap = takes_drop_cap(state, paragraph);
+  if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
   std::optional<TextWrapRegion> beside;
   if (wrap_region_open(context)) {
@@ -160,9 +248,13 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       close_wrap_region(context);
     }
   }
-  bool no_indent = state.indent_suppressed || options.first_line_indent_disabled || options.centred ||
-                   (state.after_break && typography.drop_first_line_indent_after_heading) ||
-                   style.alignment != Alignment::left;
+  // A paragraph's own first-line indent holds even where the section would leave it out.
+  const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
+                               ? &*paragraph.pro_layout->first_line_indent_em
+                               : nullptr;
+  const bool indent_suppressed = state.indent_suppressed || options.first_line_indent_disabled ||
+                                 (state.after_break && typography.drop_first_line_indent_after_heading);
+  bool no_indent = (indent_suppressed && !own_indent) || options.centred || style.alignment != Alignment::left;
   if (options.centred) {
     style.alignment = Alignment::centre;
     style.justify = false;
@@ -173,7 +265,10 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     no_indent = true;
   }
   style.size_pt *= options.size_scale;
-  if (!no_indent) style.first_line_indent_mm = em_mm(composition, typography.first_line_indent_em);
+  if (!no_indent) {
+    const float em = own_indent ? *own_indent : typography.first_line_indent_em;
+    style.first_line_indent_mm = style.size_pt * (std::isfinite(em) ? std::clamp(em, 0.0f, 8.0f) : 0.0f) * mm_per_pt;
+  }
   if (options.hanging_indent_em > 0) {
     style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
     style.first_line_indent_mm = -style.left_indent_mm;
@@ -233,20 +328,23 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   state.after_break = false;
 }
 
+// A quotation on a narrower measure, indented by two spaces, its attribution below; the style's
+// quote preset (italic by default) may set it upright, smaller or further in.
 void draw_quote(Composition& composition, const std::vector<model::TextRun>& runs,
                 const std::optional<std::string>& attribution) {
   auto& context = *composition.context;
   const BlockPreset preset = block_style_preset(BlockFamily::quote, &composition.style).preset;
-  auto style = body_style(composition, std::nullopt);
-  style.left_indent_mm = style.right_indent_mm = em_mm(composition, 2);
-  style.left_indent_mm += em_mm(composition, preset.inset_em);
-  style.size_pt *= 0.95f * preset.size_factor;
-  if (preset.italic) style.base_face = d::face_italic;
-  move_down(context, em_mm(composition, 0.5f));
+  ParagraphStyle style;
+  style.size_pt = context.base_size_pt() * preset.size_factor;
+  style.base_face = preset.italic ? d::face_italic : d::face_regular;
+  style.left_indent_mm =
+      measure_text_width(context, {}, "  ", style.base_face, style.size_pt) + em_mm(composition, preset.inset_em);
+  style.right_indent_mm = 0.15f * context.content_width_mm();
   auto services = composition.paragraph_services();
   place_paragraph(context, services, runs, style);
-  if (attribution && !model::utf::is_blank(*attribution)) {
-    draw_aligned_line(context, "\u2014 " + *attribution, style.size_pt, d::face_italic, {}, Alignment::right);
+  if (attribution) {
+    draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
+                      Alignment::left);
   }
   move_down(context, em_mm(composition, 0.5f));
 }
@@ -331,6 +429,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
   record_anchor_page(context, paragraph.id);
   const bool drop_cap = takes_drop_cap(state, paragraph);
+  if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
   if (drop_cap) runs = runs_trimmed_start(runs);
@@ -394,7 +493,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           else
             draw_paragraph_block(composition, block, state, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
-          draw_heading_block(composition, block);
+          draw_heading_block(composition, block, options.centred);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           drawn = draw_scene_break(composition, block);
@@ -422,6 +521,15 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           state.after_break = false;
         } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
           drawn = draw_listening_cue(composition, block, context.base_size_pt());
+        } else if constexpr (std::is_same_v<T, model::VerseBlock> || std::is_same_v<T, model::WrittenNote>) {
+          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks)) {
+            drawn = draw_story_card(composition, node);
+          } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
+            draw_verse_block(composition, block);
+          } else {
+            draw_written_note(composition, block);
+          }
+          state.after_break = false;
         } else {
           // Blocks the style does not draw styled take their plain form where they have one.
           if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||
@@ -454,6 +562,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
     state.drop_cap_pending = chosen && chosen->has_initial && chosen->index == n;
+    if (n > 0 && n == options.new_page_before) start_new_page(context);
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
   }

@@ -9,6 +9,7 @@
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/print/headings/pro_chapter_heading.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
+#include "src/domain/style/typography.hpp"
 
 namespace sorvel::print {
 
@@ -137,7 +138,7 @@ class OrdinaryOpening {
     if (!big_ && title_names_chapter(chapter_.title, label)) return false;
     const std::string text = d::chapter_number_text(*request_.number, format_, label, c_.book.metadata.language);
     if (text.empty()) return false;
-    const Alignment alignment = alignment_from_word(style_.chapter_number_align.value_or("center"));
+    const Alignment alignment = alignment_from_word(d::chapter_number_alignment(style_).value_or("center"));
     in_colour(context_, style_.chapter_number_color, [&] {
       if (big_) {
         const auto* rule = heading_rule_for(style_, 1);

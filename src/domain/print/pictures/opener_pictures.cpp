@@ -23,28 +23,35 @@ std::uint8_t clamp_byte(double value) {
   return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0));
 }
 
-// The book's picture laid on white paper at the opacity.
+std::string paper_key(PaperColour paper) {
+  return std::to_string(paper[0]) + "," + std::to_string(paper[1]) + "," + std::to_string(paper[2]);
+}
+
+// The book's picture laid on the page's paper at the opacity, so that its transparent parts
+// show the page's colour rather than a white box.
 Result<std::optional<PlacedPicture>> flattened_asset(Composition& composition, const std::string& asset_id,
                                                      double opacity = 1) {
-  return reworked(composition, "asset:" + asset_id + ":" + std::to_string(opacity),
+  const PaperColour paper = page_paper(*composition.context);
+  return reworked(composition, "asset:" + asset_id + ":" + std::to_string(opacity) + ":" + paper_key(paper),
                   [&]() -> Result<std::optional<pw::RgbImage>> {
                     auto pixels = composition.pictures.pixels(asset_id);
                     if (!pixels) return make_error(pixels.error());
                     if (!pixels.value()) return std::optional<pw::RgbImage>{};
-                    return std::optional<pw::RgbImage>(flatten_onto_paper(**pixels, kWhitePaper, opacity));
+                    return std::optional<pw::RgbImage>(flatten_onto_paper(**pixels, paper, opacity));
                   });
 }
 
-// A built-in ornament in its ink, laid on white paper.
+// A built-in ornament in its ink, laid on the page's paper.
 Result<std::optional<PlacedPicture>> flattened_ornament(Composition& composition, const std::string& id,
                                                         const std::optional<std::string>& ink) {
-  return reworked(composition, "ornament:" + id + ":" + ink.value_or(""),
+  const PaperColour paper = page_paper(*composition.context);
+  return reworked(composition, "ornament:" + id + ":" + ink.value_or("") + ":" + paper_key(paper),
                   [&]() -> Result<std::optional<pw::RgbImage>> {
                     auto tinted = d::tinted_ornament_image(id, ink);
                     if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4)
                       return std::optional<pw::RgbImage>{};
                     pw::RgbaImage rgba{tinted->width, tinted->height, std::move(tinted->pixels)};
-                    return std::optional<pw::RgbImage>(flatten_onto_paper(rgba, kWhitePaper));
+                    return std::optional<pw::RgbImage>(flatten_onto_paper(rgba, paper));
                   });
 }
 
@@ -77,6 +84,10 @@ PaperColour paper_bytes(const pw::RgbColor& paper) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(c * 255.0f), 0L, 255L));
   };
   return {byte(paper.red), byte(paper.green), byte(paper.blue)};
+}
+
+PaperColour page_paper(const PdfWriterContext& context) {
+  return context.page_color ? paper_bytes(*context.page_color) : kWhitePaper;
 }
 
 pw::RgbImage flatten_onto_paper(const pw::RgbaImage& picture, PaperColour paper, double opacity) {

@@ -22,6 +22,9 @@ inline constexpr PaperColour kWhitePaper{255, 255, 255};
 // The paper's colour in bytes (each component rounded, clamped to 0-255).
 PaperColour paper_bytes(const pdfwriter::RgbColor& paper);
 
+// The paper of the current page: its background colour when it has one, else white.
+PaperColour page_paper(const PdfWriterContext& context);
+
 // Each pixel laid on the paper by its alpha, then faded towards the paper by the opacity.
 pdfwriter::RgbImage flatten_onto_paper(const pdfwriter::RgbaImage& picture, PaperColour paper,
                                        double opacity = 1);

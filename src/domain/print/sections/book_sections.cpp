@@ -21,6 +21,7 @@
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/epub/chapters/chapter_opener.hpp"
 
 namespace sorvel::print {
 
@@ -94,6 +95,15 @@ bool front_role_without_heads(const std::string& role) {
   for (const char* r : {"map", "epigraph", "copyright", "half_title", "title_page", "dedication", "full_page_image"})
     if (role == r) return true;
   return false;
+}
+
+// Whether an untitled front- or back-matter section is headed by its role's name ("Preface",
+// "Glossary"): not the pages set without a heading, nor a role that names no kind of page.
+bool role_heads_untitled_pages(const std::string& role) {
+  for (const char* r : {"title_page", "half_title", "copyright", "dedication", "epigraph", "full_page_image",
+                        "blank", "map", "other", "toc", "contents", "table_of_contents"})
+    if (role == r) return false;
+  return true;
 }
 
 // Front-matter pages that come before the contents.
@@ -306,9 +316,10 @@ class SectionComposer {
 
   Result<void> front_matter(const model::FrontMatterBlock& front) {
     Opening opening;
-    opening.start = front.role == "title_page" ? PageStart::recto : asked_start(front.begin_on);
-    opening.show_folio = front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright") &&
-                         !blank_layout(front.layout);
+    // Every front-matter page follows its own words: a title page or copyright page without a
+    // side or folio setting begins on the next page and carries its folio.
+    opening.start = asked_start(front.begin_on);
+    opening.show_folio = front.show_page_number.value_or(true) && !blank_layout(front.layout);
     opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
     opening.head_title =
         matter_title(front, exporting::localized_front_matter_title, c_.book.metadata.language);
@@ -333,10 +344,13 @@ class SectionComposer {
       sink(0.25f);
       options.centred = true;
     }
-    if (front.show_heading.value_or(true) && front.title && !model::utf::is_blank(*front.title) &&
-        front.role != "dedication") {
+    const bool titled = front.title && !model::utf::is_blank(*front.title);
+    if (front.show_heading.value_or(true) && front.role != "dedication" &&
+        (titled || role_heads_untitled_pages(front.role))) {
       // A branch's name may be one word wider than the page: its identity page breaks it.
-      section_title(front.display_name.value_or(*front.title), exporting::is_branch_identity_page(c_.book, front));
+      section_title(titled ? front.display_name.value_or(*front.title)
+                           : matter_title(front.display_name, std::nullopt, front.role),
+                    exporting::is_branch_identity_page(c_.book, front));
     }
     return draw_section_blocks(c_, front.nodes, options);
   }
@@ -436,6 +450,12 @@ class SectionComposer {
     if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
     context_.cursor_y_mm -= context_.line_height(base_);
     BlockLoopOptions options;
+    // A heading on a page of its own keeps there only the blocks the author listed for it.
+    const bool bare_number = c_.style.chapter_number_format == std::optional<std::string>("number");
+    const bool heading_page = c_.style.chapter_header_own_page.value_or(false) &&
+                              (!chapter.title.empty() || (bare_number && chapter.chapter_number));
+    options.new_page_before = exporting::split_opener_page_nodes(chapter, heading_page);
+    if (heading_page && options.new_page_before == 0 && !chapter.nodes.empty()) start_new_page(context_);
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
@@ -452,8 +472,10 @@ class SectionComposer {
         matter_title(back, exporting::localized_back_matter_title, c_.book.metadata.language);
     open_section(back.id, opening);
     context_.page_opens_chapter = true;
-    if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {
-      section_title(back.display_name.value_or(*back.title));
+    const bool titled = back.title && !model::utf::is_blank(*back.title);
+    if (back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role))) {
+      section_title(titled ? back.display_name.value_or(*back.title)
+                           : matter_title(back.display_name, std::nullopt, back.role));
     }
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);

@@ -1,0 +1,130 @@
+// Title and copyright pages in print, judged by pdftotext: they follow their own settings like
+// every other front-matter page: a folio unless `showPageNumber` is false, and the next page
+// unless `beginOn` asks for a side.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+using test_support::PrintedBlocks;
+
+// The last line of the page that holds anything: its folio when it carries one.
+std::string last_line(const PrintedBlocks& printed, int page) {
+  const std::string p = std::to_string(page);
+  std::istringstream lines(
+      test_support::run("pdftotext -layout -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -"));
+  std::string last;
+  for (std::string line; std::getline(lines, line);) {
+    const auto first = line.find_first_not_of(" \f"), end = line.find_last_not_of(" \f");
+    if (first != std::string::npos) last = line.substr(first, end - first + 1);
+  }
+  return last;
+}
+
+model::FrontMatterBlock& front(model::Book& book, const std::string& role) {
+  for (auto& section : book.sections)
+    if (auto* block = std::get_if<model::FrontMatterBlock>(&section); block && block->role == role) return *block;
+  throw std::runtime_error("no " + role);
+}
+
+TEST(FrontMatterPages, TitleAndCopyrightPagesCarryTheirFolioUnlessTheySayNot) {
+  struct Case {
+    const char* name;
+    std::optional<bool> title_folio, copyright_folio;
+    const char* title_foot;
+    const char* copyright_foot;
+  };
+  for (const auto& c : {Case{"unset", {}, {}, "i", "ii"}, Case{"off", false, false, "", ""},
+                        Case{"title-off", false, true, "", "ii"}}) {
+    PrintedBlocks printed(std::string("front-folios-") + c.name, {}, [&](model::Book& book) {
+      book.metadata.title = "Quilltitle";
+      front(book, "title_page").show_page_number = c.title_folio;
+      front(book, "copyright").show_page_number = c.copyright_folio;
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    ASSERT_EQ(printed.page_with("Quilltitle"), 1) << c.name;
+    ASSERT_EQ(printed.page_with("All rights reserved"), 2) << c.name;
+    const std::string title_foot = last_line(printed, 1), copyright_foot = last_line(printed, 2);
+    if (*c.title_foot)
+      EXPECT_EQ(title_foot, c.title_foot) << c.name;
+    else
+      EXPECT_NE(title_foot, "i") << c.name;
+    if (*c.copyright_foot)
+      EXPECT_EQ(copyright_foot, c.copyright_foot) << c.name;
+    else
+      EXPECT_NE(copyright_foot, "ii") << c.name;
+  }
+}
+
+TEST(FrontMatterPages, ATitlePageAfterAHalfTitleTakesTheNextPageUnlessItAsksForARecto) {
+  for (const auto& begin_on : {std::optional<std::string>{}, std::optional<std::string>("recto")}) {
+    PrintedBlocks printed(std::string("title-side-") + begin_on.value_or("unset"), {}, [&](model::Book& book) {
+      book.metadata.title = "Quilltitle";
+      front(book, "title_page").begin_on = begin_on;
+      model::FrontMatterBlock half_title;
+      half_title.id = "fm-half-title";
+      half_title.role = "half_title";
+      half_title.title = "Quillhalf";
+      book.sections.insert(book.sections.begin(), half_title);
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    EXPECT_EQ(printed.page_with("Quillhalf"), 1);
+    // The half title names the book too; the title page is the first page after it that does.
+    int title = 0;
+    for (int p = 2; p <= static_cast<int>(printed.exported->pages.size()) && !title; ++p) {
+      const std::string page = std::to_string(p);
+      if (test_support::run("pdftotext -f " + page + " -l " + page + " '" + printed.pdf.string() + "' -")
+              .find("Quilltitle") != std::string::npos)
+        title = p;
+    }
+    EXPECT_EQ(title, begin_on ? 3 : 2) << begin_on.value_or("unset");
+  }
+}
+
+TEST(FrontMatterPages, AnUntitledMatterSectionIsHeadedByItsRolesName) {
+  struct Case {
+    const char* role;
+    bool back;
+    const char* heading;  // empty: no heading
+  };
+  for (const auto& c : {Case{"preface", false, "Preface"}, Case{"glossary", true, "Glossary"},
+                        Case{"other", true, ""}, Case{"blank", true, ""}}) {
+    PrintedBlocks printed(std::string("untitled-") + c.role, {}, [&](model::Book& book) {
+      model::Paragraph words;
+      words.id = "matter-words";
+      words.runs.emplace_back().text = "Quillmatter words of the section.";
+      if (c.back) {
+        model::BackMatterBlock block;
+        block.id = "matter";
+        block.role = c.role;
+        block.nodes.emplace_back(words);
+        book.sections.emplace_back(block);
+      } else {
+        model::FrontMatterBlock block;
+        block.id = "matter";
+        block.role = c.role;
+        block.nodes.emplace_back(words);
+        book.sections.insert(book.sections.begin() + 2, block);
+      }
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Quillmatter");
+    ASSERT_GT(page, 0) << c.role;
+    const std::string p = std::to_string(page);
+    const std::string text =
+        test_support::run("pdftotext -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -");
+    const std::string body = text.substr(0, text.find("Quillmatter"));
+    if (*c.heading)
+      EXPECT_NE(body.find(c.heading), std::string::npos) << c.role << ":\n" << text;
+    else
+      EXPECT_EQ(body.find_first_not_of(" \n\f"), std::string::npos) << c.role << ": no heading\n" << text;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

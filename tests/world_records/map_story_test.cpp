@@ -1,0 +1,50 @@
+// A studio map's story layer written and a scene read: lists written only when present (an
+// empty one as []), keys in their fixed order, and a scene refused for its kind, its length or a
+// missing or unknown key.
+#include "model/world/world.hpp"
+
+#include "tests/records/cases.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::value_error;
+
+TEST(MapStoryRecords, ListsAreWrittenOnlyWhenPresentInTheirFixedOrder) {
+  MapStory story;
+  story.version = 4294967295u;
+  EXPECT_EQ(json::write_compact(story), R"({"version":4294967295})");
+  EXPECT_EQ(json::write_pretty(story), "{\n  \"version\": 4294967295\n}");
+
+  story.version = 2;
+  story.plates.emplace();
+  story.scenes.emplace();
+  EXPECT_EQ(json::write_compact(story), R"({"version":2,"scenes":[],"plates":[]})");
+  EXPECT_EQ(json::write_pretty(story), "{\n  \"version\": 2,\n  \"scenes\": [],\n  \"plates\": []\n}");
+}
+
+TEST(MapStoryRecords, ASceneIsReadFromAnObjectOrAnArrayOrRefused) {
+  const std::string keys =
+      "expected one of `id`, `name`, `bookId`, `sectionId`, `actors`, `beats`, `metresPerUnit`, "
+      "`walkingMetresPerSecond`";
+  testing::run_cases({
+      {"a number", value_error<MapScene>, "3", "invalid type: integer `3`, expected struct MapScene"},
+      {"null", value_error<MapScene>, "null", "invalid type: null, expected struct MapScene"},
+      {"no beats", value_error<MapScene>, R"({"id":"s","name":"n","actors":[]})", "missing field `beats`"},
+      {"neither name nor beats", value_error<MapScene>, R"({"id":"s","actors":[]})", "missing field `name`"},
+      {"a ninth key", value_error<MapScene>, R"({"id":"s","name":"n","actors":[],"beats":[],"x":1})",
+       "unknown field `x`, " + keys},
+      {"five elements", value_error<MapScene>, R"(["s","n",null,null,[]])",
+       "invalid length 5, expected struct MapScene with 8 elements"},
+      {"six elements", value_error<MapScene>, R"(["s","n",null,null,[],[]])", ""},
+      {"book given as null", value_error<MapScene>, R"({"id":"s","name":"n","bookId":null,"actors":[],"beats":[]})",
+       ""},
+  });
+  const MapScene six = testing::value_read<MapScene>(R"(["s","n",null,null,[],[]])");
+  EXPECT_FALSE(six.metres_per_unit);
+  EXPECT_FALSE(six.walking_metres_per_second);
+  EXPECT_FALSE(testing::value_read<MapScene>(R"({"id":"s","name":"n","bookId":null,"actors":[],"beats":[]})").book_id);
+}
+
+}  // namespace
+}  // namespace sorvel::model

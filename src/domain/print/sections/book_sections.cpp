@@ -90,6 +90,16 @@ std::string matter_title(const Matter& matter, std::string (*localized)(std::str
   return localized(language, matter.role);
 }
 
+// The heading of an untitled front- or back-matter section: its display name, else the role's
+// title in the book's language.
+template <class Matter>
+std::string untitled_matter_heading(const Matter& matter,
+                                    std::string (*localized)(std::string_view, std::string_view),
+                                    const std::string& language) {
+  if (matter.display_name && !model::utf::is_blank(*matter.display_name)) return *matter.display_name;
+  return localized(language, matter.role);
+}
+
 // Front-matter pages that read as pages of their own, without a running head.
 bool front_role_without_heads(const std::string& role) {
   for (const char* r : {"map", "epigraph", "copyright", "half_title", "title_page", "dedication", "full_page_image"})
@@ -349,7 +359,7 @@ class SectionComposer {
         (titled || role_heads_untitled_pages(front.role))) {
       // A branch's name may be one word wider than the page: its identity page breaks it.
       section_title(titled ? front.display_name.value_or(*front.title)
-                           : matter_title(front.display_name, std::nullopt, front.role),
+                           : untitled_matter_heading(front, exporting::localized_front_matter_title, c_.book.metadata.language),
                     exporting::is_branch_identity_page(c_.book, front));
     }
     return draw_section_blocks(c_, front.nodes, options);
@@ -475,7 +485,7 @@ class SectionComposer {
     const bool titled = back.title && !model::utf::is_blank(*back.title);
     if (back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role))) {
       section_title(titled ? back.display_name.value_or(*back.title)
-                           : matter_title(back.display_name, std::nullopt, back.role));
+                           : untitled_matter_heading(back, exporting::localized_back_matter_title, c_.book.metadata.language));
     }
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);

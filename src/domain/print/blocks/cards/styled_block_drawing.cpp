@@ -7,6 +7,7 @@
 #include "src/domain/print/blocks/cards/card_shapes.hpp"
 #include "src/domain/print/blocks/figures.hpp"
 #include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
@@ -150,6 +151,11 @@ void set_text_colour(PdfWriterContext& context, const pw::RgbColor& colour) {
   set_fill_color(context, colour);
 }
 
+bool holds_redaction(const d::SpanLine& spans) {
+  return std::any_of(spans.begin(), spans.end(),
+                     [](const d::StyledSpan& span) { return span.text.find("\xE2\x96\x88") != std::string::npos; });
+}
+
 void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const StyledBlockState& state,
                    float content_left) {
   const auto& m = state.measures;
@@ -163,7 +169,17 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
     x = content_left + (m.inner_width - text_width_with_spaces(context, row, slot)) / 2;
   else if (row.role == "meta-right" || row.role == "sender-right")
     x = content_left + m.inner_width - text_width_with_spaces(context, row, slot);
-  draw_span_line(context, *context.measurer, row.spans, slot, row.size_pt, x, baseline, 0, false, nullptr);
+  if (holds_redaction(row.spans)) {
+    // Blacked-out characters print as solid bars, not as glyphs a face may lack.
+    std::string text;
+    for (std::size_t i = 0; i < row.spans.size(); ++i) {
+      text += row.spans[i].text;
+      if (row.spans[i].space_after && i + 1 < row.spans.size()) text += ' ';
+    }
+    draw_redacted_text_at(context, text, row.size_pt, row.spans.front().face, slot, x, baseline);
+  } else {
+    draw_span_line(context, *context.measurer, row.spans, slot, row.size_pt, x, baseline, 0, false, nullptr);
+  }
   set_text_colour(context, state.ink);
   context.cursor_y_mm = y - row.height;
 }

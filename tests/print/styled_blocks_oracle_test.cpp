@@ -1,0 +1,105 @@
+// Styled story blocks judged on the printed PDF: the presentation faces the palette's typeface
+// and the social variants ask for (pdffonts), and a story post's card at its phone width,
+// centred in the text block (pdftoppm's pixels).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+using test_support::run;
+
+std::vector<model::TextRun> runs_of(std::string text) {
+  model::TextRun run;
+  run.text = std::move(text);
+  return {run};
+}
+
+std::string fonts_of(const test_support::PrintedBlocks& printed) {
+  return run("pdffonts '" + printed.pdf.string() + "'");
+}
+
+TEST(StyledBlocks, TheTypefaceAndTheSocialVariantChooseThePresentationFace) {
+  model::SocialPostBlock post;
+  post.id = "post";
+  post.runs = runs_of("Fog rolling in over the breakwater.");
+  model::SocialPostBlock quote = post;
+  quote.id = "quote";
+  quote.variant = "quote";
+  model::LetterBlock letter;
+  letter.id = "letter";
+  letter.runs = runs_of("The gulls are back on the pier.");
+  model::LetterBlock sans_letter = letter;
+  sans_letter.id = "sans-letter";
+  sans_letter.presentation = model::StoryBlockPresentation{};
+  sans_letter.presentation->typeface = "sans";
+
+  const test_support::PrintedBlocks plain_post("face-post", {model::ContentNode{post}});
+  ASSERT_TRUE(plain_post.exported) << plain_post.exported.error();
+  EXPECT_NE(fonts_of(plain_post).find("Inter"), std::string::npos) << "a post is set in the sans face";
+
+  const test_support::PrintedBlocks quoted("face-quote", {model::ContentNode{quote}});
+  ASSERT_TRUE(quoted.exported) << quoted.exported.error();
+  // The book's own text is in the serif face too: a quote post holding only its body sets no sans.
+  EXPECT_NE(fonts_of(quoted).find("Gelasio"), std::string::npos);
+  EXPECT_EQ(fonts_of(quoted).find("Inter"), std::string::npos) << "a quote post's body is set in the serif face";
+
+  const test_support::PrintedBlocks letters("face-letter", {model::ContentNode{letter}});
+  ASSERT_TRUE(letters.exported) << letters.exported.error();
+  EXPECT_NE(fonts_of(letters).find("Gelasio"), std::string::npos) << "the editorial collection is serif";
+  EXPECT_EQ(fonts_of(letters).find("Inter"), std::string::npos);
+
+  const test_support::PrintedBlocks sans("face-sans-letter", {model::ContentNode{sans_letter}});
+  ASSERT_TRUE(sans.exported) << sans.exported.error();
+  EXPECT_NE(fonts_of(sans).find("Inter"), std::string::npos) << "the block's own typeface";
+}
+
+// The run of pixels of one colour through (x, y) along its row, in pixels of a 72 dpi rendering.
+std::pair<int, int> colour_run(const std::string& ppm, int x, int y, std::array<int, 3> colour) {
+  int width = 0, height = 0, max = 0, header = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &header) != 3 || y < 0 || y >= height)
+    return {0, 0};
+  const std::size_t at = static_cast<std::size_t>(header) + 1;
+  auto same = [&](int px) {
+    const std::size_t i = at + 3 * (static_cast<std::size_t>(y) * width + px);
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(static_cast<unsigned char>(ppm[i + c]) - colour[c]) > 6) return false;
+    }
+    return true;
+  };
+  int left = x, right = x;
+  while (left > 0 && same(left - 1)) --left;
+  while (right + 1 < width && same(right + 1)) ++right;
+  return {left, right + 1};
+}
+
+TEST(StyledBlocks, AStoryPostIsAsWideAsAPhoneAndCentredInTheTextBlock) {
+  model::SocialPostBlock story;
+  story.id = "story";
+  story.variant = "story";
+  story.runs = runs_of("Lanterns on the water tonight.");
+  const test_support::PrintedBlocks printed("story-width", {model::ContentNode{story}});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Lanterns");
+  ASSERT_GT(page, 0);
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(boxes.count("Lanterns"));
+  const auto& word = boxes.at("Lanterns");
+  const std::string p = std::to_string(page);
+  const std::string ppm = run("pdftoppm -r 72 -f " + p + " -l " + p + " '" + printed.pdf.string() + "'");
+  // Just above the word, where the card shows only its paper.
+  const auto [left, right] =
+      colour_run(ppm, static_cast<int>(word.x_min) - 3, static_cast<int>(word.y_min) - 2, {0x17, 0x26, 0x38});
+  EXPECT_NEAR(right - left, 198, 2) << "69.85 mm is 198 pt";
+  EXPECT_NEAR(left, word.x_min - 3.5277778 * 2.834646, 2) << "the text starts one padding inside the card";
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -101,5 +101,58 @@ TEST(StyledBlocks, AStoryPostIsAsWideAsAPhoneAndCentredInTheTextBlock) {
   EXPECT_NEAR(left, word.x_min - 3.5277778 * 2.834646, 2) << "the text starts one padding inside the card";
 }
 
+std::size_t count_of(const std::string& text, const std::string& word) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+TEST(StyledBlocks, APostsHeaderTakesThePlaceOfItsNameOnlyWhenItFits) {
+  model::SocialPostBlock solo;
+  solo.id = "solo";
+  solo.display_name = "Ada Lovelace";
+  solo.runs = runs_of("Engines dreaming of looms.");
+  model::SocialPostBlock long_name = solo;
+  long_name.id = "long";
+  long_name.display_name = "Bartholomew Quillfeather Montgomery-Ashworth of the Lower Harbour Ward";
+  long_name.handle = "@bart";
+  long_name.runs = runs_of("Gulls again.");
+  const test_support::PrintedBlocks printed("post-headers", {model::ContentNode{solo}, model::ContentNode{long_name}});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string text = run("pdftotext -layout '" + printed.pdf.string() + "' -");
+  EXPECT_EQ(count_of(text, "AL"), 1u) << "the initials in the avatar circle";
+  EXPECT_EQ(count_of(text, "Lovelace"), 1u) << "the header replaces the name's own part";
+  EXPECT_EQ(count_of(text, "BQ"), 0u) << "a name too long for the header prints as its part";
+  EXPECT_EQ(count_of(text, "Quillfeather"), 1u);
+  EXPECT_EQ(count_of(text, "@bart"), 1u);
+}
+
+TEST(StyledBlocks, AParallelTimelineSetsTwoLanesSideBySide) {
+  model::TimelineBlock timeline;
+  timeline.id = "lanes";
+  timeline.layout = "parallel";
+  auto entry = [](std::string lane, std::string text) {
+    model::TimelineEntry e;
+    e.lane = std::move(lane);
+    e.text = std::move(text);
+    return e;
+  };
+  timeline.entries = {entry("Quayside", "Dredged"), entry("Town", "Flooded"), entry("Quayside", "Widened"),
+                      entry("Fleet", "Sold")};
+  const test_support::PrintedBlocks printed("parallel-lanes", {model::ContentNode{timeline}});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Quayside");
+  ASSERT_GT(page, 0);
+  auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+  for (const char* word : {"Quayside", "Town", "Dredged", "Flooded", "Widened", "Fleet", "Sold"})
+    ASSERT_TRUE(boxes.count(word)) << word;
+  EXPECT_NEAR(boxes["Town"].y_min, boxes["Quayside"].y_min, 0.5) << "the second lane beside the first";
+  EXPECT_GT(boxes["Town"].x_min, boxes["Quayside"].x_max + 20);
+  EXPECT_NEAR(boxes["Flooded"].y_min, boxes["Dredged"].y_min, 0.5);
+  EXPECT_GT(boxes["Widened"].y_min, boxes["Dredged"].y_max) << "a lane's entries one under the other";
+  EXPECT_GT(boxes["Fleet"].y_min, boxes["Widened"].y_max) << "the third lane in the next part";
+  EXPECT_NEAR(boxes["Fleet"].x_min, boxes["Quayside"].x_min, 0.5);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -131,9 +131,11 @@ void layout_parallel_lanes(StyledRowList& out, const d::TextMeasurer& measurer,
                            const StyledBlockMeasures& m, const TextRowSetting& setting) {
   const float size = 0.92f * m.size_pt;
   const float h = size * kMmPerPt * setting.line_height_multiplier * setting.leading_scale;
+  // Two columns: a third run has no place to go.
   std::vector<std::vector<d::SpanLine>> lane_lines;
-  for (const auto& lane : lanes)
-    lane_lines.push_back(part_lines(measurer, {lane}, size, d::face_regular, slot, m.column_width, false).lines);
+  for (std::size_t i = 0; i < lanes.size() && i < 2; ++i)
+    lane_lines.push_back(part_lines(measurer, {lanes[i]}, size, d::face_regular, slot, m.column_width, false).lines);
+  if (lane_lines.empty()) lane_lines.emplace_back();
   std::size_t n = 0;
   for (const auto& lines : lane_lines) n = std::max(n, lines.size());
   for (std::size_t i = 0; i < n; ++i) {

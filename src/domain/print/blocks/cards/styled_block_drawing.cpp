@@ -291,12 +291,6 @@ bool styled_card_is_outlined(const StyledBlockWords& words) {
                  {"conversation", "note", "news", "diary", "gallery", "callout", "timeline", "transcript"});
 }
 
-d::TextSlot styled_row_slot(std::string_view role, const StyledBlockWords& words, const d::TextSlot& block_slot) {
-  if (role == "body" && words.layout == "social" && (words.variant == "postcard" || words.variant == "quote"))
-    return {d::TextSlot::Kind::story_serif, 0, {}};
-  return block_slot;
-}
-
 float draw_styled_block_card(PdfWriterContext& context, const std::vector<StyledBlockRow>& chunk,
                              float chunk_height, const StyledBlockState& state) {
   const auto& m = state.measures;

@@ -33,11 +33,6 @@ std::string social_initials(std::string_view display_name);
 // are filled only; every other card also takes the accent outline.
 bool styled_card_is_outlined(const StyledBlockWords& words);
 
-// The slot a text row is set in: the block's, or the serif face for the bodies of postcard and
-// quote posts.
-domain::TextSlot styled_row_slot(std::string_view role, const StyledBlockWords& words,
-                                 const domain::TextSlot& block_slot);
-
 // Draws the card of one chunk from the cursor down (chunk height plus the padding above and
 // below); returns the card's bottom edge and leaves the cursor at the content's top.
 float draw_styled_block_card(PdfWriterContext& context, const std::vector<StyledBlockRow>& chunk,

@@ -98,9 +98,7 @@ StyledPartFrame styled_part_frame(std::string_view role, std::uint32_t level, co
   const RoleLook look = role.size() < 4 || role.size() > 14 ? RoleLook{} : role_look(role, words);
   frame.size_pt = look.factor * m.size_pt;
   frame.face = look.face;
-  frame.slot = block_slot;
-  if (role == "body" && words.layout == "social" && (words.variant == "postcard" || words.variant == "quote"))
-    frame.slot = d::TextSlot{d::TextSlot::Kind::story_serif, 0, {}};
+  frame.slot = styled_row_slot(role, words, block_slot);
   frame.indent = static_cast<float>(std::min<std::uint32_t>(level, 2)) * m.padding;
   const float w = m.inner_width;
   if (role == "message") {
@@ -123,6 +121,12 @@ StyledPartFrame styled_part_frame(std::string_view role, std::uint32_t level, co
     frame.width = w - frame.indent;
   }
   return frame;
+}
+
+d::TextSlot styled_row_slot(std::string_view role, const StyledBlockWords& words, const d::TextSlot& block_slot) {
+  if (role == "body" && words.layout == "social" && (words.variant == "postcard" || words.variant == "quote"))
+    return {d::TextSlot::Kind::story_serif, 0, {}};
+  return block_slot;
 }
 
 d::TextSlot styled_block_slot(const model::ContentNode& block, std::string_view typeface) {

@@ -60,6 +60,11 @@ struct StyledPartFrame {
 StyledPartFrame styled_part_frame(std::string_view role, std::uint32_t level, const StyledBlockWords& words,
                                   const domain::TextSlot& block_slot, const StyledBlockMeasures& measures);
 
+// The slot a text part is set in: the block's, or the serif face for the bodies of postcard and
+// quote posts.
+domain::TextSlot styled_row_slot(std::string_view role, const StyledBlockWords& words,
+                                 const domain::TextSlot& block_slot);
+
 // The block's own slot: social posts in the sans face, else by the palette's typeface word.
 domain::TextSlot styled_block_slot(const model::ContentNode& block, std::string_view typeface);
 

@@ -154,5 +154,45 @@ TEST(StyledBlocks, AParallelTimelineSetsTwoLanesSideBySide) {
   EXPECT_NEAR(boxes["Fleet"].x_min, boxes["Quayside"].x_min, 0.5);
 }
 
+// Whether some pixel inside the box (points, 72 dpi rendering scaled by `scale`) is near the colour.
+bool box_holds_colour(const std::string& ppm, const test_support::WordBox& box, double scale,
+                      std::array<int, 3> colour) {
+  int width = 0, height = 0, max = 0, header = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &header) != 3) return false;
+  const auto* pixels = reinterpret_cast<const unsigned char*>(ppm.data()) + header + 1;
+  for (int y = static_cast<int>(box.y_min * scale); y < static_cast<int>(box.y_max * scale) && y < height; ++y) {
+    for (int x = static_cast<int>(box.x_min * scale); x < static_cast<int>(box.x_max * scale) && x < width; ++x) {
+      const auto* p = pixels + 3 * (static_cast<std::size_t>(y) * width + x);
+      if (std::abs(p[0] - colour[0]) < 24 && std::abs(p[1] - colour[1]) < 24 && std::abs(p[2] - colour[2]) < 24)
+        return true;
+    }
+  }
+  return false;
+}
+
+TEST(StyledBlocks, MessagesAreSetInTheColourThatReadsOnTheirBubble) {
+  model::TextConversation talk;
+  talk.id = "colours";
+  model::TextMessage other, own;
+  other.sender = "Ilse";
+  other.text = "Paleboat";
+  own.sender = "Tomas";
+  own.text = "Redboat";
+  own.is_protagonist = true;
+  talk.messages = {other, own};
+  const test_support::PrintedBlocks printed("bubble-ink", {model::ContentNode{talk}});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Paleboat");
+  ASSERT_GT(page, 0);
+  auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(boxes.count("Paleboat") && boxes.count("Redboat"));
+  const std::string p = std::to_string(page);
+  const std::string ppm = run("pdftoppm -r 288 -f " + p + " -l " + p + " '" + printed.pdf.string() + "'");
+  const std::array<int, 3> dark{33, 26, 18}, light{243, 236, 221};
+  EXPECT_TRUE(box_holds_colour(ppm, boxes["Paleboat"], 4, dark)) << "dark text on the pale bubble";
+  EXPECT_TRUE(box_holds_colour(ppm, boxes["Redboat"], 4, light)) << "light text on the brick-red bubble";
+  EXPECT_FALSE(box_holds_colour(ppm, boxes["Redboat"], 4, dark));
+}
+
 }  // namespace
 }  // namespace sorvel::print

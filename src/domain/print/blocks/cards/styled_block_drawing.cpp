@@ -30,6 +30,12 @@ void fill_rect_in_colour(const FilledRectColour& c, float x, float y, float widt
   draw_filled_rect(c.context, x, y, width, height);
 }
 
+// The composition's measurer; by character count where none is set.
+const d::TextMeasurer& measurer_of(const PdfWriterContext& context) {
+  static const d::CharacterCountMeasurer by_count;
+  return context.measurer ? *context.measurer : by_count;
+}
+
 bool is_message(std::string_view role) { return role == "message" || role == "message-right"; }
 
 const model::TextConversation* conversation_of(const StyledBlockState& state) {
@@ -129,8 +135,8 @@ void draw_decorations(PdfWriterContext& context, const StyledBlockState& state, 
 float text_width_with_spaces(const PdfWriterContext& context, const StyledBlockRow& row, const d::TextSlot& slot) {
   float width = 0;
   for (const auto& span : row.spans) {
-    width += d::measure_span_width(*context.measurer, span, slot, row.size_pt);
-    if (span.space_after) width += d::measure_span_text(*context.measurer, span, " ", slot, row.size_pt);
+    width += d::measure_span_width(measurer_of(context), span, slot, row.size_pt);
+    if (span.space_after) width += d::measure_span_text(measurer_of(context), span, " ", slot, row.size_pt);
   }
   return width;
 }
@@ -178,7 +184,7 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
     }
     draw_redacted_text_at(context, text, row.size_pt, row.spans.front().face, slot, x, baseline);
   } else {
-    draw_span_line(context, *context.measurer, row.spans, slot, row.size_pt, x, baseline, 0, false, nullptr);
+    draw_span_line(context, measurer_of(context), row.spans, slot, row.size_pt, x, baseline, 0, false, nullptr);
   }
   set_text_colour(context, state.ink);
   context.cursor_y_mm = y - row.height;

@@ -152,11 +152,11 @@ Result<void> add_social_header(Builder& b, const model::SocialPostBlock& post) {
 
 void add_text_part(Builder& b, const TextItem& text) {
   if (text.role == "parallel") {
-    layout_parallel_lanes(b.out, *b.context.measurer, text.runs, b.state.slot, b.m(), b.setting());
+    layout_parallel_lanes(b.out, b.composition.layout->measurer, text.runs, b.state.slot, b.m(), b.setting());
     return;
   }
   const StyledPartFrame frame = styled_part_frame(text.role, text.depth, b.state.words, b.state.slot, b.m());
-  emit_text_part_rows(b.out, *b.context.measurer, text.role, text.runs, frame, b.m(), b.setting());
+  emit_text_part_rows(b.out, b.composition.layout->measurer, text.role, text.runs, frame, b.m(), b.setting());
 }
 
 Result<void> add_figure(Builder& b, const model::StoryFigure& figure) {

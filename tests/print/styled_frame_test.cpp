@@ -3,8 +3,10 @@
 // reshaping of social posts and parallel timelines.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <tuple>
 
+#include "src/domain/print/blocks/cards/styled_block_drawing.hpp"
 #include "src/domain/print/blocks/cards/styled_measures.hpp"
 #include "src/domain/print/blocks/cards/styled_story_block.hpp"
 #include "src/domain/print/blocks/cards/styled_text_rows.hpp"
@@ -347,6 +349,17 @@ TEST(StyledFrame, AParallelTimelineGroupsItsEntriesByLaneTwoLanesAPart) {
   const auto& picture = std::get<model::StoryFigure>(items[3].value);
   EXPECT_EQ(picture.id, "quay");
   EXPECT_EQ(picture.asset_id, "quay");
+}
+
+TEST(StyledFrame, PaletteColoursReadTheirPairsAndAnUnreadablePairIsZero) {
+  const std::vector<std::tuple<std::string, std::array<int, 3>>> cases{
+      {"#a63a2b", {166, 58, 43}}, {"#A63A2B", {166, 58, 43}}, {"#zz3a2b", {0, 58, 43}}, {"#a6", {166, 0, 0}}, {"", {0, 0, 0}}};
+  for (const auto& [text, bytes] : cases) {
+    const auto colour = parse_palette_colour(text);
+    EXPECT_NEAR(colour.red * 255, bytes[0], 1e-3) << text;
+    EXPECT_NEAR(colour.green * 255, bytes[1], 1e-3) << text;
+    EXPECT_NEAR(colour.blue * 255, bytes[2], 1e-3) << text;
+  }
 }
 
 }  // namespace

@@ -7,13 +7,17 @@
 namespace sorvel::print {
 namespace {
 
-CardRow text(float height = 5) { return {CardRowKind::text, height}; }
-CardRow space(float height = 2) { return {CardRowKind::space, height}; }
-CardRow picture(float height, float width = 80) { return {CardRowKind::picture, height, width}; }
+StyledBlockRow text(float height = 5) { return StyledBlockRow::of(StyledRowKind::text, height); }
+StyledBlockRow space(float height = 2) { return StyledBlockRow::space_row(height); }
+StyledBlockRow picture(float height, float width = 80) {
+  auto row = StyledBlockRow::of(StyledRowKind::picture, height);
+  row.width = width;
+  return row;
+}
 
 TEST(CardRows, PicturesShrinkTogetherToTheirFloorAndNoFurther) {
   // Three 60 mm pictures in 140 mm: t = (140 − 66) / 114, each 22 + t × 38 high.
-  std::vector<CardRow> rows{picture(60), picture(60), picture(60)};
+  std::vector<StyledBlockRow> rows{picture(60), picture(60), picture(60)};
   shrink_card_pictures(rows, 140);
   for (const auto& row : rows) {
     EXPECT_NEAR(row.height, 46.67f, 0.01f);
@@ -21,12 +25,12 @@ TEST(CardRows, PicturesShrinkTogetherToTheirFloorAndNoFurther) {
   }
   EXPECT_NEAR(rows_height(rows, 0, 3), 140, 0.01f);
   // A gallery's pair row shrinks with them.
-  std::vector<CardRow> paired{picture(60), {CardRowKind::pair, 60}, picture(60)};
+  std::vector<StyledBlockRow> paired{picture(60), StyledBlockRow::of(StyledRowKind::pair, 60), picture(60)};
   shrink_card_pictures(paired, 140);
   EXPECT_NEAR(paired[1].height, 46.67f, 0.01f);
 
   // A picture under the floor keeps its height; text never shrinks.
-  std::vector<CardRow> mixed{text(30), picture(15), picture(80)};
+  std::vector<StyledBlockRow> mixed{text(30), picture(15), picture(80)};
   shrink_card_pictures(mixed, 90);
   EXPECT_FLOAT_EQ(mixed[0].height, 30);
   EXPECT_FLOAT_EQ(mixed[1].height, 15);
@@ -34,14 +38,14 @@ TEST(CardRows, PicturesShrinkTogetherToTheirFloorAndNoFurther) {
 
   // Nothing changes when the rows fit, or when even the floors would not.
   for (float room : {200.0f, 45.0f}) {
-    std::vector<CardRow> unchanged{text(30), picture(80)};
+    std::vector<StyledBlockRow> unchanged{text(30), picture(80)};
     shrink_card_pictures(unchanged, room);
     EXPECT_FLOAT_EQ(unchanged[1].height, 80) << room;
   }
 }
 
 TEST(CardRows, ChunksEndWhereTheRoomEndsButNeverInsideAGroupThatFitsAPage) {
-  const std::vector<CardRow> rows{text(), text(), text(), text(), text(), text()};
+  const std::vector<StyledBlockRow> rows{text(), text(), text(), text(), text(), text()};
   // 17 mm of room take three rows of 5 mm.
   EXPECT_EQ(card_chunk_end(rows, {}, 0, 17, 100), 3u);
   // A group of rows 2..5 would be split: the break moves before it.
@@ -52,15 +56,15 @@ TEST(CardRows, ChunksEndWhereTheRoomEndsButNeverInsideAGroupThatFitsAPage) {
   EXPECT_EQ(card_chunk_end({text(300), text()}, {}, 0, 100, 100), 1u);
   // Spaces and dividers at the end of a chunk open the next one instead; at the block's end
   // they stay.
-  const std::vector<CardRow> spaced{text(), text(), space(), text()};
+  const std::vector<StyledBlockRow> spaced{text(), text(), space(), text()};
   EXPECT_EQ(card_chunk_end(spaced, {}, 0, 13, 100), 2u);
-  const std::vector<CardRow> divided{text(), text(), {CardRowKind::divider, 1}, space(1), text()};
+  const std::vector<StyledBlockRow> divided{text(), text(), StyledBlockRow::divider_row(1), space(1), text()};
   EXPECT_EQ(card_chunk_end(divided, {}, 0, 13, 100), 2u);
   EXPECT_EQ(card_chunk_end({text(), space()}, {}, 0, 13, 100), 2u);
 }
 
 TEST(CardRows, AChunkAsksForItsGroupAndABlockForItsFirstFourRows) {
-  const std::vector<CardRow> rows{text(), text(), text(), text(), text(), text()};
+  const std::vector<StyledBlockRow> rows{text(), text(), text(), text(), text(), text()};
   EXPECT_FLOAT_EQ(card_chunk_needed(rows, {}, 0, 100), 20);  // four rows before the block starts
   EXPECT_FLOAT_EQ(card_chunk_needed(rows, {}, 0, 15), 5);    // unless four rows do not fit a page
   EXPECT_FLOAT_EQ(card_chunk_needed(rows, {}, 2, 100), 5);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "src/domain/print/blocks/cards/card_parts.hpp"
+#include "src/domain/print/blocks/cards/styled_block_drawing.hpp"
 #include "src/domain/print/blocks/cards/card_shapes.hpp"
 
 namespace sorvel::print {

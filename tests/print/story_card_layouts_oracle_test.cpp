@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "src/domain/print/blocks/cards/card_parts.hpp"
+#include "src/domain/print/blocks/cards/styled_block_drawing.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -24,14 +25,14 @@ model::TextRun run_of(std::string text) {
   return r;
 }
 
-TEST(StoryCardLayouts, ASocialPostSetsItsHeaderInOneRowOrStackedWhenItCannot) {
+TEST(StoryCardLayouts, ASocialPostSetsItsHeaderInOneRowOrItsPartsWhenItCannot) {
   model::SocialPostBlock row;
   row.id = "post-row";
   row.display_name = "Gullwing Watch";
   row.handle = "@harbourwatch";
   row.timestamp = "2h";
   row.runs = {run_of("Fog rolling in over the breakwater.")};
-  model::SocialPostBlock stacked = row;  // a timestamp past forty characters cannot stand in the row
+  model::SocialPostBlock stacked = row;  // a timestamp wider than its column cannot stand in the row
   stacked.id = "post-stacked";
   stacked.display_name = "Quay Notes";
   stacked.handle = "@quaynotes";
@@ -55,13 +56,13 @@ TEST(StoryCardLayouts, ASocialPostSetsItsHeaderInOneRowOrStackedWhenItCannot) {
   EXPECT_LT(boxes["2h"].y_min, boxes["@harbourwatch"].y_min);
   EXPECT_LT(name.y_max, boxes["Fog"].y_min) << "the post text comes under the header";
 
-  // Stacked: name, handle and timestamp each on a line of their own, from the card's left.
+  // No room for the timestamp's column: the name and the meta line print as ordinary parts, from
+  // the card's left, the meta line under the name.
   const auto& quay = boxes["Quay"];
   EXPECT_FALSE(boxes.count("QN")) << "no avatar row";
   EXPECT_NEAR(boxes["@quaynotes"].x_min, quay.x_min, 0.5);
-  EXPECT_NEAR(boxes["Tuesday"].x_min, quay.x_min, 0.5);
   EXPECT_GT(boxes["@quaynotes"].y_min, quay.y_max - 1);
-  EXPECT_GT(boxes["Tuesday"].y_min, boxes["@quaynotes"].y_max - 1);
+  EXPECT_NEAR(boxes["Tuesday"].y_min, boxes["@quaynotes"].y_min, 1) << "the timestamp stays on the meta line";
 }
 
 // The colour under a point of the page rendered at 72 dpi (one pixel a point).
@@ -161,29 +162,25 @@ TEST(StoryCardLayouts, PaperLikeLayoutsAreFilledWithoutAnOutline) {
   model::StoryDocumentBlock gallery, dossier;
   gallery.variant = "gallery";
   dossier.variant = "dossier";
-  EXPECT_FALSE(story_card_layout(model::ContentNode{model::DiaryEntryBlock{}}, "en").bordered);
-  EXPECT_FALSE(story_card_layout(model::ContentNode{model::NewsArticleBlock{}}, "en").bordered);
-  EXPECT_FALSE(story_card_layout(model::ContentNode{gallery}, "en").bordered) << "documents go by their variant";
-  EXPECT_TRUE(story_card_layout(model::ContentNode{dossier}, "en").bordered);
-  EXPECT_TRUE(story_card_layout(model::ContentNode{model::LetterBlock{}}, "en").bordered);
+  auto outlined = [](const model::ContentNode& block) { return styled_card_is_outlined(styled_block_words(block)); };
+  EXPECT_FALSE(outlined(model::ContentNode{model::DiaryEntryBlock{}}));
+  EXPECT_FALSE(outlined(model::ContentNode{model::NewsArticleBlock{}}));
+  EXPECT_FALSE(outlined(model::ContentNode{gallery})) << "documents go by their variant";
+  EXPECT_TRUE(outlined(model::ContentNode{dossier}));
+  EXPECT_TRUE(outlined(model::ContentNode{model::LetterBlock{}}));
+  EXPECT_TRUE(outlined(model::ContentNode{model::SocialPostBlock{}}));
 }
 
-TEST(StoryCardLayouts, BlockPresetsSetVerseAndLetters) {
+TEST(StoryCardLayouts, BlockPresetsSetVerse) {
   model::VerseBlock verse;
   verse.lines = {"Under the quay"};
-  model::LetterBlock letter;
-  letter.salutation = "Dear Agnes,";
-
-  EXPECT_TRUE(story_card_layout(model::ContentNode{letter}, "en").bordered);
 
   model::StyleProfile style;
   style.block_styles.emplace();
   style.block_styles->verse = "indented";
-  style.block_styles->letter = "plain";
   const auto indented = story_card_layout(model::ContentNode{verse}, "en", &style);
   EXPECT_EQ(indented.parts[0].depth, 2u);
   EXPECT_EQ(indented.parts[0].face, domain::face_italic);
-  EXPECT_FALSE(story_card_layout(model::ContentNode{letter}, "en", &style).bordered);
 
   style.block_styles->verse = "quiet";
   const auto quiet = story_card_layout(model::ContentNode{verse}, "en", &style);

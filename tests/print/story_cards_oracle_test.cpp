@@ -194,23 +194,6 @@ TEST(StoryCards, EveryKindPrintsItsWordsInAValidPdf) {
 }
 
 TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
-  model::TextConversation conversation;
-  model::TextMessage other, own;
-  other.sender = "Ilse";
-  other.text = "Boat leaves at nine.";
-  own.sender = "Tomas";
-  own.text = "Save me.";
-  own.is_protagonist = true;
-  conversation.messages = {other, own};
-  const auto talk = story_card_layout(model::ContentNode{conversation}, "en");
-  ASSERT_EQ(talk.parts.size(), 4u);
-  EXPECT_EQ(talk.parts[0].face, domain::face_bold) << "speaker label";
-  EXPECT_EQ(talk.parts[0].alignment, Alignment::left);
-  EXPECT_EQ(talk.parts[2].face, domain::face_bold);
-  EXPECT_EQ(talk.parts[2].alignment, Alignment::right) << "the protagonist's side";
-  EXPECT_TRUE(talk.parts[2].space_before) << "a new message stands apart";
-  EXPECT_EQ(talk.parts[3].alignment, Alignment::right);
-
   model::SongBlock song;
   song.lines = {"Salt remembers."};
   song.attribution = "  Brandt ";
@@ -223,25 +206,6 @@ TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
   excerpt.runs = runs_of("Salt remembers.");
   excerpt.runs.front().bold = true;  // the author's marks stay on the runs
   EXPECT_TRUE(story_card_layout(model::ContentNode{excerpt}, "en").parts.at(0).runs.front().bold);
-
-  // A post's counts line is set bold and small under a rule; a meta line that only begins with
-  // the same words is not the counts line.
-  model::SocialPostBlock post;
-  post.display_name = "Ada";
-  post.runs = runs_of("Tide's out.");
-  post.like_count = 1234;
-  post.engagement = "1,234 likes and counting";
-  const auto posted = story_card_layout(model::ContentNode{post}, "en");
-  std::size_t counted = 0;
-  for (const auto& part : posted.parts) {
-    const bool counts = !part.runs.empty() && part.runs.front().text == "1,234 likes";
-    EXPECT_EQ(part.rule_before, counts) << part.runs.front().text;
-    if (!counts) continue;
-    ++counted;
-    EXPECT_EQ(part.face, domain::face_bold);
-    EXPECT_LT(part.scale, 0.8f);
-  }
-  EXPECT_EQ(counted, 1u);
 
   // Blank texts give no parts; an empty block gives an empty card, which prints nothing.
   model::FlashbackBlock blank;

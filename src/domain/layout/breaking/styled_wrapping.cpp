@@ -32,13 +32,13 @@ float run_scale(const model::TextRun& run, float size) {
   return std::clamp(run.size_em.value_or(1.0f), 0.5f, 3.0f);
 }
 
-// Spans wider than the measure replaced by pieces cut between grapheme clusters; only the last
-// piece keeps the span's space after, so the pieces stay one word.
+}  // namespace
+
 std::vector<StyledSpan> cut_wide_spans(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
-                                       float size, float width) {
+                                       const TextSlot& slot, float size, float width) {
   std::vector<StyledSpan> out;
   auto width_of = [&](const StyledSpan& span, std::string_view text) {
-    return measure_span_text(measurer, span, text, body_slot, size);
+    return measure_span_text(measurer, span, text, slot, size);
   };
   for (StyledSpan& span : spans) {
     if (width_of(span, span.text) <= width) {
@@ -73,10 +73,8 @@ std::vector<StyledSpan> cut_wide_spans(const TextMeasurer& measurer, std::vector
   return out;
 }
 
-// A line that is one word in several spans and wider than the measure is dealt out to
-// sub-lines, no space counted between its spans.
-void resplit_one_word_lines(const TextMeasurer& measurer, std::vector<SpanLine>& lines, float size,
-                            float width) {
+void resplit_one_word_lines(const TextMeasurer& measurer, std::vector<SpanLine>& lines, const TextSlot& slot,
+                            float size, float width) {
   std::vector<SpanLine> out;
   for (SpanLine& line : lines) {
     bool one_word =
@@ -86,7 +84,7 @@ void resplit_one_word_lines(const TextMeasurer& measurer, std::vector<SpanLine>&
     float sum = 0;
     if (one_word) {
       for (const auto& span : line) {
-        widths.push_back(measure_span_width(measurer, span, body_slot, size));
+        widths.push_back(measure_span_width(measurer, span, slot, size));
         sum += widths.back();
       }
     }
@@ -109,8 +107,6 @@ void resplit_one_word_lines(const TextMeasurer& measurer, std::vector<SpanLine>&
   }
   lines = std::move(out);
 }
-
-}  // namespace
 
 std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, const std::string& text,
                                               std::uint64_t character_limit, float measure, std::uint8_t face,
@@ -183,10 +179,10 @@ void layout_post_text(const TextMeasurer& measurer, const PostTextRequest& reque
     paragraph.measure = request.text_width;
     paragraph.plain_face = paragraph.base_face = request.base_face;
     std::vector<StyledSpan> spans =
-        cut_wide_spans(measurer, build_paragraph_spans(paragraph), request.font_size, request.text_width);
+        cut_wide_spans(measurer, build_paragraph_spans(paragraph), body_slot, request.font_size, request.text_width);
     std::vector<SpanLine> lines =
         greedy_fill(measurer, std::move(spans), body_slot, request.font_size, request.text_width);
-    resplit_one_word_lines(measurer, lines, request.font_size, request.text_width);
+    resplit_one_word_lines(measurer, lines, body_slot, request.font_size, request.text_width);
     if (lines.empty()) lines.emplace_back();
 
     float m = 1;

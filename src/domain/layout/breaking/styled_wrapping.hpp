@@ -30,6 +30,16 @@ std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, cons
                                               std::uint64_t character_limit, float measure, std::uint8_t face,
                                               float size);
 
+// Spans wider than the width replaced by pieces cut between grapheme clusters, measured in the
+// slot; only the last piece keeps the span's space after, so the pieces stay one word.
+std::vector<StyledSpan> cut_wide_spans(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
+                                       const TextSlot& slot, float size, float width);
+
+// A line that is one word in several spans and wider than the width is dealt out to sub-lines,
+// no space counted between its spans.
+void resplit_one_word_lines(const TextMeasurer& measurer, std::vector<SpanLine>& lines, const TextSlot& slot,
+                            float size, float width);
+
 // One text line of a social post: its spans, the size they are set at, and its height (mm).
 struct PostTextLine {
   SpanLine spans;

@@ -20,6 +20,10 @@ fonts::FontSlot font_slot_for(const TextSlot& slot) {
       return fonts::FontSlot::custom(fonts::font_cache_key(slot.family_key));
     case TextSlot::Kind::handwriting:
       return {fonts::SlotKind::Handwriting, 0, 0};
+    case TextSlot::Kind::story_serif:
+      return {fonts::SlotKind::BuiltInSerif, 0, 0};
+    case TextSlot::Kind::story_sans:
+      return {fonts::SlotKind::BuiltInSans, 0, 0};
   }
   return {};
 }

@@ -24,7 +24,9 @@ struct SpanColour {
 
 // Which of the book's fonts a text is set in.
 struct TextSlot {
-  enum class Kind : std::uint8_t { body, heading, heading_level, monospace, custom, handwriting };
+  // story_serif and story_sans: the built-in presentation faces of styled story blocks;
+  // handwriting: the note face of written notes.
+  enum class Kind : std::uint8_t { body, heading, heading_level, monospace, custom, handwriting, story_serif, story_sans };
   Kind kind = Kind::body;
   std::uint8_t level = 0;  // heading_level only
   std::string family_key;  // custom only

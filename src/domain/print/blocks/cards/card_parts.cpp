@@ -35,12 +35,6 @@ class PartList {
     gap_ = false;
     return part;
   }
-  void figure(const model::StoryFigure& figure) {
-    auto& part = layout_.parts.emplace_back();
-    part.figure = figure;
-    part.space_before = gap_ && layout_.parts.size() > 1;
-    gap_ = false;
-  }
   CardPart& text(const std::string& text, std::uint8_t face = d::face_regular) {
     return runs({plain_run(text)}, face);
   }
@@ -85,111 +79,7 @@ class PartList {
   bool gap_ = false;
 };
 
-// The counts line of a post at 0.72 of the body size; the card's own text is 0.92 of it.
-constexpr float kCountsScale = 0.72f / 0.92f;
-
-bool ends_with(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-// The eight styled kinds come as role-tagged text parts; the role picks the setting.
-std::string joined_runs(const std::vector<model::TextRun>& runs) {
-  std::string text;
-  for (const auto& run : runs) text += run.text;
-  return text;
-}
-
-void add_styled_parts(const model::ContentNode& block, std::string_view language, PartList& out) {
-  // A post's like and comment counts: the first meta line that reads exactly as the counts line
-  // is set small and bold under a rule.
-  std::string counts;
-  if (const auto* post = std::get_if<model::SocialPostBlock>(&block)) counts = model::social_counts_line(*post, language);
-  for (const auto& part : model::story_block_text_parts(block, language)) {
-    if (std::holds_alternative<model::StoryBreakPart>(part.value)) {
-      out.gap();
-    } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
-      out.figure(*figure);
-    } else if (const auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
-      std::string_view role = text->role;
-      const bool right = ends_with(role, "-right");
-      if (right) role.remove_suffix(6);
-      std::uint8_t face = d::face_regular;
-      float scale = 1;
-      Alignment alignment = right ? Alignment::right : Alignment::left;
-      std::uint32_t depth = text->depth;
-      if (role == "title" || role == "masthead") {
-        face = d::face_bold;
-        scale = 1.1f;
-        if (role == "masthead") alignment = Alignment::centre;
-      } else if (role == "label" || role == "sender") {
-        face = d::face_bold;
-        scale = role == "label" ? 0.9f : 1.0f;
-        if (role == "sender") out.gap();
-      } else if (role == "subtitle" || role == "quote") {
-        face = d::face_italic;
-        if (role == "quote") depth += 1;
-      } else if (role == "meta" || role == "date" || role == "annotation") {
-        face = d::face_italic;
-        scale = 0.85f;
-        if (role == "date") alignment = Alignment::centre;
-      } else if (role == "signature") {
-        face = d::face_italic;
-        alignment = Alignment::right;
-      } else if (role == "comment") {
-        depth += 1;
-      }
-      const bool counts_line = !counts.empty() && text->role == "meta" && joined_runs(text->runs) == counts;
-      if (counts_line) {
-        counts.clear();
-        face = d::face_bold;
-        scale = kCountsScale;
-      }
-      auto& set = out.runs(text->runs, face);
-      set.rule_before = counts_line;
-      if (role == "message") set.bubble = right ? BubbleSide::right : BubbleSide::left;
-      set.sender = role == "sender";
-      set.alignment = alignment;
-      set.scale = scale;
-      set.depth = depth;
-    }
-  }
-}
-
-// Cards of the paper-like layouts (chats, notes, diaries, timelines, news, galleries, callouts and
-// transcripts) are filled only; every other layout also takes the accent outline.
-bool layout_takes_outline(const model::ContentNode& block) {
-  static constexpr std::array<std::string_view, 8> filled_only{"conversation", "note",    "news",     "diary",
-                                                              "gallery",      "callout", "timeline", "transcript"};
-  if (std::holds_alternative<model::TextConversation>(block) || std::holds_alternative<model::WrittenNote>(block) ||
-      std::holds_alternative<model::DiaryEntryBlock>(block) || std::holds_alternative<model::TimelineBlock>(block) ||
-      std::holds_alternative<model::NewsArticleBlock>(block))
-    return false;
-  if (const auto* document = std::get_if<model::StoryDocumentBlock>(&block))
-    return std::find(filled_only.begin(), filled_only.end(), document->variant) == filled_only.end();
-  return true;
-}
-
 }  // namespace
-
-std::string social_initials(std::string_view display_name) {
-  std::string initials;
-  int words = 0;
-  bool in_word = false;
-  for (std::size_t i = 0; i < display_name.size() && words < 2;) {
-    const std::size_t start = i;
-    const char32_t c = model::utf::next(display_name, i);
-    if (model::utf::is_white_space(c)) {
-      in_word = false;
-      continue;
-    }
-    if (!in_word) {
-      in_word = true;
-      ++words;
-      initials += d::full_uppercase(display_name.substr(start, i - start));
-    }
-  }
-  return initials;
-}
 
 CardLayout story_card_layout(const model::ContentNode& block, std::string_view language,
                              const model::StyleProfile* style) {
@@ -266,34 +156,9 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
           }
         } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
           out.text(b.caption, d::face_italic);
-        } else if constexpr (std::is_same_v<T, model::SocialPostBlock>) {
-          // The name, handle and timestamp go to the header; the rest of the post as parts.
-          auto rest = b;
-          SocialHeader header;
-          header.name = std::string(model::utf::trim(b.display_name.value_or("")));
-          header.handle = std::string(model::utf::trim(b.handle.value_or("")));
-          header.timestamp = std::string(model::utf::trim(b.timestamp.value_or("")));
-          header.initials = social_initials(header.name);
-          rest.display_name = rest.handle = rest.timestamp = std::nullopt;
-          // The header draws the avatar in its circle.
-          if (!header.name.empty() || !header.handle.empty()) {
-            if (b.avatar_asset_id && !b.avatar_asset_id->empty()) header.avatar_asset_id = b.avatar_asset_id;
-            rest.avatar_asset_id = std::nullopt;
-          }
-          add_styled_parts(model::ContentNode(std::move(rest)), language, out);
-          if (!header.name.empty() || !header.handle.empty() || !header.timestamp.empty())
-            out.layout().social_header = std::move(header);
-        } else if constexpr (std::is_same_v<T, model::LetterBlock>) {
-          const BlockPreset preset = block_style_preset(BlockFamily::letter, style).preset;
-          add_styled_parts(block, language, out);
-          out.apply(preset);
-          out.layout().bordered = preset.ruled;
-        } else {
-          add_styled_parts(block, language, out);
         }
       },
       static_cast<const model::ContentNodeVariant&>(block));
-  if (!layout_takes_outline(block)) out.layout().bordered = false;
   return out.take();
 }
 

@@ -6,13 +6,13 @@ namespace sorvel::print {
 
 namespace {
 
-bool is_picture(const CardRow& row) {
-  return row.kind == CardRowKind::picture || row.kind == CardRowKind::pair;
+bool is_picture(const StyledBlockRow& row) {
+  return row.kind == StyledRowKind::picture || row.kind == StyledRowKind::pair;
 }
 
 }  // namespace
 
-void shrink_card_pictures(std::vector<CardRow>& rows, float room) {
+void shrink_card_pictures(std::vector<StyledBlockRow>& rows, float room) {
   float total = 0, flex = 0, floor = 0;
   for (const auto& row : rows) {
     total += row.height;
@@ -32,13 +32,13 @@ void shrink_card_pictures(std::vector<CardRow>& rows, float room) {
   }
 }
 
-float rows_height(const std::vector<CardRow>& rows, std::size_t first, std::size_t end) {
+float rows_height(const std::vector<StyledBlockRow>& rows, std::size_t first, std::size_t end) {
   float height = 0;
   for (std::size_t i = first; i < end && i < rows.size(); ++i) height += rows[i].height;
   return height;
 }
 
-float card_chunk_needed(const std::vector<CardRow>& rows, const std::vector<KeepTogether>& groups,
+float card_chunk_needed(const std::vector<StyledBlockRow>& rows, const std::vector<KeepTogetherGroup>& groups,
                         std::size_t start, float page_room) {
   const std::size_t n = rows.size();
   if (start >= n) return 0;
@@ -55,7 +55,7 @@ float card_chunk_needed(const std::vector<CardRow>& rows, const std::vector<Keep
   return needed;
 }
 
-std::size_t card_chunk_end(const std::vector<CardRow>& rows, const std::vector<KeepTogether>& groups,
+std::size_t card_chunk_end(const std::vector<StyledBlockRow>& rows, const std::vector<KeepTogetherGroup>& groups,
                            std::size_t start, float room, float page_room) {
   const std::size_t n = rows.size();
   std::size_t end = start;
@@ -69,10 +69,35 @@ std::size_t card_chunk_end(const std::vector<CardRow>& rows, const std::vector<K
   }
   if (end < n) {
     while (end > start &&
-           (rows[end - 1].kind == CardRowKind::space || rows[end - 1].kind == CardRowKind::divider))
+           (rows[end - 1].kind == StyledRowKind::space || rows[end - 1].kind == StyledRowKind::divider))
       --end;
   }
   return end == start ? start + 1 : end;
+}
+
+void add_conversation_groups(const std::vector<StyledBlockRow>& rows, float page_room,
+                             std::vector<KeepTogetherGroup>& groups) {
+  auto is_sender = [&](std::size_t i) {
+    return rows[i].kind == StyledRowKind::text && (rows[i].role == "sender" || rows[i].role == "sender-right");
+  };
+  std::vector<std::size_t> senders;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (is_sender(i)) senders.push_back(i);
+  }
+  for (std::size_t s = 0; s < senders.size(); ++s) {
+    const std::size_t first = senders[s];
+    const std::size_t end = s + 1 < senders.size() ? senders[s + 1] : rows.size();
+    if (rows_height(rows, first, end) <= page_room) {
+      groups.push_back({first, end});
+      continue;
+    }
+    for (std::size_t r = first; r < end; ++r) {
+      if (rows[r].kind == StyledRowKind::text && (rows[r].role == "message" || rows[r].role == "message-right")) {
+        groups.push_back({first, std::min(end, r + 2)});
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace sorvel::print

@@ -1,6 +1,6 @@
-// Story blocks in print (letters, messages, signs, documents, posts and the rest): their text
-// parts and pictures in reading order set inside a tinted card with a thin border; a block
-// taller than its page goes on in a card of its own on each following page.
+// Story blocks in print that have no plain form of their own: the eight styled kinds as cards
+// in their palette (the styled renderer), verse and the other text-like kinds as their parts set
+// in the flow, with their alignment, face and indent.
 #pragma once
 
 #include "json/result.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "src/domain/layout/pictures/lanczos.hpp"
-#include "src/domain/print/blocks/cards/card_parts.hpp"
+#include "src/domain/print/blocks/cards/styled_block_drawing.hpp"
 #include "src/domain/print/blocks/cards/card_shapes.hpp"
 #include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/domain/print/blocks/social/social_post_pages.hpp"

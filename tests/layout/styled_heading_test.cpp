@@ -61,7 +61,9 @@ TEST(StyledHeading, SlotAndSizeFromTheRuleForTheLevel) {
     auto face = heading_face(profile_with(c.rules), c.level);
     EXPECT_EQ(face.slot.kind, c.kind);
     EXPECT_FLOAT_EQ(face.size, c.size);
-    if (c.kind == TextSlot::Kind::heading_level) EXPECT_EQ(face.slot.level, c.level);
+    if (c.kind == TextSlot::Kind::heading_level) {
+      EXPECT_EQ(face.slot.level, c.level);
+    }
   }
 }
 

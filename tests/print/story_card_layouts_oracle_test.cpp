@@ -32,6 +32,8 @@ TEST(StoryCardLayouts, ASocialPostSetsItsHeaderInOneRowOrItsPartsWhenItCannot) {
   row.handle = "@harbourwatch";
   row.timestamp = "2h";
   row.runs = {run_of("Fog rolling in over the breakwater.")};
+  row.presentation = model::StoryBlockPresentation{};  // styled: the plain post card has its own header
+  row.presentation->collection = "editorial";
   model::SocialPostBlock stacked = row;  // a timestamp wider than its column cannot stand in the row
   stacked.id = "post-stacked";
   stacked.display_name = "Quay Notes";

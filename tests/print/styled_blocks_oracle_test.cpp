@@ -30,6 +30,9 @@ TEST(StyledBlocks, TheTypefaceAndTheSocialVariantChooseThePresentationFace) {
   model::SocialPostBlock post;
   post.id = "post";
   post.runs = runs_of("Fog rolling in over the breakwater.");
+  // A post the style does not ask to style prints as the plain post card.
+  post.presentation = model::StoryBlockPresentation{};
+  post.presentation->collection = "editorial";
   model::SocialPostBlock quote = post;
   quote.id = "quote";
   quote.variant = "quote";

@@ -372,6 +372,10 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
                         const BlockLoopOptions& options) {
   auto& context = *composition.context;
   Result<void> drawn{};
+  const std::string& id =
+      std::visit([](const auto& block) -> const std::string& { return block.id; },
+                 static_cast<const model::ContentNodeVariant&>(node));
+  open_passage(context, id);
   const float kept_scale = context.line_scale;
   context.line_scale = block_leading_scale(composition, node);
   // Notes take no place in the flow; every other block keeps clear of the page's wrapping frames.
@@ -433,6 +437,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
       },
       static_cast<const model::ContentNodeVariant&>(node));
   context.line_scale = kept_scale;
+  close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
   domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {

@@ -34,14 +34,12 @@ TEST(PassageAnchorsPrinted, ObjectsFollowTheirPassageFromItsFirstPageToItsLast) 
   std::string text = "Qx7open";
   for (int i = 0; i < 500; ++i) text += " the river ran on past the mill and";
   letter.runs[0].text = text + " Qx9shut";
-  test_support::PrintedBlocks printed("passage-anchors", {opening, letter},
-                                      [](model::Book& book) {
-                                        book.export_settings.print.page_objects = {
-                                            frame_on("Framefirst", "passage/long-letter", 0),
-                                            frame_on("Framesecond", "passage/long-letter", 1),
-                                            frame_on("Framecapped", "passage/long-letter", 400),
-                                            frame_on("Framelost", "passage/no-such-block", 0)};
-                                      });
+  test_support::PrintedBlocks printed("passage-anchors", {opening, letter}, [](model::Book& book) {
+    book.export_settings.print.page_objects = {frame_on("Framefirst", "passage/long-letter", 0),
+                                               frame_on("Framesecond", "passage/long-letter", 1),
+                                               frame_on("Framecapped", "passage/long-letter", 400),
+                                               frame_on("Framelost", "passage/no-such-block", 0)};
+  });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const int first = printed.page_with("Qx7open");
   const int last = printed.page_with("Qx9shut");

@@ -58,8 +58,9 @@ TEST(PassageAnchors, OnlyPassageAnchorsNameTargets) {
     return s;
   };
   model::PrintPageImage loose;  // no anchor
-  book.export_settings.print.page_objects = {anchored("passage/p1"), anchored("chapter/c1"), anchored("passage/"),
-                                             anchored("passage/p1"), anchored("Passage/p2"), loose};
+  book.export_settings.print.page_objects = {anchored("passage/p1"), anchored("chapter/c1"),
+                                             anchored("passage/"),   anchored("passage/p1"),
+                                             anchored("Passage/p2"), loose};
   EXPECT_EQ(passage_anchor_targets(book), std::set<std::string>{"p1"});
 }
 

@@ -372,9 +372,8 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
                         const BlockLoopOptions& options) {
   auto& context = *composition.context;
   Result<void> drawn{};
-  const std::string& id =
-      std::visit([](const auto& block) -> const std::string& { return block.id; },
-                 static_cast<const model::ContentNodeVariant&>(node));
+  const std::string& id = std::visit([](const auto& block) -> const std::string& { return block.id; },
+                                     static_cast<const model::ContentNodeVariant&>(node));
   open_passage(context, id);
   const float kept_scale = context.line_scale;
   context.line_scale = block_leading_scale(composition, node);

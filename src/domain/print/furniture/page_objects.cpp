@@ -28,7 +28,8 @@ template <typename Object>
 std::uint32_t object_page(const Object& object, const PageFacts* known) {
   if (!known || !object.anchor) return object.page;
   const auto& target = object.anchor->target;
-  const auto& ranges = target.rfind(passage_anchor_prefix, 0) == 0 ? known->passage_ranges : known->chapter_ranges;
+  const auto& ranges =
+      target.rfind(passage_anchor_prefix, 0) == 0 ? known->passage_ranges : known->chapter_ranges;
   const auto found = ranges.find(target);
   if (found == ranges.end()) return object.page;
   const auto [first, last] = found->second;

@@ -39,7 +39,15 @@ struct LoopState {
   bool drop_cap_pending = false;
   // A later line of a paragraph split at its hard line breaks: no indent.
   bool indent_suppressed = false;
+  // The section start or a heading: the paragraph starts here rather than move whole.
+  bool after_heading = true;
+  // The next block is a scene break that prints: the paragraph keeps room for it.
+  bool scene_break_follows = false;
 };
+
+bool is_page_break(const model::SceneBreak& scene_break) {
+  return scene_break.style_variant == std::optional<std::string>("page");
+}
 
 void move_down(PdfWriterContext& context, float mm) {
   if (mm <= 0 || at_page_top(context)) return;
@@ -71,7 +79,7 @@ void draw_heading_block(Composition& composition, const model::Heading& heading)
 Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
   auto& context = *composition.context;
   // A break of the variant "page" is a page break: it draws nothing and adds no space.
-  if (scene_break.style_variant == std::optional<std::string>("page")) {
+  if (is_page_break(scene_break)) {
     if (!at_page_top(context)) start_new_page(context);
     return {};
   }
@@ -174,6 +182,15 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     no_indent = true;
   }
   style.size_pt *= options.size_scale;
+  style.relax_breaks = state.after_heading;
+  if (state.scene_break_follows) {
+    // The break's space before, its line and a line after it.
+    const float multiplier = typography.line_height_multiplier;
+    const float break_line = multiplier > 0 && std::isfinite(multiplier)
+                                 ? mm_per_pt * style.size_pt * multiplier * context.line_scale
+                                 : context.line_height(style.size_pt);
+    style.reserve_after_mm = em_mm(composition, 1) + break_line + context.line_height(style.size_pt);
+  }
   if (!no_indent) style.first_line_indent_mm = em_mm(composition, typography.first_line_indent_em);
   if (options.hanging_indent_em > 0) {
     style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
@@ -360,6 +377,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     switches.after_break = j == 0 && state.after_break;
     switches.drop_cap_pending = j == 0 && drop_cap;
     switches.indent_suppressed = j > 0 || state.indent_suppressed;
+    switches.after_heading = j == 0 && state.after_heading;
+    switches.scene_break_follows = last && state.scene_break_follows;
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
     if (!drawn) return drawn;
   }
@@ -436,6 +455,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
       },
       static_cast<const model::ContentNodeVariant&>(node));
   context.line_scale = kept_scale;
+  state.after_heading = std::holds_alternative<model::Heading>(node);
   close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
@@ -452,10 +472,12 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
   LoopState state;
   state.drop_cap_pending = options.drop_cap;
   auto& context = *composition.context;
-  for (const auto& node : nodes) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
-    auto drawn = draw_block(composition, node, state, options);
+    const auto* next = i + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[i + 1]) : nullptr;
+    state.scene_break_follows = next && !is_page_break(*next);
+    auto drawn = draw_block(composition, nodes[i], state, options);
     if (!drawn) return drawn;
   }
   close_wrap_region(context);

@@ -91,6 +91,32 @@ bool header_rule_drawn(const std::optional<model::PageFurnitureStyle>& furniture
   return !furniture || furniture->header_rule.value_or(true);
 }
 
+FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile, const model::PrintExportSettings& print,
+                                        float bleed_mm) {
+  const float b = bleed_mm;
+  FurnitureMargins m{print.page_settings.margin_top_in * 25.4f + b, print.page_settings.margin_bottom_in * 25.4f + b};
+  if (!(b > 0)) return m;
+  const auto& furniture = profile.page_furniture;
+  const bool numbers = page_numbers_shown(print, furniture);
+  const bool heads = running_heads_shown(print, furniture);
+  const float allowance = header_rule_drawn(furniture) ? 2.0f : 0.0f;
+  const float footer = footer_rule_drawn(furniture) ? 4.0f : 0.0f;
+  const std::string position = page_number_position(print, furniture);
+  const float s = profile.typography.base_font_size_pt * 0.35277778f;
+  const float o = 0.8f * s;
+  const float inset = b + 9.525f;  // the printer's safe area: 3/8 inch inside the trim
+  // A margin that is not a number gives way to what the furniture needs.
+  auto at_least = [](float current, float need) { return std::isnan(current) ? need : std::max(current, need); };
+  if (numbers && position == "top_outside") {
+    const float need = heads ? s + inset + (allowance + o) + (2 + footer + o) + 2 : s + inset + (footer + o) + 2;
+    m.top_mm = at_least(m.top_mm, need);
+    return m;
+  }
+  if (heads) m.top_mm = at_least(m.top_mm, s + inset + allowance + o + 2);
+  if (numbers) m.bottom_mm = at_least(m.bottom_mm, inset + o + (footer > 0 ? 0.85f * o : 0.0f) + 2);
+  return m;
+}
+
 std::string page_number_digits(std::string_view decimal, const std::optional<std::string>& numeral_system) {
   if (numeral_system != "bengali") return std::string(decimal);
   std::string out;

@@ -41,6 +41,16 @@ std::string page_number_position(const model::PrintExportSettings& print,
 bool footer_rule_drawn(const std::optional<model::PageFurnitureStyle>& furniture);
 bool header_rule_drawn(const std::optional<model::PageFurnitureStyle>& furniture);
 
+// The top and bottom margins, in millimetres from the sheet's edge, that keep the running head,
+// the folio and their rules inside the printer's safe area when the book is printed with a bleed
+// of `bleed_mm`: the print settings' margins plus the bleed, widened where the furniture needs it.
+struct FurnitureMargins {
+  float top_mm = 0;
+  float bottom_mm = 0;
+};
+FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile, const model::PrintExportSettings& print,
+                                        float bleed_mm);
+
 // A page number in decimal digits, in the furniture's numeral system ("bengali" or ASCII).
 std::string page_number_digits(std::string_view decimal, const std::optional<std::string>& numeral_system);
 

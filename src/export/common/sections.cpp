@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/export/common/division_titles.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -97,17 +98,7 @@ std::string trimmed(std::string_view text) {
 std::string role_title(std::string_view role) {
   for (const auto& [key, title] : kRoleTitles)
     if (key == role) return std::string(title);
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= role.size(); ++i) {
-    if (i < role.size() && role[i] != '_' && role[i] != ' ') continue;
-    if (i > start) words.emplace_back(role.substr(start, i - start));
-    start = i + 1;
-  }
-  if (words.empty()) return std::string(role);
-  std::string label;
-  for (const std::string& word : title_case_words(words, 0)) label += (label.empty() ? "" : " ") + word;
-  return label;
+  return role_display_title(role);
 }
 
 std::vector<std::string> title_case_words(const std::vector<std::string>& words, std::size_t first_position) {

@@ -22,6 +22,7 @@
 #include "src/domain/print/playlist/playlist_block.hpp"
 #include "src/domain/print/symbols/scene_break_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
+#include "src/export/epub/text/paragraph_flags.hpp"
 
 namespace sorvel::print {
 
@@ -136,10 +137,8 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
-bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph) {
-  return state.drop_cap_pending &&
-         model::utf::character_count(model::utf::trim(joined_text(paragraph.runs))) > 10;
-}
+// The section loop marks the one paragraph the e-book also opens with its initial.
+bool takes_drop_cap(const LoopState& state, const model::Paragraph&) { return state.drop_cap_pending; }
 
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
                           const BlockLoopOptions& options) {
@@ -431,7 +430,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
         } else if constexpr (std::is_same_v<T, model::ListBlock>) {
           draw_list(composition, block);
         } else if constexpr (std::is_same_v<T, model::TableBlock>) {
-          draw_table(composition, block);
+          draw_table_block(context, block, context.base_size_pt());
         } else if constexpr (std::is_same_v<T, model::ImageNode>) {
           drawn = draw_figure(composition, block, options.centred);
         } else if constexpr (std::is_same_v<T, model::MapNode>) {
@@ -470,14 +469,18 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
 Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,
                                  const BlockLoopOptions& options) {
   LoopState state;
-  state.drop_cap_pending = options.drop_cap;
+  // The first paragraph past ten UTF-16 units, as the e-book chooses it; one without a usable
+  // initial (an emoji) leaves the section without a drop capital.
+  const auto chosen = options.drop_cap ? exporting::drop_cap_paragraph(nodes) : std::nullopt;
   auto& context = *composition.context;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const auto& node = nodes[n];
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
-    const auto* next = i + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[i + 1]) : nullptr;
+    state.drop_cap_pending = chosen && chosen->has_initial && chosen->index == n;
+    const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.scene_break_follows = next && !is_page_break(*next);
-    auto drawn = draw_block(composition, nodes[i], state, options);
+    auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
   }
   close_wrap_region(context);

@@ -3,6 +3,7 @@
 // on the writer context; with none installed (an ordinary export) every call returns at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 #include "src/domain/print/context/writer_context.hpp"
 
 namespace sorvel::print {
+
+// A count as the 16-bit fields of the line records hold it: larger counts stay at 65535.
+inline std::uint16_t saturated_count(std::size_t count) {
+  return static_cast<std::uint16_t>(count < 65535 ? count : 65535);
+}
 
 // Where a line sits in its paragraph; ragged when the paragraph is not justified.
 struct LineInParagraph {

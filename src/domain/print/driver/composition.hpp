@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/domain/print/context/writer_context.hpp"
 #include "src/domain/print/pictures/picture_source.hpp"
+#include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::print {
 
@@ -38,6 +40,14 @@ struct PageFacts {
 };
 
 class PageArtwork;
+
+// A font set loaded for chapter styles whose faces differ from the book's, with what measures
+// and breaks text in it.
+struct StyleFonts {
+  fonts::FontTable table;
+  std::unique_ptr<domain::FontTableMeasurer> measurer;
+  std::unique_ptr<domain::LayoutContext> layout;
+};
 
 struct Composition {
   Composition(const model::Book& book, const model::StyleProfile& style, PictureSource& pictures)
@@ -74,7 +84,17 @@ struct Composition {
   // The book's print artwork, when it has layers.
   PageArtwork* artwork = nullptr;
 
-  ParagraphServices paragraph_services() { return {*layout, statistics, &footnote_texts, line_breaks}; }
+  // The book's own fonts, and those of chapter styles by their font key (use_style_fonts).
+  const std::filesystem::path* project = nullptr;
+  const fonts::FontTable* book_fonts = nullptr;
+  std::map<std::string, std::unique_ptr<StyleFonts>> style_fonts;
+  std::string style_fonts_key;                          // the set in force, empty for the book's
+  const domain::LayoutContext* layout_in_force = nullptr;  // that set's, null for the book's
+  LineBreakCache* line_breaks_held = nullptr;           // the cache, while another set is in force
+
+  ParagraphServices paragraph_services() {
+    return {layout_in_force ? *layout_in_force : *layout, statistics, &footnote_texts, line_breaks};
+  }
 };
 
 }  // namespace sorvel::print

@@ -10,7 +10,9 @@
 #include "src/domain/print/furniture/page_furniture.hpp"
 #include "src/domain/print/furniture/page_objects.hpp"
 #include "src/domain/print/sections/book_sections.hpp"
+#include "src/domain/print/typefaces/style_fonts.hpp"
 #include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/page_design.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
@@ -157,8 +159,16 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   ContextGeometry frame;
   frame.trim_width_mm = geometry->trim_width_mm;
   frame.trim_height_mm = geometry->trim_height_mm;
-  frame.margin_top_mm = geometry->margin_top_mm;
-  frame.margin_bottom_mm = geometry->margin_bottom_mm;
+  // With bleed the running head and folio must stay inside the printer's safe area; the margins
+  // the context adds the bleed to are widened where the furniture needs more room.
+  const float bleed = geometry->bleed_mm;
+  const auto safe = domain::furniture_safe_margins(style, print, bleed);
+  // Only a real widening counts: the sheet-edge sum less the bleed may differ in the last digit.
+  auto widened = [bleed](float own, float from_edge) {
+    return from_edge - bleed > own + 1e-4f ? from_edge - bleed : own;
+  };
+  frame.margin_top_mm = widened(geometry->margin_top_mm, safe.top_mm);
+  frame.margin_bottom_mm = widened(geometry->margin_bottom_mm, safe.bottom_mm);
   frame.margin_inside_mm = geometry->margin_inside_mm;
   frame.margin_outside_mm = geometry->margin_outside_mm;
   frame.bleed_mm = geometry->bleed_mm;
@@ -177,6 +187,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   composition.index_columns = request.index_columns;
   composition.superseded = request.superseded;
   composition.line_breaks = request.line_breaks;
+  composition.project = &request.project;
+  composition.book_fonts = &font_table;
   // A collecting walk has its paragraphs broken beside it, from the layout made above; a walk
   // that ends early stops the breaking before the layout goes.
   struct StopBreaking {
@@ -248,6 +260,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   finish_last_page(context);
+  use_style_fonts(composition, composition.book_style);  // the rest is the book's own
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
   if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);
   // The text guard: a character no loaded face can show ends the export with its report.

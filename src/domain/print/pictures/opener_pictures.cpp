@@ -115,6 +115,35 @@ bool place_centred_picture(PdfWriterContext& context, const PlacedPicture& pictu
   return true;
 }
 
+namespace {
+
+// The header picture's share of the column and the gap below it, as the style sets them.
+float header_share(const model::Chapter& chapter) {
+  if (chapter.header_image_width_pct && std::isfinite(*chapter.header_image_width_pct))
+    return std::clamp(*chapter.header_image_width_pct / 100.0f, 0.1f, 1.0f);
+  return 1;
+}
+
+float header_gap_mm(const Composition& composition) {
+  const auto& gap_em = composition.style.header_image_gap_em;
+  return gap_em && std::isfinite(*gap_em) && *gap_em >= 0 && *gap_em <= 2
+             ? *gap_em * composition.context->base_size_pt() * mm_per_pt
+             : 4.0f;
+}
+
+}  // namespace
+
+float chapter_header_image_height(Composition& composition, const model::Chapter& chapter) {
+  if (!chapter.header_image_asset_id) return 0;
+  auto found = flattened_asset(composition, *chapter.header_image_asset_id);
+  if (!found || !found.value()) return 0;  // drawing reports a refused name
+  const float w0 = static_cast<float>((*found)->width) * kMmPer300DpiPixel;
+  const float h0 = static_cast<float>((*found)->height) * kMmPer300DpiPixel;
+  if (!(w0 > 0) || !(h0 > 0)) return 0;
+  const float scale = std::min(composition.context->content_width_mm() * header_share(chapter) / w0, 50.0f / h0);
+  return h0 * std::min(scale, 1.0f) + header_gap_mm(composition);
+}
+
 Result<void> draw_chapter_header_image(Composition& composition, const model::Chapter& chapter) {
   if (!chapter.header_image_asset_id) return {};
   auto found = flattened_asset(composition, *chapter.header_image_asset_id);
@@ -123,16 +152,10 @@ Result<void> draw_chapter_header_image(Composition& composition, const model::Ch
   const PlacedPicture& picture = **found;
   auto& context = *composition.context;
   const float column = context.content_width_mm();
-  float share = 1;
-  if (chapter.header_image_width_pct && std::isfinite(*chapter.header_image_width_pct))
-    share = std::clamp(*chapter.header_image_width_pct / 100.0f, 0.1f, 1.0f);
+  const float share = header_share(chapter);
   const float w0 = static_cast<float>(picture.width) * kMmPer300DpiPixel;
   const float h0 = static_cast<float>(picture.height) * kMmPer300DpiPixel;
-  const float base = context.base_size_pt();
-  const auto& gap_em = composition.style.header_image_gap_em;
-  const float gap = gap_em && std::isfinite(*gap_em) && *gap_em >= 0 && *gap_em <= 2
-                        ? *gap_em * base * mm_per_pt
-                        : 4.0f;
+  const float gap = header_gap_mm(composition);
   // With 5 mm or less left on the page the picture goes to the next one rather than to nothing.
   if (context.cursor_y_mm - lower_limit(context) - 5 <= 0) start_new_page(context);
   const float height_limit = std::min(context.cursor_y_mm - lower_limit(context) - 5, 50.0f);

@@ -5,6 +5,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/print/headings/heading_block_height.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/furniture/page_colour.hpp"
@@ -14,9 +15,11 @@
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
+#include "src/domain/print/typefaces/style_fonts.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::print {
@@ -76,12 +79,14 @@ bool layout_has_page_position(const std::string& layout) {
   return false;
 }
 
-// The title the running heads of a front- or back-matter section name.
-std::string matter_title(const std::optional<std::string>& display_name, const std::optional<std::string>& title,
-                         const std::string& role) {
-  if (display_name && !model::utf::is_blank(*display_name)) return *display_name;
-  if (title) return *title;
-  return exporting::role_title(role);
+// The title the running heads of a front- or back-matter section name: without a name or title
+// of its own, the role's title in the book's language.
+template <class Matter>
+std::string matter_title(const Matter& matter, std::string (*localized)(std::string_view, std::string_view),
+                         const std::string& language) {
+  if (matter.display_name && !model::utf::is_blank(*matter.display_name)) return *matter.display_name;
+  if (matter.title) return *matter.title;
+  return localized(language, matter.role);
 }
 
 // Front-matter pages that read as pages of their own, without a running head.
@@ -228,6 +233,8 @@ class SectionComposer {
       context_.show_folio = false;
       start_new_page(context_);
     }
+    // The previous section's last page is finished; the section is set in its own style's fonts.
+    use_style_fonts(c_, c_.style_in_force);
     if (opening.chapter && !context_.in_body_matter) {
       context_.in_body_matter = true;
       context_.body_folio = 1;
@@ -284,12 +291,12 @@ class SectionComposer {
            context_.cursor_y_mm - run_on_gap() - height;
   }
 
-  // The number line, the title at its level-1 size and two lines of text, with the space between.
-  float ordinary_opening_height(const model::Chapter& chapter) const {
-    const float title = context_.font_table ? d::heading_text_height(*context_.font_table, c_.style, 1, chapter.title,
-                                                                     context_.content_width_mm(), context_.line_scale)
-                                            : context_.line_height(base_ * 2);
-    return context_.line_height(base_ * 2) + title + context_.line_height(base_) * 4;
+  // The whole opening (picture, number, point of view, title, subtitle), the line below it and
+  // the chapter's first three lines (a drop capital's depth).
+  float ordinary_opening_height(const model::Chapter& chapter) {
+    std::optional<std::uint32_t> number;
+    if (chapter.numbered.value_or(true)) number = chapter.chapter_number.value_or(chapter_number_ + 1);
+    return chapter_heading_height(c_, chapter, number) + context_.line_height(base_) * 4;
   }
 
   void sink(float fraction) {
@@ -303,7 +310,8 @@ class SectionComposer {
     opening.show_folio = front.show_page_number.value_or(front.role != "title_page" && front.role != "copyright") &&
                          !blank_layout(front.layout);
     opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
-    opening.head_title = matter_title(front.display_name, front.title, front.role);
+    opening.head_title =
+        matter_title(front, exporting::localized_front_matter_title, c_.book.metadata.language);
     open_section(front.id, opening);
     if (front.role == "title_page") {
       title_page();
@@ -440,7 +448,8 @@ class SectionComposer {
     opening.start = asked_start(back.begin_on);
     opening.show_folio = back.show_page_number.value_or(true) && !blank_layout(back.layout);
     opening.show_heads = back.role != "full_page_image" && !blank_layout(back.layout);
-    opening.head_title = matter_title(back.display_name, back.title, back.role);
+    opening.head_title =
+        matter_title(back, exporting::localized_back_matter_title, c_.book.metadata.language);
     open_section(back.id, opening);
     context_.page_opens_chapter = true;
     if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {

@@ -7,6 +7,7 @@
 #include "src/domain/print/headings/heading_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
@@ -71,7 +72,7 @@ class EntryCollector {
     // A branch's identity page is listed by the short label alone, not the whole branch name.
     if (exporting::is_branch_identity_section(book_, section))
       return prefix + std::string(exporting::branch_identity_for(book_.metadata.language).label);
-    return prefix + exporting::section_display_title(section);
+    return prefix + exporting::section_display_title(section, book_.metadata.language);
   }
 
   // A chapter's headings from level 2 down to the deepest level asked for, without labels.
@@ -119,7 +120,7 @@ class EntryCollector {
       subheadings(chapter->nodes);
     } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
       if (blank_layout(back->layout)) return;
-      add(back->id, exporting::section_display_title(section), 1, 0, 0);
+      add(back->id, exporting::section_display_title(section, book_.metadata.language), 1, 0, 0);
     } else if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
       if (blank_layout(front->layout)) return;
       add(front->id, front_title(section), 1, 0, 0);
@@ -137,7 +138,7 @@ class EntryCollector {
       add(id, front_title(section), 1, 0, kIndentMm);
       subheadings(front->nodes);
     } else {
-      add(id, exporting::section_display_title(section), 1, 0, kIndentMm);
+      add(id, exporting::section_display_title(section, book_.metadata.language), 1, 0, kIndentMm);
       if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) subheadings(back->nodes);
     }
   }

@@ -170,7 +170,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     set.words_width = natural;
     set.spaces_width = space_total;
     set.gaps = static_cast<std::uint32_t>(space_count);
-    set.words = static_cast<std::uint16_t>(line.empty() ? 0 : space_count + 1);
+    set.words = saturated_count(line.empty() ? 0 : space_count + 1);
     set.baseline_mm = y;
     set.gap_centres = std::move(gap_centres);
     set.justified = justify && space_count > 0;
@@ -369,7 +369,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       float free = std::max(0.0f, line_measure - width);
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
-    const LineInParagraph place{static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(lines.size()),
+    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()),
                                 !style.justify};
     draw_span_line(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
                    line_measure, justify, &services.statistics, &place);
@@ -490,7 +490,7 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
     if (line.new_page_before) start_new_page(context);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
-    const LineInParagraph place{static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(plan->lines.size()),
+    const LineInParagraph place{saturated_count(k), saturated_count(plan->lines.size()),
                                 !style.justify};
     draw_span_line(context, services.layout.measurer, line.spans, style.slot, style.size_pt, x, line.baseline,
                    line.measure, line.justify, &services.statistics, &place);

@@ -112,7 +112,7 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
     if (records_risks(context)) line_pages.push_back(context.page_count);
     for (const auto& segment : lines[k].segments) queue_line_notes(context, services, segment.spans);
     const bool justify = style.justify && k + 1 < lines.size();
-    const LineInParagraph place{static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(lines.size()),
+    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()),
                                 !style.justify};
     if (context.page_count == first_page) {
       for (const auto& segment : lines[k].segments) {

@@ -40,10 +40,10 @@ struct LoopState {
   bool drop_cap_pending = false;
   // A later line of a paragraph split at its hard line breaks: no indent.
   bool indent_suppressed = false;
-  // The section start or a heading: the paragraph starts here rather than move whole.
-  bool after_heading = true;
-  // The next block is a scene break that prints: the paragraph keeps room for it.
-  bool scene_break_follows = false;
+  // Set at the section start and after a heading: the paragraph starts here rather than move whole.
+  bool relax_breaks = true;
+  // Set when the next block is a scene break that prints: the paragraph keeps room for it.
+  bool reserve_following = false;
 };
 
 bool is_page_break(const model::SceneBreak& scene_break) {
@@ -181,8 +181,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     no_indent = true;
   }
   style.size_pt *= options.size_scale;
-  style.relax_breaks = state.after_heading;
-  if (state.scene_break_follows) {
+  style.relax_breaks = state.relax_breaks;
+  if (state.reserve_following) {
     // The break's space before, its line and a line after it.
     const float multiplier = typography.line_height_multiplier;
     const float break_line = multiplier > 0 && std::isfinite(multiplier)
@@ -376,8 +376,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     switches.after_break = j == 0 && state.after_break;
     switches.drop_cap_pending = j == 0 && drop_cap;
     switches.indent_suppressed = j > 0 || state.indent_suppressed;
-    switches.after_heading = j == 0 && state.after_heading;
-    switches.scene_break_follows = last && state.scene_break_follows;
+    switches.relax_breaks = j == 0 && state.relax_breaks;
+    switches.reserve_following = last && state.reserve_following;
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
     if (!drawn) return drawn;
   }
@@ -454,7 +454,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
       },
       static_cast<const model::ContentNodeVariant&>(node));
   context.line_scale = kept_scale;
-  state.after_heading = std::holds_alternative<model::Heading>(node);
+  state.relax_breaks = std::holds_alternative<model::Heading>(node);
   close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
@@ -479,7 +479,7 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
       return make_error("Print update superseded");
     state.drop_cap_pending = chosen && chosen->has_initial && chosen->index == n;
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
-    state.scene_break_follows = next && !is_page_break(*next);
+    state.reserve_following = next && !is_page_break(*next);
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
   }

@@ -46,7 +46,15 @@ struct LoopState {
   bool drop_cap_pending = false;
   // A later line of a paragraph split at its hard line breaks: no indent.
   bool indent_suppressed = false;
+  // Set at the section start and after a heading: the paragraph starts here rather than move whole.
+  bool relax_breaks = true;
+  // Set when the next block is a scene break that prints: the paragraph keeps room for it.
+  bool reserve_following = false;
 };
+
+bool is_page_break(const model::SceneBreak& scene_break) {
+  return scene_break.style_variant == std::optional<std::string>("page");
+}
 
 void move_down(PdfWriterContext& context, float mm) {
   if (mm <= 0 || at_page_top(context)) return;
@@ -148,7 +156,7 @@ std::string scene_break_glyph(const model::StyleProfile& style, const model::Sce
 Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
   auto& context = *composition.context;
   // A break of the variant "page" is a page break: it draws nothing and adds no space.
-  if (scene_break.style_variant == std::optional<std::string>("page")) {
+  if (is_page_break(scene_break)) {
     if (!at_page_top(context)) start_new_page(context);
     return {};
   }
@@ -265,6 +273,15 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     no_indent = true;
   }
   style.size_pt *= options.size_scale;
+  style.relax_breaks = state.relax_breaks;
+  if (state.reserve_following) {
+    // The break's space before, its line and a line after it.
+    const float multiplier = typography.line_height_multiplier;
+    const float break_line = multiplier > 0 && std::isfinite(multiplier)
+                                 ? mm_per_pt * style.size_pt * multiplier * context.line_scale
+                                 : context.line_height(style.size_pt);
+    style.reserve_after_mm = em_mm(composition, 1) + break_line + context.line_height(style.size_pt);
+  }
   if (!no_indent) {
     const float em = own_indent ? *own_indent : typography.first_line_indent_em;
     style.first_line_indent_mm = style.size_pt * (std::isfinite(em) ? std::clamp(em, 0.0f, 8.0f) : 0.0f) * mm_per_pt;
@@ -458,6 +475,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     switches.after_break = j == 0 && state.after_break;
     switches.drop_cap_pending = j == 0 && drop_cap;
     switches.indent_suppressed = j > 0 || state.indent_suppressed;
+    switches.relax_breaks = j == 0 && state.relax_breaks;
+    switches.reserve_following = last && state.reserve_following;
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
     if (!drawn) return drawn;
   }
@@ -470,6 +489,9 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
                         const BlockLoopOptions& options) {
   auto& context = *composition.context;
   Result<void> drawn{};
+  const std::string& id = std::visit([](const auto& block) -> const std::string& { return block.id; },
+                                     static_cast<const model::ContentNodeVariant&>(node));
+  open_passage(context, id);
   const float kept_scale = context.line_scale;
   context.line_scale = block_leading_scale(composition, node);
   // Notes take no place in the flow; every other block keeps clear of the page's wrapping frames.
@@ -540,6 +562,8 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
       },
       static_cast<const model::ContentNodeVariant&>(node));
   context.line_scale = kept_scale;
+  state.relax_breaks = std::holds_alternative<model::Heading>(node);
+  close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
   domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {
@@ -563,6 +587,8 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
       return make_error("Print update superseded");
     state.drop_cap_pending = chosen && chosen->has_initial && chosen->index == n;
     if (n > 0 && n == options.new_page_before) start_new_page(context);
+    const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
+    state.reserve_following = next && !is_page_break(*next);
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
   }

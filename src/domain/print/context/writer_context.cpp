@@ -109,6 +109,36 @@ void end_columns(PdfWriterContext& context) {
   columns = ColumnFlow{};
 }
 
+namespace {
+
+// Records the current page for every open passage that has drawn on it.
+void note_open_passages(PdfWriterContext& context) {
+  if (context.open_passages.empty()) return;
+  const std::size_t operations = context.current_layer().operation_count();
+  for (auto& open : context.open_passages) {
+    if (open.page_recorded || open.page != context.page_count || operations <= open.operations) continue;
+    context.passage_anchors.push_back({open.identifier, open.page});
+    open.page_recorded = open.recorded = true;
+  }
+}
+
+}  // namespace
+
+void open_passage(PdfWriterContext& context, const std::string& identifier) {
+  if (identifier.empty() || !context.passage_targets.count(identifier)) return;
+  context.open_passages.push_back(
+      {identifier, context.page_count, context.current_layer().operation_count()});
+}
+
+void close_passage(PdfWriterContext& context, const std::string& identifier) {
+  if (context.open_passages.empty() || context.open_passages.back().identifier != identifier) return;
+  note_open_passages(context);
+  const OpenPassage& open = context.open_passages.back();
+  // A block that drew nothing still stands where it was met.
+  if (!open.recorded) context.passage_anchors.push_back({open.identifier, context.page_count});
+  context.open_passages.pop_back();
+}
+
 void start_new_page(PdfWriterContext& context) {
   auto& columns = context.columns;
   const std::uint32_t column_count = columns.count;
@@ -126,6 +156,8 @@ void start_new_page(PdfWriterContext& context) {
     // new page.
     end_columns(context);
   }
+  // Before the furniture and notes are drawn: only the passages' own drawing counts.
+  note_open_passages(context);
   if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
   context.running_heads_drawn = false;
   auto added = pw::add_pdf_page(*context.document, context.page_width_mm * pt_per_mm,
@@ -154,6 +186,11 @@ void start_new_page(PdfWriterContext& context) {
   open_page_record(context);
   if (context.page_opener) context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();
+  for (auto& open : context.open_passages) {
+    open.page = context.page_count;
+    open.operations = context.opening_operations;
+    open.page_recorded = false;
+  }
   begin_columns(context, column_count, column_gap);
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,22 @@ struct PageRecord {
   bool opens_section = false;
   bool blank = false;  // a page left empty to start a section on a right-hand page
   bool folio_printed = false;
+};
+
+// A page a passage (a block that page objects are anchored to) was set on.
+struct PassageAnchor {
+  std::string identifier;  // the block's id
+  std::uint32_t page = 0;
+  bool operator==(const PassageAnchor&) const = default;
+};
+
+// A passage being set: the page and the drawing it had reached when it was last recorded.
+struct OpenPassage {
+  std::string identifier;
+  std::uint32_t page = 0;
+  std::size_t operations = 0;
+  bool page_recorded = false;  // this page is in the list already
+  bool recorded = false;       // some page is
 };
 
 // A note queued for the foot of the current page.
@@ -150,6 +167,11 @@ struct PdfWriterContext {
   pdfwriter::PdfLayerRef layer;
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
+  // The block ids page objects are anchored to as passages, every page each of those blocks was
+  // set on in the order met, and the ones being set now.
+  std::set<std::string> passage_targets;
+  std::vector<PassageAnchor> passage_anchors;
+  std::vector<OpenPassage> open_passages;
   std::vector<PageRecord> pages;
   std::vector<LoggedLine> line_log;  // every body line set, for the facing-page check
   // The print checks' recorders for this pass, when a check installed them (see check_recording).
@@ -246,6 +268,10 @@ std::string page_label(const PdfWriterContext& context);
 std::string to_roman_lower(std::uint32_t value);
 // Records the anchor on the current page unless it was recorded before (the first placement wins).
 void record_anchor_page(PdfWriterContext& context, const std::string& anchor);
+// Brackets the drawing of a block: when page objects are anchored to its id, every page it sets
+// something on is recorded (and its page at the end when it set nothing at all).
+void open_passage(PdfWriterContext& context, const std::string& identifier);
+void close_passage(PdfWriterContext& context, const std::string& identifier);
 // The anchor an index mark is recorded under, apart from block ids; the index reads its page.
 std::string index_mark_anchor(const std::string& mark_id);
 void record_index_mark(PdfWriterContext& context, const std::string& mark_id);

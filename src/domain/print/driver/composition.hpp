@@ -25,8 +25,12 @@ namespace sorvel::print {
 
 // What one composition learns about its pagination; the next composition may be given it in
 // advance so that contents and references name the right pages.
+// Page ranges (first, last) by anchor key, what anchored page objects follow.
+using AnchorPageMap = std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>;
+
 struct PageFacts {
-  std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_ranges;  // "chapter/<id>"
+  AnchorPageMap chapter_ranges;  // "chapter/<id>"
+  AnchorPageMap passage_ranges;  // "passage/<block id>": the first and last page the block is set on
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
   std::map<std::string, std::string> section_labels;  // section id -> label of its first page

@@ -223,6 +223,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
                                            request.known_facts ? &*request.known_facts : nullptr);
   if (!objects) return make_error(objects.error());
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
+  context.passage_targets = passage_anchor_targets(book);
   // A page opens with its colour and the author's objects behind the text, and reopens a layer
   // the previous page closed.
   context.book_ink = context.default_color;
@@ -275,6 +276,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.facts.note_pages = composition.note_pages;
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);
   built.chapter_start_pages = composition.chapter_start_pages;
+  built.passage_anchors = std::move(context.passage_anchors);
   built.statistics = composition.statistics;
   built.line_log = std::move(context.line_log);
   built.frame_overflows = context.page_objects->overflows;

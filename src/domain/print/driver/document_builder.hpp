@@ -31,8 +31,9 @@ struct BuildRequest {
 struct BuiltDocument {
   pdfwriter::SharedPdfDocument document;
   std::vector<PageRecord> pages;
-  PageFacts facts;  // every member but the chapter ranges, which the driver derives
+  PageFacts facts;  // every member but the chapter and passage ranges, which the driver derives
   std::map<std::string, std::uint32_t> chapter_start_pages;
+  std::vector<PassageAnchor> passage_anchors;  // in the order met
   LineStatistics statistics;
   std::vector<LoggedLine> line_log;
   domain::FrameOverflows frame_overflows;  // by page: the text boxes whose text does not fit

@@ -5,6 +5,7 @@
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/print/driver/apparatus_back_matter.hpp"
 #include "src/domain/print/driver/document_builder.hpp"
+#include "src/domain/print/furniture/page_objects.hpp"
 #include "src/domain/print/notes/endnote_gathering.hpp"
 #include "src/domain/print/output/image_folding.hpp"
 #include "src/export/common/export_preparation.hpp"
@@ -43,6 +44,17 @@ std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_rang
     while (next < ordered.size() && ordered[next].first == first) ++next;
     const std::uint32_t last = next < ordered.size() ? ordered[next].first - 1 : last_page;
     ranges["chapter/" + ordered[i].second] = {first, std::max(first, last)};
+  }
+  return ranges;
+}
+
+AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages) {
+  AnchorPageMap ranges;
+  for (const auto& [identifier, page] : passages) {
+    auto [at, added] = ranges.try_emplace(std::string(passage_anchor_prefix) + identifier, page, page);
+    if (added) continue;
+    at->second.first = std::min(at->second.first, page);
+    at->second.second = std::max(at->second.second, page);
   }
   return ranges;
 }
@@ -104,6 +116,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     if (!built) return built;
     built->facts.chapter_ranges =
         chapter_page_ranges(built->chapter_start_pages, static_cast<std::uint32_t>(built->pages.size()));
+    built->facts.passage_ranges = passage_page_ranges(built->passage_anchors);
     return built;
   };
 

@@ -50,4 +50,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request);
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_ranges(
     const std::map<std::string, std::uint32_t>& starts, std::uint32_t last_page);
 
+// The passage ranges from the pages each passage was met on, in any order: "passage/<id>" from
+// the lowest page to the highest.
+AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages);
+
 }  // namespace sorvel::print

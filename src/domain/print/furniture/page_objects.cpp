@@ -27,8 +27,11 @@ std::string on_page(std::string_view text, std::uint32_t page) {
 template <typename Object>
 std::uint32_t object_page(const Object& object, const PageFacts* known) {
   if (!known || !object.anchor) return object.page;
-  const auto found = known->chapter_ranges.find(object.anchor->target);
-  if (found == known->chapter_ranges.end()) return object.page;
+  const auto& target = object.anchor->target;
+  const auto& ranges =
+      target.rfind(passage_anchor_prefix, 0) == 0 ? known->passage_ranges : known->chapter_ranges;
+  const auto found = ranges.find(target);
+  if (found == ranges.end()) return object.page;
   const auto [first, last] = found->second;
   const std::uint64_t page = static_cast<std::uint64_t>(first) + object.anchor->offset;
   const auto saturated =
@@ -44,6 +47,21 @@ d::LayoutCanvas canvas_of(PdfWriterContext& context) {
 }
 
 }  // namespace
+
+std::set<std::string> passage_anchor_targets(const model::Book& book) {
+  std::set<std::string> targets;
+  for (const auto& object : book.export_settings.print.page_objects) {
+    std::visit(
+        [&](const auto& placed) {
+          if (!placed.anchor) return;
+          const std::string& target = placed.anchor->target;
+          if (target.size() > passage_anchor_prefix.size() && target.rfind(passage_anchor_prefix, 0) == 0)
+            targets.insert(target.substr(passage_anchor_prefix.size()));
+        },
+        static_cast<const model::PrintPageObject::variant&>(object));
+  }
+  return targets;
+}
 
 Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, PictureSource& pictures,
                                                     const PageFacts* known) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,14 @@ struct PrintPageObjects {
   std::optional<std::string> open_layer;
 };
 
-// The book's print page objects by page; an anchored object follows its chapter when the page
-// facts of an earlier pass are known. An error names the page of the first invalid object or
+// An object anchored to a passage names "passage/" and the id of the block it goes with.
+inline constexpr std::string_view passage_anchor_prefix = "passage/";
+
+// The block ids the book's page objects are anchored to as passages.
+std::set<std::string> passage_anchor_targets(const model::Book& book);
+
+// The book's print page objects by page; an anchored object follows its chapter or passage when
+// the page facts of an earlier pass are known. An error names the page of the first invalid object or
 // of a picture that cannot be read.
 Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, PictureSource& pictures,
                                                     const PageFacts* known);

@@ -276,6 +276,12 @@ float paragraph_height(const PdfWriterContext& context, const ParagraphServices&
 
 namespace {
 
+// The room the paragraph keeps below its last line: a line of what follows when kept with the
+// next block, or the reserve asked for.
+float room_kept_after(const ParagraphStyle& style, float line_height) {
+  return std::max(style.reserve_after_mm, style.keep_with_next ? line_height : 0.0f);
+}
+
 // Sets lines [first, end) from the cursor; with the fit rule a line that does not fit (with the
 // notes it calls) moves to a new page.
 bool may_hold_right_to_left(const d::SpanLine& line) {
@@ -301,7 +307,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
   // The breaks the plan puts between lines; a line whose notes leave it no room forces a page
   // the plan did not foresee, and the rest is planned again from there.
   std::vector<std::size_t> breaks;
-  const float keep_after = style.keep_with_next ? height : 0.0f;
+  const float keep_after = room_kept_after(style, height);
   auto plan_from = [&](std::size_t from) {
     breaks = plan_paragraph_page_breaks(context, height, last_line - from, keep_after, style.relax_breaks);
     for (auto& at : breaks) at += from;
@@ -382,7 +388,7 @@ bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& st
                        std::size_t before) {
   if (count == 0) return false;
   const float height = context.line_height(style.size_pt);
-  const float keep_after = style.keep_with_next ? height : 0.0f;
+  const float keep_after = room_kept_after(style, height);
   const float whole = keep_after + height * static_cast<float>(count);
   if (style.keep_together &&
       whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&

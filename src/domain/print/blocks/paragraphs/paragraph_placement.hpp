@@ -40,7 +40,10 @@ struct ParagraphStyle {
   bool capitals_first_line = false;  // the first line in capitals (a chapter's first paragraph)
   bool keep_together = false;
   bool keep_with_next = false;
+  // Start here with the lines that fit rather than move whole (a paragraph after a heading).
   bool relax_breaks = false;
+  // Room kept below the last line for what follows (a scene break), when more than a line.
+  float reserve_after_mm = 0;
   // Spans in visual order on every line, right to left; a justified first line keeps its indent
   // on the right.
   bool right_to_left = false;

@@ -1,0 +1,104 @@
+// A paragraph's page breaks as its neighbours ask, judged by pdftotext: after a heading it starts
+// below the heading rather than leave it alone at the foot of a page, and before a scene break
+// it keeps room for the break, which never opens a page the paragraph has already left.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/print/printed_blocks.hpp"
+
+namespace sorvel::print {
+namespace {
+
+std::string label(int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "Ln%03d", i);
+  return text;
+}
+
+model::ContentNode one_liner(int i) {
+  model::Paragraph p;
+  p.id = "one-" + std::to_string(i);
+  p.runs.emplace_back();
+  p.runs.back().text = label(i) + " stands alone.";
+  return p;
+}
+
+// A paragraph of `words` short words, from "Pa00" to its last one.
+model::ContentNode counted(int words) {
+  model::Paragraph p;
+  p.id = "counted";
+  p.runs.emplace_back();
+  for (int i = 0; i < words; ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, "%sPa%02d", i ? " " : "", i);
+    p.runs.back().text += word;
+  }
+  return p;
+}
+
+std::string last_word(int words) {
+  char word[16];
+  std::snprintf(word, sizeof word, "Pa%02d", words - 1);
+  return word;
+}
+
+// `ones` one-liners, then the blocks under test, then one-liners enough to run on.
+std::vector<model::ContentNode> around(int ones, const std::vector<model::ContentNode>& middle) {
+  std::vector<model::ContentNode> nodes;
+  for (int i = 0; i < ones; ++i) nodes.push_back(one_liner(i));
+  nodes.insert(nodes.end(), middle.begin(), middle.end());
+  for (int i = ones; i < ones + 60; ++i) nodes.push_back(one_liner(i));
+  return nodes;
+}
+
+// How many one-liners the opening page holds after the first (which opens with a drop capital).
+int opening_page_slots() {
+  test_support::PrintedBlocks probe("neighbours-probe", around(1, {}));
+  EXPECT_TRUE(probe.exported) << probe.exported.error();
+  const int opening = probe.page_with(label(1));
+  int slots = 1;
+  while (probe.page_with(label(slots + 1)) == opening) ++slots;
+  return slots;
+}
+
+TEST(ParagraphNeighbours, AHeadingIsNeverLeftBehindByTheParagraphAfterIt) {
+  const int slots = opening_page_slots();
+  ASSERT_GT(slots, 10);
+  model::Heading heading;
+  heading.id = "heading";
+  heading.level = 2;
+  heading.text = "Hq";
+  heading.space_after_em = 0;
+  // Three lines: the one length that moves whole when only two fit, unless it may start here.
+  constexpr int kWords = 30;
+  // The opening page left short of one-liners by a few lines, the blocks under test at its foot.
+  for (int short_by = 3; short_by <= 7; ++short_by) {
+    const int ones = slots + 1 - short_by;
+    test_support::PrintedBlocks printed("neighbours-heading-" + std::to_string(short_by),
+                                        around(ones, {heading, counted(kWords)}));
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int at = printed.page_with("Hq");
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(printed.page_with("Pa00"), at) << "short by " << short_by;
+  }
+}
+
+TEST(ParagraphNeighbours, ASceneBreakStaysWithTheEndOfTheParagraphBeforeIt) {
+  const int slots = opening_page_slots();
+  ASSERT_GT(slots, 10);
+  constexpr int kWords = 90;  // several lines
+  for (int short_by = 4; short_by <= 9; ++short_by) {
+    const int ones = slots + 1 - short_by;
+    test_support::PrintedBlocks printed(
+        "neighbours-break-" + std::to_string(short_by), around(ones, {counted(kWords), model::SceneBreak{}}),
+        [](model::Book& book) { book.style_profiles.front().scene_break_glyph = "~~~"; });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int end = printed.page_with(last_word(kWords));
+    ASSERT_GT(end, 0);
+    EXPECT_EQ(printed.page_with("~~~"), end) << "short by " << short_by;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

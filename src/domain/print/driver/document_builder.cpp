@@ -211,6 +211,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
                                            request.known_facts ? &*request.known_facts : nullptr);
   if (!objects) return make_error(objects.error());
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
+  context.page_objects->tag_editable = request.tag_editable;
   // A page opens with its colour and the author's objects behind the text, and reopens a layer
   // the previous page closed.
   context.book_ink = context.default_color;

@@ -26,6 +26,8 @@ struct BuildRequest {
   LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
   bool draft = false;                     // a pass whose document is only measured, never saved
   std::uint32_t index_columns = 2;
+  // The decorative layers carry marked-content tags the page preview finds them by.
+  bool tag_editable = false;
 };
 
 struct BuiltDocument {

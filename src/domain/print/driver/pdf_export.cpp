@@ -25,6 +25,15 @@ constexpr unsigned kMostPasses = 4;
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
 
+bool any_anchored_page_object(const model::Book& book) {
+  for (const auto& object : book.export_settings.print.page_objects)
+    if (std::visit([](const auto& o) { return static_cast<bool>(o.anchor); },
+                   static_cast<const std::variant<model::PrintPageText, model::PrintPageImage,
+                                                  model::PrintPageSource>&>(object)))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_ranges(
@@ -89,6 +98,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (request.on_compose) request.on_compose();
 
   const std::atomic<bool>* flag = request.superseded.get();
+  const bool anchored = any_anchored_page_object(book);
   PdfExportResult result;
   LineBreakCache line_breaks;
   auto compose = [&](const std::optional<PageFacts>& known) -> Result<BuiltDocument> {
@@ -98,6 +108,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     // A pass without any page facts is never the last: it only measures.
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
                        link, &line_breaks, !known.has_value()};
+    // A preview that knows its pages tags the layers it lets the author move; anything else only
+    // when an object is anchored to a chapter.
+    build.tag_editable = (request.preview && known) || anchored;
     if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
     auto built = build_pdf_document(build);
     if (apparatus) remove_print_back_matter(*apparatus, appended);

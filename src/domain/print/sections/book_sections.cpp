@@ -6,6 +6,7 @@
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
+#include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/furniture/page_colour.hpp"
 #include "src/domain/print/headings/chapter_opening.hpp"
@@ -14,6 +15,7 @@
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
+#include "src/domain/print/sections/opening_layouts.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -67,6 +69,22 @@ std::string section_layout_name(const model::Chapter& chapter) {
     return "map_plate";
   if (chapter.layout && !chapter.layout->empty()) return *chapter.layout;
   return "default";
+}
+
+// The layout a front- or back-matter section names; its role places it otherwise.
+std::string matter_layout_name(const std::optional<std::string>& layout,
+                               const std::vector<model::ContentNode>& nodes) {
+  if (layout && !layout->empty()) return *layout;
+  if (!nodes.empty() && std::all_of(nodes.begin(), nodes.end(), [](const auto& node) {
+        return std::holds_alternative<model::MapNode>(node);
+      }))
+    return "map_plate";
+  return "default";
+}
+
+// Layouts that set the opening on a page of its own, at a height of their choosing.
+bool layout_places_opening(const std::string& layout) {
+  return layout == "title_page" || opening_vertical_fraction(layout).has_value();
 }
 
 // Layouts that place the opening at a height of the page rather than below what stands above.
@@ -318,18 +336,25 @@ class SectionComposer {
       options.first_line_indent_disabled = true;
       auto drawn = draw_section_blocks(c_, front.nodes, options);
       if (!drawn) return drawn;
-      draw_copyright_additions(c_, false);
+      draw_copyright_additions(c_, context_.large_print);
       return {};
     }
-    if (front.role == "dedication" || front.role == "epigraph") {
-      sink(0.25f);
-      options.centred = true;
-    }
-    if (front.show_heading.value_or(true) && front.title && !model::utf::is_blank(*front.title) &&
-        front.role != "dedication") {
-      // A branch's name may be one word wider than the page: its identity page breaks it.
-      section_title(front.display_name.value_or(*front.title), exporting::is_branch_identity_page(c_.book, front));
-    }
+    // The layout places every other section (the title and copyright pages keep their own).
+    const std::string layout = matter_layout_name(front.layout, front.nodes);
+    if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
+    const bool titled = front.show_heading.value_or(true) && front.title && !model::utf::is_blank(*front.title) &&
+                        front.role != "dedication";
+    const std::string title = titled ? front.display_name.value_or(*front.title) : std::string();
+    // A branch's name may be one word wider than the page: its identity page breaks it.
+    const auto heading = [&]() -> Result<void> {
+      if (titled) section_title(title, exporting::is_branch_identity_page(c_.book, front));
+      return {};
+    };
+    if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
+    if (layout_places_opening(layout))
+      return placed_opening(layout, front.nodes, heading, options);
+    if (front.role == "dedication" || front.role == "epigraph") sink(0.25f);
+    (void)heading();
     return draw_section_blocks(c_, front.nodes, options);
   }
 
@@ -400,38 +425,88 @@ class SectionComposer {
     const auto& print = c_.book.export_settings.print;
     // Art across a facing spread opens the chapter on a left-hand page, the spread's first.
     const bool spread = c_.artwork && c_.artwork->section_has_spread_art(chapter.id);
+    const std::string layout = section_layout_name(chapter);
+    const bool placed = layout_places_opening(layout);
     Opening start;
     start.start =
         spread ? PageStart::verso : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
-    start.own_page = spread || chapter_wants_own_page(chapter);
+    start.own_page = spread || placed || layout == "blank" || chapter_wants_own_page(chapter);
     start.show_folio = chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout);
     start.show_heads = !blank_layout(chapter.layout);
     start.chapter = true;
     start.head_title = chapter.display_name.value_or(chapter.title);
     open_section(chapter.id, start);
     c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
-
-    if (page_is_fresh()) {
-      context_.page_opens_chapter = true;
-      if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
-      sink(std::clamp(c_.style.chapter_opener_sink_lines.value_or(6.0f) * context_.line_height(base_) /
-                          (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
-                      0.0f, 0.5f));
-    } else {
-      context_.cursor_y_mm -= run_on_gap();
-    }
     ChapterOpeningRequest opening;
     if (chapter.numbered.value_or(true)) {
       chapter_number_ = chapter.chapter_number.value_or(chapter_number_ + 1);
       opening.number = chapter_number_;
     }
-    if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
-    context_.cursor_y_mm -= context_.line_height(base_);
     BlockLoopOptions options;
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
+    if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
+
+    if (page_is_fresh()) {
+      context_.page_opens_chapter = true;
+      if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      if (!placed)
+        sink(std::clamp(c_.style.chapter_opener_sink_lines.value_or(6.0f) * context_.line_height(base_) /
+                            (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
+                        0.0f, 0.5f));
+    } else {
+      context_.cursor_y_mm -= run_on_gap();
+    }
+    const auto heading = [&]() -> Result<void> {
+      if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
+      context_.cursor_y_mm -= context_.line_height(base_);
+      return {};
+    };
+    if (placed) return placed_opening(layout, chapter.nodes, heading, options);
+    if (auto drawn = heading(); !drawn) return drawn;
     return draw_section_blocks(c_, chapter.nodes, options);
+  }
+
+  // "blank" sets the body without any heading (its pages carry neither folio nor running head);
+  // "map_plate" draws the section's maps as plates and nothing else.
+  Result<void> unheaded_layout(const std::string& layout, const std::vector<model::ContentNode>& nodes,
+                               const BlockLoopOptions& options) {
+    if (layout != "map_plate") return draw_section_blocks(c_, nodes, options);
+    for (const auto& node : nodes) {
+      if (const auto* map = std::get_if<model::MapNode>(&node))
+        if (auto drawn = draw_map_plate(c_, *map); !drawn) return drawn;
+    }
+    return {};
+  }
+
+  // A section whose layout places its opening: a title page (the heading halfway down a page of
+  // its own, the body from the next page) or heading and body together at the layout's height,
+  // the book-title layouts with their last block ending on the bottom limit.
+  template <typename Heading>
+  Result<void> placed_opening(const std::string& layout, const std::vector<model::ContentNode>& nodes,
+                              const Heading& heading, const BlockLoopOptions& options) {
+    if (layout == "title_page") {
+      const DrawnMark mark = mark_drawn(context_);
+      if (auto drawn = heading(); !drawn) return drawn;
+      lower_drawn_to(context_, mark, 0.5f);
+      if (nodes.empty()) return {};
+      start_new_page(context_);
+      return draw_section_blocks(c_, nodes, options);
+    }
+    const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
+    const std::vector<model::ContentNode> body(nodes.begin(), hold ? nodes.end() - 1 : nodes.end());
+    const DrawnMark mark = mark_drawn(context_);
+    if (auto drawn = heading(); !drawn) return drawn;
+    if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;
+    lower_drawn_to(context_, mark, opening_vertical_fraction(layout).value_or(0.5f));
+    if (!hold) return {};
+    const DrawnMark foot = mark_drawn(context_);
+    BlockLoopOptions last = options;
+    last.drop_cap = false;
+    if (auto drawn = draw_section_blocks(c_, {nodes.back()}, last); !drawn) return drawn;
+    lower_drawn_to(context_, foot, 1.0f);
+    return {};
   }
 
   Result<void> back_matter(const model::BackMatterBlock& back) {
@@ -443,11 +518,21 @@ class SectionComposer {
     opening.head_title = matter_title(back.display_name, back.title, back.role);
     open_section(back.id, opening);
     context_.page_opens_chapter = true;
-    if (back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title)) {
-      section_title(back.display_name.value_or(*back.title));
-    }
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
+    const bool titled = back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title);
+    const std::string title = titled ? back.display_name.value_or(*back.title) : std::string();
+    const auto heading = [&]() -> Result<void> {
+      if (titled) section_title(title);
+      return {};
+    };
+    if (!is_generated_apparatus(back.id)) {
+      const std::string layout = matter_layout_name(back.layout, back.nodes);
+      if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
+      if (layout_places_opening(layout))
+        return placed_opening(layout, back.nodes, heading, options);
+    }
+    (void)heading();
     if (back.role == "bibliography") {
       options.ragged = true;
       options.hanging_indent_em = 2;

@@ -153,5 +153,32 @@ TEST(SectionLayouts, TheBookTitleLayoutsKeepTheirLastBlockForTheFootOfThePage) {
   EXPECT_LT(at.body_bottom - at.title_top, 100);
 }
 
+TEST(SectionLayouts, AHeadingOnAPageOfItsOwnKeepsThereOnlyTheBlocksListedForIt) {
+  const std::vector<model::ContentNode> body{paragraph("p1", "Keepers climbed the stair at dusk."),
+                                             paragraph("p2", "The lamp turned until morning ended.")};
+  struct Case {
+    const char* name;
+    bool own_page;
+    std::vector<std::string> listed;
+    int first_offset, second_offset;  // pages after the heading's
+  };
+  for (const Case& c : {Case{"off", false, {}, 0, 0}, Case{"nothing listed", true, {}, 1, 1},
+                        Case{"the first listed", true, {"p1"}, 0, 1}, Case{"all listed", true, {"p1", "p2"}, 1, 1},
+                        Case{"the second only", true, {"p2"}, 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    PrintedBlocks printed("own-opening", {}, [&](model::Book& book) {
+      chapter_in("default", body)(book);
+      book.style_profiles.front().chapter_header_own_page = c.own_page;
+      for (auto& section : book.sections)
+        if (auto* chapter = std::get_if<model::Chapter>(&section)) chapter->chapter_page_node_ids = c.listed;
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int heading = printed.page_with("Lighthouse");
+    ASSERT_GT(heading, 0);
+    EXPECT_EQ(printed.page_with("stair at dusk"), heading + c.first_offset);
+    EXPECT_EQ(printed.page_with("morning ended"), heading + c.second_offset);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -1,6 +1,7 @@
 #include "src/domain/print/sections/book_sections.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -451,8 +452,11 @@ class SectionComposer {
     if (page_is_fresh()) {
       context_.page_opens_chapter = true;
       if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      // The style's sinkage, at most 20 lines and never past the middle of the text block.
+      float lines = c_.style.chapter_opener_sink_lines.value_or(6.0f);
+      lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
       if (!placed)
-        sink(std::clamp(c_.style.chapter_opener_sink_lines.value_or(6.0f) * context_.line_height(base_) /
+        sink(std::clamp(lines * context_.line_height(base_) /
                             (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
                         0.0f, 0.5f));
     } else {
@@ -463,9 +467,28 @@ class SectionComposer {
       context_.cursor_y_mm -= context_.line_height(base_);
       return {};
     };
-    if (placed) return placed_opening(layout, chapter.nodes, heading, options);
-    if (auto drawn = heading(); !drawn) return drawn;
-    return draw_section_blocks(c_, chapter.nodes, options);
+    // A heading on an opening page of its own keeps there only the blocks the chapter lists for
+    // it; the rest of the body begins on the next page.
+    const bool own_opening =
+        c_.style.chapter_header_own_page.value_or(false) &&
+        (!chapter.title.empty() || (chapter.chapter_number && c_.style.chapter_number_format == "number"));
+    const auto split = static_cast<std::ptrdiff_t>(exporting::chapter_page_split(chapter, own_opening));
+    const std::vector<model::ContentNode> on_opening(chapter.nodes.begin(),
+                                                     own_opening ? chapter.nodes.begin() + split : chapter.nodes.end());
+    if (placed) {
+      if (auto drawn = placed_opening(layout, on_opening, heading, options); !drawn) return drawn;
+    } else {
+      if (auto drawn = heading(); !drawn) return drawn;
+      if (auto drawn = draw_section_blocks(c_, on_opening, options); !drawn) return drawn;
+    }
+    if (!own_opening || on_opening.size() == chapter.nodes.size()) return {};
+    start_new_page(context_);
+    // A paragraph of the opening page has taken the drop capital.
+    if (std::any_of(on_opening.begin(), on_opening.end(),
+                    [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
+      options.drop_cap = false;
+    return draw_section_blocks(c_, std::vector<model::ContentNode>(chapter.nodes.begin() + split, chapter.nodes.end()),
+                               options);
   }
 
   // "blank" sets the body without any heading (its pages carry neither folio nor running head);

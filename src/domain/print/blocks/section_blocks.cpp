@@ -39,7 +39,19 @@ struct LoopState {
   bool drop_cap_pending = false;
   // A later line of a paragraph split at its hard line breaks: no indent.
   bool indent_suppressed = false;
+  // The space below the block before, when it was a heading: a heading that follows takes only
+  // the larger of that and its own space above.
+  std::optional<float> heading_after_em;
 };
+
+// A block's own spacing in lines: to the nearest quarter, nothing under a quarter, at most 12
+// (so that a stray value cannot empty a page); the fallback when the block sets none.
+float own_spacing_em(const std::optional<float>& own, float fallback) {
+  if (!own) return fallback;
+  if (!std::isfinite(*own)) return 0;
+  const float quarters = std::round(*own * 4) * 0.25f;
+  return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
+}
 
 void move_down(PdfWriterContext& context, float mm) {
   if (mm <= 0 || at_page_top(context)) return;
@@ -47,25 +59,28 @@ void move_down(PdfWriterContext& context, float mm) {
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-// A manuscript heading in its level's heading style, kept with two lines of what follows.
-void draw_heading_block(Composition& composition, const model::Heading& heading) {
+// A manuscript heading in its level's heading style, kept with two lines of what follows; the
+// space below it in em.
+float draw_heading_block(Composition& composition, const model::Heading& heading,
+                         const std::optional<float>& after_heading_em) {
   auto& context = *composition.context;
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
   const float size = heading_size_pt(rule, heading.level, base);
-  const float before = heading.space_before_em.value_or(rule ? rule->spacing_before_em : 1.2f);
-  const float after = heading.space_after_em.value_or(rule ? rule->spacing_after_em : 0.6f);
+  const float before = own_spacing_em(heading.space_before_em, rule ? rule->spacing_before_em : 1.2f);
+  const float after = own_spacing_em(heading.space_after_em, rule ? rule->spacing_after_em : 0.6f);
   std::string text = heading.text;
   if (text.empty() && heading.runs) {
     for (const auto& run : *heading.runs) text += run.text;
   }
   const float keep = context.line_height(size) + 2 * context.line_height(base) + em_mm(composition, before);
   if (!line_fits(context, keep)) start_new_page(context);
-  move_down(context, em_mm(composition, before));
+  move_down(context, em_mm(composition, std::max(0.0f, before - after_heading_em.value_or(0))));
   const std::string align = heading.text_align.value_or(rule && rule->text_align ? *rule->text_align : "left");
   draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
   move_down(context, em_mm(composition, after));
   record_anchor_page(context, heading.id);
+  return after;
 }
 
 Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
@@ -78,13 +93,13 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
   float base = context.base_size_pt();
   std::string glyph =
       composition.style.scene_break_glyph.empty() ? "* * *" : composition.style.scene_break_glyph;
-  move_down(context, em_mm(composition, scene_break.space_before_em.value_or(0.6f)));
+  move_down(context, em_mm(composition, own_spacing_em(scene_break.space_before_em, 0.6f)));
   // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
   if (!line_fits(context, context.line_height(base) * 2)) start_new_page(context);
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament) return make_error(ornament.error());
   if (!ornament.value()) draw_scene_break_text(context, glyph, base);
-  move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.6f)));
+  move_down(context, em_mm(composition, own_spacing_em(scene_break.space_after_em, 0.6f)));
   return {};
 }
 
@@ -180,7 +195,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.first_line_indent_mm = -style.left_indent_mm;
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
-  move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_before_em, 0)));
   // The space before may have turned the page and left the region behind.
   if (beside && beside->page != context.page_count) beside.reset();
   record_anchor_page(context, paragraph.id);
@@ -230,7 +245,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  move_down(context, em_mm(composition, paragraph.space_after_em.value_or(typography.paragraph_spacing_em)));
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_after_em, typography.paragraph_spacing_em)));
   state.after_break = false;
 }
 
@@ -329,7 +344,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   auto& context = *composition.context;
   close_wrap_region(context);
   // The paragraph's own space before comes first, so that its id falls on the page it opens.
-  move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_before_em, 0)));
   record_anchor_page(context, paragraph.id);
   const bool drop_cap = takes_drop_cap(state, paragraph);
   auto runs = paragraph.runs;
@@ -343,8 +358,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
       if (last)
-        move_down(context, em_mm(composition, paragraph.space_after_em.value_or(
-                                                  composition.style.typography.paragraph_spacing_em)));
+        move_down(context, em_mm(composition, own_spacing_em(paragraph.space_after_em, composition.style.typography.paragraph_spacing_em)));
       continue;
     }
     model::Paragraph segment;
@@ -395,8 +409,9 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           else
             draw_paragraph_block(composition, block, state, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
-          draw_heading_block(composition, block);
+          const float after = draw_heading_block(composition, block, state.heading_after_em);
           state.after_break = true;
+          state.heading_after_em = after;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           drawn = draw_scene_break(composition, block);
           state.after_break = true;
@@ -433,6 +448,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
       },
       static_cast<const model::ContentNodeVariant&>(node));
   context.line_scale = kept_scale;
+  if (!std::holds_alternative<model::Heading>(node)) state.heading_after_em.reset();
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
   domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {

@@ -396,14 +396,14 @@ class SectionComposer {
     context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
     sink(0.3f);
+    // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
-      draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 1.2f, d::face_regular,
-                        kHeadingSlot, Alignment::centre);
+      draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 0.85f, d::face_regular, {},
+                        Alignment::centre);
     }
-    draw_wrapped_aligned_text(context_, title, base_ * 2.0f, d::face_bold, kHeadingSlot, Alignment::centre);
+    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
     if (subtitle && !model::utf::is_blank(*subtitle)) {
-      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.2f, d::face_italic, kHeadingSlot,
-                                Alignment::centre);
+      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, Alignment::centre);
     }
     // The section after the part opens on the part page's back unless it asks for a right-hand page.
     c_.chapter_start_pages.emplace("part/" + id, context_.page_count);

@@ -5,6 +5,7 @@
 #include "model/story/story_text.hpp"
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/furniture/page_colour.hpp"
 #include "src/domain/print/furniture/page_furniture.hpp"
@@ -220,6 +221,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     // The style in force: a chapter's design may give its pages a colour of their own.
     if (c.style) open_page_colour(c, c.style->page_decoration);
     draw_page_objects(c, true);
+    place_carried_notes(c);
     if (carried_layer) {
       begin_marked_content(c, *carried_layer);
       c.page_objects->open_layer = std::move(carried_layer);
@@ -247,6 +249,13 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   attach_check_recorders(context);
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
+  // A note still running on gets the pages it needs.
+  end_columns(context);
+  for (std::size_t left = context.carried_note_lines.size(); left > 0;) {
+    start_new_page(context);
+    if (context.carried_note_lines.size() >= left) break;  // never, as each page takes a line
+    left = context.carried_note_lines.size();
+  }
   finish_last_page(context);
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
   if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);

@@ -180,5 +180,32 @@ TEST(SectionLayouts, AHeadingOnAPageOfItsOwnKeepsThereOnlyTheBlocksListedForIt) 
   }
 }
 
+TEST(SectionLayouts, SinkageForTheBodyOnlyLeavesTheHeadingAtTheTop) {
+  const std::vector<model::ContentNode> body{paragraph("p1", "Keepers climbed the stair at dusk.")};
+  struct Look {
+    double title_top = 0, body_top = 0;
+  };
+  auto look = [&](std::optional<bool> body_only, float lines) {
+    PrintedBlocks printed("sink-body", {}, [&](model::Book& book) {
+      chapter_in("default", body)(book);
+      book.style_profiles.front().chapter_opener_sink_body_only = body_only;
+      book.style_profiles.front().chapter_opener_sink_lines = lines;
+    });
+    EXPECT_TRUE(printed.exported);
+    const int page = printed.page_with("Lighthouse");
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    return Look{boxes.count("Lighthouse") ? boxes.at("Lighthouse").y_min : 0,
+                boxes.count("dusk.") ? boxes.at("dusk.").y_min : 0};
+  };
+  const Look none = look(std::nullopt, 0), whole = look(std::nullopt, 8), body_only = look(true, 8);
+  const double sunk = whole.title_top - none.title_top;
+  EXPECT_GT(sunk, 50);  // eight lines
+  // The heading stays where no sinkage puts it; the body goes down by the same amount.
+  EXPECT_NEAR(body_only.title_top, none.title_top, 1);
+  EXPECT_NEAR(body_only.body_top - none.body_top, sunk, 1);
+  // Fifty lines sink as far as twenty.
+  EXPECT_NEAR(look(std::nullopt, 50).title_top, look(std::nullopt, 20).title_top, 1);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -449,22 +449,29 @@ class SectionComposer {
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
 
+    // The style's sinkage, at most 20 lines and never past the middle of the text block; with
+    // "body only" it lowers the body below a heading that stays at the top of the page.
+    float sinkage = 0;
     if (page_is_fresh()) {
       context_.page_opens_chapter = true;
       if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
-      // The style's sinkage, at most 20 lines and never past the middle of the text block.
       float lines = c_.style.chapter_opener_sink_lines.value_or(6.0f);
       lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
-      if (!placed)
-        sink(std::clamp(lines * context_.line_height(base_) /
-                            (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
-                        0.0f, 0.5f));
+      const float text_height = context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm;
+      sinkage = std::clamp(lines * context_.line_height(base_), 0.0f, text_height * 0.5f);
+      if (placed) {
+        sinkage = 0;
+      } else if (!c_.style.chapter_opener_sink_body_only.value_or(false)) {
+        sink(sinkage / text_height);
+        sinkage = 0;
+      }
     } else {
       context_.cursor_y_mm -= run_on_gap();
     }
     const auto heading = [&]() -> Result<void> {
       if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
       context_.cursor_y_mm -= context_.line_height(base_);
+      if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, context_.margin_bottom_mm);
       return {};
     };
     // A heading on an opening page of its own keeps there only the blocks the chapter lists for

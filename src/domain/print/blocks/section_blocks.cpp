@@ -176,8 +176,10 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       close_wrap_region(context);
     }
   }
+  const auto& first_look = composition.style.first_paragraph_style;
   bool no_indent = state.indent_suppressed || options.first_line_indent_disabled || options.centred ||
                    (state.after_break && typography.drop_first_line_indent_after_heading) ||
+                   (state.after_break && options.first_paragraph_look && first_look && first_look->no_indent) ||
                    style.alignment != Alignment::left;
   if (options.centred) {
     style.alignment = Alignment::centre;
@@ -214,7 +216,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       context.cursor_y_mm = std::min(context.cursor_y_mm, beside->clear_line);
     beside.reset();
   };
-  if (!drawn && state.after_break && composition.style.first_paragraph_style) {
+  if (!drawn && state.after_break && options.first_paragraph_look && composition.style.first_paragraph_style) {
     // The first paragraph after a heading or break, as the profile sets it.
     const auto& first = *composition.style.first_paragraph_style;
     style.capitals_first_line = first.all_caps_first_line;

@@ -550,6 +550,7 @@ class SectionComposer {
     context_.page_opens_chapter = true;
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
+    options.first_paragraph_look = !is_generated_apparatus(back.id);
     const bool titled = back.show_heading.value_or(true) && back.title && !model::utf::is_blank(*back.title);
     const std::string title = titled ? back.display_name.value_or(*back.title) : std::string();
     const auto heading = [&]() -> Result<void> {

@@ -153,7 +153,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     return make_error(checked.error());
 
   const model::StyleProfile style = print_style_of(book);
-  const fonts::FontTable font_table = fonts::load_export_fonts(book, style, request.project);
+  const fonts::FontTable own_fonts =
+      request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project);
+  const fonts::FontTable& font_table = request.fonts ? *request.fonts : own_fonts;
 
   ContextGeometry frame;
   frame.trim_width_mm = geometry->trim_width_mm;

@@ -10,6 +10,7 @@
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
 #include "src/export/common/provenance_certificate.hpp"
+#include "src/fonts/faces/font_loader.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -91,6 +92,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       gather_endnotes_for_print(apparatus ? apparatus->book : numbered ? *numbered : source);
   if (gathered && apparatus) apparatus->book = std::move(*gathered);
   const model::Book& book = apparatus ? apparatus->book : gathered ? *gathered : numbered ? *numbered : source;
+  // The project's fonts are read once, for every pass, while the lock is held.
+  const fonts::FontTable font_table = fonts::load_export_fonts(book, print_style_of(book), request.project);
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();
@@ -111,6 +114,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     // A preview that knows its pages tags the layers it lets the author move; anything else only
     // when an object is anchored to a chapter.
     build.tag_editable = (request.preview && known) || anchored;
+    build.fonts = &font_table;
     if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
     auto built = build_pdf_document(build);
     if (apparatus) remove_print_back_matter(*apparatus, appended);

@@ -88,6 +88,18 @@ const std::vector<model::ContentNode>* section_nodes(const model::Section& secti
   return nullptr;
 }
 
+std::size_t chapter_page_split(const model::Chapter& chapter, bool own_page) {
+  if (!own_page || !chapter.chapter_page_node_ids || chapter.chapter_page_node_ids->empty()) return 0;
+  const auto& listed = *chapter.chapter_page_node_ids;
+  std::size_t count = 0;
+  while (count < chapter.nodes.size() &&
+         std::find(listed.begin(), listed.end(),
+                   std::visit([](const auto& block) -> const std::string& { return block.id; },
+                              static_cast<const model::ContentNodeVariant&>(chapter.nodes[count]))) != listed.end())
+    ++count;
+  return count == chapter.nodes.size() ? 0 : count;
+}
+
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return "";

@@ -25,6 +25,11 @@ const std::string& section_id(const model::Section& section);
 // The blocks a section holds (none for parts and volumes).
 const std::vector<model::ContentNode>* section_nodes(const model::Section& section);
 
+// How many of a chapter's first blocks share its opening page when the opening has a page of
+// its own: the leading blocks its `chapterPageNodeIds` lists; none when the opening has no page
+// of its own, when the list is empty, or when it lists the first block not or every block.
+std::size_t chapter_page_split(const model::Chapter& chapter, bool own_page);
+
 // The display name when set and not blank, else the title; for front and back matter without
 // either, the English name of its role ("Dedication", "Contents", ...).
 std::string section_display_title(const model::Section& section);

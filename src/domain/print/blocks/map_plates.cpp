@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/domain/print/blocks/plates/colour_text.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/pictures/plate_geometry.hpp"
@@ -74,9 +75,9 @@ void draw_image_crop(PdfWriterContext& context, const pw::RgbaImage& picture, co
   (void)pw::add_image_to_layer(*context.document, context.layer, *image, placement);
 }
 
-void fill_box(PdfWriterContext& context, const std::optional<d::SpanColour>& colour, const Box& box) {
+void fill_box(PdfWriterContext& context, const std::optional<pw::RgbColor>& colour, const Box& box) {
   if (!colour) return;
-  set_fill_color(context, {colour->r, colour->g, colour->b});
+  set_fill_color(context, *colour);
   draw_filled_rect(context, static_cast<float>(box.left), static_cast<float>(box.top - box.height),
                    static_cast<float>(box.width), static_cast<float>(box.height));
   set_fill_color(context, context.default_color);
@@ -146,14 +147,13 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
   request.has_offset_y = map.offset_y_pct.has_value();
   request.offset_y = map.offset_y_pct.value_or(0) / 100.0;
 
-  auto colour = map.background_color && !model::utf::is_blank(*map.background_color)
-                    ? d::parse_hex_color(*map.background_color)
-                    : std::nullopt;
-  PaperColour paper = kWhitePaper;
-  if (colour) {
-    paper = {static_cast<std::uint8_t>(std::lround(colour->r * 255)), static_cast<std::uint8_t>(std::lround(colour->g * 255)),
-             static_cast<std::uint8_t>(std::lround(colour->b * 255))};
-  }
+  const auto colour = map.background_color && !model::utf::is_blank(*map.background_color)
+                          ? parse_color_text(*map.background_color)
+                          : std::nullopt;
+  // A picture's transparent parts show the plate's background, else the page's own colour.
+  const PaperColour paper = colour              ? paper_bytes(*colour)
+                            : context.page_color ? paper_bytes(*context.page_color)
+                                                 : kWhitePaper;
 
   if (whole_page) record_page_in_bleed(context);
   if (!spread) {

@@ -50,10 +50,22 @@ struct LoopState {
   bool relax_breaks = true;
   // Set when the next block is a scene break that prints: the paragraph keeps room for it.
   bool reserve_following = false;
+  // The space below the block before, when it was a heading: a heading that follows takes only
+  // the larger of that and its own space above.
+  std::optional<float> heading_after_mm;
 };
 
 bool is_page_break(const model::SceneBreak& scene_break) {
   return scene_break.style_variant == std::optional<std::string>("page");
+}
+
+// A block's own spacing in lines: to the nearest quarter, nothing under a quarter, at most 12
+// (so that a stray value cannot empty a page); the fallback when the block sets none.
+float own_spacing_em(const std::optional<float>& own, float fallback) {
+  if (!own) return fallback;
+  if (!std::isfinite(*own)) return 0;
+  const float quarters = std::round(*own * 4) * 0.25f;
+  return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
 }
 
 void move_down(PdfWriterContext& context, float mm) {
@@ -105,8 +117,10 @@ void draw_heading_runs(Composition& composition, const model::Heading& heading, 
 
 // A manuscript heading in its level's heading style, kept with two lines of what follows. The
 // heading drawing itself keeps half a base size above and a quarter below; the level's spacing
-// is what stands between the heading and its neighbours.
-void draw_heading_block(Composition& composition, const model::Heading& heading, bool centred) {
+// is what stands between the heading and its neighbours. Returns the space left below it, so
+// that a heading right after it takes only the larger of the two spaces.
+float draw_heading_block(Composition& composition, const model::Heading& heading, bool centred,
+                         const std::optional<float>& after_heading_mm) {
   auto& context = *composition.context;
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
@@ -117,9 +131,17 @@ void draw_heading_block(Composition& composition, const model::Heading& heading,
   if (text.empty() && heading.runs) {
     for (const auto& run : *heading.runs) text += run.text;
   }
-  // The block's own spacing comes on top of the level's.
-  move_down(context, em_mm(composition, heading.space_before_em.value_or(0)));
-  const float space_before = heading_space_mm(size, before);
+  // The block's own spacing comes on top of the level's; after a heading only the larger of the
+  // two spaces parts them.
+  float own_before = em_mm(composition, own_spacing_em(heading.space_before_em, 0));
+  float space_before = heading_space_mm(size, before);
+  if (after_heading_mm) {
+    float overlap = std::min(*after_heading_mm, own_before + space_before);
+    const float from_own = std::min(overlap, own_before);
+    own_before -= from_own;
+    space_before -= overlap - from_own;
+  }
+  move_down(context, own_before);
   if (!centred && !at_page_top(context)) {
     const float lines = context.font_table
                             ? d::heading_text_height(*context.font_table, composition.style, heading.level, text,
@@ -134,9 +156,12 @@ void draw_heading_block(Composition& composition, const model::Heading& heading,
     draw_heading_runs(composition, heading, rule, size, align);
   else
     draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
-  context.cursor_y_mm -= heading_space_mm(size, after) - 0.25f * base_mm;
-  move_down(context, em_mm(composition, heading.space_after_em.value_or(0)));
+  const float space_after = heading_space_mm(size, after);
+  context.cursor_y_mm -= space_after - 0.25f * base_mm;
+  const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
+  move_down(context, own_after);
   record_anchor_page(context, heading.id);
+  return space_after + own_after;
 }
 
 // The mark a scene break shows: its variant when that is a mark itself (no letter or digit in
@@ -162,13 +187,13 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
   }
   float base = context.base_size_pt();
   const std::string glyph = scene_break_glyph(composition.style, scene_break);
-  move_down(context, em_mm(composition, scene_break.space_before_em.value_or(0.5f)));
+  move_down(context, em_mm(composition, own_spacing_em(scene_break.space_before_em, 0.5f)));
   // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
   if (!line_fits(context, context.line_height(base) * 2 + base * mm_per_pt)) start_new_page(context);
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament) return make_error(ornament.error());
   if (!ornament.value()) draw_scene_break_text(context, glyph, base);
-  move_down(context, em_mm(composition, scene_break.space_after_em.value_or(0.5f)));
+  move_down(context, em_mm(composition, own_spacing_em(scene_break.space_after_em, 0.5f)));
   return {};
 }
 
@@ -260,8 +285,10 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
                                ? &*paragraph.pro_layout->first_line_indent_em
                                : nullptr;
+  const auto& first_look = composition.style.first_paragraph_style;
   const bool indent_suppressed = state.indent_suppressed || options.first_line_indent_disabled ||
-                                 (state.after_break && typography.drop_first_line_indent_after_heading);
+                                 (state.after_break && typography.drop_first_line_indent_after_heading) ||
+                                 (state.after_break && options.first_paragraph_look && first_look && first_look->no_indent);
   bool no_indent = (indent_suppressed && !own_indent) || options.centred || style.alignment != Alignment::left;
   if (options.centred) {
     style.alignment = Alignment::centre;
@@ -291,7 +318,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.first_line_indent_mm = -style.left_indent_mm;
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
-  move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_before_em, 0)));
   // The space before may have turned the page and left the region behind.
   if (beside && beside->page != context.page_count) beside.reset();
   record_anchor_page(context, paragraph.id);
@@ -310,7 +337,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       context.cursor_y_mm = std::min(context.cursor_y_mm, beside->clear_line);
     beside.reset();
   };
-  if (!drawn && state.after_break && composition.style.first_paragraph_style) {
+  if (!drawn && state.after_break && options.first_paragraph_look && composition.style.first_paragraph_style) {
     // The first paragraph after a heading or break, as the profile sets it.
     const auto& first = *composition.style.first_paragraph_style;
     style.capitals_first_line = first.all_caps_first_line;
@@ -341,7 +368,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  move_down(context, em_mm(composition, paragraph.space_after_em.value_or(typography.paragraph_spacing_em)));
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_after_em, typography.paragraph_spacing_em)));
   state.after_break = false;
 }
 
@@ -443,7 +470,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   auto& context = *composition.context;
   close_wrap_region(context);
   // The paragraph's own space before comes first, so that its id falls on the page it opens.
-  move_down(context, em_mm(composition, paragraph.space_before_em.value_or(0)));
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_before_em, 0)));
   record_anchor_page(context, paragraph.id);
   const bool drop_cap = takes_drop_cap(state, paragraph);
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
@@ -458,8 +485,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
       if (last)
-        move_down(context, em_mm(composition, paragraph.space_after_em.value_or(
-                                                  composition.style.typography.paragraph_spacing_em)));
+        move_down(context, em_mm(composition, own_spacing_em(paragraph.space_after_em, composition.style.typography.paragraph_spacing_em)));
       continue;
     }
     model::Paragraph segment;
@@ -515,7 +541,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           else
             draw_paragraph_block(composition, block, state, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
-          draw_heading_block(composition, block, options.centred);
+          state.heading_after_mm = draw_heading_block(composition, block, options.centred, state.heading_after_mm);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           drawn = draw_scene_break(composition, block);
@@ -564,6 +590,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   context.line_scale = kept_scale;
   state.relax_breaks = std::holds_alternative<model::Heading>(node);
   close_passage(context, id);
+  if (!std::holds_alternative<model::Heading>(node)) state.heading_after_mm.reset();
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
   domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {
@@ -586,7 +613,6 @@ Result<void> draw_section_blocks(Composition& composition, const std::vector<mod
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
     state.drop_cap_pending = chosen && chosen->has_initial && chosen->index == n;
-    if (n > 0 && n == options.new_page_before) start_new_page(context);
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
     auto drawn = draw_block(composition, node, state, options);

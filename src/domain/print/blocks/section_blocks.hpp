@@ -18,9 +18,9 @@ struct BlockLoopOptions {
   bool ragged = false;   // every paragraph set flush left, unjustified (the index)
   float hanging_indent_em = 0;  // lines after the first set in by this much (the bibliography)
   float size_scale = 1;         // body paragraphs at this share of the base size
-  // The block before which the body continues on a new page (the chapter's opening page holds
-  // the ones before it); 0 for none.
-  std::size_t new_page_before = 0;
+  // The style's look for a first paragraph (capitals, small capitals, no indent); generated
+  // lists (the index, the bibliography) set every entry alike.
+  bool first_paragraph_look = true;
 };
 
 Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,

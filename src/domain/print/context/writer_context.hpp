@@ -73,6 +73,9 @@ struct QueuedNote {
   std::string marker;
   std::vector<model::TextRun> runs;
   float height_mm = 0;
+  // The note's lines as laid out for this page (its lead included); a part carried over from an
+  // earlier page has no marker.
+  std::vector<std::string> lines;
 };
 
 // Text set in columns side by side (the index): a page break moves to the next column first.
@@ -121,6 +124,8 @@ struct PdfWriterContext {
   float note_size_pt = 0;
   std::vector<QueuedNote> page_notes;
   std::map<std::string, bool> placed_note_ids;
+  // Note lines that did not fit at the foot of their page: the next page begins with them.
+  std::vector<std::string> carried_note_lines;
 
   // Counters and per-page state.
   std::uint32_t page_count = 1;

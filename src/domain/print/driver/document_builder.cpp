@@ -5,6 +5,7 @@
 #include "model/story/story_text.hpp"
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
+#include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/domain/print/checks/check_recording.hpp"
 #include "src/domain/print/furniture/page_colour.hpp"
 #include "src/domain/print/furniture/page_furniture.hpp"
@@ -154,7 +155,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     return make_error(checked.error());
 
   const model::StyleProfile style = print_style_of(book);
-  const fonts::FontTable font_table = fonts::load_export_fonts(book, style, request.project);
+  const fonts::FontTable own_fonts =
+      request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project);
+  const fonts::FontTable& font_table = request.fonts ? *request.fonts : own_fonts;
 
   ContextGeometry frame;
   frame.trim_width_mm = geometry->trim_width_mm;
@@ -224,6 +227,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   if (!objects) return make_error(objects.error());
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
   context.passage_targets = passage_anchor_targets(book);
+  context.page_objects->tag_editable = request.tag_editable;
   // A page opens with its colour and the author's objects behind the text, and reopens a layer
   // the previous page closed.
   context.book_ink = context.default_color;
@@ -232,6 +236,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     // The style in force: a chapter's design may give its pages a colour of their own.
     if (c.style) open_page_colour(c, c.style->page_decoration);
     draw_page_objects(c, true);
+    place_carried_notes(c);
     if (carried_layer) {
       begin_marked_content(c, *carried_layer);
       c.page_objects->open_layer = std::move(carried_layer);
@@ -259,6 +264,13 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   attach_check_recorders(context);
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
+  // A note still running on gets the pages it needs.
+  end_columns(context);
+  for (std::size_t left = context.carried_note_lines.size(); left > 0;) {
+    start_new_page(context);
+    if (context.carried_note_lines.size() >= left) break;  // never, as each page takes a line
+    left = context.carried_note_lines.size();
+  }
   finish_last_page(context);
   use_style_fonts(composition, composition.book_style);  // the rest is the book's own
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.

@@ -12,6 +12,7 @@
 #include "model/book/book.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/print/driver/composition.hpp"
+#include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::print {
 
@@ -26,6 +27,11 @@ struct BuildRequest {
   LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
   bool draft = false;                     // a pass whose document is only measured, never saved
   std::uint32_t index_columns = 2;
+  // The decorative layers carry marked-content tags the page preview finds them by.
+  bool tag_editable = false;
+  // The book's fonts, read once by the driver (the preview reads them under the storage lock);
+  // without them the builder reads them itself.
+  const fonts::FontTable* fonts = nullptr;
 };
 
 struct BuiltDocument {

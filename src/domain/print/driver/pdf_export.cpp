@@ -11,6 +11,7 @@
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
 #include "src/export/common/provenance_certificate.hpp"
+#include "src/fonts/faces/font_loader.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -25,6 +26,15 @@ const char* const kSuperseded = "Print update superseded";
 constexpr unsigned kMostPasses = 4;
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
+
+bool any_anchored_page_object(const model::Book& book) {
+  for (const auto& object : book.export_settings.print.page_objects)
+    if (std::visit([](const auto& o) { return static_cast<bool>(o.anchor); },
+                   static_cast<const std::variant<model::PrintPageText, model::PrintPageImage,
+                                                  model::PrintPageSource>&>(object)))
+      return true;
+  return false;
+}
 
 }  // namespace
 
@@ -94,6 +104,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       gather_endnotes_for_print(apparatus ? apparatus->book : numbered ? *numbered : source);
   if (gathered && apparatus) apparatus->book = std::move(*gathered);
   const model::Book& book = apparatus ? apparatus->book : gathered ? *gathered : numbered ? *numbered : source;
+  // The project's fonts are read once, for every pass, while the lock is held.
+  const fonts::FontTable font_table = fonts::load_export_fonts(book, print_style_of(book), request.project);
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();
@@ -101,6 +113,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (request.on_compose) request.on_compose();
 
   const std::atomic<bool>* flag = request.superseded.get();
+  const bool anchored = any_anchored_page_object(book);
   PdfExportResult result;
   LineBreakCache line_breaks;
   auto compose = [&](const std::optional<PageFacts>& known) -> Result<BuiltDocument> {
@@ -110,6 +123,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     // A pass without any page facts is never the last: it only measures.
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
                        link, &line_breaks, !known.has_value()};
+    // A preview that knows its pages tags the layers it lets the author move; anything else only
+    // when an object is anchored to a chapter.
+    build.tag_editable = (request.preview && known) || anchored;
+    build.fonts = &font_table;
     if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
     auto built = build_pdf_document(build);
     if (apparatus) remove_print_back_matter(*apparatus, appended);

@@ -12,6 +12,12 @@ namespace {
 std::vector<d::PageNote> laid_out_notes(const PdfWriterContext& context, float size) {
   std::vector<d::PageNote> notes;
   for (const auto& note : context.page_notes) {
+    if (!note.lines.empty()) {
+      d::PageNote page_note;
+      for (const auto& line : note.lines) page_note.lines.push_back({line});
+      notes.push_back(std::move(page_note));
+      continue;
+    }
     std::string text = "[" + note.marker + "] ";
     for (const auto& run : note.runs) text += run.text;
     std::vector<std::string> lines;

@@ -1,12 +1,14 @@
 #include "src/domain/print/sections/book_sections.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/print/headings/heading_block_height.hpp"
 #include "src/domain/print/artwork/page_artwork.hpp"
+#include "src/domain/print/blocks/map_plates.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/furniture/page_colour.hpp"
 #include "src/domain/print/headings/chapter_opening.hpp"
@@ -15,6 +17,7 @@
 #include "src/domain/print/pictures/opener_pictures.hpp"
 #include "src/domain/print/sections/contents.hpp"
 #include "src/domain/print/sections/copyright_page.hpp"
+#include "src/domain/print/sections/opening_layouts.hpp"
 #include "src/domain/print/typefaces/style_fonts.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
@@ -71,6 +74,22 @@ std::string section_layout_name(const model::Chapter& chapter) {
     return "map_plate";
   if (chapter.layout && !chapter.layout->empty()) return *chapter.layout;
   return "default";
+}
+
+// The layout a front- or back-matter section names; its role places it otherwise.
+std::string matter_layout_name(const std::optional<std::string>& layout,
+                               const std::vector<model::ContentNode>& nodes) {
+  if (layout && !layout->empty()) return *layout;
+  if (!nodes.empty() && std::all_of(nodes.begin(), nodes.end(), [](const auto& node) {
+        return std::holds_alternative<model::MapNode>(node);
+      }))
+    return "map_plate";
+  return "default";
+}
+
+// Layouts that set the opening on a page of its own, at a height of their choosing.
+bool layout_places_opening(const std::string& layout) {
+  return layout == "title_page" || opening_vertical_fraction(layout).has_value();
 }
 
 // Layouts that place the opening at a height of the page rather than below what stands above.
@@ -347,21 +366,29 @@ class SectionComposer {
       options.first_line_indent_disabled = true;
       auto drawn = draw_section_blocks(c_, front.nodes, options);
       if (!drawn) return drawn;
-      draw_copyright_additions(c_, false);
+      draw_copyright_additions(c_, context_.large_print);
       return {};
     }
-    if (front.role == "dedication" || front.role == "epigraph") {
-      sink(0.25f);
-      options.centred = true;
-    }
+    // The layout places every other section (the title and copyright pages keep their own).
+    const std::string layout = matter_layout_name(front.layout, front.nodes);
+    if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
     const bool titled = front.title && !model::utf::is_blank(*front.title);
-    if (front.show_heading.value_or(true) && front.role != "dedication" &&
-        (titled || role_heads_untitled_pages(front.role))) {
-      // A branch's name may be one word wider than the page: its identity page breaks it.
-      section_title(titled ? front.display_name.value_or(*front.title)
-                           : untitled_matter_heading(front, exporting::localized_front_matter_title, c_.book.metadata.language),
-                    exporting::is_branch_identity_page(c_.book, front));
-    }
+    const bool headed = front.show_heading.value_or(true) && front.role != "dedication" &&
+                        (titled || role_heads_untitled_pages(front.role));
+    const std::string title =
+        !headed  ? std::string()
+        : titled ? front.display_name.value_or(*front.title)
+                 : untitled_matter_heading(front, exporting::localized_front_matter_title, c_.book.metadata.language);
+    // A branch's name may be one word wider than the page: its identity page breaks it.
+    const auto heading = [&]() -> Result<void> {
+      if (headed) section_title(title, exporting::is_branch_identity_page(c_.book, front));
+      return {};
+    };
+    if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
+    if (layout_places_opening(layout))
+      return placed_opening(layout, front.nodes, heading, options);
+    if (front.role == "dedication" || front.role == "epigraph") sink(0.25f);
+    (void)heading();
     return draw_section_blocks(c_, front.nodes, options);
   }
 
@@ -402,14 +429,14 @@ class SectionComposer {
     context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
     sink(0.3f);
+    // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
-      draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 1.2f, d::face_regular,
-                        kHeadingSlot, Alignment::centre);
+      draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 0.85f, d::face_regular, {},
+                        Alignment::centre);
     }
-    draw_wrapped_aligned_text(context_, title, base_ * 2.0f, d::face_bold, kHeadingSlot, Alignment::centre);
+    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
     if (subtitle && !model::utf::is_blank(*subtitle)) {
-      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.2f, d::face_italic, kHeadingSlot,
-                                Alignment::centre);
+      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, Alignment::centre);
     }
     // The section after the part opens on the part page's back unless it asks for a right-hand page.
     c_.chapter_start_pages.emplace("part/" + id, context_.page_count);
@@ -432,44 +459,117 @@ class SectionComposer {
     const auto& print = c_.book.export_settings.print;
     // Art across a facing spread opens the chapter on a left-hand page, the spread's first.
     const bool spread = c_.artwork && c_.artwork->section_has_spread_art(chapter.id);
+    const std::string layout = section_layout_name(chapter);
+    const bool placed = layout_places_opening(layout);
     Opening start;
     start.start =
         spread ? PageStart::verso : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
-    start.own_page = spread || chapter_wants_own_page(chapter);
+    start.own_page = spread || placed || layout == "blank" || chapter_wants_own_page(chapter);
     start.show_folio = chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout);
     start.show_heads = !blank_layout(chapter.layout);
     start.chapter = true;
     start.head_title = chapter.display_name.value_or(chapter.title);
     open_section(chapter.id, start);
     c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
-
-    if (page_is_fresh()) {
-      context_.page_opens_chapter = true;
-      if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
-      sink(std::clamp(c_.style.chapter_opener_sink_lines.value_or(6.0f) * context_.line_height(base_) /
-                          (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm),
-                      0.0f, 0.5f));
-    } else {
-      context_.cursor_y_mm -= run_on_gap();
-    }
     ChapterOpeningRequest opening;
     if (chapter.numbered.value_or(true)) {
       chapter_number_ = chapter.chapter_number.value_or(chapter_number_ + 1);
       opening.number = chapter_number_;
     }
-    if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
-    context_.cursor_y_mm -= context_.line_height(base_);
     BlockLoopOptions options;
-    // A heading on a page of its own keeps there only the blocks the author listed for it.
-    const bool bare_number = c_.style.chapter_number_format == std::optional<std::string>("number");
-    const bool heading_page = c_.style.chapter_header_own_page.value_or(false) &&
-                              (!chapter.title.empty() || (bare_number && chapter.chapter_number));
-    options.new_page_before = exporting::split_opener_page_nodes(chapter, heading_page);
-    if (heading_page && options.new_page_before == 0 && !chapter.nodes.empty()) start_new_page(context_);
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
-    return draw_section_blocks(c_, chapter.nodes, options);
+    if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
+
+    // The style's sinkage, at most 20 lines and never past the middle of the text block; with
+    // "body only" it lowers the body below a heading that stays at the top of the page.
+    float sinkage = 0;
+    if (page_is_fresh()) {
+      context_.page_opens_chapter = true;
+      if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      float lines = c_.style.chapter_opener_sink_lines.value_or(6.0f);
+      lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
+      const float text_height = context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm;
+      sinkage = std::clamp(lines * context_.line_height(base_), 0.0f, text_height * 0.5f);
+      if (placed) {
+        sinkage = 0;
+      } else if (!c_.style.chapter_opener_sink_body_only.value_or(false)) {
+        sink(sinkage / text_height);
+        sinkage = 0;
+      }
+    } else {
+      context_.cursor_y_mm -= run_on_gap();
+    }
+    const auto heading = [&]() -> Result<void> {
+      if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
+      context_.cursor_y_mm -= context_.line_height(base_);
+      if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, context_.margin_bottom_mm);
+      return {};
+    };
+    // A heading on an opening page of its own keeps there only the blocks the chapter lists for
+    // it; the rest of the body begins on the next page.
+    const bool own_opening =
+        c_.style.chapter_header_own_page.value_or(false) &&
+        (!chapter.title.empty() || (chapter.chapter_number && c_.style.chapter_number_format == "number"));
+    const auto split = static_cast<std::ptrdiff_t>(exporting::chapter_page_split(chapter, own_opening));
+    const std::vector<model::ContentNode> on_opening(chapter.nodes.begin(),
+                                                     own_opening ? chapter.nodes.begin() + split : chapter.nodes.end());
+    if (placed) {
+      if (auto drawn = placed_opening(layout, on_opening, heading, options); !drawn) return drawn;
+    } else {
+      if (auto drawn = heading(); !drawn) return drawn;
+      if (auto drawn = draw_section_blocks(c_, on_opening, options); !drawn) return drawn;
+    }
+    if (!own_opening || on_opening.size() == chapter.nodes.size()) return {};
+    start_new_page(context_);
+    // A paragraph of the opening page has taken the drop capital.
+    if (std::any_of(on_opening.begin(), on_opening.end(),
+                    [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
+      options.drop_cap = false;
+    return draw_section_blocks(c_, std::vector<model::ContentNode>(chapter.nodes.begin() + split, chapter.nodes.end()),
+                               options);
+  }
+
+  // "blank" sets the body without any heading (its pages carry neither folio nor running head);
+  // "map_plate" draws the section's maps as plates and nothing else.
+  Result<void> unheaded_layout(const std::string& layout, const std::vector<model::ContentNode>& nodes,
+                               const BlockLoopOptions& options) {
+    if (layout != "map_plate") return draw_section_blocks(c_, nodes, options);
+    for (const auto& node : nodes) {
+      if (const auto* map = std::get_if<model::MapNode>(&node))
+        if (auto drawn = draw_map_plate(c_, *map); !drawn) return drawn;
+    }
+    return {};
+  }
+
+  // A section whose layout places its opening: a title page (the heading halfway down a page of
+  // its own, the body from the next page) or heading and body together at the layout's height,
+  // the book-title layouts with their last block ending on the bottom limit.
+  template <typename Heading>
+  Result<void> placed_opening(const std::string& layout, const std::vector<model::ContentNode>& nodes,
+                              const Heading& heading, const BlockLoopOptions& options) {
+    if (layout == "title_page") {
+      const DrawnMark mark = mark_drawn(context_);
+      if (auto drawn = heading(); !drawn) return drawn;
+      lower_drawn_to(context_, mark, 0.5f);
+      if (nodes.empty()) return {};
+      start_new_page(context_);
+      return draw_section_blocks(c_, nodes, options);
+    }
+    const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
+    const std::vector<model::ContentNode> body(nodes.begin(), hold ? nodes.end() - 1 : nodes.end());
+    const DrawnMark mark = mark_drawn(context_);
+    if (auto drawn = heading(); !drawn) return drawn;
+    if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;
+    lower_drawn_to(context_, mark, opening_vertical_fraction(layout).value_or(0.5f));
+    if (!hold) return {};
+    const DrawnMark foot = mark_drawn(context_);
+    BlockLoopOptions last = options;
+    last.drop_cap = false;
+    if (auto drawn = draw_section_blocks(c_, {nodes.back()}, last); !drawn) return drawn;
+    lower_drawn_to(context_, foot, 1.0f);
+    return {};
   }
 
   Result<void> back_matter(const model::BackMatterBlock& back) {
@@ -482,13 +582,26 @@ class SectionComposer {
         matter_title(back, exporting::localized_back_matter_title, c_.book.metadata.language);
     open_section(back.id, opening);
     context_.page_opens_chapter = true;
-    const bool titled = back.title && !model::utf::is_blank(*back.title);
-    if (back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role))) {
-      section_title(titled ? back.display_name.value_or(*back.title)
-                           : untitled_matter_heading(back, exporting::localized_back_matter_title, c_.book.metadata.language));
-    }
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
+    options.first_paragraph_look = !is_generated_apparatus(back.id);
+    const bool titled = back.title && !model::utf::is_blank(*back.title);
+    const bool headed = back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role));
+    const std::string title =
+        !headed  ? std::string()
+        : titled ? back.display_name.value_or(*back.title)
+                 : untitled_matter_heading(back, exporting::localized_back_matter_title, c_.book.metadata.language);
+    const auto heading = [&]() -> Result<void> {
+      if (headed) section_title(title);
+      return {};
+    };
+    if (!is_generated_apparatus(back.id)) {
+      const std::string layout = matter_layout_name(back.layout, back.nodes);
+      if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
+      if (layout_places_opening(layout))
+        return placed_opening(layout, back.nodes, heading, options);
+    }
+    (void)heading();
     if (back.role == "bibliography") {
       options.ragged = true;
       options.hanging_indent_em = 2;

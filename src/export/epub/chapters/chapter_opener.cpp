@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_set>
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/style/typography.hpp"
+#include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
@@ -51,11 +51,6 @@ std::string below_title_picture(const model::Book& book, const model::Chapter& c
          "/></div>\n";
 }
 
-const std::string& node_id(const model::ContentNode& node) {
-  return std::visit([](const auto& block) -> const std::string& { return block.id; },
-                    static_cast<const model::ContentNodeVariant&>(node));
-}
-
 }  // namespace
 
 std::optional<std::string> number_in_words(std::uint32_t number, std::string_view language) {
@@ -93,12 +88,7 @@ std::optional<std::string> chapter_number_text(std::uint32_t number, std::string
 }
 
 std::size_t split_opener_page_nodes(const model::Chapter& chapter, bool own_page) {
-  if (!own_page || !chapter.chapter_page_node_ids || chapter.chapter_page_node_ids->empty()) return 0;
-  const std::unordered_set<std::string> listed(chapter.chapter_page_node_ids->begin(),
-                                               chapter.chapter_page_node_ids->end());
-  std::size_t count = 0;
-  while (count < chapter.nodes.size() && listed.count(node_id(chapter.nodes[count]))) ++count;
-  return count == chapter.nodes.size() ? 0 : count;
+  return exporting::chapter_page_split(chapter, own_page);
 }
 
 ChapterOpener write_chapter_opener(const model::Book& book, const model::Chapter& chapter,

@@ -1,6 +1,7 @@
 #include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "src/domain/layout/bidi/visual_order.hpp"
@@ -73,6 +74,13 @@ HeadingLook small_caps_look(const PdfWriterContext& context, const d::TextMeasur
 
 }  // namespace
 
+std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
+                                         const std::vector<model::TextRun>& runs) {
+  std::string text = "[" + marker + "] ";
+  for (const auto& run : runs) text += run.text;
+  return note_lines(context, text);
+}
+
 float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs) {
   float line = context.line_height(note_size(context));
   float height = static_cast<float>(note_lines(context, joined_text(runs)).size()) * line;
@@ -80,16 +88,48 @@ float note_height(const PdfWriterContext& context, const std::vector<model::Text
   return height;
 }
 
-void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
-                const std::vector<model::TextRun>& runs) {
-  if (!id.empty() && !context.placed_note_ids.emplace(id, true).second) return;
+namespace {
+
+// Queues as many of the lines as the page has room for, the notes of a page taking at most half
+// of its text block; the rest waits for the next page. At least one line is queued, so that a
+// long note always moves on.
+void queue_note_lines(PdfWriterContext& context, const std::string& marker, const std::vector<model::TextRun>& runs,
+                      std::vector<std::string> lines) {
+  if (lines.empty()) return;
+  const float line = context.line_height(note_size(context));
+  const float separator = context.page_notes.empty() ? kNoteSeparatorMm : 0.0f;
+  const float half_block = (context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm) * 0.5f;
+  const float below_text =
+      context.cursor_y_mm - context.line_height(context.base_size_pt()) - context.margin_bottom_mm + 0.001f;
+  const float room = std::min(below_text, half_block) - context.note_reserve_mm - separator;
+  std::size_t fit = line > 0 && room > 0 ? static_cast<std::size_t>(std::floor(room / line)) : 0;
+  fit = std::clamp<std::size_t>(fit, 1, lines.size());
+  if (fit < lines.size()) {
+    context.carried_note_lines.insert(context.carried_note_lines.end(), lines.begin() + static_cast<std::ptrdiff_t>(fit),
+                                      lines.end());
+    lines.resize(fit);
+  }
   QueuedNote note;
   note.marker = marker;
   note.runs = runs;
-  note.height_mm = note_height(context, runs);
+  note.height_mm = separator + line * static_cast<float>(lines.size());
+  note.lines = std::move(lines);
   context.note_reserve_mm += note.height_mm;
   context.note_size_pt = note_size(context);
   context.page_notes.push_back(std::move(note));
+}
+
+}  // namespace
+
+void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
+                const std::vector<model::TextRun>& runs) {
+  if (!id.empty() && !context.placed_note_ids.emplace(id, true).second) return;
+  queue_note_lines(context, marker, runs, note_text_lines(context, marker, runs));
+}
+
+void place_carried_notes(PdfWriterContext& context) {
+  if (context.carried_note_lines.empty()) return;
+  queue_note_lines(context, "", {}, std::exchange(context.carried_note_lines, {}));
 }
 
 void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
@@ -191,7 +231,9 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
     if (!span.footnote_ref || context.placed_note_ids.count(*span.footnote_ref)) continue;
     auto found = services.note_texts->find(*span.footnote_ref);
     if (found == services.note_texts->end()) continue;
-    height += note_height(context, found->second) + (first ? 0 : 0);
+    // A long note runs on over the next pages: the line needs room for its first line only.
+    const float separator = first ? kNoteSeparatorMm : 0.0f;
+    height += std::min(note_height(context, found->second), separator + context.line_height(note_size(context)));
     first = false;
   }
   return height;

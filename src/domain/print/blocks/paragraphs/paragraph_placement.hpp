@@ -85,10 +85,17 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
                               const std::optional<model::ParagraphLayout>& layout);
 
 // Queues a note for the foot of the current page, reserving its height; a note already placed is
-// skipped. The caller checks room before.
+// skipped. The caller checks room for its first line before; what the page has no room for (the
+// notes of a page take at most half its text block) waits for the next page.
 float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs);
 void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
                 const std::vector<model::TextRun>& runs);
+
+// The lines of a note as its page prints them: "[marker] " and its text, at the notes' size.
+std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
+                                         const std::vector<model::TextRun>& runs);
+// Queues the note lines an earlier page had no room for; a new page calls it as it opens.
+void place_carried_notes(PdfWriterContext& context);
 
 // Queues the notes the line's spans call, for the foot of the current page.
 void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services,

@@ -1,0 +1,59 @@
+// The ISBN line of the printed copyright page, read back by pdftotext: which edition's number it
+// names, and when it is left out.
+#include <gtest/gtest.h>
+
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+using test_support::PrintedBlocks;
+using test_support::run;
+
+TEST(CopyrightPage, TheIsbnLineNamesTheEditionsNumber) {
+  struct Case {
+    const char* name;
+    bool large_print;
+    std::function<void(model::BookMetadata&)> adjust;
+    std::string expected;  // empty: no ISBN line
+  };
+  const std::string paperback = "978-0-00-000000-2";  // the fixture's
+  const std::vector<Case> cases = {
+      {"paperback", false, [](auto&) {}, paperback},
+      {"large print", true, [](auto& m) { m.edition_isbns->large_print = "978-1-11-111111-1"; },
+       "978-1-11-111111-1"},
+      {"large print without its own number", true, [](auto&) {}, paperback},
+      {"the large-print number only in a Large Print edition", false,
+       [](auto& m) { m.edition_isbns->large_print = "978-1-11-111111-1"; }, paperback},
+      {"no paperback number", false, [](auto& m) {
+         m.edition_isbns->paperback.reset();
+         m.isbn = "978-2-22-222222-2";
+       },
+       "978-2-22-222222-2"},
+      {"turned off", false, [](auto& m) { m.print_isbn_on_copyright_page = false; }, ""},
+      {"no edition numbers", false, [](auto& m) { m.edition_isbns.reset(); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintedBlocks printed("copyright-isbn", {}, [&](model::Book& book) {
+      if (c.large_print) book.export_settings.print.trim_size_name = "Large Print 6 x 9 in";
+      c.adjust(book.metadata);
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    int page = 0;
+    for (const auto& record : printed.exported->pages)
+      if (record.section_id == "fm-copyright") page = static_cast<int>(record.number);
+    ASSERT_GT(page, 0);
+    const std::string p = std::to_string(page);
+    const std::string text = run("pdftotext -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -");
+    if (c.expected.empty()) {
+      EXPECT_EQ(text.find("ISBN"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find("ISBN: " + c.expected), std::string::npos) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

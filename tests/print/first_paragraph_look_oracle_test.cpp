@@ -1,0 +1,67 @@
+// Where the style's first-paragraph look applies in print, read back by pdftotext: its "no
+// indent" takes the first paragraph's indent away, and the generated bibliography's entries are
+// all set alike, its first entry without the look.
+#include <gtest/gtest.h>
+
+#include "src/domain/apparatus/apparatus_render.hpp"
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+model::ContentNode paragraph(const std::string& id, const std::string& text) {
+  model::Paragraph p;
+  p.id = id;
+  p.runs.emplace_back();
+  p.runs.back().text = text;
+  return p;
+}
+
+std::function<void(model::Book&)> look(bool no_indent, bool capitals) {
+  return [=](model::Book& book) {
+    for (auto& style : book.style_profiles) {
+      style.drop_cap.reset();
+      style.typography.drop_first_line_indent_after_heading = false;
+      style.first_paragraph_style = model::FirstParagraphStyle{no_indent, false, capitals};
+    }
+  };
+}
+
+TEST(FirstParagraphLook, NoIndentTakesTheFirstParagraphsIndentAway) {
+  const std::vector<model::ContentNode> blocks{paragraph("one", "Alderwood stood by the quay."),
+                                               paragraph("two", "Birchwood grew on the hill.")};
+  for (const bool no_indent : {false, true}) {
+    SCOPED_TRACE(no_indent);
+    test_support::PrintedBlocks printed("first-indent", blocks, look(no_indent, false));
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), printed.page_with("Alderwood"));
+    ASSERT_TRUE(boxes.count("Alderwood") && boxes.count("Birchwood"));
+    const double first = boxes.at("Alderwood").x_min, second = boxes.at("Birchwood").x_min;
+    if (no_indent) {
+      EXPECT_LT(first, second - 5);
+    } else {
+      EXPECT_NEAR(first, second, 0.5);
+    }
+  }
+}
+
+TEST(FirstParagraphLook, TheGeneratedBibliographySetsItsFirstEntryLikeTheRest) {
+  test_support::PrintedBlocks printed("first-bibliography", {paragraph("opening", "Alderwood stood by the quay.")},
+                                      [](model::Book& book) {
+                                        look(false, true)(book);
+                                        model::BackMatterBlock sources;
+                                        sources.id = domain::apparatus::kBibliographySectionId;
+                                        sources.role = "bibliography";
+                                        sources.title = "Sources";
+                                        sources.nodes = {paragraph("entry", "Keeper, Ann. Harbour lights.")};
+                                        book.sections.emplace_back(sources);
+                                      });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string text = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+  EXPECT_NE(text.find("ALDERWOOD STOOD"), std::string::npos) << "a chapter's first paragraph takes the look";
+  EXPECT_NE(text.find("Keeper, Ann."), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace sorvel::print

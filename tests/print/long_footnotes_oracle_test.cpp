@@ -1,0 +1,52 @@
+// A footnote too long for the foot of one page in print, read back by pdftotext: every word of it
+// printed once, inside the page, with the text above it kept clear.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+model::TextRun text(const std::string& words) {
+  model::TextRun run;
+  run.text = words;
+  return run;
+}
+
+TEST(LongFootnotes, ANoteLongerThanHalfAPageRunsOnOverTheNextPages) {
+  std::string words;
+  for (int i = 1; i <= 700; ++i) words += "nw" + std::to_string(i) + " ";
+  test_support::PrintedBlocks printed("long-note", {}, [&](model::Book& book) {
+    for (auto& section : book.sections)
+      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+        model::Paragraph paragraph;
+        paragraph.id = "called";
+        paragraph.runs = {text("The harbour lay quiet under the evening light")};
+        model::TextRun ref = text("*");
+        ref.footnote_ref = "long";
+        paragraph.runs.push_back(ref);
+        paragraph.runs.push_back(text(" and the boats came home."));
+        model::FootnoteNode note;
+        note.id = "long";
+        note.marker = "*";
+        note.content = {text(words)};
+        chapter->nodes.insert(chapter->nodes.begin(), {model::ContentNode{paragraph}, model::ContentNode{note}});
+      }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  std::multiset<std::string> seen;
+  for (int page = 1; page <= static_cast<int>(printed.exported->pages.size()); ++page) {
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+      if (word.rfind("nw", 0) != 0) continue;
+      seen.insert(word);
+      EXPECT_GE(box.y_min, 0) << word << " on page " << page;
+    }
+  }
+  for (int i = 1; i <= 700; ++i) EXPECT_EQ(seen.count("nw" + std::to_string(i)), 1u) << "nw" << i;
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -1,0 +1,211 @@
+// A section's opening layout in print, judged by pdftotext: where the heading and body stand on
+// the page ("upper", "centered", "page_foot"), a title page of its own, a blank section, and the
+// book-title layouts' last block at the foot of the page.
+#include <gtest/gtest.h>
+
+#include "src/domain/layout/page/page_geometry.hpp"
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+using test_support::PrintedBlocks;
+using test_support::run;
+
+model::ContentNode paragraph(const std::string& id, const std::string& text) {
+  model::Paragraph p;
+  p.id = id;
+  p.runs.emplace_back();
+  p.runs.back().text = text;
+  return p;
+}
+
+// The book's one chapter, titled "Lighthouse", holding only `nodes`, in `layout`.
+std::function<void(model::Book&)> chapter_in(const std::string& layout, std::vector<model::ContentNode> nodes) {
+  return [layout, nodes](model::Book& book) {
+    for (auto& section : book.sections)
+      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+        chapter->title = "Lighthouse";
+        chapter->layout = layout;
+        chapter->nodes = nodes;
+      }
+  };
+}
+
+// The text block of the printed book's pages, in points from the page's top.
+struct TextBlock {
+  double top = 0, bottom = 0, height = 0;
+};
+
+TextBlock text_block_of(const PrintedBlocks&, const model::Book& book) {
+  const auto& print = book.export_settings.print;
+  auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
+  if (!geometry) return {};
+  const double pt = 72.0 / 25.4, bleed = geometry->bleed_mm;
+  TextBlock block;
+  block.height = (geometry->trim_height_mm + 2 * bleed) * pt;
+  block.top = (geometry->margin_top_mm + bleed) * pt;
+  block.bottom = block.height - (geometry->margin_bottom_mm + bleed) * pt;
+  return block;
+}
+
+// The title's top and the last word's bottom on the chapter's page, from the page's top (pt).
+struct Placement {
+  int page = 0;
+  double title_top = 0, body_bottom = 0;
+};
+
+Placement placed(const PrintedBlocks& printed, const std::string& last_word) {
+  Placement out;
+  out.page = printed.page_with("Lighthouse");
+  if (out.page == 0) return out;
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), out.page);
+  if (boxes.count("Lighthouse")) out.title_top = boxes.at("Lighthouse").y_min;
+  if (boxes.count(last_word)) out.body_bottom = boxes.at(last_word).y_max;
+  return out;
+}
+
+// chapter_in, keeping a copy of the book as exported in `kept`.
+std::function<void(model::Book&)> kept_chapter_in(const std::string& layout, std::vector<model::ContentNode> nodes,
+                                                  model::Book& kept) {
+  return [layout, nodes, &kept](model::Book& book) {
+    chapter_in(layout, nodes)(book);
+    kept = book;
+  };
+}
+
+TEST(SectionLayouts, PlacedLayoutsSetHeadingAndBodyAtTheirHeightOfThePage) {
+  const std::vector<model::ContentNode> body{paragraph("p1", "Keepers climbed the stair at dusk."),
+                                             paragraph("p2", "The lamp turned until morning ended.")};
+  struct Case {
+    std::string layout;
+    double share;  // of the free space of the text block that stands above the opening
+  };
+  double previous_top = 0;
+  for (const Case& c : {Case{"default", -1}, Case{"upper", 1.0 / 3}, Case{"centered", 0.5}, Case{"page_foot", 1}}) {
+    SCOPED_TRACE(c.layout);
+    model::Book book;
+    PrintedBlocks printed("layout-" + c.layout, {}, kept_chapter_in(c.layout, body, book));
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const Placement at = placed(printed, "ended.");
+    const TextBlock block = text_block_of(printed, book);
+    ASSERT_GT(at.page, 0);
+    ASSERT_GT(at.body_bottom, at.title_top);
+    // Each layout stands lower on the page than the one before.
+    EXPECT_GT(at.title_top, previous_top + 20);
+    previous_top = at.title_top;
+    if (c.share < 0) continue;
+    const double above = at.title_top - block.top, below = block.bottom - at.body_bottom;
+    // Within a line of the share: glyph boxes stand off the lines the layout places.
+    EXPECT_NEAR(above, (above + below) * c.share, 16) << "above " << above << " below " << below;
+    EXPECT_GE(below, -1.0);
+  }
+}
+
+TEST(SectionLayouts, ATitlePageLayoutGivesTheHeadingAPageOfItsOwn) {
+  model::Book book;
+  PrintedBlocks printed("layout-title-page", {},
+                        kept_chapter_in("title_page", {paragraph("p1", "Keepers climbed the stair at dusk.")}, book));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int title = printed.page_with("Lighthouse");
+  ASSERT_GT(title, 0);
+  EXPECT_EQ(printed.page_with("stair at dusk"), title + 1);
+  const Placement at = placed(printed, "Lighthouse");
+  const TextBlock block = text_block_of(printed, book);
+  // Halfway down its text block.
+  EXPECT_NEAR((at.title_top - block.top) / (block.bottom - block.top), 0.5, 0.12);
+}
+
+TEST(SectionLayouts, ABlankSectionSetsItsBodyWithoutHeadingOrFolio) {
+  PrintedBlocks printed("layout-blank", {},
+                        chapter_in("blank", {paragraph("p1", "Keepers climbed the stair at dusk.")}));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  EXPECT_EQ(printed.page_with("Lighthouse"), 0);
+  const int page = printed.page_with("stair at dusk");
+  ASSERT_GT(page, 0);
+  EXPECT_FALSE(printed.exported->pages[page - 1].folio_printed);
+}
+
+TEST(SectionLayouts, TheBookTitleLayoutsKeepTheirLastBlockForTheFootOfThePage) {
+  const auto first = paragraph("p1", "Keepers climbed the stair at dusk.");
+  const auto last = paragraph("p2", "Printed at the harbour press.");
+  for (const std::string layout : {"book_title", "book_title_upper"}) {
+    SCOPED_TRACE(layout);
+    model::Book book;
+    PrintedBlocks two("layout-" + layout, {}, kept_chapter_in(layout, {first, last}, book));
+    ASSERT_TRUE(two.exported) << two.exported.error();
+    const Placement at = placed(two, "press.");
+    const TextBlock block = text_block_of(two, book);
+    ASSERT_GT(at.page, 0);
+    const auto boxes = test_support::word_boxes(two.pdf.string(), at.page);
+    ASSERT_TRUE(boxes.count("dusk."));
+    // The last block stands far below the body, at the foot of the text block.
+    EXPECT_GT(boxes.at("press.").y_min - boxes.at("dusk.").y_max, block.height * 0.2);
+    // Its last line is the text block's last (its baseline a line above the limit).
+    EXPECT_GT(at.body_bottom, block.bottom - 16);
+    EXPECT_LE(at.body_bottom, block.bottom + 1);
+  }
+  // A single block stays with the heading.
+  PrintedBlocks one("layout-book-title-one", {}, chapter_in("book_title_upper", {first}));
+  ASSERT_TRUE(one.exported) << one.exported.error();
+  const Placement at = placed(one, "dusk.");
+  EXPECT_LT(at.body_bottom - at.title_top, 100);
+}
+
+TEST(SectionLayouts, AHeadingOnAPageOfItsOwnKeepsThereOnlyTheBlocksListedForIt) {
+  const std::vector<model::ContentNode> body{paragraph("p1", "Keepers climbed the stair at dusk."),
+                                             paragraph("p2", "The lamp turned until morning ended.")};
+  struct Case {
+    const char* name;
+    bool own_page;
+    std::vector<std::string> listed;
+    int first_offset, second_offset;  // pages after the heading's
+  };
+  for (const Case& c : {Case{"off", false, {}, 0, 0}, Case{"nothing listed", true, {}, 1, 1},
+                        Case{"the first listed", true, {"p1"}, 0, 1}, Case{"all listed", true, {"p1", "p2"}, 1, 1},
+                        Case{"the second only", true, {"p2"}, 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    PrintedBlocks printed("own-opening", {}, [&](model::Book& book) {
+      chapter_in("default", body)(book);
+      book.style_profiles.front().chapter_header_own_page = c.own_page;
+      for (auto& section : book.sections)
+        if (auto* chapter = std::get_if<model::Chapter>(&section)) chapter->chapter_page_node_ids = c.listed;
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int heading = printed.page_with("Lighthouse");
+    ASSERT_GT(heading, 0);
+    EXPECT_EQ(printed.page_with("stair at dusk"), heading + c.first_offset);
+    EXPECT_EQ(printed.page_with("morning ended"), heading + c.second_offset);
+  }
+}
+
+TEST(SectionLayouts, SinkageForTheBodyOnlyLeavesTheHeadingAtTheTop) {
+  const std::vector<model::ContentNode> body{paragraph("p1", "Keepers climbed the stair at dusk.")};
+  struct Look {
+    double title_top = 0, body_top = 0;
+  };
+  auto look = [&](std::optional<bool> body_only, float lines) {
+    PrintedBlocks printed("sink-body", {}, [&](model::Book& book) {
+      chapter_in("default", body)(book);
+      book.style_profiles.front().chapter_opener_sink_body_only = body_only;
+      book.style_profiles.front().chapter_opener_sink_lines = lines;
+    });
+    EXPECT_TRUE(printed.exported);
+    const int page = printed.page_with("Lighthouse");
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    return Look{boxes.count("Lighthouse") ? boxes.at("Lighthouse").y_min : 0,
+                boxes.count("dusk.") ? boxes.at("dusk.").y_min : 0};
+  };
+  const Look none = look(std::nullopt, 0), whole = look(std::nullopt, 8), body_only = look(true, 8);
+  const double sunk = whole.title_top - none.title_top;
+  EXPECT_GT(sunk, 50);  // eight lines
+  // The heading stays where no sinkage puts it; the body goes down by the same amount.
+  EXPECT_NEAR(body_only.title_top, none.title_top, 1);
+  EXPECT_NEAR(body_only.body_top - none.body_top, sunk, 1);
+  // Fifty lines sink as far as twenty.
+  EXPECT_NEAR(look(std::nullopt, 50).title_top, look(std::nullopt, 20).title_top, 1);
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -320,13 +320,15 @@ void set_pdf_page_boxes(PdfWriterContext& context) {
   float x0 = context.page_count % 2 == 1 ? 0.0f : context.bleed_mm;
   auto box = [&](float l, float b, float r, float t) {
     pw::PdfArray array;
-    for (float v : {l, b, r, t}) array.items.push_back(pw::PdfObject(static_cast<double>(v * factor)));
-    return pw::PdfObject(std::move(array));
+    array.items.reserve(4);
+    for (float v : {l, b, r, t}) array.items.emplace_back(static_cast<double>(v * factor));
+    return array;
   };
   pw::PdfDictionary extra;
-  extra.set("TrimBox", box(x0, context.bleed_mm, context.page_width_mm - context.bleed_mm + x0,
-                           context.page_height_mm - context.bleed_mm));
-  extra.set("BleedBox", box(0, 0, context.page_width_mm, context.page_height_mm));
+  extra.entries.reserve(2);
+  extra.entries.emplace_back("TrimBox", box(x0, context.bleed_mm, context.page_width_mm - context.bleed_mm + x0,
+                                            context.page_height_mm - context.bleed_mm));
+  extra.entries.emplace_back("BleedBox", box(0, 0, context.page_width_mm, context.page_height_mm));
   (void)pw::set_page_extra_dictionary(*context.document, pw::PdfPageRef{context.layer.page},
                                       std::move(extra));
 }

@@ -17,15 +17,6 @@ namespace d = sorvel::domain;
 
 namespace {
 
-// Space in multiples of the base size; none at the top of a page.
-void space(Composition& composition, float ems) {
-  auto& context = *composition.context;
-  if (ems <= 0 || at_page_top(context)) return;
-  context.cursor_y_mm -= em_mm(composition, ems);
-  if (!line_fits(context, 0)) start_new_page(context);
-}
-
-
 // A paragraph of the runs in the block's size, flush left and unjustified.
 struct Request {
   std::uint8_t face = d::face_regular;
@@ -86,12 +77,12 @@ bool has_part(const std::map<std::string, model::ProTypeBinding>& parts, const c
 
 void draw_letter(Composition& composition, const model::LetterBlock& letter) {
   const std::string& language = composition.book.metadata.language;
-  space(composition, 0.5f);
+  plain_block_space(composition, 0.5f);
   if (letter.from) line(composition, block_label_with_value(language, "letter.from", *letter.from), 0.9f, d::face_regular);
   if (letter.to) line(composition, block_label_with_value(language, "letter.to", *letter.to), 0.9f, d::face_regular);
   if (letter.date) line(composition, *letter.date, 0.85f, d::face_italic);
   if (letter.subject) line(composition, "Re: " + *letter.subject, 0.9f, d::face_bold);
-  space(composition, 0.25f);
+  plain_block_space(composition, 0.25f);
   if (letter.salutation) {
     Request request;
     request.size_pt = part_size(letter.pro_type_parts, "salutation").value_or(0);
@@ -99,7 +90,7 @@ void draw_letter(Composition& composition, const model::LetterBlock& letter) {
   }
   set_request(composition, letter.runs, {});
   if (letter.sign_off) {
-    space(composition, 0.25f);
+    plain_block_space(composition, 0.25f);
     if (has_part(letter.pro_type_parts, "signature")) {
       Request request;
       request.face = d::face_italic;
@@ -109,7 +100,7 @@ void draw_letter(Composition& composition, const model::LetterBlock& letter) {
       line(composition, *letter.sign_off, 1.0f, d::face_italic);
     }
   }
-  space(composition, 0.5f);
+  plain_block_space(composition, 0.5f);
 }
 
 // Lines of the code: a carriage return before a line feed goes with it, a final line feed adds
@@ -145,7 +136,7 @@ void draw_redacted(Composition& composition, const model::RedactedBlock& block) 
     draw_redacted_text_at(context, text_line, size, d::face_regular, {}, context.margin_left_mm, context.cursor_y_mm);
     context.cursor_y_mm -= height;
   }
-  space(composition, 0.5f);
+  plain_block_space(composition, 0.5f);
 }
 
 float song_sign_spacing_factor(const std::optional<bool>& compact) { return compact.value_or(false) ? 0.0f : 0.5f; }
@@ -171,6 +162,13 @@ void draw_label_value_line(PdfWriterContext& context, const ParagraphServices& s
   place_paragraph(context, services, {plain_run(std::string(label)), plain_run(std::string(text))}, style);
 }
 
+void plain_block_space(Composition& composition, float ems) {
+  auto& context = *composition.context;
+  if (ems <= 0 || at_page_top(context)) return;
+  context.cursor_y_mm -= em_mm(composition, ems);
+  if (!line_fits(context, 0)) start_new_page(context);
+}
+
 bool draw_plain_story_block(Composition& composition, const model::ContentNode& block) {
   auto& context = *composition.context;
   const float size = context.base_size_pt();
@@ -186,35 +184,35 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         } else if constexpr (std::is_same_v<T, model::SocialPostBlock>) {
           draw_social_post_block(composition, b, size);
         } else if constexpr (std::is_same_v<T, model::DiaryEntryBlock>) {
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
           if (b.date) line(composition, *b.date, 0.9f, d::face_bold);
           set_request(composition, b.runs, italic_request());
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::FlashbackBlock> ||
                              std::is_same_v<T, model::DreamSequenceBlock>) {
           const char* fallback = std::is_same_v<T, model::FlashbackBlock> ? "FLASHBACK" : "DREAM";
-          space(composition, 0.25f);
+          plain_block_space(composition, 0.25f);
           line(composition, "[ " + b.label.value_or(fallback) + " ]", 0.85f, d::face_bold);
           set_request(composition, b.runs, italic_request());
-          space(composition, 0.25f);
+          plain_block_space(composition, 0.25f);
         } else if constexpr (std::is_same_v<T, model::ExcerptBlock>) {
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
           Request request = italic_request();
           request.indent = "  ";
           request.measure = 0.85f;
           set_request(composition, b.runs, request);
           if (b.source_title) line(composition, join_attribution(*b.source_title, b.source_author), 0.85f, d::face_italic);
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::SongBlock>) {
           const float k = song_sign_spacing_factor(b.compact);
-          space(composition, k);
+          plain_block_space(composition, k);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
           for (const auto& verse : b.lines) line(composition, "  " + verse, 1.0f, d::face_italic);
           if (b.attribution) line(composition, "  \u2014 " + *b.attribution, 0.85f, d::face_italic);
-          space(composition, k);
+          plain_block_space(composition, k);
         } else if constexpr (std::is_same_v<T, model::SignBlock>) {
           const float k = song_sign_spacing_factor(b.compact);
-          space(composition, k);
+          plain_block_space(composition, k);
           std::vector<std::string> lines;
           if (context.font_table)
             lines = fonts::wrap_text_to_width(*context.font_table, b.text, size, fonts::FaceStyle::Regular,
@@ -226,40 +224,40 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           const float height = context.line_height(size) * static_cast<float>(lines.size());
           if (!lines.empty() && !at_page_top(context) && !line_fits(context, height)) start_new_page(context);
           for (const auto& sign : lines) line(composition, "  | " + sign + " |", 1.0f, d::face_bold);
-          space(composition, k);
+          plain_block_space(composition, k);
         } else if constexpr (std::is_same_v<T, model::TimelineBlock>) {
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
           for (const auto& entry : b.entries) draw_label_value_line(context, services, entry.date + ": ", entry.text, size);
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {
           draw_redacted(composition, b);
         } else if constexpr (std::is_same_v<T, model::CodeBlockNode>) {
-          space(composition, 0.25f);
+          plain_block_space(composition, 0.25f);
           for (const auto& code : code_lines(b.code)) line(composition, "  " + code, 0.9f, d::face_regular);
-          space(composition, 0.25f);
+          plain_block_space(composition, 0.25f);
         } else if constexpr (std::is_same_v<T, model::StatBlockNode>) {
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
           for (const auto& entry : b.entries) draw_label_value_line(context, services, "  " + entry.label + ": ", entry.value, size);
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::RecipeBlock>) {
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
           line(composition, block_label(language, "recipe.ingredients.print"), 1.0f, d::face_bold);
           for (const auto& ingredient : b.ingredients) draw_label_value_line(context, services, "  \u2022 ", ingredient.text, size);
-          space(composition, 0.25f);
+          plain_block_space(composition, 0.25f);
           line(composition, block_label(language, "recipe.steps.print"), 1.0f, d::face_bold);
           std::size_t n = 0;
           for (const auto& step : b.steps) draw_label_value_line(context, services, "  " + std::to_string(++n) + ". ", step, size);
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::NewsArticleBlock>) {
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
           line(composition, b.headline, 1.2f, d::face_bold);
           if (b.byline) line(composition, *b.byline, 0.85f, d::face_italic);
           if (b.dateline) line(composition, *b.dateline, 0.85f, d::face_italic);
-          space(composition, 0.25f);
+          plain_block_space(composition, 0.25f);
           set_request(composition, b.runs, {});
-          space(composition, 0.5f);
+          plain_block_space(composition, 0.5f);
         } else {
           return false;
         }

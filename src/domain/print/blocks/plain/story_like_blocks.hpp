@@ -13,6 +13,10 @@
 
 namespace sorvel::print {
 
+// Space in multiples of the base size between the parts of a plain block; none at the top of a
+// page.
+void plain_block_space(Composition& composition, float ems);
+
 // False when the block is not one of these kinds (nothing drawn).
 bool draw_plain_story_block(Composition& composition, const model::ContentNode& block);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/domain/print/blocks/plain/story_like_blocks.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
 
@@ -13,13 +14,6 @@ namespace {
 
 const d::TextSlot kNoteSlot{d::TextSlot::Kind::handwriting, 0, {}};
 
-// Space in multiples of the base size; none at the top of a page.
-void space(Composition& composition, float ems) {
-  auto& context = *composition.context;
-  if (ems <= 0 || at_page_top(context)) return;
-  context.cursor_y_mm -= em_mm(composition, ems);
-  if (!line_fits(context, 0)) start_new_page(context);
-}
 
 Alignment verse_alignment(model::TextAlignment alignment) {
   if (alignment == model::TextAlignment::center) return Alignment::centre;
@@ -45,7 +39,7 @@ void draw_verse_block(Composition& composition, const model::VerseBlock& verse) 
     const std::string lead = alignment == Alignment::left ? "  \u2014 " : "\u2014 ";
     draw_aligned_line(context, lead + *verse.attribution, 0.9f * size, d::face_italic, {}, alignment);
   }
-  space(composition, 0.5f);
+  plain_block_space(composition, 0.5f);
 }
 
 void draw_written_note(Composition& composition, const model::WrittenNote& note) {
@@ -59,12 +53,12 @@ void draw_written_note(Composition& composition, const model::WrittenNote& note)
   style.base_face = hand ? d::face_regular : d::face_italic;
   style.left_indent_mm = measure_text_width(context, style.slot, "  ", style.base_face, size);
   style.right_indent_mm = 0.2f * context.content_width_mm();
-  space(composition, 0.25f);
+  plain_block_space(composition, 0.25f);
   auto services = composition.paragraph_services();
   place_paragraph(context, services, note.runs, style);
   if (note.author)
     draw_aligned_line(context, "  \u2014 " + *note.author, 0.85f * size, style.base_face, style.slot, Alignment::left);
-  space(composition, 0.25f);
+  plain_block_space(composition, 0.25f);
 }
 
 }  // namespace sorvel::print

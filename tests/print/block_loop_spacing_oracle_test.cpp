@@ -61,23 +61,22 @@ TEST(BlockLoopSpacing, AParagraphsSpaceAboveIsSteppedToQuarterLinesAndHeldToTwel
 }
 
 TEST(BlockLoopSpacing, AHeadingAfterAHeadingTakesOnlyTheLargerSpace) {
-  struct Case {
-    float after_first, before_second;
-    double extra_em;  // over headings parted by the second's space alone
-  };
-  double alone = 0;
-  for (const Case& c : {Case{0, 2, 0}, Case{1, 2, 0}, Case{3, 2, 1}}) {
-    SCOPED_TRACE(c.after_first);
+  // The second heading asks for 2 em above (on top of its level's spacing); the first asks for
+  // 0, 1, 3 or 6 em below (on top of its level's). While the second's space is the larger, the
+  // first's own space changes nothing; once the first's is the larger (from 3 em), only it
+  // parts them.
+  const auto gap_after = [](float after_first) {
     test_support::PrintedBlocks printed(
         "heading-gap", {paragraph("opening", "Opening words take the drop capital."),
-                        heading("h1", "Northward", 1, c.after_first), heading("h2", "Southward", c.before_second, 1),
+                        heading("h1", "Northward", 1, after_first), heading("h2", "Southward", 2, 1),
                         paragraph("after", "Plain lines follow.")});
-    ASSERT_TRUE(printed.exported) << printed.exported.error();
-    const double gap = distance(printed, "Northward", "Southward");
-    ASSERT_GT(gap, 0);
-    if (c.after_first == 0) alone = gap;
-    EXPECT_NEAR(gap - alone, c.extra_em * kEmPt, 0.6);
-  }
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    return distance(printed, "Northward", "Southward");
+  };
+  const double alone = gap_after(0);
+  ASSERT_GT(alone, 0);
+  EXPECT_NEAR(gap_after(1), alone, 0.6) << "the second heading's larger space alone parts them";
+  EXPECT_NEAR(gap_after(6) - gap_after(3), 3 * kEmPt, 0.6) << "and only it counts";
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ model::Book generated_novel(const NovelShape& shape) {
   style.page_settings = book.export_settings.print.page_settings;
   style.scene_break_glyph = "* * *";
   style.chapter_start_new_page = true;
+  style.chapter_opener_sink_lines = 6;  // chapters open a third of the way down, as novels do
   style.drop_cap = model::DropCapSettings{};
   style.drop_cap->enabled = true;
   style.drop_cap->lines = 3;

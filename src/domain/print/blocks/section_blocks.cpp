@@ -142,12 +142,16 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     space_before -= overlap - from_own;
   }
   move_down(context, own_before);
+  const float space_after = heading_space_mm(size, after);
+  const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
   if (!centred && !at_page_top(context)) {
     const float lines = context.font_table
                             ? d::heading_text_height(*context.font_table, composition.style, heading.level, text,
                                                      context.content_width_mm(), context.line_scale)
                             : context.line_height(size);
-    if (!line_fits(context, space_before + lines + 2 * context.line_height(base))) start_new_page(context);
+    // The heading, the space below it and two lines of what follows stand on one page.
+    const float needed = space_before + lines + space_after + own_after + 2 * context.line_height(base);
+    if (!line_fits(context, needed)) start_new_page(context);
   }
   context.cursor_y_mm -= space_before - 0.5f * base_mm;
   const std::string align(d::heading_alignment(heading.text_align)
@@ -156,9 +160,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     draw_heading_runs(composition, heading, rule, size, align);
   else
     draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
-  const float space_after = heading_space_mm(size, after);
   context.cursor_y_mm -= space_after - 0.25f * base_mm;
-  const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
   move_down(context, own_after);
   record_anchor_page(context, heading.id);
   return space_after + own_after;

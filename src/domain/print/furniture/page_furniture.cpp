@@ -66,7 +66,7 @@ void draw_page_furniture(PdfWriterContext& context) {
   state.front_or_back_matter = record.role != PageRole::body;
   state.left_head_text = context.running_head_left;
   state.right_head_text = context.running_head_right;
-  state.note_size_pt = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.8f;
+  state.note_size_pt = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.85f;
   state.pending_notes = laid_out_notes(context, state.note_size_pt);
   state.line_spacing = context.line_scale;
 

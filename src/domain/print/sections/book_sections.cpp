@@ -488,7 +488,7 @@ class SectionComposer {
     if (page_is_fresh()) {
       context_.page_opens_chapter = true;
       if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
-      float lines = c_.style.chapter_opener_sink_lines.value_or(6.0f);
+      float lines = c_.style.chapter_opener_sink_lines.value_or(0.0f);
       lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
       const float text_height = context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm;
       sinkage = std::clamp(lines * context_.line_height(base_), 0.0f, text_height * 0.5f);

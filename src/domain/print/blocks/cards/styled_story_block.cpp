@@ -68,37 +68,37 @@ StyledBlockItem text_item(std::string role, std::vector<model::TextRun> runs) {
   return item;
 }
 
-// The picture flattened onto the card's paper; nothing when it cannot be read.
-Result<std::optional<RowPicture>> load_asset_picture_by_id(Composition& composition, const std::string& asset_id,
-                                                           const pw::RgbColor& paper) {
+// A picture of the block reworked for the card's paper (`kind` names the rework in the cache);
+// nothing when it cannot be read.
+template <class Rework>
+Result<std::optional<RowPicture>> reworked_row_picture(Composition& composition, const std::string& asset_id,
+                                                      const pw::RgbColor& paper, std::string_view kind,
+                                                      Rework rework) {
   const PaperColour bytes = paper_bytes(paper);
-  const std::string key = "styled:" + asset_id + ":" + std::to_string(bytes[0]) + "," + std::to_string(bytes[1]) +
-                          "," + std::to_string(bytes[2]);
+  const std::string key = std::string(kind) + ":" + asset_id + ":" + std::to_string(bytes[0]) + "," +
+                          std::to_string(bytes[1]) + "," + std::to_string(bytes[2]);
   auto made = reworked(composition, key, [&]() -> Result<std::optional<pw::RgbImage>> {
     auto pixels = composition.pictures.pixels(asset_id);
     if (!pixels) return make_error(pixels.error());
     if (!pixels.value()) return std::optional<pw::RgbImage>{};
-    return std::optional<pw::RgbImage>(flatten_onto_paper(**pixels, bytes));
+    return std::optional<pw::RgbImage>(rework(**pixels, bytes));
   });
   if (!made) return make_error(made.error());
   if (!made.value()) return std::optional<RowPicture>{};
   return std::optional<RowPicture>(RowPicture{std::move(*made.value()), asset_id});
 }
 
+// The picture flattened onto the card's paper; nothing when it cannot be read.
+Result<std::optional<RowPicture>> load_asset_picture_by_id(Composition& composition, const std::string& asset_id,
+                                                           const pw::RgbColor& paper) {
+  return reworked_row_picture(composition, asset_id, paper, "styled",
+                              [](const auto& pixels, const PaperColour& bytes) { return flatten_onto_paper(pixels, bytes); });
+}
+
 Result<std::optional<RowPicture>> load_avatar(Composition& composition, const std::string& asset_id,
                                               const pw::RgbColor& paper) {
-  const PaperColour bytes = paper_bytes(paper);
-  const std::string key = "avatar:" + asset_id + ":" + std::to_string(bytes[0]) + "," + std::to_string(bytes[1]) +
-                          "," + std::to_string(bytes[2]);
-  auto made = reworked(composition, key, [&]() -> Result<std::optional<pw::RgbImage>> {
-    auto pixels = composition.pictures.pixels(asset_id);
-    if (!pixels) return make_error(pixels.error());
-    if (!pixels.value()) return std::optional<pw::RgbImage>{};
-    return std::optional<pw::RgbImage>(round_avatar(**pixels, bytes));
-  });
-  if (!made) return make_error(made.error());
-  if (!made.value()) return std::optional<RowPicture>{};
-  return std::optional<RowPicture>(RowPicture{std::move(*made.value()), asset_id});
+  return reworked_row_picture(composition, asset_id, paper, "avatar",
+                              [](const auto& pixels, const PaperColour& bytes) { return round_avatar(pixels, bytes); });
 }
 
 float ratio_of(const PlacedPicture& picture) {

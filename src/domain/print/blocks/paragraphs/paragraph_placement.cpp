@@ -31,13 +31,16 @@ model::TextRun plain_run(std::string text) {
 
 namespace {
 
-constexpr float kNoteSeparatorMm = 4.0f;
 constexpr float kBookSpaceStretch = 0.5f;
 // Spaces give up to a third of their width, as LuaTeX gives an OpenType face's spaces; a book
 // face's narrow space left the breaker too little room at a quarter.
 constexpr float kBookSpaceShrink = 1.0f / 3.0f;
 
-float note_size(const PdfWriterContext& context) { return context.base_size_pt() * 0.8f; }
+float note_size(const PdfWriterContext& context) { return context.base_size_pt() * 0.85f; }
+
+// The notes of a page stand one and a half note lines below the text (the rule sits in that
+// space).
+float note_separator_mm(const PdfWriterContext& context) { return 1.5f * context.line_height(note_size(context)); }
 
 std::vector<std::string> note_lines(const PdfWriterContext& context, const std::string& text) {
   std::vector<std::string> lines;
@@ -84,7 +87,7 @@ std::vector<std::string> note_text_lines(const PdfWriterContext& context, const 
 float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs) {
   float line = context.line_height(note_size(context));
   float height = static_cast<float>(note_lines(context, joined_text(runs)).size()) * line;
-  if (context.page_notes.empty()) height += kNoteSeparatorMm;
+  if (context.page_notes.empty()) height += note_separator_mm(context);
   return height;
 }
 
@@ -97,7 +100,7 @@ void queue_note_lines(PdfWriterContext& context, const std::string& marker, cons
                       std::vector<std::string> lines) {
   if (lines.empty()) return;
   const float line = context.line_height(note_size(context));
-  const float separator = context.page_notes.empty() ? kNoteSeparatorMm : 0.0f;
+  const float separator = context.page_notes.empty() ? note_separator_mm(context) : 0.0f;
   const float half_block = (context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm) * 0.5f;
   const float below_text =
       context.cursor_y_mm - context.line_height(context.base_size_pt()) - context.margin_bottom_mm + 0.001f;
@@ -232,7 +235,7 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
     auto found = services.note_texts->find(*span.footnote_ref);
     if (found == services.note_texts->end()) continue;
     // A long note runs on over the next pages: the line needs room for its first line only.
-    const float separator = first ? kNoteSeparatorMm : 0.0f;
+    const float separator = first ? note_separator_mm(context) : 0.0f;
     height += std::min(note_height(context, found->second), separator + context.line_height(note_size(context)));
     first = false;
   }

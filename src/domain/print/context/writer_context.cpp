@@ -208,8 +208,9 @@ void ensure_line_room(PdfWriterContext& context, float height_mm) {
   if (!line_fits(context, height_mm) && !at_page_top(context)) start_new_page(context);
 }
 
+// Within a hundredth of a millimetre: spaces summed in floats land a hair below the top.
 bool at_page_top(const PdfWriterContext& context) {
-  return context.cursor_y_mm >= context.page_height_mm - context.margin_top_mm;
+  return context.cursor_y_mm >= context.page_height_mm - context.margin_top_mm - 0.01f;
 }
 
 const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,

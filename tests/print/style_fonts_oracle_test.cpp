@@ -33,10 +33,10 @@ std::size_t font_rows(const std::string& table, const std::string& family) {
 std::set<std::string> body_faces(const fs::path& pdf, std::uint32_t page) {
   const std::string n = std::to_string(page);
   const std::string xml = run("pdftohtml -xml -i -stdout -f " + n + " -l " + n + " '" + pdf.string() + "'");
-  static const std::regex spec(R"re(<fontspec id="(\d+)"[^>]*family="([^"]*)")re");
+  static const std::regex font_entry(R"re(<fontspec id="(\d+)"[^>]*family="([^"]*)")re");
   static const std::regex line(R"re(<text [^>]*font="(\d+)"[^>]*>([^<]{40,})</text>)re");
   std::map<std::string, std::string> families;
-  for (std::sregex_iterator it(xml.begin(), xml.end(), spec), end; it != end; ++it) {
+  for (std::sregex_iterator it(xml.begin(), xml.end(), font_entry), end; it != end; ++it) {
     const std::string family = (*it)[2];
     families[(*it)[1]] = family.substr(family.find('+') + 1);  // without the subset tag
   }

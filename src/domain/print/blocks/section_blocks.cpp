@@ -603,7 +603,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
 
 }  // namespace
 
-Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,
+Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
                                  const BlockLoopOptions& options) {
   LoopState state;
   // The first paragraph past ten UTF-16 units, as the e-book chooses it; one without a usable

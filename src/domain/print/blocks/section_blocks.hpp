@@ -3,6 +3,7 @@
 // blocks), with the state that carries from one block to the next.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "json/result.hpp"
@@ -23,7 +24,7 @@ struct BlockLoopOptions {
   bool first_paragraph_look = true;
 };
 
-Result<void> draw_section_blocks(Composition& composition, const std::vector<model::ContentNode>& nodes,
+Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
                                  const BlockLoopOptions& options);
 
 // Space in mm for an em value at the base size.

@@ -1,6 +1,7 @@
 #include "src/domain/print/sections/book_sections.hpp"
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 
 #include "model/story/utf.hpp"
@@ -512,9 +513,11 @@ class SectionComposer {
     const bool own_opening =
         c_.style.chapter_header_own_page.value_or(false) &&
         (!chapter.title.empty() || (chapter.chapter_number && c_.style.chapter_number_format == "number"));
-    const auto split = static_cast<std::ptrdiff_t>(exporting::chapter_page_split(chapter, own_opening));
-    const std::vector<model::ContentNode> on_opening(chapter.nodes.begin(),
-                                                     own_opening ? chapter.nodes.begin() + split : chapter.nodes.end());
+    // Views of the chapter's own blocks, never copies: the kept line breaks know a paragraph by
+    // where its runs live.
+    const std::span<const model::ContentNode> nodes(chapter.nodes);
+    const std::size_t split = own_opening ? exporting::chapter_page_split(chapter, own_opening) : nodes.size();
+    const auto on_opening = nodes.first(std::min(split, nodes.size()));
     if (placed) {
       if (auto drawn = placed_opening(layout, on_opening, heading, options); !drawn) return drawn;
     } else {
@@ -527,8 +530,7 @@ class SectionComposer {
     if (std::any_of(on_opening.begin(), on_opening.end(),
                     [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
       options.drop_cap = false;
-    return draw_section_blocks(c_, std::vector<model::ContentNode>(chapter.nodes.begin() + split, chapter.nodes.end()),
-                               options);
+    return draw_section_blocks(c_, nodes.subspan(on_opening.size()), options);
   }
 
   // "blank" sets the body without any heading (its pages carry neither folio nor running head);
@@ -547,7 +549,7 @@ class SectionComposer {
   // its own, the body from the next page) or heading and body together at the layout's height,
   // the book-title layouts with their last block ending on the bottom limit.
   template <typename Heading>
-  Result<void> placed_opening(const std::string& layout, const std::vector<model::ContentNode>& nodes,
+  Result<void> placed_opening(const std::string& layout, std::span<const model::ContentNode> nodes,
                               const Heading& heading, const BlockLoopOptions& options) {
     if (layout == "title_page") {
       const DrawnMark mark = mark_drawn(context_);
@@ -558,7 +560,7 @@ class SectionComposer {
       return draw_section_blocks(c_, nodes, options);
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
-    const std::vector<model::ContentNode> body(nodes.begin(), hold ? nodes.end() - 1 : nodes.end());
+    const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
     const DrawnMark mark = mark_drawn(context_);
     if (auto drawn = heading(); !drawn) return drawn;
     if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;
@@ -567,7 +569,7 @@ class SectionComposer {
     const DrawnMark foot = mark_drawn(context_);
     BlockLoopOptions last = options;
     last.drop_cap = false;
-    if (auto drawn = draw_section_blocks(c_, {nodes.back()}, last); !drawn) return drawn;
+    if (auto drawn = draw_section_blocks(c_, nodes.last(1), last); !drawn) return drawn;
     lower_drawn_to(context_, foot, 1.0f);
     return {};
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ struct DropCapParagraph {
 
 // The first paragraph longer than ten UTF-16 units and whether it has an initial; later
 // paragraphs are never tried.
-std::optional<DropCapParagraph> drop_cap_paragraph(const std::vector<model::ContentNode>& nodes);
+std::optional<DropCapParagraph> drop_cap_paragraph(std::span<const model::ContentNode> nodes);
 
 // The drop-cap initial of a text as the print uses it, except that a paragraph opening with an
 // emoji (after an opening quotation mark, if any) gets none.

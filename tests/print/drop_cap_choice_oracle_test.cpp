@@ -8,13 +8,7 @@
 namespace sorvel::print {
 namespace {
 
-model::ContentNode paragraph(const std::string& id, const std::string& text) {
-  model::Paragraph p;
-  p.id = id;
-  p.runs.emplace_back();
-  p.runs.back().text = text;
-  return p;
-}
+using test_support::paragraph;
 
 // The height in points of the tallest box holding the letter on the page that holds the words.
 double tallest(const test_support::PrintedBlocks& printed, const std::string& words, const std::string& prefix) {

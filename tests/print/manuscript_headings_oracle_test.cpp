@@ -16,13 +16,7 @@ namespace {
 using test_support::PrintedBlocks;
 using test_support::WordBox;
 
-model::ContentNode paragraph(const std::string& id, const std::string& text) {
-  model::Paragraph p;
-  p.id = id;
-  p.runs.emplace_back();
-  p.runs.back().text = text;
-  return p;
-}
+using test_support::paragraph;
 
 model::ContentNode heading(const std::string& text, std::uint8_t level, std::optional<std::string> align = {}) {
   model::Heading h;

@@ -77,4 +77,12 @@ std::map<std::string, WordBox> word_boxes(const std::string& pdf, int page) {
   return boxes;
 }
 
+model::ContentNode paragraph(const std::string& id, const std::string& text) {
+  model::Paragraph p;
+  p.id = id;
+  p.runs.emplace_back();
+  p.runs.back().text = text;
+  return p;
+}
+
 }  // namespace sorvel::test_support

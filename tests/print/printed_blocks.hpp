@@ -38,4 +38,7 @@ std::vector<std::pair<std::string, WordBox>> every_word_box(const std::string& p
 // The first box of each word on the page, as pdftotext sees it.
 std::map<std::string, WordBox> word_boxes(const std::string& pdf, int page);
 
+// A paragraph of one plain run.
+model::ContentNode paragraph(const std::string& id, const std::string& text);
+
 }  // namespace sorvel::test_support

@@ -11,13 +11,7 @@
 namespace sorvel::print {
 namespace {
 
-model::ContentNode paragraph(const std::string& id, const std::string& text) {
-  model::Paragraph p;
-  p.id = id;
-  p.runs.emplace_back();
-  p.runs.back().text = text;
-  return p;
-}
+using test_support::paragraph;
 
 TEST(SceneBreaks, OnlyTheExactVariantPageTurnsThePage) {
   struct Case {

@@ -13,13 +13,7 @@ namespace {
 using test_support::PrintedBlocks;
 using test_support::run;
 
-model::ContentNode paragraph(const std::string& id, const std::string& text) {
-  model::Paragraph p;
-  p.id = id;
-  p.runs.emplace_back();
-  p.runs.back().text = text;
-  return p;
-}
+using test_support::paragraph;
 
 // The book's one chapter, titled "Lighthouse", holding only `nodes`, in `layout`.
 std::function<void(model::Book&)> chapter_in(const std::string& layout, std::vector<model::ContentNode> nodes) {

@@ -17,13 +17,7 @@ namespace {
 using test_support::PrintedBlocks;
 using test_support::WordBox;
 
-model::ContentNode paragraph(const std::string& id, const std::string& text) {
-  model::Paragraph p;
-  p.id = id;
-  p.runs.emplace_back();
-  p.runs.back().text = text;
-  return p;
-}
+using test_support::paragraph;
 
 const std::string kLongText =
     "Quillbody words run on across the measure so that the lines of this paragraph fill the column from "

@@ -7,7 +7,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/persistence/files/atomic_write.hpp"

@@ -10,7 +10,7 @@
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/sheet/gutter_fix.hpp"
 #include "src/persistence/files/file_system.hpp"

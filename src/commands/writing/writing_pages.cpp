@@ -20,8 +20,8 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/print/driver/pdf_export.hpp"
-#include "src/domain/print/preview/page_picture.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/preview/page_picture.hpp"
 #include "src/export/common/base64.hpp"
 
 namespace sorvel::commands {

@@ -158,7 +158,7 @@ struct BodyReader {
   bool header_rows = false;
   std::optional<ImportedTable> table;
   std::optional<ImportedTableRow> row;
-  std::optional<std::vector<std::string>> cell;
+  std::optional<ImportedCell> cell;
 
   void close_run() {
     if (run && paragraph && (!run->text.empty() || run->footnote_id || run->endnote_id))
@@ -207,12 +207,7 @@ struct BodyReader {
     if (note) {
       note->paragraphs.push_back(std::move(*paragraph));
     } else if (table_depth > 0) {
-      if (cell) {
-        std::string text;
-        for (const auto& r : paragraph->runs) text += r.text;
-        const auto first = text.find_first_not_of(" \t\r\n");
-        if (first != std::string::npos) cell->push_back(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-      }
+      if (cell) add_paragraph_to_cell(*paragraph, *cell);
     } else {
       if (!lists.empty() && !lists.back().empty())
         paragraph->list = ListReference{lists.back(), static_cast<std::uint32_t>(lists.size() - 1)};
@@ -364,6 +359,23 @@ OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
   return std::move(reader.body);
 }
 
+// The numbering tables of the assembly: a list style serves as both numbering ids, and each
+// level it defines is "decimal" or "bullet".
+DocxNumbering odt_list_formats(const OdtStyleSheet& sheet) {
+  DocxNumbering numbering;
+  for (const auto& [name, levels] : sheet.list_styles) {
+    numbering.instances[name] = name;
+    for (const auto& [level, numbered] : levels) numbering.level_formats[{name, level}] = numbered ? "decimal" : "bullet";
+  }
+  return numbering;
+}
+
+std::string optional_odt_part(archive::ZipArchive& package, std::string_view name) {
+  auto part = read_zip_entry(package, name);
+  if (auto* text = std::get_if<std::string>(&part)) return std::move(*text);
+  return "";
+}
+
 }  // namespace
 
 ImportResult<model::Book> import_odt(const std::filesystem::path& source, const std::filesystem::path& staging,
@@ -407,10 +419,8 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source, const 
   parts.blocks = std::move(body.blocks);
   parts.footnotes = std::move(body.footnotes);
   parts.endnotes = std::move(body.endnotes);
-  for (const auto& [name, levels] : sheet.list_styles) {
-    auto first = levels.find(0);
-    parts.bullet_lists[name] = first != levels.end() && !first->second;
-  }
+  parts.numbering = odt_list_formats(sheet);
+  parts.properties = read_package_properties(optional_odt_part(*package, "meta.xml"));
   return assemble_imported_document(std::move(parts), source, split);
 }
 

@@ -24,6 +24,15 @@ using ImportResult = std::variant<T, ImportError>;
 // it cannot be read (damaged, or past the reader's caps).
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name);
 
+// The title and author a package states of itself: the first `title` element, and the first
+// non-empty `initial-creator` (ODT's original author) or else `creator`, all by local name and
+// trimmed. A damaged part gives what was read before the damage.
+struct PackageProperties {
+  std::string title;
+  std::string author;
+};
+PackageProperties read_package_properties(std::string_view xml);
+
 // "image/png", "image/jpeg", "image/gif", "image/webp", "image/tiff" by the name's ending; none
 // for any other ending and for names of three characters or fewer.
 std::optional<std::string> image_media_type(std::string_view name);

@@ -128,6 +128,7 @@ struct OdtBody {
   std::vector<ImportedBlock> blocks;
   std::vector<std::string> pictures;
   NoteMap footnotes, endnotes;
+  std::optional<std::string> refusal;  // the XML reader refused the document as hostile
 };
 
 struct BodyReader {
@@ -346,7 +347,10 @@ struct BodyReader {
 
 OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
   BodyReader reader(sheet);
-  (void)archive::read_xml_events(xml, [&](const XmlEvent& e) {
+  bool refused = false;
+  archive::XmlOptions options;
+  options.refused = &refused;
+  auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
     if (e.kind == XmlEventKind::StartElement) {
       reader.start(e);
     } else if (e.kind == XmlEventKind::EndElement) {
@@ -355,7 +359,8 @@ OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
       if (auto text = archive::xml_text_to_string(e); text && !text->empty()) reader.append(*text);
     }
     return XmlNext::Continue;
-  });
+  }, options);
+  if (refused) reader.body.refusal = read.error();
   return std::move(reader.body);
 }
 
@@ -396,6 +401,7 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source, const 
 
   report(progress, "parsing", 1);
   OdtBody body = read_odt_body(xml, sheet);
+  if (body.refusal) return ImportError{ImportError::Kind::Xml, *body.refusal};
 
   report(progress, "notes", 2);
   const auto assets = staging / "assets";

@@ -26,8 +26,12 @@ std::uint32_t le16(std::string_view b, std::size_t at) {
 
 }  // namespace
 
+Result<std::size_t> find_zip_entry(const archive::ZipArchive& package, std::string_view name) {
+  return package.find(name);
+}
+
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name) {
-  auto index = package.find(name);
+  auto index = find_zip_entry(package, name);
   if (!index) return ImportError{ImportError::Kind::Failed, "entry not found in ZIP: " + std::string(name)};
   auto bytes = package.read(*index);
   if (!bytes) return ImportError{ImportError::Kind::Io, bytes.error()};

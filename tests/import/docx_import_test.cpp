@@ -203,6 +203,13 @@ TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefusedInWords) {
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error(), sentence);
   }
+  const std::string odt_laughs =
+      R"(<?xml version="1.0"?><!DOCTYPE office:document-content [<!ENTITY lol "lol">]>)"
+      R"(<office:document-content><office:body><office:text><text:p>&lol;</text:p></office:text></office:body></office:document-content>)";
+  auto odt = import_odt(write("laughs.odt", make_zip({{.name = "content.xml", .content = odt_laughs}})), staging(),
+                        ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<ImportError>(odt));
+  EXPECT_EQ(std::get<ImportError>(odt).text(), "XML parse error: " + sentence);
 }
 
 TEST_F(DocxImport, WithoutHeadingsEverythingIsChapterOne) {

@@ -234,5 +234,62 @@ TEST(ImportedNodes, TablesPicturesAndRunsAsTheyCame) {
   EXPECT_EQ(std::get<model::Paragraph>(nodes[5]).runs[0].color, "#000000");
 }
 
+// "chapter:Title:number", "part:Title:number", "front:role", "back:role" for each section.
+std::vector<std::string> outline(const model::Book& book) {
+  std::vector<std::string> out;
+  for (const auto& section : book.sections) {
+    if (const auto* c = std::get_if<model::Chapter>(&section))
+      out.push_back("chapter:" + c->title + ":" + (c->chapter_number ? std::to_string(*c->chapter_number) : "-"));
+    else if (const auto* p = std::get_if<model::Part>(&section))
+      out.push_back("part:" + p->title + ":" + std::to_string(p->part_number.value_or(0)));
+    else if (const auto* f = std::get_if<model::FrontMatterBlock>(&section)) out.push_back("front:" + f->role);
+    else if (const auto* b = std::get_if<model::BackMatterBlock>(&section)) out.push_back("back:" + b->role);
+  }
+  return out;
+}
+
+TEST(ImportedSections, HeadingsPartsFrontAndBackMatter) {
+  struct Case {
+    const char* what;
+    std::vector<ImportedBlock> blocks;
+    std::vector<std::string> outline;
+  };
+  ImportedParagraph broken = para("The Crossing");
+  broken.page_break_before = true;
+  const Case cases[] = {
+      {"one first-level heading, then division lines",
+       {para("Prologue", "Heading1"), para("Dawn."), para("Chapter 1"), para("Noon."), para("Chapter 2"), para("Dusk.")},
+       {"chapter:Prologue:-", "chapter:Chapter 1:1", "chapter:Chapter 2:2"}},
+      {"a part straight before text opens an untitled chapter",
+       {para("Part One", "Heading1"), para("Text.")},
+       {"part:Part One:1", "chapter::-"}},
+      {"back matter stays last, and content after it goes into it",
+       {para("For my mother."), para("One", "Heading1"), para("A."), para("About the Author", "Heading1"),
+        para("She writes."), para("Two", "Heading1"), para("B.")},
+       {"front:dedication", "chapter:One:1", "chapter:Two:2", "back:about_the_author"}},
+      {"a front-matter heading keeps its page; a page break opens a titled chapter",
+       {para("Copyright", "Heading1"), para("All mine."), para("Chapter 1"), para("Water."), broken, para("Sand.")},
+       {"front:copyright", "chapter:Chapter 1:1", "chapter:The Crossing:2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outline(assemble(c.blocks)), c.outline) << c.what;
+}
+
+TEST(ImportedSections, AuthorFromTheCopyrightLineAndATallCover) {
+  DocumentParts parts;
+  model::ImageAsset tall;
+  tall.id = "tall";
+  tall.width_px = 1600;
+  tall.height_px = 2560;
+  parts.pictures["rId1"] = tall;
+  ImportedParagraph cover;
+  cover.image_refs = {"rId1"};
+  auto book = assemble({cover, para("\xC2\xA9 2021, Author Name"), para("One", "Heading1"), para("Text.")},
+                       ChapterSplit::Automatic, parts);
+  EXPECT_EQ(book.metadata.author_name, ", Author Name");
+  EXPECT_EQ(book.metadata.cover_image_asset_id, "tall");
+  EXPECT_EQ(book.style_profiles[0].heading_rules.size(), 3u);
+  EXPECT_TRUE(assemble({para("Copyright 2021 Author Name")}).metadata.author_name.empty());
+}
+
 }  // namespace
 }  // namespace sorvel::importers

@@ -270,7 +270,7 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
       "---\ntitle: Ignored\n---\nA preface line.\n\n# Chapter 1\nSome _very_ *plain* text\ncontinues.\n\n"
       "- one\n- two\n1. first\n\n> quoted\n> more\n\n* * *\n\n![In](img/in.png)\n![Again](<img/in.png>)\n"
       "![Out](../elsewhere/out.png)\n![Link](img/link.png)\n![Web](HTTP://example.invalid/a.png)\n"
-      "## Inside\n\nPrologue\n========\nText.\n";
+      "## Inside\n\nPrologue\n========\nText.\n\nIt was late.\n===\n";
   const auto source = write("book/Story.md", text);
   auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(imported) << imported.error();
@@ -284,6 +284,8 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
                                              "image", "image", "heading"}));
   EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs[0].text, "Some very plain text continues.");
   EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).title, "Prologue");
+  // A sentence over an underline is no title: it stays text of the chapter.
+  EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).nodes.size(), 2u);
   // One file, one asset; the link and the web address are dropped; the outside file is named.
   EXPECT_EQ(book.assets.size(), 2u);
   EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[5]).asset_id, std::get<model::ImageNode>(chapter.nodes[6]).asset_id);

@@ -40,6 +40,20 @@ std::string only_paragraph(const fs::path& book_json) {
   return paragraph->runs[0].text;
 }
 
+// The chapters numbered 1, 2, 3 … in book order, as the room numbers them after a change of the
+// outline (the sample's chapters sit at the top level).
+void number_chapters(model::Book& book) {
+  std::uint32_t n = 0;
+  for (auto& section : book.sections) {
+    auto* c = std::get_if<model::Chapter>(&section);
+    if (!c) continue;
+    if (c->numbered == false)
+      c->chapter_number.reset();
+    else
+      c->chapter_number = ++n;
+  }
+}
+
 }  // namespace
 
 TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
@@ -87,6 +101,9 @@ TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
   EXPECT_EQ(added->title, "New chapter");
   EXPECT_TRUE(added->nodes.empty());
   expected.sections.insert(expected.sections.begin() + static_cast<long>(voices_at + 1), *added);
+  // The chapters after the new one move up a number; the new one takes its place's.
+  number_chapters(expected);
+  EXPECT_EQ(added->chapter_number, 3u);
   EXPECT_NE(after->updated_at, before->updated_at);
   expected.updated_at = after->updated_at;
   EXPECT_EQ(model::write_book(expected), after_text);
@@ -477,6 +494,8 @@ TEST_F(WritingRoom, MovesAChapterByDraggingItInTheBinder) {
   ASSERT_EQ(voices_at, prose_at + 1);
   model::Book expected = *before;
   std::swap(expected.sections[prose_at], expected.sections[voices_at]);
+  number_chapters(expected);  // Voices is chapter 1 now
+  EXPECT_EQ(std::get<model::Chapter>(after->sections[prose_at]).chapter_number, 1u);
   expected.updated_at = after->updated_at;
   EXPECT_EQ(model::write_book(*after), model::write_book(expected));
 }

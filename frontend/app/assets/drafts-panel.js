@@ -18,6 +18,7 @@ export async function mount(container, context) {
       // now (the list keeps a draft's count from when it was put away).
       const count = open && context.bookWords?.() !== undefined ? context.bookWords() : draft.wordCount;
       const words = `${Number(count).toLocaleString()} words`;
+      if (open) document.body.dataset.openDraftWords = String(count);
       return el("li", { class: open ? "draft open" : "draft" },
         el("span", { class: "draft-name" }, draft.name || "(no name)"),
         el("span", { class: "draft-meta" }, open ? `open · ${words}` : words),

@@ -127,12 +127,14 @@ export function blocksText(blocks) {
   return out;
 }
 
-// Chapters are numbered 1, 2, 3 … in reading order (volumes' chapters in their place); a chapter
+// Chapters are numbered 1, 2, 3 … in reading order (volumes' chapters in their place), again
+// from 1 after each part when the book says so (`restartChapterNumbersEachPart`); a chapter
 // whose `numbered` is false takes no number and loses the one it had. Answers whether a number
 // changed.
 export function numberChapters(book) {
   let n = 0, changed = false;
   for (const { section } of flatten(book.sections)) {
+    if (section.kind === "Part" && book.restartChapterNumbersEachPart === true) n = 0;
     if (section.kind !== "chapter") continue;
     if (section.numbered === false) {
       if ("chapterNumber" in section) { delete section.chapterNumber; changed = true; }

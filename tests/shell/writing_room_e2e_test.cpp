@@ -330,25 +330,29 @@ TEST_F(WritingRoom, TakesAChosenChangeOfABranchIntoTheBook) {
   stop();
 }
 
-// The shelf's search finds a book by what the room stored for it when it was open, and opens it.
+// The shelf's search finds a book by what the room stored for it when it was open, and opens it:
+// a book an author made on the shelf of an empty home and wrote a line in.
 TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
-  const fs::path book = project(invoke("create_sample_project", "{}"));
-  open(book, "The Specimen Book");
+  start_on_shelf();
+  keys("Tab Tab");  // past the search to the new book's name; the folder is filled in
+  type("Harbour Lights");
+  keys("Return");
+  ASSERT_TRUE(wait_title("^Harbour Lights — Sorvel$", 60s));
   // The room stores the book's texts for the search once it has been drawn.
   const fs::path index = dir_ / "home" / "data" / "sorvel" / "library_index.json";
-  for (int i = 0; i < 300 && slurp(index).find("Specimen") == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
-  ASSERT_NE(slurp(index).find("Specimen"), std::string::npos);
+  for (int i = 0; i < 300 && slurp(index).find("Harbour Lights") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(slurp(index).find("Harbour Lights"), std::string::npos) << slurp(index);
   stop();
 
-  fs::remove(dir_ / "page-state.json");
-  program_ = std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
-  ASSERT_TRUE(wait_page("state", "ready")) << slurp(dir_ / "window.log");  // the shelf is drawn
+  start_on_shelf();  // the shelf is drawn
   keys("Tab");
-  type("Specimen");
-  ASSERT_TRUE(wait_page("search", "specimen"));
+  type("Harbour");
+  ASSERT_TRUE(wait_page("search", "harbour"));
   shot("shelf-search.png");
   keys("Tab Return");
-  EXPECT_TRUE(wait_title("^The Specimen Book — Sorvel$", 60s)) << "the hit did not open its book";
+  EXPECT_TRUE(wait_title("^Harbour Lights — Sorvel$", 60s)) << "the hit did not open its book";
   stop();
 }
 

@@ -114,7 +114,7 @@ export class Room {
     this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
-    this.bar = new AppBar(roomMenus(this, this.panels));
+    this.bar = new AppBar(roomMenus(this, this.panels), { afterCommand: () => (this.view ? this.view.focus() : this.focusBinderItem()) });
     const meta = this.book.metadata;
     const byline = [meta.subtitle, meta.authorName ? `by ${meta.authorName}` : ""].filter(Boolean).join(" · ");
     this.host.replaceChildren(el("div", { class: "room", dir: this.dir },

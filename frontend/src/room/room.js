@@ -714,6 +714,7 @@ export class Room {
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       status: (text) => this.status(text),
       bookWords: () => this.bookWords,            // the open book's words, as the status line counts them
+      designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
       openProject: async (other) => {           // saves, closes this book and opens another
         dialog.close();
         if (!this.openOther || !(await this.save(false))) return;
@@ -755,6 +756,7 @@ export class Room {
       currentSection: () => { this.flush(); return this.current; },
       onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
       close: () => { if (this.dock?.box === box) this.closeDock(); },
+      designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
       status: (text) => this.status(text),
     };
     if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));

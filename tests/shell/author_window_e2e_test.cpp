@@ -120,7 +120,7 @@ TEST_F(Author, MakesABookWritesReplacesAcrossTheBookAndChangesASectionsKind) {
   // The second chapter becomes back matter: from the text to the outline, the next section, the
   // text again, and the inspector, whose first control is the section's kind.
   keys("Escape shift+F6 Down F6 F6");
-  ASSERT_EQ(page_value("focus").substr(0, 19), "SELECT#section-kind") << page_value("focus");
+  ASSERT_TRUE(wait_focus("SELECT#section-kind"));
   keys("b");  // "Back matter", chosen by its first letter
   save_and_wait(book / "book.json");
   auto saved = model::deserialize_book(slurp(book / "book.json"));
@@ -244,7 +244,7 @@ TEST_F(Author, ImportsAManuscriptFromTheShelfAndLeavesNoBookWhenItCannotBeRead) 
   start_on_shelf();
   // From the search, past the name, author, folder, "Choose…" and "Create the book".
   keys("Tab Tab Tab Tab Tab Tab Tab");
-  ASSERT_NE(page_value("focus").find("BUTTON#import-manuscript"), std::string::npos) << page_value("focus");
+  ASSERT_TRUE(wait_focus("BUTTON#import-manuscript"));
   keys("Return");
   choose_in_dialog("Choose a manuscript", broken);
   ASSERT_TRUE(wait_page("shelfRefused", "1"));  // the shelf says why, in words

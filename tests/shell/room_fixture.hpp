@@ -161,6 +161,16 @@ class WritingRoom : public TestHome {
     }
     return old;
   }
+  // Waits until the focused control's description ("TAG#ID LABEL@BOX") holds `part`.
+  bool wait_focus(const std::string& part, std::chrono::seconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (page_value("focus").find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the focus never reached " << part << "; it is on " << page_value("focus");
+    return false;
+  }
   bool dialog_shown(const std::string& title) {
     return !run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$")).empty();
   }

@@ -232,6 +232,11 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
   keys("Escape");
   // Then every other control of the room, by Tab.
   EXPECT_GE(walk("room", 150), 20u);
+  // With the pages docked beside the text (a fourth column), every control still fits.
+  keys("ctrl+alt+p");
+  ASSERT_TRUE(wait_page("dock", "Preview"));
+  EXPECT_GE(walk("room with the preview docked", 150), 20u);
+  shot("room-docked.png");
   // The sheet of shortcuts fits too.
   keys("F1");
   std::this_thread::sleep_for(500ms);

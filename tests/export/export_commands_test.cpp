@@ -115,6 +115,7 @@ TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub)
       {"no title", {"title"}, {"metadata-title-placeholder"}},
       {"no language", {"language"}, {"metadata-language-undetermined"}},
       {"blank author and title", {"authorName", "title"}, {"metadata-title-placeholder", "metadata-creator"}},
+      {"blank description, publisher and ISBN", {"description", "publisher", "isbn"}, {}},
       {"none of the three",
        {"authorName", "title", "language"},
        {"metadata-title-placeholder", "metadata-creator", "metadata-language-undetermined"}},

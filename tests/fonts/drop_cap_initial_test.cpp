@@ -44,7 +44,8 @@ TEST(DropCapInitial, TheFirstCharacterAfterInvisiblesAndAnOpeningQuote) {
 
 TEST(DropCapInitial, AnEmojiLetterGivesNoInitialAndNoQuote) {
   if (!pinned_emoji_font().face) GTEST_SKIP() << pinned_emoji_font().note;
-  for (const char* text : {"\U0001F600 is how it began", "\u201C\U0001F600 she said", "  \U0001F44D\U0001F3FD yes"})
+  for (const char* text :
+       {"\U0001F600 is how it began", "\u201C\U0001F600 she said", "  \U0001F44D\U0001F3FD yes"})
     EXPECT_EQ(drop_cap_initial(text), "") << text;
 }
 

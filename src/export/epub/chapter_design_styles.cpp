@@ -43,8 +43,8 @@ std::string package_style_sheet(std::string sheet, std::span<const ChapterDocume
   return sheet;
 }
 
-void chapter_design_style_element(std::vector<ChapterDocument>& documents, const std::vector<EbookFont>& fonts,
-                                  bool mark_inserted) {
+void chapter_design_style_element(std::vector<ChapterDocument>& documents,
+                                  const std::vector<EbookFont>& fonts, bool mark_inserted) {
   const std::string faces = font_face_rules(fonts);
   for (ChapterDocument& document : documents) {
     if (document.content.find(kChapterDesignFontsMarker) == std::string::npos) continue;
@@ -55,7 +55,8 @@ void chapter_design_style_element(std::vector<ChapterDocument>& documents, const
     add_feature_css(rules, alone);
     // The design's sheet stands before the marker, so the marker moves with it.
     keep_plate_captions_with_artwork(document.content, alone);
-    document.content.replace(document.content.find(kChapterDesignFontsMarker), kChapterDesignFontsMarker.size(),
+    document.content.replace(document.content.find(kChapterDesignFontsMarker),
+                             kChapterDesignFontsMarker.size(),
                              "<style type=\"text/css\">\n" + escape_xhtml(rules) + "\n</style>");
   }
 }

@@ -43,7 +43,7 @@ std::string package_style_sheet(std::string sheet, std::span<const ChapterDocume
 // In each document holding the marker, the marker becomes an inline style element with the
 // fonts' font-face rules, the provenance mark's rules when a mark was inserted, and the fragments
 // that document needs.
-void chapter_design_style_element(std::vector<ChapterDocument>& documents, const std::vector<EbookFont>& fonts,
-                                  bool mark_inserted);
+void chapter_design_style_element(std::vector<ChapterDocument>& documents,
+                                  const std::vector<EbookFont>& fonts, bool mark_inserted);
 
 }  // namespace sorvel::exporting

@@ -101,19 +101,21 @@ std::string write_package_document(const model::Book& book, const PackageContent
 
   std::string metadata;
   if (contents.cover) metadata += "    <meta name=\"cover\" content=\"cover-image\"/>\n";
-  std::string description = meta.description ? escape_xhtml(*meta.description) : "";
+  // A description, publisher or series left blank is no element at all, as an empty title is.
+  const auto given = [](const std::optional<std::string>& text) { return text && !trimmed(*text).empty(); };
+  std::string description = given(meta.description) ? escape_xhtml(*meta.description) : "";
   if (contents.recipient) {
     const std::string note = "(ARC copy for " + escape_xhtml(contents.recipient->name) + ")";
     description = description.empty() ? note : description + " " + note;
   }
-  if (meta.description || contents.recipient) metadata += "    <dc:description>" + description + "</dc:description>\n";
+  if (!description.empty()) metadata += "    <dc:description>" + description + "</dc:description>\n";
   if (contents.recipient)
     metadata += "    <meta name=\"sorvel-arc-recipient\" content=\"" + escape_xhtml(contents.recipient->tag) + "\"/>\n";
-  std::optional<std::string> isbn = meta.isbn;
-  if (meta.edition_isbns && meta.edition_isbns->ebook) isbn = meta.edition_isbns->ebook;
+  std::optional<std::string> isbn = given(meta.isbn) ? meta.isbn : std::nullopt;
+  if (meta.edition_isbns && given(meta.edition_isbns->ebook)) isbn = meta.edition_isbns->ebook;
   if (isbn) metadata += "    <dc:identifier>urn:isbn:" + escape_xhtml(*isbn) + "</dc:identifier>\n";
-  if (!contents.arc && meta.publisher) metadata += "    <dc:publisher>" + escape_xhtml(*meta.publisher) + "</dc:publisher>\n";
-  if (meta.series) {
+  if (!contents.arc && given(meta.publisher)) metadata += "    <dc:publisher>" + escape_xhtml(*meta.publisher) + "</dc:publisher>\n";
+  if (meta.series && !trimmed(meta.series->name).empty()) {
     const std::string name = escape_xhtml(meta.series->name);
     const std::string position = std::to_string(meta.series->position);
     metadata += "    <meta name=\"calibre:series\" content=\"" + name + "\"/>\n";

@@ -17,17 +17,22 @@ namespace {
 
 const char* alignment_word(model::TextAlignment alignment) {
   switch (alignment) {
-    case model::TextAlignment::left: return "left";
-    case model::TextAlignment::center: return "center";
-    case model::TextAlignment::right: return "right";
-    case model::TextAlignment::justify: return "justify";
+    case model::TextAlignment::left:
+      return "left";
+    case model::TextAlignment::center:
+      return "center";
+    case model::TextAlignment::right:
+      return "right";
+    case model::TextAlignment::justify:
+      return "justify";
   }
   return "left";
 }
 
 std::string body_rule(const model::TypographySettings& t, const std::string& stack) {
-  std::string css = "body {\n  font-family: " + stack + ";\n  font-size: " + shortest_number(t.base_font_size_pt) +
-                    "pt;\n  line-height: " + shortest_number(t.line_height_multiplier) + ";\n  text-align: left;\n";
+  std::string css =
+      "body {\n  font-family: " + stack + ";\n  font-size: " + shortest_number(t.base_font_size_pt) +
+      "pt;\n  line-height: " + shortest_number(t.line_height_multiplier) + ";\n  text-align: left;\n";
   const std::string figures = fonts::figure_style_css(fonts::figure_style_name(t.figure_style));
   if (!figures.empty()) css += "  " + figures + "\n";
   return css + "}\n";
@@ -38,12 +43,15 @@ std::string paragraph_rule(const model::TypographySettings& t) {
   std::string css = "p {\n  margin-top: 0;\n  margin-bottom: " + shortest_number(t.paragraph_spacing_em) +
                     "em;\n  text-indent: " + shortest_number(t.first_line_indent_em) + "em;\n";
   if (t.body_alignment) css += std::string("  text-align: ") + alignment_word(*t.body_alignment) + ";\n";
-  return css + "  -epub-hyphens: auto;\n  -webkit-hyphens: auto;\n  hyphens: auto;\n  overflow-wrap: break-word;\n}\n";
+  return css +
+         "  -epub-hyphens: auto;\n  -webkit-hyphens: auto;\n  hyphens: auto;\n  overflow-wrap: "
+         "break-word;\n}\n";
 }
 
 // The same scale and offsets the print typesetting uses for raised and lowered text.
 constexpr std::string_view kRaisedAndLoweredRules =
-    "sup, sub {\n  font-size: 0.65em;\n  line-height: 0;\n  position: relative;\n  vertical-align: baseline;\n}\n"
+    "sup, sub {\n  font-size: 0.65em;\n  line-height: 0;\n  position: relative;\n  vertical-align: "
+    "baseline;\n}\n"
     "sup {\n  top: -0.33em;\n}\n"
     "sub {\n  bottom: -0.18em;\n}\n";
 
@@ -73,11 +81,11 @@ std::string format_decimal_3(float value) {
   return out == "-0" ? "0" : out;
 }
 
-std::string build_epub_style_sheet(const model::StyleProfile& profile, const std::vector<EbookFont>& fonts, bool arc,
-                                   bool colophon) {
+std::string build_epub_style_sheet(const model::StyleProfile& profile, const std::vector<EbookFont>& fonts,
+                                   bool arc, bool colophon) {
   // An embedded Arabic face stands behind the book's own families for the script they lack.
-  const bool naskh =
-      std::any_of(fonts.begin(), fonts.end(), [](const EbookFont& f) { return f.family == "Noto Naskh Arabic"; });
+  const bool naskh = std::any_of(fonts.begin(), fonts.end(),
+                                 [](const EbookFont& f) { return f.family == "Noto Naskh Arabic"; });
   const SheetFontStacks stacks = sheet_font_stacks(profile, naskh ? "'Noto Naskh Arabic', serif" : "serif");
   std::string css = font_face_rules(fonts);
   css += body_rule(profile.typography, stacks.body);
@@ -91,12 +99,14 @@ std::string build_epub_style_sheet(const model::StyleProfile& profile, const std
   css += small_caps_span_rule(profile.typography);
   css += block_class_rules();
   if (arc)
-    css += ".arc-watermark { text-align: center; font-size: 0.75em; font-weight: bold; letter-spacing: 0.1em; "
-           "color: #555; border: 1px solid #555; padding: 4px 8px; margin-bottom: 1.5em; }\n";
+    css +=
+        ".arc-watermark { text-align: center; font-size: 0.75em; font-weight: bold; letter-spacing: 0.1em; "
+        "color: #555; border: 1px solid #555; padding: 4px 8px; margin-bottom: 1.5em; }\n";
   if (colophon)
-    css += ".colophon-page { text-align: center; padding-top: 40%; }\n"
-           ".colophon-line { font-size: 0.95em; margin: 0; text-indent: 0; }\n"
-           ".colophon-url { font-size: 0.85em; color: #666; margin: 0.35em 0 0 0; text-indent: 0; }\n";
+    css +=
+        ".colophon-page { text-align: center; padding-top: 40%; }\n"
+        ".colophon-line { font-size: 0.95em; margin: 0; text-indent: 0; }\n"
+        ".colophon-url { font-size: 0.85em; color: #666; margin: 0.35em 0 0 0; text-indent: 0; }\n";
   css += heading_level_rules(profile, stacks.heading);
   css += drop_cap_and_first_paragraph_rules(profile);
   return css;

@@ -20,7 +20,7 @@ std::string format_decimal_3(float value);
 // profile, the fixed rules of the block classes, the review-copy mark's rule with `arc`, the
 // colophon page's with `colophon`. A body or heading face that an embedded Arabic face stands
 // behind falls back to it.
-std::string build_epub_style_sheet(const model::StyleProfile& profile, const std::vector<EbookFont>& fonts, bool arc,
-                                   bool colophon);
+std::string build_epub_style_sheet(const model::StyleProfile& profile, const std::vector<EbookFont>& fonts,
+                                   bool arc, bool colophon);
 
 }  // namespace sorvel::exporting

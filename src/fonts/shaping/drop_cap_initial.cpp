@@ -58,7 +58,8 @@ std::string drop_cap_initial(std::string_view text) {
   const bool quoted = is_opening_quote(next_code_point(trimmed, after_quote));
   const std::string_view rest = quoted ? trimmed.substr(after_quote) : trimmed;
   // An emoji is drawn as a picture and cannot stand as a drop capital, nor can its quote.
-  if (const std::string_view cluster = first_cluster(rest); !cluster.empty() && emoji_glyph_for_cluster(cluster))
+  if (const std::string_view cluster = first_cluster(rest);
+      !cluster.empty() && emoji_glyph_for_cluster(cluster))
     return {};
   return quoted ? std::string(trimmed.substr(0, after_quote)) + first_letter(rest) : first_letter(trimmed);
 }

@@ -8,9 +8,9 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/style/typography.hpp"
-#include "src/export/epub/text/page_background.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/heading_rules.hpp"
+#include "src/export/epub/text/page_background.hpp"
 #include "src/fonts/faces/font_names.hpp"
 
 namespace sorvel::exporting {
@@ -51,7 +51,9 @@ double base_size(const model::StyleProfile& profile) {
   return profile.typography.base_font_size_pt > 0 ? profile.typography.base_font_size_pt : 12.0;
 }
 
-std::string word_or_center(std::optional<std::string_view> word) { return word ? std::string(*word) : "center"; }
+std::string word_or_center(std::optional<std::string_view> word) {
+  return word ? std::string(*word) : "center";
+}
 
 // The subtitle's look from the level-two heading record, for a selector.
 std::string line_rule(const std::string& selector, const model::HeadingStyleRule& h2, double base,
@@ -73,15 +75,16 @@ std::string line_rule(const std::string& selector, const model::HeadingStyleRule
 std::string bare_number_rules(const model::StyleProfile& profile, const model::HeadingStyleRule& h1,
                               const model::HeadingStyleRule& h2, double base, const SheetFontStacks& stacks) {
   std::string css = "/* Bare-number opener (F54): the number is the main heading; the title demotes. */\n";
-  css += rule("p.chapter-number",
-              {"font-family: " + stacks.chapter_number, "font-size: " + three_places(h1.font_size_pt / base) + "em",
-               "font-weight: " + h1.font_weight, "letter-spacing: normal", "text-transform: none", "color: inherit",
-               "line-height: 1.15", "text-align: " + word_or_center(domain::chapter_number_alignment(profile))});
-  std::vector<std::string> title{"font-family: " + stacks.chapter_title,
-                                 "font-size: " + three_places(h2.font_size_pt / base) + "em",
-                                 "font-weight: " + h2.font_weight,
-                                 std::string("text-transform: ") + (h2.uppercase.value_or(false) ? "uppercase" : "none"),
-                                 std::string("font-variant: ") + (h2.small_caps.value_or(false) ? "small-caps" : "normal")};
+  css += rule(
+      "p.chapter-number",
+      {"font-family: " + stacks.chapter_number, "font-size: " + three_places(h1.font_size_pt / base) + "em",
+       "font-weight: " + h1.font_weight, "letter-spacing: normal", "text-transform: none", "color: inherit",
+       "line-height: 1.15", "text-align: " + word_or_center(domain::chapter_number_alignment(profile))});
+  std::vector<std::string> title{
+      "font-family: " + stacks.chapter_title, "font-size: " + three_places(h2.font_size_pt / base) + "em",
+      "font-weight: " + h2.font_weight,
+      std::string("text-transform: ") + (h2.uppercase.value_or(false) ? "uppercase" : "none"),
+      std::string("font-variant: ") + (h2.small_caps.value_or(false) ? "small-caps" : "normal")};
   if (h2.tracking_em)
     title.push_back("letter-spacing: " + format_decimal_3(*h2.tracking_em) + "em");
   else if (h1.tracking_em)
@@ -104,7 +107,8 @@ SheetFontStacks sheet_font_stacks(const model::StyleProfile& profile, const std:
     title = *first_h1->font_family;
   stacks.chapter_title = fonts::css_font_family_value(title, "serif");
   stacks.chapter_number = fonts::css_font_family_value(
-      profile.chapter_number_font_family ? *profile.chapter_number_font_family : t.heading_font_family, "serif");
+      profile.chapter_number_font_family ? *profile.chapter_number_font_family : t.heading_font_family,
+      "serif");
   return stacks;
 }
 
@@ -126,36 +130,43 @@ std::string chapter_opener_style_rules(const model::StyleProfile& profile, const
   // Sunk openers push the title down by whole body lines, unless only the text is to sink.
   const float opener_top = std::clamp(h1.spacing_before_em * 0.25f, 0.25f, 1.25f);
   const float bottom = std::clamp(h1.spacing_after_em * 0.35f, 0.25f, 1.0f);
-  const std::string top = sink == 0 || body_only ? shortest_number(opener_top) : css_number(opener_top + sink);
+  const std::string top =
+      sink == 0 || body_only ? shortest_number(opener_top) : css_number(opener_top + sink);
   std::string css = rule(".chapter-opener", {"text-align: center", "margin: 0",
                                              "padding: " + top + "em 0 " + shortest_number(bottom) + "em",
                                              "page-break-inside: avoid", "break-inside: avoid"});
   const auto& gap = profile.header_image_gap_em;
   const bool gap_in_range = gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2;
   css += rule(".chapter-decoration",
-              {"text-align: center", "margin: 0 0 " + (gap_in_range ? css_number(*gap) : "0.65") + "em", "padding: 0"});
-  css += rule(".chapter-ornament-img", {"display: inline-block", "width: auto", "height: auto", "max-width: 70%",
-                                        "max-height: 4.5em", "margin: 0 auto", "padding: 0", "border: 0"});
+              {"text-align: center", "margin: 0 0 " + (gap_in_range ? css_number(*gap) : "0.65") + "em",
+               "padding: 0"});
+  css +=
+      rule(".chapter-ornament-img", {"display: inline-block", "width: auto", "height: auto", "max-width: 70%",
+                                     "max-height: 4.5em", "margin: 0 auto", "padding: 0", "border: 0"});
   std::vector<std::string> title{"margin: 0", "padding: 0", "line-height: 1.15"};
-  if (set_and_not_blank(profile.chapter_title_font_family)) title.push_back("font-family: " + stacks.chapter_title);
+  if (set_and_not_blank(profile.chapter_title_font_family))
+    title.push_back("font-family: " + stacks.chapter_title);
   css += rule(".chapter-opener h1.section-title", title);
 
   const std::string number_align = profile.chapter_number_format == "number"
                                        ? "center"
                                        : word_or_center(domain::chapter_number_alignment(profile));
   std::vector<std::string> number{"text-align: " + number_align};
-  if (set_and_not_blank(profile.chapter_number_font_family)) number.push_back("font-family: " + stacks.chapter_number);
+  if (set_and_not_blank(profile.chapter_number_font_family))
+    number.push_back("font-family: " + stacks.chapter_number);
   const double h1_size = h1.font_size_pt / base;
   for (std::string declaration :
-       {"font-size: " + three_places(std::clamp(h1_size * 0.55, 1.05, 1.6)) + "em", std::string("font-weight: 600"),
-        std::string("letter-spacing: 0.12em"), std::string("text-transform: uppercase"), std::string("color: #68615c"),
+       {"font-size: " + three_places(std::clamp(h1_size * 0.55, 1.05, 1.6)) + "em",
+        std::string("font-weight: 600"), std::string("letter-spacing: 0.12em"),
+        std::string("text-transform: uppercase"), std::string("color: #68615c"),
         std::string("text-indent: 0"), std::string("line-height: 1.2"), std::string("margin: 0 0 0.3em")})
     number.push_back(std::move(declaration));
   css += rule("p.chapter-number", number);
 
   // A sink for the text alone pads the chapter text, not the opener.
-  css += rule(".chapter-text",
-              {"margin: 0", "padding: " + (sink > 0 && body_only ? css_number(sink) + "em 0 0" : std::string("0"))});
+  css += rule(
+      ".chapter-text",
+      {"margin: 0", "padding: " + (sink > 0 && body_only ? css_number(sink) + "em 0 0" : std::string("0"))});
   css += rule(".chapter-text > p:first-child", {"margin-top: 0"});
   css += rule("p.subtitle", {"text-align: center", "font-style: italic", "text-indent: 0"});
 
@@ -163,7 +174,8 @@ std::string chapter_opener_style_rules(const model::StyleProfile& profile, const
   css += subtitle;
   if (profile.show_chapter_pov.value_or(false)) {
     std::string pov = subtitle;
-    pov.replace(0, std::string_view(".chapter-opener p.subtitle {").size(), ".chapter-opener p.chapter-pov {");
+    pov.replace(0, std::string_view(".chapter-opener p.subtitle {").size(),
+                ".chapter-opener p.chapter-pov {");
     css += pov;
   }
   if (profile.chapter_number_format == "number") css += bare_number_rules(profile, h1, h2, base, stacks);

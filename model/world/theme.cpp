@@ -2,8 +2,8 @@
 // theme rules of the domain.
 #include "model/world/theme.hpp"
 
-#include "src/domain/world/theme/theme_checks.hpp"
 #include "json/text.hpp"
+#include "src/domain/world/theme/theme_checks.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -18,17 +18,14 @@ constexpr j::RecordOptions theme_options() {
 
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(WorldAtmosphere, "WorldAtmosphere", j::refuse_unknown_keys(),
-                         j::field<&WorldAtmosphere::source>("source"),
-                         j::field<&WorldAtmosphere::scene>("scene"),
-                         j::field<&WorldAtmosphere::image>("image", j::optional_defaulted),
-                         j::field<&WorldAtmosphere::mode>("mode"),
-                         j::field<&WorldAtmosphere::intensity>("intensity"),
-                         j::field<&WorldAtmosphere::blur>("blur"),
-                         j::field<&WorldAtmosphere::overlay>("overlay"),
-                         j::field<&WorldAtmosphere::grain>("grain"),
-                         j::field<&WorldAtmosphere::focal_x>("focalX"),
-                         j::field<&WorldAtmosphere::focal_y>("focalY"));
+SORVEL_JSON_RECORD_TABLE(
+    WorldAtmosphere, "WorldAtmosphere", j::refuse_unknown_keys(),
+    j::field<&WorldAtmosphere::source>("source"), j::field<&WorldAtmosphere::scene>("scene"),
+    j::field<&WorldAtmosphere::image>("image", j::optional_defaulted),
+    j::field<&WorldAtmosphere::mode>("mode"), j::field<&WorldAtmosphere::intensity>("intensity"),
+    j::field<&WorldAtmosphere::blur>("blur"), j::field<&WorldAtmosphere::overlay>("overlay"),
+    j::field<&WorldAtmosphere::grain>("grain"), j::field<&WorldAtmosphere::focal_x>("focalX"),
+    j::field<&WorldAtmosphere::focal_y>("focalY"));
 
 SORVEL_JSON_RECORD_TABLE(WorldThemeColors, "WorldThemeColors", j::refuse_unknown_keys(),
                          j::field<&WorldThemeColors::background>("background"),
@@ -37,8 +34,7 @@ SORVEL_JSON_RECORD_TABLE(WorldThemeColors, "WorldThemeColors", j::refuse_unknown
                          j::field<&WorldThemeColors::muted>("muted"),
                          j::field<&WorldThemeColors::accent>("accent"));
 
-SORVEL_JSON_RECORD_TABLE(WorldTheme, "WorldTheme", theme_options(),
-                         j::field<&WorldTheme::version>("version"),
+SORVEL_JSON_RECORD_TABLE(WorldTheme, "WorldTheme", theme_options(), j::field<&WorldTheme::version>("version"),
                          j::field<&WorldTheme::preset>("preset"),
                          j::field<&WorldTheme::body_font>("bodyFont"),
                          j::field<&WorldTheme::heading_font>("headingFont"),

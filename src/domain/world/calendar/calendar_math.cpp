@@ -39,10 +39,14 @@ const char* ordinal_suffix(std::uint64_t n) {
   const std::uint64_t hundreds = n % 100;
   if (hundreds >= 11 && hundreds <= 13) return "th";
   switch (n % 10) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
   }
 }
 
@@ -127,7 +131,9 @@ CalendarDate calendar_date(const CalendarMath& math, std::int64_t day) {
     rest -= length;
   }
   // The month lengths add up to the year's length, so the walk ends inside the year. Should it
-  // ever run past the last month, answer the year's last day rather than end the process.
+  // ever run past the last month (a calendar changed after it was prepared), answer the last
+  // day of the last month that has days rather than end the process.
+  if (count == 0) return date;
   std::size_t last = count - 1;
   while (last > 0 && month_length(math, last, leap) == 0) --last;
   date.month = last;
@@ -151,9 +157,10 @@ std::string int128_text(Int128 value) {
 
 std::string format_calendar_date(const CalendarMath& math, std::int64_t day) {
   const CalendarDate date = calendar_date(math, day);
-  return "the " + std::to_string(date.day) + ordinal_suffix(date.day) + " of " +
-         math.calendar->months[date.month].name + ", " + int128_text(date.year) +
-         era_suffix(*math.calendar, day);
+  const auto& months = math.calendar->months;
+  const std::string month = date.month < months.size() ? months[date.month].name : std::string();
+  return "the " + std::to_string(date.day) + ordinal_suffix(date.day) + " of " + month + ", " +
+         int128_text(date.year) + era_suffix(*math.calendar, day);
 }
 
 }  // namespace sorvel::domain

@@ -17,12 +17,12 @@ using UInt128 = unsigned __int128;
 // A calendar prepared for date arithmetic. It refers to its calendar, which must stay unchanged
 // while this is used.
 struct CalendarMath {
-  UInt128 year_days = 0;       // the months' lengths added up; never 0
-  Int128 every = 0;            // 0: no leap years
-  Int128 except_period = 0;    // lcm(every, exceptEvery), or 0
-  Int128 unless_period = 0;    // lcm(except_period, unlessEvery), or 0
-  Int128 leap_days = 0;        // 0 when there are no leap years
-  Int128 epoch_leaps = 0;      // leap_years_before(epochYear)
+  UInt128 year_days = 0;     // the months' lengths added up; never 0
+  Int128 every = 0;          // 0: no leap years
+  Int128 except_period = 0;  // lcm(every, exceptEvery), or 0
+  Int128 unless_period = 0;  // lcm(except_period, unlessEvery), or 0
+  Int128 leap_days = 0;      // 0 when there are no leap years
+  Int128 epoch_leaps = 0;    // leap_years_before(epochYear)
   const model::WorldCalendar* calendar = nullptr;
 };
 
@@ -38,8 +38,8 @@ bool is_leap_year(const CalendarMath& math, Int128 year);
 // A date of the calendar's own kind.
 struct CalendarDate {
   Int128 year = 0;
-  std::size_t month = 0;       // index into the calendar's months
-  std::uint64_t day = 1;       // day of the month, from 1
+  std::size_t month = 0;  // index into the calendar's months
+  std::uint64_t day = 1;  // day of the month, from 1
 };
 CalendarDate calendar_date(const CalendarMath& math, std::int64_t day);
 

@@ -101,8 +101,8 @@ bool world_atmosphere_is_valid(const model::WorldAtmosphere& a) {
   if (!one_of(kModes, a.mode)) return false;
   if (a.image && !is_picture_file_name(*a.image)) return false;
   if (a.source == "image" && !a.image) return false;
-  return within(a.intensity, 1.0) && within(a.blur, 24.0) && within(a.overlay, 1.0) && within(a.grain, 0.25) &&
-         within(a.focal_x, 100.0) && within(a.focal_y, 100.0);
+  return within(a.intensity, 1.0) && within(a.blur, 24.0) && within(a.overlay, 1.0) &&
+         within(a.grain, 0.25) && within(a.focal_x, 100.0) && within(a.focal_y, 100.0);
 }
 
 Result<void> check_world_theme(model::WorldTheme& theme) {

@@ -14,18 +14,20 @@ namespace sorvel::domain {
 
 // The scenery names shared by the atmosphere's scene and the theme's scenery presets.
 inline constexpr std::array<std::string_view, 28> WORLD_SCENERY = {
-    "starfall-observatory", "neon-afterlight", "enchanted-mist",  "arcane-study",   "wayfarer-inn",
-    "lantern-garden",       "highland-air",    "velvet-chateau",  "mythic-citadel", "ruins-at-dusk",
-    "heroic-horizons",      "sunspire-desert", "sakura-bloom",    "rosewood-estate", "tidal-sanctuary",
-    "noir-rain",            "abyssal-blue",    "jade-canopy",     "aurora-reach",   "lavender-fields",
-    "amber-woodland",       "glacial-light",   "coral-evening",   "obsidian-forge", "paris-after-dark",
-    "kyoto-rain",           "venetian-velvet", "riviera-morning"};
+    "starfall-observatory", "neon-afterlight", "enchanted-mist",  "arcane-study",
+    "wayfarer-inn",         "lantern-garden",  "highland-air",    "velvet-chateau",
+    "mythic-citadel",       "ruins-at-dusk",   "heroic-horizons", "sunspire-desert",
+    "sakura-bloom",         "rosewood-estate", "tidal-sanctuary", "noir-rain",
+    "abyssal-blue",         "jade-canopy",     "aurora-reach",    "lavender-fields",
+    "amber-woodland",       "glacial-light",   "coral-evening",   "obsidian-forge",
+    "paris-after-dark",     "kyoto-rain",      "venetian-velvet", "riviera-morning"};
 
 inline constexpr std::string_view kUnsupportedTheme =
     "The World theme uses an unsupported version, preset or font.";
 inline constexpr std::string_view kAtmosphereRejected =
     "World atmosphere settings must use local scenery and bounded values.";
-inline constexpr std::string_view kMalformedColors = "World theme colors must be six-digit hexadecimal colors.";
+inline constexpr std::string_view kMalformedColors =
+    "World theme colors must be six-digit hexadecimal colors.";
 inline constexpr std::string_view kLowContrast =
     "World theme text and links need at least 4.5:1 contrast on both backgrounds.";
 

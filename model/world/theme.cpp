@@ -18,15 +18,6 @@ constexpr j::RecordOptions theme_options() {
 
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(
-    WorldAtmosphere, "WorldAtmosphere", j::refuse_unknown_keys(),
-    j::field<&WorldAtmosphere::source>("source"), j::field<&WorldAtmosphere::scene>("scene"),
-    j::field<&WorldAtmosphere::image>("image", j::optional_defaulted),
-    j::field<&WorldAtmosphere::mode>("mode"), j::field<&WorldAtmosphere::intensity>("intensity"),
-    j::field<&WorldAtmosphere::blur>("blur"), j::field<&WorldAtmosphere::overlay>("overlay"),
-    j::field<&WorldAtmosphere::grain>("grain"), j::field<&WorldAtmosphere::focal_x>("focalX"),
-    j::field<&WorldAtmosphere::focal_y>("focalY"));
-
 SORVEL_JSON_RECORD_TABLE(WorldThemeColors, "WorldThemeColors", j::refuse_unknown_keys(),
                          j::field<&WorldThemeColors::background>("background"),
                          j::field<&WorldThemeColors::surface>("surface"),

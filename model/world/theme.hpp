@@ -9,25 +9,9 @@
 #include <string>
 
 #include "json/record.hpp"
+#include "model/world/board.hpp"  // WorldAtmosphere, the scenery behind a World or a board
 
 namespace sorvel::model {
-
-// The scenery behind a World or a board: where the picture comes from ("bundled", "cover",
-// "image"), which scenery, a display mode and six bounded numbers.
-struct WorldAtmosphere {
-  std::string source;
-  std::string scene;
-  std::optional<std::string> image;
-  std::string mode;
-  double intensity = 0.0;
-  double blur = 0.0;
-  double overlay = 0.0;
-  double grain = 0.0;
-  double focal_x = 0.0;
-  double focal_y = 0.0;
-  bool operator==(const WorldAtmosphere&) const = default;
-};
-SORVEL_JSON_RECORD(WorldAtmosphere);
 
 struct WorldThemeColors {
   std::string background;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json/text.hpp"
 #include "tests/world_calendar/calendar_fixtures.hpp"
 
 namespace sorvel::domain {
@@ -165,6 +166,39 @@ TEST(CalendarDates, ExtremesOfTheDayRange) {
   EXPECT_EQ(date_of(calendar, highest - 1), "the 27th of July, 25252734927766555");
   EXPECT_EQ(date_of(calendar, lowest), "the 7th of June, -25252734927766554");
   EXPECT_EQ(date_of(calendar, lowest + 1), "the 8th of June, -25252734927766554");
+}
+
+TEST(CalendarViews, WeekDaysAndMoonPhases) {
+  model::WorldCalendar calendar = with_months({{"Only", 10}});
+  EXPECT_FALSE(week_day_name(calendar, 0));
+  calendar.day_names = {"Sun", "Moon", "Star"};
+  calendar.week_offset = 1;
+  const std::pair<std::int64_t, const char*> days[] = {{0, "Moon"}, {1, "Star"},  {2, "Sun"},
+                                                       {-1, "Sun"}, {-2, "Star"}, {-3, "Moon"}};
+  for (const auto& [day, name] : days) EXPECT_EQ(week_day_name(calendar, day), name) << day;
+  calendar.week_offset = std::numeric_limits<std::uint64_t>::max();  // 2^64 - 1 = 0 mod 3
+  EXPECT_EQ(week_day_name(calendar, std::numeric_limits<std::int64_t>::max()), "Moon");
+
+  const model::Moon luna{"Luna", 4.0, 1.0, false};
+  const std::pair<std::int64_t, double> phases[] = {{1, 0.0}, {2, 0.25}, {4, 0.75},
+                                                    {5, 0.0}, {0, 0.75}, {-7, 0.0}};
+  for (const auto& [day, phase] : phases) EXPECT_DOUBLE_EQ(moon_phase(luna, day), phase) << day;
+  const double tiny = moon_phase(model::Moon{"Far", 3.0, 1e-17, false}, 0);
+  EXPECT_GE(tiny, 0.0);
+  EXPECT_LT(tiny, 1.0);
+}
+
+// The day pictures are the one map where a doubled key keeps its later value, on both paths.
+TEST(CalendarRecords, DoubledDayPictureKeepsTheLaterValue) {
+  const char* text = R"({"name":"c","dayArtwork":{"-1":"old","-1":"new"}})";
+  auto from_text = json::read_text<model::WorldCalendar>(text);
+  ASSERT_TRUE(from_text) << from_text.error();
+  EXPECT_EQ(from_text.value().day_artwork.at("-1"), "new");
+  auto value = json::parse(text);
+  ASSERT_TRUE(value);
+  auto from_value = json::read_value<model::WorldCalendar>(value.value());
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_EQ(from_value.value().day_artwork.at("-1"), "new");
 }
 
 // A calendar changed after it was prepared can leave the month walk short of the day; the

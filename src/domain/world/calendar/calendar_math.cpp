@@ -2,6 +2,7 @@
 #include "src/domain/world/calendar/calendar_math.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvel::domain {
 namespace {
@@ -139,6 +140,21 @@ CalendarDate calendar_date(const CalendarMath& math, std::int64_t day) {
   date.month = last;
   date.day = std::max<std::uint64_t>(month_length(math, last, leap), 1);
   return date;
+}
+
+std::optional<std::string> week_day_name(const model::WorldCalendar& calendar, std::int64_t day) {
+  if (calendar.day_names.empty()) return std::nullopt;
+  const Int128 count = static_cast<Int128>(calendar.day_names.size());
+  Int128 index = (static_cast<Int128>(day) + static_cast<Int128>(calendar.week_offset)) % count;
+  if (index < 0) index += count;
+  return calendar.day_names[static_cast<std::size_t>(index)];
+}
+
+double moon_phase(const model::Moon& moon, std::int64_t day) {
+  const double cycles = (static_cast<double>(day) - moon.offset_days) / moon.cycle_days;
+  const double phase = cycles - std::floor(cycles);
+  // A tiny negative fraction rounds up to exactly 1; that is the start of the next cycle.
+  return phase >= 1.0 ? 0.0 : phase;
 }
 
 std::string int128_text(Int128 value) {

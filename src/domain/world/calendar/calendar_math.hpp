@@ -46,6 +46,14 @@ CalendarDate calendar_date(const CalendarMath& math, std::int64_t day);
 // "the 1st of March, 2024", followed by " " and the covering era's year suffix when it has one.
 std::string format_calendar_date(const CalendarMath& math, std::int64_t day);
 
+// The week day name of a day: index (day + weekOffset) mod the number of names, taken in 0 to n-1
+// also before day 0; none without day names.
+std::optional<std::string> week_day_name(const model::WorldCalendar& calendar, std::int64_t day);
+
+// The part of a cycle passed since the moon's offset day, from 0 (inclusive) to 1 (exclusive),
+// also for days before it.
+double moon_phase(const model::Moon& moon, std::int64_t day);
+
 // Signed 128-bit numbers in decimal.
 std::string int128_text(Int128 value);
 

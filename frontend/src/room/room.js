@@ -702,6 +702,13 @@ export class Room {
       insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       status: (text) => this.status(text),
+      changed: () => this.changed(),             // the panel changed the book (its design): saved like an edit
+      openPanel: (title) => {                    // closes this panel and opens another by its title
+        const other = this.panels.find((p) => p.title === title);
+        if (!other) return;
+        dialog.close();
+        this.showPanel(other);
+      },
       openProject: async (other) => {           // saves, closes this book and opens another
         dialog.close();
         if (!this.openOther || !(await this.save(false))) return;
@@ -744,6 +751,7 @@ export class Room {
       onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
       close: () => { if (this.dock?.box === box) this.closeDock(); },
       status: (text) => this.status(text),
+      openPanel: (title) => { const other = this.panels.find((p) => p.title === title); if (other) this.showPanel(other); },
     };
     if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
     this.whole.then((whole) => {
@@ -895,10 +903,17 @@ export class Room {
   // the system's viewer.
   async exportPrintPdf() {
     if (this.exporting) return;
+    if (!(this.book.styleProfiles ?? []).length) {
+      this.status("This book has no design yet. Choose one first: the print PDF is set in it.", "bad");
+      const design = this.panels.find((p) => p.title === "Design");
+      if (design) this.showPanel(design);
+      return;
+    }
     if (!(await this.save(false))) return;
     const name = (this.book.metadata.title || this.manifest.name || "book").replace(/[\\/:*?"<>|]/g, " ").trim();
+    const folder = `${this.path}/${(this.manifest.exportsDir || "exports/").replace(/\/+$/, "")}`;
     const outputPath = await sorvel.invoke("plugin:dialog|save", { options: { title: "Export print PDF",
-      defaultPath: `${name}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] } })
+      defaultPath: `${folder}/${name}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] } })
       .catch((e) => { this.status(String(e), "bad"); return null; });
     if (!outputPath) return;
     this.exporting = true;

@@ -3,6 +3,7 @@
 // key the room does not show is written back as it was read.
 import { NodeSelection, TextSelection } from "prosemirror-state";
 import { toggleMark } from "prosemirror-commands";
+import { redo, undo } from "prosemirror-history";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./blocks.js";
 import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
@@ -10,6 +11,8 @@ import { ChapterHistory, historyMeta, restoreTransaction } from "./chapter_histo
 import { chapterState, chapterView, markKeys } from "./editor.js";
 import { findNext, matches, matchingBlock, replaceAll, replaceInBlocks, replaceOne, setQuery } from "./find.js";
 import { PendingSections } from "./pending_sections.js";
+import { AppBar } from "./app_bar.js";
+import { roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
 import { schema } from "./schema.js";
@@ -26,14 +29,14 @@ const kBinderFirstSlice = 200, kBinderSlice = 1500;
 const kSliceMs = 8;
 // Such work waits until no key has come for this long.
 const kTypingMs = 300;
-const wordCounts = new WeakMap();  // a section's blocks -> its words
+const wordCounts = new WeakMap();
+const idLine = (id) => el("p", { class: "id" }, `Identifier: ${id}`);  // a section's blocks -> its words
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
 // another process, which on a busy machine took seconds.) Work done in slices waits for it,
 // so that the page draws and takes keys between slices; timers alone may all run before the
 // next frame.
 const afterPaint = (fn) => requestAnimationFrame(() => setTimeout(fn, 0));
-const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+");
 
 export class Room {
   constructor(host, path, opened, { onClose, panels = [], timing = null, openOther = null }) {
@@ -107,28 +110,22 @@ export class Room {
     this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
-    this.panelBar = el("div", { class: "panel-bar" });
-    this.panels.forEach((panel, i) => {
-      const key = panel.key ? panel.key.replace(/^(Key|Digit)/, "") : i + 1;
-      this.panelBar.append(el("button", { type: "button", title: `${panel.title} (Ctrl+Alt+${key})`,
-        onclick: () => this.showPanel(panel) }, panel.title));
-    });
+    this.bar = new AppBar(roomMenus(this, this.panels));
+    const meta = this.book.metadata;
+    const byline = [meta.subtitle, meta.authorName ? `by ${meta.authorName}` : ""].filter(Boolean).join(" · ");
     this.host.replaceChildren(el("div", { class: "room", dir: this.dir },
       el("header", { class: "room-bar" },
-        el("button", { type: "button", title: "Back to the shelf (saves first)", onclick: () => this.close() }, "← Shelf"),
-        el("h1", { id: "book-title" }, this.book.metadata.title || this.manifest.name),
-        this.book.metadata.experimentalBranch
-          ? el("p", { id: "branch-banner", class: "branch-banner", role: "note" },
-            `Branch “${this.book.metadata.experimentalBranch.name}”: a copy to experiment in; the book itself is unchanged.`)
+        el("button", { type: "button", class: "to-shelf", title: "Back to the shelf (saves first)", onclick: () => this.close() }, "← Shelf"),
+        el("div", { class: "room-title", title: [meta.title || this.manifest.name, byline].filter(Boolean).join(" — ") },
+          el("h1", { id: "book-title" }, meta.title || this.manifest.name),
+          byline ? el("span", { class: "byline" }, byline) : null),
+        meta.experimentalBranch
+          ? el("p", { id: "branch-banner", class: "branch-banner", role: "note",
+            title: "A copy to experiment in; the book itself is unchanged." }, `Branch “${meta.experimentalBranch.name}”`)
           : null,
-        el("span", { class: "byline" }, [this.book.metadata.subtitle, this.book.metadata.authorName ? `by ${this.book.metadata.authorName}` : ""]
-          .filter(Boolean).join(" · ")),
-        this.panelBar,
-        el("button", { type: "button", id: "book-details", onclick: () => this.showDetails() }, "Book details"),
-        el("button", { type: "button", onclick: () => this.toggleFind(true), title: "Find and replace (Ctrl+F)" }, "Find"),
-        el("button", { type: "button", id: "export-print-pdf", onclick: () => this.exportPrintPdf(),
-          title: "Typeset the book for print and save it as a PDF" }, "Export print PDF"),
-        el("button", { type: "button", id: "save-book", onclick: () => this.save(true), title: "Save now (Ctrl+S)" }, "Save")),
+        this.bar.element,
+        el("button", { type: "button", class: "help-button", title: "Keyboard shortcuts (F1)", "aria-label": "Keyboard shortcuts",
+          onclick: () => this.showShortcuts() }, "?")),
       this.binder,
       el("main", { class: "editor-pane" }, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
       this.inspector,
@@ -231,7 +228,9 @@ export class Room {
     this.lastKeyAt = performance.now();
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key.toLowerCase() === "s") { e.preventDefault(); this.save(true); }
-    else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true); }
+    else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true, e.shiftKey ? "book" : undefined); }
+    else if (e.key === "F10" && !mod && !e.altKey) { e.preventDefault(); this.bar.focus(); }
+    else if (e.key === "F1" || (mod && e.key === "/")) { e.preventDefault(); this.showShortcuts(); }
     else if (mod && e.shiftKey && e.key.toLowerCase() === "n") { e.preventDefault(); this.addSection("chapter"); }
     else if (e.key === "Escape" && !this.findBar.hidden) { e.preventDefault(); this.toggleFind(false); }
     else if (mod && (e.key === "Home" || e.key === "End") && this.scroller && this.view.dom.contains(e.target)) {
@@ -246,6 +245,28 @@ export class Room {
       e.preventDefault();
       this.showPanel(this.panels.find((panel) => panel.key === e.code));
     } else if (e.key === "F6") { e.preventDefault(); this.nextRegion(e.shiftKey ? -1 : 1); }
+  }
+
+  undo() { this.editCommand(-1); }
+  redo() { this.editCommand(1); }
+
+  // Undo or redo from the menu: as the keys do in the open chapter.
+  editCommand(step) {
+    if (!this.view) return;
+    const kept = this.states.get(this.current);
+    if (kept?.history) this.undoInChapter(step);
+    else (step < 0 ? undo : redo)(this.view.state, this.view.dispatch);
+    this.view.focus();
+  }
+
+  focusBinder() { this.focusBinderItem(); }
+
+  showShortcuts() {
+    if (this.host.querySelector("dialog.shortcuts")) return;
+    const sheet = shortcutSheet(this.panels);
+    this.host.append(sheet);
+    sheet.showModal();
+    sheet.querySelector("button.close").focus();
   }
 
   // F6 and Shift+F6 go round the binder, the chapter text, the inspector and a docked panel.
@@ -637,20 +658,20 @@ export class Room {
     if (!("src" in node.type.attrs)) return this.blockBox.replaceChildren();
     const block = blocksFromDoc(this.view.state.doc.type.create(null, [node]))[0];
     const fields = blockKinds[block.kind].filter((f) => !["runs", "text", "optruns"].includes(f.type));
-    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)), el("p", { class: "id" }, `Id ${block.id}`),
+    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)),
       buildForm(fields, block, (next) => {
         this.inspected = next;  // the form stays as it is while it is typed into
         const attrs = { ...node.attrs, src: next };
         if (node.type.name === "heading") attrs.level = next.level ?? node.attrs.level;
         this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, attrs));
-      }));
+      }, undefined, [idLine(block.id)]));
   }
 
   // A selected card's look: its presentation, the type styles of its parts, its redacted ranges.
   drawCardInspector(block, pos) {
     const fields = blockKinds[block.kind]?.filter((f) => f.style) || [];
     if (!fields.length) return this.blockBox.replaceChildren();
-    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)), el("p", { class: "id" }, `Id ${block.id}`),
+    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)),
       buildForm(fields, block, (next, redraw) => {
         this.inspected = next;
         const tr = this.view.state.tr.setNodeMarkup(pos, null, { block: next });
@@ -659,7 +680,7 @@ export class Room {
           this.inspected = null;
           this.drawBlockInspector();
         }
-      }));
+      }, undefined, [idLine(block.id)]));
   }
 
   showDetails() {
@@ -1015,6 +1036,7 @@ export class Room {
     const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
     clearTimeout(this.timer);
     document.removeEventListener("keydown", this.keys, true);
+    this.bar?.destroy();
     this.view?.destroy();
     this.view = null;
     this.start(opened);
@@ -1024,6 +1046,7 @@ export class Room {
     if (!(await this.save(false))) return;
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
+    this.bar?.destroy();
     this.view?.destroy();
     this.onClose();
   }

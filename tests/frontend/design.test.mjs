@@ -29,9 +29,11 @@ function newBook() {
 test("a design chosen for a book without one becomes its active profile, a copy with its page", () => {
   const book = newBook();
   const modern = designs.find((d) => d.key === "modern-fiction");
-  applyDesign(book, modern.profile);
+  const chosen = applyDesign(book, modern.profile);
   assert.equal(book.styleProfiles.length, 1);
-  assert.equal(book.activeStyleProfileId, modern.profile.id);
+  assert.equal(book.activeStyleProfileId, chosen.id);
+  assert.notEqual(chosen.id, modern.profile.id);  // a copy of its own: the book may also hold the design
+  assert.equal(chosen.builtInKey, "modern-fiction");
   assert.deepEqual(book.exportSettings.print.pageSettings, modern.profile.pageSettings);
   assert.equal(book.exportSettings.print.includeRunningHeaders, modern.profile.pageFurniture.showRunningHeaders);
   // Adjusting the book leaves the shipped design as it was.
@@ -42,14 +44,19 @@ test("a design chosen for a book without one becomes its active profile, a copy 
 
 test("choosing another design replaces the active profile and keeps the book's other profiles", () => {
   const book = newBook();
-  book.styleProfiles = [{ ...structuredClone(classic.profile), id: "own", name: "Own" },
-    { ...structuredClone(classic.profile), id: "spare", name: "Spare" }];
+  const own = { ...structuredClone(classic.profile), id: "own", name: "Own", builtInKey: undefined };
+  const spare = { ...structuredClone(classic.profile), id: "spare", name: "Spare", builtInKey: "spare" };
+  book.styleProfiles = [own, spare];
   book.activeStyleProfileId = "own";
   const poetry = designs.find((d) => d.key === "poetry");
-  applyDesign(book, poetry.profile);
-  assert.deepEqual(book.styleProfiles.map((p) => p.id), ["spare", poetry.profile.id]);
-  applyDesign(book, classic.profile);  // chosen again: one copy only
-  assert.deepEqual(book.styleProfiles.map((p) => p.id), ["spare", classic.profile.id]);
+  const first = applyDesign(book, poetry.profile);
+  assert.deepEqual(book.styleProfiles.map((p) => p.id), [first.id, "spare"]);
+  adjust(book, "bodySize", "14");
+  book.activeStyleProfileId = "spare";
+  const again = applyDesign(book, poetry.profile);  // chosen again: its copy is replaced, not the active one
+  assert.deepEqual(book.styleProfiles.map((p) => p.id), [again.id, "spare"]);
+  assert.equal(again.isCustom, false);
+  assert.equal(book.activeStyleProfileId, again.id);
 });
 
 test("adjustments write the profile and the print settings together, and refuse values out of range", () => {
@@ -108,7 +115,7 @@ test("a thumbnail is typeset from a copy holding the first chapter with text, or
   const book = newBook();
   const copy = thumbnailBook(book, classic.profile);
   assert.deepEqual(copy.sections.map((s) => s.id), ["c1"]);
-  assert.equal(copy.activeStyleProfileId, classic.profile.id);
+  assert.equal(activeProfile(copy).builtInKey, "classic-fiction");
   assert.equal(book.styleProfiles.length, 0);
   book.sections[1].nodes = [];
   assert.equal(thumbnailBook(book, classic.profile).sections[0].nodes.length > 0, true);

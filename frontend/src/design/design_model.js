@@ -3,6 +3,7 @@
 // `exportSettings.print.pageSettings`, the running heads' words). Choosing a built-in design puts
 // a copy of it into the book in one step; each adjustment below changes the book in place, the
 // profile and the print settings together, so the pages, the EPUB and the saved book agree.
+import { newId } from "../room/ids.js";
 
 export const trimSizes = [
   ["5x8", 5, 8, "5 × 8 in (small trade paperback)"],
@@ -53,13 +54,15 @@ function printSettings(book) {
   return book.exportSettings.print;
 }
 
-// The built-in design becomes the book's design: a copy of it replaces the active profile (other
-// profiles stay), and the print settings take its trim, margins and page furniture.
+// The built-in design becomes the book's design: a copy of it, under an id of its own, takes the
+// place of the book's copy of that design or else of the active profile (other profiles stay),
+// and the print settings take its trim, margins and page furniture.
 export function applyDesign(book, design) {
-  const chosen = structuredClone(design);
-  const active = activeProfile(book);
-  const others = (book.styleProfiles ?? []).filter((p) => p !== active && p.id !== chosen.id);
-  book.styleProfiles = [...others, chosen];
+  const chosen = { ...structuredClone(design), id: newId(), isCustom: false };
+  const profiles = book.styleProfiles ?? [];
+  const replaced = profiles.find((p) => design.builtInKey && p.builtInKey === design.builtInKey) ?? activeProfile(book);
+  const at = profiles.indexOf(replaced);
+  book.styleProfiles = at < 0 ? [...profiles, chosen] : profiles.map((p, i) => (i === at ? chosen : p));
   book.activeStyleProfileId = chosen.id;
   const print = printSettings(book);
   print.pageSettings = { ...chosen.pageSettings };

@@ -11,6 +11,7 @@ import { kSuperseded, pageAsker, refusalWords, Spread, spreadRecords, spreadWord
 
 export const title = "Design";
 export const key = "KeyD";  // Ctrl+Alt+D
+export const menu = "Design";
 
 const kPauseMs = 350;
 const kRequest = "design-preview";

@@ -149,6 +149,62 @@ class WritingRoom : public TestHome {
     ADD_FAILURE() << "the page never said " << wanted << "; it says " << slurp(dir_ / "page-state.json");
     return false;
   }
+  // What the page says under KEY (its body's data attribute), or nothing.
+  std::string page_state(const std::string& key) {
+    const std::string state = slurp(dir_ / "page-state.json");
+    const std::string start = "\"" + key + "\":\"";
+    const std::size_t at = state.find(start);
+    if (at == std::string::npos) return "";
+    return state.substr(at + start.size(), state.find('"', at + start.size()) - at - start.size());
+  }
+  // Starts the window on the shelf, as an author does (no book named), and waits until it is drawn.
+  void start_on_shelf() {
+    fs::remove(dir_ / "page-state.json");
+    program_ = std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+    ASSERT_TRUE(wait_page("state", "ready", 120s)) << slurp(dir_ / "window.log");
+  }
+  // Presses KEY (Tab, shift+Tab...) until the control the page names TARGET has the keyboard (the
+  // page names the focused control by its id, name or label); each press is waited for.
+  bool focus_on(const std::string& target, const std::string& key = "Tab", int presses = 80) {
+    for (int i = 0; i <= presses; ++i) {
+      if (page_state("focus") == target) return true;
+      const std::string moves = page_state("focusMoves");
+      keys(key);
+      for (int w = 0; w < 200 && page_state("focusMoves") == moves; ++w) std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the keys never reached " << target << "; the page has " << page_state("focus");
+    return false;
+  }
+  bool dialog_shown(const std::string& title) {
+    return !run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$")).empty();
+  }
+  // The file's path typed into the GTK file chooser TITLE as an author would: into its name field
+  // (a save chooser) or its location (an open chooser, Ctrl+L), read back (Ctrl+A selects it)
+  // before Return. The chooser ignores Return while it checks what was typed, which on a busy
+  // machine outlasts the typing: Return is sent again until it takes it (each one known to be
+  // handled before the next), never the path.
+  void enter_in_file_chooser(const std::string& title, const fs::path& file, bool save) {
+    ASSERT_TRUE(wait_title("^" + title + "$", 60s)) << slurp(dir_ / "window.log");
+    for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
+    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " windowfocus --sync");
+    if (!save) keys("ctrl+l");
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+      keys("ctrl+a");
+      type(file.string());
+      keys("ctrl+a");
+      typed = selected_text() == file.string();
+    }
+    if (!typed) shot("file-chooser-typed.png");
+    ASSERT_TRUE(typed) << "the chooser does not hold the path; it holds " << selected_text();
+    for (int i = 0; i < 200 && dialog_shown(title); ++i) {
+      keys("Return");
+      (void)selected_text();
+      if (dialog_shown(title)) std::this_thread::sleep_for(250ms);
+    }
+    if (dialog_shown(title)) shot("file-chooser-open.png");
+    ASSERT_FALSE(dialog_shown(title)) << "the chooser did not take the path";
+  }
   bool wait_title(const std::string& pattern, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {

@@ -532,20 +532,22 @@ TEST_F(WritingRoom, TheFontsPanelChecksTheBooksFonts) {
   stop();
 }
 
-// The export panel (Ctrl+Alt+9) on the sample book, driven by keys alone: the EPUB exported (its
-// button has the focus) and checked for its store, then a review copy for a reader typed into the
-// team list, and the log of review copies read back.
+// The export panel (Ctrl+Alt+9) on the sample book, driven by keys alone: the EPUB exported into the
+// file typed into the save chooser and checked for its store, then a review copy for a reader
+// typed into the team list, and the log of review copies read back.
 TEST_F(WritingRoom, TheExportPanelExportsChecksAndSendsAReviewCopy) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");
   keys("ctrl+alt+9");
   ASSERT_TRUE(wait_page("panel", "Export"));
+  ASSERT_TRUE(focus_on("export-epub"));
   keys("Return");
+  enter_in_file_chooser("Export the EPUB", book / "exports/the-specimen-book.epub", true);
   ASSERT_TRUE(wait_page("exported", "epub", 180s));
-  keys("Tab Return");  // the written file's Check
+  ASSERT_TRUE(focus_on("Check"));  // the written file's Check, after its Open and Show in folder
+  keys("Return");
   ASSERT_TRUE(wait_page("exportChecked", "generic", 180s));
-  // From Check: Weigh, Make smaller, the manuscript's format, file and button, then the readers.
-  keys("Tab Tab Tab Tab Tab Tab");
+  ASSERT_TRUE(focus_on("export-review-team"));
   type("Ann Reader <ann@example.org>");
   keys("Tab Tab Return");
   ASSERT_TRUE(wait_page("reviewCopies", "1", 180s));

@@ -142,7 +142,7 @@ export async function mount(container, context) {
   }
   for (const design of designs) {
     const picture = el("div", { class: "design-thumb", "aria-hidden": "true" });
-    const button = el("button", { type: "button", class: "design-choice", "data-design": design.key,
+    const button = el("button", { type: "button", class: "design-choice", id: `design-${design.key}`,
       "aria-label": `${design.name}: ${design.summary}`, onclick: () => choose(design) },
     picture, el("strong", {}, design.name), el("span", { class: "design-summary" }, design.summary));
     buttons.set(design.key, button);

@@ -15,6 +15,7 @@ import { AppBar } from "./app_bar.js";
 import { roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
+import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
 import { blocksText, countWords, flatten, hasText, moveSection, newSection, placeBefore, removeSection,
   sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
@@ -111,6 +112,7 @@ export class Room {
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
     this.bar = new AppBar(roomMenus(this, this.panels));
+    this.designOffer = designOffer(this);
     const meta = this.book.metadata;
     const byline = [meta.subtitle, meta.authorName ? `by ${meta.authorName}` : ""].filter(Boolean).join(" · ");
     this.host.replaceChildren(el("div", { class: "room", dir: this.dir },
@@ -127,7 +129,7 @@ export class Room {
         el("button", { type: "button", class: "help-button", title: "Keyboard shortcuts (F1)", "aria-label": "Keyboard shortcuts",
           onclick: () => this.showShortcuts() }, "?")),
       this.binder,
-      el("main", { class: "editor-pane" }, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
+      el("main", { class: "editor-pane" }, this.designOffer.node, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
       this.inspector,
       el("footer", { class: "status-line" }, this.statusWords, this.statusSaved)));
     this.keys = (e) => this.onKey(e);
@@ -817,6 +819,7 @@ export class Room {
 
   changed() {
     this.changes++;
+    this.designOffer.refresh();
     this.tellDock();
     this.showSaved();
     this.showWords();

@@ -81,7 +81,13 @@ export async function mount(container, context) {
       : "This book has no design yet. Choose one to begin; you can adjust everything afterwards.";
     form.hidden = !profile;
     if (!profile) return;
-    for (const input of form.querySelectorAll("[name]")) input.value = adjustments[input.name].get(book) ?? "";
+    for (const input of form.querySelectorAll("[name]")) {
+      const value = adjustments[input.name].get(book) ?? "";
+      // A value of the book's own that the list lacks (a font it was given elsewhere) is shown as it is.
+      if (input.tagName === "SELECT" && value && ![...input.options].some((o) => o.value === value))
+        input.append(el("option", { value }, value));
+      input.value = value;
+    }
   }
 
   // ---- the pages ----

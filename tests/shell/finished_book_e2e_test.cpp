@@ -72,7 +72,7 @@ class FinishedBook : public WritingRoom {
   // A change made on the design screen: the control reached by Tab, a value typed into it (a
   // list's option is chosen by typing its first letters), then the pages typeset again.
   void change_design(const std::string& control, const std::string& typed) {
-    const int drawn = std::stoi(page_state("designDrawn").empty() ? "0" : page_state("designDrawn"));
+    const int drawn = std::stoi(page_value("designDrawn").empty() ? "0" : page_value("designDrawn"));
     ASSERT_TRUE(focus_on(control));
     type(typed);
     ASSERT_TRUE(wait_page("designDrawn", std::to_string(drawn + 1), 180s));
@@ -88,10 +88,10 @@ class FinishedBook : public WritingRoom {
     ASSERT_TRUE(wait_page("designDrawn", "1", 180s));
     ASSERT_TRUE(wait_page("designThumbs", "5", 180s));
     const fs::path chosen = pages_shot("design-chosen.png");
-    change_design("trim", trim_typed);
+    change_design("design-trim", trim_typed);
     const fs::path trimmed = pages_shot("design-trimmed.png");
     EXPECT_GT(pixels_apart(chosen, trimmed), 2000) << "the pages did not change with the trim";
-    change_design("bodyFont", font_typed);
+    change_design("design-bodyFont", font_typed);
     const fs::path refonted = pages_shot("design-font.png");
     EXPECT_GT(pixels_apart(trimmed, refonted), 2000) << "the pages did not change with the body font";
     shot("design.png");
@@ -111,11 +111,11 @@ class FinishedBook : public WritingRoom {
     ASSERT_TRUE(wait_page("panel", "Export", 60s));
     ASSERT_TRUE(focus_on("export-pdf"));
     keys("Return");
-    enter_in_file_chooser("Export the print PDF", pdf, true);
+    save_in_dialog("Export the print PDF", pdf);
     ASSERT_TRUE(wait_page("exported", "pdf", 300s)) << slurp(dir_ / "window.log");
     ASSERT_TRUE(focus_on("export-epub"));
     keys("Return");
-    enter_in_file_chooser("Export the EPUB", epub, true);
+    save_in_dialog("Export the EPUB", epub);
     ASSERT_TRUE(wait_page("exported", "epub", 300s)) << slurp(dir_ / "window.log");
     shot("export.png");
     keys("Escape");
@@ -229,7 +229,7 @@ TEST_F(FinishedBook, AnImportedNovelDesignedAndExported) {
   type(books.string());
   ASSERT_TRUE(focus_on("import-manuscript"));
   keys("Return");
-  enter_in_file_chooser("Choose a manuscript", docx, false);
+  choose_in_dialog("Choose a manuscript", docx);
   ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
   shot("import-review.png");
   ASSERT_TRUE(focus_on("import-make"));

@@ -137,6 +137,64 @@ class WritingRoom : public TestHome {
     ASSERT_TRUE(wait_page("room", "open")) << slurp(dir_ / "window.log");
     ASSERT_TRUE(wait_title("^" + title + " — Sorvel$", 60s)) << slurp(dir_ / "window.log");
   }
+  // Starts the window with no book, as an author does, and waits for the shelf to be drawn.
+  void start_on_shelf() {
+    fs::remove(dir_ / "page-state.json");
+    program_ = std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+    ASSERT_TRUE(wait_page("state", "ready")) << slurp(dir_ / "window.log");
+  }
+  // What the page says KEY is ("" when it says nothing of it).
+  std::string page_value(const std::string& key) {
+    const std::string state = slurp(dir_ / "page-state.json"), wanted = "\"" + key + "\":\"";
+    const std::size_t at = state.find(wanted);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + wanted.size();
+    return state.substr(from, state.find('"', from) - from);
+  }
+  // Waits until the page says KEY is something other than `old`, and answers it.
+  std::string wait_page_change(const std::string& key, const std::string& old, std::chrono::seconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string now = page_value(key);
+      if (now != old) return now;
+      std::this_thread::sleep_for(50ms);
+    }
+    return old;
+  }
+  bool dialog_shown(const std::string& title) {
+    return !run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$")).empty();
+  }
+  // The file dialog titled `title` (opened by the keys sent before) given `file`: its path typed
+  // into the dialog's location (Ctrl+L) as an author would, read back (Ctrl+A selects it) before
+  // Return.
+  //
+  // The dialog ignores Return while it checks what was typed (its Open button greyed), and on a
+  // busy machine that check outlasts the typing. So Return is sent again until the dialog takes
+  // it, but never the path: typing anew starts a new check, and Ctrl+L in the location hides it.
+  // Each Return is known to be handled (the selection answered after it) before the next goes,
+  // so none can reach the page once the dialog has closed.
+  void choose_in_dialog(const std::string& title, const fs::path& file) {
+    ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
+    for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
+    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " windowfocus --sync");
+    keys("ctrl+l");
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+      keys("ctrl+a");
+      type(file.string());
+      keys("ctrl+a");
+      typed = selected_text() == file.string();
+    }
+    if (!typed) shot("file-dialog-location.png");
+    ASSERT_TRUE(typed) << "the dialog's location does not hold the path; it holds " << selected_text();
+    for (int i = 0; i < 200 && dialog_shown(title); ++i) {
+      keys("Return");
+      (void)selected_text();
+      if (dialog_shown(title)) std::this_thread::sleep_for(250ms);
+    }
+    if (dialog_shown(title)) shot("file-dialog-open.png");
+    ASSERT_FALSE(dialog_shown(title)) << "the file dialog did not take the path";
+  }
   // Waits until the page says KEY is VALUE: its body's data attributes, which the window writes
   // to a file for the tests (the shelf drawn, the room open, a panel shown, search results).
   bool wait_page(const std::string& key, const std::string& value, std::chrono::seconds limit = 60s) {
@@ -149,45 +207,30 @@ class WritingRoom : public TestHome {
     ADD_FAILURE() << "the page never said " << wanted << "; it says " << slurp(dir_ / "page-state.json");
     return false;
   }
-  // What the page says under KEY (its body's data attribute), or nothing.
-  std::string page_state(const std::string& key) {
-    const std::string state = slurp(dir_ / "page-state.json");
-    const std::string start = "\"" + key + "\":\"";
-    const std::size_t at = state.find(start);
-    if (at == std::string::npos) return "";
-    return state.substr(at + start.size(), state.find('"', at + start.size()) - at - start.size());
-  }
-  // Starts the window on the shelf, as an author does (no book named), and waits until it is drawn.
-  void start_on_shelf() {
-    fs::remove(dir_ / "page-state.json");
-    program_ = std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
-    ASSERT_TRUE(wait_page("state", "ready", 120s)) << slurp(dir_ / "window.log");
-  }
-  // Presses KEY (Tab, shift+Tab...) until the control the page names TARGET has the keyboard (the
-  // page names the focused control by its id, name or label); each press is waited for.
+  // Presses KEY (Tab, shift+Tab...) until TARGET has the keyboard: the control of that id, or the
+  // one the page names by those words; each press is waited for (the focused control's box moves).
   bool focus_on(const std::string& target, const std::string& key = "Tab", int presses = 80) {
+    const auto reached = [&](const std::string& focus) {
+      const std::size_t hash = focus.find('#'), space = focus.find(' '), at = focus.rfind('@');
+      if (hash == std::string::npos || space == std::string::npos || at == std::string::npos) return false;
+      return focus.substr(hash + 1, space - hash - 1) == target || focus.substr(space + 1, at - space - 1) == target;
+    };
+    std::string focus = page_value("focus");
     for (int i = 0; i <= presses; ++i) {
-      if (page_state("focus") == target) return true;
-      const std::string moves = page_state("focusMoves");
+      if (reached(focus)) return true;
       keys(key);
-      for (int w = 0; w < 200 && page_state("focusMoves") == moves; ++w) std::this_thread::sleep_for(50ms);
+      focus = wait_page_change("focus", focus, 10s);
     }
-    ADD_FAILURE() << "the keys never reached " << target << "; the page has " << page_state("focus");
+    ADD_FAILURE() << "the keys never reached " << target << "; the page has " << focus;
     return false;
   }
-  bool dialog_shown(const std::string& title) {
-    return !run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$")).empty();
-  }
-  // The file's path typed into the GTK file chooser TITLE as an author would: into its name field
-  // (a save chooser) or its location (an open chooser, Ctrl+L), read back (Ctrl+A selects it)
-  // before Return. The chooser ignores Return while it checks what was typed, which on a busy
-  // machine outlasts the typing: Return is sent again until it takes it (each one known to be
-  // handled before the next), never the path.
-  void enter_in_file_chooser(const std::string& title, const fs::path& file, bool save) {
+  // The save chooser TITLE (opened by the keys sent before) given `file`: its path typed into the
+  // chooser's name field, which has the keyboard, and read back before Return, as choose_in_dialog
+  // does for the open chooser.
+  void save_in_dialog(const std::string& title, const fs::path& file) {
     ASSERT_TRUE(wait_title("^" + title + "$", 60s)) << slurp(dir_ / "window.log");
     for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
     run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " windowfocus --sync");
-    if (!save) keys("ctrl+l");
     bool typed = false;
     for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
       keys("ctrl+a");
@@ -195,15 +238,15 @@ class WritingRoom : public TestHome {
       keys("ctrl+a");
       typed = selected_text() == file.string();
     }
-    if (!typed) shot("file-chooser-typed.png");
-    ASSERT_TRUE(typed) << "the chooser does not hold the path; it holds " << selected_text();
+    if (!typed) shot("save-dialog-name.png");
+    ASSERT_TRUE(typed) << "the chooser's name does not hold the path; it holds " << selected_text();
     for (int i = 0; i < 200 && dialog_shown(title); ++i) {
       keys("Return");
       (void)selected_text();
       if (dialog_shown(title)) std::this_thread::sleep_for(250ms);
     }
-    if (dialog_shown(title)) shot("file-chooser-open.png");
-    ASSERT_FALSE(dialog_shown(title)) << "the chooser did not take the path";
+    if (dialog_shown(title)) shot("save-dialog-open.png");
+    ASSERT_FALSE(dialog_shown(title)) << "the save chooser did not take the path";
   }
   bool wait_title(const std::string& pattern, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;

@@ -87,21 +87,6 @@ function policy() {
   });
 }
 
-// Which control has the keyboard, in words (its id, name or label), for whoever drives the window
-// by keys (its tests wait for a control to be reached instead of counting Tabs).
-function describeFocus(node) {
-  if (!node || node === document.body) return "";
-  return node.id || node.getAttribute("name") || node.getAttribute("aria-label") || (node.textContent ?? "").trim().slice(0, 60);
-}
-let focusMoves = 0;
-document.addEventListener("focusin", (e) => {
-  document.body.dataset.focus = describeFocus(e.target);
-  document.body.dataset.focusMoves = String(++focusMoves);
-});
-document.addEventListener("focusout", () => setTimeout(() => {
-  document.body.dataset.focus = describeFocus(document.activeElement);
-}, 0));
-
 // A close of the window: the open book is saved first (the shelf itself keeps nothing).
 sorvel.listen("app-exit-requested", () => exitRequested());
 

@@ -145,7 +145,9 @@ async function importManuscript() {
     const said = $("shelf-status").textContent || "Nothing to import was found in that manuscript.";
     if (prepared) await sorvel.invoke("discard_manuscript_import", { preparationIds: [prepared.preparationId] }).catch(() => {});
     await removeUnmade(created);
-    return status(said, "bad");
+    status(said, "bad");
+    document.body.dataset.shelfRefused = String(Number(document.body.dataset.shelfRefused || 0) + 1);
+    return;
   }
   showReview(created, prepared);
 }
@@ -308,6 +310,9 @@ async function refresh() {
     : [];
   list.replaceChildren(...(await Promise.all(recent.map((entry, i) => card(entry, statuses[i])))));
   $("shelf-empty").hidden = recent.length > 0;
+  // What the cards say ("TITLE: FACTS|…"), for whoever drives the window.
+  document.body.dataset.shelf = [...list.querySelectorAll(".book")]
+    .map((li) => `${li.querySelector(".card-title").textContent}: ${li.querySelector(".card-facts").textContent}`).join("|");
 }
 
 // A link sorvel://book/open?path=... opens that book (with &timing, measured: the benchmark).
@@ -346,7 +351,7 @@ export async function startShelf() {
   searchLibrary($("library-search"), { invoke: sorvel.invoke, open: openBook });
   // New books go into a folder of the author's documents unless they choose another.
   sorvel.invoke("get_documents_dir", {}).then((documents) => {
-    if (documents && !$("new-parent").value) $("new-parent").value = `${documents.replace(/\/+$/, "")}/Sorvel Books`;
+    if (documents && !$("new-parent").value) $("new-parent").value = `${documents.replace(/\/+$/, "")}/Sorvel`;
   }).catch(() => {});
   setTimeout(settleFirstLink, 8000);
   await refresh();

@@ -19,11 +19,11 @@ const kThumbRequest = "design-thumbnail";
 
 function select(name, label, options) {
   return el("label", {}, `${label} `,
-    el("select", { name, "aria-label": label }, ...options.map(([value, text]) => el("option", { value }, text))));
+    el("select", { name, id: `design-${name}`, "aria-label": label }, ...options.map(([value, text]) => el("option", { value }, text))));
 }
 
 function number(name, label, step, min, max) {
-  return el("label", {}, `${label} `, el("input", { name, type: "number", step, min, max, "aria-label": label }));
+  return el("label", {}, `${label} `, el("input", { name, id: `design-${name}`, type: "number", step, min, max, "aria-label": label }));
 }
 
 const yesNo = [["true", "Yes"], ["false", "No"]];
@@ -45,7 +45,7 @@ function adjustForm() {
       select("opening", "First paragraph", openings)),
     el("fieldset", {}, el("legend", {}, "Scene breaks"),
       select("ornament", "Ornament", ornaments),
-      el("label", {}, "Text ", el("input", { name: "sceneBreakText", "aria-label": "Scene-break text", size: "8" }))),
+      el("label", {}, "Text ", el("input", { name: "sceneBreakText", id: "design-sceneBreakText", "aria-label": "Scene-break text", size: "8" }))),
     el("fieldset", {}, el("legend", {}, "Running heads and page numbers"),
       select("runningHeads", "Running heads", yesNo),
       select("headLeft", "Left-hand pages", headWords), select("headRight", "Right-hand pages", headWords),

@@ -6,9 +6,11 @@ import { el } from "./form.js";
 
 // `menus`: [{ name, items: [{ label, run, shortcut?, id?, title?, separator? }] }], in the bar's
 // order. Menus without commands are left out.
+// `afterCommand` is called when a command leaves the focus nowhere (in its closed menu).
 export class AppBar {
-  constructor(menus) {
+  constructor(menus, { afterCommand } = {}) {
     this.menus = menus;
+    this.afterCommand = afterCommand;
     this.element = el("div", { class: "app-bar", role: "menubar", "aria-label": "Commands" });
     this.open = null;  // { button, list } of the menu shown
     this.outside = (e) => { if (this.open && !this.element.contains(e.target)) this.close(false); };
@@ -31,7 +33,12 @@ export class AppBar {
         const entry = el("button", { type: "button", role: "menuitem", tabindex: "-1", id: item.id, title: item.title },
           el("span", { class: "menu-label" }, item.label),
           item.shortcut ? el("kbd", { class: "menu-key" }, item.shortcut) : "");
-        entry.addEventListener("click", () => { this.close(false); item.run(); });
+        entry.addEventListener("click", () => {
+          this.close(false);
+          item.run();
+          const at = document.activeElement;
+          if (!at || at === document.body || list.contains(at)) this.afterCommand?.();
+        });
         list.append(entry);
       }
       button.addEventListener("click", () => (this.open?.button === button ? this.close(true) : this.show(button, list, 0)));

@@ -16,13 +16,12 @@ const kLabels = {
   largePrint: "Large print", description: "Description (the blurb)", publisher: "Publisher",
   publicationYear: "Year of publication", edition: "Edition",
   altText: "Description for readers who cannot see it", caption: "Caption", assetId: "Picture",
+  textDirection: "Text direction", lineHeightMultiplier: "Line height (times the type size)", styleVariant: "Style",
+  attribution: "Attribution", level: "Level", text: "Text", widthPct: "Width (% of the text)",
 };
 
 // Words for the values of a choice.
-const kValueWords = {
-  ltr: "Left to right", rtl: "Right to left", right: "Right-hand page", left: "Left-hand page", any: "Either page",
-  recto: "Right-hand page", verso: "Left-hand page",
-};
+const kValueWords = { ltr: "Left to right", rtl: "Right to left", center: "Centred", justify: "Justified" };
 
 export const fieldLabel = (field) => field.label ?? kLabels[field.key] ?? words(field.key);
 export const valueWords = (value) => kValueWords[value] ?? words(String(value));

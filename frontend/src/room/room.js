@@ -9,7 +9,8 @@ import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor.js";
-import { findNext, matches, matchingBlock, replaceAll, replaceInBlocks, replaceOne, setQuery } from "./find.js";
+import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find.js";
+import { FindBar } from "./find_bar.js";
 import { PendingSections } from "./pending_sections.js";
 import { AppBar } from "./app_bar.js";
 import { roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
@@ -17,8 +18,10 @@ import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
-import { blocksText, countWords, flatten, hasText, moveSection, newSection, placeBefore, removeSection,
-  sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
+import { blocksWords, changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
+  removeSection, sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
+import { kindControl } from "./section_kind.js";
+import { applyPageLook } from "./page_look.js";
 import { sectionFields, metadataFields } from "./records.js";
 
 const sorvel = window.__SORVEL__;
@@ -106,12 +109,13 @@ export class Room {
       el("p", { class: "hint" }, "Alt+↑ / Alt+↓ move · F2 renames · Delete removes · F6 next area"));
     this.titleBox = el("div", { class: "chapter-head" });
     this.toolbar = this.buildToolbar();
-    this.findBar = this.buildFindBar();
+    this.find = new FindBar(this);
+    this.findBar = this.find.element;
     this.editorPlace = el("div", { class: "editor-place" });
     this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
-    this.bar = new AppBar(roomMenus(this, this.panels));
+    this.bar = new AppBar(roomMenus(this, this.panels), { afterCommand: () => (this.view ? this.view.focus() : this.focusBinderItem()) });
     this.designOffer = designOffer(this);
     const meta = this.book.metadata;
     const byline = [meta.subtitle, meta.authorName ? `by ${meta.authorName}` : ""].filter(Boolean).join(" · ");
@@ -156,44 +160,6 @@ export class Room {
     return bar;
   }
 
-  buildFindBar() {
-    this.findInput = el("input", { "aria-label": "Find", placeholder: "Find", oninput: () => this.view && setQuery(this.view, this.findInput.value),
-      onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); this.findInChapter(); } } });
-    this.replaceInput = el("input", { "aria-label": "Replace with", placeholder: "Replace with" });
-    this.findNote = el("span", { class: "find-note", role: "status" });
-    return el("div", { class: "find-bar", hidden: true },
-      this.findInput, el("button", { type: "button", onclick: () => this.findInChapter(), title: "Next match (Enter)" }, "Next"),
-      this.replaceInput,
-      el("button", { type: "button", onclick: () => this.view && replaceOne(this.view, this.findInput.value, this.replaceInput.value,
-        () => this.findInChapter()) }, "Replace"),
-      el("button", { type: "button", onclick: () => {
-        const n = this.replaceAllInChapter(this.findInput.value, this.replaceInput.value);
-        this.findNote.textContent = n ? `Replaced ${n}.` : "Nothing found.";
-      } }, "Replace all"),
-      this.findNote,
-      el("button", { type: "button", onclick: () => this.toggleFind(false), title: "Close (Escape)" }, "Close"));
-  }
-
-  // The next match in the whole chapter: after the cursor in the editor's window, then in the
-  // blocks after the window, then from the chapter's start.
-  findInChapter() {
-    const view = this.view, query = this.findInput.value;
-    if (!view) return false;
-    if (!this.scroller) return findNext(view, query);
-    if (findNext(view, query, false)) return true;
-    const kept = this.states.get(this.current);
-    const shown = view.state.doc.childCount;
-    const later = matchingBlock(kept.after, query), earlier = matchingBlock(kept.before, query);
-    const index = later >= 0 ? kept.before.length + shown + later : earlier;
-    if (index < 0) return findNext(view, query);
-    this.scroller.showAround(index);
-    const doc = this.view.state.doc;
-    let pos = 0;
-    for (let i = 0; i < index - kept.before.length; i++) pos += doc.child(i).nodeSize;
-    view.dispatch(view.state.tr.setSelection(TextSelection.near(doc.resolve(pos))));
-    return findNext(view, query);
-  }
-
   // Replaces every match in the chapter; those outside the editor's window are replaced in their
   // records. One undo takes back all of them. Answers how many.
   replaceAllInChapter(query, replacement) {
@@ -219,11 +185,7 @@ export class Room {
     return n;
   }
 
-  toggleFind(open) {
-    this.findBar.hidden = !open;
-    if (open) { this.findInput.focus(); this.findInput.select(); }
-    else { if (this.view) { setQuery(this.view, ""); this.view.focus(); } }
-  }
+  toggleFind(open, scope) { this.find.toggle(open, scope); }
 
   onKey(e) {
     if (!this.host.isConnected) return;
@@ -234,7 +196,8 @@ export class Room {
     else if (e.key === "F10" && !mod && !e.altKey) { e.preventDefault(); this.bar.focus(); }
     else if (e.key === "F1" || (mod && e.key === "/")) { e.preventDefault(); this.showShortcuts(); }
     else if (mod && e.shiftKey && e.key.toLowerCase() === "n") { e.preventDefault(); this.addSection("chapter"); }
-    else if (e.key === "Escape" && !this.findBar.hidden) { e.preventDefault(); this.toggleFind(false); }
+    else if (e.key === "Escape" && this.find.open && !e.target.closest?.(".menu, dialog")) { e.preventDefault(); this.toggleFind(false); }
+    else if (mod && !e.shiftKey && e.key.toLowerCase() === "z" && this.find.undo()) { e.preventDefault(); e.stopPropagation(); }
     else if (mod && (e.key === "Home" || e.key === "End") && this.scroller && this.view.dom.contains(e.target)) {
       // The chapter's own start or end, not the window's: the window goes there first, then the
       // key moves the cursor as it would.
@@ -249,7 +212,7 @@ export class Room {
     } else if (e.key === "F6") { e.preventDefault(); this.nextRegion(e.shiftKey ? -1 : 1); }
   }
 
-  undo() { this.editCommand(-1); }
+  undo() { if (!this.find.undo()) this.editCommand(-1); }
   redo() { this.editCommand(1); }
 
   // Undo or redo from the menu: as the keys do in the open chapter.
@@ -404,7 +367,23 @@ export class Room {
     else if (e.key === "Enter") { e.preventDefault(); this.view?.focus(); }
   }
 
+  // A section of another kind, in its place: its text goes with it (into a new chapter after it
+  // when it becomes a part, which has none of its own).
+  changeSectionKind(section, kind) {
+    if (this.pending.has(section)) return this.status("This section is still being read: try again in a moment.");
+    this.flush();
+    const moved = changeKind(this.book, section, kind);
+    this.states.delete(section);
+    this.current = null;
+    this.select(section);
+    this.outlineChanged();
+    this.status(moved ? `“${sectionTitle(section)}” is a part now; its text is in the chapter after it.`
+      : `“${sectionTitle(section)}” is ${sectionLabel(section).replace(/ \d+$/, "").toLowerCase()} now.`);
+    this.host.querySelector("#section-kind")?.focus();
+  }
+
   outlineChanged(focus) {
+    numberChapters(this.book);
     this.changed();
     this.drawBinder();
     if (focus) this.focusBinderItem();
@@ -520,11 +499,18 @@ export class Room {
       this.toolbar.hidden = true;
       this.editorPlace.append(el("p", { class: "no-text" }, section ? "This section has no text of its own; its fields are in the inspector." : "This book is empty: add a chapter in the binder."));
     }
+    this.designChanged();
     this.drawHead();
     this.markBinderItem();
     this.drawInspector();
     this.showWords();
     this.tellDock();
+    this.find?.shown();
+  }
+
+  // The text set as the book's design sets it (after the design was chosen or changed, too).
+  designChanged() {
+    applyPageLook(this.editorPlace.closest(".editor-pane") ?? this.editorPlace, this.book, this.current);
   }
 
   drawHead() {
@@ -631,9 +617,13 @@ export class Room {
     const parts = [el("h2", {}, "Inspector")];
     if (s) {
       parts.push(el("h3", {}, sectionLabel(s)));
+      parts.push(kindControl(s, (kind) => this.changeSectionKind(s, kind)));
       parts.push(buildForm(sectionFields[s.kind] || [], s, (next) => {
+        const renumber = next.numbered !== s.numbered;
         for (const key of Object.keys(s)) if (!(key in next)) delete s[key];
         Object.assign(s, next);
+        if (renumber && numberChapters(this.book)) this.drawBinder();
+        this.designChanged();
         this.changed();
         this.redrawBinderItem(s);
         this.drawHead();
@@ -732,6 +722,8 @@ export class Room {
         dialog.close();
         this.showPanel(other);
       },
+      bookWords: () => this.bookWords,            // the open book's words, as the status line counts them
+      designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
       openProject: async (other) => {           // saves, closes this book and opens another
         dialog.close();
         if (!this.openOther || !(await this.save(false))) return;
@@ -773,6 +765,7 @@ export class Room {
       currentSection: () => { this.flush(); return this.current; },
       onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
       close: () => { if (this.dock?.box === box) this.closeDock(); },
+      designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
       status: (text) => this.status(text),
       openPanel: (title) => { const other = this.panels.find((p) => p.title === title); if (other) this.showPanel(other); },
     };
@@ -820,6 +813,7 @@ export class Room {
   changed() {
     this.changes++;
     this.designOffer.refresh();
+    this.edits = (this.edits || 0) + 1;  // never goes back: a change after a "Replace all" ends its undo
     this.tellDock();
     this.showSaved();
     this.showWords();
@@ -969,7 +963,7 @@ export class Room {
     this.flush();
     const counted = (blocks) => {
       let n = wordCounts.get(blocks);
-      if (n === undefined) wordCounts.set(blocks, (n = countWords(blocksText(blocks))));
+      if (n === undefined) wordCounts.set(blocks, (n = blocksWords(blocks)));
       return n;
     };
     // A long chapter is counted by its parts: the records around the editor's window keep their
@@ -1001,7 +995,10 @@ export class Room {
         this.setText(this.statusWords, `${chapter} · counting the book…`);
         return afterPaint(step);
       }
-      this.setText(this.statusWords, `${chapter} · ${book.toLocaleString()} in the book`);
+      // The book's count as the shelf and the drafts count it (whole book, every section).
+      this.bookWords = book;
+      document.body.dataset.bookWords = String(book);
+      this.setText(this.statusWords, `${book.toLocaleString()} words in the book · ${here.toLocaleString()} in this section`);
     };
     step();
   }

@@ -52,6 +52,13 @@ std::vector<std::string> novel_openings() {
 
 class FinishedBook : public WritingRoom {
  protected:
+  // The one book folder the shelf made in FOLDER.
+  fs::path only_book(const fs::path& folder) {
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
+    EXPECT_EQ(made.size(), 1u);
+    return made.empty() ? folder : made.front();
+  }
   // A crop of the last screenshot: the design screen's pages (the right half of the dialog).
   fs::path pages_shot(const std::string& name) {
     shot(name);
@@ -164,7 +171,7 @@ TEST_F(FinishedBook, ANewBookWrittenDesignedAndExported) {
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open", 120s));
   ASSERT_TRUE(wait_title("^Harbour Lights — Sorvel$", 60s));
-  const fs::path book = books / "Harbour Lights";
+  const fs::path book = only_book(books);
   ASSERT_TRUE(fs::exists(book / "book.json"));
 
   const std::vector<std::string> openings = {"The tide was out when Ann first", "By noon the quay was crowded"};
@@ -236,8 +243,7 @@ TEST_F(FinishedBook, AnImportedNovelDesignedAndExported) {
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open", 180s));
   ASSERT_TRUE(wait_title("^The Lighthouse Keeper.s Daughter — Sorvel$", 120s));
-  fs::path book;
-  for (const auto& entry : fs::directory_iterator(books)) book = entry.path();
+  const fs::path book = only_book(books);
   ASSERT_TRUE(fs::exists(book / "book.json"));
 
   design_the_book("design-modern-fiction", "6", "Lora");

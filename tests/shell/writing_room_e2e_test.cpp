@@ -89,7 +89,7 @@ TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
   ASSERT_EQ(typed->runs.size(), 3u) << after_text.substr(0, 2000);
   EXPECT_EQ(typed->runs[0].text, "Written in the ");
   EXPECT_EQ(typed->runs[1].text, "room");
-  EXPECT_EQ(typed->runs[1].italic);
+  EXPECT_EQ(typed->runs[1].italic, true);
   EXPECT_EQ(typed->runs[2].text, " today.");
   std::get<model::Chapter>(expected.sections[prose_at]).nodes.insert(
       std::get<model::Chapter>(expected.sections[prose_at]).nodes.begin() + 1, prose->nodes[1]);

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { activeProfile, adjust, adjustments, applyDesign, bodyFonts, headingFonts, chapterNumbers, folioPlaces, headWords, openings,
+import { activeProfile, adjust, adjustments, applyDesign, bodyFonts, curatedFontId, headingFonts, chapterNumbers, folioPlaces, headWords, openings,
   ornaments, thumbnailBook, trimSizes } from "../../frontend/src/design/design_model.js";
 import { facingPages } from "../../frontend/src/preview/spread.js";
 
@@ -119,6 +119,18 @@ test("a thumbnail is typeset from a copy holding the first chapter with text, or
   assert.equal(book.styleProfiles.length, 0);
   book.sections[1].nodes = [];
   assert.equal(thumbnailBook(book, classic.profile).sections[0].nodes.length > 0, true);
+});
+
+test("a curated face is named by its family; the program's own faces need no import", () => {
+  assert.equal(curatedFontId("EB Garamond"), "eb-garamond");
+  assert.equal(curatedFontId("Source Serif 4"), "source-serif-4");
+  assert.equal(curatedFontId("Gelasio"), null);
+  const curated = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/src/fonts/data/curated_fonts.json`, "utf8"));
+  const ids = new Set(curated.map((family) => family.id));
+  for (const family of headingFonts) {
+    const id = curatedFontId(family);
+    if (id) assert.ok(ids.has(id), `${family} is not a curated family`);
+  }
 });
 
 test("pages face each other as a printed book opens", () => {

@@ -6,6 +6,7 @@
 // font embedded), pdftotext its text (every chapter's opening words), epubcheck the EPUB.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -25,9 +26,12 @@ namespace {
 
 const fs::path kNovel = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md";
 
-// pdftotext's words joined by single spaces, so that a line break is a space.
+// pdftotext's words joined by single spaces, so that a line break is a space, in small letters (a
+// first line set in small capitals may come out in capitals).
 std::string spaced(const std::string& text) {
-  return std::regex_replace(text, std::regex("\\s+"), " ");
+  std::string out = std::regex_replace(text, std::regex("\\s+"), " ");
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
 // The first sentence's opening words of each chapter of the novel fixture.
@@ -146,9 +150,12 @@ class FinishedBook : public WritingRoom {
           << "not embedded: " << row;
     }
     EXPECT_GT(faces, 0) << fonts;
+    // A dropped capital stands apart from the rest of its word: each opening is looked for from
+    // its second letter on.
     const std::string text = spaced(run("pdftotext " + quoted(pdf.string()) + " -"));
-    for (const auto& opening : openings) EXPECT_NE(text.find(opening), std::string::npos) << opening;
-    const std::string verdict = run("epubcheck " + quoted(epub.string()), &status);
+    for (const auto& opening : openings)
+      EXPECT_NE(text.find(spaced(opening.substr(1))), std::string::npos) << opening;
+    const std::string verdict = run("java -jar /usr/share/java/epubcheck.jar " + quoted(epub.string()), &status);
     EXPECT_EQ(status, 0) << verdict;
     EXPECT_NE(verdict.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << verdict;
   }

@@ -20,6 +20,12 @@ export const trimSizes = [
 export const bodyFonts = ["EB Garamond", "Libre Baskerville", "Lora", "Merriweather", "Source Serif 4", "Spectral",
   "PT Serif", "Alegreya", "Vollkorn", "Gelasio", "Newsreader", "Bitter", "Cormorant", "Inter", "Source Sans 3",
   "Work Sans", "Libre Franklin", "Instrument Sans"];
+// The faces the program itself carries; every other face of the lists is one of the curated
+// families, which go into the book's fonts folder when chosen, so that the typesetter has them.
+const builtInFaces = new Set(["Gelasio", "Inter", "Work Sans", "Caveat", "Source Code Pro"]);
+export const curatedFontId = (family) => (builtInFaces.has(family) ? null
+  : family.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-|-$/g, ""));
+
 // Headings may also take the display and hand-lettered faces.
 export const headingFonts = [...bodyFonts, "Playfair Display", "Cinzel", "Cinzel Decorative", "Caveat", "Great Vibes",
   "Pinyon Script", "Parisienne"];

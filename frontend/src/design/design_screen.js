@@ -5,7 +5,7 @@
 // the book a moment later, like an edit to the text.
 import { el } from "../room/form.js";
 import { builtInDesigns } from "./designs.js";
-import { activeProfile, adjust, adjustments, applyDesign, bodyFonts, chapterNumbers, firstChapter, folioPlaces,
+import { activeProfile, adjust, adjustments, applyDesign, bodyFonts, chapterNumbers, curatedFontId, firstChapter, folioPlaces,
   hasDesign, headingFonts, headWords, openings, ornaments, specimenSections, thumbnailBook, trimSizes } from "./design_model.js";
 import { kSuperseded, pageAsker, refusalWords, Spread, spreadRecords, spreadWords } from "../preview/spread.js";
 
@@ -141,6 +141,7 @@ export async function mount(container, context) {
   function choose(design) {
     applyDesign(book, design.profile);
     context.changed?.();
+    context.designChanged?.();
     showChosen();
     document.body.dataset.design = design.key;
     say(`“${design.name}” is now the book's design.`, "ok");
@@ -155,11 +156,20 @@ export async function mount(container, context) {
     list.append(el("li", {}, button));
   }
 
-  form.addEventListener("change", (event) => {
-    const name = event.target.name;
+  form.addEventListener("change", async (event) => {
+    const name = event.target.name, value = event.target.value;
     if (!adjustments[name]) return;
-    if (adjust(book, name, event.target.value)) {
+    const curated = (name === "bodyFont" || name === "headingFont") && curatedFontId(value);
+    if (curated) {
+      say(`Adding ${value} to the book's fonts…`);
+      const added = await invoke("font_import_bundled", { projectPath, curatedId: curated })
+        .then(() => true, (error) => { say(`${value} could not be added to the book: ${error}`, "bad"); return false; });
+      if (!added) { showChosen(); return; }
+      say("");
+    }
+    if (adjust(book, name, value)) {
       context.changed?.();
+      context.designChanged?.();
       later();
     }
     showChosen();

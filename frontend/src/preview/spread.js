@@ -24,8 +24,14 @@ export function refusalWords(error) {
   return `The pages could not be typeset: ${text}`;
 }
 
-export function pageImage(record) {
-  if (!record) return el("div", { class: "no-page", "aria-hidden": "true" });
+// A page, or the empty place facing it (as large as the page beside it, so the spread keeps its
+// shape: the first page stands on the right, the last even page on the left).
+export function pageImage(record, beside = null) {
+  if (!record) {
+    const place = el("div", { class: "no-page", "aria-hidden": "true" });
+    if (beside) place.style.aspectRatio = `${beside.width} / ${beside.height}`;  // through the style object: the policy admits no style attribute
+    return place;
+  }
   const words = String(record.text ?? "").replace(/\s+/g, " ").trim();
   const side = record.page % 2 === 0 ? "left-hand" : "right-hand";
   return el("img", { class: "page", src: `data:image/png;base64,${record.png}`, width: String(record.width),
@@ -40,7 +46,8 @@ export class Spread {
   }
 
   show(records) {
-    this.node.replaceChildren(...records.map(pageImage));
+    const beside = records.find(Boolean) ?? null;
+    this.node.replaceChildren(...records.map((record) => pageImage(record, beside)));
     this.applyZoom();
   }
 

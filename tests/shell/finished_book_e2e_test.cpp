@@ -27,9 +27,10 @@ namespace {
 const fs::path kNovel = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md";
 
 // pdftotext's words joined by single spaces, so that a line break is a space, in small letters (a
-// first line set in small capitals may come out in capitals).
+// first line set in small capitals may come out in capitals), with straight apostrophes.
 std::string spaced(const std::string& text) {
-  std::string out = std::regex_replace(text, std::regex("\\s+"), " ");
+  // The import sets straight quotes as typographic ones.
+  std::string out = std::regex_replace(std::regex_replace(text, std::regex("\xE2\x80\x99"), "'"), std::regex("\\s+"), " ");
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }

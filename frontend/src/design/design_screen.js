@@ -203,6 +203,13 @@ export async function mount(container, context) {
     }
   }
 
+  // Closed: nothing more is typeset for this screen.
+  container.closest("dialog")?.addEventListener("close", () => {
+    clearTimeout(timer);
+    drawing++;
+    for (const requestId of [kRequest, kThumbRequest]) invoke("cancel_writing_page", { requestId }).catch(() => {});
+  });
+
   showChosen();
   const current = buttons.get(activeProfile(book)?.builtInKey) ?? [...buttons.values()][0];
   current?.focus();

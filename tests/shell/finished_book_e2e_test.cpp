@@ -116,6 +116,17 @@ class FinishedBook : public WritingRoom {
     ASSERT_NE(slurp(book / "book.json").find(text), std::string::npos) << "the book was not saved with " << text;
   }
 
+  // The pages beside the text, in the design, docked and closed again by their key.
+  void preview_beside_the_text() {
+    const std::string drawn = page_value("previewDrawn");
+    keys("ctrl+alt+p");
+    ASSERT_TRUE(wait_page("dock", "Preview"));
+    ASSERT_NE(wait_page_change("previewDrawn", drawn, 180s), drawn);
+    EXPECT_EQ(page_value("preview"), "shown");
+    shot("preview.png");
+    keys("ctrl+alt+p");
+  }
+
   // The export panel by its key: the print PDF, then the EPUB, each into the file typed into the
   // save chooser.
   void export_the_book(const fs::path& pdf, const fs::path& epub) {
@@ -214,11 +225,7 @@ TEST_F(FinishedBook, ANewBookWrittenDesignedAndExported) {
     EXPECT_EQ(saved->export_settings.print.page_settings.trim_height_in, 9.0f);
   }
 
-  // The pages beside the text, in the design.
-  keys("ctrl+alt+p");
-  ASSERT_TRUE(wait_page("previewDrawn", "1", 180s));
-  shot("preview.png");
-  keys("ctrl+alt+p");
+  preview_beside_the_text();
 
   const fs::path pdf = book / "exports/harbour-lights.pdf", epub = book / "exports/harbour-lights.epub";
   export_the_book(pdf, epub);
@@ -256,6 +263,7 @@ TEST_F(FinishedBook, AnImportedNovelDesignedAndExported) {
 
   design_the_book("design-modern-fiction", "6", "Lora");
   wait_saved(book, "\"Lora\"");
+  preview_beside_the_text();
   const fs::path pdf = book / "exports/novel.pdf", epub = book / "exports/novel.epub";
   export_the_book(pdf, epub);
   stop();

@@ -95,7 +95,8 @@ export async function mount(container, context) {
   function fileRow(file, ...more) {
     const folder = file.slice(0, file.lastIndexOf("/")) || "/";
     const open = (target) => invoke("plugin:shell|open", { path: target }).catch((e) => say(String(e), "bad"));
-    return el("li", {}, el("code", {}, file), " ",
+    const shortName = file.startsWith(`${exportsFolder}/`) ? file.slice(exportsFolder.length + 1) : file;
+    return el("li", {}, el("code", { title: file }, shortName), " ",
       el("button", { type: "button", onclick: () => open(file) }, "Open"), " ",
       el("button", { type: "button", onclick: () => open(folder) }, "Show in folder"), ...more);
   }

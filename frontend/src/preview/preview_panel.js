@@ -26,8 +26,9 @@ export async function mount(container, context) {
   const choose = el("button", { type: "button", hidden: true, onclick: () => context.openPanel?.("Design") }, "Choose a design…");
   const zoomOut = el("button", { type: "button", title: "Smaller (−)", "aria-label": "Zoom out", onclick: () => zoom(-1) }, "−");
   const zoomIn = el("button", { type: "button", title: "Larger (+)", "aria-label": "Zoom in", onclick: () => zoom(1) }, "+");
-  container.append(el("h2", {}, "Print preview"), line, choose,
-    el("div", { class: "spread-tools" }, where, zoomOut, zoomIn), spread.node, span,
+  // The pages come first among the panel's controls: F6 reaches them.
+  container.append(el("h2", {}, "Print preview"), line, spread.node,
+    el("div", { class: "spread-tools" }, where, zoomOut, zoomIn), span, choose,
     el("p", { class: "hint" }, "Page Up / Page Down turn the pages · Home: the open chapter · + / − zoom · Escape closes · Ctrl+Alt+P"));
 
   // Each state of the text the pages are typeset from has a name of its own; the back end keeps

@@ -90,10 +90,16 @@ class FinishedBook : public WritingRoom {
     ASSERT_TRUE(wait_page("designDrawn", std::to_string(drawn + 1), 180s));
   }
 
-  // The design screen by its key: a built-in design chosen (DESIGN, the id of its button, reached
+  // The design screen by its key (or the room's offer): a built-in design chosen (DESIGN, the id of its button, reached
   // by Tab), then the trim and the body font changed, each time the pages typeset again and changed.
-  void design_the_book(const std::string& design, const std::string& trim_typed, const std::string& font_typed) {
-    keys("ctrl+alt+d");
+  void design_the_book(const std::string& design, const std::string& trim_typed, const std::string& font_typed,
+                       bool by_offer = false) {
+    if (by_offer) {  // the room's offer above the text of a book without a design, back from the text
+      ASSERT_TRUE(focus_on("offer-design", "shift+Tab"));
+      keys("Return");
+    } else {
+      keys("ctrl+alt+d");
+    }
     ASSERT_TRUE(wait_page("panel", "Design", 180s));
     ASSERT_TRUE(focus_on(design));
     keys("Return");
@@ -211,7 +217,7 @@ TEST_F(FinishedBook, ANewBookWrittenDesignedAndExported) {
   ASSERT_TRUE(wait_page("preview", "refused"));
   keys("ctrl+alt+p");
 
-  design_the_book("design-classic-fiction", "6", "EB");
+  design_the_book("design-classic-fiction", "6", "EB", true);
   wait_saved(book, "EB Garamond");
   {
     auto saved = model::deserialize_book(slurp(book / "book.json"));

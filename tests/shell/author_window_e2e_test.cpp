@@ -84,7 +84,9 @@ TEST_F(Author, MakesABookWritesReplacesAcrossTheBookAndChangesASectionsKind) {
 
   // Two chapters, each typed into.
   keys("ctrl+shift+n F6");
-  type("The keeper lit the lamp. The lamp burned all night.");
+  type("The keeper lit the lamp.");
+  keys("Return");
+  type("The lamp burned all night.");
   keys("ctrl+shift+n F6");
   type("At dawn the lamp went out.");
   save_and_wait(book / "book.json");
@@ -117,10 +119,12 @@ TEST_F(Author, MakesABookWritesReplacesAcrossTheBookAndChangesASectionsKind) {
   ASSERT_TRUE(wait_book(book, "lamp", 3)) << slurp(book / "book.json");
   EXPECT_EQ(occurrences(slurp(book / "book.json"), "light"), 0u);
 
+  keys("Escape");
+  shot("room-writing.png");  // the first chapter, its second paragraph indented as print sets it
   // The second chapter becomes back matter: from the text to the outline, the next section, the
   // text again, and the inspector, whose first control is the section's kind.
-  keys("Escape shift+F6 Down F6 F6");
-  ASSERT_EQ(page_value("focus").substr(0, 19), "SELECT#section-kind") << page_value("focus");
+  keys("shift+F6 Down F6 F6");
+  ASSERT_TRUE(wait_focus("SELECT#section-kind"));
   keys("b");  // "Back matter", chosen by its first letter
   save_and_wait(book / "book.json");
   auto saved = model::deserialize_book(slurp(book / "book.json"));
@@ -130,7 +134,7 @@ TEST_F(Author, MakesABookWritesReplacesAcrossTheBookAndChangesASectionsKind) {
   const auto* last = std::get_if<model::BackMatterBlock>(&saved->sections[1]);
   ASSERT_TRUE(first && last) << slurp(book / "book.json");
   EXPECT_EQ(first->chapter_number, 1u);
-  EXPECT_EQ(paragraph_text(first->nodes), "The keeper lit the lamp. The lamp burned all night.");
+  EXPECT_EQ(paragraph_text(first->nodes), "The keeper lit the lamp.The lamp burned all night.");
   EXPECT_EQ(paragraph_text(last->nodes), "At dawn the lamp went out.");
   EXPECT_EQ(saved->metadata.author_name, "Ann Writer");
   shot("room-new-book.png");
@@ -244,7 +248,7 @@ TEST_F(Author, ImportsAManuscriptFromTheShelfAndLeavesNoBookWhenItCannotBeRead) 
   start_on_shelf();
   // From the search, past the name, author, folder, "Choose…" and "Create the book".
   keys("Tab Tab Tab Tab Tab Tab Tab");
-  ASSERT_NE(page_value("focus").find("BUTTON#import-manuscript"), std::string::npos) << page_value("focus");
+  ASSERT_TRUE(wait_focus("BUTTON#import-manuscript"));
   keys("Return");
   choose_in_dialog("Choose a manuscript", broken);
   ASSERT_TRUE(wait_page("shelfRefused", "1"));  // the shelf says why, in words

@@ -161,6 +161,31 @@ class WritingRoom : public TestHome {
     }
     return old;
   }
+  // Waits until the focused control's description ("TAG#ID LABEL@BOX") holds `part`.
+  bool wait_focus(const std::string& part, std::chrono::seconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (page_value("focus").find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the focus never reached " << part << "; it is on " << page_value("focus");
+    return false;
+  }
+  // F6 until the chapter's text has the focus (the room goes round its areas with it).
+  bool focus_text() {
+    for (int i = 0; i < 5; ++i) {
+      std::string focus = page_value("focus");
+      for (int k = 0; k < 20 && focus.find("Chapter text") == std::string::npos; ++k) {
+        std::this_thread::sleep_for(50ms);
+        focus = page_value("focus");
+      }
+      if (focus.find("Chapter text") != std::string::npos) return true;
+      keys("F6");
+      wait_page_change("focus", focus, 5s);
+    }
+    ADD_FAILURE() << "F6 never reached the text; the focus is on " << page_value("focus");
+    return false;
+  }
   bool dialog_shown(const std::string& title) {
     return !run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$")).empty();
   }

@@ -177,7 +177,8 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
   EXPECT_NE(slurp(book / "drafts" / "draft-1.json").find("First draft words."), std::string::npos);
   shot("drafts-panel.png");
   keys("Escape");
-  keys("F6 ctrl+End");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
   type(" Second words.");
   save_and_wait(book_json);
   ASSERT_NE(slurp(book_json).find("Second words."), std::string::npos);

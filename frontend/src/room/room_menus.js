@@ -13,7 +13,7 @@ const kPanelMenus = {
   Preview: "View", Print: "Export", Export: "Export", Sources: "Tools", Fonts: "Tools", "Ambient sound": "Tools",
 };
 
-export const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+");
+export const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+").replace(/\+([a-z])$/, (_, c) => `+${c.toUpperCase()}`);
 
 // A panel's key: Ctrl+Alt+ its own key, or its place in the list (1 to 9).
 export function panelKey(panel, index) {

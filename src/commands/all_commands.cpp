@@ -21,7 +21,7 @@
 #include "src/commands/exports/epub_file_tools.hpp"
 #include "src/commands/release/runway.hpp"
 #include "src/commands/library/shelf.hpp"
-#include "src/commands/style_library.hpp"
+#include "src/commands/fonts/style_library.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/writing/templates.hpp"
 #include "src/commands/world/world_models.hpp"

@@ -2,7 +2,7 @@
 // apart from any book: `style_library_list` answers them, `style_library_save` keeps a profile
 // (`profile`) and `style_library_delete` takes one out by its `id`; both answer the profiles as
 // they then are.
-#include "src/commands/style_library.hpp"
+#include "src/commands/fonts/style_library.hpp"
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"

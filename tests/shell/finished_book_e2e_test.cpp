@@ -24,13 +24,15 @@ namespace model = sorvel::model;
 
 namespace {
 
-const fs::path kNovel = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md";
+const fs::path kNovel =
+    fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md";
 
 // pdftotext's words joined by single spaces, so that a line break is a space, in small letters (a
 // first line set in small capitals may come out in capitals), with straight apostrophes.
 std::string spaced(const std::string& text) {
   // The import sets straight quotes as typographic ones.
-  std::string out = std::regex_replace(std::regex_replace(text, std::regex("\xE2\x80\x99"), "'"), std::regex("\\s+"), " ");
+  std::string out =
+      std::regex_replace(std::regex_replace(text, std::regex("\xE2\x80\x99"), "'"), std::regex("\\s+"), " ");
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
@@ -68,12 +70,14 @@ class FinishedBook : public WritingRoom {
   fs::path pages_shot(const std::string& name) {
     shot(name);
     const fs::path crop = kShots / ("pages-" + name);
-    run("convert " + quoted((kShots / name).string()) + " -crop 560x640+680+120 +repage " + quoted(crop.string()));
+    run("convert " + quoted((kShots / name).string()) + " -crop 560x640+680+120 +repage " +
+        quoted(crop.string()));
     return crop;
   }
   // How many pixels two pictures differ by.
   long pixels_apart(const fs::path& a, const fs::path& b) {
-    const std::string out = run("compare -metric AE " + quoted(a.string()) + " " + quoted(b.string()) + " null:");
+    const std::string out =
+        run("compare -metric AE " + quoted(a.string()) + " " + quoted(b.string()) + " null:");
     try {
       return std::stol(out);
     } catch (...) {
@@ -90,10 +94,11 @@ class FinishedBook : public WritingRoom {
     ASSERT_TRUE(wait_page("designDrawn", std::to_string(drawn + 1), 180s));
   }
 
-  // The design screen by its key (or the room's offer): a built-in design chosen (DESIGN, the id of its button, reached
-  // by Tab), then the trim and the body font changed, each time the pages typeset again and changed.
-  void design_the_book(const std::string& design, const std::string& trim_typed, const std::string& font_typed,
-                       bool by_offer = false) {
+  // The design screen by its key (or the room's offer): a built-in design chosen (DESIGN, the id of its
+  // button, reached by Tab), then the trim and the body font changed, each time the pages typeset again and
+  // changed.
+  void design_the_book(const std::string& design, const std::string& trim_typed,
+                       const std::string& font_typed, bool by_offer = false) {
     if (by_offer) {  // the room's offer above the text of a book without a design, back from the text
       ASSERT_TRUE(focus_on("offer-design", "shift+Tab"));
       keys("Return");
@@ -119,7 +124,8 @@ class FinishedBook : public WritingRoom {
   void wait_saved(const fs::path& book, const std::string& text) {
     for (int i = 0; i < 600 && slurp(book / "book.json").find(text) == std::string::npos; ++i)
       std::this_thread::sleep_for(100ms);
-    ASSERT_NE(slurp(book / "book.json").find(text), std::string::npos) << "the book was not saved with " << text;
+    ASSERT_NE(slurp(book / "book.json").find(text), std::string::npos)
+        << "the book was not saved with " << text;
   }
 
   // The pages beside the text, in the design, docked and closed again by their key.
@@ -173,7 +179,8 @@ class FinishedBook : public WritingRoom {
     const std::string text = spaced(run("pdftotext " + quoted(pdf.string()) + " -"));
     for (const auto& opening : openings)
       EXPECT_NE(text.find(spaced(opening.substr(1))), std::string::npos) << opening;
-    const std::string verdict = run("java -jar /usr/share/java/epubcheck.jar " + quoted(epub.string()), &status);
+    const std::string verdict =
+        run("java -jar /usr/share/java/epubcheck.jar " + quoted(epub.string()), &status);
     EXPECT_EQ(status, 0) << verdict;
     EXPECT_NE(verdict.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << verdict;
   }
@@ -199,7 +206,8 @@ TEST_F(FinishedBook, ANewBookWrittenDesignedAndExported) {
   const fs::path book = only_book(books);
   ASSERT_TRUE(fs::exists(book / "book.json"));
 
-  const std::vector<std::string> openings = {"The tide was out when Ann first", "By noon the quay was crowded"};
+  const std::vector<std::string> openings = {"The tide was out when Ann first",
+                                             "By noon the quay was crowded"};
   keys("ctrl+shift+n F2");
   type("Low Water");
   keys("Return F6");
@@ -237,7 +245,8 @@ TEST_F(FinishedBook, ANewBookWrittenDesignedAndExported) {
   export_the_book(pdf, epub);
   stop();
   judge(pdf, epub, openings);
-  EXPECT_NE(invoke("shelf_statuses", "{\"projectPaths\":[\"" + book.string() + "\"]}").find("\"state\":\"current\""),
+  EXPECT_NE(invoke("shelf_statuses", "{\"projectPaths\":[\"" + book.string() + "\"]}")
+                .find("\"state\":\"current\""),
             std::string::npos);
 }
 
@@ -247,7 +256,8 @@ TEST_F(FinishedBook, AnImportedNovelDesignedAndExported) {
   const fs::path books = dir_ / "books", docx = dir_ / "The Lighthouse Keeper's Daughter.docx";
   fs::create_directories(books);
   int status = 0;
-  const std::string made = run("pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(kNovel.string()), &status);
+  const std::string made =
+      run("pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(kNovel.string()), &status);
   ASSERT_EQ(status, 0) << made;
   const std::vector<std::string> openings = novel_openings();
   ASSERT_GE(openings.size(), 50u);

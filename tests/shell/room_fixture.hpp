@@ -238,7 +238,8 @@ class WritingRoom : public TestHome {
     const auto reached = [&](const std::string& focus) {
       const std::size_t hash = focus.find('#'), space = focus.find(' '), at = focus.rfind('@');
       if (hash == std::string::npos || space == std::string::npos || at == std::string::npos) return false;
-      return focus.substr(hash + 1, space - hash - 1) == target || focus.substr(space + 1, at - space - 1) == target;
+      return focus.substr(hash + 1, space - hash - 1) == target ||
+             focus.substr(space + 1, at - space - 1) == target;
     };
     std::string focus = page_value("focus");
     for (int i = 0; i <= presses; ++i) {
@@ -255,7 +256,8 @@ class WritingRoom : public TestHome {
   void save_in_dialog(const std::string& title, const fs::path& file) {
     ASSERT_TRUE(wait_title("^" + title + "$", 60s)) << slurp(dir_ / "window.log");
     for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
-    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " windowfocus --sync");
+    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") +
+        " windowfocus --sync");
     bool typed = false;
     for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
       keys("ctrl+a");

@@ -273,12 +273,14 @@ void MainWindow::e2e_watch_page_state() {
       " [...document.querySelectorAll('.binder-list li')].slice(0, 40).map((li) => {"
       " const r = li.getBoundingClientRect(); return (li.querySelector('.title')?.textContent ?? '') + '@' +"
       " Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); }).join('|'),"
-      " extent: document.scrollingElement.scrollWidth + 'x' + document.scrollingElement.scrollHeight + ' in ' +"
-      " innerWidth + 'x' + innerHeight, focus: (() => { const f = document.activeElement;"
+      " extent: document.scrollingElement.scrollWidth + 'x' +"
+      " document.scrollingElement.scrollHeight + ' in ' + innerWidth + 'x' + innerHeight,"
+      " focus: (() => { const f = document.activeElement;"
       " if (!f || f === document.body) return ''; const r = f.getBoundingClientRect();"
-      " const words = (f.getAttribute('aria-label') || f.textContent || f.placeholder || '').trim().slice(0, 30)"
-      ".replace(/[@|\"\\\\]/g, ' ');"
-      " return f.tagName + '#' + f.id + ' ' + words + '@' + [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()})"
+      " const words = (f.getAttribute('aria-label') || f.textContent || f.placeholder || '')"
+      ".trim().slice(0, 30).replace(/[@|\"\\\\]/g, ' ');"
+      " return f.tagName + '#' + f.id + ' ' + words + '@' +"
+      " [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()})"
       " : {})";
   webkit_web_view_evaluate_javascript(
       main_->view, kProbe, -1, nullptr, nullptr, nullptr,

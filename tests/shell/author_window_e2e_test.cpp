@@ -171,7 +171,8 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
     EXPECT_LE(sw, w) << where << ": the page scrolls sideways (" << extent << ")";
     const Focus f = parse_focus(page_value("focus"));
     EXPECT_FALSE(f.name.empty()) << where << ": nothing has the focus";
-    EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= w && f.bottom <= h && f.right > f.left && f.bottom > f.top)
+    EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= w && f.bottom <= h && f.right > f.left &&
+                f.bottom > f.top)
         << where << ": " << page_value("focus") << " is not inside the window";
   };
   // Tab from the top until the focus comes round again.
@@ -222,7 +223,8 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
   }
   EXPECT_GE(menus.size(), 6u);
   EXPECT_GE(commands.size(), 20u);
-  for (const char* command : {"Book details", "Save", "Find and replace", "Print PDF", "Keyboard shortcuts", "Preview"}) {
+  for (const char* command :
+       {"Book details", "Save", "Find and replace", "Print PDF", "Keyboard shortcuts", "Preview"}) {
     bool found = false;
     for (const auto& c : commands) found = found || c.find(command) != std::string::npos;
     EXPECT_TRUE(found) << command << " is in no menu";
@@ -232,6 +234,11 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
   keys("Escape");
   // Then every other control of the room, by Tab.
   EXPECT_GE(walk("room", 150), 20u);
+  // With the pages docked beside the text (a fourth column), every control still fits.
+  keys("ctrl+alt+p");
+  ASSERT_TRUE(wait_page("dock", "Preview"));
+  EXPECT_GE(walk("room with the preview docked", 150), 20u);
+  shot("room-docked.png");
   // The sheet of shortcuts fits too.
   keys("F1");
   std::this_thread::sleep_for(500ms);
@@ -253,7 +260,8 @@ TEST_F(Author, ImportsAManuscriptFromTheShelfAndLeavesNoBookWhenItCannotBeRead) 
   choose_in_dialog("Choose a manuscript", broken);
   ASSERT_TRUE(wait_page("shelfRefused", "1"));  // the shelf says why, in words
   // The shelf said why and made nothing: no folder, no card.
-  for (int i = 0; i < 300 && fs::exists(books()) && !fs::is_empty(books()); ++i) std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 300 && fs::exists(books()) && !fs::is_empty(books()); ++i)
+    std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(!fs::exists(books()) || fs::is_empty(books())) << "a book was left behind";
   EXPECT_EQ(recent().find("Broken Novel"), std::string::npos) << recent();
   shot("shelf-import-refused.png");
@@ -262,8 +270,8 @@ TEST_F(Author, ImportsAManuscriptFromTheShelfAndLeavesNoBookWhenItCannotBeRead) 
   const fs::path markdown = dir_ / "harbour.md", docx = dir_ / "Harbour Novel.docx";
   std::ofstream(markdown) << "# Arrival\n\nThe ferry came in at dawn.\n\n# Storm\n\nThen the wind rose.\n";
   int status = 0;
-  const std::string made =
-      run("pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
+  const std::string made = run(
+      "pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
   ASSERT_EQ(status, 0) << made;
   keys("Return");  // "Import a manuscript…" again: the focus stayed there
   choose_in_dialog("Choose a manuscript", docx);

@@ -140,7 +140,8 @@ class WritingRoom : public TestHome {
   // Starts the window with no book, as an author does, and waits for the shelf to be drawn.
   void start_on_shelf() {
     fs::remove(dir_ / "page-state.json");
-    program_ = std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+    program_ =
+        std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
     ASSERT_TRUE(wait_page("state", "ready")) << slurp(dir_ / "window.log");
   }
   // What the page says KEY is ("" when it says nothing of it).
@@ -152,7 +153,8 @@ class WritingRoom : public TestHome {
     return state.substr(from, state.find('"', from) - from);
   }
   // Waits until the page says KEY is something other than `old`, and answers it.
-  std::string wait_page_change(const std::string& key, const std::string& old, std::chrono::seconds limit = 30s) {
+  std::string wait_page_change(const std::string& key, const std::string& old,
+                               std::chrono::seconds limit = 30s) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       const std::string now = page_value(key);
@@ -201,7 +203,8 @@ class WritingRoom : public TestHome {
   void choose_in_dialog(const std::string& title, const fs::path& file) {
     ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
     for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
-    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " windowfocus --sync");
+    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") +
+        " windowfocus --sync");
     keys("ctrl+l");
     bool typed = false;
     for (int attempt = 0; attempt < 3 && !typed; ++attempt) {

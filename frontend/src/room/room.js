@@ -18,23 +18,21 @@ import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
-import { blocksWords, changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
+import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   removeSection, sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
 import { kindControl } from "./section_kind.js";
 import { applyPageLook } from "./page_look.js";
+import { panelMethods } from "./room_panels.js";
+import { timingMethods } from "./room_timing.js";
+import { wordCountMethods } from "./room_words.js";
 import { sectionFields, metadataFields } from "./records.js";
 
 const sorvel = window.__SORVEL__;
 const kAutosaveMs = 1200;
 // A long outline is drawn in slices, so that the first chapter shows before the last entry.
 const kBinderFirstSlice = 200, kBinderSlice = 1500;
-// Work over the whole book (the word count) runs in slices of this many milliseconds, so keys
-// typed meanwhile wait no longer than that.
-const kSliceMs = 8;
-// Such work waits until no key has come for this long.
-const kTypingMs = 300;
-const wordCounts = new WeakMap();
-const idLine = (id) => el("p", { class: "id" }, `Identifier: ${id}`);  // a section's blocks -> its words
+// A block's identifier, under the inspector's technical details.
+const idLine = (id) => el("p", { class: "id" }, `Identifier: ${id}`);
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
 // another process, which on a busy machine took seconds.) Work done in slices waits for it,
@@ -696,118 +694,6 @@ export class Room {
     dialog.querySelector("input")?.focus();
   }
 
-  showPanel(panel) {
-    if (panel.docked) return this.toggleDock(panel);
-    const dialog = el("dialog", { class: "panel", "aria-label": panel.title });
-    const box = el("div", { class: "panel-body" });
-    dialog.append(box, el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
-    dialog.addEventListener("close", () => {
-      dialog.remove();
-      delete document.body.dataset.panel;
-    });
-    this.host.append(dialog);
-    dialog.showModal();
-    const context = {
-      invoke: sorvel.invoke, projectPath: this.path, book: this.book,
-      save: () => this.save(false),              // resolves true once the book on disk is current
-      currentSection: () => { this.flush(); return this.current; },
-      insertSection: (section) => { dialog.close(); this.insertSection(section); },
-      insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
-      reopen: () => this.reopen(),               // shows the book as it now is on disk
-      status: (text) => this.status(text),
-      changed: () => this.changed(),             // the panel changed the book (its design): saved like an edit
-      openPanel: (title) => {                    // closes this panel and opens another by its title
-        const other = this.panels.find((p) => p.title === title);
-        if (!other) return;
-        dialog.close();
-        this.showPanel(other);
-      },
-      bookWords: () => this.bookWords,            // the open book's words, as the status line counts them
-      designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
-      openProject: async (other) => {           // saves, closes this book and opens another
-        dialog.close();
-        if (!this.openOther || !(await this.save(false))) return;
-        document.removeEventListener("keydown", this.keys, true);
-        this.view?.destroy();
-        this.openOther(other);
-      },
-    };
-    // `data-panel` names the panel once it has drawn itself and can take keys. Panels read the
-    // whole book: they are drawn once every section is here.
-    if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
-    this.whole.then((whole) => {
-      if (!whole) throw new Error(this.pending.error);
-      box.replaceChildren();
-      return panel.mount(box, context);
-    }).then(() => {
-      if (dialog.isConnected) document.body.dataset.panel = panel.title;
-    }, (e) => {
-      box.append(el("p", { class: "status bad" }, String(e)));
-    });
-  }
-
-  // A docked panel sits beside the text and stays open while the author types: it hears of every
-  // change and of each section shown. Its key, or its button, closes it again.
-  toggleDock(panel) {
-    const same = this.dock?.panel === panel;
-    if (this.dock) this.closeDock();
-    if (same) return;
-    const room = this.host.querySelector(".room");
-    const box = el("aside", { class: "dock", "aria-label": panel.title });
-    const listeners = new Set();
-    this.dock = { panel, box, listeners };
-    room.classList.add("docked");
-    room.append(box);
-    const owner = this;
-    const context = {
-      invoke: sorvel.invoke, projectPath: this.path,
-      get book() { owner.flush(); return owner.book; },  // the book with the editor's latest text
-      currentSection: () => { this.flush(); return this.current; },
-      onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
-      close: () => { if (this.dock?.box === box) this.closeDock(); },
-      designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
-      status: (text) => this.status(text),
-      openPanel: (title) => { const other = this.panels.find((p) => p.title === title); if (other) this.showPanel(other); },
-    };
-    if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
-    this.whole.then((whole) => {
-      if (!whole) throw new Error(this.pending.error);
-      if (this.dock?.box !== box) return;
-      box.replaceChildren();
-      return panel.mount(box, context);
-    }).then(() => {
-      if (this.dock?.box === box) document.body.dataset.dock = panel.title;
-    }, (e) => {
-      box.append(el("p", { class: "status bad" }, String(e)));
-    });
-  }
-
-  closeDock() {
-    const { box } = this.dock;
-    this.dock.listeners.clear();
-    this.dock = null;
-    box.remove();
-    this.host.querySelector(".room")?.classList.remove("docked");
-    delete document.body.dataset.dock;
-    this.view?.focus();
-  }
-
-  tellDock() {
-    for (const listener of this.dock?.listeners ?? []) listener(this.current);
-  }
-
-  // A citation at the cursor: its text shows the citation as the book will print it, and the run
-  // carries the citation's id, which the exports resolve in the book's style.
-  insertCitation(citationId, text) {
-    if (!this.view) return this.status("Open a chapter and put the cursor where the citation goes, then cite again.");
-    const mark = schema.marks.extra.create({ keys: { citationRef: citationId } });
-    const { state } = this.view;
-    this.view.dispatch(state.tr.replaceSelectionWith(schema.text(text || "[citation]", [mark]), false).scrollIntoView());
-    this.view.focus();
-    this.status("Citation added.");
-    document.body.dataset.cited = String(Number(document.body.dataset.cited || 0) + 1);
-  }
-
   // ---- saving ----
 
   changed() {
@@ -874,49 +760,6 @@ export class Room {
     if (document.title !== title) document.title = title;
   }
 
-  // ---- measuring (the benchmark's link asks for it) ----
-
-  // Open-to-editable: from the open command to the first chapter painted with the cursor in it.
-  // Then the cursor goes to the end of the largest chapter, and every key is timed from its
-  // event to the painted frame after it. The figures go into the window's title.
-  measure({ started, received }) {
-    afterPaint(async () => {
-      const open = performance.now() - started;
-      await this.whole;  // the largest chapter may be among the last to arrive
-      const largest = flatten(this.book.sections).filter((e) => hasText(e.section))
-        .reduce((a, b) => (b.section.nodes.length > (a?.section.nodes.length ?? -1) ? b : a), null);
-      if (largest) this.select(largest.section);
-      this.scroller?.showAround(this.scroller.total - 1);  // typed at its very end
-      this.timing = { started, open, read: received - started, keys: [], scripts: [], ...this.startPhases };
-      if (this.view) {
-        let end = null;
-        this.view.state.doc.descendants((node, pos) => { if (node.isTextblock) end = pos + node.nodeSize - 1; });
-        if (end !== null) this.view.dispatch(this.view.state.tr.setSelection(TextSelection.create(this.view.state.doc, end)).scrollIntoView());
-        this.view.focus();
-      }
-      this.showSaved();
-      document.addEventListener("keydown", (e) => {
-        const at = Math.min(e.timeStamp, performance.now());  // an event stamped by the system clock may read ahead
-        const view = this.view;
-        if (view) view.dispatchMs = 0;
-        // The title is written every 20 keys: a new title is work for the window too.
-        afterPaint(() => {
-          this.timing.scripts.push(view?.dispatchMs || 0);
-          if (this.timing.keys.push(performance.now() - at) % 20 === 0) this.showSaved();
-        });
-      }, true);
-    });
-  }
-
-  timingText() {
-    if (!this.timing) return "";
-    const sorted = (list) => [...list].sort((a, b) => a - b);
-    const keys = sorted(this.timing.keys), scripts = sorted(this.timing.scripts);
-    const at = (q, list = keys) => (list.length ? list[Math.min(list.length - 1, Math.floor(q * list.length))].toFixed(1) : "-");
-    const t = this.timing;
-    return ` · open ${Math.round(t.open)} ms (book read and passed to the page in ${Math.round(t.read)} ms, room ${Math.round(t.room)} ms, chapter ${Math.round(t.chapter)} ms, painted after ${Math.round(t.open - (t.began - t.started) - t.room - t.chapter)} ms) · keys ${keys.length} median ${at(0.5)} ms p95 ${at(0.95)} ms worst ${at(1)} ms (the editor's script ${at(0.5, scripts)} ms)`;
-  }
-
   // Saves first, so that the PDF is typeset from what the author sees; then opens the file in
   // the system's viewer.
   async exportPrintPdf() {
@@ -950,69 +793,6 @@ export class Room {
   status(text, kind = "info") {
     this.statusSaved.textContent = text;
     this.statusSaved.className = kind;
-  }
-
-  // Counted a moment after typing stops; a section's count is kept until its blocks change.
-  showWords() {
-    clearTimeout(this.wordTimer);
-    this.wordTimer = setTimeout(() => this.countWordsNow(), 400);
-  }
-
-  // The section's words at once; the book's in slices (a long book's first count takes a while).
-  countWordsNow() {
-    this.flush();
-    const counted = (blocks) => {
-      let n = wordCounts.get(blocks);
-      if (n === undefined) wordCounts.set(blocks, (n = blocksWords(blocks)));
-      return n;
-    };
-    // A long chapter is counted by its parts: the records around the editor's window keep their
-    // counts until the window moves, so a pause in typing counts the window's blocks alone.
-    const kept = this.current && this.states.get(this.current);
-    const here = !this.current || !hasText(this.current) ? 0 : kept && (kept.before.length || kept.after.length)
-      ? counted(kept.before) + counted(blocksFromDoc(kept.state.doc)) + counted(kept.after) : counted(this.current.nodes);
-    const count = (section) => (section === this.current ? here : hasText(section) ? counted(section.nodes) : 0);
-    const chapter = `${here.toLocaleString()} words in this section`;
-    if (this.pending.size) {
-      // The book's count waits for its last sections.
-      this.setText(this.statusWords, `${chapter} · counting the book…`);
-      if (!this.countAfterWhole) {
-        this.countAfterWhole = true;
-        this.whole.then((whole) => { this.countAfterWhole = false; if (whole) this.showWords(); });
-      }
-      return;
-    }
-    const entries = flatten(this.book.sections);
-    const counting = (this.counting = {});
-    let book = 0, next = 0;
-    const step = () => {
-      if (counting !== this.counting) return;  // the text changed meanwhile: counted again
-      // The book's first count takes a while: it waits while the author types.
-      if (performance.now() - this.lastKeyAt < kTypingMs) return this.whenIdle().then(step);
-      const until = performance.now() + kSliceMs;
-      while (next < entries.length && performance.now() < until) book += count(entries[next++].section);
-      if (next < entries.length) {
-        this.setText(this.statusWords, `${chapter} · counting the book…`);
-        return afterPaint(step);
-      }
-      // The book's count as the shelf and the drafts count it (whole book, every section).
-      this.bookWords = book;
-      document.body.dataset.bookWords = String(book);
-      this.setText(this.statusWords, `${book.toLocaleString()} words in the book · ${here.toLocaleString()} in this section`);
-    };
-    step();
-  }
-
-  // Resolves once no key has come for a moment: long work over the whole book waits for it.
-  whenIdle() {
-    return new Promise((resolve) => {
-      const wait = () => {
-        const left = this.lastKeyAt + kTypingMs - performance.now();
-        if (left > 0) setTimeout(wait, left);
-        else resolve();
-      };
-      wait();
-    });
   }
 
   // Writes a text only when it differs: even an equal text costs the page a new layout.
@@ -1051,3 +831,6 @@ export class Room {
     this.onClose();
   }
 }
+
+// The panels, the word count and the benchmark's figures, each in a file of its own.
+Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods);

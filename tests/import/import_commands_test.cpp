@@ -68,6 +68,11 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
                                                         json::write_compact(book) + "}");
   ASSERT_TRUE(committed) << committed.error();
   EXPECT_NE(saved_book(), before);
+  // The book had no design of its own: it takes the one the import was read with.
+  ASSERT_TRUE(book.style_profiles.empty());
+  ASSERT_EQ(pasted_book->style_profiles.size(), 1u);
+  book.style_profiles = pasted_book->style_profiles;
+  book.active_style_profile_id = pasted_book->active_style_profile_id;
   EXPECT_EQ(pt::book_from(saved_book()), book);
   EXPECT_FALSE(std::filesystem::exists(project_ / ".manuscript-import-transaction"));
   EXPECT_FALSE(std::filesystem::exists(project_ / "reimport-source.json"));  // pasted text

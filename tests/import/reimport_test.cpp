@@ -122,6 +122,39 @@ TEST(ReimportReview, LongBlocksAreCutForShowingOnly) {
   EXPECT_NE(chapter_compare_text(one), chapter_compare_text(two));
 }
 
+TEST(ReimportReview, OnlyTheAuthorsWordsAreComparedAndCounted) {
+  model::SceneBreak scene_break;
+  scene_break.id = "s";
+  model::ImageNode image;
+  image.id = "i";
+  image.asset_id = "asset";
+  model::EndnoteNode note;
+  note.id = "n";
+  note.marker = "1";
+  note.content = "Source of the quotation";
+  const struct {
+    model::ContentNode node;
+    std::optional<std::string> text;
+    std::uint64_t words;
+  } cases[] = {
+      {paragraph("one two three"), "one two three", 3},
+      {scene_break, std::nullopt, 0},
+      {image, std::nullopt, 0},
+      {note, "Source of the quotation", 4},
+  };
+  for (const auto& c : cases) {
+    const std::string kind = json::to_value(c.node)["kind"].as_string();
+    EXPECT_EQ(content_node_text(c.node), c.text) << kind;
+    EXPECT_EQ(content_node_word_count(c.node), c.words) << kind;
+  }
+  // An endnote reworded in the manuscript is a change of text.
+  model::Chapter before = chapter("a", "One", {"Text."}), after = before;
+  before.nodes.push_back(note);
+  note.content = "Another source";
+  after.nodes.push_back(note);
+  EXPECT_NE(chapter_compare_text(before), chapter_compare_text(after));
+}
+
 std::vector<std::string> outline(const model::Book& book) {
   std::vector<std::string> out;
   for (const auto& section : book.sections) {

@@ -75,7 +75,7 @@ std::optional<std::string> document_role(std::string_view xhtml) {
 }
 
 model::FrontMatterBlock make_front_matter_section(std::string role, const std::optional<std::string>& title,
-                                             std::vector<model::ContentNode> nodes) {
+                                                  std::vector<model::ContentNode> nodes) {
   model::FrontMatterBlock block;
   block.id = persistence::new_uuid_v4();
   block.role = std::move(role);
@@ -287,7 +287,8 @@ class EpubImportState {
       return;
     }
     if (chapter.role && chapter.role != "cover") {
-      sections_.emplace_back(make_front_matter_section(*chapter.role, chapter.title, std::move(chapter.nodes)));
+      sections_.emplace_back(
+          make_front_matter_section(*chapter.role, chapter.title, std::move(chapter.nodes)));
       return;
     }
     const std::string title = chapter.title.value_or("");

@@ -110,7 +110,9 @@ bool contains(const std::string_view (&list)[N], std::string_view word) {
   return !word.empty() && std::find(std::begin(list), std::end(list), word) != std::end(list);
 }
 
-bool is_number(std::string_view rest) { return all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest); }
+bool is_number(std::string_view rest) {
+  return all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest);
+}
 
 bool is_title_separator(char c) { return is_space(c) || c == ',' || c == '-' || c == '.' || c == ';' || c == '_'; }
 bool is_word_separator(char c) { return c == ' ' || c == '-' || c == '.' || c == '_'; }

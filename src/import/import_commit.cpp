@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "json/record.hpp"
 #include "json/lenient_utf8.hpp"
+#include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
 #include "src/import/image_placement.hpp"
@@ -157,7 +157,8 @@ std::optional<std::string> reimport_source_status(const std::string& project_pat
   const auto now = modified_ms(path->as_string());
   const bool exists = now.has_value();
   const bool changed = exists && *now != modified->as_uint();
-  const std::string file_name = json::lenient_utf8(std::filesystem::path(path->as_string()).filename().string());
+  const std::string file_name =
+      json::lenient_utf8(std::filesystem::path(path->as_string()).filename().string());
   return "{\"path\":" + json::write_pretty(*path) + ",\"fileName\":" + json::write_pretty(json::Value(file_name)) +
          ",\"format\":" + json::write_pretty(*format) + ",\"exists\":" + (exists ? "true" : "false") +
          ",\"changed\":" + (changed ? "true" : "false") + "}";

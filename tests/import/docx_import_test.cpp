@@ -311,9 +311,9 @@ TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {
     else if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
       outline.push_back("back " + back->role);
   }
-  EXPECT_EQ(outline, (std::vector<std::string>{"front dedication Dedication", "part Part One", "chapter  -",
-                                               "chapter Chapter 1 1", "chapter Prologue -",
-                                               "back acknowledgements"}));
+  EXPECT_EQ(outline,
+            (std::vector<std::string>{"front dedication Dedication", "part Part One", "chapter  -",
+                                      "chapter Chapter 1 1", "chapter Prologue -", "back acknowledgements"}));
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ TEST(FontFaceData, EncodesEveryByteAndRefusesAFaceTooLargeToSend) {
   const std::string at_limit(kMaxSentFontFaceBytes, 'x');
   auto largest = font_face_data_url("Big", at_limit);
   ASSERT_TRUE(largest);
-  EXPECT_EQ(largest->data_url.size(), std::string("data:font/ttf;base64,").size() + 4 * ((at_limit.size() + 2) / 3));
+  EXPECT_EQ(largest->data_url.size(),
+            std::string("data:font/ttf;base64,").size() + 4 * ((at_limit.size() + 2) / 3));
   auto refused = font_face_data_url(" Big \"One\"", at_limit + "x");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "FONT_TOO_LARGE: \" Big \"One\"\" is too large to send over a session.");

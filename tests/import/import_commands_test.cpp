@@ -129,7 +129,8 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
     std::ofstream(project_ / "reimport-source.json", std::ios::trunc) << c.record;
     const auto answer = *call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}");
     if (c.usable)
-      EXPECT_EQ(answer, "{\"path\":" + path + R"(,"fileName":"story.md","format":"markdown","exists":true,"changed":true})")
+      EXPECT_EQ(answer, "{\"path\":" + path +
+                            R"(,"fileName":"story.md","format":"markdown","exists":true,"changed":true})")
           << c.record;
     else
       EXPECT_EQ(answer, "null") << c.record;
@@ -255,7 +256,8 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
             "Sorvel offers the manuscript template as a Word document (.docx) or Markdown (.md).");
   // A bare file name names no folder at all: nothing is written where the application happens to run.
   for (const fs::path& output : {root() / "missing" / "t.docx", fs::path("bare-template.docx")}) {
-    EXPECT_EQ(download("docx", output).error(), "That folder could not be found. Choose another location and try again.")
+    EXPECT_EQ(download("docx", output).error(),
+              "That folder could not be found. Choose another location and try again.")
         << output;
     EXPECT_FALSE(fs::exists(output));
   }

@@ -72,10 +72,11 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   EXPECT_EQ((*rows)[1]["changed"], json::Value(true));
   EXPECT_EQ((*rows)[1]["content"]["blocks"].size(), 1u);
   // A new chapter: no saved side at all, every block a change.
-  EXPECT_EQ(review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
-            R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
-            R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":0,"existing":null,)"
-            R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
+  EXPECT_EQ(
+      review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
+      R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
+      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":0,"existing":null,)"
+      R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
   EXPECT_EQ(review->unmatched_existing, R"([{"sectionId":"c","title":"Gone","wordCount":1}])");
   EXPECT_EQ(review->incoming_texts, R"([["Second."],["First words\nhere."],["New text, five words."]])");
   EXPECT_EQ(review->existing_texts, R"([["Second."],["First  words here."],[]])");

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "json/result.hpp"
 #include "model/style/font_reports.hpp"
 #include "src/app/app_context.hpp"
-#include "json/result.hpp"
 
 namespace sorvel::commands {
 

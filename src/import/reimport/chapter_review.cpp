@@ -70,9 +70,9 @@ std::string runs_text(const json::Value& runs) {
   return out;
 }
 
-const std::set<std::string, std::less<>> kRunKinds = {"paragraph", "block_quote",   "Footnote", "Epigraph",
-                                                     "Flashback", "DreamSequence", "Excerpt",  "Redacted",
-                                                     "NewsArticle"};
+const std::set<std::string, std::less<>> kRunKinds = {"paragraph", "block_quote", "Footnote",
+                                                      "Epigraph",  "Flashback",   "DreamSequence",
+                                                      "Excerpt",   "Redacted",    "NewsArticle"};
 const std::set<std::string, std::less<>> kStoryKinds = {"StoryDocument", "TextConversation", "WrittenNote",
                                                        "SocialPost",    "Letter",           "DiaryEntry"};
 

@@ -173,7 +173,7 @@ TEST_F(EpubText, DropCapitals) {
 }
 
 TEST_F(EpubText, EmojiCannotBeADropCapital) {
-  if (!fonts::pinned_emoji_font().face) GTEST_SKIP() << fonts::pinned_emoji_font().note;
+  ASSERT_TRUE(fonts::pinned_emoji_font().face) << fonts::pinned_emoji_font().note;
   for (const char* text : {"\U0001F600 is how it began", "\u201C\U0001F600 she said"})
     EXPECT_EQ(ebook_drop_cap_initial(text), "") << text;
   EXPECT_EQ(ebook_drop_cap_initial("\u00ABBonjour"), "\u00ABB");

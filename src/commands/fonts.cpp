@@ -202,9 +202,11 @@ app::Answer font_list(app::Call& call) {
     if (!entries) return std::move(entries).take_error();
     std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const persistence::FolderEntry& entry : *entries) {
-      if (entry.type != persistence::EntryType::File || !persistence::check_project_font_name(entry.name)) continue;
+      if (entry.type != persistence::EntryType::File || !persistence::check_project_font_name(entry.name))
+        continue;
       auto bytes = persistence::read_file(fonts_folder / entry.name, persistence::FileKind::Font);
-      auto report = bytes ? font_file_report(entry.name, *bytes) : Result<model::FontFileReport>(make_error(bytes.error()));
+      auto report = bytes ? font_file_report(entry.name, *bytes)
+                          : Result<model::FontFileReport>(make_error(bytes.error()));
       if (!report) {
         model::FontFileReport unusable;
         unusable.file_name = entry.name;
@@ -240,7 +242,8 @@ app::Answer font_import(app::Call& call) {
     auto folder = require_book_folder(project_path);
     if (!folder) return std::move(folder).take_error();
     const std::string name = fs::path(path).filename().string();
-    if (auto checked = persistence::check_project_font_name(name); !checked) return std::move(checked).take_error();
+    if (auto checked = persistence::check_project_font_name(name); !checked)
+      return std::move(checked).take_error();
     auto bytes = persistence::read_file(path, persistence::FileKind::Font, persistence::Links::Follow);
     if (!bytes) return std::move(bytes).take_error();
     auto report = font_file_report(name, *bytes);

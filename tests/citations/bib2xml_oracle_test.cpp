@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@ namespace sorvel::domain::references {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 std::string run(const std::string& command) {
   std::string out;
@@ -78,7 +76,8 @@ std::map<std::string, Facts> read_mods(const std::string& xml) {
 }
 
 TEST(Bib2xml, AuthorsTitlesAndYearsAgree) {
-  ASSERT_FALSE(run("command -v bib2xml").empty()) << "bibutils is missing: install scripts/deps/citations.txt";
+  ASSERT_FALSE(run("command -v bib2xml").empty())
+      << "bibutils is missing: install scripts/deps/citations.txt";
   std::size_t files = 0, compared = 0, tex_markup = 0;
   std::vector<std::string> differences;
   for (const char* name : kBibFiles) {

@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 TEST(DebianBibtexFiles, EveryFileReads) {
   std::size_t files = 0;
   for (const char* name : kBibFiles) {

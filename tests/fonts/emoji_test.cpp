@@ -28,9 +28,7 @@ std::vector<Piece> emoji_pieces(std::string_view text) {
 
 class Emoji : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
-  }
+  void SetUp() override { ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note; }
 };
 
 TEST_F(Emoji, RunsCutAtEachEmojiCluster) {
@@ -95,7 +93,8 @@ TEST(PinnedEmojiFont, IsTheProgramsOwnCopyOfThePinnedVersion) {
   ASSERT_TRUE(path) << path.error();
   EXPECT_NE(path->string().rfind("/usr/share/", 0), 0u) << *path;
   const std::string sum = test_support::run("sha256sum '" + path->string() + "'");
-  EXPECT_EQ(sum.substr(0, std::min<std::size_t>(sum.size(), 64)), "e5899ed38b8ed83e08bd3ac5de09791e9d19d288333a796de1d35ad17396f1ec");
+  EXPECT_EQ(sum.substr(0, std::min<std::size_t>(sum.size(), 64)),
+            "e5899ed38b8ed83e08bd3ac5de09791e9d19d288333a796de1d35ad17396f1ec");
   EXPECT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
 }
 

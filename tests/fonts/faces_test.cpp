@@ -89,7 +89,10 @@ TEST(FontFiles, AFaceBecomesADataAddress) {
       hex += digits[c >> 4];
       hex += digits[c & 15];
     }
-    std::string out = test::run_command("python3 -c 'import base64,sys; print(base64.b64encode(bytes.fromhex(sys.argv[1])).decode(), end=\"\")' " + hex);
+    std::string out = test::run_command(
+        "python3 -c 'import base64,sys; print(base64.b64encode(bytes.fromhex(sys.argv[1])).decode(), "
+        "end=\"\")' " +
+        hex);
     return out;
   };
   EXPECT_EQ(font_face_data_url(0, "abc"), "data:font/ttf;base64,YWJj");
@@ -97,7 +100,8 @@ TEST(FontFiles, AFaceBecomesADataAddress) {
   EXPECT_EQ(font_face_data_url(0, "OTTO\x01"), "data:font/otf;base64," + python_base64("OTTO\x01"));
   EXPECT_EQ(font_face_data_url(0, std::string("\0\1\0\0\xff", 5)),
             "data:font/ttf;base64," + python_base64(std::string("\0\1\0\0\xff", 5)));
-  EXPECT_EQ(font_face_data_url(7, "not a font at all"), "data:font/ttf;base64," + python_base64("not a font at all"));
+  EXPECT_EQ(font_face_data_url(7, "not a font at all"),
+            "data:font/ttf;base64," + python_base64("not a font at all"));
   const std::string collection = read("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
   ASSERT_GT(collection.size(), 1000u);
   auto second = font_face_data_url(1, collection);

@@ -118,7 +118,8 @@ TEST(FontCommands, TheBooksOwnFontFiles) {
   std::ofstream(text) << "words";
   Invocation wrong_kind = invoke("font_import", R"({"projectPath":)" + book + R"(,"path":)" +
                                                     json::write_compact(json::Value(text.string())) + "}");
-  EXPECT_EQ(wrong_kind.out, "“notes.txt” is not the name of a font file of the book (a .ttf or .otf file).\n");
+  EXPECT_EQ(wrong_kind.out,
+            "“notes.txt” is not the name of a font file of the book (a .ttf or .otf file).\n");
   EXPECT_FALSE(fs::exists(project / "fonts" / "Notes.ttf"));
 
   // A damaged file in the folder is listed with its reason, so that it can be removed.
@@ -136,10 +137,12 @@ TEST(FontCommands, TheBooksOwnFontFiles) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Broken.otf ", "Lora-Regular.ttf Lora"}));
 
-  Invocation removed = invoke("font_remove", R"({"projectPath":)" + book + R"(,"fileName":"Lora-Regular.ttf"})");
+  Invocation removed =
+      invoke("font_remove", R"({"projectPath":)" + book + R"(,"fileName":"Lora-Regular.ttf"})");
   ASSERT_EQ(removed.status, 0) << removed.out;
   EXPECT_FALSE(fs::exists(project / "fonts" / "Lora-Regular.ttf"));
-  Invocation missing = invoke("font_remove", R"({"projectPath":)" + book + R"(,"fileName":"Lora-Regular.ttf"})");
+  Invocation missing =
+      invoke("font_remove", R"({"projectPath":)" + book + R"(,"fileName":"Lora-Regular.ttf"})");
   EXPECT_EQ(missing.out, "Font not found: Lora-Regular.ttf\n");
   Invocation outside = invoke("font_remove", R"({"projectPath":)" + book + R"(,"fileName":"../book.json"})");
   EXPECT_EQ(outside.status, 1);
@@ -163,7 +166,8 @@ TEST(FontCommands, TheSystemsFamiliesAndAPreview) {
 
   Invocation preview = invoke("pro_system_font_preview", R"({"family":"DejaVu Sans"})");
   ASSERT_EQ(preview.status, 0) << preview.out;
-  EXPECT_EQ(preview.out.rfind(R"({"stem":"DejaVu Sans","dataUrl":"data:font/ttf;base64,AAEAAA)", 0), 0u) << preview.out.substr(0, 80);
+  EXPECT_EQ(preview.out.rfind(R"({"stem":"DejaVu Sans","dataUrl":"data:font/ttf;base64,AAEAAA)", 0), 0u)
+      << preview.out.substr(0, 80);
   Invocation none = invoke("pro_system_font_preview", R"({"family":"No Such Family"})");
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "The font “No Such Family” is not installed.\n");

@@ -12,7 +12,8 @@ namespace {
 model::ContentNode map_block() { return model::ContentNode{model::MapNode{}}; }
 model::ContentNode text_block() { return model::ContentNode{model::Paragraph{}}; }
 
-model::Section front(std::string role, std::optional<std::string> layout, std::vector<model::ContentNode> nodes = {}) {
+model::Section front(std::string role, std::optional<std::string> layout,
+                     std::vector<model::ContentNode> nodes = {}) {
   model::FrontMatterBlock block;
   block.role = std::move(role);
   block.layout = std::move(layout);
@@ -65,10 +66,11 @@ TEST(LayoutRules, EachSectionKindFindsItsLayout) {
     const char* layout;
     VerticalPlacement placement;
   };
-  for (const Placement& p : {Placement{"upper", {true, 1.0f / 3}}, Placement{"centered", {true, 0.5f}},
-                             Placement{"page_foot", {true, 1}}, Placement{"book_title", {true, 0.5f}},
-                             Placement{"book_title_upper", {true, 1.0f / 3}}, Placement{"default", {false, 1}},
-                             Placement{"title_page", {false, 1}}, Placement{"Centered", {false, 1}}})
+  for (const Placement& p :
+       {Placement{"upper", {true, 1.0f / 3}}, Placement{"centered", {true, 0.5f}},
+        Placement{"page_foot", {true, 1}}, Placement{"book_title", {true, 0.5f}},
+        Placement{"book_title_upper", {true, 1.0f / 3}}, Placement{"default", {false, 1}},
+        Placement{"title_page", {false, 1}}, Placement{"Centered", {false, 1}}})
     EXPECT_EQ(layout_vertical_placement(p.layout), p.placement) << p.layout;
 }
 

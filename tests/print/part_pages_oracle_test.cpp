@@ -46,11 +46,12 @@ TEST(PartPages, TheNumberLineTitleAndSubtitleTakeTheirSizes) {
 TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
   for (const bool recto : {false, true}) {
     SCOPED_TRACE(recto ? "right-hand chapters" : "chapters on the next page");
-    test_support::PrintedBlocks printed(recto ? "part-blank-recto" : "part-blank-next", {}, [&](model::Book& book) {
-      adjust_part(book, 2);
-      book.export_settings.print.recto_chapter_start = recto;
-      book.export_settings.print.include_page_numbers = true;
-    });
+    test_support::PrintedBlocks printed(recto ? "part-blank-recto" : "part-blank-next", {},
+                                        [&](model::Book& book) {
+                                          adjust_part(book, 2);
+                                          book.export_settings.print.recto_chapter_start = recto;
+                                          book.export_settings.print.include_page_numbers = true;
+                                        });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const auto& pages = printed.exported->pages;
     const int part = printed.page_with("Coastlands");
@@ -58,9 +59,10 @@ TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
     std::size_t blanks = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
       const std::string number = std::to_string(i + 1);
-      const std::string words =
-          test_support::run("pdftotext -f " + number + " -l " + number + " '" + printed.pdf.string() + "' - | tr -d ' \\n\\f'");
-      EXPECT_EQ(pages[i].blank, words.empty()) << "page " << number << " holds \"" << words.substr(0, 40) << "\"";
+      const std::string words = test_support::run("pdftotext -f " + number + " -l " + number + " '" +
+                                                  printed.pdf.string() + "' - | tr -d ' \\n\\f'");
+      EXPECT_EQ(pages[i].blank, words.empty())
+          << "page " << number << " holds \"" << words.substr(0, 40) << "\"";
       blanks += pages[i].blank;
     }
     if (!recto) EXPECT_EQ(blanks, 0u);

@@ -84,7 +84,8 @@ TEST(Redaction, WordsWrapByTheirLengthWhereNoFontMeasuresThem) {
       {"", 0, {}},
       {"   ", 5, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(wrap_words_by_length(c.text, c.limit), c.lines) << c.text << " " << c.limit;
+  for (const Case& c : cases)
+    EXPECT_EQ(wrap_words_by_length(c.text, c.limit), c.lines) << c.text << " " << c.limit;
   EXPECT_EQ(characters_per_line(100, 10), 62u);  // 100 mm / (0.45 × 10 pt = 1.5875 mm)
   EXPECT_EQ(characters_per_line(0.5f, 10), 1u);
   EXPECT_EQ(characters_per_line(100, 0), 60u);

@@ -235,10 +235,8 @@ TEST(SectionLayouts, PagesOfTheirOwnStandHalfwayDownUnlessTheirLayoutSaysOtherwi
         page.role = c.role;
         page.layout = c.layout;
         if (std::string(c.role) == "half_title") page.title = "Quillhalf";
-        if (std::string(c.role) == "dedication")
-          page.nodes = {paragraph("d1", "Quillmother, for always.")};
-        if (std::string(c.role) == "epigraph")
-          page.nodes = {paragraph("e1", "Quillsea, the long grey sea.")};
+        if (std::string(c.role) == "dedication") page.nodes = {paragraph("d1", "Quillmother, for always.")};
+        if (std::string(c.role) == "epigraph") page.nodes = {paragraph("e1", "Quillsea, the long grey sea.")};
         b.sections.insert(b.sections.begin(), page);
       }
       book = b;

@@ -83,8 +83,8 @@ Result<void> check_project_font_name(const std::string& file_name) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
   };
-  const bool plain = !file_name.empty() && file_name != "." && file_name != ".." &&
-                     file_name.find('/') == std::string::npos;
+  const bool plain =
+      !file_name.empty() && file_name != "." && file_name != ".." && file_name.find('/') == std::string::npos;
   const std::string name = lower(file_name);
   const bool font = name.size() > 4 && (name.ends_with(".ttf") || name.ends_with(".otf"));
   if (!plain || !font)
@@ -93,7 +93,8 @@ Result<void> check_project_font_name(const std::string& file_name) {
   return {};
 }
 
-ProjectStatus write_project_font(const fs::path& folder, const std::string& file_name, std::string_view bytes) {
+ProjectStatus write_project_font(const fs::path& folder, const std::string& file_name,
+                                 std::string_view bytes) {
   if (auto checked = check_project_font_name(file_name); !checked)
     return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
@@ -103,7 +104,8 @@ ProjectStatus write_project_font(const fs::path& folder, const std::string& file
   if (auto made = make_folders(*fonts); !made) return ProjectError::io(made.error());
   auto info = link_metadata(*fonts / file_name);
   if (!info) return ProjectError::io(info.error());
-  const std::string taken = "A font file named “" + path_display_text(file_name) + "” is already in the book.";
+  const std::string taken =
+      "A font file named “" + path_display_text(file_name) + "” is already in the book.";
   if (info->has_value()) return ProjectError::invalid_manifest(taken);
   if (auto written = write_new_file_atomically(*fonts / file_name, bytes); !written) {
     if (written.error() == os_error_text(EEXIST)) return ProjectError::invalid_manifest(taken);

@@ -1,4 +1,3 @@
-#include "src/domain/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/print/blocks/figures.hpp"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/print/blocks/cards/card_shapes.hpp"
+#include "src/domain/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/print/blocks/section_blocks.hpp"
 #include "src/domain/print/blocks/wrap/wrap_region.hpp"
 #include "src/domain/print/blocks/wrap/wrapped_figure.hpp"

@@ -27,8 +27,10 @@ std::vector<model::TextRun> redact_lines(const std::vector<model::TextRun>& line
     for (std::size_t at = 0; at < line.text.size(); ++counter) {
       const std::size_t start = at;
       model::utf::next(line.text, at);
-      if (hidden(counter)) text += kFullBlock;
-      else text.append(line.text, start, at - start);
+      if (hidden(counter))
+        text += kFullBlock;
+      else
+        text.append(line.text, start, at - start);
     }
     line.text = std::move(text);
   }

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
-#include "src/domain/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 #include "src/fonts/shaping/measuring.hpp"

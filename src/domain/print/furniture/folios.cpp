@@ -13,8 +13,9 @@ std::string contents_folio_text(const std::map<std::string, std::string>* labels
   return std::to_string(page);
 }
 
-void record_contents_entry(std::map<std::string, std::string>& labels, std::map<std::string, std::uint32_t>& pages,
-                           const std::string& key, const PdfWriterContext& context) {
+void record_contents_entry(std::map<std::string, std::string>& labels,
+                           std::map<std::string, std::uint32_t>& pages, const std::string& key,
+                           const PdfWriterContext& context) {
   labels.emplace(key, page_label(context));
   pages.emplace(key, context.page_count);
 }

@@ -20,8 +20,9 @@ std::string contents_folio_text(const std::map<std::string, std::string>* labels
 
 // Records where `key` begins: the current page's folio label (the style's numerals in the main
 // matter, roman before it) and the current physical page. The first record of a key stays.
-void record_contents_entry(std::map<std::string, std::string>& labels, std::map<std::string, std::uint32_t>& pages,
-                           const std::string& key, const PdfWriterContext& context);
+void record_contents_entry(std::map<std::string, std::string>& labels,
+                           std::map<std::string, std::uint32_t>& pages, const std::string& key,
+                           const PdfWriterContext& context);
 
 // The number a typed folio stands for: every character a decimal digit, ASCII or Bengali
 // (U+09E6 to U+09EF), and the value within 32 bits; nothing for an empty text, any other

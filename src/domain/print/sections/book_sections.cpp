@@ -367,8 +367,7 @@ class SectionComposer {
       return {};
     };
     if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
-    if (layout_places_opening(layout))
-      return placed_opening(layout, front.nodes, heading, options);
+    if (layout_places_opening(layout)) return placed_opening(layout, front.nodes, heading, options);
     (void)heading();
     return draw_section_blocks(c_, front.nodes, options);
   }

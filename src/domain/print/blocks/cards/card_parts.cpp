@@ -1,4 +1,3 @@
-#include "src/domain/print/blocks/redaction.hpp"
 #include "src/domain/print/blocks/cards/card_parts.hpp"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "src/domain/print/blocks/block_labels.hpp"
 #include "src/domain/print/blocks/block_presets.hpp"
 #include "src/domain/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "src/domain/print/blocks/redaction.hpp"
 
 namespace sorvel::print {
 

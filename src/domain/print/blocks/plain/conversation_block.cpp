@@ -1,4 +1,3 @@
-#include "src/domain/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/print/blocks/plain/conversation_block.hpp"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/domain/print/blocks/cards/card_shapes.hpp"
+#include "src/domain/print/blocks/lines/length_wrap.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {

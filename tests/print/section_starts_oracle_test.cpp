@@ -118,6 +118,11 @@ TEST(SectionStarts, APartTakesTheNextPageAndTheFolioStartsAtTheFirstChapter) {
   EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), "1");
   EXPECT_EQ(last_line(printed.text(chapter, true)), "1");
   EXPECT_EQ(printed.exported->facts.section_labels.at("part-1"), "ii");
+  // Where the main matter begins is kept once, from the first chapter: the second does not move it.
+  EXPECT_EQ(printed.exported->facts.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
+  ASSERT_TRUE(printed.exported->main_matter_start);
+  EXPECT_EQ(*printed.exported->main_matter_start,
+            (std::pair<std::string, std::uint32_t>{"1", static_cast<std::uint32_t>(chapter)}));
 }
 
 TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {

@@ -160,7 +160,7 @@ TEST(FontCommands, TheSystemsFamiliesAndAPreview) {
   EXPECT_TRUE(std::is_sorted(ours.begin(), ours.end()));
   EXPECT_NE(std::find(ours.begin(), ours.end(), "DejaVu Sans"), ours.end());
   // Every family fc-list names for the DejaVu package is listed.
-  std::string theirs = test::run_command("fc-list :outline=true family | grep -x 'DejaVu Sans Mono'");
+  std::string theirs = test::run_command("fc-list :outline=true family | sort -u | grep -x 'DejaVu Sans Mono'");
   EXPECT_EQ(theirs, "DejaVu Sans Mono\n");
   EXPECT_NE(std::find(ours.begin(), ours.end(), "DejaVu Sans Mono"), ours.end());
 

@@ -44,14 +44,23 @@ TEST(PartPages, TheNumberLineTitleAndSubtitleTakeTheirSizes) {
 // with or without right-hand starts, opens on a page that carries its folio (pdftotext judges
 // which pages hold words).
 TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
-  for (const bool recto : {false, true}) {
-    SCOPED_TRACE(recto ? "right-hand chapters" : "chapters on the next page");
-    test_support::PrintedBlocks printed(recto ? "part-blank-recto" : "part-blank-next", {},
-                                        [&](model::Book& book) {
-                                          adjust_part(book, 2);
-                                          book.export_settings.print.recto_chapter_start = recto;
-                                          book.export_settings.print.include_page_numbers = true;
-                                        });
+  // With one front-matter page more, the part stands on the other side of the spread.
+  for (const auto& [recto, extra_page] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    SCOPED_TRACE(std::string(recto ? "right-hand chapters" : "chapters on the next page") +
+                 (extra_page ? ", one page more" : ""));
+    const auto adjust = [&](model::Book& book) {
+      adjust_part(book, 2);
+      book.export_settings.print.recto_chapter_start = recto;
+      book.export_settings.print.include_page_numbers = true;
+      if (extra_page) {
+        model::FrontMatterBlock blurb;
+        blurb.id = "fm-blurb";
+        blurb.role = "blurb";
+        blurb.nodes = {test_support::paragraph("b1", "Praise for the harbour books.")};
+        book.sections.insert(book.sections.begin(), blurb);
+      }
+    };
+    test_support::PrintedBlocks printed(recto ? "part-blank-recto" : "part-blank-next", {}, adjust);
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const auto& pages = printed.exported->pages;
     const int part = printed.page_with("Coastlands");

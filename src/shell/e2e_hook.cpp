@@ -166,6 +166,65 @@ void MainWindow::e2e_wait_for_windows() {
       this);
 }
 
+void MainWindow::e2e_report(const std::string& page_json) {
+  std::string windows = "[";
+  for (const auto& v : views_)
+    if (v->window) windows += (windows.size() > 1 ? "," : "") + json_string(v->label);
+  windows += "]";
+  std::string served = "[";
+  for (const auto& s : served_) served += (served.size() > 1 ? "," : "") + json_string(s);
+  served += "]";
+  {
+    std::ofstream out(e2e_dir_ + "/report.json");
+    out << "{\"page\":" << page_json << ",\"served\":" << served << ",\"windows\":" << windows
+        << ",\"views_made\":" << views_.size() << ",\"assets\":" << e2e_assets_
+        << ",\"window_title\":" << json_string(gtk_window_get_title(GTK_WINDOW(main_->window)) ?: "")
+        << "}\n";
+  }
+  webkit_web_view_get_snapshot(
+      main_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        GError* error = nullptr;
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (surface) {
+          cairo_surface_write_to_png(surface, (self->e2e_dir_ + "/window.png").c_str());
+          cairo_surface_destroy(surface);
+        } else {
+          std::fprintf(stderr, "sorvel: snapshot failed: %s\n", error ? error->message : "unknown");
+          if (error) g_error_free(error);
+        }
+        self->e2e_remote_page();
+      },
+      this);
+}
+
+// Shows a page of another origin in the main window: it must not receive the bridge. The
+// origin is a loopback address, so nothing here could ever reach the network.
+void MainWindow::e2e_remote_page() {
+  e2e_remote_ = true;
+  webkit_web_view_load_html(main_->view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>",
+                            "http://127.0.0.1:9/");
+}
+
+void MainWindow::e2e_remote_loaded() {
+  webkit_web_view_evaluate_javascript(
+      main_->view, "JSON.stringify({bridge: typeof window.__SORVEL__, url: location.href})", -1, nullptr,
+      nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        const std::string json =
+            take_string(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr), "null");
+        std::ofstream(self->e2e_dir_ + "/remote.json") << json << "\n";
+        // Back to the application's page, then close the window as a person would.
+        self->e2e_remote_ = false;
+        self->e2e_closing_ = true;
+        webkit_web_view_load_uri(self->main_->view, (std::string(cfg::kAppOrigin) + "/index.html").c_str());
+      },
+      this);
+}
+
 // Once the page is ready again, asks the window to close: the exit guard holds the close,
 // the page confirms it with confirm_app_exit, and the program ends with code 0. A close
 // that never completes ends the program with code 3 after the settle limit.

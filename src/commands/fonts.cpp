@@ -249,7 +249,7 @@ app::Answer font_import(app::Call& call) {
     auto report = font_file_report(name, *bytes);
     if (!report) return std::move(report).take_error();
     if (auto written = persistence::write_project_font(*folder, name, *bytes); !written)
-      return make_error(written.error_text());
+      return std::move(written).take_error();
     return json::write_compact(*report);
   });
 }
@@ -261,7 +261,7 @@ app::Answer font_remove(app::Call& call) {
     auto folder = require_book_folder(project_path);
     if (!folder) return std::move(folder).take_error();
     if (auto removed = persistence::delete_project_font(*folder, name); !removed)
-      return make_error(removed.error_text());
+      return std::move(removed).take_error();
     return std::string("null");
   });
 }

@@ -132,8 +132,9 @@ TEST(FontCommands, TheBooksOwnFontFiles) {
   for (const auto& entry : list->as_array()) {
     const json::Object& font = entry.as_object();
     names.push_back(font.find("fileName")->as_string() + " " + font.find("family")->as_string());
-    if (font.find("fileName")->as_string() == "Broken.otf")
+    if (font.find("fileName")->as_string() == "Broken.otf") {
       EXPECT_EQ(font.find("problem")->as_string(), "“Broken.otf” could not be read as a font.");
+    }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Broken.otf ", "Lora-Regular.ttf Lora"}));
 

@@ -74,7 +74,9 @@ TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
           << "page " << number << " holds \"" << words.substr(0, 40) << "\"";
       blanks += pages[i].blank;
     }
-    if (!recto) EXPECT_EQ(blanks, 0u);
+    if (!recto) {
+      EXPECT_EQ(blanks, 0u);
+    }
     // The chapter after the part opens on the next page, or on the next right-hand one.
     const std::size_t opening = static_cast<std::size_t>(part) + (recto && part % 2 == 1 ? 2 : 1);
     ASSERT_LE(opening, pages.size());

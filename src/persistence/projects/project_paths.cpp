@@ -93,41 +93,39 @@ Result<void> check_project_font_name(const std::string& file_name) {
   return {};
 }
 
-ProjectStatus write_project_font(const fs::path& folder, const std::string& file_name,
+Result<void> write_project_font(const fs::path& folder, const std::string& file_name,
                                  std::string_view bytes) {
-  if (auto checked = check_project_font_name(file_name); !checked)
-    return ProjectError::invalid_manifest(checked.error());
+  if (auto checked = check_project_font_name(file_name); !checked) return checked;
   StorageGuard guard = storage_lock();
-  if (auto gates = project_gates(folder); !gates) return gates.error();
+  if (auto gates = project_gates(folder); !gates) return make_error(format_project_error(gates.error()));
   auto fonts = resolve_project_child_path(folder, "fonts", ChildKind::Folder);
-  if (!fonts) return fonts.error();
-  if (auto made = make_folders(*fonts); !made) return ProjectError::io(made.error());
+  if (!fonts) return make_error(fonts.error_text());
+  if (auto made = make_folders(*fonts); !made) return made;
   auto info = link_metadata(*fonts / file_name);
-  if (!info) return ProjectError::io(info.error());
+  if (!info) return make_error(info.error());
   const std::string taken =
       "A font file named “" + path_display_text(file_name) + "” is already in the book.";
-  if (info->has_value()) return ProjectError::invalid_manifest(taken);
+  if (info->has_value()) return make_error(taken);
   if (auto written = write_new_file_atomically(*fonts / file_name, bytes); !written) {
-    if (written.error() == os_error_text(EEXIST)) return ProjectError::invalid_manifest(taken);
-    return ProjectError::io(written.error());
+    if (written.error() == os_error_text(EEXIST)) return make_error(taken);
+    return written;
   }
-  return project_ok();
+  return {};
 }
 
-ProjectStatus delete_project_font(const fs::path& folder, const std::string& file_name) {
-  if (auto checked = check_project_font_name(file_name); !checked)
-    return ProjectError::invalid_manifest(checked.error());
+Result<void> delete_project_font(const fs::path& folder, const std::string& file_name) {
+  if (auto checked = check_project_font_name(file_name); !checked) return checked;
   StorageGuard guard = storage_lock();
-  if (auto gates = project_gates(folder); !gates) return gates.error();
+  if (auto gates = project_gates(folder); !gates) return make_error(format_project_error(gates.error()));
   auto fonts = resolve_project_child_path(folder, "fonts", ChildKind::Folder);
-  if (!fonts) return fonts.error();
+  if (!fonts) return make_error(fonts.error_text());
   const fs::path file = *fonts / file_name;
   auto info = link_metadata(file);
-  if (!info) return ProjectError::io(info.error());
+  if (!info) return make_error(info.error());
   if (!info->has_value() || !S_ISREG((*info)->st_mode))
-    return ProjectError::not_found("Font not found: " + path_display_text(file_name));
-  if (::unlink(file.c_str()) != 0) return ProjectError::io(os_error_text(errno));
-  return project_ok();
+    return make_error("Font not found: " + path_display_text(file_name));
+  if (::unlink(file.c_str()) != 0) return make_error(os_error_text(errno));
+  return {};
 }
 
 }  // namespace sorvel::persistence

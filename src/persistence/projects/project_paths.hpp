@@ -39,10 +39,10 @@ Result<void> check_project_font_name(const std::string& file_name);
 
 // Writes `bytes` as "fonts/<file_name>" of the project, the folder made when missing; a font of
 // that name already there is never replaced: "A font file named “NAME” is already in the book."
-ProjectStatus write_project_font(const std::filesystem::path& folder, const std::string& file_name,
+Result<void> write_project_font(const std::filesystem::path& folder, const std::string& file_name,
                                  std::string_view bytes);
 
 // Deletes "fonts/<file_name>" of the project: "Font not found: NAME" when there is none.
-ProjectStatus delete_project_font(const std::filesystem::path& folder, const std::string& file_name);
+Result<void> delete_project_font(const std::filesystem::path& folder, const std::string& file_name);
 
 }  // namespace sorvel::persistence

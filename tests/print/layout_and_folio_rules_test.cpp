@@ -3,8 +3,8 @@
 // that keeps its first value.
 #include <gtest/gtest.h>
 
-#include "src/domain/print/furniture/folios.hpp"
-#include "src/domain/print/sections/opening_layouts.hpp"
+#include "src/export/print/furniture/folios.hpp"
+#include "src/export/print/sections/opening_layouts.hpp"
 
 namespace sorvel::print {
 namespace {

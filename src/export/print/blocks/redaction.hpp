@@ -1,0 +1,35 @@
+// Redaction bars: in redacted story blocks every run of U+2588 (FULL BLOCK) prints as a solid
+// bar as tall as the type and exactly as wide as the hidden characters, never as glyphs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/story/story.hpp"
+#include "src/export/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+
+struct TextSegment {
+  bool redacted = false;
+  std::string text;
+  bool operator==(const TextSegment&) const = default;
+};
+
+// A redacted block's runs as they print: one count of characters (Unicode scalar values) runs on
+// across the runs, no separator counted between them, and every character whose position lies in
+// one of the ranges (start inclusive, end exclusive) becomes U+2588. Every other field of a run is
+// kept; without ranges the runs come back unchanged.
+std::vector<model::TextRun> redact_lines(const std::vector<model::TextRun>& lines,
+                                         const std::vector<model::RedactedRange>& ranges);
+
+// The text cut into runs of U+2588 and runs of other characters, in order.
+std::vector<TextSegment> split_redacted_runs(std::string_view text);
+
+// One line of text with its baseline at (x, y), bars for the redacted runs; no fit rule, the
+// cursor stays.
+void draw_redacted_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                           const domain::TextSlot& slot, float x_mm, float y_mm);
+
+}  // namespace sorvel::print

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/archive/xml_events.hpp"
+#include "src/domain/layout/helpers/small_lists.hpp"
 #include "src/import/heading_classify.hpp"
 #include "src/import/imported_book.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -17,10 +18,7 @@ using archive::XmlEvent;
 using archive::XmlEventKind;
 using archive::XmlNext;
 
-struct ManifestEntry {
-  std::string path;
-  bool navigation = false;
-};
+using ManifestEntry = domain::EpubManifestItem;
 
 struct PendingChapter {
   std::vector<model::ContentNode> nodes;
@@ -460,11 +458,7 @@ ImportResult<model::Book> import_epub(const std::filesystem::path& source, const
   if (auto* failure = std::get_if<ImportError>(&opf)) return *failure;
   Package metadata = read_package_document(lenient_utf8(std::get<std::string>(opf)), *package_path);
 
-  std::vector<std::string> reading_order;
-  for (const auto& id : metadata.spine) {
-    auto entry = metadata.manifest.find(id);
-    if (entry != metadata.manifest.end() && !entry->second.navigation) reading_order.push_back(entry->second.path);
-  }
+  const std::vector<std::string> reading_order = domain::spine_document_paths(metadata.spine, metadata.manifest);
   report(progress, "parsing", 1);
   const std::filesystem::path assets = staging / "assets";
   std::filesystem::create_directories(assets, error);

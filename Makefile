@@ -14,11 +14,8 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A test that fails is run once more: the window tests drive a real display server and GTK's
-# own dialogs, which a fully loaded machine can hold up past any wait. A fault that is real
-# fails both times.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
 	$(BUILD)/src/sorvel

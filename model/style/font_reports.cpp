@@ -7,6 +7,13 @@ namespace j = sorvel::json;
 SORVEL_JSON_RECORD_TABLE(FacePreview, "FacePreview", j::RecordOptions{}, j::field<&FacePreview::stem>("stem"),
                          j::field<&FacePreview::data_url>("dataUrl"));
 
+SORVEL_JSON_RECORD_TABLE(
+    FontFileReport, "FontFileReport", j::RecordOptions{}, j::field<&FontFileReport::file_name>("fileName"),
+    j::field<&FontFileReport::family>("family"), j::field<&FontFileReport::subfamily>("subfamily"),
+    j::field<&FontFileReport::version>("version"), j::field<&FontFileReport::notice>("notice"),
+    j::field<&FontFileReport::embedding>("embedding"), j::field<&FontFileReport::bytes>("bytes"),
+    j::field<&FontFileReport::problem>("problem"));
+
 SORVEL_JSON_RECORD_TABLE(FontSuggestion, "FontSuggestion", j::RecordOptions{},
                          j::field<&FontSuggestion::family>("family"),
                          j::field<&FontSuggestion::source>("source"),

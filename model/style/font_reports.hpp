@@ -18,6 +18,22 @@ struct FacePreview {
 };
 SORVEL_JSON_RECORD(FacePreview);
 
+// A font file of the book's "fonts" folder, or one the author is about to import: its names,
+// what its licence bits allow ("installable", "restricted", "preview-print", "editable") and its
+// size; `problem` says why a file in the folder cannot be used.
+struct FontFileReport {
+  std::string file_name;
+  std::string family;
+  std::string subfamily;
+  std::string version;
+  std::optional<std::string> notice;
+  std::string embedding;
+  std::uint64_t bytes = 0;
+  std::optional<std::string> problem;
+  bool operator==(const FontFileReport&) const = default;
+};
+SORVEL_JSON_RECORD(FontFileReport);
+
 struct FontSuggestion {
   std::string family;
   std::string source;  // "curated" or "imported"

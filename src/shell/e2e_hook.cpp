@@ -99,7 +99,7 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       "resolve('no-indexeddb'); });"
       " const linksShown = document.getElementById('deep-links');"
       " const until = Date.now() + (" +
-      std::string(e2e_expect_links_ ? "20000" : "0") +
+      std::to_string(e2e_expect_links_ ? kE2eSettleTimeoutMs : 0) +
       ");"
       " while (linksShown.hidden && Date.now() < until) await new Promise((r) => setTimeout(r, 50));"
       " const links = linksShown.textContent;"
@@ -140,17 +140,24 @@ void MainWindow::e2e_open_windows(std::string page_json) {
       this);
 }
 
-// Waits until the last reference window is shown (or 10 s have passed), then reports
-// after one more short wait, so that replaced windows have finished going away.
+// True once the last reference window asked for is shown and every one it replaced is gone.
+bool MainWindow::e2e_windows_settled() const {
+  if (views_.size() < 4 || !views_.back()->window) return false;
+  for (std::size_t i = 0; i + 1 < views_.size(); ++i)
+    if (views_[i].get() != main_ && views_[i]->window) return false;
+  return true;
+}
+
+// Reports once the windows have settled: waiting for that, not for a time, as a loaded machine
+// can take long to show a window or to finish one; the settle limit only ends a run whose
+// windows never come.
 void MainWindow::e2e_wait_for_windows() {
-  const bool shown = views_.size() >= 4 && views_.back()->window;
-  const bool timed_out = g_get_monotonic_time() - e2e_started_ > 10'000'000;
   g_timeout_add(
-      shown || timed_out ? 200 : 100,
+      100,
       [](gpointer p) {
         auto* self = static_cast<MainWindow*>(p);
-        const bool done = self->views_.size() >= 4 && self->views_.back()->window;
-        if (done || g_get_monotonic_time() - self->e2e_started_ > 10'000'000)
+        const bool timed_out = g_get_monotonic_time() - self->e2e_started_ > kE2eSettleTimeoutMs * 1000LL;
+        if (self->e2e_windows_settled() || timed_out)
           self->e2e_report(self->e2e_page_);
         else
           self->e2e_wait_for_windows();
@@ -220,7 +227,7 @@ void MainWindow::e2e_remote_loaded() {
 
 // Once the page is ready again, asks the window to close: the exit guard holds the close,
 // the page confirms it with confirm_app_exit, and the program ends with code 0. A close
-// that never completes ends the program with code 3 after 10 s.
+// that never completes ends the program with code 3 after the settle limit.
 void MainWindow::e2e_close_when_ready() {
   webkit_web_view_evaluate_javascript(
       main_->view, "document.body ? document.body.dataset.state : ''", -1, nullptr, nullptr, nullptr,
@@ -247,7 +254,7 @@ void MainWindow::e2e_close_when_ready() {
         }
         gtk_window_close(GTK_WINDOW(self->main_->window));
         g_timeout_add(
-            10000,
+            kE2eSettleTimeoutMs,
             [](gpointer p) {
               std::fprintf(stderr, "sorvel: the window did not close through the exit guard\n");
               static_cast<MainWindow*>(p)->finish(3);

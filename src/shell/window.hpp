@@ -193,6 +193,7 @@ class MainWindow final : public app::Shell,
   void e2e_load_assets(std::string page_json);
   void e2e_open_windows(std::string page_json);
   void e2e_wait_for_windows();
+  bool e2e_windows_settled() const;
   void e2e_report(const std::string& page_json);
   void e2e_remote_page();
   void e2e_remote_loaded();

@@ -6,26 +6,23 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 #include "json/text.hpp"
 #include "src/domain/citations/reference_format.hpp"
 #include "src/domain/citations/reference_text.hpp"
+#include "tests/citations/named_bib_files.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::domain::references {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kBibRoots[] = {"/usr/share/doc/texlive-doc", "/usr/share/texlive/texmf-dist/bibtex/bib",
-                              "/usr/share/texlive/texmf-dist/tex"};
 
 std::string run(const std::string& command) {
   std::string out;
@@ -79,21 +76,22 @@ std::map<std::string, Facts> read_mods(const std::string& xml) {
 }
 
 TEST(Bib2xml, AuthorsTitlesAndYearsAgree) {
-  if (run("command -v bib2xml").empty()) GTEST_SKIP() << "bibutils is missing";
+  ASSERT_FALSE(run("command -v bib2xml").empty())
+      << "bibutils is missing: install scripts/deps/citations.txt";
   std::size_t files = 0, compared = 0, tex_markup = 0;
   std::vector<std::string> differences;
-  for (const fs::path& root : kBibRoots) {
-    if (!fs::exists(root)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      if (entry.path().extension() != ".bib" || !entry.is_regular_file()) continue;
-      const std::string text = test_support::slurp(entry.path());
+  for (const char* name : kBibFiles) {
+    {
+      const fs::path file(name);
+      ASSERT_TRUE(fs::is_regular_file(file)) << file << " is missing: install scripts/deps/citations.txt";
+      const std::string text = test_support::slurp(file);
       if (!json::is_valid_utf8(text)) continue;  // the import only ever receives UTF-8 text
       ++files;
       auto ours = detect_reference_format(text);
       ASSERT_TRUE(ours.ok() || ours.error() == "No BibTeX entries could be read from this file.")
-          << entry.path() << ": " << ours.error();
+          << file << ": " << ours.error();
       if (!ours.ok()) continue;
-      const auto theirs = read_mods(run("bib2xml -i utf8 '" + entry.path().string() + "' 2>/dev/null"));
+      const auto theirs = read_mods(run("bib2xml -i utf8 '" + file.string() + "' 2>/dev/null"));
       for (const model::Source& s : ours->sources) {
         const auto found = theirs.find(s.citekey);
         if (found == theirs.end()) continue;
@@ -125,7 +123,7 @@ TEST(Bib2xml, AuthorsTitlesAndYearsAgree) {
           for (const auto& n : our_families) names += " " + n;
           names += " /";
           for (const auto& n : their_families) names += " " + n;
-          differences.push_back(entry.path().filename().string() + " " + s.citekey + ": ours \"" + s.title + "\" " +
+          differences.push_back(file.filename().string() + " " + s.citekey + ": ours \"" + s.title + "\" " +
                                 our_year + ", bib2xml \"" + f.title + "\" " + f.year + "; authors" + names);
         }
       }

@@ -24,6 +24,7 @@
 #include "src/domain/citations/citation_text.hpp"
 #include "src/domain/citations/reference_format.hpp"
 #include "src/domain/citations/reference_text.hpp"
+#include "tests/citations/named_bib_files.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::domain::references {
@@ -31,9 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The BibTeX files of Debian's TeX packages: their documentation and their bibliography trees.
-const fs::path kBibRoots[] = {"/usr/share/doc/texlive-doc", "/usr/share/texlive/texmf-dist/bibtex/bib",
-                              "/usr/share/texlive/texmf-dist/tex"};
 const fs::path kStyles = "/usr/share/citation-style-language/styles";
 
 std::string run(const std::string& command) {
@@ -79,16 +77,10 @@ std::string normalized(std::string_view text) {
 
 // Real references with an author, a title and a year: books, articles, chapters, theses, reports.
 std::vector<model::Source> debian_references(std::size_t wanted) {
-  std::vector<fs::path> files;
-  for (const fs::path& root : kBibRoots) {
-    if (!fs::exists(root)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-      if (entry.path().extension() == ".bib" && entry.is_regular_file()) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
   std::vector<model::Source> chosen;
   std::set<std::string> titles;
-  for (const fs::path& file : files) {
+  for (const fs::path file : kBibFiles) {
+    EXPECT_TRUE(fs::is_regular_file(file)) << file << " is missing: install scripts/deps/citations.txt";
     // A file in another encoding could not reach the import, whose text is a JSON string.
     const std::string text = test_support::slurp(file);
     if (!json::is_valid_utf8(text)) continue;
@@ -245,8 +237,8 @@ class Citeproc : public ::testing::Test {
   }
 
   void compare(const StyleCase& c) {
-    if (!fs::exists(kStyles / c.csl)) GTEST_SKIP() << "citation-style-language-styles is missing";
-    ASSERT_GE(sources_->size(), 50u) << "fewer than 50 usable references in Debian's TeX documentation";
+    ASSERT_TRUE(fs::exists(kStyles / c.csl)) << c.csl << " is missing: install scripts/deps/citations.txt";
+    ASSERT_EQ(sources_->size(), 60u) << "the named BibTeX files give fewer than 60 usable references";
     const Rendered theirs = pandoc(c.csl);
     ASSERT_EQ(theirs.bibliography.size(), sources_->size()) << "pandoc did not list every reference:\n" << theirs.raw;
     const CitationTerms& terms = localized_citation_terms("en");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/domain/citations/reference_format.hpp"
+#include "tests/citations/named_bib_files.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::domain::references {
@@ -15,28 +16,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTexDocs = "/usr/share/doc/texlive-doc";
-
 TEST(DebianBibtexFiles, EveryFileReads) {
   std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(kTexDocs)) {
-    if (entry.path().extension() != ".bib" || !entry.is_regular_file()) continue;
+  for (const char* name : kBibFiles) {
+    const fs::path file(name);
+    if (file.string().rfind(kTexDocs, 0) != 0) continue;  // the documentation's files
+    ASSERT_TRUE(fs::is_regular_file(file)) << file << " is missing: install scripts/deps/citations.txt";
     ++files;
-    const std::string text = test_support::slurp(entry.path());
+    const std::string text = test_support::slurp(file);
     auto read = detect_reference_format(text);
-    ASSERT_TRUE(read.ok()) << entry.path() << ": " << read.error();
+    ASSERT_TRUE(read.ok()) << file << ": " << read.error();
     // A file of only string macros (there is one) has no entries, and says so.
     if (read->sources.empty()) {
       EXPECT_EQ(read->warnings, std::vector<std::string>{"No BibTeX entries could be read from this file."})
-          << entry.path();
+          << file;
     }
-    for (const model::Source& s : read->sources) EXPECT_FALSE(s.citekey.empty()) << entry.path();
+    for (const model::Source& s : read->sources) EXPECT_FALSE(s.citekey.empty()) << file;
   }
   EXPECT_GE(files, 20u) << "the texlive-lang-* and texlive-base documentation is missing";
 }
 
 TEST(DebianBibtexFiles, BibtexsOwnDocumentationBibliography) {
-  auto read = detect_reference_format(test_support::slurp(kTexDocs / "bibtex/base/btxdoc.bib"));
+  auto read = detect_reference_format(test_support::slurp(fs::path(kTexDocs) / "bibtex/base/btxdoc.bib"));
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_TRUE(read->warnings.empty());
   const model::Source* texbook = nullptr;

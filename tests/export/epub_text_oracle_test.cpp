@@ -89,12 +89,10 @@ class EpubTextPackage : public ::testing::Test {
 };
 
 TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
-  const bool emoji = fonts::pinned_emoji_font().face != nullptr;
+  ASSERT_TRUE(fonts::pinned_emoji_font().face) << fonts::pinned_emoji_font().note;
   auto& chapter = std::get<model::Chapter>(book.sections[0]);
-  if (emoji) {
-    chapter.title = "The Quay \u2693";
-    chapter.nodes.push_back(paragraph({run("She smiled \U0001F600 and went home.")}));
-  }
+  chapter.title = "The Quay \u2693";
+  chapter.nodes.push_back(paragraph({run("She smiled \U0001F600 and went home.")}));
   const auto file = write("marked.epub");
   ASSERT_TRUE(file);
   const test_support::ToolRun check = epubcheck(*file);
@@ -119,7 +117,6 @@ TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
   EXPECT_NE(css->find("body.page-bg {\n  background-color: #f4ecd8;\n}\n"), std::string::npos);
   EXPECT_NE(css->find(".drop-cap .drop-cap-letter {"), std::string::npos);
 
-  if (!emoji) GTEST_SKIP() << fonts::pinned_emoji_font().note;
   // The emoji font's licence comes with its pictures, ahead of the package document.
   const auto& entries = zip->entries();
   ASSERT_GT(entries.size(), 3u);

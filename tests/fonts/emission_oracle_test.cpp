@@ -80,7 +80,7 @@ TEST(EmissionOracle, PdftotextReadsBackEveryScript) {
 }
 
 TEST(EmissionOracle, EmojiArePictures) {
-  if (!pinned_emoji_font().face) GTEST_SKIP() << pinned_emoji_font().note;
+  ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
   updates::test::TempFolder folder;
   auto made = pw::new_pdf_document("Emoji", 400, 300, "Layer 1");
   DocumentFonts fonts(*made.document);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "src/fonts/faces/resources.hpp"
+#include "tests/support/command_output.hpp"
+
 namespace sorvel::fonts {
 
 extern const std::string_view emoji_sequence_table;
@@ -23,9 +28,7 @@ std::vector<Piece> emoji_pieces(std::string_view text) {
 
 class Emoji : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!pinned_emoji_font().face) GTEST_SKIP() << pinned_emoji_font().note;
-  }
+  void SetUp() override { ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note; }
 };
 
 TEST_F(Emoji, RunsCutAtEachEmojiCluster) {
@@ -82,6 +85,17 @@ TEST(EmojiList, EverySequenceHoldsACharacterTheQuickPathLooksFor) {
   EXPECT_TRUE(has_no_emoji_character("naïve café, Ωμέγα, Привет, שלום, مرحبا"));
   EXPECT_FALSE(has_no_emoji_character("\u00A9 2026"));
   EXPECT_FALSE(has_no_emoji_character("a\u2014b"));
+}
+
+// The emoji font is the program's own copy of the pinned version, never the host's file.
+TEST(PinnedEmojiFont, IsTheProgramsOwnCopyOfThePinnedVersion) {
+  auto path = resolve_builtin_font_path(kPinnedEmojiFontFile);
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_NE(path->string().rfind("/usr/share/", 0), 0u) << *path;
+  const std::string sum = test_support::run("sha256sum '" + path->string() + "'");
+  EXPECT_EQ(sum.substr(0, std::min<std::size_t>(sum.size(), 64)),
+            "e5899ed38b8ed83e08bd3ac5de09791e9d19d288333a796de1d35ad17396f1ec");
+  EXPECT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
 }
 
 TEST(PinnedEmojiFont, AFontThatCannotLoadDegradesWithANote) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "src/fonts/faces/font_collections.hpp"
+#include "src/fonts/faces/font_data_url.hpp"
 #include "src/fonts/faces/font_inspection.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/font_set.hpp"
@@ -71,6 +72,46 @@ TEST(FontFiles, MetricsAndOneFaceOutOfACollection) {
   EXPECT_FALSE(extract_collection_face(collection.substr(0, 40), 0));  // tables cut off
   EXPECT_FALSE(extract_collection_face(read(test::kDejaVuSans), 0));   // not a collection
   EXPECT_FALSE(extract_collection_face("ttcf", 0));
+}
+
+// A face as a data address: its type from its first tag, a collection's face taken out alone; the
+// Base64 text judged by Python's base64 module.
+TEST(FontFiles, AFaceBecomesADataAddress) {
+  auto read = [](const std::string& path) {
+    std::ostringstream out;
+    out << std::ifstream(path, std::ios::binary).rdbuf();
+    return out.str();
+  };
+  const auto python_base64 = [](const std::string& bytes) {
+    std::string hex;
+    for (unsigned char c : bytes) {
+      static const char* digits = "0123456789abcdef";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    std::string out = test::run_command(
+        "python3 -c 'import base64,sys; print(base64.b64encode(bytes.fromhex(sys.argv[1])).decode(), "
+        "end=\"\")' " +
+        hex);
+    return out;
+  };
+  EXPECT_EQ(font_face_data_url(0, "abc"), "data:font/ttf;base64,YWJj");
+  EXPECT_EQ(font_face_data_url(0, ""), "data:font/ttf;base64,");
+  EXPECT_EQ(font_face_data_url(0, "OTTO\x01"), "data:font/otf;base64," + python_base64("OTTO\x01"));
+  EXPECT_EQ(font_face_data_url(0, std::string("\0\1\0\0\xff", 5)),
+            "data:font/ttf;base64," + python_base64(std::string("\0\1\0\0\xff", 5)));
+  EXPECT_EQ(font_face_data_url(7, "not a font at all"),
+            "data:font/ttf;base64," + python_base64("not a font at all"));
+  const std::string collection = read("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  ASSERT_GT(collection.size(), 1000u);
+  auto second = font_face_data_url(1, collection);
+  ASSERT_TRUE(second);
+  const auto face = extract_collection_face(collection, 1);
+  ASSERT_TRUE(face);
+  // The second face alone: its opening bytes, and as many characters as its whole length gives.
+  EXPECT_EQ(second->substr(0, 21 + 400), "data:font/otf;base64," + python_base64(face->substr(0, 300)));
+  EXPECT_EQ(second->size(), 21 + (face->size() + 2) / 3 * 4);
+  EXPECT_FALSE(font_face_data_url(99, collection));
 }
 
 TEST(FontSet, FaceStyleFallsBackWithinTheSet) {

@@ -40,5 +40,50 @@ TEST(PartPages, TheNumberLineTitleAndSubtitleTakeTheirSizes) {
   EXPECT_EQ(test_support::word_boxes(plain.pdf.string(), unnumbered).count("Part"), 0u);
 }
 
+// Only the pages left empty to reach a right-hand page are blank: a chapter after a part page,
+// with or without right-hand starts, opens on a page that carries its folio (pdftotext judges
+// which pages hold words).
+TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
+  // With one front-matter page more, the part stands on the other side of the spread.
+  for (const auto& [recto, extra_page] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    SCOPED_TRACE(std::string(recto ? "right-hand chapters" : "chapters on the next page") +
+                 (extra_page ? ", one page more" : ""));
+    const auto adjust = [&](model::Book& book) {
+      adjust_part(book, 2);
+      book.export_settings.print.recto_chapter_start = recto;
+      book.export_settings.print.include_page_numbers = true;
+      if (extra_page) {
+        model::FrontMatterBlock blurb;
+        blurb.id = "fm-blurb";
+        blurb.role = "blurb";
+        blurb.nodes = {test_support::paragraph("b1", "Praise for the harbour books.")};
+        book.sections.insert(book.sections.begin(), blurb);
+      }
+    };
+    test_support::PrintedBlocks printed(recto ? "part-blank-recto" : "part-blank-next", {}, adjust);
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const auto& pages = printed.exported->pages;
+    const int part = printed.page_with("Coastlands");
+    ASSERT_GT(part, 0);
+    std::size_t blanks = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const std::string number = std::to_string(i + 1);
+      const std::string words = test_support::run("pdftotext -f " + number + " -l " + number + " '" +
+                                                  printed.pdf.string() + "' - | tr -d ' \\n\\f'");
+      EXPECT_EQ(pages[i].blank, words.empty())
+          << "page " << number << " holds \"" << words.substr(0, 40) << "\"";
+      blanks += pages[i].blank;
+    }
+    if (!recto) {
+      EXPECT_EQ(blanks, 0u);
+    }
+    // The chapter after the part opens on the next page, or on the next right-hand one.
+    const std::size_t opening = static_cast<std::size_t>(part) + (recto && part % 2 == 1 ? 2 : 1);
+    ASSERT_LE(opening, pages.size());
+    EXPECT_TRUE(pages[opening - 1].opens_section);
+    EXPECT_FALSE(pages[opening - 1].blank);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

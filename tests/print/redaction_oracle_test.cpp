@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/redaction.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/printed_blocks.hpp"
@@ -24,6 +25,70 @@ TEST(Redaction, TextIsCutIntoBlockRunsAndOtherRuns) {
             (std::vector<TextSegment>{{false, "a "}, {true, block + block}, {false, " b"}}));
   EXPECT_EQ(split_redacted_runs(block), (std::vector<TextSegment>{{true, block}}));
   EXPECT_TRUE(split_redacted_runs("").empty());
+}
+
+// Positions count characters, on across the runs; what else a run carries stays.
+TEST(Redaction, RangesCountCharactersAcrossRunsAndKeepEveryOtherField) {
+  const std::string bar = "\xE2\x96\x88";
+  const auto runs_of = [](std::vector<std::string> texts) {
+    std::vector<model::TextRun> runs;
+    for (auto& text : texts) {
+      runs.emplace_back();
+      runs.back().text = std::move(text);
+    }
+    return runs;
+  };
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<model::RedactedRange> ranges;
+    std::vector<std::string> printed;
+  };
+  const Case cases[] = {
+      {{"abc", "def"}, {{2, 4}}, {"ab" + bar, bar + "ef"}},
+      {{"abc"}, {}, {"abc"}},
+      // One character each, however many bytes or UTF-16 units: é is two bytes, 😀 two units.
+      {{"\u00E9t\U0001F600x"}, {{2, 3}}, {"\u00E9t" + bar + "x"}},
+      {{"\U0001F600ab"}, {{1, 2}}, {"\U0001F600" + bar + "b"}},
+      // Ranges may overlap or reach past the end.
+      {{"abcd"}, {{0, 2}, {1, 3}, {3, 99}}, {bar + bar + bar + bar}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> printed;
+    for (const auto& run : redact_lines(runs_of(c.lines), c.ranges)) printed.push_back(run.text);
+    EXPECT_EQ(printed, c.printed) << c.lines.front();
+  }
+  std::vector<model::TextRun> linked = runs_of({"see the note"});
+  linked[0].bold = true;
+  linked[0].href = "https://example.org/";
+  linked[0].footnote_ref = "n1";
+  const auto redacted = redact_lines(linked, {{0, 3}});
+  model::TextRun expected = linked[0];
+  expected.text = bar + bar + bar + " the note";
+  EXPECT_EQ(redacted[0], expected);
+}
+
+// Without a font to measure with, words are packed into lines by their UTF-8 byte length.
+TEST(Redaction, WordsWrapByTheirLengthWhereNoFontMeasuresThem) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the quick brown fox", 10, {"the quick", "brown fox"}},
+      {"extraordinary", 3, {"extraordinary"}},
+      {"  many \t\n spaces\u00A0here  ", 40, {"many spaces here"}},
+      {"caf\u00E9 ol\u00E9", 9, {"caf\u00E9", "ol\u00E9"}},  // 5 + 1 + 4 bytes is past 9
+      {"caf\u00E9 ol\u00E9", 10, {"caf\u00E9 ol\u00E9"}},
+      {"  kept as it is ", 0, {"  kept as it is "}},
+      {"", 0, {}},
+      {"   ", 5, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wrap_words_by_length(c.text, c.limit), c.lines) << c.text << " " << c.limit;
+  EXPECT_EQ(characters_per_line(100, 10), 62u);  // 100 mm / (0.45 × 10 pt = 1.5875 mm)
+  EXPECT_EQ(characters_per_line(0.5f, 10), 1u);
+  EXPECT_EQ(characters_per_line(100, 0), 60u);
 }
 
 TEST(Redaction, ARedactedBlockPrintsItsWordsAndABarInsteadOfTheHiddenOnes) {

@@ -201,5 +201,56 @@ TEST(SectionLayouts, SinkageForTheBodyOnlyLeavesTheHeadingAtTheTop) {
   EXPECT_NEAR(look(std::nullopt, 50).title_top, look(std::nullopt, 20).title_top, 1);
 }
 
+// The pages that read as pages of their own stand halfway down the text block when they name no
+// layout: a dedication, an epigraph, a half title and the title page; a layout of their own moves
+// them ("page_foot" to the foot).
+TEST(SectionLayouts, PagesOfTheirOwnStandHalfwayDownUnlessTheirLayoutSaysOtherwise) {
+  struct Case {
+    const char* role;
+    std::optional<std::string> layout;
+    std::string first, last;  // the first and last word of what the page shows
+    double middle;            // where the middle of those words stands in the text block
+  };
+  const Case cases[] = {
+      {"dedication", {}, "Quillmother,", "always.", 0.5},
+      {"epigraph", {}, "Quillsea,", "sea.", 0.5},
+      {"half_title", {}, "Quillhalf", "Quillhalf", 0.5},
+      {"title_page", {}, "Quilltitle", "Quillauthor", 0.5},
+      {"dedication", std::string("page_foot"), "Quillmother,", "always.", 0.95},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + " " + c.layout.value_or("none"));
+    model::Book book;
+    PrintedBlocks printed(std::string("own-pages-") + c.role, {}, [&](model::Book& b) {
+      b.metadata.title = "Quilltitle";
+      b.metadata.subtitle.reset();
+      b.metadata.author_name = "Quillauthor";
+      b.metadata.publisher.reset();
+      for (auto& section : b.sections)
+        if (auto* front = std::get_if<model::FrontMatterBlock>(&section); front && front->role == c.role)
+          front->layout = c.layout;
+      if (std::string(c.role) != "title_page") {
+        model::FrontMatterBlock page;
+        page.id = std::string("fm-") + c.role;
+        page.role = c.role;
+        page.layout = c.layout;
+        if (std::string(c.role) == "half_title") page.title = "Quillhalf";
+        if (std::string(c.role) == "dedication") page.nodes = {paragraph("d1", "Quillmother, for always.")};
+        if (std::string(c.role) == "epigraph") page.nodes = {paragraph("e1", "Quillsea, the long grey sea.")};
+        b.sections.insert(b.sections.begin(), page);
+      }
+      book = b;
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with(c.first);
+    ASSERT_GT(page, 0);
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    ASSERT_TRUE(boxes.count(c.first) && boxes.count(c.last));
+    const TextBlock block = text_block_of(printed, book);
+    const double middle = (boxes.at(c.first).y_min + boxes.at(c.last).y_max) / 2;
+    EXPECT_NEAR((middle - block.top) / (block.bottom - block.top), c.middle, 0.08);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

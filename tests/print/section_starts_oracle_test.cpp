@@ -121,6 +121,11 @@ TEST(SectionStarts, APartTakesTheNextPageAndOpensTheMainMatter) {
   EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), folio);
   EXPECT_EQ(last_line(printed.text(chapter, true)), folio);
   EXPECT_EQ(printed.exported->facts.section_labels.at("part-1"), "2");
+  // Where the main matter begins is kept once, from the part page that opens it: the chapters do not move it.
+  EXPECT_EQ(printed.exported->facts.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
+  ASSERT_TRUE(printed.exported->main_matter_start);
+  EXPECT_EQ(*printed.exported->main_matter_start,
+            (std::pair<std::string, std::uint32_t>{"2", static_cast<std::uint32_t>(part)}));
 }
 
 TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {

@@ -278,6 +278,17 @@ class WritingRoom : public TestHome {
     if (dialog_shown(title)) shot("save-dialog-open.png");
     ASSERT_FALSE(dialog_shown(title)) << "the save chooser did not take the path";
   }
+  // Waits until the page says anything of KEY (a count that is not known beforehand).
+  bool wait_page_has(const std::string& key, std::chrono::seconds limit = 60s) {
+    const std::string wanted = "\"" + key + "\":\"";
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (slurp(dir_ / "page-state.json").find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the page never said " << key << "; it says " << slurp(dir_ / "page-state.json");
+    return false;
+  }
   bool wait_title(const std::string& pattern, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {

@@ -249,7 +249,6 @@ TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {
   ASSERT_TRUE(wait_page("citeForm", "1"));  // the form is shown, its page field has the focus
   type("12");
   ASSERT_TRUE(wait_for("\"locator\": \"12\"")) << slurp(apparatus);  // the preview follows the typing
-  std::this_thread::sleep_for(1s);
   shot("sources-panel.png");
   keys("Return");
   ASSERT_TRUE(wait_page("cited", "1"));  // the citation is in the chapter
@@ -292,7 +291,7 @@ TEST_F(WritingRoom, StartsAndOpensABranch) {
   keys("ctrl+alt+5");
   ASSERT_TRUE(wait_page("panel", "Branches"));
   keys("Return");
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_page_has("branchChanges"));  // the comparison is shown
   shot("branch-compare.png");
   stop();
 }
@@ -430,7 +429,11 @@ TEST_F(WritingRoom, ALongChapterTypedIntoAtBothEndsKeepsEveryBlock) {
   // The editor holds a window of the chapter: Ctrl+End reaches the chapter's own end, and what is
   // typed there joins its last paragraph.
   keys("ctrl+End");
-  std::this_thread::sleep_for(700ms);  // typed apart: undone apart
+  // Typed apart, undone apart: the editor groups changes less than half a second apart. The gap
+  // is counted from when the page has taken the keys before it (the save after them is written),
+  // not from when they were sent, which a busy machine can hold up until they come in a burst.
+  save_and_wait(book_json);
+  std::this_thread::sleep_for(700ms);
   type(" Ended.");
   save_and_wait(book_json);
   model::Book expected = *before;

@@ -147,23 +147,46 @@ TEST(Artwork, OverlayFades) {
 }
 
 TEST(PageDesign, RunningHeadWords) {
-  model::PrintExportSettings print;
-  const RunningHeadContext c{"The Book", "Chapter One", "", ""};
-  EXPECT_EQ(running_head_text(print, false, c), "The Book");
-  EXPECT_EQ(running_head_text(print, true, c), "Chapter One");
-  print.running_header_content = "author_name";
-  EXPECT_EQ(running_head_text(print, false, c), "The Book");  // empty author name
-  print.running_header_left = "section_title";
-  EXPECT_EQ(running_head_text(print, false, c), "Chapter One");
-  print.running_header_right = "custom";
-  EXPECT_EQ(running_head_text(print, true, c), "");
-  print.running_header_right_text = "  Mine \n";
-  EXPECT_EQ(running_head_text(print, true, c), "Mine");
-  print.running_header_right = "none";
-  EXPECT_EQ(running_head_text(print, true, c), "");
-  print.running_header_right = "anything";
-  EXPECT_EQ(running_head_text(print, true, c), "The Book");
+  using Opt = std::optional<std::string>;
+  struct Case {
+    Opt left, legacy, right, right_text;
+    std::string author, section;
+    std::string left_head, right_head;
+  };
+  const Case cases[] = {
+      // Nothing set: the book's title on the left, the chapter's on the right.
+      {{}, {}, {}, {}, "Ann Wren", "", "The Book", "Chapter One"},
+      // The author's name is the author's name, and nothing when the book has none.
+      {{}, Opt("author_name"), Opt("author_name"), {}, "Ann Wren", "", "Ann Wren", "Ann Wren"},
+      {Opt("author_name"), {}, {}, {}, "", "", "", "Chapter One"},
+      // The left word wins over the legacy one; a chapter without subheads names itself.
+      {Opt("section_title"),
+       Opt("author_name"),
+       Opt("section_title"),
+       {},
+       "",
+       "",
+       "Chapter One",
+       "Chapter One"},
+      {{}, {}, Opt("section_title"), {}, "", "The Harbour", "The Book", "The Harbour"},
+      {{}, {}, Opt("custom"), {}, "", "", "The Book", ""},
+      {{}, {}, Opt("custom"), Opt("  Mine \n"), "", "", "The Book", "Mine"},
+      {Opt("none"), {}, Opt("none"), {}, "Ann Wren", "", "", ""},
+      {Opt("anything"), {}, Opt("anything"), {}, "Ann Wren", "", "The Book", "The Book"},
+  };
+  for (const Case& c : cases) {
+    model::PrintExportSettings print;
+    print.running_header_left = c.left;
+    print.running_header_content = c.legacy;
+    print.running_header_right = c.right;
+    print.running_header_right_text = c.right_text;
+    const RunningHeadContext heads{"The Book", "Chapter One", c.section, c.author};
+    SCOPED_TRACE(c.left.value_or("-") + "/" + c.legacy.value_or("-") + "/" + c.right.value_or("-"));
+    EXPECT_EQ(running_head_text(print, false, heads), c.left_head);
+    EXPECT_EQ(running_head_text(print, true, heads), c.right_head);
+  }
 
+  model::PrintExportSettings print;
   EXPECT_EQ(running_head_alignment(print, true, "bottom_center"), HeadAlignment::center);
   EXPECT_EQ(running_head_alignment(print, true, "top_outside"), HeadAlignment::outer_edge);
   print.running_header_right_align = "left";

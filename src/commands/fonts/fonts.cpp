@@ -1,9 +1,11 @@
 // Font commands: the glyph coverage report, the web-font catalogue and its downloads, the
-// curated font list's previews and imports into a book project.
+// curated font list's previews and imports into a book project, the book's own font files
+// (listed, inspected, imported, removed), and the system's families with a preview of one.
 #include "src/commands/fonts/fonts.hpp"
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "src/app/arguments.hpp"
@@ -12,10 +14,15 @@
 #include "src/fonts/catalogue/curated_fonts.hpp"
 #include "src/fonts/catalogue/web_fonts.hpp"
 #include "src/fonts/coverage/glyph_coverage.hpp"
+#include "src/fonts/faces/font_data_url.hpp"
+#include "src/fonts/faces/font_inspection.hpp"
 #include "src/fonts/faces/resources.hpp"
+#include "src/fonts/faces/system_fonts.hpp"
 #include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/settings/web_font_host.hpp"
 #include "src/platform/app_folders.hpp"
@@ -175,9 +182,128 @@ app::Answer font_import_bundled(app::Call& call) {
   });
 }
 
+// The names and licence of a font file; the inspection's refusal (a WOFF file, not a font) as an
+// error naming the file.
+Result<model::FontFileReport> font_file_report(const std::string& file_name, std::string_view bytes) {
+  auto info = fonts::inspect_font_file(bytes, file_stem(file_name), "“" + file_name + "”");
+  if (!info) return make_error(info.error());
+  model::FontFileReport report;
+  report.file_name = file_name;
+  report.family = info->family;
+  report.subfamily = info->subfamily;
+  report.version = info->version;
+  report.notice = info->notice;
+  report.embedding = info->embedding;
+  report.bytes = bytes.size();
+  return report;
+}
+
+// The book's font files (.ttf and .otf in its "fonts" folder), by name; a file that cannot be
+// read as a font is listed with the reason, so that the author can remove it.
+app::Answer font_list(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto folder = require_book_folder(project_path);
+    if (!folder) return std::move(folder).take_error();
+    std::vector<model::FontFileReport> out;
+    const fs::path fonts_folder = *folder / "fonts";
+    auto entries = persistence::list_folder(fonts_folder);
+    if (!entries) return std::move(entries).take_error();
+    std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const persistence::FolderEntry& entry : *entries) {
+      if (entry.type != persistence::EntryType::File || !persistence::check_project_font_name(entry.name))
+        continue;
+      auto bytes = persistence::read_file(fonts_folder / entry.name, persistence::FileKind::Font);
+      auto report = bytes ? font_file_report(entry.name, *bytes)
+                          : Result<model::FontFileReport>(make_error(bytes.error()));
+      if (!report) {
+        model::FontFileReport unusable;
+        unusable.file_name = entry.name;
+        unusable.bytes = entry.size;
+        unusable.problem = report.error();
+        out.push_back(std::move(unusable));
+        continue;
+      }
+      out.push_back(std::move(*report));
+    }
+    return json::write_compact(out);
+  });
+}
+
+// A font file the author chose, before it is imported.
+app::Answer font_inspect(app::Call& call) {
+  auto path = path_arg(call, "path");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto bytes = persistence::read_file(path, persistence::FileKind::Font, persistence::Links::Follow);
+    if (!bytes) return std::move(bytes).take_error();
+    auto report = font_file_report(fs::path(path).filename().string(), *bytes);
+    if (!report) return std::move(report).take_error();
+    return json::write_compact(*report);
+  });
+}
+
+// Copies a TrueType or OpenType file the author chose into the book's "fonts" folder under its
+// own name; a WOFF file, a file that is not a font and a name already taken are refused.
+app::Answer font_import(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto path = path_arg(call, "path");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto folder = require_book_folder(project_path);
+    if (!folder) return std::move(folder).take_error();
+    const std::string name = fs::path(path).filename().string();
+    if (auto checked = persistence::check_project_font_name(name); !checked)
+      return std::move(checked).take_error();
+    auto bytes = persistence::read_file(path, persistence::FileKind::Font, persistence::Links::Follow);
+    if (!bytes) return std::move(bytes).take_error();
+    auto report = font_file_report(name, *bytes);
+    if (!report) return std::move(report).take_error();
+    if (auto written = persistence::write_project_font(*folder, name, *bytes); !written)
+      return std::move(written).take_error();
+    return json::write_compact(*report);
+  });
+}
+
+app::Answer font_remove(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto name = call.arg<std::string>("fileName");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto folder = require_book_folder(project_path);
+    if (!folder) return std::move(folder).take_error();
+    if (auto removed = persistence::delete_project_font(*folder, name); !removed)
+      return std::move(removed).take_error();
+    return std::string("null");
+  });
+}
+
+// The font families installed on the system, sorted, each once.
+app::Answer pro_system_font_families(app::Call& call) {
+  return call.app().runtime().run_blocking<std::string>(
+      []() -> Result<std::string> { return json::write_compact(fonts::system_font_families()); });
+}
+
+// The regular face of an installed family as a web font for the front end's preview.
+app::Answer pro_system_font_preview(app::Call& call) {
+  auto family = call.arg<std::string>("family");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto face = fonts::find_system_face(family, false, false);
+    if (!face) return make_error("The font “" + family + "” is not installed.");
+    auto bytes = persistence::read_file(face->path, persistence::FileKind::Asset, persistence::Links::Follow);
+    if (!bytes) return std::move(bytes).take_error();
+    auto address = fonts::font_face_data_url(face->index, *bytes);
+    if (!address) return make_error("The font “" + family + "” could not be read.");
+    return json::write_compact(model::FacePreview{face->family, *address});
+  });
+}
+
 }  // namespace
 
 void register_font_commands(app::AppContext& app) {
+  app::register_command(app, "font_list", font_list);
+  app::register_command(app, "font_inspect", font_inspect);
+  app::register_command(app, "font_import", font_import);
+  app::register_command(app, "font_remove", font_remove);
+  app::register_command(app, "pro_system_font_families", pro_system_font_families);
+  app::register_command(app, "pro_system_font_preview", pro_system_font_preview);
   app::register_command(app, "font_glyph_coverage", font_glyph_coverage);
   app::register_command(app, "google_fonts_catalog", google_fonts_catalog);
   app::register_command(app, "google_font_faces", google_font_faces);

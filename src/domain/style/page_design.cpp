@@ -27,7 +27,7 @@ std::string head_words(std::string_view word, const std::optional<std::string>& 
   if (word == "none") return {};
   if (word == "chapter_title") return c.chapter_title;
   if (word == "section_title") return c.section_title.empty() ? c.chapter_title : c.section_title;
-  if (word == "author_name") return c.author_name.empty() ? c.book_title : c.author_name;
+  if (word == "author_name") return c.author_name;
   if (word == "custom") return own_text ? std::string(trim(*own_text)) : std::string();
   return c.book_title;
 }

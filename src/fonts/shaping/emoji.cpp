@@ -3,10 +3,12 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 
+#include "src/fonts/faces/resources.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 
 namespace sorvel::fonts {
@@ -82,14 +84,20 @@ std::optional<EmojiGlyph> shape_emoji(std::string_view cluster) {
 
 PinnedEmojiFont load_pinned_emoji_font(const std::string& path) {
   PinnedEmojiFont pinned;
+  std::error_code error;
+  if (const auto size = std::filesystem::file_size(path, error); !error && size != kPinnedEmojiFontBytes) {
+    pinned.note = "Pinned emoji font: " + path + " is not Noto Color Emoji " + kPinnedEmojiFontVersion +
+                  "; emoji are set with the text fonts and may print as empty boxes.";
+    return pinned;
+  }
   auto face = LoadedFace::from_file(path);
   if (!face) {
-    pinned.note = "The colour emoji font could not be loaded (" + face.error() +
+    pinned.note = "Pinned emoji font: the colour emoji font could not be loaded (" + face.error() +
                   "); emoji are set with the text fonts and may print as empty boxes.";
     return pinned;
   }
   if (!hb_ot_color_has_png(face.value()->hb_face())) {
-    pinned.note = "The colour emoji font " + path +
+    pinned.note = "Pinned emoji font: " + path +
                   " has no colour bitmaps; emoji are set with the text fonts and may print as empty boxes.";
     return pinned;
   }
@@ -98,7 +106,16 @@ PinnedEmojiFont load_pinned_emoji_font(const std::string& path) {
 }
 
 const PinnedEmojiFont& pinned_emoji_font() {
-  static const PinnedEmojiFont pinned = load_pinned_emoji_font(kPinnedEmojiFontPath);
+  static const PinnedEmojiFont pinned = [] {
+    auto path = resolve_builtin_font_path(kPinnedEmojiFontFile);
+    if (!path) {
+      PinnedEmojiFont missing;
+      missing.note = "Pinned emoji font: " + path.error() +
+                     "; emoji are set with the text fonts and may print as empty boxes.";
+      return missing;
+    }
+    return load_pinned_emoji_font(path->string());
+  }();
   return pinned;
 }
 

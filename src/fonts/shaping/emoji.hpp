@@ -21,16 +21,20 @@ struct EmojiGlyph {
   float advance_em = 1.0f;  // the glyph's advance as a fraction of the em
 };
 
-// The pinned emoji font: Debian's Noto Color Emoji. A font that cannot be loaded does not
-// stop the program: no cluster is then an emoji, emoji are set as text by the fallback faces,
-// and `pinned_emoji_font_note` says so for the print-risk report.
+// The pinned emoji font: Noto Color Emoji 2.042, carried in the program's resources (the build
+// copies it there and checks its SHA-256), never looked for among the host's fonts. A copy that
+// cannot be loaded is a fault of the installation; it does not stop the program: no cluster is
+// then an emoji, emoji are set as text by the fallback faces, and the note says so for the
+// print-risk report.
 struct PinnedEmojiFont {
   FacePtr face;      // null when the font could not be loaded
   std::string note;  // why, when it could not
 };
 PinnedEmojiFont load_pinned_emoji_font(const std::string& path);
 const PinnedEmojiFont& pinned_emoji_font();
-inline constexpr const char* kPinnedEmojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+inline constexpr const char* kPinnedEmojiFontFile = "resources/fonts/emoji/NotoColorEmoji.ttf";
+inline constexpr const char* kPinnedEmojiFontVersion = "2.042";
+inline constexpr std::uint64_t kPinnedEmojiFontBytes = 10'980'856;
 
 // The CLDR short name of a known emoji sequence (byte-equal key), or nothing.
 std::optional<std::string_view> emoji_sequence_name(std::string_view sequence);

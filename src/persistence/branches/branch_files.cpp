@@ -11,6 +11,7 @@
 #include "json/text.hpp"
 #include "model/hash/sha256.hpp"
 #include "src/persistence/branches/branch_recovery_marker.hpp"
+#include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -91,9 +92,7 @@ Result<FileDigest> hash_branch_file(const fs::path& path) {
 
 Result<void> copy_branch_file(const fs::path& source, const fs::path& target) {
   if (auto regular = ensure_regular_source_file(source); !regular) return regular;
-  auto bytes = read_file(source, FileKind::Asset, Links::Refuse);
-  if (!bytes) return std::move(bytes).take_error();
-  return write_new_branch_file(target, *bytes);
+  return copy_file_streamed_new(source, target);
 }
 
 Result<void> make_branch_folder(const fs::path& path) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include "src/persistence/files/atomic_write.hpp"
@@ -34,7 +35,44 @@ Result<void> copy_bytes(const OpenFile& from, int to, const fs::path& source, Fi
   }
 }
 
+// Writes the block at the file's position, or moves past it when it holds only zeros.
+Result<void> write_or_skip(int to, std::string_view block) {
+  if (block.find_first_not_of('\0') != std::string_view::npos) return write_all(to, block);
+  if (::lseek(to, static_cast<off_t>(block.size()), SEEK_CUR) < 0) return make_error(os_error_text(errno));
+  return {};
+}
+
 }  // namespace
+
+Result<void> copy_file_streamed_new(const fs::path& source, const fs::path& target) {
+  if (auto checked = refuse_nul(source); !checked) return checked;
+  if (auto checked = refuse_nul(target); !checked) return checked;
+  OpenOutcome opened = open_for_reading(source, Links::Refuse, std::numeric_limits<std::uint64_t>::max());
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(source, opened.problem, opened.error, FileKind::Asset));
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return make_error(os_error_text(errno));
+  std::vector<char> block(64 * 1024);
+  std::uint64_t copied = 0;
+  Result<void> outcome{};
+  for (;;) {
+    const ssize_t got = ::read(opened.file.fd(), block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      outcome = make_error(os_error_text(errno));
+      break;
+    }
+    if (got == 0) break;
+    copied += static_cast<std::uint64_t>(got);
+    outcome = write_or_skip(fd, std::string_view(block.data(), static_cast<std::size_t>(got)));
+    if (!outcome) break;
+  }
+  // Holes at the end give the file no length of their own.
+  if (outcome && ::ftruncate(fd, static_cast<off_t>(copied)) != 0) outcome = make_error(os_error_text(errno));
+  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
+  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
+  return outcome;
+}
 
 Result<void> copy_file_atomically(const fs::path& source, const fs::path& destination, FileKind kind,
                                   Links source_links) {

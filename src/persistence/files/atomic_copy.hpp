@@ -17,4 +17,11 @@ Result<void> copy_file_atomically(const std::filesystem::path& source,
                                   const std::filesystem::path& destination, FileKind kind,
                                   Links source_links);
 
+// Streams the regular file `source` (no link, no size cap) in blocks of 64 KiB into `target`,
+// which is created new: anything already there, a link included, fails the copy with the
+// system's text and stays as it was. Blocks of zeros are left as holes, so a sparse source
+// copies without filling the disk. The copy is flushed to disk before it is closed; a failure
+// may leave a part-written target for the caller to remove with its staging folder.
+Result<void> copy_file_streamed_new(const std::filesystem::path& source, const std::filesystem::path& target);
+
 }  // namespace sorvel::persistence

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "src/persistence/files/atomic_copy.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/path_checks.hpp"
@@ -73,6 +74,58 @@ ProjectStatus delete_project_asset(const fs::path& folder, const std::string& fi
   if (!info->has_value()) return ProjectError::not_found("Asset not found: " + file_name);
   if (::unlink(file.c_str()) != 0) return ProjectError::io(os_error_text(errno));
   return project_ok();
+}
+
+Result<void> check_project_font_name(const std::string& file_name) {
+  if (auto checked = refuse_nul("file name", file_name); !checked) return checked;
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  const bool plain =
+      !file_name.empty() && file_name != "." && file_name != ".." && file_name.find('/') == std::string::npos;
+  const std::string name = lower(file_name);
+  const bool font = name.size() > 4 && (name.ends_with(".ttf") || name.ends_with(".otf"));
+  if (!plain || !font)
+    return make_error("“" + path_display_text(file_name) +
+                      "” is not the name of a font file of the book (a .ttf or .otf file).");
+  return {};
+}
+
+Result<void> write_project_font(const fs::path& folder, const std::string& file_name,
+                                 std::string_view bytes) {
+  if (auto checked = check_project_font_name(file_name); !checked) return checked;
+  StorageGuard guard = storage_lock();
+  if (auto gates = project_gates(folder); !gates) return make_error(format_project_error(gates.error()));
+  auto fonts = resolve_project_child_path(folder, "fonts", ChildKind::Folder);
+  if (!fonts) return make_error(fonts.error_text());
+  if (auto made = make_folders(*fonts); !made) return made;
+  auto info = link_metadata(*fonts / file_name);
+  if (!info) return make_error(info.error());
+  const std::string taken =
+      "A font file named “" + path_display_text(file_name) + "” is already in the book.";
+  if (info->has_value()) return make_error(taken);
+  if (auto written = write_new_file_atomically(*fonts / file_name, bytes); !written) {
+    if (written.error() == os_error_text(EEXIST)) return make_error(taken);
+    return written;
+  }
+  return {};
+}
+
+Result<void> delete_project_font(const fs::path& folder, const std::string& file_name) {
+  if (auto checked = check_project_font_name(file_name); !checked) return checked;
+  StorageGuard guard = storage_lock();
+  if (auto gates = project_gates(folder); !gates) return make_error(format_project_error(gates.error()));
+  auto fonts = resolve_project_child_path(folder, "fonts", ChildKind::Folder);
+  if (!fonts) return make_error(fonts.error_text());
+  const fs::path file = *fonts / file_name;
+  auto info = link_metadata(file);
+  if (!info) return make_error(info.error());
+  if (!info->has_value() || !S_ISREG((*info)->st_mode))
+    return make_error("Font not found: " + path_display_text(file_name));
+  if (::unlink(file.c_str()) != 0) return make_error(os_error_text(errno));
+  return {};
 }
 
 }  // namespace sorvel::persistence

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "src/persistence/projects/project_error.hpp"
 
@@ -31,5 +32,17 @@ ProjectResult<std::string> import_project_asset(const std::filesystem::path& fol
 
 // Deletes "assets/<file_name>" of the project.
 ProjectStatus delete_project_asset(const std::filesystem::path& folder, const std::string& file_name);
+
+// A font file's name as the book's "fonts" folder keeps it: one plain name (no folder, not "."
+// or "..") ending in ".ttf" or ".otf" in any letter case; the refusal in words otherwise.
+Result<void> check_project_font_name(const std::string& file_name);
+
+// Writes `bytes` as "fonts/<file_name>" of the project, the folder made when missing; a font of
+// that name already there is never replaced: "A font file named “NAME” is already in the book."
+Result<void> write_project_font(const std::filesystem::path& folder, const std::string& file_name,
+                                 std::string_view bytes);
+
+// Deletes "fonts/<file_name>" of the project: "Font not found: NAME" when there is none.
+Result<void> delete_project_font(const std::filesystem::path& folder, const std::string& file_name);
 
 }  // namespace sorvel::persistence

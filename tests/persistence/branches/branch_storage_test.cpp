@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "json/text.hpp"
@@ -10,6 +12,7 @@
 #include "src/persistence/branches/branch_listing.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
 #include "src/persistence/branches/working_copy_identity.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -254,6 +257,56 @@ TEST_F(BranchTest, InventoryScanOrderAndRefusals) {
   fs::remove(book / "assets/link");
   write_text(book / ".branch-marker-notes", "");
   EXPECT_EQ(scan_branch_inventory(owners).error(), "Finish project recovery before creating a branch");
+}
+
+// Copies stream: a file past the gigabyte that whole-file reads stop at copies byte for byte
+// (a sparse file, so the test costs no disk), and a target that exists already is never
+// replaced, a link there included.
+TEST_F(BranchTest, BranchFilesCopyByStreamingIntoNewFilesOnly) {
+  const fs::path large = root() / "large.bin";
+  const std::uint64_t size = (std::uint64_t{1} << 30) + 70'000;
+  {
+    std::FILE* file = std::fopen(large.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("head", file);
+    ASSERT_EQ(std::fseek(file, static_cast<long>(size - 4), SEEK_SET), 0);
+    std::fputs("tail", file);
+    std::fclose(file);
+  }
+  ASSERT_EQ(fs::file_size(large), size);
+  const fs::path copy = root() / "copy.bin";
+  auto copied = copy_branch_file(large, copy);
+  ASSERT_TRUE(copied.ok()) << copied.error();
+  ASSERT_EQ(fs::file_size(copy), size);
+  {
+    std::FILE* file = std::fopen(copy.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char head[5] = {}, tail[5] = {};
+    EXPECT_EQ(std::fread(head, 1, 4, file), 4u);
+    ASSERT_EQ(std::fseek(file, static_cast<long>(size - 4), SEEK_SET), 0);
+    EXPECT_EQ(std::fread(tail, 1, 4, file), 4u);
+    std::fclose(file);
+    EXPECT_STREQ(head, "head");
+    EXPECT_STREQ(tail, "tail");
+  }
+  // The zeros between stay holes where the source has them: the copy takes a few blocks of disk,
+  // not a gigabyte.
+  struct stat source_info {}, copy_info {};
+  ASSERT_EQ(::stat(large.c_str(), &source_info), 0);
+  ASSERT_EQ(::stat(copy.c_str(), &copy_info), 0);
+  if (static_cast<std::uint64_t>(source_info.st_blocks) * 512 < (std::uint64_t{1} << 20))
+    EXPECT_LT(static_cast<std::uint64_t>(copy_info.st_blocks) * 512, std::uint64_t{1} << 20);
+  fs::remove(large);
+  fs::remove(copy);
+
+  write_text(root() / "new.txt", "new");
+  write_text(root() / "old.txt", "old");
+  EXPECT_EQ(copy_branch_file(root() / "new.txt", root() / "old.txt").error(), os_error_text(EEXIST));
+  EXPECT_EQ(read_text(root() / "old.txt"), "old");
+  fs::create_symlink("elsewhere.txt", root() / "link.txt");
+  EXPECT_FALSE(copy_branch_file(root() / "new.txt", root() / "link.txt").ok());
+  EXPECT_FALSE(fs::exists(root() / "elsewhere.txt"));
+  EXPECT_EQ(copy_branch_file(root(), root() / "folder-copy").error(), "Branch sources must be regular files");
 }
 
 TEST_F(BranchTest, IdentityReferencesAreRedirectedAtEveryDepth) {

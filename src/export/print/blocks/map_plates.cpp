@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/plates/colour_text.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
@@ -192,6 +193,8 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
     if (context.font_table) {
       lines = fonts::wrap_text_to_width(*context.font_table, *map.caption, size, static_cast<fonts::FaceStyle>(face),
                                         fonts::FontSlot{}, context.content_width_mm(), false, 0);
+    } else {
+      lines = wrap_to_width_by_length(*map.caption, context.content_width_mm(), size);
     }
     if (lines.empty()) lines.push_back(*map.caption);
     context.cursor_y_mm = context.line_height(size) * static_cast<float>(lines.size()) + context.margin_bottom_mm + 0.01f;

@@ -1,5 +1,9 @@
 #include "src/export/print/blocks/redaction.hpp"
 
+#include <algorithm>
+
+#include "model/story/utf.hpp"
+
 namespace sorvel::print {
 
 namespace {
@@ -7,6 +11,31 @@ namespace {
 constexpr std::string_view kFullBlock = "\xE2\x96\x88";
 
 }  // namespace
+
+std::vector<model::TextRun> redact_lines(const std::vector<model::TextRun>& lines,
+                                         const std::vector<model::RedactedRange>& ranges) {
+  if (ranges.empty()) return lines;
+  const auto hidden = [&](std::uint64_t i) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [i](const model::RedactedRange& r) { return r.start <= i && i < r.end; });
+  };
+  std::vector<model::TextRun> out = lines;
+  std::uint64_t counter = 0;
+  for (auto& line : out) {
+    std::string text;
+    text.reserve(line.text.size());
+    for (std::size_t at = 0; at < line.text.size(); ++counter) {
+      const std::size_t start = at;
+      model::utf::next(line.text, at);
+      if (hidden(counter))
+        text += kFullBlock;
+      else
+        text.append(line.text, start, at - start);
+    }
+    line.text = std::move(text);
+  }
+  return out;
+}
 
 std::vector<TextSegment> split_redacted_runs(std::string_view text) {
   std::vector<TextSegment> segments;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/story/story.hpp"
 #include "src/export/print/context/writer_context.hpp"
 
 namespace sorvel::print {
@@ -15,6 +16,13 @@ struct TextSegment {
   std::string text;
   bool operator==(const TextSegment&) const = default;
 };
+
+// A redacted block's runs as they print: one count of characters (Unicode scalar values) runs on
+// across the runs, no separator counted between them, and every character whose position lies in
+// one of the ranges (start inclusive, end exclusive) becomes U+2588. Every other field of a run is
+// kept; without ranges the runs come back unchanged.
+std::vector<model::TextRun> redact_lines(const std::vector<model::TextRun>& lines,
+                                         const std::vector<model::RedactedRange>& ranges);
 
 // The text cut into runs of U+2588 and runs of other characters, in order.
 std::vector<TextSegment> split_redacted_runs(std::string_view text);

@@ -6,6 +6,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 #include "src/fonts/shaping/measuring.hpp"
@@ -292,6 +293,8 @@ void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text,
     lines =
         fonts::wrap_text_to_width(*context.font_table, text, size_pt, static_cast<fonts::FaceStyle>(face & 3),
                                   domain::font_slot_for(slot), context.content_width_mm(), false, 0);
+  } else {
+    lines = wrap_to_width_by_length(text, context.content_width_mm(), size_pt);
   }
   if (lines.empty()) lines.emplace_back(text);
   for (const auto& line : lines) draw_aligned_line(context, line, size_pt, face, slot, alignment);

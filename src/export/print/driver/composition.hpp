@@ -18,6 +18,7 @@
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/context/writer_context.hpp"
+#include "src/export/print/furniture/folios.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
 #include "src/fonts/faces/font_set.hpp"
 
@@ -34,6 +35,7 @@ struct PageFacts {
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
   std::map<std::string, std::string> section_labels;  // section id -> label of its first page
+  std::map<std::string, std::uint32_t> section_pages;  // section id -> its first physical page
   std::map<std::string, std::uint32_t> note_pages;    // note id -> page its text is printed on
   std::vector<std::string> page_labels;               // the label of every physical page
   bool operator==(const PageFacts&) const = default;
@@ -70,7 +72,10 @@ struct Composition {
   std::optional<std::string> verification_link;
   std::map<std::string, std::uint32_t> chapter_start_pages;
   std::map<std::string, std::string> section_labels;
+  std::map<std::string, std::uint32_t> section_pages;
   std::map<std::string, std::uint32_t> note_pages;
+  // The folio and physical page where the main matter begins (its first chapter's page).
+  SetOnceMarker main_matter_start;
   // Pictures reworked for print (flattened, faded, tinted), by what they were made from.
   std::map<std::string, PlacedPicture> reworked_pictures;
   bool watermark = false;

@@ -285,6 +285,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.facts.anchor_labels = context.anchor_labels;
   built.facts.anchor_pages = context.anchor_pages;
   built.facts.section_labels = composition.section_labels;
+  built.facts.section_pages = composition.section_pages;
+  built.main_matter_start = composition.main_matter_start.value();
   built.facts.note_pages = composition.note_pages;
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);
   built.chapter_start_pages = composition.chapter_start_pages;

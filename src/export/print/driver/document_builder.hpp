@@ -43,6 +43,7 @@ struct BuiltDocument {
   LineStatistics statistics;
   std::vector<LoggedLine> line_log;
   domain::FrameOverflows frame_overflows;  // by page: the text boxes whose text does not fit
+  std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;  // folio and page, once set
 };
 
 // The profile the book's print uses: the active one, else the first, else a plain default.

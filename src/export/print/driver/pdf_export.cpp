@@ -168,6 +168,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   result.statistics = built->statistics;
   result.facing_mismatches = facing_page_bottom_mismatches(built->line_log);
   result.frame_overflows = std::move(built->frame_overflows);
+  result.main_matter_start = std::move(built->main_matter_start);
   return result;
 }
 

@@ -39,6 +39,8 @@ struct PdfExportResult {
   LineStatistics statistics;
   std::vector<FacingMismatch> facing_mismatches;  // spreads whose pages end on different baselines
   domain::FrameOverflows frame_overflows;          // by page: the text boxes whose text does not fit
+  // The folio and physical page of the main matter's first page; none in a book without chapters.
+  std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;
   unsigned passes = 0;
 };
 

@@ -67,27 +67,6 @@ PageStart chapter_start(const std::optional<std::string>& begin_on, bool recto_c
 // A section laid out as "blank" carries neither folio nor running head.
 bool blank_layout(const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); }
 
-// The layout a chapter is set in: a chapter of maps only is a map plate.
-std::string section_layout_name(const model::Chapter& chapter) {
-  if (!chapter.nodes.empty() && std::all_of(chapter.nodes.begin(), chapter.nodes.end(), [](const auto& node) {
-        return std::holds_alternative<model::MapNode>(node);
-      }))
-    return "map_plate";
-  if (chapter.layout && !chapter.layout->empty()) return *chapter.layout;
-  return "default";
-}
-
-// The layout a front- or back-matter section names; its role places it otherwise.
-std::string matter_layout_name(const std::optional<std::string>& layout,
-                               const std::vector<model::ContentNode>& nodes) {
-  if (layout && !layout->empty()) return *layout;
-  if (!nodes.empty() && std::all_of(nodes.begin(), nodes.end(), [](const auto& node) {
-        return std::holds_alternative<model::MapNode>(node);
-      }))
-    return "map_plate";
-  return "default";
-}
-
 // Layouts that set the opening on a page of its own, at a height of their choosing.
 bool layout_places_opening(const std::string& layout) {
   return layout == "title_page" || opening_vertical_fraction(layout).has_value();
@@ -281,6 +260,7 @@ class SectionComposer {
     if ((opening.chapter || opening.main_matter) && !context_.in_body_matter) {
       context_.in_body_matter = true;
       context_.body_folio = context_.page_count % 2 == 1 ? 1 : 2;
+      c_.main_matter_start.record(page_label(context_), context_.page_count);
     }
     if (page_is_fresh()) {
       // A page opened before the section knew its colour takes the section's now.
@@ -301,7 +281,7 @@ class SectionComposer {
       page.opens_section = true;
     }
     page.role = in_back_ ? PageRole::back : context_.in_body_matter ? PageRole::body : PageRole::front;
-    c_.section_labels.emplace(id, page_label(context_));
+    record_contents_entry(c_.section_labels, c_.section_pages, id, context_);
     record_anchor_page(context_, id);
     last_opened_chapter_ = opening.chapter;
   }
@@ -357,12 +337,16 @@ class SectionComposer {
     opening.head_title =
         matter_title(front, exporting::localized_front_matter_title, c_.book.metadata.language);
     open_section(front.id, opening);
-    if (front.role == "title_page") {
-      title_page();
-      return {};
-    }
     BlockLoopOptions options;
     options.first_line_indent_disabled = front.first_line_indent_disabled.value_or(false);
+    // The layout places every section (the copyright page keeps its own place); a section of maps
+    // only is printed as map plates whatever its role.
+    const std::string layout = section_layout_name(front);
+    if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
+    if (front.role == "title_page") {
+      title_page(layout);
+      return {};
+    }
     if (front.role == "copyright") {
       context_.cursor_y_mm =
           context_.margin_bottom_mm +
@@ -373,9 +357,6 @@ class SectionComposer {
       draw_copyright_additions(c_, context_.large_print);
       return {};
     }
-    // The layout places every other section (the title and copyright pages keep their own).
-    const std::string layout = matter_layout_name(front.layout, front.nodes);
-    if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
     const bool titled = front.title && !model::utf::is_blank(*front.title);
     const bool headed = front.show_heading.value_or(true) && front.role != "dedication" &&
                         (titled || role_heads_untitled_pages(front.role));
@@ -389,16 +370,17 @@ class SectionComposer {
       return {};
     };
     if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
-    if (layout_places_opening(layout))
-      return placed_opening(layout, front.nodes, heading, options);
-    if (front.role == "dedication" || front.role == "epigraph") sink(0.25f);
+    if (layout_places_opening(layout)) return placed_opening(layout, front.nodes, heading, options);
     (void)heading();
     return draw_section_blocks(c_, front.nodes, options);
   }
 
-  void title_page() {
+  // The book's title page: title, subtitle and author at the layout's height of the page (halfway
+  // for "centered" and "title_page", at the top for a layout that places nothing), the publisher
+  // at its foot.
+  void title_page(const std::string& layout) {
     const auto& metadata = c_.book.metadata;
-    sink(0.22f);
+    const DrawnMark mark = mark_drawn(context_);
     draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot,
                               Alignment::centre);
     if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle)) {
@@ -409,6 +391,9 @@ class SectionComposer {
     context_.cursor_y_mm -= context_.line_height(base_) * 3;
     draw_wrapped_aligned_text(context_, metadata.author_name, base_ * 1.25f, d::face_regular, kHeadingSlot,
                               Alignment::centre);
+    const VerticalPlacement placement =
+        layout == "title_page" ? VerticalPlacement{true, 0.5f} : layout_vertical_placement(layout);
+    if (placement.placed) lower_drawn_to(context_, mark, placement.fraction);
     if (metadata.publisher && !model::utf::is_blank(*metadata.publisher)) {
       context_.cursor_y_mm = context_.margin_bottom_mm + context_.line_height(base_) * 2;
       draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot,
@@ -603,7 +588,7 @@ class SectionComposer {
       return {};
     };
     if (!is_generated_apparatus(back.id)) {
-      const std::string layout = matter_layout_name(back.layout, back.nodes);
+      const std::string layout = section_layout_name(back);
       if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
       if (layout_places_opening(layout))
         return placed_opening(layout, back.nodes, heading, options);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/export/print/furniture/folios.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -203,15 +204,16 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
   for (const auto& entry : entries) {
     const float entry_size = size * entry.size_scale;
     if (entry.style == 1) context.cursor_y_mm -= size * mm_per_pt * 0.3f;
+    // The section's folio as the pass before learnt it, else its page number (none is known in
+    // a first, measuring pass).
     std::string page;
     if (entry.index > 0) {
-      page = std::to_string(entry.index);
-      if (composition.known_facts) {
-        if (auto found = composition.known_facts->section_labels.find(entry.section_id);
-            found != composition.known_facts->section_labels.end()) {
-          page = found->second;
-        }
-      }
+      const auto& known = composition.known_facts;
+      std::uint32_t number = 0;
+      if (known)
+        if (auto found = known->section_pages.find(entry.section_id); found != known->section_pages.end())
+          number = found->second;
+      page = contents_folio_text(known ? &known->section_labels : nullptr, entry.section_id, number);
     }
     draw_contents_line(context, entry.title, page, entry_size, entry.style, entry.indent_mm);
   }

@@ -7,6 +7,48 @@ namespace sorvel::print {
 
 namespace pw = sorvel::pdfwriter;
 
+namespace {
+
+bool only_maps(const std::vector<model::ContentNode>& nodes) {
+  return !nodes.empty() && std::all_of(nodes.begin(), nodes.end(), [](const model::ContentNode& node) {
+    return std::holds_alternative<model::MapNode>(node);
+  });
+}
+
+bool named(const std::optional<std::string>& layout) { return layout && !layout->empty(); }
+
+}  // namespace
+
+std::string section_layout_name(const model::FrontMatterBlock& front) {
+  if (only_maps(front.nodes)) return "map_plate";
+  if (named(front.layout)) return *front.layout;
+  for (const char* role : {"epigraph", "dedication", "title_page", "half_title"})
+    if (front.role == role) return "centered";
+  return "default";
+}
+
+std::string section_layout_name(const model::Chapter& chapter) {
+  if (only_maps(chapter.nodes)) return "map_plate";
+  return named(chapter.layout) ? *chapter.layout : "default";
+}
+
+std::string section_layout_name(const model::BackMatterBlock& back) {
+  if (only_maps(back.nodes)) return "map_plate";
+  return named(back.layout) ? *back.layout : "default";
+}
+
+std::string section_layout_name(const model::Section& section) {
+  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return section_layout_name(*front);
+  if (const auto* chapter = std::get_if<model::Chapter>(&section)) return section_layout_name(*chapter);
+  if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) return section_layout_name(*back);
+  return "default";
+}
+
+VerticalPlacement layout_vertical_placement(std::string_view layout) {
+  if (auto fraction = opening_vertical_fraction(layout)) return {true, *fraction};
+  return {};
+}
+
 std::optional<float> opening_vertical_fraction(std::string_view layout) {
   if (layout == "upper" || layout == "book_title_upper") return 1.0f / 3.0f;
   if (layout == "centered" || layout == "book_title") return 0.5f;

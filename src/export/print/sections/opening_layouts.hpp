@@ -10,11 +10,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "model/book/book.hpp"
 #include "src/export/print/context/writer_context.hpp"
 
 namespace sorvel::print {
+
+// The page layout a section is set in: "map_plate" for a section whose every block is a map,
+// else its own layout when it names one; a dedication, epigraph, title page or half title
+// without one is "centered"; parts and volumes, and everything else, "default".
+std::string section_layout_name(const model::Section& section);
+std::string section_layout_name(const model::FrontMatterBlock& front);
+std::string section_layout_name(const model::Chapter& chapter);
+std::string section_layout_name(const model::BackMatterBlock& back);
+
+// Whether a layout places its content at a height of the page, and the share of the free height
+// of the text block that stands above it (1 for a layout that does not place it).
+struct VerticalPlacement {
+  bool placed = false;
+  float fraction = 1;
+  bool operator==(const VerticalPlacement&) const = default;
+};
+VerticalPlacement layout_vertical_placement(std::string_view layout);
 
 // The share of the free space that stands above a placed opening; none for layouts that open
 // below what stands above them.

@@ -10,6 +10,7 @@
 #include "src/export/print/blocks/block_labels.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "src/export/print/blocks/redaction.hpp"
 
 namespace sorvel::print {
 
@@ -140,7 +141,7 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
           std::size_t n = 0;
           for (const auto& step : b.steps) out.text(std::to_string(++n) + ". " + step).depth = 1;
         } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {
-          out.runs(model::redact_story_runs(b.runs, b.redacted_ranges));
+          out.runs(redact_lines(b.runs, b.redacted_ranges));
         } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
           const std::string text = model::collect_block_optional_texts(b);
           std::size_t start = 0;

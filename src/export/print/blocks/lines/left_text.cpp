@@ -1,6 +1,7 @@
 #include "src/export/print/blocks/lines/left_text.hpp"
 
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -9,7 +10,7 @@ namespace d = sorvel::domain;
 
 std::vector<std::string> body_lines_at_width(const PdfWriterContext& context, std::string_view text,
                                              float size_pt, std::uint8_t face, float width_mm) {
-  if (!context.font_table) return text.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(text)};
+  if (!context.font_table) return wrap_to_width_by_length(text, width_mm, size_pt);
   return fonts::wrap_text_to_width(*context.font_table, text, size_pt, static_cast<fonts::FaceStyle>(face & 3),
                                    d::font_slot_for(d::TextSlot{}), width_mm, false, 0);
 }

@@ -7,6 +7,7 @@
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -56,24 +57,7 @@ std::vector<std::string> message_lines(const PdfWriterContext& context, const st
     return fonts::wrap_text_to_width(*context.font_table, text, size, fonts::FaceStyle::Regular,
                                      d::font_slot_for(slot), width, false, 0);
   // No font: lines of a fixed number of characters, broken at white space.
-  const float per_char = size * 0.45f * mm_per_pt;
-  const std::size_t limit =
-      per_char > 0 ? static_cast<std::size_t>(std::max(1.0f, std::floor(width / per_char))) : 60;
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    std::size_t end = i;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    if (end == i) break;
-    const std::string word = text.substr(i, end - i);
-    if (!lines.empty() && lines.back().size() + 1 + word.size() <= limit)
-      lines.back() += " " + word;
-    else
-      lines.push_back(word);
-    i = end;
-  }
-  return lines;
+  return wrap_to_width_by_length(text, width, size);
 }
 
 float lower_limit(const PdfWriterContext& context) { return context.margin_bottom_mm + context.note_reserve_mm; }

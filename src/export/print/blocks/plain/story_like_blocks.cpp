@@ -5,6 +5,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/print/blocks/block_labels.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/plain/conversation_block.hpp"
 #include "src/export/print/blocks/redaction.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
@@ -123,13 +124,13 @@ std::vector<std::string> code_lines(const std::string& code) {
 void draw_redacted(Composition& composition, const model::RedactedBlock& block) {
   auto& context = *composition.context;
   const float size = context.base_size_pt();
-  const std::string text = joined_text(model::redact_story_runs(block.runs, block.redacted_ranges));
+  const std::string text = joined_text(redact_lines(block.runs, block.redacted_ranges));
   std::vector<std::string> lines;
   if (context.font_table)
     lines = fonts::wrap_text_to_width(*context.font_table, text, size, fonts::FaceStyle::Regular,
                                       {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
-  else if (!model::utf::is_blank(text))
-    lines.push_back(text);
+  else
+    lines = wrap_to_width_by_length(text, context.content_width_mm(), size);
   const float height = context.line_height(size);
   for (const auto& text_line : lines) {
     ensure_line_room(context, height);
@@ -218,8 +219,8 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
             lines = fonts::wrap_text_to_width(*context.font_table, b.text, size, fonts::FaceStyle::Regular,
                                               {fonts::SlotKind::Body, 0, 0}, 0.7f * context.content_width_mm(),
                                               false, 0);
-          else if (!b.text.empty())
-            lines.push_back(b.text);
+          else
+            lines = wrap_to_width_by_length(b.text, 0.7f * context.content_width_mm(), size);
           // A short sign stays on one page.
           const float height = context.line_height(size) * static_cast<float>(lines.size());
           if (!lines.empty() && !at_page_top(context) && !line_fits(context, height)) start_new_page(context);

@@ -1,0 +1,16 @@
+# Checks that SOURCE holds exactly the pinned font (its SHA-256 is SHA256) and, with TARGET,
+# copies it there; the copy is checked again. WHAT names the version for the message.
+file(SHA256 "${SOURCE}" found)
+if(NOT found STREQUAL SHA256)
+  message(FATAL_ERROR "${SOURCE} is not the pinned font ${WHAT}: SHA-256 ${found}, expected ${SHA256}")
+endif()
+if(DEFINED TARGET)
+  get_filename_component(folder "${TARGET}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  file(COPY_FILE "${SOURCE}" "${TARGET}")
+  file(SHA256 "${TARGET}" copied)
+  if(NOT copied STREQUAL SHA256)
+    file(REMOVE "${TARGET}")
+    message(FATAL_ERROR "The copy of the pinned font ${WHAT} at ${TARGET} does not match")
+  endif()
+endif()

@@ -1,0 +1,45 @@
+// Folio chores of the print composition: the folio a contents line shows, the record of where a
+// section begins, the number a typed folio stands for, and a mark that keeps its first value.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "src/export/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+
+// The folio a contents line shows for `key`: its text in `labels` when the map is known and holds
+// the key, else the page number in decimal digits.
+std::string contents_folio_text(const std::map<std::string, std::string>* labels, const std::string& key,
+                                std::uint32_t page);
+
+// Records where `key` begins: the current page's folio label (the style's numerals in the main
+// matter, roman before it) and the current physical page. The first record of a key stays.
+void record_contents_entry(std::map<std::string, std::string>& labels,
+                           std::map<std::string, std::uint32_t>& pages, const std::string& key,
+                           const PdfWriterContext& context);
+
+// The number a typed folio stands for: every character a decimal digit, ASCII or Bengali
+// (U+09E6 to U+09EF), and the value within 32 bits; nothing for an empty text, any other
+// character or a value too large.
+std::optional<std::uint32_t> parse_folio_number(std::string_view text);
+
+// A (text, number) pair that keeps the first value recorded during a composition and ignores the
+// later ones.
+class SetOnceMarker {
+ public:
+  void record(std::string text, std::uint32_t number) {
+    if (!value_) value_.emplace(std::move(text), number);
+  }
+  const std::optional<std::pair<std::string, std::uint32_t>>& value() const { return value_; }
+
+ private:
+  std::optional<std::pair<std::string, std::uint32_t>> value_;
+};
+
+}  // namespace sorvel::print

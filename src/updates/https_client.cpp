@@ -71,9 +71,15 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
   *failure = HttpsFailure::Other;
   std::string unavailable;
   const CurlLibrary* api = curl_library(unavailable);
-  if (api == nullptr) return make_error(unavailable);
+  if (api == nullptr) {
+    *failure = HttpsFailure::Setup;
+    return make_error(unavailable);
+  }
   std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
-  if (!curl) return make_error("The update request could not be prepared.");
+  if (!curl) {
+    *failure = HttpsFailure::Setup;
+    return make_error("The update request could not be prepared.");
+  }
   Transfer t;
   t.api = api;
   t.curl = curl.get();
@@ -115,6 +121,9 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
         code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_OPERATION_TIMEDOUT)
       *failure = HttpsFailure::Unreachable;
+    else if (code == CURLE_FAILED_INIT || code == CURLE_SSL_CACERT_BADFILE ||
+             code == CURLE_SSL_ENGINE_INITFAILED)
+      *failure = HttpsFailure::Setup;
     const std::string detail = error_text[0] ? error_text : api->easy_strerror(code);
     return make_error("The request to " + request.url + " failed: " + detail);
   }

@@ -43,8 +43,9 @@ struct HttpsCallbacks {
   std::function<void(std::span<const std::uint8_t>)> on_chunk;
 };
 
-// Why a request failed, for callers whose messages tell a lost connection apart.
-enum class HttpsFailure { None, Unreachable, TooLarge, Other };
+// Why a request failed, for callers whose messages tell a lost connection apart. Setup: the
+// client itself could not be made ready (no libcurl, or its TLS settings could not be loaded).
+enum class HttpsFailure { None, Unreachable, TooLarge, Setup, Other };
 
 // Runs the request; answers the final response's head, or the failure's text (its kind
 // in `failure` when given: no connection, a failed name lookup or a time-out is Unreachable).

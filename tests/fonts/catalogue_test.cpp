@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/fonts/catalogue/curated_fonts.hpp"
 #include "src/fonts/catalogue/web_fonts.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
@@ -72,6 +74,43 @@ TEST(WebFontCatalogue, LoadsEveryEntryWithEmbeddableStyles) {
     for (const auto& variant : entry.variants)
       EXPECT_TRUE(variant == "regular" || variant == "700" || variant == "italic" || variant == "700italic");
   }
+}
+
+TEST(WebFontCatalogue, DisplayOrderOpensWithTheMostUsedFamilies) {
+  auto entries = load_web_font_catalogue();
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  ASSERT_GT(entries->size(), 6u);
+  std::vector<std::string> first;
+  for (std::size_t i = 0; i < 6; ++i) first.push_back((*entries)[i].family);
+  // Google Sans, second after Open Sans in the service's order, is not in the packaged family list.
+  EXPECT_EQ(first,
+            (std::vector<std::string>{"Roboto", "Open Sans", "Inter", "Montserrat", "Poppins", "Lato"}));
+  struct Case {
+    const char* family;
+    const char* category;
+    std::vector<std::string> variants;
+  } cases[] = {
+      {"Sunflower", "Sans Serif", {"700"}},
+      {"UnifrakturCook", "Display", {"700"}},
+      {"Molle", "Handwriting", {"italic"}},
+      {"Lato", "Sans Serif", {"regular", "700", "italic", "700italic"}},
+  };
+  for (const Case& c : cases) {
+    auto found =
+        std::find_if(entries->begin(), entries->end(), [&](const auto& e) { return e.family == c.family; });
+    ASSERT_NE(found, entries->end()) << c.family;
+    EXPECT_EQ(found->category, c.category) << c.family;
+    EXPECT_EQ(found->variants, c.variants) << c.family;
+  }
+  std::size_t single_style = 0;
+  for (const auto& entry : *entries) {
+    const std::string& category = entry.category;
+    EXPECT_TRUE(category == "Sans Serif" || category == "Serif" || category == "Display" ||
+                category == "Handwriting" || category == "Monospace")
+        << entry.family;
+    if (entry.variants.size() == 1 && entry.variants[0] != "regular") ++single_style;
+  }
+  EXPECT_EQ(single_style, 3u);
 }
 
 TEST(WebFontRequest, StylesSortedOnceAndTheFamilyEncoded) {

@@ -82,6 +82,15 @@ TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
   }
 }
 
+TEST_F(WebFontDownload, AClientThatCannotBeSetUpSaysSo) {
+  style_sheet("/css2?family=Lora:ital,wght@0,400", face_rule("normal", "400", server->url("/r.ttf")));
+  service.ca_file = (folder.path() / "no-such-certificates.pem").string();
+  auto faces = download_web_font_faces("Lora", {"regular"}, service);
+  ASSERT_FALSE(faces.ok());
+  EXPECT_TRUE(faces.error().starts_with("Could not start the download: ")) << faces.error();
+  EXPECT_GT(faces.error().size(), std::string("Could not start the download: ").size());
+}
+
 TEST(WebFontDownloadOffline, NoServiceMeansNoConnection) {
   WebFontService service;
   service.host = "https://127.0.0.1:1";

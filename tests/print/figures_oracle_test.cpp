@@ -529,5 +529,59 @@ TEST(Figures, TransparencyIsLaidOnThePagesColourNotOnWhite) {
   EXPECT_NEAR(centre[2], 0x40, 3);
 }
 
+// A portrait prints as the round picture its own: smooth edges, and whatever shows through the
+// picture is white, not the page's colour.
+TEST(Figures, RoundPortraitsAreCutWithSmoothEdgesOntoWhite) {
+  const std::string tag = "figure-round";
+  const std::vector<Figure> figures{{"clear", 600, 600, [](auto& i) { i.display_style = "portrait"; }},
+                                    {"dark", 220, 220, [](auto& i) { i.display_style = "portrait"; }}};
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    test_support::add_png_asset(book, project_of(tag), "clear", transparent_png(600, 600));
+    std::vector<std::uint8_t> black(std::size_t{220} * 220 * 4, 0);
+    for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+    test_support::add_png_asset(book, project_of(tag), "dark", *domain::encode_png({220, 220, black}));
+    auto& decoration = book.style_profiles.front().page_decoration.emplace();
+    decoration.background_scope = "book";
+    decoration.background_color = "#203040";
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  const Listed* clear = by_width(rows, 600);
+  const Listed* dark = by_width(rows, 220);
+  ASSERT_NE(clear, nullptr);
+  ASSERT_NE(dark, nullptr);
+
+  const auto placed = placements_on(printed.pdf, clear->page);
+  ASSERT_FALSE(placed.empty());
+  const auto page = test_support::rendered_page(printed.pdf.string(), clear->page, 36);
+  ASSERT_GT(page.width, 0u);
+  const double px_per_mm = 36 / 25.4;
+  const Placement& p = placed.front();
+  const auto* centre = page.at(static_cast<std::size_t>((p.x + p.width / 2) * px_per_mm),
+                               page.height - static_cast<std::size_t>((p.y + p.height / 2) * px_per_mm));
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 3 * 250);
+
+  // The black square's own pixels: besides black, the 221 ring and the white corners, its edges
+  // carry the blended levels of a smooth cut.
+  const fs::path prefix = printed.pdf.parent_path() / "round";
+  const std::string d = std::to_string(dark->page);
+  run("pdfimages -f " + d + " -l " + d + " '" + printed.pdf.string() + "' '" + prefix.string() + "'");
+  std::string ppm;
+  for (const auto& entry : fs::directory_iterator(printed.pdf.parent_path())) {
+    if (!entry.path().filename().string().starts_with("round-")) continue;
+    std::string text = run("cat '" + entry.path().string() + "'");
+    if (text.starts_with("P6\n220 220\n")) ppm = text;
+  }
+  ASSERT_FALSE(ppm.empty());
+  const std::string pixels = ppm.substr(ppm.size() - std::size_t{220} * 220 * 3);
+  std::set<int> levels;
+  for (char c : pixels) levels.insert(static_cast<unsigned char>(c));
+  EXPECT_TRUE(levels.count(0) && levels.count(255));
+  std::size_t blended = 0;
+  for (int level : levels) blended += level != 0 && level != 221 && level != 255;
+  EXPECT_GT(blended, 10u);
+  EXPECT_EQ(static_cast<unsigned char>(pixels[0]), 255);
+}
+
 }  // namespace
 }  // namespace sorvel::print

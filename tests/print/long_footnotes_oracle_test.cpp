@@ -2,6 +2,7 @@
 // printed once, inside the page, with the text above it kept clear.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "tests/print/printed_blocks.hpp"
@@ -46,6 +47,40 @@ TEST(LongFootnotes, ANoteLongerThanHalfAPageRunsOnOverTheNextPages) {
     }
   }
   for (int i = 1; i <= 700; ++i) EXPECT_EQ(seen.count("nw" + std::to_string(i)), 1u) << "nw" << i;
+}
+
+// A line feed in a note's text starts a new note line, as in the running text; the lead marker
+// stands on the first line only.
+TEST(LongFootnotes, AHardLineBreakInANoteStartsANewLine) {
+  test_support::PrintedBlocks printed("broken-note", {}, [&](model::Book& book) {
+    for (auto& section : book.sections)
+      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+        model::Paragraph paragraph;
+        paragraph.id = "called";
+        paragraph.runs = {text("The harbour lay quiet")};
+        model::TextRun ref = text("*");
+        ref.footnote_ref = "broken";
+        paragraph.runs.push_back(ref);
+        model::FootnoteNode note;
+        note.id = "broken";
+        note.marker = "*";
+        note.content = {text("Harbourmaster\nLighthousekeeper")};
+        chapter->nodes.insert(chapter->nodes.begin(),
+                              {model::ContentNode{paragraph}, model::ContentNode{note}});
+        break;
+      }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  std::optional<test_support::WordBox> first, second;
+  for (int page = 1; page <= static_cast<int>(printed.exported->pages.size()); ++page) {
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+      if (word.find("Harbourmaster") != std::string::npos) first = box;
+      if (word.find("Lighthousekeeper") != std::string::npos) second = box;
+    }
+  }
+  ASSERT_TRUE(first && second);
+  EXPECT_GT(second->y_min, first->y_max - 0.5);  // on the line below
+  EXPECT_LT(second->x_min, first->x_min);        // at the line's start, left of the marker's indent
 }
 
 }  // namespace

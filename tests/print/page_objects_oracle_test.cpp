@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -75,6 +76,69 @@ TEST(PrintPageObjects, PicturesTextFramesAndThePageColourPrintWhereTheAuthorPutT
     for (std::size_t x = 0; x < body.width; ++x) light += body.at(x, y)[0] > 200 ? 1 : 0;
   EXPECT_GT(light, 100u);
   fs::remove_all(root);
+}
+
+// The height pdftotext gives the first word `word` of the PDF, in points; 0 when absent.
+double word_height(const std::string& pdf, const std::string& word) {
+  const std::string text = run("pdftotext -bbox '" + pdf + "' -");
+  const std::size_t at = text.find(">" + word + "</word>");
+  if (at == std::string::npos) return 0;
+  const std::size_t start = text.rfind("<word", at);
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+  if (std::sscanf(text.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x_min,
+                  &y_min, &x_max, &y_max) != 4)
+    return 0;
+  return y_max - y_min;
+}
+
+// A Large Print edition reads every text frame into its chapter, never below 16 pt; any other
+// edition keeps a frame that does not flow with the text where the author pinned it.
+TEST(PrintPageObjects, ALargePrintEditionReadsEveryTextFrameIntoItsChapter) {
+  struct Case {
+    const char* trim_size_name;
+    bool on_its_page;
+    double min_height, max_height;
+  } cases[] = {
+      {"6 x 9 in", true, 5, 13},
+      {"Large Print 6 x 9 in", false, 16, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trim_size_name);
+    const fs::path root = fs::temp_directory_path() / ("sorvel-large-frames-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "book" / "assets");
+    auto book = test_support::short_novel(1, 600);
+    book.export_settings.print.trim_size_name = c.trim_size_name;
+    model::PrintPageText pinned;
+    pinned.id = "pinned";
+    pinned.page = 4;
+    pinned.wrap = "front";
+    pinned.reading_section = "chapter-1";
+    pinned.reading_after = "chapter-1-p1";
+    pinned.runs = {model::TextRun{}};
+    pinned.runs[0].text = "Zephyrous";
+    pinned.x = pinned.y = 0.1f;
+    pinned.width = 0.6f;
+    pinned.height = 0.1f;
+    pinned.size_pt = 9;
+    book.export_settings.print.page_objects = {pinned};
+
+    auto exported = run_pdf_export({book, root / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    const fs::path pdf = root / "frames.pdf";
+    std::ofstream(pdf, std::ios::binary) << exported->bytes;
+    const std::string all = run("pdftotext '" + pdf.string() + "' -");
+    const std::size_t first = all.find("Zephyrous");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(all.find("Zephyrous", first + 1), std::string::npos);  // printed once
+    if (c.on_its_page) {
+      EXPECT_NE(run("pdftotext -f 4 -l 4 '" + pdf.string() + "' -").find("Zephyrous"), std::string::npos);
+    }
+    const double height = word_height(pdf.string(), "Zephyrous");
+    EXPECT_GE(height, c.min_height);
+    EXPECT_LE(height, c.max_height);
+    fs::remove_all(root);
+  }
 }
 
 }  // namespace

@@ -288,6 +288,8 @@ TEST(StoryCards, BlockLabelsFollowTheBooksLanguageWithEnglishBehind) {
   const Case cases[] = {
       {"pt-BR", "recipe.steps.print", "Prepara\u00e7\u00e3o:"},
       {"FR", "recipe.ingredients.print", "Ingr\u00e9dients :"},
+      {"  De-AT\t", "recipe.steps.print", "Zubereitung:"},
+      {" nb_NO", "letter.to", "Til: {}"},
       {"ja", "recipe.steps.print", "\u4f5c\u308a\u65b9\uff1a"},
       {"en", "recipe.steps", "Steps"},
       {"tr", "recipe.ingredients.print", "Ingredients:"},

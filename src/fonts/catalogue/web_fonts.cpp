@@ -71,7 +71,9 @@ bool parses_as_bold(const std::optional<std::string>& weight) {
   return error == std::errc() && end == text.data() + text.size() && value > 599;
 }
 
-std::string request_failure(updates::HttpsFailure failure, long status, std::string_view family) {
+std::string request_failure(updates::HttpsFailure failure, long status, std::string_view family,
+                            std::string_view cause = {}) {
+  if (failure == updates::HttpsFailure::Setup) return "Could not start the download: " + std::string(cause);
   if (failure == updates::HttpsFailure::Unreachable)
     return "Could not reach Google Fonts. Adding a font needs an internet connection.";
   if (status == 404) return quoted(family) + " is not available on Google Fonts.";
@@ -133,7 +135,7 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
   request.ca_file = service.ca_file;
   updates::HttpsFailure failure = updates::HttpsFailure::None;
   auto sheet = updates::https_get_document(request, service.style_sheet_limit, &failure);
-  if (!sheet) return make_error(request_failure(failure, 0, family));
+  if (!sheet) return make_error(request_failure(failure, 0, family, sheet.error()));
   if (sheet->status < 200 || sheet->status > 299)
     return make_error(request_failure(failure, sheet->status, family));
   if (!json::is_valid_utf8(sheet->body)) return make_error("Could not read the Google Fonts response.");
@@ -174,7 +176,7 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
     if (!body) {
       if (failure == updates::HttpsFailure::TooLarge)
         return make_error("Could not download " + quoted(family) + ".");
-      return make_error(request_failure(failure, 0, family));
+      return make_error(request_failure(failure, 0, family, body.error()));
     }
     if (body->status < 200 || body->status > 299)
       return make_error(request_failure(failure, body->status, family));

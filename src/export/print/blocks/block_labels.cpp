@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "src/domain/style/terminology_labels.hpp"
+
 namespace sorvel::print {
 
 namespace {
@@ -45,16 +47,6 @@ constexpr std::array<LabelTable, 24> kTables{{
     {"cs", {"Ingredience", "Ingredience:", "Postup", "Postup:", "Od: {}", "Komu: {}"}},
 }};
 
-// The lower-cased text before the first "-" or "_".
-std::string primary_subtag(std::string_view language) {
-  std::string subtag;
-  for (char c : language) {
-    if (c == '-' || c == '_') break;
-    subtag += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return subtag;
-}
-
 }  // namespace
 
 std::string block_label(std::string_view language, std::string_view key) {
@@ -63,7 +55,7 @@ std::string block_label(std::string_view language, std::string_view key) {
     if (kKeys[i] == key) index = i;
   }
   if (index == kKeys.size()) return {};
-  const std::string subtag = primary_subtag(language);
+  const std::string subtag = domain::language_primary_subtag(language);
   if (subtag.size() == 2) {
     for (const auto& table : kTables) {
       if (table.language == subtag) return std::string(table.labels[index]);

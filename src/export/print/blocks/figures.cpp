@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "model/story/utf.hpp"
+#include "src/domain/layout/pictures/round_portrait.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
@@ -13,7 +15,6 @@
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/pictures/reworked_picture.hpp"
-#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -54,7 +55,12 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
     auto pixels = composition.pictures.pixels(asset_id);
     if (!pixels) return make_error(pixels.error());
     if (!pixels.value()) return std::optional<pw::RgbImage>{};
-    if (portrait) return std::optional<pw::RgbImage>(flatten_onto_paper(make_round_portrait(**pixels), paper));
+    if (portrait) {
+      // Cut round on its own white ground, whatever the paper: the ring and the corners are white.
+      const pw::RgbaImage& source = **pixels;
+      d::RgbPicture round = d::round_portrait_image(d::RgbaPicture{source.width, source.height, source.rgba});
+      return std::optional<pw::RgbImage>(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
+    }
     return std::optional<pw::RgbImage>(flatten_onto_paper(**pixels, paper));
   });
 }
@@ -112,32 +118,6 @@ float figure_scale(float natural_width, float natural_height, float available_wi
   }
   const float percent = std::round(std::max(*width_pct, 10.0f));
   return std::fmin(percent / 100 * available_width / natural_width, by_height);
-}
-
-pw::RgbaImage make_round_portrait(const pw::RgbaImage& picture) {
-  const std::uint32_t side = std::min(picture.width, picture.height);
-  pw::RgbaImage round{side, side, std::vector<std::uint8_t>(static_cast<std::size_t>(side) * side * 4)};
-  if (side == 0) return round;
-  const std::uint32_t left = (picture.width - side) / 2, top = (picture.height - side) / 2;
-  const double radius = side / 2.0;
-  const double ring = std::max(side * 3.0 / 220.0, 1.0);
-  for (std::uint32_t row = 0; row < side; ++row) {
-    for (std::uint32_t col = 0; col < side; ++col) {
-      const double dx = col + 0.5 - radius, dy = row + 0.5 - radius;
-      const double distance = std::sqrt(dx * dx + dy * dy);
-      std::uint8_t* out = &round.rgba[(static_cast<std::size_t>(row) * side + col) * 4];
-      if (distance > radius || distance > radius - ring) {
-        const std::uint8_t level = distance > radius ? 255 : 221;
-        out[0] = out[1] = out[2] = level;
-        out[3] = 255;
-        continue;
-      }
-      const std::uint8_t* in =
-          &picture.rgba[(static_cast<std::size_t>(row + top) * picture.width + col + left) * 4];
-      std::copy(in, in + 4, out);
-    }
-  }
-  return round;
 }
 
 void draw_image_border(PdfWriterContext& context, const model::OptionalText& border_style, float x, float y,

@@ -33,10 +33,6 @@ bool caption_is_italic(const model::OptionalText& caption_style);
 float figure_scale(float natural_width, float natural_height, float available_width, float max_height,
                    std::optional<float> width_pct);
 
-// The centred square of the picture cut round: white outside the circle, a light grey ring on
-// its edge. A picture without pixels gives an empty one.
-pdfwriter::RgbaImage make_round_portrait(const pdfwriter::RgbaImage& picture);
-
 // "thin", "shadow" or "rounded" around the picture's rectangle (lower-left corner, mm); any
 // other word draws nothing.
 void draw_image_border(PdfWriterContext& context, const model::OptionalText& border_style, float x, float y,

@@ -19,6 +19,11 @@
 
 namespace sorvel::print {
 
+bool is_large_print_edition(const model::Book& book) {
+  const auto& name = book.export_settings.print.trim_size_name;
+  return name && name->find("Large Print") != std::string::npos;
+}
+
 model::StyleProfile print_style_of(const model::Book& book) {
   for (const auto& profile : book.style_profiles) {
     if (profile.id == book.active_style_profile_id) return profile;
@@ -213,8 +218,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
                                         : print.include_running_headers;
   context.show_folio = composition.page_numbers_shown;
   context.draft = request.draft;
-  // The edition is told by its trim size's name, in these exact words.
-  context.large_print = print.trim_size_name && print.trim_size_name->find("Large Print") != std::string::npos;
+  context.large_print = is_large_print_edition(book);
   context.measurer = composition.measurer.get();
   context.finishing.left_head_align = print.running_header_left_align.value_or("");
   context.finishing.right_head_align = print.running_header_right_align.value_or("");

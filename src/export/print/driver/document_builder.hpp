@@ -49,6 +49,9 @@ struct BuiltDocument {
 // The profile the book's print uses: the active one, else the first, else a plain default.
 model::StyleProfile print_style_of(const model::Book& book);
 
+// A Large Print edition is told by its trim size's name, in these exact words.
+bool is_large_print_edition(const model::Book& book);
+
 // Every picture id the book's blocks name, in reading order, each once.
 std::vector<std::string> picture_ids_of(const model::Book& book);
 

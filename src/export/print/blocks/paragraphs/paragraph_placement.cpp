@@ -1,10 +1,11 @@
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 #include "src/domain/layout/bidi/visual_order.hpp"
+#include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
@@ -78,16 +79,56 @@ HeadingLook small_caps_look(const PdfWriterContext& context, const d::TextMeasur
 
 }  // namespace
 
+namespace {
+
+// The text of a laid-out line as a note prints it: its spans' words with the spaces between.
+std::string line_text(const d::SpanLine& line) {
+  std::string text;
+  for (const auto& span : line) {
+    text += span.text;
+    if (span.space_after) text += ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A note as a paragraph of its own: the lead text, the runs in the body slot at the note size
+// across the text width, hard line breaks kept.
+std::vector<std::string> laid_out_note(const PdfWriterContext& context, std::string lead,
+                                       const std::vector<model::TextRun>& runs) {
+  if (!context.measurer) {
+    std::string text = std::move(lead);
+    for (const auto& run : runs) text += run.text;
+    return note_lines(context, text);
+  }
+  d::StyledParagraph paragraph;
+  paragraph.runs = runs;
+  paragraph.prefix = std::move(lead);
+  paragraph.font_size = note_size(context);
+  paragraph.measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
+  const float per_character = 0.45f * paragraph.font_size * mm_per_pt;
+  paragraph.character_limit =
+      per_character > 0 ? std::max<std::uint64_t>(
+                              1, static_cast<std::uint64_t>(std::floor(paragraph.measure / per_character)))
+                        : 60;
+  const d::ParagraphLines laid = d::layout_text_with_breaks(*context.measurer, paragraph);
+  if (!laid.styled) return laid.plain;
+  std::vector<std::string> lines;
+  lines.reserve(laid.lines.size());
+  for (const auto& line : laid.lines) lines.push_back(line_text(line));
+  return lines;
+}
+
+}  // namespace
+
 std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
                                          const std::vector<model::TextRun>& runs) {
-  std::string text = "[" + marker + "] ";
-  for (const auto& run : runs) text += run.text;
-  return note_lines(context, text);
+  return laid_out_note(context, "[" + marker + "] ", runs);
 }
 
 float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs) {
   float line = context.line_height(note_size(context));
-  float height = static_cast<float>(note_lines(context, joined_text(runs)).size()) * line;
+  float height = static_cast<float>(laid_out_note(context, "", runs).size()) * line;
   if (context.page_notes.empty()) height += note_separator_mm(context);
   return height;
 }

@@ -9,14 +9,6 @@ namespace j = sorvel::json;
 
 namespace {
 
-Result<void> read_world(const j::Value& in, World& out) {
-  if (!in.is_object() && !in.is_array()) return make_error(j::invalid_type_message(in, "struct World"));
-  out.value = in;
-  return {};
-}
-
-j::Value write_world(const World& in) { return in.value; }
-
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 }  // namespace
@@ -67,7 +59,6 @@ SORVEL_JSON_ENUM_WORDS(MapCustomItemSymbol, "crystal", "orb", "relic", "device",
                        "plant");
 SORVEL_JSON_ENUM_WORDS(ImportFormat, "portable", "obsidian", "notion", "docx", "scrivener");
 
-SORVEL_JSON_CUSTOM_TABLE(World, "World", read_world, write_world);
 
 SORVEL_JSON_RECORD_TABLE(VoiceSegment, "VoiceSegment", refusing(), j::field<&VoiceSegment::id>("id"),
                          j::field<&VoiceSegment::start_ms>("startMs"),
@@ -120,10 +111,10 @@ SORVEL_JSON_RECORD_TABLE(SystemRule, "SystemRule", j::RecordOptions{}, j::field<
 
 SORVEL_JSON_RECORD_TABLE(WikiPageBlock, "WikiPageBlock", refusing(), j::field<&WikiPageBlock::id>("id"),
                          j::field<&WikiPageBlock::kind>("kind"),
-                         j::field<&WikiPageBlock::title>("title", j::defaulted),
-                         j::field<&WikiPageBlock::source_id>("sourceId", j::defaulted),
-                         j::field<&WikiPageBlock::text>("text", j::defaulted),
-                         j::field<&WikiPageBlock::entry_ids>("entryIds", j::defaulted),
+                         j::field<&WikiPageBlock::title>("title", j::defaulted, j::omit_empty),
+                         j::field<&WikiPageBlock::source_id>("sourceId", j::defaulted, j::omit_empty),
+                         j::field<&WikiPageBlock::text>("text", j::defaulted, j::omit_empty),
+                         j::field<&WikiPageBlock::entry_ids>("entryIds", j::defaulted, j::omit_empty),
                          j::field<&WikiPageBlock::first_visible_in>("firstVisibleIn", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(WorldSeriesPresence, "WorldSeriesPresence", j::RecordOptions{},

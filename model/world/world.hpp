@@ -4,9 +4,9 @@
 // memos. Field order is the positional order and the written key order; the tables live in
 // world.cpp.
 //
-// `World` itself is held as the JSON value it is (an object or an array) until the World
-// document family declares its fields; so are the element records of a map story, which the
-// story shape check has already proved to be objects.
+// The World document itself is declared in world_document.hpp. The element records of a map
+// story are held as the JSON values they are, once the story shape check has proved them
+// objects.
 #pragma once
 
 #include <cstdint>
@@ -191,15 +191,6 @@ inline constexpr json::CustomInfo first_permitted_book_info{
 inline constexpr json::TypeOps first_permitted_book_number_ops = json::custom_ops(&first_permitted_book_info);
 inline constexpr json::TypeOps first_permitted_book_ops =
     json::holder_ops<std::optional<std::uint32_t>>(&first_permitted_book_number_ops);
-
-// ---------------------------------------------------------------------------------------------
-// The root record of `world.json`, held whole: any object or array reads, anything else is
-// refused as "expected struct World".
-struct World {
-  json::Value value;
-  bool operator==(const World&) const = default;
-};
-SORVEL_JSON_CUSTOM(World);
 
 // One timed segment of a voice memo's transcript; unknown keys refused.
 struct VoiceSegment {

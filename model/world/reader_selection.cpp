@@ -18,6 +18,7 @@ SORVEL_JSON_RECORD_TABLE(MapPresentation, "MapPresentation", j::refuse_unknown_k
                          j::field<&MapPresentation::frame>("frame"), j::field<&MapPresentation::title>("title"),
                          j::field<&MapPresentation::credit>("credit"));
 
+namespace world_reader {
 SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(),
                          j::field<&Selection::entry_ids>("entryIds"),
                          j::field<&Selection::media_references>("mediaReferences", j::defaulted),
@@ -29,5 +30,6 @@ SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(),
                          j::field<&Selection::include_canvas_drawings>("includeCanvasDrawings", j::defaulted),
                          j::field<&Selection::cards>("cards", j::optional_defaulted),
                          j::field<&Selection::map_presentation>("mapPresentation", j::optional_defaulted));
+}  // namespace world_reader
 
 }  // namespace sorvel::model

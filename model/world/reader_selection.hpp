@@ -47,6 +47,7 @@ struct MapPresentation {
 };
 SORVEL_JSON_RECORD(MapPresentation);
 
+namespace world_reader {
 // The part of a World chosen for its HTML reader (the `selection` argument). `entryIds`,
 // `imageNames`, `horizon` (null for none, but never missing) and `allowExternalLinks` are
 // required; unknown keys refused.
@@ -64,5 +65,6 @@ struct Selection {
   bool operator==(const Selection&) const = default;
 };
 SORVEL_JSON_RECORD(Selection);
+}  // namespace world_reader
 
 }  // namespace sorvel::model

@@ -92,6 +92,14 @@ SORVEL_JSON_RECORD_TABLE(WorldRelation, "WorldRelation", j::RecordOptions{},
                          j::field<&WorldRelation::label>("label", j::optional_defaulted),
                          j::field<&WorldRelation::inverse_label>("inverseLabel", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{}, j::field<&WorldProperty::id>("id"),
+                         j::field<&WorldProperty::label>("label"), j::field<&WorldProperty::type>("type"),
+                         j::field<&WorldProperty::prompt>("prompt", j::defaulted, j::omit_empty),
+                         j::field<&WorldProperty::default_value>("defaultValue", j::defaulted, j::omit_empty),
+                         j::field<&WorldProperty::options>("options", j::defaulted, j::omit_empty),
+                         j::field<&WorldProperty::entity_kind>("entityKind", j::defaulted, j::omit_empty),
+                         j::field<&WorldProperty::archived>("archived", j::defaulted, j::omit_false));
+
 SORVEL_JSON_RECORD_TABLE(WorldPropertyTemplate, "WorldPropertyTemplate", j::RecordOptions{},
                          j::field<&WorldPropertyTemplate::id>("id"),
                          j::field<&WorldPropertyTemplate::kind>("kind"),

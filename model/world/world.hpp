@@ -262,13 +262,28 @@ struct SystemLimit {
 };
 SORVEL_JSON_RECORD(SystemLimit);
 
-// The property template of one kind of entry. Its property definitions stay JSON objects here
-// until the World document family declares them.
+// One property an entry of a template's kind answers: its default is text in the form its type
+// asks for; `options` are a select property's choices. Unknown keys skipped; the rules over a
+// World's whole template list are in property_templates.hpp.
+struct WorldProperty {
+  std::string id;
+  std::string label;
+  WorldPropertyType type = WorldPropertyType::text;
+  std::string prompt;
+  std::string default_value;
+  std::vector<std::string> options;
+  std::string entity_kind;
+  bool archived = false;
+  bool operator==(const WorldProperty&) const = default;
+};
+SORVEL_JSON_RECORD(WorldProperty);
+
+// The property template of one kind of entry; all four keys required.
 struct WorldPropertyTemplate {
   std::string id;
   std::string kind;
   std::string name;
-  std::vector<json::Value> fields;
+  std::vector<WorldProperty> fields;
   bool operator==(const WorldPropertyTemplate&) const = default;
 };
 SORVEL_JSON_RECORD(WorldPropertyTemplate);

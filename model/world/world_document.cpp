@@ -4,6 +4,7 @@
 #include "json/text.hpp"
 #include "model/world/assistance_decisions.hpp"
 #include "model/world/knowledge_checks.hpp"
+#include "model/world/property_templates.hpp"
 #include "model/world/world_building.hpp"
 #include "model/world/writing_links.hpp"
 
@@ -39,6 +40,8 @@ constexpr j::TypeOps kKnowledgeOps = j::checked_ops<std::optional<WorldKnowledge
 constexpr j::TypeOps kAssistanceOps =
     j::checked_ops<std::vector<WorldAssistanceDecision>, &check_assistance_decisions>();
 constexpr j::TypeOps kWritingLinksOps = j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
+constexpr j::TypeOps kTemplatesOps =
+    j::checked_ops<std::vector<WorldPropertyTemplate>, &check_property_templates>();
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
 constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();
 
@@ -55,7 +58,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::assistance_decisions>("assistanceDecisions", kList, j::omit_empty, &kAssistanceOps),
     j::field<&World::knowledge>("knowledge", kPart, {}, &kKnowledgeOps),
     j::field<&World::schema_version>("schemaVersion", kPart, {}, &kSchemaVersionOps),
-    j::field<&World::property_templates>("propertyTemplates", kList, j::omit_empty),
+    j::field<&World::property_templates>("propertyTemplates", kList, j::omit_empty, &kTemplatesOps),
     j::field<&World::writing_links>("writingLinks", kList, j::omit_empty, &kWritingLinksOps),
     j::field<&World::change_reviews>("changeReviews", kList, j::omit_empty),
     j::field<&World::change_review_drafts>("changeReviewDrafts", kList, j::omit_empty),

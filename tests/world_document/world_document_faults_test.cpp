@@ -101,5 +101,24 @@ TEST(WorldReaderFaults, TheTrackedReaderReportsTheSkippedKeysAsPointers) {
   EXPECT_EQ(partial.pointers(), std::vector<std::string>{"/zzz"});
 }
 
+// The portable import reads strictly and refuses a World holding what this release would drop;
+// a branch copy's own identity is no such field.
+TEST(WorldReaderFaults, TheStrictReadingNamesWhatThisReleaseCannotKeep) {
+  const std::string head = R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u")";
+  auto branch = read_world_strictly(head + R"(,"experimentalBranch":{"id":"b"}})");
+  ASSERT_TRUE(branch.ok()) << branch.error();
+  EXPECT_TRUE(branch->unsupported_field_paths.empty());
+  EXPECT_TRUE(check_portable_world_fields(*branch).ok());
+
+  auto newer = read_world_strictly(head + R"(,"Zeta":1,"schemaversion":3,"calendar":{"name":"c","hue":1}})");
+  ASSERT_TRUE(newer.ok()) << newer.error();
+  EXPECT_EQ(newer->unsupported_field_paths, (std::vector<std::string>{"/Zeta", "/calendar/hue", "/schemaversion"}));
+  EXPECT_FALSE(newer->world.schema_version.has_value());
+  EXPECT_EQ(check_portable_world_fields(*newer).error(), std::string(kPortableWorldFieldsRefused));
+
+  EXPECT_EQ(read_world_strictly(head + R"(,"id":"b"})").error().rfind("Duplicate JSON object key at \"/id\"", 0), 0u);
+  EXPECT_EQ(read_world_strictly(R"({"schemaVersion":0})").error(), std::string(kUnsupportedWorldSchemaVersion));
+}
+
 }  // namespace
 }  // namespace sorvel::model

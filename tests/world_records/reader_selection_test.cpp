@@ -37,6 +37,8 @@ TEST(ReaderSelectionRecords, ReferenceChoices) {
   testing::expect_round_trip(c);
 }
 
+using world_reader::Selection;
+
 const std::string kSelection = R"("entryIds":["e"],"imageNames":[],"horizon":null,"allowExternalLinks":true)";
 
 TEST(ReaderSelectionRecords, TheSelectionArgument) {

@@ -13,6 +13,19 @@ constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 }  // namespace
 
+std::optional<std::string_view> inverse_relation_kind(std::string_view kind) {
+  static constexpr std::pair<std::string_view, std::string_view> kPairs[] = {
+      {"parent_of", "child_of"}, {"grandparent_of", "grandchild_of"}, {"serves", "served_by"},
+      {"rules", "ruled_by"},     {"member_of", "has_member"},         {"made", "made_by"},
+      {"located_in", "contains"}, {"married_to", "married_to"},       {"sibling_of", "sibling_of"},
+      {"custom", "custom"}};
+  for (const auto& [a, b] : kPairs) {
+    if (kind == a) return b;
+    if (kind == b) return a;
+  }
+  return std::nullopt;
+}
+
 Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   auto book = j::read_value<std::uint32_t>(in);
   if (!book) return std::move(book).take_error();

@@ -255,6 +255,11 @@ struct WorldRelation {
 };
 SORVEL_JSON_RECORD(WorldRelation);
 
+// The kind of the same relation read from `to` back to `from`: the kind words come in pairs
+// ("parent_of" and "child_of", ...); "married_to", "sibling_of" and "custom" are their own
+// inverses. Any other text, a known word in other letter case included, has none.
+std::optional<std::string_view> inverse_relation_kind(std::string_view kind);
+
 struct SystemLimit {
   std::string metric;
   double max = 0.0;

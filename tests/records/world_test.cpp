@@ -161,6 +161,24 @@ TEST(WorldRecords, WriteAndReadBack) {
   testing::expect_round_trip(new_world("w", "W", "2026-01-02T03:04:05Z"));
 }
 
+TEST(WorldRecords, RelationKindsAndTheirInverses) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"parent_of", "child_of"}, {"grandparent_of", "grandchild_of"}, {"serves", "served_by"},
+      {"rules", "ruled_by"},     {"member_of", "has_member"},         {"made", "made_by"},
+      {"located_in", "contains"}};
+  for (const auto& [a, b] : pairs) {
+    EXPECT_EQ(inverse_relation_kind(a), std::optional<std::string_view>(b));
+    EXPECT_EQ(inverse_relation_kind(b), std::optional<std::string_view>(a));
+  }
+  for (const char* own : {"married_to", "sibling_of", "custom"})
+    EXPECT_EQ(inverse_relation_kind(own), std::optional<std::string_view>(own));
+  EXPECT_FALSE(inverse_relation_kind("Parent_Of"));
+  EXPECT_FALSE(inverse_relation_kind("ally"));
+  // Empty texts are values: a relation of six empty texts is written with all six keys.
+  EXPECT_EQ(json::write_compact(testing::value_read<WorldRelation>(R"(["","","","","",""])")),
+            R"({"id":"","from":"","to":"","kind":"","label":"","inverseLabel":""})");
+}
+
 TEST(WorldRecords, BoardsByIdKeepTheLaterBoard) {
   struct Board {
     std::string id;

@@ -267,6 +267,30 @@ TEST(WorldDocumentErrors, TheValueRoadReportsTheFirstRefusalInKeyOrder) {
       std::string(kUnsupportedWorldSchemaVersion));
 }
 
+// Boards as canvas rooms: a parent chain of a room and 64 ancestors passes, one more or a cycle
+// refuses the World; a parent naming no board ends the chain.
+TEST(WorldDocumentErrors, CanvasRoomChains) {
+  auto chain = [](int rooms, const std::string& last_parent) {
+    std::string out = "[";
+    for (int i = 0; i < rooms; ++i) {
+      const std::string parent = i + 1 < rooms ? "r" + std::to_string(i + 1) : last_parent;
+      out += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) + R"(","experience":{"parentBoardId":")" +
+             parent + "\"}}";
+    }
+    return out + "]";
+  };
+  auto read = [](const std::string& boards) {
+    auto w = deserialize_world_value_ref(parsed(world(R"(,"boards":)" + boards)));
+    return w ? std::string() : w.error();
+  };
+  const std::string refused = "Canvas rooms cannot contain a parent cycle or more than 64 nested rooms.";
+  EXPECT_EQ(read(chain(65, "nowhere")), "");
+  EXPECT_EQ(read(chain(66, "nowhere")), refused);
+  EXPECT_EQ(read(chain(3, "r0")), refused);
+  EXPECT_EQ(read(R"([{"id":"a","experience":{"parentBoardId":"a"}}])"), refused);
+  EXPECT_EQ(world_from_json_text(world(R"(,"boards":)" + chain(2, "r0"))).error().rfind(refused + " at line 1", 0), 0u);
+}
+
 TEST(WorldDocumentArguments, AWorldArgumentIsReadByReaderD) {
   EXPECT_EQ(world_command_argument(parsed(R"({"world":"w"})"), "world").error(),
             "invalid type: string \"w\", expected struct World");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/book/book.hpp"
-#include "src/commands/project.hpp"
+#include "src/commands/projects/project.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"

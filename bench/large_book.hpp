@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/book/book.hpp"
-#include "src/commands/project.hpp"
+#include "src/commands/projects/project.hpp"
 
 namespace sorvel::bench {
 

@@ -18,7 +18,7 @@
 #include <regex>
 #include <sstream>
 
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "tests/print/book_fixtures.hpp"
 

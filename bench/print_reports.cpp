@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/domain/print_checks/risk/print_risk_report.hpp"

@@ -12,7 +12,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/app/dispatcher.hpp"
-#include "src/commands/project.hpp"
+#include "src/commands/projects/project.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/json_files.hpp"

@@ -17,7 +17,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
-#include "src/commands/path_text.hpp"
+#include "src/commands/desktop/path_text.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"

@@ -4,8 +4,8 @@
 #include "src/app/exit_guard.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
-#include "src/commands/desktop_launch.hpp"
-#include "src/commands/desktop_updates.hpp"
+#include "src/commands/desktop/desktop_launch.hpp"
+#include "src/commands/desktop/desktop_updates.hpp"
 #include "src/shell/main_window.hpp"
 
 int main(int argc, char** argv) {

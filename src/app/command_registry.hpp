@@ -1,9 +1,9 @@
 // How a feature answers its commands. Copy this pattern:
 //
-//   // src/commands/my_feature.hpp
+//   // src/commands/<concern>/my_feature.hpp
 //   namespace sorvel::commands { void register_my_feature_commands(app::AppContext& app); }
 //
-//   // src/commands/my_feature.cpp
+//   // src/commands/<concern>/my_feature.cpp
 //   #include "src/app/arguments.hpp"          // call.arg<T>, call.optional_arg<T>
 //   #include "src/app/command_registry.hpp"
 //   namespace sorvel::commands {

@@ -27,8 +27,8 @@
 #include "src/shell/embedded_front_end.hpp"
 #include "src/shell/support.hpp"
 
-#if __has_include("src/commands/world_reference.hpp")
-#include "src/commands/world_reference.hpp"
+#if __has_include("src/commands/world/world_reference.hpp")
+#include "src/commands/world/world_reference.hpp"
 #include "src/platform/app_folders.hpp"
 #define SORVEL_REFERENCE_RULES 1
 #endif

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "shell_fixture.hpp"
-#include "src/commands/sync_arms.hpp"
+#include "src/commands/desktop/sync_arms.hpp"
 
 namespace sorvel::app::testing {
 namespace {

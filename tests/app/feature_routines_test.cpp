@@ -1,4 +1,4 @@
-#include "src/commands/feature_routines.hpp"
+#include "src/commands/desktop/feature_routines.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "json/text.hpp"
-#include "src/commands/path_text.hpp"
+#include "src/commands/desktop/path_text.hpp"
 
 namespace sorvel::commands {
 namespace {

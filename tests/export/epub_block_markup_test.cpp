@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/domain/layout/pictures/epub_pictures.hpp"
+#include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/epub/epub_package.hpp"

@@ -1,5 +1,5 @@
 // The guards command handlers run on project folders and project-relative names.
-#include "src/commands/project_guards.hpp"
+#include "src/commands/projects/project_guards.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "src/domain/print/artwork/artwork_image_ids.hpp"
-#include "src/domain/print/checks/words/frequent_words.hpp"
+#include "src/export/print/artwork/artwork_image_ids.hpp"
+#include "src/export/print/checks/words/frequent_words.hpp"
 
 namespace sorvel::print {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "src/domain/print/artwork/artwork_raster.hpp"
-#include "src/domain/print/pictures/picture_source.hpp"
+#include "src/export/print/artwork/artwork_raster.hpp"
+#include "src/export/print/pictures/picture_source.hpp"
 
 namespace sorvel::print {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/domain/print/blocks/block_presets.hpp"
+#include "src/export/print/blocks/block_presets.hpp"
 
 namespace sorvel::print {
 namespace {

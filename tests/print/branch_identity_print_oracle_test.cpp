@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/domain/print/headings/long_word_breaks.hpp"
+#include "src/export/print/headings/long_word_breaks.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 

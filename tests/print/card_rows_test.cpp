@@ -2,7 +2,7 @@
 // the cut into chunks, and the rows kept together.
 #include <gtest/gtest.h>
 
-#include "src/domain/print/blocks/cards/card_rows.hpp"
+#include "src/export/print/blocks/cards/card_rows.hpp"
 
 namespace sorvel::print {
 namespace {

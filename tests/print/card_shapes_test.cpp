@@ -6,8 +6,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "src/domain/print/blocks/cards/styled_block_drawing.hpp"
-#include "src/domain/print/blocks/cards/card_shapes.hpp"
+#include "src/export/print/blocks/cards/styled_block_drawing.hpp"
+#include "src/export/print/blocks/cards/card_shapes.hpp"
 
 namespace sorvel::print {
 namespace {

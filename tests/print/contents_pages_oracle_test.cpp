@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "src/domain/print/driver/pdf_export.hpp"
-#include "src/domain/print/sections/contents.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/sections/contents.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
 

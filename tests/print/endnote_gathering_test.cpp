@@ -1,5 +1,5 @@
 // Endnotes gathered for print: to the end of their section, or to the book's notes at the back.
-#include "src/domain/print/notes/endnote_gathering.hpp"
+#include "src/export/print/notes/endnote_gathering.hpp"
 
 #include <gtest/gtest.h>
 

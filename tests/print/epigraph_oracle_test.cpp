@@ -5,7 +5,7 @@
 #include <map>
 #include <regex>
 
-#include "src/domain/print/blocks/epigraph.hpp"
+#include "src/export/print/blocks/epigraph.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 

@@ -13,7 +13,7 @@
 #include <regex>
 #include <string>
 
-#include "src/commands/project_support.hpp"
+#include "src/commands/projects/project_support.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/print/book_fixtures.hpp"

@@ -1,7 +1,7 @@
 // The facing-page bottom check on hand-made line logs.
 #include <gtest/gtest.h>
 
-#include "src/domain/print/checks/facing_pages.hpp"
+#include "src/export/print/checks/facing_pages.hpp"
 
 namespace sorvel::print {
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"

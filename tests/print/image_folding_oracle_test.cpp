@@ -9,7 +9,7 @@
 #include <fstream>
 #include <regex>
 
-#include "src/domain/print/output/image_folding.hpp"
+#include "src/export/print/output/image_folding.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
-#include "src/domain/print/blocks/paragraphs/line_break_cache.hpp"
+#include "src/export/print/blocks/paragraphs/line_break_cache.hpp"
 
 namespace sorvel::print {
 namespace {

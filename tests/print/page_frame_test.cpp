@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "src/domain/print/context/writer_context.hpp"
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/context/writer_context.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 
 namespace sorvel::print {
 namespace {

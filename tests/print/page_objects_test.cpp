@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "src/domain/print/driver/composition.hpp"
-#include "src/domain/print/furniture/page_objects.hpp"
+#include "src/export/print/driver/composition.hpp"
+#include "src/export/print/furniture/page_objects.hpp"
 
 namespace sorvel::print {
 namespace {

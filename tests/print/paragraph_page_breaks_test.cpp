@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/domain/print/blocks/paragraphs/paragraph_page_breaks.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 
 namespace sorvel::print {
 namespace {

@@ -2,9 +2,9 @@
 // and the page ranges made from them.
 #include <gtest/gtest.h>
 
-#include "src/domain/print/context/writer_context.hpp"
-#include "src/domain/print/driver/pdf_export.hpp"
-#include "src/domain/print/furniture/page_objects.hpp"
+#include "src/export/print/context/writer_context.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/furniture/page_objects.hpp"
 
 namespace sorvel::print {
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
 

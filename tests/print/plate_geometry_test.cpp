@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "src/domain/print/pictures/plate_geometry.hpp"
+#include "src/export/print/pictures/plate_geometry.hpp"
 
 namespace sorvel::print {
 namespace {

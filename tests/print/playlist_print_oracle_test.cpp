@@ -10,8 +10,8 @@
 #include <regex>
 #include <set>
 
-#include "src/domain/print/driver/pdf_export.hpp"
-#include "src/domain/print/playlist/playlist_block.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/playlist/playlist_block.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"

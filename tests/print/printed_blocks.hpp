@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 
 namespace sorvel::test_support {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "src/domain/print/blocks/redaction.hpp"
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/blocks/redaction.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 

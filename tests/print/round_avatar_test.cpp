@@ -1,6 +1,6 @@
 // The avatar cut round on the card's paper: the circle keeps the picture, the corners take the
 // paper exactly, and the edge blends over one pixel.
-#include "src/domain/print/pictures/round_avatar.hpp"
+#include "src/export/print/pictures/round_avatar.hpp"
 
 #include <gtest/gtest.h>
 

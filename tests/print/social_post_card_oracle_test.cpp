@@ -9,8 +9,8 @@
 #include <set>
 
 #include "src/domain/layout/page/page_geometry.hpp"
-#include "src/domain/print/blocks/social/social_post_items.hpp"
-#include "src/domain/print/blocks/social/social_post_pages.hpp"
+#include "src/export/print/blocks/social/social_post_items.hpp"
+#include "src/export/print/blocks/social/social_post_pages.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"

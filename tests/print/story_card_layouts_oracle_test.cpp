@@ -7,8 +7,8 @@
 #include <map>
 #include <regex>
 
-#include "src/domain/print/blocks/cards/card_parts.hpp"
-#include "src/domain/print/blocks/cards/styled_block_drawing.hpp"
+#include "src/export/print/blocks/cards/card_parts.hpp"
+#include "src/export/print/blocks/cards/styled_block_drawing.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 

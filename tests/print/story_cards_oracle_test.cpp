@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "src/domain/print/blocks/block_labels.hpp"
-#include "src/domain/print/blocks/cards/card_parts.hpp"
+#include "src/export/print/blocks/block_labels.hpp"
+#include "src/export/print/blocks/cards/card_parts.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
-#include "src/domain/print/driver/pdf_export.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 

@@ -6,10 +6,10 @@
 #include <array>
 #include <tuple>
 
-#include "src/domain/print/blocks/cards/styled_block_drawing.hpp"
-#include "src/domain/print/blocks/cards/styled_measures.hpp"
-#include "src/domain/print/blocks/cards/styled_story_block.hpp"
-#include "src/domain/print/blocks/cards/styled_text_rows.hpp"
+#include "src/export/print/blocks/cards/styled_block_drawing.hpp"
+#include "src/export/print/blocks/cards/styled_measures.hpp"
+#include "src/export/print/blocks/cards/styled_story_block.hpp"
+#include "src/export/print/blocks/cards/styled_text_rows.hpp"
 
 namespace sorvel::print {
 namespace {

@@ -1,7 +1,7 @@
 // The built-in faces a scene-break mark falls back to, tried in their fixed order.
 #include <gtest/gtest.h>
 
-#include "src/domain/print/symbols/scene_break_text.hpp"
+#include "src/export/print/symbols/scene_break_text.hpp"
 
 namespace sorvel::print {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "src/domain/print/blocks/wrap/wrap_region.hpp"
+#include "src/export/print/blocks/wrap/wrap_region.hpp"
 
 namespace sorvel::print {
 namespace {

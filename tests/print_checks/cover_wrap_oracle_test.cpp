@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "model/book/book.hpp"
-#include "src/commands/project.hpp"
+#include "src/commands/projects/project.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "tests/support/files.hpp"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "model/book/book.hpp"
-#include "src/commands/print_commands.hpp"
-#include "src/commands/project.hpp"
+#include "src/commands/print/print_commands.hpp"
+#include "src/commands/projects/project.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_store.hpp"

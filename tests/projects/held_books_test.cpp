@@ -8,7 +8,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "src/commands/held_books.hpp"
+#include "src/commands/projects/held_books.hpp"
 
 namespace sorvel::commands {
 namespace {

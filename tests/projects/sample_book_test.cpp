@@ -8,7 +8,7 @@
 #include "json/record.hpp"
 #include "model/book/book.hpp"
 #include "model/style/style_profile.hpp"
-#include "src/commands/project.hpp"
+#include "src/commands/projects/project.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "src/app/app_context.hpp"
 #include "src/app/events.hpp"
-#include "src/commands/desktop_launch.hpp"
+#include "src/commands/desktop/desktop_launch.hpp"
 
 int main(int argc, char** argv) {
   sorvel::app::RecordingEventSink events;

@@ -1,5 +1,5 @@
 // The World reference window's rules, with a window and a shell double.
-#include "src/commands/world_reference.hpp"
+#include "src/commands/world/world_reference.hpp"
 
 #include <gtest/gtest.h>
 

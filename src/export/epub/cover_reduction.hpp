@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/domain/layout/pictures/reworked_pictures.hpp"
+#include "src/export/epub/pictures/reworked_pictures.hpp"
 
 namespace sorvel::exporting {
 

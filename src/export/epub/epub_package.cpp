@@ -5,7 +5,7 @@
 
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
-#include "src/domain/layout/pictures/epub_pictures.hpp"
+#include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/note_numbering.hpp"

@@ -11,7 +11,7 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "model/ledger/ledger.hpp"
-#include "src/domain/layout/pictures/reworked_pictures.hpp"
+#include "src/export/epub/pictures/reworked_pictures.hpp"
 #include "src/export/epub/chapter_documents.hpp"
 
 namespace sorvel::exporting {

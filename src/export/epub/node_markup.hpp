@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
-#include "src/domain/layout/pictures/epub_pictures.hpp"
+#include "src/export/epub/pictures/epub_pictures.hpp"
 
 namespace sorvel::exporting {
 

@@ -5,7 +5,7 @@
 #include "model/story/labels.hpp"
 #include "model/story/story_text.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
-#include "src/domain/layout/pictures/epub_pictures.hpp"
+#include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {

@@ -1,6 +1,6 @@
 // The story blocks of lines and entries: songs, signs, timelines, code listings, stat blocks and
 // recipes.
-#include "src/domain/print/blocks/block_labels.hpp"
+#include "src/export/print/blocks/block_labels.hpp"
 #include "src/export/epub/story_blocks/block_fragments.hpp"
 #include "src/export/epub/story_blocks/block_writers.hpp"
 #include "src/export/epub/xhtml_text.hpp"

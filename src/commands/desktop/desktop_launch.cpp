@@ -1,0 +1,78 @@
+#include "src/commands/desktop/desktop_launch.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/appconfig/app_configuration.hpp"
+#include "src/platform/deep_links.hpp"
+#include "src/platform/single_instance.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+std::vector<std::string> configured_schemes() {
+  static const std::vector<std::string> schemes = [] {
+    const auto plugins = appconfig::build_configuration().plugins;
+    const auto it = plugins.find("deep-link");
+    return platform::deep_link_schemes(it == plugins.end() ? std::string_view()
+                                                           : std::string_view(it->second));
+  }();
+  return schemes;
+}
+
+// The guard lives as long as the process: later launches may come at any time.
+std::unique_ptr<platform::SingleInstanceGuard>& held_guard() {
+  static std::unique_ptr<platform::SingleInstanceGuard> guard;
+  return guard;
+}
+
+}  // namespace
+
+std::function<void(app::AppContext&)> single_instance_guard(int argc, char** argv,
+                                                            std::function<void()> bring_main_window_forward) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  return
+      [arguments = std::move(arguments), bring = std::move(bring_main_window_forward)](app::AppContext& app) {
+        auto folder = platform::single_instance_folder();
+        if (!folder) {
+          std::fprintf(stderr, "Sorvel runs without its single-instance guard: %s\n", folder.error().c_str());
+          return;
+        }
+        std::error_code ec;
+        const std::string working_folder = std::filesystem::current_path(ec).string();
+        const std::vector<std::string> schemes = configured_schemes();
+        auto start = platform::start_single_instance(
+            *folder, {arguments, working_folder}, [&app, schemes, bring](platform::SecondLaunch launch) {
+              platform::handle_second_launch(
+                  launch, schemes,
+                  [&app](std::string_view name, std::string_view payload) { (void)app.emit(name, payload); },
+                  bring);
+            });
+        if (!start) {
+          std::fprintf(stderr, "Sorvel runs without its single-instance guard: %s\n", start.error().c_str());
+          return;
+        }
+        if (start->handed_over) {
+          // The running Sorvel has this launch's links; nothing of ours is open yet.
+          std::fflush(nullptr);
+          ::_exit(0);
+        }
+        held_guard() = std::move(start->guard);
+      };
+}
+
+void release_single_instance_guard() { held_guard().reset(); }
+
+void deliver_startup_deep_links(app::AppContext& app, int argc, char** argv) {
+  std::vector<std::string> arguments(argc > 1 ? argv + 1 : argv, argv + argc);
+  platform::deliver_startup_deep_links(
+      [&app](std::string_view name, std::string_view payload) { (void)app.emit(name, payload); },
+      platform::deep_links_in(arguments, configured_schemes()));
+}
+
+}  // namespace sorvel::commands

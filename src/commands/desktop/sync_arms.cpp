@@ -1,0 +1,103 @@
+// The synchronous commands the shell answers itself: fixed answers, the Documents
+// folder, interface zoom, and the spelling action the desktop leaves to the system.
+// The arms whose work belongs to a feature not built yet stay unregistered and answer
+// the not-available text.
+#include "src/commands/desktop/sync_arms.hpp"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/feature/exchange.hpp"
+#include "src/app/arguments.hpp"
+#include "src/commands/desktop/path_text.hpp"
+#include "src/commands/desktop/shell_commands.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/platform/app_folders.hpp"
+
+namespace sorvel::commands {
+
+namespace {
+
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: "$HOME/Documents" or an absolute path.
+std::optional<std::filesystem::path> xdg_documents_dir(const std::filesystem::path& home) {
+  std::filesystem::path config;
+  const char* xdg_config = std::getenv("XDG_CONFIG_HOME");
+  if (xdg_config && xdg_config[0] == '/') {
+    config = xdg_config;
+  } else {
+    config = home / ".config";
+  }
+  auto read = persistence::read_file(config / "user-dirs.dirs", persistence::FileKind::Settings,
+                                     persistence::Links::Follow);
+  std::istringstream in(read ? *read : std::string());
+  std::string line;
+  while (std::getline(in, line)) {
+    static const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) return home / std::filesystem::path(value.substr(5)).relative_path();
+    if (!value.empty() && value[0] == '/') return std::filesystem::path(value);
+  }
+  return std::nullopt;
+}
+
+app::Answer book_folder_on_chromeos(app::Call&) { return app::bool_answer(false); }
+
+app::Answer project_delete_mode(app::Call&) { return json::write_compact(model::ProjectDeleteMode::trash); }
+
+app::Answer snapshot_policy(app::Call&) { return json::write_compact(model::SnapshotPolicy{}); }
+
+app::Answer get_documents_dir(app::Call&) {
+  auto folder = documents_folder();
+  if (!folder) return std::move(folder).take_error();
+  return app::string_answer(lossy_utf8(folder->string()));
+}
+
+app::Answer set_interface_zoom(app::Call& call) {
+  auto& window = call.window();
+  double scale = call.arg<double>("scale");
+  if (window.label() != "main") return make_error("INTERFACE_ZOOM_WINDOW");
+  if (scale != 2 && scale != 1.75 && scale != 1.5 && scale != 1 && scale != 1.25) {
+    return make_error("INTERFACE_ZOOM_INVALID");
+  }
+  if (!window.set_zoom(scale)) return make_error("INTERFACE_ZOOM_FAILED");
+  return app::null_answer();
+}
+
+app::Answer native_spelling_action(app::Call& call) {
+  (void)call.window();
+  (void)call.arg<std::string>("action");
+  return make_error("Use the system spelling menu on this platform.");
+}
+
+app::Answer discard_manuscript_import(app::Call& call) {
+  auto ids = call.arg<std::vector<std::string>>("preparationIds");
+  auto& imports = call.state<app::ManuscriptImports>("imports");
+  std::lock_guard lock(imports.mutex);
+  for (const auto& id : ids) imports.prepared.erase(id);
+  return app::null_answer();
+}
+
+}  // namespace
+
+Result<std::filesystem::path> documents_folder() {
+  auto home = platform::home_folder();
+  if (!home) return make_error("Could not determine documents directory");
+  if (auto documents = xdg_documents_dir(*home)) return *documents;
+  return *home;
+}
+
+void register_synchronous_arms(app::AppContext& app) {
+  app::register_command(app, "book_folder_on_chromeos", book_folder_on_chromeos);
+  app::register_command(app, "project_delete_mode", project_delete_mode);
+  app::register_command(app, "snapshot_policy", snapshot_policy);
+  app::register_command(app, "get_documents_dir", get_documents_dir);
+  app::register_command(app, "set_interface_zoom", set_interface_zoom);
+  app::register_command(app, "native_spelling_action", native_spelling_action);
+  app::register_command(app, "discard_manuscript_import", discard_manuscript_import);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,91 @@
+// export_pdf: the book typeset into its print PDF and stored at the path the author chose.
+#include "src/commands/exports/export_pdf.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
+#include "src/export/checks/music_checks.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/preview_record.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::commands {
+
+namespace fs = std::filesystem;
+namespace p = sorvel::persistence;
+
+Result<std::string> compose_print_pdf(const model::Book& book, const fs::path& project, bool watermark) {
+  print::PdfExportRequest request(book, project);
+  request.watermark = watermark;
+  auto result = print::run_pdf_export(request);
+  if (!result) return make_error(result.error());
+  // A print file must not lose words: a box whose text is cut off stops the export.
+  if (!result->frame_overflows.empty())
+    return make_error("Some text in a box on page " + std::to_string(result->frame_overflows.begin()->first) +
+                      " is cut off. Open Check editions on that page, then make the box taller or use smaller text.");
+  return std::move(result->bytes);
+}
+
+Result<void> write_print_pdf_file(const model::Book& book, const fs::path& project, const fs::path& output,
+                                  bool watermark) {
+  auto lock = p::storage_lock();
+  for (const auto& target : {project, output}) {
+    if (auto outside = p::ensure_output_outside_pending_recovery(target); !outside) return outside;
+  }
+  if (auto music = exporting::check_playlist_and_cue_references(book, project, "print")) return make_error(*music);
+  auto bytes = compose_print_pdf(book, project, watermark);
+  if (!bytes) return make_error(bytes.error());
+  if (auto written = p::write_file_atomically(output, *bytes); !written) {
+    return make_error("Cannot create PDF: " + written.error());
+  }
+  return {};
+}
+
+namespace {
+
+app::Answer export_pdf(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  bool watermark = call.optional_arg<bool>("watermark").value_or(false);
+  return storage_job(call, [project_path, output_path, watermark]() -> Result<std::string> {
+    auto guard = p::check_project_folder_state(project_path);
+    if (!guard) return make_error(guard.error());
+    if (auto outside = p::ensure_output_outside_pending_recovery(output_path); !outside) {
+      return make_error(outside.error());
+    }
+    std::error_code ec;
+    (void)fs::status(project_path, ec);
+    if (ec || !fs::exists(project_path, ec)) return make_error("Project folder not found: " + project_path);
+    auto before = p::take_preview_fingerprint(project_path);
+    auto loaded = p::load_project(project_path);
+    if (!loaded) return make_error(loaded.error_text());
+    if (auto written = write_print_pdf_file(loaded->book, project_path, output_path, watermark); !written) {
+      return make_error(written.error());
+    }
+    // The page count comes from the file as written; a file that does not read back only means
+    // the preview record waits for the next run.
+    if (auto bytes = p::read_file(output_path, p::FileKind::Asset, p::Links::Follow))
+      if (auto facts = domain::read_pdf_facts(*bytes, fs::path(output_path).filename().string()))
+        p::refresh_preview_record(project_path, before, facts->page_count);
+    p::append_provenance_event(project_path, model::EventKind::export_);
+    return json_text(output_path);
+  });
+}
+
+}  // namespace
+
+void register_export_pdf_commands(app::AppContext& app) {
+  app::register_command(app, "export_pdf", export_pdf);
+}
+
+}  // namespace sorvel::commands

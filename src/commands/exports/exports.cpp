@@ -1,0 +1,174 @@
+#include "src/commands/exports/exports.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "src/commands/projects/project_support.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/export/common/base64.hpp"
+#include "src/export/common/export_preparation.hpp"
+#include "src/export/docx/docx_package.hpp"
+#include "src/export/epub/epub_package.hpp"
+#include "src/export/manuscript/manuscripts.hpp"
+#include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::commands {
+namespace {
+namespace fs = std::filesystem;
+namespace p = sorvel::persistence;
+
+using BookWork = std::function<Result<std::string>(model::Book&)>;
+
+// The frame every file export shares: the project's state under the storage lock, the output
+// outside a pending recovery, the project present and loaded, its apparatus (citations,
+// bibliography, index) rendered into the loaded copy, then the work, and after a success the
+// "export" event in the book's writing record. A book without an apparatus file gets the empty
+// one, which changes nothing.
+Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path, const BookWork& work) {
+  auto guard = p::check_project_folder_state(project_path);
+  if (!guard) return std::move(guard).take_error();
+  if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();
+  struct stat info {};
+  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
+  auto loaded = p::load_project(project_path);
+  if (!loaded) return make_error(loaded.error_text());
+  domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
+  auto answer = work(loaded->book);
+  if (answer) p::append_provenance_event(project_path, model::EventKind::export_);
+  return answer;
+}
+
+app::Answer export_epub(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  auto targets = call.optional_arg<std::vector<model::EpubTarget>>("targets");
+  return storage_job(call, [project_path, output_path, targets]() -> Result<std::string> {
+    return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
+      if (targets) {
+        std::vector<model::EpubTarget> unique;
+        for (model::EpubTarget t : *targets)
+          if (std::find(unique.begin(), unique.end(), t) == unique.end()) unique.push_back(t);
+        if (!unique.empty()) book.export_settings.epub.targets = unique;
+      }
+      auto written = exporting::export_epub_for_targets(book, project_path, output_path, false, nullptr);
+      if (!written) return std::move(written).take_error();
+      std::string out = "[";
+      for (const auto& file : *written) {
+        if (out.size() > 1) out += ",";
+        out += json_text(file.path.string());
+      }
+      return out + "]";
+    });
+  });
+}
+
+// One manuscript export: the book prepared for text exports (branch marks added, named styles
+// resolved, text frames read into their chapters), rendered, then one atomic replacement of the output file.
+app::Answer manuscript_export(app::Call& call, std::function<Result<std::string>(const model::Book&, const std::string&)> render) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  return storage_job(call, [project_path, output_path, render]() -> Result<std::string> {
+    return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
+      auto prepared = exporting::prepare_marked_book_for_text_export(book);
+      if (!prepared) return std::move(prepared).take_error();
+      auto bytes = render(*prepared ? **prepared : book, project_path);
+      if (!bytes) return std::move(bytes).take_error();
+      if (auto w = exporting::write_manuscript_file(output_path, *bytes); !w) return std::move(w).take_error();
+      return json_text(output_path);
+    });
+  });
+}
+
+app::Answer export_txt(app::Call& call) {
+  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
+    return exporting::text_manuscript(b);
+  });
+}
+app::Answer export_markdown(app::Call& call) {
+  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
+    return exporting::markdown_manuscript(b);
+  });
+}
+app::Answer export_rtf(app::Call& call) {
+  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
+    return exporting::rtf_manuscript(b);
+  });
+}
+app::Answer export_html(app::Call& call) {
+  return manuscript_export(call, [](const model::Book& b, const std::string& project) {
+    return exporting::html_manuscript(b, project);
+  });
+}
+
+// The scene options of the DOCX export: absent or null for none, else all three keys.
+std::optional<exporting::DocxSceneOptions> scene_options_arg(app::Call& call) {
+  auto value = call.optional_arg<json::Value>("sceneOptions");
+  if (!value) return std::nullopt;
+  auto field = [&](std::string_view key) -> const json::Value& {
+    const json::Value* found = value->is_object() ? value->find(key) : nullptr;
+    if (!found)
+      throw app::ArgumentError("invalid args `sceneOptions` for command `export_docx`: missing field `" +
+                               std::string(key) + "`");
+    return *found;
+  };
+  const json::Value& pairs = field("interpretScenePairs");
+  const json::Value& titles = field("includeSceneTitles");
+  const json::Value& marker = field("sceneMarker");
+  if (!pairs.is_bool() || !titles.is_bool() || !marker.is_string())
+    throw app::ArgumentError("invalid args `sceneOptions` for command `export_docx`: invalid type");
+  return exporting::DocxSceneOptions{pairs.as_bool(), titles.as_bool(), marker.as_string()};
+}
+
+app::Answer export_docx(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  auto scenes = scene_options_arg(call);
+  return storage_job(call, [project_path, output_path, scenes]() -> Result<std::string> {
+    return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
+      if (auto w = exporting::write_docx_package(book, output_path, scenes, fs::path(project_path)); !w)
+        return std::move(w).take_error();
+      return json_text(output_path);
+    });
+  });
+}
+
+app::Answer export_image_file(app::Call& call) {
+  auto output_path = path_arg(call, "outputPath");
+  auto encoded = call.arg<std::string>("base64");
+  return storage_job(call, [output_path, encoded]() -> Result<std::string> {
+    p::StorageGuard guard = p::storage_lock();
+    if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();
+    const fs::path target(output_path);
+    const fs::path folder = target.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+      return make_error("There is no folder to write " + output_path + " into.");
+    auto bytes = exporting::base64_decode(encoded);
+    if (!bytes) return make_error("The picture could not be read back: " + bytes.error());
+    // Replaced whole: a failed write leaves the file that was there.
+    if (auto w = p::write_file_atomically(target, *bytes); !w)
+      return make_error("Could not write " + output_path + ": " + w.error());
+    return json_text(output_path);
+  });
+}
+
+}  // namespace
+
+void register_export_commands(app::AppContext& app) {
+  app::register_command(app, "export_epub", export_epub);
+  app::register_command(app, "export_docx", export_docx);
+  app::register_command(app, "export_txt", export_txt);
+  app::register_command(app, "export_markdown", export_markdown);
+  app::register_command(app, "export_rtf", export_rtf);
+  app::register_command(app, "export_html", export_html);
+  app::register_command(app, "export_image_file", export_image_file);
+}
+
+}  // namespace sorvel::commands

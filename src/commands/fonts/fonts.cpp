@@ -1,0 +1,181 @@
+// Font commands: the glyph coverage report, the web-font catalogue and its downloads, the
+// curated font list's previews and imports into a book project.
+#include "src/commands/fonts/fonts.hpp"
+
+#include <openssl/evp.h>
+
+#include <filesystem>
+
+#include "src/app/arguments.hpp"
+#include "src/commands/projects/book_folder.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/fonts/catalogue/curated_fonts.hpp"
+#include "src/fonts/catalogue/web_fonts.hpp"
+#include "src/fonts/coverage/glyph_coverage.hpp"
+#include "src/fonts/faces/resources.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/settings/web_font_host.hpp"
+#include "src/platform/app_folders.hpp"
+
+namespace sorvel::commands {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One face for the front end as a web font.
+model::FacePreview face_preview(const std::string& stem, std::string_view bytes) {
+  std::string base64(4 * ((bytes.size() + 2) / 3), '\0');
+  int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  base64.resize(static_cast<std::size_t>(written));
+  return {stem, "data:font/ttf;base64," + base64};
+}
+
+// The service as the user's settings name it; the default host when there is no data folder.
+fonts::WebFontService web_font_service() {
+  fonts::WebFontService service;
+  if (auto folder = platform::application_data_folder()) service.host = persistence::read_web_font_host(*folder);
+  return service;
+}
+
+std::string file_stem(const std::string& path) { return fs::path(path).stem().string(); }
+
+// The active style profile, else the first, else a default one.
+model::StyleProfile active_style(const model::Book& book) {
+  for (const model::StyleProfile& profile : book.style_profiles)
+    if (profile.id == book.active_style_profile_id) return profile;
+  return book.style_profiles.empty() ? model::StyleProfile{} : book.style_profiles.front();
+}
+
+// Writes faces into the project's "fonts" folder, each atomically; the file names written.
+Result<std::vector<std::string>> write_project_fonts(
+    const fs::path& project, const std::vector<std::pair<std::string, std::string>>& files) {
+  auto guard = persistence::storage_lock();
+  fs::path folder = project / "fonts";
+  auto made = persistence::make_folders(folder);
+  if (!made) return make_error(made.error());
+  std::vector<std::string> written;
+  for (const auto& [name, bytes] : files) {
+    auto saved = persistence::write_file_atomically(folder / name, bytes);
+    if (!saved) return make_error(saved.error());
+    written.push_back(name);
+  }
+  return written;
+}
+
+app::Answer font_glyph_coverage(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto slots = call.arg<std::vector<model::CoverageSlot>>("slots");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto folder = require_book_folder(project_path);
+    if (!folder) return std::move(folder).take_error();
+    auto project = persistence::load_project(*folder);
+    if (!project) return make_error(project.error_text());
+    auto rows = fonts::glyph_coverage_with_suggestions(
+        project->book, active_style(project->book), *folder, slots,
+        [](const std::string& file) { return fonts::read_resource_font_file(file); });
+    return json::write_compact(rows);
+  });
+}
+
+app::Answer google_fonts_catalog(app::Call&) {
+  auto entries = fonts::load_web_font_catalogue();
+  if (!entries) return make_error(entries.error());
+  return app::record_answer(*entries);
+}
+
+app::Answer google_font_faces(app::Call& call) {
+  auto family = call.arg<std::string>("family");
+  auto variants = call.arg<std::vector<std::string>>("variants");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto faces = fonts::download_web_font_faces(family, variants, web_font_service());
+    if (!faces) return make_error(faces.error());
+    std::vector<model::FacePreview> out;
+    for (const auto& face : *faces) out.push_back(face_preview(face.name, face.data));
+    return json::write_compact(out);
+  });
+}
+
+app::Answer google_font_download(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto family = call.arg<std::string>("family");
+  auto variants = call.arg<std::vector<std::string>>("variants");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto folder = require_book_folder(project_path);
+    if (!folder) return std::move(folder).take_error();
+    auto faces = fonts::download_web_font_faces(family, variants, web_font_service());
+    if (!faces) return make_error(faces.error());
+    std::vector<std::pair<std::string, std::string>> files;
+    for (auto& face : *faces) files.emplace_back(face.name + ".ttf", std::move(face.data));
+    auto written = write_project_fonts(*folder, files);
+    if (!written) return make_error(written.error());
+    return json::write_compact(*written);
+  });
+}
+
+app::Answer curated_font_faces(app::Call& call) {
+  auto id = call.arg<std::string>("curatedId");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto family = fonts::find_curated_family(id);
+    if (!family) return make_error(family.error());
+    std::vector<model::FacePreview> out;
+    for (const auto& face : family->faces) {
+      auto bytes = fonts::read_resource_font_file(face.file);
+      if (!bytes) return make_error(bytes.error());
+      out.push_back(face_preview(file_stem(face.file), **bytes));
+    }
+    return json::write_compact(out);
+  });
+}
+
+app::Answer curated_font_preview(app::Call& call) {
+  auto id = call.arg<std::string>("curatedId");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto family = fonts::find_curated_family(id);
+    if (!family) return make_error(family.error());
+    if (family->faces.empty()) return make_error("Unknown curated font: " + id);
+    const auto& face = family->faces.front();
+    auto bytes = fonts::read_resource_font_file(face.file);
+    if (!bytes) return make_error(bytes.error());
+    return json::write_compact(face_preview(file_stem(face.file), **bytes));
+  });
+}
+
+app::Answer font_import_bundled(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto id = call.arg<std::string>("curatedId");
+  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
+    auto folder = require_book_folder(project_path);
+    if (!folder) return std::move(folder).take_error();
+    auto family = fonts::find_curated_family(id);
+    if (!family) return make_error(family.error());
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& face : family->faces) {
+      auto bytes = fonts::read_resource_font_file(face.file);
+      if (!bytes) return make_error(bytes.error());
+      files.emplace_back(fs::path(face.file).filename().string(), **bytes);
+    }
+    auto written = write_project_fonts(*folder, files);
+    if (!written) return make_error(written.error());
+    return json::write_compact(*written);
+  });
+}
+
+}  // namespace
+
+void register_font_commands(app::AppContext& app) {
+  app::register_command(app, "font_glyph_coverage", font_glyph_coverage);
+  app::register_command(app, "google_fonts_catalog", google_fonts_catalog);
+  app::register_command(app, "google_font_faces", google_font_faces);
+  app::register_command(app, "google_font_download", google_font_download);
+  app::register_command(app, "curated_font_faces", curated_font_faces);
+  app::register_command(app, "curated_font_preview", curated_font_preview);
+  app::register_command(app, "font_import_bundled", font_import_bundled);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,282 @@
+#include "src/commands/import/manuscript_import.hpp"
+
+#include <chrono>
+#include <set>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/app/managed_states.hpp"
+#include "src/commands/desktop/sync_arms.hpp"
+#include "src/import/import_commit.hpp"
+#include "src/import/manuscript_preparation.hpp"
+#include "src/import/prepared_import_limits.hpp"
+#include "src/import/staging_folder.hpp"
+#include "src/import/text_importer.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace im = sorvel::importers;
+namespace p = sorvel::persistence;
+using Clock = im::PreparedClock;
+
+struct PreparedImport {
+  std::unique_ptr<im::StagingFolder> staging;
+  im::ImportBaseline baseline;
+  model::Book book;
+  std::optional<std::pair<std::string, std::string>> reimport_source;  // path as given, format
+  std::optional<std::pair<std::string, std::string>> source_check;     // path as given, SHA-256
+  Clock::time_point prepared_at;
+};
+
+struct Report {
+  std::uint32_t pictures_dropped = 0;
+  std::vector<std::string> outside_files;
+  std::vector<model::ImportedComment> comments;
+  std::uint32_t comments_dropped = 0;
+  std::vector<std::string> unreadable;
+  std::vector<std::string> left_behind;
+  std::uint32_t left_behind_documents = 0;
+};
+
+PreparedImport& prepared_of(const std::shared_ptr<void>& entry) { return *static_cast<PreparedImport*>(entry.get()); }
+
+std::string json_string(const std::string& text) { return json::write_pretty(json::Value(text)); }
+
+std::string json_strings(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (const auto& text : texts) out += (out.size() > 1 ? "," : "") + json_string(text);
+  return out + "]";
+}
+
+void make_room(app::ManuscriptImports& imports) {
+  std::vector<std::pair<std::string, Clock::time_point>> held;
+  for (const auto& [id, entry] : imports.prepared) held.emplace_back(id, prepared_of(entry).prepared_at);
+  for (const auto& id : im::preparations_to_drop(std::move(held), Clock::now())) imports.prepared.erase(id);
+}
+
+Result<std::string> hold_prepared_import(app::ManuscriptImports& imports, std::shared_ptr<PreparedImport> record,
+                                         const Report& report) {
+  const std::string id = p::new_uuid_v4();
+  const std::string book_json = json::write_compact(record->book);
+  record->prepared_at = Clock::now();
+  {
+    std::lock_guard lock(imports.mutex);
+    make_room(imports);
+    imports.prepared.emplace(id, std::move(record));
+  }
+  return "{\"preparationId\":" + json_string(id) + ",\"book\":" + book_json +
+         ",\"unreadable\":" + json_strings(report.unreadable) +
+         ",\"comments\":" + json::write_compact(json::to_value(report.comments)) +
+         ",\"commentsDropped\":" + std::to_string(report.comments_dropped) + ",\"picturesDropped\":" +
+         std::to_string(report.pictures_dropped) + ",\"leftBehind\":" + json_strings(report.left_behind) +
+         ",\"leftBehindDocuments\":" + std::to_string(report.left_behind_documents) + ",\"outsideFiles\":" +
+         json_strings(report.outside_files) + "}";
+}
+
+void emit_import_progress(app::AppContext& app, std::string_view stage, std::uint32_t done, std::uint32_t total) {
+  json::Object payload;
+  payload.insert_or_assign("stage", json::Value(stage));
+  payload.insert_or_assign("done", json::Value::from_uint(done));
+  payload.insert_or_assign("total", json::Value::from_uint(total));
+  (void)app::emit_event(app, "import-progress", json::Value(std::move(payload)));
+}
+
+Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImports& imports,
+                                        const std::string& source_path, const std::string& project_path,
+                                        const std::string& format, im::ChapterSplit split, bool verify) {
+  auto guard = p::storage_lock();
+  auto baseline = im::read_import_baseline(project_path);
+  if (!baseline) return std::move(baseline).take_error();
+  auto staging = im::StagingFolder::create();
+  if (!staging) return std::move(staging).take_error();
+  const std::filesystem::path source = source_path;
+  if (auto fits = im::check_manuscript_format(source, format); !fits) return std::move(fits).take_error();
+  auto record = std::make_shared<PreparedImport>();
+  if (verify && format == "docx") {
+    auto bytes = p::read_file(source, p::FileKind::Asset, p::Links::Follow);
+    if (!bytes) return make_error(im::coded_import_error("IMPORT_CANNOT_READ", source));
+    record->source_check = std::pair{source_path, p::content_hash_hex(*bytes)};
+  }
+  auto prepared = im::prepare_manuscript(source, (*staging)->path(), format, split,
+                                         [&](std::string_view stage, std::uint32_t done, std::uint32_t total) {
+                                           emit_import_progress(app, stage, done, total);
+                                         });
+  if (!prepared) return std::move(prepared).take_error();
+  if (auto reimport = im::reimport_format_from_extension(source)) record->reimport_source = std::pair{source_path, *reimport};
+  if (record->source_check) {
+    auto bytes = p::read_file(source, p::FileKind::Asset, p::Links::Follow);
+    if (!bytes || p::content_hash_hex(*bytes) != record->source_check->second) return make_error("IMPORT_SOURCE_CHANGED");
+  }
+  record->staging = std::move(*staging);
+  record->baseline = std::move(*baseline);
+  record->book = std::move(prepared->book);
+  return hold_prepared_import(imports, std::move(record),
+                              Report{prepared->pictures_dropped, std::move(prepared->outside_files),
+                                     std::move(prepared->comments), prepared->comments_dropped,
+                                     std::move(prepared->unreadable), std::move(prepared->left_behind),
+                                     prepared->left_behind_documents});
+}
+
+app::Answer prepare_manuscript_import(app::Call& call) {
+  auto source_path = call.arg<std::string>("sourcePath");
+  auto project_path = call.arg<std::string>("projectPath");
+  auto format = call.arg<std::string>("format");
+  auto split = im::chapter_split_from_text(call.optional_arg<std::string>("chapterSplit"));
+  const bool verify = call.optional_arg<bool>("verifySource").value_or(false);
+  auto& imports = call.state<app::ManuscriptImports>("imports");
+  auto& collab = call.state<app::CollabState>("collab");
+  auto answer = with_live_session_guard<std::string>(collab, [&] {
+    return prepare_file_import(call.app(), imports, source_path, project_path, format, split, verify);
+  });
+  if (!answer) return std::move(answer).take_error();
+  return *answer;
+}
+
+app::Answer prepare_pasted_manuscript(app::Call& call) {
+  auto text = call.arg<std::string>("text");
+  auto project_path = call.arg<std::string>("projectPath");
+  auto split = im::chapter_split_from_text(call.optional_arg<std::string>("chapterSplit"));
+  auto& imports = call.state<app::ManuscriptImports>("imports");
+  auto& collab = call.state<app::CollabState>("collab");
+  auto answer = with_live_session_guard<std::string>(collab, [&]() -> Result<std::string> {
+    auto guard = p::storage_lock();
+    if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) return make_error("IMPORT_EMPTY_PASTE");
+    auto baseline = im::read_import_baseline(project_path);
+    if (!baseline) return std::move(baseline).take_error();
+    auto staging = im::StagingFolder::create();
+    if (!staging) return std::move(staging).take_error();
+    auto record = std::make_shared<PreparedImport>();
+    record->staging = std::move(*staging);
+    record->baseline = std::move(*baseline);
+    record->book = im::text_to_book(text, "", split, "");
+    return hold_prepared_import(imports, std::move(record), Report{});
+  });
+  if (!answer) return std::move(answer).take_error();
+  return *answer;
+}
+
+app::Answer discard_manuscript_import(app::Call& call) {
+  auto ids = call.arg<std::vector<std::string>>("preparationIds");
+  auto& imports = call.state<app::ManuscriptImports>("imports");
+  std::vector<std::shared_ptr<void>> dropped;  // their folders go after the lock is released
+  {
+    std::lock_guard lock(imports.mutex);
+    for (const auto& id : ids) {
+      auto found = imports.prepared.find(id);
+      if (found == imports.prepared.end()) continue;
+      dropped.push_back(std::move(found->second));
+      imports.prepared.erase(found);
+    }
+  }
+  return app::null_answer();
+}
+
+Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, const std::string& project_path,
+                                            const std::vector<std::string>& ids, const model::Book& book) {
+  auto guard = p::storage_lock();
+  if (ids.empty() || std::set<std::string>(ids.begin(), ids.end()).size() != ids.size())
+    return make_error("IMPORT_PREPARATION_MISSING");
+  auto folder = p::canonical_path(project_path);
+  if (!folder) return std::move(folder).take_error();
+  std::vector<std::shared_ptr<void>> taken;
+  {
+    std::lock_guard lock(imports.mutex);
+    for (const auto& id : ids) {
+      auto found = imports.prepared.find(id);
+      if (found == imports.prepared.end()) return make_error("IMPORT_PREPARATION_EXPIRED");
+      if (prepared_of(found->second).baseline.project_folder != *folder) return make_error("IMPORT_OTHER_PROJECT");
+    }
+    for (const auto& id : ids) {
+      auto found = imports.prepared.find(id);
+      taken.push_back(std::move(found->second));
+      imports.prepared.erase(found);
+    }
+  }
+  for (const auto& entry : taken) {
+    const auto& check = prepared_of(entry).source_check;
+    if (!check) continue;
+    auto bytes = p::read_file(check->first, p::FileKind::Asset, p::Links::Follow);
+    if (!bytes || p::content_hash_hex(*bytes) != check->second) return make_error("IMPORT_SOURCE_CHANGED");
+  }
+  const std::string first_fingerprint = im::baseline_fingerprint(prepared_of(taken.front()).baseline);
+  for (const auto& entry : taken)
+    if (im::baseline_fingerprint(prepared_of(entry).baseline) != first_fingerprint)
+      return make_error("IMPORT_PROJECT_CHANGED");
+
+  auto staging = im::StagingFolder::create();
+  if (!staging) return std::move(staging).take_error();
+  const auto staged = (*staging)->path() / "assets";
+  if (auto made = p::make_folders(staged); !made) return std::move(made).take_error();
+  std::map<std::string, model::ImageAsset> accepted;
+  for (const auto& entry : taken) {
+    const auto& prepared = prepared_of(entry);
+    for (const auto& asset : prepared.book.assets) {
+      const auto from = prepared.staging->path() / "assets" / asset.filename;
+      auto bytes = p::read_file(from, p::FileKind::Asset, p::Links::Refuse);
+      if (!bytes) return std::move(bytes).take_error();
+      auto existing = p::read_file_if_present(staged / asset.filename, p::FileKind::Asset, p::Links::Refuse);
+      if (existing && *existing && **existing != *bytes)
+        return make_error("Image " + asset.filename + " differs from an existing target image. No images were imported.");
+      if (auto written = p::write_file_atomically(staged / asset.filename, *bytes); !written)
+        return std::move(written).take_error();
+      auto [place, inserted] = accepted.emplace(asset.id, asset);
+      if (!inserted && json::to_value(place->second) != json::to_value(asset)) return make_error("IMPORT_IMAGE_CONFLICT");
+    }
+  }
+  std::vector<model::ImageAsset> images;
+  for (auto& [id, asset] : accepted) images.push_back(std::move(asset));
+  if (auto committed = im::commit_import_transaction(prepared_of(taken.front()).baseline, staged, images, book);
+      !committed)
+    return std::move(committed).take_error();
+  p::append_provenance_event(*folder, model::EventKind::import);
+  if (taken.size() == 1)
+    if (const auto& source = prepared_of(taken.front()).reimport_source)
+      im::record_reimport_source(*folder, source->first, source->second);
+  return book;
+}
+
+app::Answer commit_manuscript_import(app::Call& call) {
+  auto project_path = call.arg<std::string>("projectPath");
+  auto ids = call.arg<std::vector<std::string>>("preparationIds");
+  auto book = call.arg<model::Book>("book");
+  auto& imports = call.state<app::ManuscriptImports>("imports");
+  auto& collab = call.state<app::CollabState>("collab");
+  auto answer = with_live_session_guard<model::Book>(
+      collab, [&] { return commit_prepared_imports(imports, project_path, ids, book); });
+  if (!answer) return std::move(answer).take_error();
+  return app::record_answer(*answer);
+}
+
+app::Answer reimport_last_source(app::Call& call) {
+  auto project_path = call.arg<std::string>("projectPath");
+  auto status = im::reimport_source_status(project_path);
+  return status ? *status : app::null_answer();
+}
+
+}  // namespace
+
+void register_manuscript_import_commands(app::AppContext& app) {
+  // Folders left by a preparation that a crash ended are removed at start-up.
+  (void)im::sweep_stale_staging_folders();
+  app::register_command(app, "prepare_manuscript_import", prepare_manuscript_import);
+  app::register_command(app, "prepare_pasted_manuscript", prepare_pasted_manuscript);
+  app::register_command(app, "discard_manuscript_import", discard_manuscript_import);
+  app::register_command(app, "commit_manuscript_import", commit_manuscript_import);
+  app::register_command(app, "reimport_last_source", reimport_last_source);
+  register_manuscript_template_command(app);
+  register_reimport_commands(app);
+  register_comment_threads_command(app);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,68 @@
+// Every read runs under the shelf's 6-second deadline in the shelf read class, so a folder that
+// does not answer costs the shelf one worker place, never a frozen window.
+#include "src/commands/library/shelf.hpp"
+
+#include <future>
+#include <map>
+
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/persistence/shelf/shelf_reads.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace p = sorvel::persistence;
+using namespace std::chrono_literals;
+
+constexpr auto kShelfBudget = 6000ms;
+
+Result<std::string> guarded_status(app::Call& call, const std::string& path) {
+  return deadline_read(
+      call, "status:" + path, kShelfBudget, p::ReadGateKind::Shelf,
+      [path](const p::ReadDeadline&) -> Result<std::string> { return p::read_shelf_status(path); });
+}
+
+app::Answer shelf_status(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return guarded_status(call, project_path);
+}
+
+app::Answer shelf_statuses(app::Call& call) {
+  auto project_paths = call.arg<std::vector<std::string>>("projectPaths");
+  // Each distinct folder is read once; the reads start together in byte order of their paths
+  // and share the class's two places within their own deadlines.
+  std::map<std::string, std::future<Result<std::string>>> reads;
+  for (const std::string& path : project_paths) reads.try_emplace(path);
+  for (auto& [path, read] : reads) {
+    read = std::async(std::launch::async, [&call, path = path] { return guarded_status(call, path); });
+  }
+  std::map<std::string, std::string> statuses;
+  for (auto& [path, read] : reads) {
+    Result<std::string> status = read.get();
+    statuses[path] = status ? std::move(*status) : p::unreadable_shelf_status(status.error());
+  }
+  std::string out = "[";
+  for (const std::string& path : project_paths) {
+    if (out.size() > 1) out += ",";
+    out += statuses[path];
+  }
+  return out + "]";
+}
+
+app::Answer book_counts_for_shelf(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return deadline_read(call, "counts:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
+                       [project_path](const p::ReadDeadline&) { return p::read_book_counts(project_path); });
+}
+
+}  // namespace
+
+void register_shelf_commands(app::AppContext& app) {
+  app::register_command(app, "shelf_status", shelf_status);
+  app::register_command(app, "shelf_statuses", shelf_statuses);
+  app::register_command(app, "book_counts_for_shelf", book_counts_for_shelf);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,63 @@
+// The cover wrap command: the flat print cover of the saved book, measured by its typeset page
+// count and written as one PDF to the chosen file.
+#include <string>
+
+#include "src/app/arguments.hpp"
+#include "src/commands/print/print_commands.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
+#include "src/domain/print_checks/metrics/page_metrics.hpp"
+#include "src/export/common/project_assets.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::commands {
+
+Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
+                                                       const std::string& project_path,
+                                                       const std::string& output_path) {
+  namespace p = sorvel::persistence;
+  auto lock = p::storage_lock();
+  for (const auto& path : {project_path, output_path}) {
+    if (auto outside = p::ensure_output_outside_pending_recovery(path); !outside)
+      return std::move(outside).take_error();
+  }
+  auto metrics = domain::measure_page_metrics(book, project_path);
+  if (!metrics) return std::move(metrics).take_error();
+  auto pdf = domain::render_cover_wrap_pdf(
+      book, project_path, metrics->page_count,
+      [&](const std::string& name) { return exporting::read_project_asset(project_path, name); });
+  if (!pdf) return std::move(pdf).take_error();
+  if (auto written = p::write_file_atomically(output_path, pdf->bytes); !written)
+    return make_error("Cannot write the cover wrap PDF: " + written.error());
+  pdf->result.path = output_path;
+  return std::move(pdf->result);
+}
+
+namespace {
+
+app::Answer export_cover_wrap(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto output_path = path_arg(call, "outputPath");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto guard = persistence::check_project_folder_state(project_path);
+    if (!guard) return std::move(guard).take_error();
+    if (auto outside = persistence::ensure_output_outside_pending_recovery(output_path); !outside)
+      return std::move(outside).take_error();
+    auto opened = open_print_project(project_path);
+    if (!opened) return std::move(opened).take_error();
+    auto result = export_cover_wrap_file(opened->project.book, project_path, output_path);
+    if (!result) return std::move(result).take_error();
+    return domain::write_cover_wrap_result_json(*result);
+  });
+}
+
+}  // namespace
+
+void register_print_cover_wrap_commands(app::AppContext& app) {
+  app::register_command(app, "export_cover_wrap", export_cover_wrap);
+}
+
+}  // namespace sorvel::commands

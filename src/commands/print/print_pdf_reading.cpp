@@ -1,0 +1,85 @@
+// Looking at print PDFs without writing one: the page count and spine of any PDF on disk, and
+// the print proof of the saved book as Base64 for the on-screen viewer.
+#include <openssl/evp.h>
+
+#include <string>
+
+#include "src/app/arguments.hpp"
+#include "src/commands/print/print_commands.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
+#include "src/domain/print_checks/metrics/page_metrics.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/projects/preview_record.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+
+namespace sorvel::commands {
+
+namespace {
+
+namespace d = sorvel::domain;
+namespace p = sorvel::persistence;
+
+const d::PdfReadLimits pdf_limits{};
+
+// The whole file, refused before reading when it is past the reader's size limit.
+Result<std::string> read_pdf_file(const std::string& path) {
+  auto opened = p::open_for_reading(path, p::Links::Follow, pdf_limits.max_bytes);
+  if (opened.problem == p::OpenProblem::TooLarge) {
+    return make_error("The PDF is too large to read here (at most " +
+                      std::to_string(pdf_limits.max_bytes >> 20) + " MB).");
+  }
+  if (opened.problem != p::OpenProblem::None)
+    return make_error(p::open_problem_text(path, opened.problem, opened.error, p::FileKind::Asset));
+  return p::read_open_file(opened.file, path, p::FileKind::Asset, pdf_limits.max_bytes);
+}
+
+std::string base64(std::string_view bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
+  int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  text.resize(static_cast<std::size_t>(written));
+  return text;
+}
+
+app::Answer pdf_file_summary(app::Call& call) {
+  auto path = path_arg(call, "path");
+  auto paper = call.arg<d::PaperType>("paper");
+  auto channel = call.arg<d::PrintChannel>("channel");
+  return call.app().runtime().run_blocking<std::string>([=]() -> Result<std::string> {
+    auto bytes = read_pdf_file(path);
+    if (!bytes) return std::move(bytes).take_error();
+    auto facts = d::read_pdf_facts(*bytes, std::filesystem::path(path).filename().string(), pdf_limits);
+    if (!facts) return std::move(facts).take_error();
+    std::string out = "{\"pageCount\":" + std::to_string(facts->page_count) + ",\"spineIn\":";
+    json::append_f64(out, d::spine_thickness_in(paper, channel, facts->page_count));
+    return out + "}";
+  });
+}
+
+app::Answer pdf_proof(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto guard = p::check_project_folder_state(project_path);
+    if (!guard) return std::move(guard).take_error();
+    auto before = p::take_preview_fingerprint(project_path);
+    auto project = load_print_project(project_path);
+    if (!project) return std::move(project).take_error();
+    auto pdf = d::render_print_pdf(project->book, project_path);
+    if (!pdf) return std::move(pdf).take_error();
+    // A proof that does not read back still goes to the viewer; only the record waits.
+    if (auto facts = d::read_pdf_facts(*pdf, "proof.pdf", pdf_limits))
+      p::refresh_preview_record(project_path, before, facts->page_count);
+    return json_text(base64(*pdf));
+  });
+}
+
+}  // namespace
+
+void register_print_pdf_reading_commands(app::AppContext& app) {
+  app::register_command(app, "pdf_file_summary", pdf_file_summary);
+  app::register_command(app, "pdf_proof", pdf_proof);
+}
+
+}  // namespace sorvel::commands

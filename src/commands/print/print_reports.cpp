@@ -1,0 +1,232 @@
+// The print checks that read the typeset book: the cover wrap's preflight and checklist, the
+// print-risk report and the page score (each composes the book once with its recorder
+// installed), the brief PDF and the proof of one story block.
+#include <filesystem>
+#include <string>
+
+#include "src/app/arguments.hpp"
+#include "src/commands/exports/export_pdf.hpp"
+#include "src/commands/print/print_commands.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/export/print/driver/document_builder.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
+#include "src/domain/print_checks/brief/brief_pdf.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
+#include "src/domain/print_checks/metrics/page_metrics.hpp"
+#include "src/domain/print_checks/proof/story_block_proof.hpp"
+#include "src/domain/print_checks/recorders/page_score_recorder.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/domain/print_checks/risk/print_risk_report.hpp"
+#include "src/domain/print_checks/score/page_score.hpp"
+#include "src/export/common/base64.hpp"
+#include "src/export/common/project_assets.hpp"
+#include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+#ifndef SORVEL_VERSION
+#define SORVEL_VERSION "1.45.2"
+#endif
+
+namespace sorvel::commands {
+
+namespace d = sorvel::domain;
+namespace p = sorvel::persistence;
+
+d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
+  d::CoverArtFiles files;
+  files.present = [project](const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return false;
+    auto path = p::resolve_project_child_path(project, "assets/" + name, p::ChildKind::File);
+    std::error_code ec;
+    return path && std::filesystem::is_regular_file(*path, ec);
+  };
+  files.read = [project](const std::string& name) { return exporting::read_project_asset(project, name); };
+  files.measure = [](std::string_view bytes) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+    auto size = print::read_picture_size(bytes);
+    if (!size) return std::nullopt;
+    return std::make_pair(size->width, size->height);
+  };
+  files.decode = [](std::string_view bytes) -> std::optional<d::DecodedArtwork> {
+    auto image = print::decode_picture(bytes);
+    if (!image) return std::nullopt;
+    return d::DecodedArtwork{image->width, image->height, std::move(image->rgba)};
+  };
+  return files;
+}
+
+namespace {
+
+// The spine's title and author as the cover wrap sets them, in the book's fonts.
+d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesystem::path& project) {
+  return [&book, project](const d::CoverWrapLayout& layout) {
+    std::vector<d::SpineLine> lines;
+    if (!layout.spine_text) return lines;
+    model::StyleProfile style = print::print_style_of(book);
+    auto table = fonts::load_export_fonts(book, style, project);
+    const auto& box = layout.spine_text_box;
+    for (const auto& item : fonts::layout_spine_text(table, box.x, box.y, box.width, box.height,
+                                                     layout.spine_text->first, layout.spine_text->second))
+      lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
+    return lines;
+  };
+}
+
+app::Answer preflight_cover_wrap(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto measured = open_measured_print_project(project_path);
+    if (!measured) return std::move(measured).take_error();
+    auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
+                                                cover_art_files(project_path));
+    if (!report) return std::move(report).take_error();
+    return d::write_preflight_report(*report);
+  });
+}
+
+app::Answer cover_wrap_checklist(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto measured = open_measured_print_project(project_path);
+    if (!measured) return std::move(measured).take_error();
+    const model::Book& book = measured->project.book;
+    auto checklist = d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
+                                                 spine_line_setter(book, project_path));
+    if (!checklist) return std::move(checklist).take_error();
+    return d::write_cover_wrap_checklist(*checklist);
+  });
+}
+
+// The ink of each placed picture, read from the project's assets; none for a picture that
+// names no asset or cannot be decoded.
+std::vector<std::optional<d::ImageInk>> placed_image_ink(const std::vector<d::ImagePlacementRecord>& images,
+                                                         const model::Book& book, const std::string& project) {
+  std::vector<std::optional<d::ImageInk>> inks;
+  for (const auto& image : images) {
+    std::optional<d::ImageInk> ink;
+    auto asset = std::find_if(book.assets.begin(), book.assets.end(),
+                              [&](const auto& a) { return a.id == image.asset_id; });
+    if (asset != book.assets.end()) {
+      if (auto bytes = exporting::read_project_asset(project, asset->filename)) {
+        if (auto pixels = print::decode_picture(*bytes)) {
+          if (auto mean = d::mean_ink_of_pixels(pixels->rgba.data(),
+                                                std::size_t{pixels->width} * pixels->height, 4))
+            ink = d::ImageInk{*mean, image.width_mm * image.height_mm};
+        }
+      }
+    }
+    inks.push_back(ink);
+  }
+  return inks;
+}
+
+// One composition of the book with the recorder of `Collector` in this thread's slot; the slot
+// is emptied whether the composition succeeds or not.
+template <class Install, class Take>
+auto compose_recording(const model::Book& book, const std::string& project, Install install, Take take) {
+  install();
+  print::PdfExportRequest request(book, project);
+  auto run = print::run_pdf_export(request);
+  auto collector = take();
+  return std::make_pair(std::move(run), std::move(collector));
+}
+
+app::Answer print_risk_report(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  (void)call.arg<d::PrintChannel>("channel");
+  d::PrintRiskThresholds thresholds;
+  thresholds.min_image_dpi = call.optional_arg<double>("minImageDpi");
+  thresholds.min_hairline_pt = call.optional_arg<double>("minHairlinePt");
+  thresholds.max_ink_coverage = call.optional_arg<double>("maxInkCoverage");
+  thresholds.hardback_inside_in = call.optional_arg<double>("hardbackInsideIn");
+  thresholds.source = call.arg<std::string>("source");
+  thresholds.verified = call.arg<bool>("verified");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto opened = open_print_project(project_path);
+    if (!opened) return std::move(opened).take_error();
+    const model::Book& book = opened->project.book;
+    auto [run, collector] = compose_recording(
+        book, project_path, [] { d::begin_print_risk_measurement(); }, [] { return d::take_print_risk_collector(); });
+    if (!run) return std::move(run).take_error();
+    const d::PrintRiskCollector measured = collector ? *collector : d::PrintRiskCollector{};
+    const auto& print = book.export_settings.print;
+    d::PrintRiskBook facts;
+    facts.page_count = static_cast<std::uint32_t>(run->pages.size());
+    facts.trim_width_in = print.page_settings.trim_width_in;
+    facts.trim_height_in = print.page_settings.trim_height_in;
+    facts.margin_inside_in = print.page_settings.margin_inside_in;
+    facts.margin_outside_in = print.page_settings.margin_outside_in;
+    facts.hardback = d::is_hardback_binding(print.binding);
+    facts.bleed = print.bleed && print.bleed->enabled;
+    auto report =
+        d::evaluate_print_risks(thresholds, facts, measured, placed_image_ink(measured.images, book, project_path));
+    return d::write_print_risk_report(report);
+  });
+}
+
+app::Answer page_score_report(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [=]() -> Result<std::string> {
+    std::error_code ec;
+    (void)std::filesystem::status(project_path, ec);
+    if (ec || !std::filesystem::exists(project_path, ec)) return make_error("Project folder not found: " + project_path);
+    auto project = load_print_project(project_path);
+    if (!project) return std::move(project).take_error();
+    const model::Book book = std::move(project->book);
+    auto [run, collector] = compose_recording(
+        book, project_path, [] { d::install_page_score_collector(std::make_shared<d::PageScoreCollector>()); },
+        [] { return d::take_page_score_collector(); });
+    if (!run) return std::move(run).take_error();
+    return d::write_page_score_report(d::score_page_samples(collector ? *collector : d::PageScoreCollector{}));
+  });
+}
+
+app::Answer export_brief_pdf(app::Call& call) {
+  auto output = path_arg(call, "path");
+  auto brief = call.arg<model::BriefPdfPayload>("payload");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto lock = p::storage_lock();
+    if (auto outside = p::ensure_output_outside_pending_recovery(output); !outside)
+      return std::move(outside).take_error();
+    auto bytes = d::render_brief_pdf(brief, std::string("Sorvel ") + SORVEL_VERSION);
+    if (!bytes) return std::move(bytes).take_error();
+    // A failed write leaves any earlier file at the path whole.
+    if (auto written = p::write_file_atomically(output, *bytes); !written)
+      return make_error("Could not save the brief: " + written.error());
+    return json_text(output);
+  });
+}
+
+app::Answer story_block_proof(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto node_id = call.arg<std::string>("nodeId");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto guard = p::check_project_folder_state(project_path);
+    if (!guard) return std::move(guard).take_error();
+    auto project = load_print_project(project_path);
+    if (!project) return std::move(project).take_error();
+    auto proof = d::isolate_story_block(project->book, node_id);
+    if (!proof) return std::move(proof).take_error();
+    auto pdf = compose_print_pdf(*proof, project_path, false);
+    if (!pdf) return std::move(pdf).take_error();
+    return json_text(exporting::base64_encode(*pdf));
+  });
+}
+
+}  // namespace
+
+void register_print_report_commands(app::AppContext& app) {
+  app::register_command(app, "preflight_cover_wrap", preflight_cover_wrap);
+  app::register_command(app, "cover_wrap_checklist", cover_wrap_checklist);
+  app::register_command(app, "print_risk_report", print_risk_report);
+  app::register_command(app, "page_score_report", page_score_report);
+  app::register_command(app, "export_brief_pdf", export_brief_pdf);
+  app::register_command(app, "story_block_proof", story_block_proof);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,192 @@
+// The print sheet commands: what the typeset book measures, its spine, cover, gutter,
+// the printer's limits and costs, and the fix that raises short margins.
+#include "src/domain/print_checks/sheet/print_sheet.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/commands/exports/export_pdf.hpp"
+#include "src/commands/print/print_commands.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/domain/print_checks/metrics/page_metrics.hpp"
+#include "src/domain/print_checks/sheet/gutter_fix.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/projects/preview_record.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
+
+namespace sorvel::commands {
+
+// The guard of the project folder, held for the whole command, then the folder itself.
+Result<persistence::StorageGuard> enter_project(const std::string& project_path) {
+  auto guard = persistence::check_project_folder_state(project_path);
+  if (!guard) return guard;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(project_path, ec))
+    return make_error("Project folder not found: " + project_path);
+  return guard;
+}
+
+Result<persistence::LoadedProject> load_print_project(const std::string& project_path) {
+  auto project = persistence::load_project(project_path);
+  if (!project) return make_error(project.error_text());
+  return std::move(*project);
+}
+
+Result<OpenedPrintProject> open_print_project(const std::string& project_path) {
+  auto guard = enter_project(project_path);
+  if (!guard) return std::move(guard).take_error();
+  auto project = load_print_project(project_path);
+  if (!project) return std::move(project).take_error();
+  return OpenedPrintProject{std::move(*guard), std::move(*project)};
+}
+
+Result<MeasuredPrintProject> open_measured_print_project(const std::string& project_path) {
+  auto opened = open_print_project(project_path);
+  if (!opened) return std::move(opened).take_error();
+  auto metrics = domain::measure_page_metrics(opened->project.book, project_path);
+  if (!metrics) return std::move(metrics).take_error();
+  return MeasuredPrintProject{std::move(opened->guard), std::move(opened->project), std::move(*metrics)};
+}
+
+Result<model::Book> apply_gutter_fix_to_project(const std::string& project_path) {
+  namespace d = sorvel::domain;
+  namespace p = sorvel::persistence;
+  auto measured = open_measured_print_project(project_path);
+  if (!measured) return std::move(measured).take_error();
+  auto& project = measured->project;
+  model::Book& book = project.book;
+  auto changed = d::raise_margins_for_print(book, measured->metrics.page_count);
+  if (!changed) return std::move(changed).take_error();
+  if (!*changed) return std::move(book);
+
+  // The author can go back to the margins as they were: the snapshot comes before any write.
+  auto snapshot = p::snapshot_saved_book(project_path, "gutter-fix");
+  if (!snapshot) return std::move(snapshot).take_error();
+  project.styles.profiles = book.style_profiles;
+  project.styles.active_profile_id = book.active_style_profile_id;
+  book.updated_at = p::current_timestamp();
+  if (auto saved = p::save_project_files(project_path, book, project.styles); !saved)
+    return make_error("The adjusted margins could not be saved.");
+  return std::move(book);
+}
+
+namespace {
+
+namespace d = sorvel::domain;
+namespace p = sorvel::persistence;
+
+bool hardback_of(const model::Book& book) {
+  return d::is_hardback_binding(book.export_settings.print.binding);
+}
+
+app::Answer print_spec(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto paper = call.arg<d::PaperType>("paper");
+  auto channel = call.arg<d::PrintChannel>("channel");
+  auto list_price = call.optional_arg<double>("listPrice");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto measured = open_measured_print_project(project_path);
+    if (!measured) return std::move(measured).take_error();
+    const model::Book& book = measured->project.book;
+    d::PrintChoices choices{paper, channel, hardback_of(book), d::print_bleed_on(book), list_price};
+    auto sheet = d::print_spec_for(measured->metrics, choices);
+    if (!sheet) return std::move(sheet).take_error();
+    return d::write_print_spec_json(*sheet);
+  });
+}
+
+app::Answer print_spec_live(app::Call& call) {
+  auto book = std::make_shared<model::Book>(call.arg<model::Book>("book"));
+  auto project_path = path_arg(call, "projectPath");
+  auto paper = call.optional_arg<d::PaperType>("paper");
+  auto channel = call.optional_arg<d::PrintChannel>("channel");
+  auto list_price = call.optional_arg<double>("listPrice");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto guard = enter_project(project_path);
+    if (!guard) return std::move(guard).take_error();
+    auto metrics = d::measure_page_metrics(*book, project_path);
+    if (!metrics) return std::move(metrics).take_error();
+    auto live = d::live_print_spec_from(*metrics, paper, channel, hardback_of(*book),
+                                        d::print_bleed_on(*book), list_price);
+    if (!live) return std::move(live).take_error();
+    return d::write_live_print_spec_json(*live);
+  });
+}
+
+app::Answer pdf_page_metrics(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto measured = open_measured_print_project(project_path);
+    if (!measured) return std::move(measured).take_error();
+    return d::write_page_metrics_json(measured->metrics);
+  });
+}
+
+app::Answer pdf_folio_map(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto guard = enter_project(project_path);
+    if (!guard) return std::move(guard).take_error();
+    auto before = p::take_preview_fingerprint(project_path);
+    auto project = load_print_project(project_path);
+    if (!project) return std::move(project).take_error();
+    auto map = d::build_folio_map(project->book, project_path);
+    if (!map) return std::move(map).take_error();
+    p::refresh_preview_record(project_path, before, map->page_count);
+    return d::write_folio_map_json(*map);
+  });
+}
+
+app::Answer apply_gutter_fix(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto book = apply_gutter_fix_to_project(project_path);
+    if (!book) return std::move(book).take_error();
+    return json::write_compact(*book);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// One run of the print composition, as the measuring commands read it: its pages, the folio of
+// each section's first page and the page each section starts on.
+Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
+                                                   const std::filesystem::path& project,
+                                                   const domain::EarlierFolios&) {
+  print::PdfExportRequest request(book, project);
+  auto run = print::run_pdf_export(request);
+  if (!run) return std::move(run).take_error();
+  domain::TypesetSummary summary;
+  summary.page_count = static_cast<std::uint32_t>(run->pages.size());
+  for (const auto& page : run->pages) {
+    if (!page.opens_section || page.section_id.empty()) continue;
+    summary.section_pages.emplace(page.section_id, page.number);
+    summary.contents_folios.emplace(page.section_id, page.label);
+  }
+  return summary;
+}
+
+}  // namespace
+
+void register_print_spec_commands(app::AppContext& app) {
+  // The measuring and proof commands typeset through the print composition.
+  domain::set_book_typesetter(typeset_for_measure);
+  domain::set_print_renderer([](const model::Book& book, const std::filesystem::path& project) {
+    return compose_print_pdf(book, project, false);
+  });
+  app::register_command(app, "print_spec", print_spec);
+  app::register_command(app, "print_spec_live", print_spec_live);
+  app::register_command(app, "pdf_page_metrics", pdf_page_metrics);
+  app::register_command(app, "pdf_folio_map", pdf_folio_map);
+  app::register_command(app, "apply_gutter_fix", apply_gutter_fix);
+}
+
+}  // namespace sorvel::commands

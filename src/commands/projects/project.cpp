@@ -1,0 +1,483 @@
+// Opening, creating, saving, renaming and deleting projects; the sample book; recent projects;
+// application settings; shelf and box-set reads.
+#include "src/commands/projects/project.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "json/text.hpp"
+#include "src/app/arguments.hpp"
+#include "src/appconfig/asset_scope.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/commands/projects/held_books.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/projects/project_folders.hpp"
+#include "src/persistence/projects/project_names.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/settings/app_settings.hpp"
+#include "src/persistence/settings/recent_projects.hpp"
+#include "src/platform/app_folders.hpp"
+
+namespace sorvel::commands {
+
+// The arguments of save_book as one record, for the direct read of a large book.
+struct SaveBookArguments {
+  std::string path;
+  model::Book book;
+};
+SORVEL_JSON_RECORD(SaveBookArguments);
+SORVEL_JSON_RECORD_TABLE(SaveBookArguments, "SaveBookArguments", json::RecordOptions{},
+                         json::field<&SaveBookArguments::path>("path"),
+                         json::field<&SaveBookArguments::book>("book"));
+
+namespace {
+
+namespace p = sorvel::persistence;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kShelfBudget = 6000ms;
+
+std::optional<fs::path> data_folder() {
+  auto folder = platform::application_data_folder();
+  if (!folder) return std::nullopt;
+  return *folder;
+}
+
+std::string created_json(const model::ProjectManifest& manifest, const model::Book& book,
+                         const fs::path& folder) {
+  return ObjectText()
+      .raw("manifest", json::write_compact(manifest))
+      .raw("book", json::write_compact(book))
+      .text("path", p::path_display_text(folder))
+      .done();
+}
+
+// A new, empty book named after its project.
+model::Book new_book(const std::string& name) {
+  model::Book book;
+  book.id = p::new_uuid_v4();
+  book.metadata.title = name;
+  book.metadata.author_name = "";
+  book.metadata.language = "en-GB";
+  book.export_settings.epub.include_table_of_contents = true;
+  book.export_settings.print = model::default_print_export_settings();
+  return book;
+}
+
+void record_recent(const fs::path& project, const model::ProjectManifest& manifest) {
+  if (auto folder = data_folder()) {
+    (void)p::update_recent_projects(*folder, project, manifest, p::kRecentProjectsLimit);
+  }
+}
+
+// ---- opening, creating, saving ----
+
+app::Answer open_project(app::Call& call) {
+  auto path = path_arg(call, "path");
+  // The room's later requests for the sections an outline left out.
+  if (auto held = call.optional_arg<std::string>("held")) {
+    if (call.optional_arg<bool>("rest").value_or(false)) return held_rest_json(path, *held);
+    return held_sections_json(path, *held, call.arg<std::vector<std::uint64_t>>("sections"));
+  }
+  const bool outline = call.optional_arg<bool>("outline").value_or(false);
+  auto deadline_ms = call.optional_arg<std::uint64_t>("deadlineUnixMs");
+  auto budget = p::open_read_budget(deadline_ms);
+  if (!budget) return std::move(budget).take_error();
+  const std::optional<fs::path> recent = data_folder();
+  return deadline_read(
+      call, "open:" + path, *budget, p::ReadGateKind::Open,
+      [recent, path, outline](const p::ReadDeadline& deadline) -> Result<std::string> {
+        // By its outline, the book is parsed without the blocks the room fetches later.
+        BookText text;
+        const p::BookReader read_outline = [&text](std::string& stored) { return read_book_outline(stored, text); };
+        auto loaded = p::open_project_read(recent, path, deadline, outline ? &read_outline : nullptr);
+        if (!loaded) return std::move(loaded).take_error();
+        // The room shows the book's pictures through the asset scheme.
+        if (auto assets = p::resolve_project_child_path(path, loaded->manifest.assets_dir, p::ChildKind::Folder)) {
+          appconfig::AssetScope::process().allow_directory(assets->string());
+        }
+        // Written straight into one string: the book may be megabytes. Its stored text bounds the
+        // compact answer; reserving that much spares the copies of a growing string (pages never
+        // written are never touched).
+        std::string answer;
+        if (auto stored = p::resolve_project_child_path(path, loaded->manifest.book_file, p::ChildKind::File)) {
+          std::error_code ec;
+          const std::uintmax_t size = fs::file_size(*stored, ec);
+          if (!ec) answer.reserve(static_cast<std::size_t>(size) + 4096);
+        }
+        answer += "{\"manifest\":";
+        json::engine::write_text(json::type_ops_v<model::ProjectManifest>, &loaded->manifest, answer, false);
+        answer += ",\"book\":";
+        if (outline) {
+          write_outline_and_hold(path, std::move(loaded->book), std::move(text), answer);
+        } else {
+          json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
+        }
+        answer += '}';
+        release_in_background(std::move(*loaded));
+        return answer;
+      });
+}
+
+app::Answer create_project(app::Call& call) {
+  auto name = path_arg(call, "name", "project name");
+  auto parent_dir = path_arg(call, "parentDir");
+  const bool from_import = call.optional_arg<bool>("fromImport").value_or(false);
+  return storage_job(call, [name, parent_dir, from_import]() mutable -> Result<std::string> {
+    const fs::path parent(parent_dir);
+    if (from_import) name = p::free_project_name(parent, name);
+    model::Book book = new_book(name);
+    if (!from_import) {
+      p::AppSettings settings = p::default_app_settings();
+      if (auto folder = data_folder()) settings = p::read_app_settings(*folder);
+      book.metadata.writing_direction = settings.default_writing_direction == "rtl" ? "rtl" : "ltr";
+    }
+    auto created = p::create_project_folder(parent, name, book, from_import);
+    if (!created) return make_error(created.error_text());
+    record_recent(created->folder, created->manifest);
+    return created_json(created->manifest, book, created->folder);
+  });
+}
+
+app::Answer save_book(app::Call& call) {
+  // A book arrives whole (often megabytes): read straight from the request's text into the
+  // record; anything that read refuses goes through the ordinary argument readers, which give
+  // the exact invalid-argument texts.
+  std::shared_ptr<SaveBookArguments> args;
+  if (const app::CommandRequest& request = call.request(); !request.args_are_bytes) {
+    if (auto direct = json::read_text<SaveBookArguments>(request.args_json)) {
+      args = std::make_shared<SaveBookArguments>(std::move(*direct));
+    }
+  }
+  if (!args) {
+    auto path = path_arg(call, "path");
+    args = std::make_shared<SaveBookArguments>(
+        SaveBookArguments{std::move(path), call.arg<model::Book>("book")});
+  }
+  if (auto checked = p::refuse_nul("path", args->path); !checked) return std::move(checked).take_error();
+  return storage_job(call, [args = std::move(args)]() mutable -> Result<std::string> {
+    auto saved = p::save_updated_member_book(args->path, args->book);
+    release_in_background(std::move(args));
+    if (!saved) return make_error(saved.error_text());
+    return std::string("null");
+  });
+}
+
+// ---- the sample book ----
+
+std::optional<fs::path> documents_folder() {
+  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); documents && *documents) {
+    return fs::path(documents);
+  }
+  if (auto home = platform::home_folder()) return *home;
+  return std::nullopt;
+}
+
+app::Answer create_sample_project(app::Call& call) {
+  return storage_job(call, []() -> Result<std::string> {
+    auto documents = documents_folder();
+    if (!documents) return make_error("Could not determine documents directory");
+    const fs::path folder = *documents / "Sorvel";
+    auto book = model::deserialize_book(sample_book_text());
+    if (!book) return make_error("The sample book could not be read: " + book.error());
+    book->id = p::new_uuid_v4();
+    const std::string name = p::free_project_name(folder, book->metadata.title);
+    book->metadata.title = name;
+    auto created = p::create_project_folder(folder, name, *book, false);
+    if (!created) return make_error(created.error_text());
+    for (const auto& [file, bytes] : {std::pair{"specimen-swatch.png", sample_swatch_png()},
+                                      std::pair{"specimen-map.png", sample_map_png()}}) {
+      if (auto written = p::write_file_atomically(created->folder / "assets" / file, bytes); !written) {
+        return make_error("The sample book's images could not be written: " + written.error());
+      }
+    }
+    record_recent(created->folder, created->manifest);
+    return created_json(created->manifest, *book, created->folder);
+  });
+}
+
+// ---- recent projects ----
+
+app::Answer get_recent_projects(app::Call& call) {
+  auto folder = data_folder();
+  if (!folder) return std::string("[]");
+  return deadline_read(call, p::unique_read_label("recent-projects"), kShelfBudget, p::ReadGateKind::Settings,
+                       [folder = *folder](const p::ReadDeadline&) -> Result<std::string> {
+                         auto list = p::read_recent_projects(folder);
+                         if (!list) return make_error(list.error_text());
+                         return json::write_compact(*list);
+                       });
+}
+
+constexpr const char* kShelfEntryChanged = "The shelf entry changed. Refresh and try again.";
+
+app::Answer forget_recent_project(app::Call& call) {
+  auto path = path_arg(call, "path");
+  auto project_id = call.arg<std::string>("projectId");
+  return storage_job(call, [path, project_id]() -> Result<std::string> {
+    auto folder = data_folder();
+    if (!folder) return make_error("Application data folder unavailable");
+    auto removed = p::forget_recent_entry(*folder, path, project_id);
+    if (!removed) return make_error(removed.error_text());
+    if (!*removed) return make_error(kShelfEntryChanged);
+    return std::string("null");
+  });
+}
+
+app::Answer relink_recent_project(app::Call& call) {
+  auto old_path = path_arg(call, "oldPath");
+  auto new_path = path_arg(call, "newPath");
+  auto project_id = call.arg<std::string>("projectId");
+  return storage_job(call, [old_path, new_path, project_id]() -> Result<std::string> {
+    auto folder = data_folder();
+    if (!folder) return make_error("Application data folder unavailable");
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    p::StorageGuard guard = p::storage_lock();
+    auto list = p::read_recent_projects(*folder);
+    if (!list) return make_error(list.error_text());
+    const bool listed = std::any_of(list->begin(), list->end(), [&](const p::RecentProject& entry) {
+      return entry.path == old_path && entry.project_id == project_id;
+    });
+    if (!listed) return make_error(kShelfEntryChanged);
+    auto loaded = p::load_project(new_path);
+    if (!loaded) return make_error(loaded.error_text());
+    if (loaded->manifest.project_id != project_id) {
+      return make_error("That folder belongs to a different book. Choose the moved copy of this book.");
+    }
+    // Series members follow the move once the series registry exists in this build.
+    auto updated = p::update_recent_projects(*folder, new_path, loaded->manifest, p::kRecentProjectsLimit,
+                                             fs::path(old_path));
+    if (!updated) return make_error(updated.error_text());
+    return std::string("null");
+  });
+}
+
+// ---- application settings ----
+
+app::Answer get_app_settings(app::Call& call) {
+  auto folder = data_folder();
+  if (!folder) return json::write_compact(p::default_app_settings());
+  return deadline_read(call, p::unique_read_label("app-settings"), kShelfBudget, p::ReadGateKind::Settings,
+                       [folder = *folder](const p::ReadDeadline&) -> Result<std::string> {
+                         return json::write_compact(p::read_app_settings(folder));
+                       });
+}
+
+app::Answer save_app_settings(app::Call& call) {
+  auto settings = call.arg<p::AppSettings>("settings");
+  return storage_job(call, [settings]() -> Result<std::string> {
+    auto folder = data_folder();
+    if (!folder) return make_error("Could not resolve app data directory");
+    auto written = p::write_app_settings(*folder, settings);
+    if (!written) return make_error(written.error_text());
+    return std::string("null");
+  });
+}
+
+// ---- project folders ----
+
+app::Answer rename_project(app::Call& call) {
+  auto path = path_arg(call, "path");
+  auto new_name = path_arg(call, "newName", "project name");
+  const bool apply_title = call.arg<bool>("applyToBookTitle");
+  const bool rename_folder = call.arg<bool>("renameFolder");
+  return storage_job(call, [path, new_name, apply_title, rename_folder]() -> Result<std::string> {
+    auto registry = p::series_registry_path();
+    auto renamed = p::rename_project_folder(path, new_name, apply_title, rename_folder);
+    if (!renamed) return make_error(renamed.error_text());
+
+    std::string warnings = "[";
+    auto warn = [&](const char* code, const std::string& detail) {
+      if (warnings.size() > 1) warnings += ",";
+      warnings += ObjectText().text("code", code).text("detail", detail).done();
+    };
+    if (auto folder = data_folder()) {
+      auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest,
+                                               p::kRecentProjectsLimit, fs::path(path));
+      if (!updated) warn("RENAME_RECENTS_NOT_UPDATED", updated.error_text());
+    }
+    if (renamed->folder_renamed && !registry) warn("RENAME_SERIES_NOT_UPDATED", registry.error());
+    warnings += "]";
+
+    return ObjectText()
+        .raw("manifest", json::write_compact(renamed->manifest))
+        .text("path", renamed->folder_renamed ? p::path_display_text(renamed->folder) : path)
+        .raw("folderRenamed", renamed->folder_renamed ? "true" : "false")
+        .raw("bookTitle", renamed->book_title ? json_text(*renamed->book_title) : std::string("null"))
+        .raw("warnings", warnings)
+        .done();
+  });
+}
+
+app::Answer delete_project(app::Call& call) {
+  auto path = path_arg(call, "path");
+  auto project_id = call.arg<std::string>("projectId");
+  return storage_job(call, [path, project_id]() -> Result<std::string> {
+    p::StorageGuard guard = p::storage_lock();
+    const std::optional<fs::path> folder = data_folder();
+    if (folder) {
+      if (auto list = p::read_recent_projects(*folder); !list) return make_error(list.error_text());
+    }
+    std::string answer = "null";
+    auto info = p::followed_metadata(path);
+    if (info && info->has_value()) {
+      auto manifest = p::resolve_project_files_locked(path);
+      if (!manifest) return make_error(manifest.error_text());
+      if (manifest->project_id != project_id) {
+        return make_error("This folder now holds a different book. Refresh your library before deleting.");
+      }
+      auto deleted = p::delete_project_folder(path);
+      if (!deleted) {
+        if (deleted.error().kind == p::ProjectErrorKind::Io) {
+          return make_error(
+              "Sorvel could not move this project to your Trash, so nothing was deleted. You can move the "
+              "folder to the Trash yourself.");
+        }
+        return make_error(deleted.error_text());
+      }
+      answer = json_text(p::delete_outcome_word(*deleted));
+    }
+    if (folder) {
+      if (auto dropped = p::remove_recent_entries(*folder, project_id, path); !dropped) {
+        return make_error(dropped.error_text());
+      }
+    }
+    return answer;
+  });
+}
+
+app::Answer same_project_path(app::Call& call) {
+  auto first = path_arg(call, "first");
+  auto second = path_arg(call, "second");
+  if (first == second) return app::bool_answer(true);
+  return deadline_read(call, "identity:" + first + ":" + second, kShelfBudget, p::ReadGateKind::Open,
+                       [first, second](const p::ReadDeadline&) -> Result<std::string> {
+                         auto a = p::canonical_path(first);
+                         auto b = p::canonical_path(second);
+                         const bool same = a && b && *a == *b;
+                         return std::string(same ? "true" : "false");
+                       });
+}
+
+app::Answer project_storage_report(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [project_path]() -> Result<std::string> {
+    const fs::path folder(project_path);
+    auto info = p::followed_metadata(folder);
+    if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) {
+      return make_error("Project folder not found: " + project_path);
+    }
+    auto project = p::canonical_path(folder);
+    if (!project) return make_error("Project folder not found: " + project_path);
+    std::uint64_t book_bytes = 0;
+    if (auto book = p::link_metadata(*project / "book.json");
+        book && book->has_value() && S_ISREG((*book)->st_mode)) {
+      book_bytes = static_cast<std::uint64_t>((*book)->st_size);
+    }
+    // Only the project's own files count: links are not followed, out of the project or in.
+    auto list = [&](const char* name) -> Result<std::string> {
+      auto entries = p::list_folder(*project / name);
+      if (!entries) return std::move(entries).take_error();
+      std::vector<std::pair<std::string, std::uint64_t>> files;
+      for (const p::FolderEntry& entry : *entries) {
+        if (entry.type == p::EntryType::File)
+          files.emplace_back(p::path_display_text(entry.name), entry.size);
+      }
+      std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+      });
+      std::string out = "[";
+      for (const auto& [file, bytes] : files) {
+        if (out.size() > 1) out += ",";
+        out += ObjectText().text("filename", file).raw("bytes", std::to_string(bytes)).done();
+      }
+      return out + "]";
+    };
+    auto assets = list("assets");
+    if (!assets) return assets;
+    auto fonts = list("fonts");
+    if (!fonts) return fonts;
+    return ObjectText()
+        .raw("assets", *assets)
+        .raw("fonts", *fonts)
+        .raw("bookBytes", std::to_string(book_bytes))
+        .done();
+  });
+}
+
+// ---- shelf and box-set reads ----
+
+app::Answer load_book_meta_for_shelf(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return deadline_read(
+      call, "metadata:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
+      [project_path](const p::ReadDeadline&) -> Result<std::string> {
+        const fs::path folder(project_path);
+        auto info = p::followed_metadata(folder);
+        if (!info || !info->has_value()) {
+          return make_error(p::format_project_error(p::ProjectError::not_found(project_path)));
+        }
+        auto manifest = p::resolve_project_files(folder);
+        if (!manifest) return make_error(manifest.error_text());
+        auto book_path = p::resolve_project_child_path(folder, manifest->book_file, p::ChildKind::File);
+        if (!book_path) return make_error(book_path.error_text());
+        auto text = p::read_stored_text(*book_path, false, p::FileKind::Book);
+        if (!text) return make_error(text.error_text());
+        auto meta = model::read_shelf_book_meta(*text);
+        if (!meta) {
+          return make_error(
+              p::format_project_error(p::ProjectError::damaged(manifest->book_file, meta.error())));
+        }
+        return json::write_compact(*meta);
+      });
+}
+
+app::Answer load_book_for_boxset(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(
+      call,
+      [project_path]() -> Result<std::string> {
+        auto loaded = p::load_project(project_path);
+        if (!loaded) return make_error(loaded.error_text());
+        return json::write_compact(loaded->book);
+      },
+      "Could not load book preview: ");
+}
+
+}  // namespace
+
+void register_project_commands(app::AppContext& app) {
+  app::register_command(app, "open_project", open_project);
+  app::register_command(app, "create_project", create_project);
+  app::register_command(app, "save_book", save_book);
+  app::register_command(app, "create_sample_project", create_sample_project);
+  app::register_command(app, "get_recent_projects", get_recent_projects);
+  app::register_command(app, "forget_recent_project", forget_recent_project);
+  app::register_command(app, "relink_recent_project", relink_recent_project);
+  app::register_command(app, "get_app_settings", get_app_settings);
+  app::register_command(app, "save_app_settings", save_app_settings);
+  app::register_command(app, "rename_project", rename_project);
+  app::register_command(app, "delete_project", delete_project);
+  app::register_command(app, "same_project_path", same_project_path);
+  app::register_command(app, "project_storage_report", project_storage_report);
+  app::register_command(app, "load_book_meta_for_shelf", load_book_meta_for_shelf);
+  app::register_command(app, "load_book_for_boxset", load_book_for_boxset);
+  detail::register_project_file_commands(app);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,294 @@
+// Commands on single files: a project's assets and fonts, and plain files the author picks.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "json/text.hpp"
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/commands/projects/project.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace p = sorvel::persistence;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kTextFileLimit = 5'242'880;
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
+                   (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += kAlphabet[n & 63];
+  }
+  if (i < bytes.size()) {
+    std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string data_url(std::string_view mime, std::string_view bytes) {
+  return "data:" + std::string(mime) + ";base64," + base64(bytes);
+}
+
+// The last component, "/" and "\" both separating; none for "", "." and "..".
+std::optional<std::string> last_name(const std::string& filename) {
+  const auto cut = filename.find_last_of("/\\");
+  std::string name = cut == std::string::npos ? filename : filename.substr(cut + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::string asset_mime(std::string_view name) {
+  if (ends_with(name, ".png")) return "image/png";
+  if (ends_with(name, ".jpg") || ends_with(name, ".jpeg")) return "image/jpeg";
+  if (ends_with(name, ".gif")) return "image/gif";
+  if (ends_with(name, ".webp")) return "image/webp";
+  if (ends_with(name, ".tif") || ends_with(name, ".tiff")) return "image/tiff";
+  return "application/octet-stream";
+}
+
+// An existing project's assets folder must be a plain folder inside it, so that no copy or
+// removal reaches outside the project through a link.
+Result<void> check_assets_folder(const fs::path& project) {
+  auto info = p::followed_metadata(project);
+  if (!info || !info->has_value()) return {};
+  auto assets = p::resolve_project_child_path(project, "assets", p::ChildKind::Folder);
+  if (!assets) return make_error(assets.error_text());
+  return {};
+}
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+// The text after the last "." (none for a name whose only "." starts it).
+std::string extension_of(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  return name.substr(dot + 1);
+}
+
+app::Answer import_asset(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto source_path = path_arg(call, "sourcePath");
+  return storage_job(call, [project_path, source_path]() -> Result<std::string> {
+    p::StorageGuard guard = p::storage_lock();
+    if (auto checked = check_assets_folder(project_path); !checked) return std::move(checked).take_error();
+    auto stored = p::import_project_asset(project_path, source_path);
+    if (!stored) return make_error(stored.error_text());
+    return json_text(*stored);
+  });
+}
+
+app::Answer read_asset(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto filename = path_arg(call, "filename", "file name");
+  return storage_job(
+      call,
+      [project_path, filename]() -> Result<std::string> {
+        auto name = last_name(filename);
+        if (!name) return make_error("Invalid filename");
+        auto file = p::resolve_project_child_path(project_path, "assets/" + *name, p::ChildKind::File);
+        if (!file) {
+          const auto& error = file.error();
+          return make_error("Could not read asset: " +
+                            (error.kind == p::ProjectErrorKind::Io ? error.message : file.error_text()));
+        }
+        p::OpenOutcome opened = p::open_for_reading(*file, p::Links::Refuse, kAssetAnswerLimit);
+        if (opened.problem == p::OpenProblem::TooLarge)
+          return make_error("That asset is too large to open here (over 32 MB).");
+        if (opened.problem != p::OpenProblem::None) {
+          return make_error("Could not read asset: " +
+                            p::open_problem_text(*file, opened.problem, opened.error, p::FileKind::Asset));
+        }
+        auto bytes = p::read_open_file(opened.file, *file, p::FileKind::Asset, kAssetAnswerLimit);
+        if (!bytes) return make_error("Could not read asset: " + bytes.error());
+        return json_text(data_url(asset_mime(*name), *bytes));
+      },
+      "Could not read asset: ");
+}
+
+app::Answer delete_asset(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto filename = path_arg(call, "filename", "file name");
+  return storage_job(call, [project_path, filename]() -> Result<std::string> {
+    auto name = last_name(filename);
+    if (!name) return make_error("Invalid filename");
+    p::StorageGuard guard = p::storage_lock();
+    if (auto checked = check_assets_folder(project_path); !checked) return std::move(checked).take_error();
+    auto deleted = p::delete_project_asset(project_path, *name);
+    if (!deleted) return make_error(deleted.error_text());
+    return std::string("null");
+  });
+}
+
+app::Answer list_project_fonts(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  return storage_job(call, [project_path]() -> Result<std::string> {
+    // The walk stays inside the project: a link in fonts/ (or fonts/ itself a link) is not followed.
+    auto project = p::canonical_path(project_path);
+    if (!project) return std::string("[]");
+    const fs::path folder = *project / "fonts";
+    auto entries = p::list_folder(folder);
+    if (!entries) return std::move(entries).take_error();
+    std::string out = "[";
+    std::size_t total = 0;
+    for (const p::FolderEntry& entry : *entries) {
+      if (entry.type != p::EntryType::File) continue;
+      const std::string& name = entry.name;
+      const std::string extension =
+          json::is_valid_utf8(extension_of(name)) ? lower_ascii(extension_of(name)) : "";
+      const char* mime = extension == "ttf"     ? "font/ttf"
+                         : extension == "otf"   ? "font/otf"
+                         : extension == "woff2" ? "font/woff2"
+                                                : nullptr;
+      if (mime == nullptr) continue;
+      const std::string too_large =
+          "The font file “" + p::path_display_text(name) + "” is too large to load (over 16 MB).";
+      if (entry.size > kFontFileLimit) return make_error(too_large);
+      total += static_cast<std::size_t>(entry.size);
+      if (total > kFontsAnswerLimit)
+        return make_error("The project's fonts are too large to load together (over 64 MB).");
+      auto bytes = p::read_file(folder / name, p::FileKind::Font, p::Links::Refuse);
+      if (!bytes) {
+        if (bytes.error() == p::too_large_text(folder / name, p::FileKind::Font))
+          return make_error(too_large);
+        continue;
+      }
+      std::string stem = name.substr(0, name.size() - extension.size() - 1);
+      if (stem.empty() || !json::is_valid_utf8(stem)) stem = "font";
+      if (out.size() > 1) out += ",";
+      out += ObjectText().text("stem", stem).text("dataUrl", data_url(mime, *bytes)).done();
+    }
+    return out + "]";
+  });
+}
+
+app::Answer read_text_file(app::Call& call) {
+  auto path = path_arg(call, "path");
+  return storage_job(call, [path]() -> Result<std::string> {
+    auto info = p::followed_metadata(path);
+    if (!info) return make_error("Cannot read file: " + info.error());
+    if (!info->has_value()) return make_error("Cannot read file: " + p::os_error_text(ENOENT));
+    if (S_ISDIR((*info)->st_mode)) return make_error("Cannot read file: " + p::os_error_text(EISDIR));
+    // The author picks the file, so a link is followed; a FIFO or a device is refused unread.
+    p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, kTextFileLimit);
+    if (opened.problem == p::OpenProblem::TooLarge)
+      return make_error("That file is too large to import (over 5 MB).");
+    if (opened.problem != p::OpenProblem::None) {
+      return make_error("Cannot read file: " +
+                        p::open_problem_text(path, opened.problem, opened.error, p::FileKind::Text));
+    }
+    auto bytes = p::read_open_file(opened.file, path, p::FileKind::Text, kTextFileLimit);
+    if (!bytes) return make_error("Cannot read file: " + bytes.error());
+    if (!json::is_valid_utf8(*bytes)) return make_error("That file is not valid UTF-8 text.");
+    return json_text(*bytes);
+  });
+}
+
+app::Answer write_text_file(app::Call& call) {
+  auto path = path_arg(call, "path");
+  auto contents = call.arg<std::string>("contents");
+  return storage_job(call, [path, contents]() -> Result<std::string> {
+    p::StorageGuard guard = p::storage_lock();
+    if (auto guarded = p::ensure_output_outside_pending_recovery(path); !guarded) {
+      return std::move(guarded).take_error();
+    }
+    const fs::path target(path);
+    if (auto parent = p::parent_of(target); parent && !parent->empty()) {
+      if (auto made = p::make_folders(*parent); !made)
+        return make_error("Cannot create folder: " + made.error());
+    }
+    // Replaced whole through the atomic writer: a failed write leaves the old file as it was.
+    if (auto written = p::write_file_atomically(target, contents); !written) {
+      return make_error("Cannot write file: " + written.error());
+    }
+    return std::string("null");
+  });
+}
+
+app::Answer file_size(app::Call& call) {
+  auto path = path_arg(call, "path");
+  return storage_job(call, [path]() -> Result<std::string> {
+    auto info = p::followed_metadata(path);
+    if (!info) return make_error("Cannot read file size: " + info.error());
+    if (!info->has_value()) return make_error("Cannot read file size: " + p::os_error_text(ENOENT));
+    if (!S_ISREG((*info)->st_mode)) return make_error("That path is not a file.");
+    return std::to_string(static_cast<std::uint64_t>((*info)->st_size));
+  });
+}
+
+app::Answer list_folder_manuscripts(app::Call& call) {
+  auto folder_path = path_arg(call, "folderPath");
+  return storage_job(call, [folder_path]() -> Result<std::string> {
+    auto info = p::followed_metadata(folder_path);
+    if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) return make_error("Not a folder.");
+    // The folder the author picked may be a link; its entries are listed as they are.
+    auto folder = p::canonical_path(folder_path);
+    if (!folder) return make_error("That folder could not be read.");
+    auto entries = p::list_folder(*folder);
+    if (!entries) return make_error("That folder could not be read.");
+    static constexpr std::string_view kKinds[] = {"md", "markdown", "txt", "rtf", "odt", "docx", "epub"};
+    std::string out = "[";
+    for (const p::FolderEntry& entry : *entries) {
+      const std::string& name = entry.name;
+      if (name.empty() || name[0] == '.' || !json::is_valid_utf8(name)) continue;
+      const std::string extension = lower_ascii(extension_of(name));
+      if (std::find(std::begin(kKinds), std::end(kKinds), extension) == std::end(kKinds)) continue;
+      if (entry.type != p::EntryType::File) continue;
+      if (out.size() > 1) out += ",";
+      out += ObjectText()
+                 .text("filename", name)
+                 .text("path", p::path_display_text(fs::path(folder_path) / name))
+                 .done();
+    }
+    return out + "]";
+  });
+}
+
+}  // namespace
+
+namespace detail {
+void register_project_file_commands(app::AppContext& app) {
+  app::register_command(app, "import_asset", import_asset);
+  app::register_command(app, "read_asset", read_asset);
+  app::register_command(app, "delete_asset", delete_asset);
+  app::register_command(app, "list_project_fonts", list_project_fonts);
+  app::register_command(app, "read_text_file", read_text_file);
+  app::register_command(app, "write_text_file", write_text_file);
+  app::register_command(app, "file_size", file_size);
+  app::register_command(app, "list_folder_manuscripts", list_folder_manuscripts);
+}
+}  // namespace detail
+
+}  // namespace sorvel::commands

@@ -1,0 +1,230 @@
+// Release packs and publishing packages: each a new dated folder under the project's exports,
+// one file per product, made one after the other under the storage lock. A failing product
+// does not stop the others; every finished product is reported as "export-progress".
+#include "src/commands/release/release_pack.hpp"
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "model/style/export_options.hpp"
+#include "src/commands/exports/export_pdf.hpp"
+#include "src/commands/exports/export_progress.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/export/common/branch_notices.hpp"
+#include "src/export/common/export_folders.hpp"
+#include "src/export/epub/epub_package.hpp"
+#include "src/export/release/release_names.hpp"
+#include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::commands {
+namespace {
+namespace fs = std::filesystem;
+namespace p = sorvel::persistence;
+using model::ReleaseFormat;
+
+struct ReleaseArtifact {
+  std::string artifact;
+  bool ok = false;
+  std::string path_or_error;
+};
+
+using ProgressSink = std::function<void(const ExportProgress&)>;
+
+std::string write_artifact(const ReleaseArtifact& artifact) {
+  return ObjectText()
+      .text("artifact", artifact.artifact)
+      .raw("ok", artifact.ok ? "true" : "false")
+      .text("pathOrError", artifact.path_or_error)
+      .done();
+}
+
+std::string write_artifacts(const std::vector<ReleaseArtifact>& artifacts) {
+  std::string out = "[";
+  for (const auto& artifact : artifacts) {
+    if (out.size() > 1) out += ',';
+    out += write_artifact(artifact);
+  }
+  return out + "]";
+}
+
+Result<void> export_epub_for_platform(const model::Book& book, const fs::path& project, const fs::path& output,
+                                      model::EpubTarget target, bool review_edition, bool watermark) {
+  model::Book copy = book;
+  copy.export_settings.epub.targets = std::vector<model::EpubTarget>{target};
+  if (review_edition) copy.export_settings.epub.arc = true;
+  auto written = exporting::export_epub_for_targets(copy, project, output, watermark, nullptr);
+  if (!written) return std::move(written).take_error();
+  return {};
+}
+
+Result<void> export_release_artifact(const model::Book& book, const fs::path& project, const fs::path& output,
+                                     ReleaseFormat format, bool watermark) {
+  switch (format) {
+    case ReleaseFormat::kindle_epub:
+      return export_epub_for_platform(book, project, output, model::EpubTarget::kindle, false, watermark);
+    case ReleaseFormat::apple_epub:
+      return export_epub_for_platform(book, project, output, model::EpubTarget::apple, false, watermark);
+    case ReleaseFormat::kobo_epub:
+      return export_epub_for_platform(book, project, output, model::EpubTarget::kobo, false, watermark);
+    case ReleaseFormat::generic_epub:
+      return export_epub_for_platform(book, project, output, model::EpubTarget::generic, false, watermark);
+    case ReleaseFormat::arc_epub:
+      return export_epub_for_platform(book, project, output, model::EpubTarget::generic, true, watermark);
+    case ReleaseFormat::print_pdf: return write_print_pdf_file(book, project, output, watermark);
+    case ReleaseFormat::large_print_pdf: {
+      model::Book copy = book;
+      auto& name = copy.export_settings.print.trim_size_name;
+      if (!name || name->find("Large Print") == std::string::npos) name = "Large Print";
+      return write_print_pdf_file(copy, project, output, watermark);
+    }
+  }
+  return make_error("Unknown release format.");
+}
+
+// The formats into the created folder, one after the other; progress after each.
+Result<std::vector<ReleaseArtifact>> write_release_formats(const model::Book& book, const fs::path& project,
+                                                           const fs::path& folder,
+                                                           const std::vector<ReleaseFormat>& formats, bool watermark,
+                                                           const ProgressSink& progress) {
+  p::StorageGuard guard = p::storage_lock();
+  if (auto r = p::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
+  if (auto r = p::ensure_output_outside_pending_recovery(folder); !r) return std::move(r).take_error();
+  const auto date = exporting::local_date_text();
+  std::vector<ReleaseArtifact> results;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    const auto path = folder / exporting::release_artifact_file_name(book, formats[i], date);
+    auto written = export_release_artifact(book, project, path, formats[i], watermark);
+    ReleaseArtifact result{exporting::release_format_name(formats[i]), written.ok(),
+                           written ? path.string() : written.error()};
+    progress({result.artifact, i, formats.size(), result.ok});
+    results.push_back(std::move(result));
+  }
+  return results;
+}
+
+// The frame both commands share: the project's state, the folder present, the book loaded with
+// its apparatus rendered into the copy.
+Result<model::Book> load_book_for_release(const std::string& project_path, const std::vector<ReleaseFormat>* formats) {
+  auto state = p::check_project_folder_state(project_path);
+  if (!state) return std::move(state).take_error();
+  struct stat info {};
+  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
+  if (formats && formats->empty()) return make_error("No formats selected for the release pack.");
+  auto loaded = p::load_project(project_path);
+  if (!loaded) return make_error(loaded.error_text());
+  domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
+  return std::move(loaded->book);
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
+}
+
+// The press label worked into the checklist's first heading, or a heading of its own.
+std::string checklist_with_label(const std::string& text, const std::optional<std::string>& press_label) {
+  const auto label = press_label ? trimmed(*press_label) : std::string();
+  if (label.empty()) return text;
+  const auto line_break = text.find('\n');
+  if (text.starts_with("#") && line_break != std::string::npos)
+    return text.substr(0, line_break) + " \u00b7 " + label + "\n" + text.substr(line_break + 1);
+  if (text.starts_with("#")) return text + " \u00b7 " + label;
+  return "# " + label + "\n\n" + text;
+}
+
+std::vector<ReleaseFormat> retailer_formats(model::Retailer retailer) {
+  switch (retailer) {
+    case model::Retailer::kdp: return {ReleaseFormat::kindle_epub, ReleaseFormat::print_pdf};
+    case model::Retailer::d2d: return {ReleaseFormat::generic_epub};
+    case model::Retailer::ingramspark: return {ReleaseFormat::print_pdf};
+  }
+  return {};
+}
+
+const char* retailer_name(model::Retailer retailer) {
+  switch (retailer) {
+    case model::Retailer::kdp: return "kdp";
+    case model::Retailer::d2d: return "d2d";
+    case model::Retailer::ingramspark: return "ingramspark";
+  }
+  return "kdp";
+}
+
+app::Answer export_release_pack(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto preset = call.arg<model::ReleasePreset>("preset");
+  auto* app = &call.app();
+  return storage_job(call, [project_path, preset, app]() -> Result<std::string> {
+    auto book = load_book_for_release(project_path, &preset.formats);
+    if (!book) return std::move(book).take_error();
+    p::StorageGuard guard = p::storage_lock();
+    if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
+    auto folder = exporting::unique_export_path(
+        exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
+    if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
+    auto results = write_release_formats(*book, project_path, *folder, preset.formats, preset.watermark,
+                                         [app](const ExportProgress& progress) { emit_export_progress(*app, progress); });
+    if (!results) return std::move(results).take_error();
+    // One event for the pack, also when some products failed.
+    p::append_provenance_event(project_path, model::EventKind::export_);
+    return write_artifacts(*results);
+  });
+}
+
+app::Answer publish_package(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto retailer = call.arg<model::Retailer>("retailer");
+  auto sheet_text = call.arg<std::string>("sheetText");
+  auto checklist_text = call.arg<std::string>("checklistText");
+  auto press_label = call.optional_arg<std::string>("pressLabel");
+  auto* app = &call.app();
+  return storage_job(call, [=]() -> Result<std::string> {
+    auto book = load_book_for_release(project_path, nullptr);
+    if (!book) return std::move(book).take_error();
+    p::StorageGuard guard = p::storage_lock();
+    if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
+    const auto formats = retailer_formats(retailer);
+    const std::size_t total = formats.size() + 2;
+    auto folder = exporting::unique_export_path(fs::path(project_path) / "exports" /
+                                                (exporting::utc_date_text() + "-publish-" + retailer_name(retailer)));
+    if (!folder) return std::move(folder).take_error();
+    const ProgressSink progress = [app, total](const ExportProgress& record) {
+      emit_export_progress(*app, {record.artifact, record.index, total, record.ok});
+    };
+    auto results = write_release_formats(*book, project_path, *folder, formats, false, progress);
+    if (!results) return std::move(results).take_error();
+    const std::pair<const char*, std::string> files[] = {
+        {"metadata-sheet.txt", exporting::branch_mark_text(*book, sheet_text)},
+        {"CHECKLIST.md", exporting::branch_mark_markdown(*book, checklist_with_label(checklist_text, press_label))},
+    };
+    const char* artifacts[] = {"metadata_sheet", "checklist"};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto path = *folder / files[i].first;
+      auto written = p::write_file_atomically(path, files[i].second);
+      ReleaseArtifact result{artifacts[i], written.ok(),
+                             written ? path.string() : "Cannot write " + std::string(files[i].first) + ": " + written.error()};
+      progress({result.artifact, results->size(), total, result.ok});
+      results->push_back(std::move(result));
+    }
+    p::append_provenance_event(project_path, model::EventKind::export_);
+    return ObjectText().text("folder", folder->string()).raw("artifacts", write_artifacts(*results)).done();
+  });
+}
+
+}  // namespace
+
+void register_release_pack_commands(app::AppContext& app) {
+  app::register_command(app, "export_release_pack", export_release_pack);
+  app::register_command(app, "publish_package", publish_package);
+}
+
+}  // namespace sorvel::commands

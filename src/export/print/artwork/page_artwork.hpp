@@ -1,0 +1,51 @@
+// The print artwork drawn behind each page's content as the page is finished: the page told to
+// the layers' scopes (its section, role, side, opening and blankness), its raster placed under
+// everything else on the page, and a page whose artwork reaches into the bleed told to the
+// print-risk check.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "model/book/book.hpp"
+#include "src/export/print/artwork/artwork_raster.hpp"
+#include "src/export/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+
+class PageArtwork {
+ public:
+  // Nothing to draw when the book's print settings have no artwork layers.
+  static std::optional<PageArtwork> for_book(const model::Book& book, const PdfWriterContext& context,
+                                             PictureSource& pictures);
+
+  void draw(PdfWriterContext& context);
+
+  // Whether the section opens with art across a facing spread, so that it must begin on a
+  // left-hand page.
+  bool section_has_spread_art(const std::string& section_id);
+
+  // How the scopes see the current page of the context.
+  domain::ArtworkPage page_of(const PdfWriterContext& context);
+
+ private:
+  PageArtwork(const model::Book& book, ArtworkRenderer renderer, std::array<std::uint8_t, 3> paper);
+
+  struct SectionRole {
+    std::string role;
+    domain::PageSectionKind kind = domain::PageSectionKind::body;
+    bool chapter = false;
+  };
+  std::map<std::string, SectionRole> sections_;
+  ArtworkRenderer renderer_;
+  std::array<std::uint8_t, 3> paper_;
+  std::string section_;  // the section the pages now belong to
+  std::optional<std::uint32_t> spread_opening_;  // the left-hand page of an opening spread
+};
+
+// Puts the operations added to the page's layer since `from` before all the others, so that
+// they are drawn first, under the page's content.
+void move_operations_to_back(PdfWriterContext& context, std::size_t from);
+
+}  // namespace sorvel::print

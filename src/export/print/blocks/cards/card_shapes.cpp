@@ -1,0 +1,123 @@
+#include "src/export/print/blocks/cards/card_shapes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "src/export/print/checks/check_recording.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+
+namespace sorvel::print {
+
+namespace pw = sorvel::pdfwriter;
+
+namespace {
+
+constexpr int kArcSteps = 8;  // segments per quarter circle
+
+void add_arc(std::vector<pw::PdfPoint>& points, float cx, float cy, float radius, double from_degrees) {
+  for (int i = 0; i <= kArcSteps; ++i) {
+    const double angle = (from_degrees + 90.0 * i / kArcSteps) * std::numbers::pi / 180.0;
+    points.push_back({(cx + radius * std::cos(angle)) * pt_per_mm, (cy + radius * std::sin(angle)) * pt_per_mm});
+  }
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<pw::RgbColor> parse_colour(const std::string& text) {
+  if (text.empty() || text[0] != '#' || (text.size() != 4 && text.size() != 7)) return std::nullopt;
+  const bool short_form = text.size() == 4;
+  float channels[3];
+  for (int i = 0; i < 3; ++i) {
+    const int high = hex_digit(text[short_form ? 1 + i : 1 + 2 * i]);
+    const int low = hex_digit(text[short_form ? 1 + i : 2 + 2 * i]);
+    if (high < 0 || low < 0) return std::nullopt;
+    channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
+  }
+  return pw::RgbColor{channels[0], channels[1], channels[2]};
+}
+
+float linear(float channel) {
+  return channel <= 0.04045f ? channel / 12.92f : std::pow((channel + 0.055f) / 1.055f, 2.4f);
+}
+
+}  // namespace
+
+std::vector<pw::PdfPoint> rounded_rect_polygon(float x, float y, float width, float height,
+                                               std::array<float, 4> radii) {
+  const float most = std::max(0.0f, std::min(width, height) / 2);
+  for (auto& r : radii) r = std::clamp(r, 0.0f, most);
+  std::vector<pw::PdfPoint> points;
+  auto corner = [&](float r, float cx, float cy, float px, float py, double from) {
+    if (r > 0) add_arc(points, cx, cy, r, from);
+    else points.push_back({px * pt_per_mm, py * pt_per_mm});
+  };
+  corner(radii[0], x + radii[0], y + radii[0], x, y, 180);
+  corner(radii[1], x + width - radii[1], y + radii[1], x + width, y, 270);
+  corner(radii[2], x + width - radii[2], y + height - radii[2], x + width, y + height, 0);
+  corner(radii[3], x + radii[3], y + height - radii[3], x, y + height, 90);
+  return points;
+}
+
+std::vector<pw::PdfPoint> circle_polygon(float centre_x, float centre_y, float radius) {
+  std::vector<pw::PdfPoint> points;
+  for (int quarter = 0; quarter < 4; ++quarter) add_arc(points, centre_x, centre_y, radius, 90.0 * quarter);
+  return points;
+}
+
+pw::RgbColor conversation_bubble_colour(const std::optional<std::string>& text, bool protagonist) {
+  if (text) {
+    if (auto parsed = parse_colour(*text)) return *parsed;
+  }
+  return protagonist ? pw::RgbColor{166 / 255.0f, 58 / 255.0f, 43 / 255.0f}
+                     : pw::RgbColor{232 / 255.0f, 226 / 255.0f, 214 / 255.0f};
+}
+
+pw::RgbColor ink_on_bubble(const pw::RgbColor& bubble) {
+  const float luminance = 0.2126f * linear(bubble.red) + 0.7152f * linear(bubble.green) + 0.0722f * linear(bubble.blue);
+  if (luminance > 0.45f) return {33 / 255.0f, 26 / 255.0f, 18 / 255.0f};
+  return {243 / 255.0f, 236 / 255.0f, 221 / 255.0f};
+}
+
+BubbleEdge bubble_edge_from_word(const std::optional<std::string>& word) {
+  if (word == std::optional<std::string>("squared")) return BubbleEdge::squared;
+  if (word == std::optional<std::string>("outline")) return BubbleEdge::outline;
+  if (word == std::optional<std::string>("minimal")) return BubbleEdge::minimal;
+  return BubbleEdge::bubbles;
+}
+
+bool bubble_is_filled(const MessageBubble& bubble) {
+  return !bubble.clear && (bubble.edge == BubbleEdge::bubbles || bubble.edge == BubbleEdge::squared);
+}
+
+void draw_message_bubble(PdfWriterContext& context, const MessageBubble& b) {
+  if (b.edge == BubbleEdge::minimal) return;
+  std::array<float, 4> radii{};
+  if (b.edge == BubbleEdge::outline) radii.fill(0.125f * b.radius);
+  if (b.edge == BubbleEdge::bubbles) {
+    radii.fill(b.radius);
+    radii[b.right ? 1 : 0] = b.tail_radius;  // the lower corner on the tail's side
+  }
+  auto& layer = context.current_layer();
+  const bool filled = bubble_is_filled(b);
+  const pw::RgbColor outline =
+      filled ? b.colour
+             : pw::RgbColor{std::round(b.colour.red * 255 * 0.72f) / 255, std::round(b.colour.green * 255 * 0.72f) / 255,
+                            std::round(b.colour.blue * 255 * 0.72f) / 255};
+  pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
+  pw::layer_set_color(layer, pw::PaintTarget::outline, outline);
+  if (filled) pw::layer_set_color(layer, pw::PaintTarget::fill, b.colour);
+  pw::layer_add_polygon(layer, {rounded_rect_polygon(b.x, b.y, b.width, b.height, radii)},
+                        filled ? pw::PaintMode::fill_and_stroke : pw::PaintMode::stroke, pw::WindingRule::non_zero);
+  pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
+  set_fill_color(context, context.default_color);
+  if (records_risks(context))
+    domain::record_hairline(*context.risk_recorder, domain::kBubbleOutline, 0.4, context.page_count);
+}
+
+}  // namespace sorvel::print

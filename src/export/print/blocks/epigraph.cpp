@@ -1,0 +1,111 @@
+#include "src/export/print/blocks/epigraph.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/export/print/blocks/block_presets.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "src/export/print/blocks/section_blocks.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+namespace {
+
+constexpr std::string_view kOpeningMark = "\u201C";
+constexpr std::string_view kClosingMark = "\u201D";
+// The marks stand 3.5 times the epigraph's size; the rest of the block's room is kept in units of
+// that size in millimetres (e), so the marks clear the text at every size.
+constexpr float kMarkScale = 3.5f;
+
+bool has_words(const std::vector<model::TextRun>& runs) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [](const auto& run) { return !model::utf::is_blank(run.text); });
+}
+
+// Half a base size of space around the block, none at the top of a page.
+void space_around(Composition& composition) {
+  auto& context = *composition.context;
+  if (at_page_top(context)) return;
+  context.cursor_y_mm -= em_mm(composition, 0.5f);
+  if (!line_fits(context, 0)) start_new_page(context);
+}
+
+}  // namespace
+
+std::optional<std::string> epigraph_attribution_text(const model::OptionalText& source,
+                                                     const model::OptionalText& work) {
+  if (!source) return std::nullopt;
+  return work ? "  \u2014 " + *source + ", " + *work : "  \u2014 " + *source;
+}
+
+void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigraph) {
+  auto& context = *composition.context;
+  const BlockPreset preset = block_style_preset(BlockFamily::epigraph, &composition.style).preset;
+  const float size = context.base_size_pt() * preset.size_factor;
+  const float e = size * mm_per_pt;
+  const std::uint8_t face = preset.italic ? d::face_italic : d::face_regular;
+  const float width = context.content_width_mm();
+  const float measure = 0.8f * width;
+  const float offset = preset.centred ? std::max(0.0f, (width - measure) / 2) : 0.0f;
+
+  ParagraphStyle style;
+  style.size_pt = size;
+  style.base_face = face;
+  style.alignment = preset.centred ? Alignment::centre : Alignment::left;
+  style.left_indent_mm = offset;
+  style.right_indent_mm = std::max(0.0f, width - offset - measure);
+  auto services = composition.paragraph_services();
+
+  const bool words = has_words(epigraph.runs);
+  const auto attribution = epigraph_attribution_text(epigraph.source, epigraph.work);
+  const float line = context.line_height(size);
+  const float closing_room = 1.91f * e;
+  std::size_t lines =
+      words ? static_cast<std::size_t>(
+                  std::max(1L, std::lround(paragraph_height(context, services, epigraph.runs, style) / line)))
+            : 0;
+  if (!attribution && lines > 0) --lines;  // the closing mark stands level with the last line's foot
+  const bool marks = preset.quote_marks && (words || attribution);
+
+  space_around(composition);
+  if (marks) {
+    const float needed = 2.41f * e + line * static_cast<float>(lines) + closing_room;
+    if (!at_page_top(context) &&
+        context.cursor_y_mm - needed < context.margin_bottom_mm + context.note_reserve_mm)
+      start_new_page(context);
+    context.cursor_y_mm -= 2.41f * e;
+  }
+  const float x0 = context.margin_left_mm + offset;
+  const float mark_size = kMarkScale * size;
+  if (marks) {
+    draw_text_at(context, kOpeningMark, mark_size, d::face_regular, {},
+                 std::max(context.margin_left_mm, x0 + 0.15f * measure), context.cursor_y_mm - 0.18f * e);
+  }
+  if (words) place_paragraph(context, services, epigraph.runs, style);
+  const float attribution_size = 0.85f * size;
+  // The attribution may move to the next page; the closing mark goes with it.
+  if (attribution) ensure_line_room(context, context.line_height(attribution_size));
+  const float reference = context.cursor_y_mm;
+  if (attribution) {
+    if (preset.centred) {
+      const float text_width = measure_text_width(context, {}, *attribution, face, attribution_size);
+      draw_text_at(context, *attribution, attribution_size, face, {},
+                   x0 + std::max(0.0f, (measure - text_width) / 2), context.cursor_y_mm);
+      context.cursor_y_mm -= context.line_height(attribution_size);
+    } else {
+      draw_aligned_line(context, *attribution, attribution_size, face, {}, Alignment::left);
+    }
+  }
+  if (marks) {
+    const float mark_width = measure_text_width(context, {}, kClosingMark, d::face_regular, mark_size);
+    draw_text_at(context, kClosingMark, mark_size, d::face_regular, {},
+                 std::max(context.margin_left_mm, x0 + 0.85f * measure - mark_width), reference - 3.59f * e);
+    context.cursor_y_mm = std::min(context.cursor_y_mm, reference - closing_room - 0.75f * e);
+  }
+  space_around(composition);
+}
+
+}  // namespace sorvel::print

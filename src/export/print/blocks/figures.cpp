@@ -1,0 +1,318 @@
+#include "src/export/print/blocks/figures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "model/story/utf.hpp"
+#include "src/export/print/blocks/cards/card_shapes.hpp"
+#include "src/export/print/blocks/section_blocks.hpp"
+#include "src/export/print/blocks/wrap/wrap_region.hpp"
+#include "src/export/print/blocks/wrap/wrapped_figure.hpp"
+#include "src/export/print/checks/check_recording.hpp"
+#include "src/export/print/pictures/opener_pictures.hpp"
+#include "src/export/print/pictures/reworked_picture.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+namespace pw = sorvel::pdfwriter;
+
+namespace {
+
+constexpr float kMmPer300DpiPixel = 25.4f / 300.0f;
+constexpr float kPortraitWidthMm = 58.208336f;  // 165 pt
+constexpr float kRoomBelowPicture = 2;
+constexpr float kPhotographMatMm = 1.0583334f;  // 3 pt
+constexpr float kThinBorderOffsetMm = 0.375f / pt_per_mm;
+constexpr float kRoundedCornerMm = 3.175f;  // 9 pt
+
+// The caption broken at the width as the body face sets it; blank text has no lines.
+std::vector<std::string> caption_lines(const PdfWriterContext& context, const std::string& caption, float size_pt,
+                                       bool italic, float width_mm) {
+  if (!context.font_table) {
+    if (model::utf::is_blank(caption)) return {};
+    return {caption};
+  }
+  return fonts::wrap_text_to_width(*context.font_table, caption, size_pt,
+                                   static_cast<fonts::FaceStyle>(italic ? d::face_italic : d::face_regular),
+                                   d::font_slot_for(d::TextSlot{}), width_mm, false, 0);
+}
+
+PaperColour paper_of(const PdfWriterContext& context) {
+  return context.page_color ? paper_bytes(*context.page_color) : kWhitePaper;
+}
+
+// The picture as it prints: cut round for a portrait, laid on the page's paper (print pictures
+// carry no transparency).
+Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, const std::string& asset_id,
+                                                    bool portrait, PaperColour paper) {
+  const std::string key = std::string(portrait ? "portrait:" : "figure:") + asset_id + ":" +
+                          std::to_string(paper[0]) + "," + std::to_string(paper[1]) + "," +
+                          std::to_string(paper[2]);
+  return reworked(composition, key, [&]() -> Result<std::optional<pw::RgbImage>> {
+    auto pixels = composition.pictures.pixels(asset_id);
+    if (!pixels) return make_error(pixels.error());
+    if (!pixels.value()) return std::optional<pw::RgbImage>{};
+    if (portrait) return std::optional<pw::RgbImage>(flatten_onto_paper(make_round_portrait(**pixels), paper));
+    return std::optional<pw::RgbImage>(flatten_onto_paper(**pixels, paper));
+  });
+}
+
+void record_hairline(PdfWriterContext& context, const char* subject, double width_pt) {
+  if (records_risks(context)) d::record_hairline(*context.risk_recorder, subject, width_pt, context.page_count);
+}
+
+std::vector<pw::PdfPoint> box(float x, float y, float width, float height, float radius = 0) {
+  return rounded_rect_polygon(x, y, width, height, {radius, radius, radius, radius});
+}
+
+// The white mat a photograph is mounted on, with its hairline edge.
+void draw_photograph_mat(PdfWriterContext& context, float x, float y, float width, float height) {
+  auto& layer = context.current_layer();
+  pw::layer_add_operation(layer, "q");
+  pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
+  pw::layer_set_color(layer, pw::PaintTarget::fill, pw::RgbColor{1, 1, 1});
+  pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0.8f});
+  pw::layer_add_polygon(layer,
+                        {box(x - kPhotographMatMm, y - kPhotographMatMm, width + 2 * kPhotographMatMm,
+                             height + 2 * kPhotographMatMm)},
+                        pw::PaintMode::fill_and_stroke, pw::WindingRule::non_zero);
+  pw::layer_add_operation(layer, "Q");
+  set_fill_color(context, context.default_color);
+  record_hairline(context, d::kPhotographEdge, 0.4);
+}
+
+}  // namespace
+
+ImageDisplayStyle image_display_style(const model::OptionalText& display_style) {
+  if (!display_style) return ImageDisplayStyle::plain;
+  if (*display_style == "photograph") return ImageDisplayStyle::photograph;
+  if (*display_style == "portrait") return ImageDisplayStyle::portrait;
+  return ImageDisplayStyle::plain;
+}
+
+std::optional<Alignment> image_align(const model::OptionalText& align) {
+  if (!align) return std::nullopt;
+  if (*align == "left") return Alignment::left;
+  if (*align == "center") return Alignment::centre;
+  if (*align == "right") return Alignment::right;
+  return std::nullopt;
+}
+
+bool caption_is_italic(const model::OptionalText& caption_style) {
+  return !caption_style || *caption_style != "normal";
+}
+
+float figure_scale(float natural_width, float natural_height, float available_width, float max_height,
+                   std::optional<float> width_pct) {
+  const float by_height = max_height / natural_height;
+  if (!width_pct || !std::isfinite(*width_pct) || *width_pct >= 100) {
+    return std::min(std::fmin(available_width / natural_width, by_height), 1.0f);
+  }
+  const float percent = std::round(std::max(*width_pct, 10.0f));
+  return std::fmin(percent / 100 * available_width / natural_width, by_height);
+}
+
+pw::RgbaImage make_round_portrait(const pw::RgbaImage& picture) {
+  const std::uint32_t side = std::min(picture.width, picture.height);
+  pw::RgbaImage round{side, side, std::vector<std::uint8_t>(static_cast<std::size_t>(side) * side * 4)};
+  if (side == 0) return round;
+  const std::uint32_t left = (picture.width - side) / 2, top = (picture.height - side) / 2;
+  const double radius = side / 2.0;
+  const double ring = std::max(side * 3.0 / 220.0, 1.0);
+  for (std::uint32_t row = 0; row < side; ++row) {
+    for (std::uint32_t col = 0; col < side; ++col) {
+      const double dx = col + 0.5 - radius, dy = row + 0.5 - radius;
+      const double distance = std::sqrt(dx * dx + dy * dy);
+      std::uint8_t* out = &round.rgba[(static_cast<std::size_t>(row) * side + col) * 4];
+      if (distance > radius || distance > radius - ring) {
+        const std::uint8_t level = distance > radius ? 255 : 221;
+        out[0] = out[1] = out[2] = level;
+        out[3] = 255;
+        continue;
+      }
+      const std::uint8_t* in =
+          &picture.rgba[(static_cast<std::size_t>(row + top) * picture.width + col + left) * 4];
+      std::copy(in, in + 4, out);
+    }
+  }
+  return round;
+}
+
+void draw_image_border(PdfWriterContext& context, const model::OptionalText& border_style, float x, float y,
+                       float width, float height) {
+  if (!border_style) return;
+  auto& layer = context.current_layer();
+  if (*border_style == "thin") {
+    pw::layer_add_operation(layer, "q");
+    pw::layer_add_operation(layer, "w", {pw::PdfObject(0.75)});
+    pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0.4f});
+    pw::layer_add_polygon(layer,
+                          {box(x - kThinBorderOffsetMm, y - kThinBorderOffsetMm, width + 2 * kThinBorderOffsetMm,
+                               height + 2 * kThinBorderOffsetMm)},
+                          pw::PaintMode::stroke, pw::WindingRule::non_zero);
+    pw::layer_add_operation(layer, "Q");
+    record_hairline(context, d::kThinBorder, 0.75);
+  } else if (*border_style == "shadow") {
+    pw::layer_add_operation(layer, "q");
+    pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
+    pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0.8f});
+    pw::layer_add_polygon(layer, {box(x, y, width, height)}, pw::PaintMode::stroke, pw::WindingRule::non_zero);
+    pw::layer_add_operation(layer, "Q");
+    record_hairline(context, d::kShadowHairline, 0.4);
+  } else if (*border_style == "rounded") {
+    // The corners outside the rounded outline take the paper's colour.
+    set_fill_color(context, context.page_color.value_or(pw::RgbColor{1, 1, 1}));
+    pw::layer_add_polygon(layer, {box(x, y, width, height), box(x, y, width, height, kRoundedCornerMm)},
+                          pw::PaintMode::fill, pw::WindingRule::even_odd);
+  } else {
+    return;
+  }
+  set_fill_color(context, context.default_color);
+}
+
+Result<void> place_picture(PdfWriterContext& context, const std::string& asset_id, const PlacedPicture& picture,
+                           float x, float bottom, float width, float height) {
+  pw::ImagePlacement placement;
+  placement.x_pt = x * pt_per_mm;
+  placement.y_pt = bottom * pt_per_mm;
+  placement.dpi = 72;
+  placement.scale_x = width * pt_per_mm / static_cast<float>(picture.width);
+  placement.scale_y = height * pt_per_mm / static_cast<float>(picture.height);
+  if (auto added = pw::add_image_to_layer(*context.document, context.layer, picture.image, placement); !added)
+    return make_error("The picture could not be placed: " + added.error().display_text());
+  record_picture(context, asset_id, width, height, picture.width, picture.height);
+  return {};
+}
+
+namespace {
+
+// The blank a picture that cannot be read leaves, eight body sizes deep, and its caption below.
+void leave_blank_for_picture(PdfWriterContext& context, const model::ImageNode& image) {
+  const float size = context.base_size_pt();
+  const float blank = 8 * size * mm_per_pt;
+  if (!line_fits(context, blank) && !at_page_top(context)) start_new_page(context);
+  context.cursor_y_mm -= blank;
+  if (image.caption && !image.caption->empty()) {
+    const float caption_size = size * 0.85f;
+    context.cursor_y_mm -= context.line_height(caption_size);
+    draw_wrapped_aligned_text(context, *image.caption, caption_size,
+                              caption_is_italic(image.caption_style) ? d::face_italic : d::face_regular, {},
+                              image_align(image.align).value_or(Alignment::centre));
+  }
+  context.cursor_y_mm -= 0.5f * context.line_height(size);
+}
+
+}  // namespace
+
+Result<void> draw_figure(Composition& composition, const model::ImageNode& image, bool centred) {
+  auto& context = *composition.context;
+  const ImageDisplayStyle style = image_display_style(image.display_style);
+  const bool portrait = style == ImageDisplayStyle::portrait;
+  PaperColour paper = paper_of(context);
+  auto found = figure_picture(composition, image.asset_id, portrait, paper);
+  if (!found) return make_error(found.error());
+  if (!found.value()) {
+    leave_blank_for_picture(context, image);
+    return {};
+  }
+  PlacedPicture picture = **found;
+
+  // Text flows beside a picture only where it can be measured line by line.
+  std::optional<WrapSide> wrap_side;
+  if (!centred && face_for_slot(context, d::TextSlot{}, d::face_regular)) wrap_side = image_wrap_side(image);
+
+  const float size = context.base_size_pt();
+  const float caption_size = size * 0.85f;
+  const float caption_line = context.line_height(caption_size);
+  const bool italic = caption_is_italic(image.caption_style);
+  const float text_width = context.content_width_mm();
+  float caption_reserve = 0;
+  if (!wrap_side && image.caption && !image.caption->empty()) {
+    const auto lines = caption_lines(context, *image.caption, caption_size, italic, text_width);
+    caption_reserve = caption_line * static_cast<float>(lines.size() + 1);
+  }
+
+  const float natural_width = static_cast<float>(picture.width) * kMmPer300DpiPixel;
+  const float natural_height = static_cast<float>(picture.height) * kMmPer300DpiPixel;
+  const float available = portrait ? std::min(text_width, kPortraitWidthMm) : text_width;
+  const float bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
+  const float max_height = std::max(
+      context.page_height_mm - context.margin_top_mm - bottom_limit - 5 - caption_reserve, 1.0f);
+  const float scale = figure_scale(natural_width, natural_height, available, max_height, image.width_pct);
+  const float width = natural_width * scale, height = natural_height * scale;
+
+  // A new page may have paper of another colour to lay the picture on.
+  auto turn_page = [&]() -> Result<void> {
+    start_new_page(context);
+    if (paper_of(context) == paper) return {};
+    paper = paper_of(context);
+    auto again = figure_picture(composition, image.asset_id, portrait, paper);
+    if (!again) return make_error(again.error());
+    if (again.value()) picture = **again;
+    return {};
+  };
+
+  if (wrap_side) {
+    const float body_line = context.line_height(size);
+    const float gap = wrap_gap_mm(image, size);
+    const float depth = wrap_depth_mm(image, body_line);
+    std::vector<std::string> lines;
+    if (image.caption && !image.caption->empty()) {
+      lines = width > 0 ? caption_lines(context, *image.caption, caption_size, italic, width)
+                        : std::vector<std::string>{*image.caption};
+    }
+    const float caption_block = caption_line * static_cast<float>(lines.size());
+    const float below = size * 0.5f * mm_per_pt;
+    if (context.cursor_y_mm - (height + depth + caption_block + below) <
+            context.margin_bottom_mm + context.note_reserve_mm &&
+        !at_page_top(context)) {
+      if (auto turned = turn_page(); !turned) return turned;
+    }
+    const float x = wrapped_figure_x(context, image, *wrap_side, width);
+    const float top = context.cursor_y_mm - depth;
+    const float bottom = top - height;
+    if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height); !placed)
+      return placed;
+    draw_image_border(context, image.border_style, x, bottom, width, height);
+    const std::uint8_t face =
+        italic && face_for_slot(context, d::TextSlot{}, d::face_italic) ? d::face_italic : d::face_regular;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      draw_text_at(context, lines[i], caption_size, face, {}, x,
+                   bottom - caption_line * static_cast<float>(i + 1));
+    }
+    open_figure_wrap(context, *wrap_side, x, width, gap, top, bottom - caption_block - below, body_line);
+    context.cursor_y_mm -= body_line;
+    return {};
+  }
+
+  if (context.cursor_y_mm - (caption_reserve + height + kRoomBelowPicture) < bottom_limit) {
+    if (auto turned = turn_page(); !turned) return turned;
+  }
+  const float centred_x = context.margin_left_mm + std::max((text_width - width) / 2, 0.0f);
+  float x = centred_x;
+  if (!portrait) {
+    const auto align = image_align(image.align);
+    if (align == Alignment::left) x = context.margin_left_mm;
+    if (align == Alignment::right) x = context.margin_left_mm + std::max(text_width - width, 0.0f);
+  }
+  const float bottom = context.cursor_y_mm - height;
+  if (style == ImageDisplayStyle::photograph) draw_photograph_mat(context, x, bottom, width, height);
+  if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height); !placed)
+    return placed;
+  draw_image_border(context, image.border_style, x, bottom, width, height);
+  context.cursor_y_mm -= height + kRoomBelowPicture;
+
+  if (image.caption && !image.caption->empty()) {
+    context.cursor_y_mm -= caption_line;
+    draw_wrapped_aligned_text(context, *image.caption, caption_size, italic ? d::face_italic : d::face_regular, {},
+                              image_align(image.align).value_or(Alignment::centre));
+  }
+  context.cursor_y_mm -= 0.5f * context.line_height(size);
+  return {};
+}
+
+}  // namespace sorvel::print

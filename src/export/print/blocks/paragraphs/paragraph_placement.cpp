@@ -1,0 +1,548 @@
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <cmath>
+
+#include "src/domain/layout/bidi/visual_order.hpp"
+#include "src/domain/layout/dropcap/drop_cap.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
+#include "src/export/print/blocks/wrap/wrap_region.hpp"
+#include "src/export/print/headings/heading_text.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+namespace pw = sorvel::pdfwriter;
+
+std::string joined_text(const std::vector<model::TextRun>& runs) {
+  std::string text;
+  for (const auto& run : runs) text += run.text;
+  return text;
+}
+
+model::TextRun plain_run(std::string text) {
+  model::TextRun run;
+  run.text = std::move(text);
+  return run;
+}
+
+namespace {
+
+constexpr float kBookSpaceStretch = 0.5f;
+// Spaces give up to a third of their width, as LuaTeX gives an OpenType face's spaces; a book
+// face's narrow space left the breaker too little room at a quarter.
+constexpr float kBookSpaceShrink = 1.0f / 3.0f;
+
+float note_size(const PdfWriterContext& context) { return context.base_size_pt() * 0.85f; }
+
+// The notes of a page stand one and a half note lines below the text (the rule sits in that
+// space).
+float note_separator_mm(const PdfWriterContext& context) { return 1.5f * context.line_height(note_size(context)); }
+
+std::vector<std::string> note_lines(const PdfWriterContext& context, const std::string& text) {
+  std::vector<std::string> lines;
+  if (context.font_table) {
+    lines =
+        fonts::wrap_text_to_width(*context.font_table, text, note_size(context), fonts::FaceStyle::Regular,
+                                  {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
+  }
+  if (lines.empty()) lines.push_back(text);
+  return lines;
+}
+
+// The width of a span as drawn: superscript and note calls at 0.65 of the size.
+float span_draw_size(const d::StyledSpan& span, float size_pt) {
+  float size = size_pt * span.scale;
+  if (span.superscript || span.subscript || span.footnote_ref) size *= 0.65f;
+  return size;
+}
+
+// A span in small capitals is set as a heading line sets them: the face's own, else capitals at
+// 0.8 of the size for the lower-case letters, with the typography's tracking.
+HeadingLook small_caps_look(const PdfWriterContext& context, const d::TextMeasurer& measurer,
+                            const d::TextSlot& slot, std::uint8_t face, float size) {
+  HeadingLook look;
+  look.slot = d::font_slot_for(slot);
+  look.face = face;
+  look.size_pt = size;
+  if (auto tracking = measurer.small_caps_tracking_em(); tracking && std::isfinite(*tracking))
+    look.tracking_em = d::clamp_tracking_em(*tracking);
+  look.small_caps = true;
+  look.native_small_caps = slot_has_small_caps(context, look.slot, face);
+  return look;
+}
+
+}  // namespace
+
+std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
+                                         const std::vector<model::TextRun>& runs) {
+  std::string text = "[" + marker + "] ";
+  for (const auto& run : runs) text += run.text;
+  return note_lines(context, text);
+}
+
+float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs) {
+  float line = context.line_height(note_size(context));
+  float height = static_cast<float>(note_lines(context, joined_text(runs)).size()) * line;
+  if (context.page_notes.empty()) height += note_separator_mm(context);
+  return height;
+}
+
+namespace {
+
+// Queues as many of the lines as the page has room for, the notes of a page taking at most half
+// of its text block; the rest waits for the next page. At least one line is queued, so that a
+// long note always moves on.
+void queue_note_lines(PdfWriterContext& context, const std::string& marker, const std::vector<model::TextRun>& runs,
+                      std::vector<std::string> lines) {
+  if (lines.empty()) return;
+  const float line = context.line_height(note_size(context));
+  const float separator = context.page_notes.empty() ? note_separator_mm(context) : 0.0f;
+  const float half_block = (context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm) * 0.5f;
+  const float below_text =
+      context.cursor_y_mm - context.line_height(context.base_size_pt()) - context.margin_bottom_mm + 0.001f;
+  const float room = std::min(below_text, half_block) - context.note_reserve_mm - separator;
+  std::size_t fit = line > 0 && room > 0 ? static_cast<std::size_t>(std::floor(room / line)) : 0;
+  fit = std::clamp<std::size_t>(fit, 1, lines.size());
+  if (fit < lines.size()) {
+    context.carried_note_lines.insert(context.carried_note_lines.end(), lines.begin() + static_cast<std::ptrdiff_t>(fit),
+                                      lines.end());
+    lines.resize(fit);
+  }
+  QueuedNote note;
+  note.marker = marker;
+  note.runs = runs;
+  note.height_mm = separator + line * static_cast<float>(lines.size());
+  note.lines = std::move(lines);
+  context.note_reserve_mm += note.height_mm;
+  context.note_size_pt = note_size(context);
+  context.page_notes.push_back(std::move(note));
+}
+
+}  // namespace
+
+void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
+                const std::vector<model::TextRun>& runs) {
+  if (!id.empty() && !context.placed_note_ids.emplace(id, true).second) return;
+  queue_note_lines(context, marker, runs, note_text_lines(context, marker, runs));
+}
+
+void place_carried_notes(PdfWriterContext& context) {
+  if (context.carried_note_lines.empty()) return;
+  queue_note_lines(context, "", {}, std::exchange(context.carried_note_lines, {}));
+}
+
+void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+                    const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
+                    LineStatistics* statistics, const LineInParagraph* place) {
+  // Natural widths first, so that a justified line can spread what is left over its spaces.
+  std::vector<float> widths(line.size()), spaces(line.size(), 0.0f);
+  float natural = 0, space_total = 0;
+  std::size_t space_count = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto& span = line[i];
+    auto span_slot = d::effective_slot(span, slot);
+    widths[i] = span.small_caps ? d::measure_small_caps_width(measurer, span_slot, span.text, span.face,
+                                                              span_draw_size(span, size_pt))
+                                : measurer.text_width(span_slot, span.text, span.face, span_draw_size(span, size_pt));
+    natural += widths[i];
+    if (span.space_after && i + 1 < line.size()) {
+      spaces[i] = measurer.text_width(span_slot, " ", span.face, size_pt * span.scale);
+      space_total += spaces[i];
+      ++space_count;
+    }
+  }
+  float stretch = 0;
+  if (justify && space_count > 0) {
+    // The gaps take what the measure leaves, down to two thirds of a space: a line the
+    // breaker set tight ends on the measure too, instead of running past it.
+    const float natural_space = space_total / static_cast<float>(space_count);
+    stretch = (measure - natural - space_total) / static_cast<float>(space_count);
+    if (stretch < -kBookSpaceShrink * natural_space - 0.0001f) stretch = 0;
+    if (statistics) {
+      ++statistics->justified_lines;
+      if (natural_space > 0 && (natural_space + stretch) > 1.5f * natural_space) ++statistics->loose_lines;
+      if (natural_space > 0 && (natural_space + stretch) > 2.0f * natural_space) ++statistics->very_loose_lines;
+    }
+  }
+  if (statistics) ++statistics->lines;
+  context.line_log.push_back({context.page_count, y});
+  const bool recording = place && records_lines(context);
+  std::vector<float> gap_centres;
+  float at = x;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto& span = line[i];
+    if (span.index_ref) record_index_mark(context, *span.index_ref);
+    auto span_slot = d::effective_slot(span, slot);
+    const fonts::LoadedFace* face = face_for_slot(context, span_slot, span.face);
+    float size = span_draw_size(span, size_pt);
+    float rise = (span.superscript || span.footnote_ref) ? size_pt * span.scale * 0.35f * mm_per_pt
+                 : span.subscript                        ? -size_pt * span.scale * 0.15f * mm_per_pt
+                                                         : 0.0f;
+    if (context.draft) {
+      // Marks the page as used, as the glyphs would.
+      if (i == 0) pw::layer_add_operation(context.current_layer(), "n");
+    } else if (face && !span.text.empty()) {
+      if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
+      if (span.small_caps) {
+        emit_heading_line(context, small_caps_look(context, measurer, span_slot, span.face, size), span.text, at,
+                          y + rise);
+      } else {
+        fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
+                                span.text, size, at, y + rise);
+      }
+      if (span.colour) set_fill_color(context, context.default_color);
+    }
+    if (span.underline || span.strikethrough) {
+      float offset = span.underline ? -size * 0.12f * mm_per_pt : size * 0.28f * mm_per_pt;
+      draw_rule(context, at, y + offset, at + widths[i], y + offset, size * 0.055f);
+    }
+    at += widths[i];
+    if (spaces[i] > 0) {
+      if (recording) gap_centres.push_back(at + (spaces[i] + stretch) * 0.5f);
+      at += spaces[i] + stretch;
+    }
+  }
+  if (recording) {
+    SetLine set;
+    set.place = *place;
+    set.measure = measure;
+    set.words_width = natural;
+    set.spaces_width = space_total;
+    set.gaps = static_cast<std::uint32_t>(space_count);
+    set.words = saturated_count(line.empty() ? 0 : space_count + 1);
+    set.baseline_mm = y;
+    set.gap_centres = std::move(gap_centres);
+    set.justified = justify && space_count > 0;
+    set.ends_with_hyphen = !line.empty() && !line.back().text.empty() && line.back().text.back() == '-';
+    record_set_line(context, set);
+  }
+}
+
+namespace {
+
+// Notes the line calls that are not placed yet, with their height.
+float pending_note_height(const PdfWriterContext& context, const ParagraphServices& services,
+                          const d::SpanLine& line) {
+  if (!services.note_texts) return 0;
+  float height = 0;
+  bool first = context.page_notes.empty();
+  for (const auto& span : line) {
+    if (!span.footnote_ref || context.placed_note_ids.count(*span.footnote_ref)) continue;
+    auto found = services.note_texts->find(*span.footnote_ref);
+    if (found == services.note_texts->end()) continue;
+    // A long note runs on over the next pages: the line needs room for its first line only.
+    const float separator = first ? note_separator_mm(context) : 0.0f;
+    height += std::min(note_height(context, found->second), separator + context.line_height(note_size(context)));
+    first = false;
+  }
+  return height;
+}
+
+}  // namespace
+
+void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services, const d::SpanLine& line) {
+  if (!services.note_texts) return;
+  for (const auto& span : line) {
+    if (!span.footnote_ref) continue;
+    auto found = services.note_texts->find(*span.footnote_ref);
+    if (found == services.note_texts->end()) continue;
+    queue_note(context, *span.footnote_ref, span.text, found->second);
+  }
+}
+
+namespace {
+
+// Lines [first, first + count) of a paragraph that stand beside a wrap region: `width` wide
+// (side indents included), starting `offset` right of the margin.
+struct LinesBeside {
+  std::size_t first = 0, count = 0;
+  float width = 0, offset = 0;
+};
+
+const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
+                                                const ParagraphServices& services,
+                                                const std::vector<model::TextRun>& runs,
+                                                const ParagraphStyle& style,
+                                                std::vector<d::SpanLine>& storage,
+                                                const LinesBeside* beside = nullptr) {
+  float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
+  d::ParagraphBreakRequest request;
+  request.size = style.size_pt;
+  request.measure = measure;
+  request.first_line_indent = style.first_line_indent_mm;
+  request.justify = style.justify;
+  request.capitals_first_line = style.capitals_first_line;
+  // A book page takes spaces up to one and a half times their width before it calls a line
+  // loose (a type-setter's half-space stretch), not the breaker's general two and a half.
+  request.breaking.space_stretch = kBookSpaceStretch;
+  request.breaking.space_shrink = kBookSpaceShrink;
+  if (beside) {
+    request.band = {true, beside->first, beside->width - style.left_indent_mm - style.right_indent_mm,
+                    beside->count};
+  } else if (!style.justify && style.first_line_indent_mm > 0) {
+    // The banded filler takes the indent off the first line.
+    request.band = {true, 0, measure, 0};
+  }
+  const LineBreakKey key{&runs,          request.size,      request.measure,    request.first_line_indent,
+                         request.justify, style.base_face,  request.band.active, request.band.width,
+                         request.band.first_line, request.band.line_count, request.capitals_first_line};
+  if (services.line_breaks) {
+    if (const auto* kept = services.line_breaks->find(key, runs)) return *kept;
+  }
+  std::vector<model::TextRun> styled = runs;
+  if (style.base_face != d::face_regular) {
+    for (auto& run : styled) {
+      if (style.base_face & d::face_bold) run.bold = true;
+      if (style.base_face & d::face_italic) run.italic = true;
+    }
+  }
+  if (services.line_breaks && services.line_breaks->collecting()) {
+    services.line_breaks->note({key, runs, std::move(styled), request});
+    storage.clear();
+    return storage;
+  }
+  storage = d::break_paragraph_lines(services.layout, styled, request);
+  if (services.line_breaks) return services.line_breaks->keep(key, runs, std::move(storage));
+  return storage;
+}
+
+}  // namespace
+
+float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,
+                       const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  std::vector<d::SpanLine> storage;
+  const auto& lines = paragraph_lines(context, services, runs, style, storage);
+  return context.line_height(style.size_pt) * static_cast<float>(std::max<std::size_t>(lines.size(), 1));
+}
+
+namespace {
+
+// The room the paragraph keeps below its last line: a line of what follows when kept with the
+// next block, or the reserve asked for.
+float room_kept_after(const ParagraphStyle& style, float line_height) {
+  return std::max(style.reserve_after_mm, style.keep_with_next ? line_height : 0.0f);
+}
+
+// Sets lines [first, end) from the cursor; with the fit rule a line that does not fit (with the
+// notes it calls) moves to a new page.
+bool may_hold_right_to_left(const d::SpanLine& line) {
+  for (const auto& span : line) {
+    for (unsigned char c : span.text)
+      if (c >= 0x80) return true;
+  }
+  return false;
+}
+
+void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                         const std::vector<d::SpanLine>& lines, const ParagraphStyle& style,
+                         std::size_t first, std::size_t end, bool fit_rule,
+                         const LinesBeside* beside = nullptr) {
+  float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
+  float height = context.line_height(style.size_pt);
+  if (lines.empty()) {
+    if (fit_rule) ensure_line_room(context, height);
+    context.cursor_y_mm -= height * static_cast<float>(std::max<std::size_t>(end - first, 1));
+    return;
+  }
+  const std::size_t last_line = std::min(end, lines.size());
+  // The breaks the plan puts between lines; a line whose notes leave it no room forces a page
+  // the plan did not foresee, and the rest is planned again from there.
+  std::vector<std::size_t> breaks;
+  const float keep_after = room_kept_after(style, height);
+  auto plan_from = [&](std::size_t from) {
+    breaks = plan_paragraph_page_breaks(context, height, last_line - from, keep_after, style.relax_breaks);
+    for (auto& at : breaks) at += from;
+  };
+  if (fit_rule && first < last_line) {
+    const float whole = keep_after + height * static_cast<float>(last_line - first);
+    const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+    if (style.keep_together && whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+        context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
+      start_new_page(context);
+    }
+    plan_from(first);
+  }
+  std::vector<std::uint32_t> line_pages;
+  const std::uint32_t first_page = context.page_count;
+  d::SpanLine visual;
+  for (std::size_t k = first; k < last_line; ++k) {
+    const auto* shown = &lines[k];
+    float notes = pending_note_height(context, services, *shown);
+    if (fit_rule && !at_page_top(context)) {
+      if (std::find(breaks.begin(), breaks.end(), k) != breaks.end()) {
+        start_new_page(context);
+      } else if (!line_fits(context, height + notes)) {
+        start_new_page(context);
+        plan_from(k);
+      }
+    }
+    if (records_risks(context)) line_pages.push_back(context.page_count);
+    queue_line_notes(context, services, *shown);
+    if (style.right_to_left || may_hold_right_to_left(*shown)) {
+      const int level = style.right_to_left ? 1 : 0;
+      if (style.right_to_left || d::has_right_to_left(*shown, level)) {
+        visual = d::visual_span_order(*shown, level);
+        shown = &visual;
+      }
+    }
+    const auto& line = *shown;
+    // A page turned by the notes a line calls leaves the picture behind: full measure again.
+    const bool narrowed =
+        beside && context.page_count == first_page && k >= beside->first && k < beside->first + beside->count;
+    float indent = k == 0 ? style.first_line_indent_mm : 0.0f;
+    float line_measure =
+        (narrowed ? beside->width - style.left_indent_mm - style.right_indent_mm : measure) - indent;
+    float x = context.margin_left_mm + style.left_indent_mm + (narrowed ? beside->offset : 0.0f) +
+              (style.right_to_left ? 0.0f : indent);
+    bool last = k + 1 == lines.size();
+    bool justify = style.justify && !last;
+    if (!justify && style.alignment != Alignment::left) {
+      float width = 0;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto& span = line[i];
+        width += services.layout.measurer.text_width(d::effective_slot(span, style.slot), span.text,
+                                                     span.face, span_draw_size(span, style.size_pt));
+        if (span.space_after && i + 1 < line.size()) {
+          width += services.layout.measurer.text_width(d::effective_slot(span, style.slot), " ", span.face,
+                                                       style.size_pt * span.scale);
+        }
+      }
+      float free = std::max(0.0f, line_measure - width);
+      x += style.alignment == Alignment::centre ? free * 0.5f : free;
+    }
+    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()),
+                                !style.justify};
+    draw_span_line(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
+                   line_measure, justify, &services.statistics, &place);
+    context.cursor_y_mm -= height;
+  }
+  record_paragraph_pages(context, line_pages);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether setting `count` lines from the cursor starts a page before line `before`: the keep
+// rule or the planned breaks.
+bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& style, std::size_t count,
+                       std::size_t before) {
+  if (count == 0) return false;
+  const float height = context.line_height(style.size_pt);
+  const float keep_after = room_kept_after(style, height);
+  const float whole = keep_after + height * static_cast<float>(count);
+  if (style.keep_together &&
+      whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+      context.cursor_y_mm - whole < context.margin_bottom_mm + context.note_reserve_mm &&
+      !at_page_top(context))
+    return true;
+  const auto breaks = plan_paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks);
+  return !breaks.empty() && breaks.front() < before;
+}
+
+// The lines beside the region, when the paragraph can narrow them.
+std::optional<LinesBeside> lines_beside(const PdfWriterContext& context, const ParagraphStyle& style) {
+  if (!style.beside || style.beside->page != context.page_count || style.alignment != Alignment::left)
+    return std::nullopt;
+  const auto& region = *style.beside;
+  if (region.side != WrapSide::left && region.side != WrapSide::right) return std::nullopt;
+  const float width = wrap_width_beside_region(context, region);
+  const auto counted = lines_beside_region(region, context.cursor_y_mm, context.line_height(style.size_pt));
+  if (!(width > 0) || counted.beside == 0) return std::nullopt;
+  LinesBeside beside;
+  beside.first = counted.above;
+  beside.count = counted.beside;
+  beside.width = width;
+  beside.offset = region.side == WrapSide::left ? region.right - context.margin_left_mm : 0.0f;
+  return beside;
+}
+
+void lower_to_clear_line(PdfWriterContext& context, const ParagraphStyle& style) {
+  if (style.beside && style.beside->page == context.page_count)
+    context.cursor_y_mm = std::min(context.cursor_y_mm, style.beside->clear_line);
+}
+
+}  // namespace
+
+void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  std::vector<d::SpanLine> storage;
+  auto beside = lines_beside(context, style);
+  if (beside) {
+    const auto& lines = paragraph_lines(context, services, runs, style, storage, &*beside);
+    // An empty paragraph sets no line beside the region: the text goes on where it stands. (A
+    // collecting walk sets every paragraph as no lines.)
+    if (lines.empty() && !(services.line_breaks && services.line_breaks->collecting())) return;
+    // Lines past the picture may go on over the page; the narrowed ones must not.
+    if (!turns_page_before(context, style, lines.size(), beside->first + beside->count)) {
+      set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true,
+                          &*beside);
+      return;
+    }
+  }
+  // Set below the region instead.
+  lower_to_clear_line(context, style);
+  const auto& lines = paragraph_lines(context, services, runs, style, storage);
+  set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true);
+}
+
+void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const std::vector<model::TextRun>& runs, const ParagraphStyle& style, std::size_t first,
+                           std::size_t end) {
+  if (end <= first) return;
+  std::vector<d::SpanLine> storage;
+  const auto& lines = paragraph_lines(context, services, runs, style, storage);
+  set_paragraph_lines(context, services, lines, style, first, end, false);
+}
+
+bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                              const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                              const std::optional<model::ParagraphLayout>& layout) {
+  if (!context.style) return false;
+  d::DropCapRequest request;
+  request.runs = runs;
+  request.size = style.size_pt;
+  request.leading = context.line_height(style.size_pt);
+  request.body_alignment = context.style->typography.body_alignment;
+  request.ragged = !style.justify;
+  request.page.left = context.margin_left_mm;
+  request.page.measure = context.content_width_mm();
+  request.page.baseline = context.cursor_y_mm;
+  request.page.bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
+  request.page.top_baseline = context.page_height_mm - context.margin_top_mm;
+  auto plan = d::layout_drop_cap_paragraph(services.layout, context.style->drop_cap, layout, request);
+  if (!plan) return false;
+  if (plan->new_page_before_cap) start_new_page(context);
+  // The plan's x positions are relative to the margin it was given; a page turn inside the
+  // paragraph may swap the margins, so positions are re-based on the page each line lands on.
+  const float planned_left = request.page.left;
+  const fonts::LoadedFace* cap_face = face_for_slot(context, plan->cap_slot, d::face_regular);
+  if (cap_face) {
+    if (plan->cap_colour)
+      set_fill_color(context, {plan->cap_colour->r, plan->cap_colour->g, plan->cap_colour->b});
+    fonts::emit_shaped_text(*context.fonts, context.layer, *cap_face, context.font_table->fallback_faces,
+                            plan->initial, plan->cap_size_pt,
+                            context.margin_left_mm + (plan->cap_x - planned_left), plan->cap_baseline);
+    if (plan->cap_colour) set_fill_color(context, context.default_color);
+  }
+  std::vector<std::uint32_t> line_pages;
+  for (std::size_t k = 0; k < plan->lines.size(); ++k) {
+    const auto& line = plan->lines[k];
+    if (line.new_page_before) start_new_page(context);
+    if (records_risks(context)) line_pages.push_back(context.page_count);
+    float x = context.margin_left_mm + (line.x - planned_left);
+    const LineInParagraph place{saturated_count(k), saturated_count(plan->lines.size()),
+                                !style.justify};
+    draw_span_line(context, services.layout.measurer, line.spans, style.slot, style.size_pt, x, line.baseline,
+                   line.measure, line.justify, &services.statistics, &place);
+  }
+  record_paragraph_pages(context, line_pages);
+  context.cursor_y_mm = plan->baseline_after;
+  return true;
+}
+
+}  // namespace sorvel::print

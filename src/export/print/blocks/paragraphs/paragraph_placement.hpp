@@ -1,0 +1,113 @@
+// Paragraph placement: a paragraph broken into lines by the layout's breaker and set line by
+// line at the cursor, justified lines stretched over their word spaces, footnotes queued with
+// the line that calls them, and the drop-cap paragraph drawn where its plan puts it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/story/parts.hpp"
+#include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/export/print/checks/check_recording.hpp"
+#include "src/export/print/blocks/paragraphs/line_break_cache.hpp"
+#include "src/export/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+
+// What a composition tallies about its lines (the benchmark's line-quality figure).
+struct LineStatistics {
+  std::uint64_t lines = 0;
+  std::uint64_t justified_lines = 0;
+  std::uint64_t loose_lines = 0;  // justified lines whose spaces stretch beyond 1.5× their width
+  // Of those, the ones past twice their width: fewer loose lines bought with a few much looser
+  // ones shows here.
+  std::uint64_t very_loose_lines = 0;
+};
+
+struct ParagraphStyle {
+  float size_pt = 11;
+  float first_line_indent_mm = 0;
+  float left_indent_mm = 0;
+  float right_indent_mm = 0;
+  Alignment alignment = Alignment::left;
+  bool justify = false;
+  std::uint8_t base_face = domain::face_regular;
+  domain::TextSlot slot;
+  // Page-break rules of a body paragraph: all its lines on one page when they fit on one; room
+  // for a line of what follows below its last line; and leave to start here with two lines
+  // rather than move whole.
+  bool capitals_first_line = false;  // the first line in capitals (a chapter's first paragraph)
+  bool keep_together = false;
+  bool keep_with_next = false;
+  // Start here with the lines that fit rather than move whole (a paragraph after a heading).
+  bool relax_breaks = false;
+  // Room kept below the last line for what follows (a scene break), when more than a line.
+  float reserve_after_mm = 0;
+  // Spans in visual order on every line, right to left; a justified first line keeps its indent
+  // on the right.
+  bool right_to_left = false;
+  // A wrapped picture's region on the left or the right (taken from the writer by the caller):
+  // the lines beside it narrow, a flush-left or justified paragraph's only, and only while the
+  // paragraph stays on that page. Else the paragraph starts below the region's clear line.
+  std::optional<TextWrapRegion> beside;
+};
+
+// The composition-wide services a paragraph needs besides the context.
+struct ParagraphServices {
+  const domain::LayoutContext& layout;
+  LineStatistics& statistics;
+  // Footnote text by note id, for runs that call a note.
+  const std::map<std::string, std::vector<model::TextRun>>* note_texts = nullptr;
+  // Lines broken in an earlier pass of the same export, when the driver keeps them.
+  LineBreakCache* line_breaks = nullptr;
+};
+
+// Sets the runs at the cursor; lines move to a new page by the fit rule. A paragraph whose
+// lines beside a region would not all stay on its page is set below the region instead.
+void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
+
+// Sets lines [first, end) of the paragraph at the cursor without the fit rule: the caller has
+// made room for them (a card's rows on their page).
+void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const std::vector<model::TextRun>& runs, const ParagraphStyle& style, std::size_t first,
+                           std::size_t end);
+
+// The height the runs take when set with the style (one line at least), without setting them.
+float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,
+                       const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
+
+// Sets a paragraph that opens with a drop capital; false (nothing drawn) when the plan refuses
+// one, and the caller sets it as a plain paragraph.
+bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                              const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                              const std::optional<model::ParagraphLayout>& layout);
+
+// Queues a note for the foot of the current page, reserving its height; a note already placed is
+// skipped. The caller checks room for its first line before; what the page has no room for (the
+// notes of a page take at most half its text block) waits for the next page.
+float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs);
+void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
+                const std::vector<model::TextRun>& runs);
+
+// The lines of a note as its page prints them: "[marker] " and its text, at the notes' size.
+std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
+                                         const std::vector<model::TextRun>& runs);
+// Queues the note lines an earlier page had no room for; a new page calls it as it opens.
+void place_carried_notes(PdfWriterContext& context);
+
+// Queues the notes the line's spans call, for the foot of the current page.
+void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services,
+                      const domain::SpanLine& line);
+
+// Draws one laid-out line of spans from x with its baseline at y.
+void draw_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+                    const domain::SpanLine& line, const domain::TextSlot& slot, float size_pt, float x,
+                    float y, float measure, bool justify, LineStatistics* statistics,
+                    const LineInParagraph* place = nullptr);
+
+std::string joined_text(const std::vector<model::TextRun>& runs);
+model::TextRun plain_run(std::string text);
+
+}  // namespace sorvel::print

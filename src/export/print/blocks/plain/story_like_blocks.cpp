@@ -1,0 +1,269 @@
+#include "src/export/print/blocks/plain/story_like_blocks.hpp"
+
+#include <algorithm>
+
+#include "model/story/story_text.hpp"
+#include "model/story/utf.hpp"
+#include "src/export/print/blocks/block_labels.hpp"
+#include "src/export/print/blocks/plain/conversation_block.hpp"
+#include "src/export/print/blocks/redaction.hpp"
+#include "src/export/print/blocks/section_blocks.hpp"
+#include "src/export/print/blocks/social/social_post_card.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+namespace {
+
+// A paragraph of the runs in the block's size, flush left and unjustified.
+struct Request {
+  std::uint8_t face = d::face_regular;
+  std::string indent;     // every line indented by this text's width
+  float measure = 1.0f;   // share of the text width
+  float size_pt = 0;      // 0: the body size
+};
+
+Request italic_request() {
+  Request request;
+  request.face = d::face_italic;
+  return request;
+}
+
+void set_request(Composition& composition, const std::vector<model::TextRun>& runs, const Request& request) {
+  auto& context = *composition.context;
+  ParagraphStyle style;
+  style.size_pt = request.size_pt > 0 ? request.size_pt : context.base_size_pt();
+  style.base_face = request.face;
+  const float width = context.content_width_mm();
+  if (!request.indent.empty())
+    style.left_indent_mm = measure_text_width(context, {}, request.indent, request.face, style.size_pt);
+  style.right_indent_mm = std::max(0.0f, (1.0f - request.measure) * width);
+  auto services = composition.paragraph_services();
+  place_paragraph(context, services, runs, style);
+}
+
+void line(Composition& composition, std::string_view text, float scale, std::uint8_t face,
+          const d::TextSlot& slot = {}) {
+  auto& context = *composition.context;
+  draw_aligned_line(context, text, scale * context.base_size_pt(), face, slot, Alignment::left);
+}
+
+std::string join_attribution(const std::string& first, const model::OptionalText& second) {
+  return second ? "  \u2014 " + first + ", " + *second : "  \u2014 " + first;
+}
+
+// A run of the text in the size a named part of the block asks for.
+std::optional<float> part_size(const std::map<std::string, model::ProTypeBinding>& parts, const char* name) {
+  const auto found = parts.find(name);
+  if (found == parts.end() || !found->second.overrides) return std::nullopt;
+  return found->second.overrides->size_pt;
+}
+
+// A run of the text in the family a named part of the block asks for (a plain run without one).
+model::TextRun part_run(const std::map<std::string, model::ProTypeBinding>& parts, const char* name,
+                        const std::string& text) {
+  model::TextRun run = plain_run(text);
+  const auto found = parts.find(name);
+  if (found != parts.end() && found->second.overrides) run.font_family = found->second.overrides->font_family;
+  return run;
+}
+
+bool has_part(const std::map<std::string, model::ProTypeBinding>& parts, const char* name) {
+  const auto found = parts.find(name);
+  return found != parts.end() && (found->second.style || found->second.overrides);
+}
+
+void draw_letter(Composition& composition, const model::LetterBlock& letter) {
+  const std::string& language = composition.book.metadata.language;
+  plain_block_space(composition, 0.5f);
+  if (letter.from) line(composition, block_label_with_value(language, "letter.from", *letter.from), 0.9f, d::face_regular);
+  if (letter.to) line(composition, block_label_with_value(language, "letter.to", *letter.to), 0.9f, d::face_regular);
+  if (letter.date) line(composition, *letter.date, 0.85f, d::face_italic);
+  if (letter.subject) line(composition, "Re: " + *letter.subject, 0.9f, d::face_bold);
+  plain_block_space(composition, 0.25f);
+  if (letter.salutation) {
+    Request request;
+    request.size_pt = part_size(letter.pro_type_parts, "salutation").value_or(0);
+    set_request(composition, {part_run(letter.pro_type_parts, "salutation", *letter.salutation)}, request);
+  }
+  set_request(composition, letter.runs, {});
+  if (letter.sign_off) {
+    plain_block_space(composition, 0.25f);
+    if (has_part(letter.pro_type_parts, "signature")) {
+      Request request;
+      request.face = d::face_italic;
+      request.size_pt = part_size(letter.pro_type_parts, "signature").value_or(0);
+      set_request(composition, {part_run(letter.pro_type_parts, "signature", *letter.sign_off)}, request);
+    } else {
+      line(composition, *letter.sign_off, 1.0f, d::face_italic);
+    }
+  }
+  plain_block_space(composition, 0.5f);
+}
+
+// Lines of the code: a carriage return before a line feed goes with it, a final line feed adds
+// no empty line, and an empty code has none.
+std::vector<std::string> code_lines(const std::string& code) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < code.size()) {
+    std::size_t end = code.find('\n', start);
+    if (end == std::string::npos) end = code.size();
+    std::size_t stop = end;
+    if (stop > start && code[stop - 1] == '\r') --stop;
+    lines.push_back(code.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A redacted passage: wrapped lines with bars where the hidden characters stand.
+void draw_redacted(Composition& composition, const model::RedactedBlock& block) {
+  auto& context = *composition.context;
+  const float size = context.base_size_pt();
+  const std::string text = joined_text(model::redact_story_runs(block.runs, block.redacted_ranges));
+  std::vector<std::string> lines;
+  if (context.font_table)
+    lines = fonts::wrap_text_to_width(*context.font_table, text, size, fonts::FaceStyle::Regular,
+                                      {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
+  else if (!model::utf::is_blank(text))
+    lines.push_back(text);
+  const float height = context.line_height(size);
+  for (const auto& text_line : lines) {
+    ensure_line_room(context, height);
+    draw_redacted_text_at(context, text_line, size, d::face_regular, {}, context.margin_left_mm, context.cursor_y_mm);
+    context.cursor_y_mm -= height;
+  }
+  plain_block_space(composition, 0.5f);
+}
+
+float song_sign_spacing_factor(const std::optional<bool>& compact) { return compact.value_or(false) ? 0.0f : 0.5f; }
+
+}  // namespace
+
+void draw_label_value_line(PdfWriterContext& context, const ParagraphServices& services, std::string_view label,
+                           std::string_view text, float size_pt) {
+  const std::string joined = std::string(label) + std::string(text);
+  const float column = context.content_width_mm();
+  if (measure_text_width(context, {}, joined, d::face_regular, size_pt) <= column) {
+    draw_aligned_line(context, joined, size_pt, d::face_regular, {}, Alignment::left);
+    return;
+  }
+  ParagraphStyle style;
+  style.size_pt = size_pt;
+  const float label_width = measure_text_width(context, {}, label, d::face_regular, size_pt);
+  // The text hangs after the label unless that leaves it less than an em.
+  if (column - label_width >= size_pt * mm_per_pt) {
+    style.left_indent_mm = label_width;
+    style.first_line_indent_mm = -label_width;
+  }
+  place_paragraph(context, services, {plain_run(std::string(label)), plain_run(std::string(text))}, style);
+}
+
+void plain_block_space(Composition& composition, float ems) {
+  auto& context = *composition.context;
+  if (ems <= 0 || at_page_top(context)) return;
+  context.cursor_y_mm -= em_mm(composition, ems);
+  if (!line_fits(context, 0)) start_new_page(context);
+}
+
+bool draw_plain_story_block(Composition& composition, const model::ContentNode& block) {
+  auto& context = *composition.context;
+  const float size = context.base_size_pt();
+  auto services = composition.paragraph_services();
+  const std::string& language = composition.book.metadata.language;
+  return std::visit(
+      [&](const auto& b) -> bool {
+        using T = std::decay_t<decltype(b)>;
+        if constexpr (std::is_same_v<T, model::TextConversation>) {
+          draw_conversation_block(context, b, size);
+        } else if constexpr (std::is_same_v<T, model::LetterBlock>) {
+          draw_letter(composition, b);
+        } else if constexpr (std::is_same_v<T, model::SocialPostBlock>) {
+          draw_social_post_block(composition, b, size);
+        } else if constexpr (std::is_same_v<T, model::DiaryEntryBlock>) {
+          plain_block_space(composition, 0.5f);
+          if (b.date) line(composition, *b.date, 0.9f, d::face_bold);
+          set_request(composition, b.runs, italic_request());
+          plain_block_space(composition, 0.5f);
+        } else if constexpr (std::is_same_v<T, model::FlashbackBlock> ||
+                             std::is_same_v<T, model::DreamSequenceBlock>) {
+          const char* fallback = std::is_same_v<T, model::FlashbackBlock> ? "FLASHBACK" : "DREAM";
+          plain_block_space(composition, 0.25f);
+          line(composition, "[ " + b.label.value_or(fallback) + " ]", 0.85f, d::face_bold);
+          set_request(composition, b.runs, italic_request());
+          plain_block_space(composition, 0.25f);
+        } else if constexpr (std::is_same_v<T, model::ExcerptBlock>) {
+          plain_block_space(composition, 0.5f);
+          Request request = italic_request();
+          request.indent = "  ";
+          request.measure = 0.85f;
+          set_request(composition, b.runs, request);
+          if (b.source_title) line(composition, join_attribution(*b.source_title, b.source_author), 0.85f, d::face_italic);
+          plain_block_space(composition, 0.5f);
+        } else if constexpr (std::is_same_v<T, model::SongBlock>) {
+          const float k = song_sign_spacing_factor(b.compact);
+          plain_block_space(composition, k);
+          if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
+          for (const auto& verse : b.lines) line(composition, "  " + verse, 1.0f, d::face_italic);
+          if (b.attribution) line(composition, "  \u2014 " + *b.attribution, 0.85f, d::face_italic);
+          plain_block_space(composition, k);
+        } else if constexpr (std::is_same_v<T, model::SignBlock>) {
+          const float k = song_sign_spacing_factor(b.compact);
+          plain_block_space(composition, k);
+          std::vector<std::string> lines;
+          if (context.font_table)
+            lines = fonts::wrap_text_to_width(*context.font_table, b.text, size, fonts::FaceStyle::Regular,
+                                              {fonts::SlotKind::Body, 0, 0}, 0.7f * context.content_width_mm(),
+                                              false, 0);
+          else if (!b.text.empty())
+            lines.push_back(b.text);
+          // A short sign stays on one page.
+          const float height = context.line_height(size) * static_cast<float>(lines.size());
+          if (!lines.empty() && !at_page_top(context) && !line_fits(context, height)) start_new_page(context);
+          for (const auto& sign : lines) line(composition, "  | " + sign + " |", 1.0f, d::face_bold);
+          plain_block_space(composition, k);
+        } else if constexpr (std::is_same_v<T, model::TimelineBlock>) {
+          plain_block_space(composition, 0.5f);
+          for (const auto& entry : b.entries) draw_label_value_line(context, services, entry.date + ": ", entry.text, size);
+          plain_block_space(composition, 0.5f);
+        } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {
+          draw_redacted(composition, b);
+        } else if constexpr (std::is_same_v<T, model::CodeBlockNode>) {
+          plain_block_space(composition, 0.25f);
+          for (const auto& code : code_lines(b.code)) line(composition, "  " + code, 0.9f, d::face_regular);
+          plain_block_space(composition, 0.25f);
+        } else if constexpr (std::is_same_v<T, model::StatBlockNode>) {
+          plain_block_space(composition, 0.5f);
+          if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
+          for (const auto& entry : b.entries) draw_label_value_line(context, services, "  " + entry.label + ": ", entry.value, size);
+          plain_block_space(composition, 0.5f);
+        } else if constexpr (std::is_same_v<T, model::RecipeBlock>) {
+          plain_block_space(composition, 0.5f);
+          if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
+          line(composition, block_label(language, "recipe.ingredients.print"), 1.0f, d::face_bold);
+          for (const auto& ingredient : b.ingredients) draw_label_value_line(context, services, "  \u2022 ", ingredient.text, size);
+          plain_block_space(composition, 0.25f);
+          line(composition, block_label(language, "recipe.steps.print"), 1.0f, d::face_bold);
+          std::size_t n = 0;
+          for (const auto& step : b.steps) draw_label_value_line(context, services, "  " + std::to_string(++n) + ". ", step, size);
+          plain_block_space(composition, 0.5f);
+        } else if constexpr (std::is_same_v<T, model::NewsArticleBlock>) {
+          plain_block_space(composition, 0.5f);
+          line(composition, b.headline, 1.2f, d::face_bold);
+          if (b.byline) line(composition, *b.byline, 0.85f, d::face_italic);
+          if (b.dateline) line(composition, *b.dateline, 0.85f, d::face_italic);
+          plain_block_space(composition, 0.25f);
+          set_request(composition, b.runs, {});
+          plain_block_space(composition, 0.5f);
+        } else {
+          return false;
+        }
+        return true;
+      },
+      static_cast<const model::ContentNodeVariant&>(block));
+}
+
+}  // namespace sorvel::print

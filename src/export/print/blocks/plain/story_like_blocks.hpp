@@ -1,0 +1,28 @@
+// The plain print forms of the blocks that imitate a document inside the story or set a passage
+// apart (letters, diary entries, flashbacks and dreams, excerpts, songs, signs, timelines,
+// redacted passages, code, stat blocks, recipes, news articles, conversations): lines and
+// paragraphs in the flow, no card; a social post alone keeps its own plain card. Blocks the
+// style draws styled never come here.
+#pragma once
+
+#include <string_view>
+
+#include "model/story/story.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "src/export/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+// Space in multiples of the base size between the parts of a plain block; none at the top of a
+// page.
+void plain_block_space(Composition& composition, float ems);
+
+// False when the block is not one of these kinds (nothing drawn).
+bool draw_plain_story_block(Composition& composition, const model::ContentNode& block);
+
+// The label then the text on one line when they fit the column; otherwise the text hangs in a
+// column after the label, or, when less than an em would be left beside it, wraps whole.
+void draw_label_value_line(PdfWriterContext& context, const ParagraphServices& services, std::string_view label,
+                           std::string_view text, float size_pt);
+
+}  // namespace sorvel::print

@@ -1,0 +1,627 @@
+#include "src/export/print/blocks/section_blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <unicode/uchar.h>
+
+#include "model/story/utf.hpp"
+#include "src/domain/apparatus/node_runs.hpp"
+#include "src/domain/layout/frames/text_frame.hpp"
+#include "src/export/print/blocks/block_presets.hpp"
+#include "src/export/print/blocks/cards/story_cards.hpp"
+#include "src/export/print/blocks/epigraph.hpp"
+#include "src/export/print/blocks/figures.hpp"
+#include "src/export/print/blocks/map_plates.hpp"
+#include "src/export/print/blocks/plain/story_like_blocks.hpp"
+#include "src/export/print/blocks/plain/verse_and_notes.hpp"
+#include "src/export/print/blocks/tables.hpp"
+#include "src/export/print/blocks/wrap/around_region.hpp"
+#include "src/export/print/blocks/wrap/page_design_wrap.hpp"
+#include "src/export/print/blocks/wrap/wrap_region.hpp"
+#include "src/export/print/cues/listening_cue.hpp"
+#include "src/export/print/headings/heading_text.hpp"
+#include "src/export/print/pictures/opener_pictures.hpp"
+#include "src/export/print/playlist/playlist_block.hpp"
+#include "src/export/print/symbols/scene_break_text.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
+#include "src/export/epub/text/paragraph_flags.hpp"
+#include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/style/typography.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+float em_mm(const Composition& composition, float em) {
+  return em * composition.context->base_size_pt() * mm_per_pt;
+}
+
+namespace {
+
+// What carries from one block to the next.
+struct LoopState {
+  bool after_break = true;  // the section start, a heading or a scene break: no indent
+  bool drop_cap_pending = false;
+  // A later line of a paragraph split at its hard line breaks: no indent.
+  bool indent_suppressed = false;
+  // Set at the section start and after a heading: the paragraph starts here rather than move whole.
+  bool relax_breaks = true;
+  // Set when the next block is a scene break that prints: the paragraph keeps room for it.
+  bool reserve_following = false;
+  // The space below the block before, when it was a heading: a heading that follows takes only
+  // the larger of that and its own space above.
+  std::optional<float> heading_after_mm;
+};
+
+bool is_page_break(const model::SceneBreak& scene_break) {
+  return scene_break.style_variant == std::optional<std::string>("page");
+}
+
+// A block's own spacing in lines: to the nearest quarter, nothing under a quarter, at most 12
+// (so that a stray value cannot empty a page); the fallback when the block sets none.
+float own_spacing_em(const std::optional<float>& own, float fallback) {
+  if (!own) return fallback;
+  if (!std::isfinite(*own)) return 0;
+  const float quarters = std::round(*own * 4) * 0.25f;
+  return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
+}
+
+void move_down(PdfWriterContext& context, float mm) {
+  if (mm <= 0 || at_page_top(context)) return;
+  context.cursor_y_mm -= mm;
+  if (!line_fits(context, 0)) start_new_page(context);
+}
+
+// The space factors (before, after) of a heading level, in its own size: the level's rule, else
+// the level's usual spacing.
+std::pair<float, float> heading_spacing(const model::HeadingStyleRule* rule, std::uint8_t level) {
+  if (rule) return {rule->spacing_before_em, rule->spacing_after_em};
+  if (level == 1) return {1.5f, 0.75f};
+  if (level == 2) return {1.2f, 0.5f};
+  return {1.0f, 0.4f};
+}
+
+float heading_space_mm(float size_pt, float factor) {
+  const float space = size_pt * factor * mm_per_pt;
+  return std::isfinite(space) ? std::max(0.0f, space) : 0.0f;
+}
+
+// A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
+// the level's size, weight and case, with the same half and quarter base size around it as a
+// plain heading.
+void draw_heading_runs(Composition& composition, const model::Heading& heading, const model::HeadingStyleRule* rule,
+                       float size_pt, const std::string& align) {
+  auto& context = *composition.context;
+  const float base_mm = context.base_size_pt() * mm_per_pt;
+  ParagraphStyle style;
+  style.size_pt = size_pt;
+  style.base_face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;
+  const bool own_family = rule && rule->font_family && !model::utf::is_blank(*rule->font_family);
+  style.slot = own_family ? d::TextSlot{d::TextSlot::Kind::heading_level, heading.level, {}}
+                          : d::TextSlot{d::TextSlot::Kind::heading, 0, {}};
+  style.alignment = alignment_from_word(align);
+  std::vector<model::TextRun> runs = *heading.runs;
+  for (auto& run : runs) {
+    if (rule && rule->uppercase.value_or(false))
+      run.text = d::full_uppercase(run.text);
+    else if (rule && rule->small_caps.value_or(false))
+      run.small_caps = true;
+  }
+  context.cursor_y_mm -= 0.5f * base_mm;
+  auto services = composition.paragraph_services();
+  place_paragraph(context, services, runs, style);
+  context.cursor_y_mm -= 0.25f * base_mm;
+}
+
+// A manuscript heading in its level's heading style, kept with two lines of what follows. The
+// heading drawing itself keeps half a base size above and a quarter below; the level's spacing
+// is what stands between the heading and its neighbours. Returns the space left below it, so
+// that a heading right after it takes only the larger of the two spaces.
+float draw_heading_block(Composition& composition, const model::Heading& heading, bool centred,
+                         const std::optional<float>& after_heading_mm) {
+  auto& context = *composition.context;
+  const auto* rule = heading_rule_for(composition.style, heading.level);
+  const float base = context.base_size_pt();
+  const float base_mm = base * mm_per_pt;
+  const float size = heading_size_pt(rule, heading.level, base);
+  const auto [before, after] = heading_spacing(rule, heading.level);
+  std::string text = heading.text;
+  if (text.empty() && heading.runs) {
+    for (const auto& run : *heading.runs) text += run.text;
+  }
+  // The block's own spacing comes on top of the level's; after a heading only the larger of the
+  // two spaces parts them.
+  float own_before = em_mm(composition, own_spacing_em(heading.space_before_em, 0));
+  float space_before = heading_space_mm(size, before);
+  if (after_heading_mm) {
+    float overlap = std::min(*after_heading_mm, own_before + space_before);
+    const float from_own = std::min(overlap, own_before);
+    own_before -= from_own;
+    space_before -= overlap - from_own;
+  }
+  move_down(context, own_before);
+  const float space_after = heading_space_mm(size, after);
+  const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
+  if (!centred && !at_page_top(context)) {
+    const float lines = context.font_table
+                            ? d::heading_text_height(*context.font_table, composition.style, heading.level, text,
+                                                     context.content_width_mm(), context.line_scale)
+                            : context.line_height(size);
+    // The heading, the space below it and two lines of what follows stand on one page.
+    const float needed = space_before + lines + space_after + own_after + 2 * context.line_height(base);
+    if (!line_fits(context, needed)) start_new_page(context);
+  }
+  context.cursor_y_mm -= space_before - 0.5f * base_mm;
+  const std::string align(d::heading_alignment(heading.text_align)
+                              .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
+  if (d::heading_runs_carry_formatting(heading))
+    draw_heading_runs(composition, heading, rule, size, align);
+  else
+    draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
+  context.cursor_y_mm -= space_after - 0.25f * base_mm;
+  move_down(context, own_after);
+  record_anchor_page(context, heading.id);
+  return space_after + own_after;
+}
+
+// The mark a scene break shows: its variant when that is a mark itself (no letter or digit in
+// it), else the style's. A variant's name ("flourish") names a look, and is never set as text.
+std::string scene_break_glyph(const model::StyleProfile& style, const model::SceneBreak& scene_break) {
+  if (const auto& variant = scene_break.style_variant; variant && !model::utf::is_blank(*variant)) {
+    bool mark = true;
+    for (std::size_t i = 0; i < variant->size() && mark;) {
+      const char32_t c = model::utf::next(*variant, i);
+      mark = !u_isalnum(static_cast<UChar32>(c));
+    }
+    if (mark) return *variant;
+  }
+  return style.scene_break_glyph.empty() ? "* * *" : style.scene_break_glyph;
+}
+
+Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
+  auto& context = *composition.context;
+  // A break of the variant "page" is a page break: it draws nothing and adds no space.
+  if (is_page_break(scene_break)) {
+    if (!at_page_top(context)) start_new_page(context);
+    return {};
+  }
+  float base = context.base_size_pt();
+  const std::string glyph = scene_break_glyph(composition.style, scene_break);
+  move_down(context, em_mm(composition, own_spacing_em(scene_break.space_before_em, 0.5f)));
+  // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
+  if (!line_fits(context, context.line_height(base) * 2 + base * mm_per_pt)) start_new_page(context);
+  auto ornament = draw_scene_break_ornament(composition, scene_break);
+  if (!ornament) return make_error(ornament.error());
+  if (!ornament.value()) draw_scene_break_text(context, glyph, base);
+  move_down(context, em_mm(composition, own_spacing_em(scene_break.space_after_em, 0.5f)));
+  return {};
+}
+
+ParagraphStyle body_style(Composition& composition, const std::optional<model::TextAlignment>& alignment) {
+  const auto& typography = composition.style.typography;
+  ParagraphStyle style;
+  style.size_pt = composition.context->base_size_pt();
+  auto align = alignment ? alignment : typography.body_alignment;
+  if (align == model::TextAlignment::justify || !align) style.justify = true;
+  if (align == model::TextAlignment::center) style.alignment = Alignment::centre;
+  if (align == model::TextAlignment::right) style.alignment = Alignment::right;
+  if (style.alignment != Alignment::left) style.justify = false;
+  return style;
+}
+
+// The keep flags of the paragraph's type: its own overrides, else the book's rule of that name.
+void apply_keep_rules(const model::Book& book, const std::optional<model::ParagraphLayout>& layout,
+                      ParagraphStyle& style) {
+  if (!layout || !layout->type) return;
+  const auto& binding = *layout->type;
+  const model::ProTypeRule* named = nullptr;
+  if (binding.style) {
+    auto found = book.pro_styles.find(*binding.style);
+    if (found != book.pro_styles.end()) named = &found->second;
+  }
+  auto flag = [&](std::optional<bool> model::ProTypeRule::*field) {
+    if (binding.overrides && ((*binding.overrides).*field)) return *((*binding.overrides).*field);
+    return named && (named->*field) ? *(named->*field) : false;
+  };
+  style.keep_together = flag(&model::ProTypeRule::keep_together);
+  style.keep_with_next = flag(&model::ProTypeRule::keep_with_next);
+}
+
+bool right_to_left(const model::Book& book, const model::Paragraph& paragraph) {
+  if (paragraph.text_direction) return *paragraph.text_direction == "rtl";
+  return book.metadata.writing_direction == std::optional<std::string>("rtl");
+}
+
+bool holds_line_feed(const std::vector<model::TextRun>& runs) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
+}
+
+// The paragraph's own layout decides first: two lines or more ask for a drop capital, fewer
+// refuse one; otherwise the section loop marks the one paragraph the e-book also opens with its
+// initial.
+bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph) {
+  if (paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines) {
+    const std::string joined = joined_text(paragraph.runs);
+    return *paragraph.pro_layout->drop_cap_lines >= 2 && !model::utf::trim(joined).empty();
+  }
+  return state.drop_cap_pending;
+}
+
+// Whether the paragraph is the one the chapter's drop capital waits for, whether or not its own
+// layout refuses it.
+bool is_drop_cap_candidate(const LoopState& state, const model::Paragraph&) { return state.drop_cap_pending; }
+
+void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
+                          const BlockLoopOptions& options) {
+  auto& context = *composition.context;
+  auto style = body_style(composition, paragraph.alignment);
+  const auto& typography = composition.style.typography;
+  style.right_to_left = right_to_left(composition.book, paragraph);
+  // Right-to-left text is set flush right unless the paragraph or the style aligns it.
+  if (style.right_to_left && !paragraph.alignment && !typography.body_alignment) {
+    style.alignment = Alignment::right;
+    style.justify = false;
+  }
+  const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
+  const bool drop_cap = takes_drop_cap(state, paragraph);
+  if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
+  // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
+  std::optional<TextWrapRegion> beside;
+  if (wrap_region_open(context)) {
+    // A drop capital needs the margin: it waits below a side region, but a centred one leaves
+    // the paragraph set around it without one.
+    const bool centre = context.wrap_region.side == WrapSide::centre;
+    const bool flows = !options.centred && (centre || !drop_cap || style.right_to_left) && body_font &&
+                       !holds_line_feed(paragraph.runs);
+    if (flows) {
+      beside = context.wrap_region;
+      context.wrap_region.side = WrapSide::none;
+    } else {
+      close_wrap_region(context);
+    }
+  }
+  // A paragraph's own first-line indent holds even where the section would leave it out.
+  const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
+                               ? &*paragraph.pro_layout->first_line_indent_em
+                               : nullptr;
+  const auto& first_look = composition.style.first_paragraph_style;
+  const bool indent_suppressed = state.indent_suppressed || options.first_line_indent_disabled ||
+                                 (state.after_break && typography.drop_first_line_indent_after_heading) ||
+                                 (state.after_break && options.first_paragraph_look && first_look && first_look->no_indent);
+  bool no_indent = (indent_suppressed && !own_indent) || options.centred || style.alignment != Alignment::left;
+  if (options.centred) {
+    style.alignment = Alignment::centre;
+    style.justify = false;
+  }
+  if (options.ragged) {
+    style.alignment = Alignment::left;
+    style.justify = false;
+    no_indent = true;
+  }
+  style.size_pt *= options.size_scale;
+  style.relax_breaks = state.relax_breaks;
+  if (state.reserve_following) {
+    // The break's space before, its line and a line after it.
+    const float multiplier = typography.line_height_multiplier;
+    const float break_line = multiplier > 0 && std::isfinite(multiplier)
+                                 ? mm_per_pt * style.size_pt * multiplier * context.line_scale
+                                 : context.line_height(style.size_pt);
+    style.reserve_after_mm = em_mm(composition, 1) + break_line + context.line_height(style.size_pt);
+  }
+  if (!no_indent) {
+    const float em = own_indent ? *own_indent : typography.first_line_indent_em;
+    style.first_line_indent_mm = style.size_pt * (std::isfinite(em) ? std::clamp(em, 0.0f, 8.0f) : 0.0f) * mm_per_pt;
+  }
+  if (options.hanging_indent_em > 0) {
+    style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
+    style.first_line_indent_mm = -style.left_indent_mm;
+  }
+  apply_keep_rules(composition.book, paragraph.pro_layout, style);
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_before_em, 0)));
+  // The space before may have turned the page and left the region behind.
+  if (beside && beside->page != context.page_count) beside.reset();
+  record_anchor_page(context, paragraph.id);
+  auto services = composition.paragraph_services();
+  bool drawn = false;
+  if (drop_cap) {
+    state.drop_cap_pending = false;
+    // A right-to-left paragraph never opens with a drop capital.
+    if (!style.right_to_left && !beside)
+      drawn = place_drop_cap_paragraph(context, services, paragraph.runs, style, paragraph.pro_layout);
+  }
+  // A paragraph that cannot flow beside the region (small capitals, centred or flush right)
+  // starts below it.
+  const auto below_region = [&]() {
+    if (beside && beside->page == context.page_count)
+      context.cursor_y_mm = std::min(context.cursor_y_mm, beside->clear_line);
+    beside.reset();
+  };
+  if (!drawn && state.after_break && options.first_paragraph_look && composition.style.first_paragraph_style) {
+    // The first paragraph after a heading or break, as the profile sets it.
+    const auto& first = *composition.style.first_paragraph_style;
+    style.capitals_first_line = first.all_caps_first_line;
+    if (first.small_caps && !options.centred && face_for_slot(context, style.slot, d::face_regular)) {
+      below_region();
+      std::vector<model::TextRun> runs = paragraph.runs;
+      for (auto& run : runs) run.small_caps = true;
+      style.justify = false;
+      place_paragraph(context, services, runs, style);
+      drawn = true;
+    }
+  }
+  if (!drawn && beside && beside->side == WrapSide::centre) {
+    if (style.alignment == Alignment::left) {
+      draw_paragraph_around_region(context, services, paragraph.runs, style, *beside);
+      beside.reset();
+      drawn = true;
+    } else {
+      below_region();
+    }
+  }
+  if (!drawn) {
+    style.beside = beside;
+    place_paragraph(context, services, paragraph.runs, style);
+  }
+  // Text still stands beside the picture: the next paragraph flows on beside it.
+  if (beside && beside->page == context.page_count && context.cursor_y_mm > beside->clear_line)
+    context.wrap_region = *beside;
+  else
+    below_region();
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_after_em, typography.paragraph_spacing_em)));
+  state.after_break = false;
+}
+
+// A quotation on a narrower measure, indented by two spaces, its attribution below; the style's
+// quote preset (italic by default) may set it upright, smaller or further in.
+void draw_quote(Composition& composition, const std::vector<model::TextRun>& runs,
+                const std::optional<std::string>& attribution) {
+  auto& context = *composition.context;
+  const BlockPreset preset = block_style_preset(BlockFamily::quote, &composition.style).preset;
+  ParagraphStyle style;
+  style.size_pt = context.base_size_pt() * preset.size_factor;
+  style.base_face = preset.italic ? d::face_italic : d::face_regular;
+  style.left_indent_mm =
+      measure_text_width(context, {}, "  ", style.base_face, style.size_pt) + em_mm(composition, preset.inset_em);
+  style.right_indent_mm = 0.15f * context.content_width_mm();
+  auto services = composition.paragraph_services();
+  place_paragraph(context, services, runs, style);
+  if (attribution) {
+    draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
+                      Alignment::left);
+  }
+  move_down(context, em_mm(composition, 0.5f));
+}
+
+void draw_list(Composition& composition, const model::ListBlock& list) {
+  auto& context = *composition.context;
+  bool ordered = list.list_type == "ordered" || list.list_type == "numbered";
+  std::uint32_t number = 0;
+  move_down(context, em_mm(composition, 0.3f));
+  for (const auto& item : list.items) {
+    auto style = body_style(composition, model::TextAlignment::left);
+    std::uint32_t depth = item.depth.value_or(0);
+    style.left_indent_mm = em_mm(composition, 1.5f * static_cast<float>(depth + 1));
+    std::vector<model::TextRun> runs;
+    model::TextRun marker;
+    marker.text = ordered ? std::to_string(++number) + ". " : "\u2022 ";
+    runs.push_back(marker);
+    runs.insert(runs.end(), item.runs.begin(), item.runs.end());
+    auto services = composition.paragraph_services();
+    place_paragraph(context, services, runs, style);
+  }
+  move_down(context, em_mm(composition, 0.3f));
+}
+
+void queue_footnote(Composition& composition, const model::FootnoteNode& note) {
+  auto& context = *composition.context;
+  float height = note_height(context, note.content);
+  if (!line_fits(context, height) && !at_page_top(context)) start_new_page(context);
+  queue_note(context, note.id, note.marker, note.content);
+  composition.note_pages.emplace(note.id, context.page_count);
+}
+
+// A paragraph, verse or song with a line spacing of its own sets its lines at that spacing (to
+// the nearest 0.05, within 0.9 to 2.5) in place of the style's; every other block at the style's.
+float block_leading_scale(const Composition& composition, const model::ContentNode& node) {
+  std::optional<float> own;
+  if (const auto* p = std::get_if<model::Paragraph>(&node)) own = p->line_height_multiplier;
+  if (const auto* v = std::get_if<model::VerseBlock>(&node)) own = v->line_height_multiplier;
+  if (const auto* s = std::get_if<model::SongBlock>(&node)) own = s->line_height_multiplier;
+  const float style = composition.style.typography.line_height_multiplier;
+  if (!own || !(*own > 0) || !std::isfinite(*own) || !(style > 0) || !std::isfinite(style)) return 1.0f;
+  const float stepped = std::round(std::round(*own / 0.05f) * 0.05f * 100.0f) / 100.0f;
+  return std::clamp(stepped, 0.9f, 2.5f) / style;
+}
+
+Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
+                        const BlockLoopOptions& options);
+
+// The runs without the white space (line breaks, zero-width spaces and byte-order marks
+// included) at the start of their joined text; runs holding nothing else are dropped.
+std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs) {
+  std::vector<model::TextRun> out;
+  bool trimming = true;
+  for (const auto& run : runs) {
+    if (!trimming) {
+      out.push_back(run);
+      continue;
+    }
+    std::size_t i = 0, start = 0;
+    while (i < run.text.size()) {
+      const char32_t c = model::utf::next(run.text, i);
+      if (!model::utf::is_white_space(c) && c != 0xFEFF && c != 0x200B) break;
+      start = i;
+    }
+    if (start == run.text.size()) continue;
+    out.push_back(run);
+    out.back().text.erase(0, start);
+    trimming = false;
+  }
+  return out;
+}
+
+// A paragraph with hard line breaks is set as one paragraph per line (ids "-seg" and the line's
+// number), standing as lines of one: only the first may open with a drop capital or take the
+// first paragraph's look, the later ones are not indented, and the paragraph's spacing follows
+// the last. A line left empty leaves a line of space.
+Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
+                                     LoopState& state, const BlockLoopOptions& options) {
+  auto& context = *composition.context;
+  close_wrap_region(context);
+  // The paragraph's own space before comes first, so that its id falls on the page it opens.
+  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_before_em, 0)));
+  record_anchor_page(context, paragraph.id);
+  const bool drop_cap = takes_drop_cap(state, paragraph);
+  if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
+  auto runs = paragraph.runs;
+  // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
+  if (drop_cap) runs = runs_trimmed_start(runs);
+  const auto lines = d::split_text_lines(runs);
+  const float line = context.line_height(context.base_size_pt() * options.size_scale);
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    const bool last = j + 1 == lines.size();
+    if (lines[j].empty()) {
+      ensure_line_room(context, line);
+      context.cursor_y_mm -= line;
+      if (last)
+        move_down(context, em_mm(composition, own_spacing_em(paragraph.space_after_em, composition.style.typography.paragraph_spacing_em)));
+      continue;
+    }
+    model::Paragraph segment;
+    segment.id = paragraph.id + "-seg" + std::to_string(j);
+    segment.runs = lines[j];
+    segment.text_direction = paragraph.text_direction;
+    segment.alignment = paragraph.alignment;
+    segment.line_height_multiplier = paragraph.line_height_multiplier;
+    if (j == 0) segment.pro_layout = paragraph.pro_layout;
+    // Paragraph spacing only after the last line.
+    segment.space_after_em = last ? paragraph.space_after_em : std::optional<float>(0.0f);
+    LoopState switches;
+    switches.after_break = j == 0 && state.after_break;
+    switches.drop_cap_pending = j == 0 && drop_cap;
+    switches.indent_suppressed = j > 0 || state.indent_suppressed;
+    switches.relax_breaks = j == 0 && state.relax_breaks;
+    switches.reserve_following = last && state.reserve_following;
+    auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
+    if (!drawn) return drawn;
+  }
+  if (drop_cap) state.drop_cap_pending = false;
+  state.after_break = false;
+  return {};
+}
+
+Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
+                        const BlockLoopOptions& options) {
+  auto& context = *composition.context;
+  Result<void> drawn{};
+  const std::string& id = std::visit([](const auto& block) -> const std::string& { return block.id; },
+                                     static_cast<const model::ContentNodeVariant&>(node));
+  open_passage(context, id);
+  const float kept_scale = context.line_scale;
+  context.line_scale = block_leading_scale(composition, node);
+  // Notes take no place in the flow; every other block keeps clear of the page's wrapping frames.
+  const bool in_flow =
+      !std::holds_alternative<model::FootnoteNode>(node) && !std::holds_alternative<model::EndnoteNode>(node);
+  if (in_flow) {
+    const float size =
+        context.base_size_pt() * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f);
+    keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),
+                                    context.line_height(size));
+  }
+  // Only paragraphs flow on beside a wrapped picture or frame.
+  if (options.centred || (in_flow && !std::holds_alternative<model::Paragraph>(node)))
+    close_wrap_region(context);
+  std::visit(
+      [&](const auto& block) {
+        using T = std::decay_t<decltype(block)>;
+        if constexpr (std::is_same_v<T, model::Paragraph>) {
+          if (holds_line_feed(block.runs))
+            drawn = draw_paragraph_segments(composition, block, state, options);
+          else
+            draw_paragraph_block(composition, block, state, options);
+        } else if constexpr (std::is_same_v<T, model::Heading>) {
+          state.heading_after_mm = draw_heading_block(composition, block, options.centred, state.heading_after_mm);
+          state.after_break = true;
+        } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
+          drawn = draw_scene_break(composition, block);
+          state.after_break = true;
+        } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
+          draw_quote(composition, block.runs, block.attribution);
+          state.after_break = false;
+        } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
+          draw_epigraph(composition, block);
+          state.after_break = false;
+        } else if constexpr (std::is_same_v<T, model::ListBlock>) {
+          draw_list(composition, block);
+        } else if constexpr (std::is_same_v<T, model::TableBlock>) {
+          draw_table_block(context, block, context.base_size_pt());
+        } else if constexpr (std::is_same_v<T, model::ImageNode>) {
+          drawn = draw_figure(composition, block, options.centred);
+        } else if constexpr (std::is_same_v<T, model::MapNode>) {
+          drawn = draw_map_plate(composition, block);
+        } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
+          queue_footnote(composition, block);
+        } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
+          // Printed where the export gathered it: at its section's end or in the book's notes.
+        } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
+          drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
+          state.after_break = false;
+        } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
+          drawn = draw_listening_cue(composition, block, context.base_size_pt());
+        } else if constexpr (std::is_same_v<T, model::VerseBlock> || std::is_same_v<T, model::WrittenNote>) {
+          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks)) {
+            drawn = draw_story_card(composition, node);
+          } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
+            draw_verse_block(composition, block);
+          } else {
+            draw_written_note(composition, block);
+          }
+          state.after_break = false;
+        } else {
+          // Blocks the style does not draw styled take their plain form where they have one.
+          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||
+              !draw_plain_story_block(composition, node))
+            drawn = draw_story_card(composition, node);
+          state.after_break = false;
+        }
+      },
+      static_cast<const model::ContentNodeVariant&>(node));
+  context.line_scale = kept_scale;
+  state.relax_breaks = std::holds_alternative<model::Heading>(node);
+  close_passage(context, id);
+  if (!std::holds_alternative<model::Heading>(node)) state.heading_after_mm.reset();
+  if (!drawn) return drawn;
+  // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
+  domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {
+    if (run.index_ref) record_index_mark(context, *run.index_ref);
+  });
+  return {};
+}
+
+}  // namespace
+
+Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
+                                 const BlockLoopOptions& options) {
+  LoopState state;
+  // The first paragraph past ten UTF-16 units, as the e-book chooses it; one without a usable
+  // initial (an emoji) leaves the section without a drop capital.
+  const auto chosen = options.drop_cap ? exporting::drop_cap_paragraph(nodes) : std::nullopt;
+  auto& context = *composition.context;
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const auto& node = nodes[n];
+    if (composition.superseded && composition.superseded->load())
+      return make_error("Print update superseded");
+    state.drop_cap_pending = chosen && chosen->has_initial && chosen->index == n;
+    const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
+    state.reserve_following = next && !is_page_break(*next);
+    auto drawn = draw_block(composition, node, state, options);
+    if (!drawn) return drawn;
+  }
+  close_wrap_region(context);
+  return {};
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,33 @@
+// The section body block loop: each manuscript block drawn at the cursor in reading order
+// (paragraphs, headings, scene breaks, quotations, lists, tables, pictures, notes and the story
+// blocks), with the state that carries from one block to the next.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/story/story.hpp"
+#include "src/export/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+struct BlockLoopOptions {
+  bool drop_cap = false;  // the first long paragraph opens with a drop capital
+  bool first_line_indent_disabled = false;
+  bool centred = false;  // every paragraph centred (title and dedication pages)
+  bool ragged = false;   // every paragraph set flush left, unjustified (the index)
+  float hanging_indent_em = 0;  // lines after the first set in by this much (the bibliography)
+  float size_scale = 1;         // body paragraphs at this share of the base size
+  // The style's look for a first paragraph (capitals, small capitals, no indent); generated
+  // lists (the index, the bibliography) set every entry alike.
+  bool first_paragraph_look = true;
+};
+
+Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
+                                 const BlockLoopOptions& options);
+
+// Space in mm for an em value at the base size.
+float em_mm(const Composition& composition, float em);
+
+}  // namespace sorvel::print

@@ -1,0 +1,57 @@
+// What the composition tells the print checks while it sets a book: each set line of running
+// text, how each paragraph falls across pages and each picture placed. The recorders are found
+// on the writer context; with none installed (an ordinary export) every call returns at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/export/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+
+// A count as the 16-bit fields of the line records hold it: larger counts stay at 65535.
+inline std::uint16_t saturated_count(std::size_t count) {
+  return static_cast<std::uint16_t>(count < 65535 ? count : 65535);
+}
+
+// Where a line sits in its paragraph; ragged when the paragraph is not justified.
+struct LineInParagraph {
+  std::uint16_t index = 0;
+  std::uint16_t count = 1;
+  bool ragged = false;
+};
+
+// One line as drawn: natural widths in mm, before any justification.
+struct SetLine {
+  LineInParagraph place;
+  float measure = 0;
+  float words_width = 0;
+  float spaces_width = 0;
+  std::uint32_t gaps = 0;
+  std::uint16_t words = 0;
+  float baseline_mm = 0;
+  std::vector<float> gap_centres;  // mm from the page's left edge
+  bool justified = false;
+  bool ends_with_hyphen = false;
+};
+
+// Takes this thread's recorders (if any) for a new pass and empties them, so only the last
+// pass of a multi-pass composition is what the checks see.
+void attach_check_recorders(PdfWriterContext& context);
+
+inline bool records_lines(const PdfWriterContext& context) { return context.score_recorder != nullptr; }
+inline bool records_risks(const PdfWriterContext& context) { return context.risk_recorder != nullptr; }
+
+void record_set_line(PdfWriterContext& context, const SetLine& line);
+// `line_pages` holds the physical page of each of the paragraph's lines, in order.
+void record_paragraph_pages(PdfWriterContext& context, const std::vector<std::uint32_t>& line_pages);
+void record_picture(PdfWriterContext& context, const std::string& asset_id, float width_mm, float height_mm,
+                    std::uint32_t pixel_width, std::uint32_t pixel_height);
+// The current page prints up to its edges (a full-bleed plate, an opener background, artwork),
+// which a book without bleed cannot trim cleanly.
+void record_page_in_bleed(PdfWriterContext& context);
+
+}  // namespace sorvel::print

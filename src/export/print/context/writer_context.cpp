@@ -1,0 +1,360 @@
+#include "src/export/print/context/writer_context.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/domain/layout/headings/chapter_number.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/style/page_design.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+#include "src/fonts/shaping/measuring.hpp"
+
+namespace sorvel::print {
+
+namespace pw = sorvel::pdfwriter;
+
+float PdfWriterContext::base_size_pt() const {
+  if (large_print) return 16.0f;
+  float size = style ? style->typography.base_font_size_pt : 0;
+  return size > 0 && std::isfinite(size) ? size : 11.0f;
+}
+
+float PdfWriterContext::line_height_multiplier() const {
+  if (large_print) return 1.7f;
+  float multiplier = style ? style->typography.line_height_multiplier : 0;
+  return multiplier > 0 && std::isfinite(multiplier) ? multiplier : 1.4f;
+}
+
+float PdfWriterContext::line_height(float size_pt) const {
+  return mm_per_pt * size_pt * line_height_multiplier() * line_scale;
+}
+
+pw::PdfLayer& PdfWriterContext::current_layer() { return *pw::layer_record(*document, layer); }
+
+namespace {
+
+void open_page_record(PdfWriterContext& context) {
+  PageRecord record;
+  record.number = context.page_count;
+  record.role = context.in_body_matter ? PageRole::body : PageRole::front;
+  context.pages.push_back(std::move(record));
+}
+
+}  // namespace
+
+std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const ContextGeometry& geometry,
+                                                      const model::StyleProfile& style,
+                                                      const fonts::FontTable& fonts) {
+  auto context = std::make_unique<PdfWriterContext>();
+  auto& c = *context;
+  c.bleed_mm = geometry.bleed_mm;
+  c.page_width_mm = geometry.trim_width_mm + geometry.bleed_mm;
+  c.page_height_mm = geometry.trim_height_mm + 2 * geometry.bleed_mm;
+  c.margin_top_mm = geometry.margin_top_mm + geometry.bleed_mm;
+  c.margin_bottom_mm = geometry.margin_bottom_mm + geometry.bleed_mm;
+  c.margin_inner_mm = geometry.margin_inside_mm;
+  c.margin_outer_mm = geometry.margin_outside_mm + geometry.bleed_mm;
+  c.margin_left_mm = c.margin_inner_mm;
+  c.margin_right_mm = c.margin_outer_mm;
+  c.cursor_y_mm = c.page_height_mm - c.margin_top_mm;
+  c.style = &style;
+  c.font_table = &fonts;
+  auto made = pw::new_pdf_document(std::move(title), c.page_width_mm * pt_per_mm,
+                                   c.page_height_mm * pt_per_mm, "Layer 1");
+  c.document = made.document;
+  c.layer = made.layer;
+  pw::set_document_flag(*c.document, pw::DocumentFlag::strict_pdf_x);
+  pw::set_pdf_creator(*c.document);
+  c.fonts = std::make_unique<fonts::DocumentFonts>(*c.document);
+  set_pdf_page_boxes(c);
+  open_page_record(c);
+  return context;
+}
+
+namespace {
+
+float column_step(const PdfWriterContext& context) { return context.columns.width_mm + context.columns.gap_mm; }
+
+// The margins back on the page's own (the first column's), for the furniture and a new page.
+void back_to_first_column(PdfWriterContext& context) {
+  auto& columns = context.columns;
+  const float shift = column_step(context) * static_cast<float>(columns.current);
+  context.margin_left_mm -= shift;
+  context.margin_right_mm += shift;
+  columns.current = 0;
+}
+
+}  // namespace
+
+void begin_columns(PdfWriterContext& context, std::uint32_t count, float gap_mm) {
+  if (count <= 1) return;
+  auto& columns = context.columns;
+  const float page_measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
+  columns.count = count;
+  columns.current = 0;
+  columns.gap_mm = gap_mm;
+  columns.width_mm = std::max(1.0f, (page_measure - gap_mm * static_cast<float>(count - 1)) / static_cast<float>(count));
+  columns.top_mm = columns.lowest_mm = context.cursor_y_mm;
+  context.margin_right_mm += page_measure - columns.width_mm;
+}
+
+void end_columns(PdfWriterContext& context) {
+  auto& columns = context.columns;
+  if (columns.count <= 1) return;
+  const float page_measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
+  back_to_first_column(context);
+  context.margin_right_mm -= page_measure - columns.width_mm;
+  context.cursor_y_mm = std::min(context.cursor_y_mm, columns.lowest_mm);
+  columns = ColumnFlow{};
+}
+
+namespace {
+
+// Records the current page for every open passage that has drawn on it.
+void note_open_passages(PdfWriterContext& context) {
+  if (context.open_passages.empty()) return;
+  const std::size_t operations = context.current_layer().operation_count();
+  for (auto& open : context.open_passages) {
+    if (open.page_recorded || open.page != context.page_count || operations <= open.operations) continue;
+    context.passage_anchors.push_back({open.identifier, open.page});
+    open.page_recorded = open.recorded = true;
+  }
+}
+
+}  // namespace
+
+void open_passage(PdfWriterContext& context, const std::string& identifier) {
+  if (identifier.empty() || !context.passage_targets.count(identifier)) return;
+  context.open_passages.push_back(
+      {identifier, context.page_count, context.current_layer().operation_count()});
+}
+
+void close_passage(PdfWriterContext& context, const std::string& identifier) {
+  if (context.open_passages.empty() || context.open_passages.back().identifier != identifier) return;
+  note_open_passages(context);
+  const OpenPassage& open = context.open_passages.back();
+  // A block that drew nothing still stands where it was met.
+  if (!open.recorded) context.passage_anchors.push_back({open.identifier, context.page_count});
+  context.open_passages.pop_back();
+}
+
+void start_new_page(PdfWriterContext& context) {
+  auto& columns = context.columns;
+  const std::uint32_t column_count = columns.count;
+  const float column_gap = columns.gap_mm;
+  if (column_count > 1) {
+    if (columns.current + 1 < column_count) {
+      columns.lowest_mm = std::min(columns.lowest_mm, context.cursor_y_mm);
+      ++columns.current;
+      context.margin_left_mm += column_step(context);
+      context.margin_right_mm -= column_step(context);
+      context.cursor_y_mm = columns.top_mm;
+      return;
+    }
+    // The furniture is drawn against the page's own margins; the columns start again on the
+    // new page.
+    end_columns(context);
+  }
+  // Before the furniture and notes are drawn: only the passages' own drawing counts.
+  note_open_passages(context);
+  if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
+  context.running_heads_drawn = false;
+  auto added = pw::add_pdf_page(*context.document, context.page_width_mm * pt_per_mm,
+                                context.page_height_mm * pt_per_mm, "Layer 1");
+  if (added) context.layer = added->layer;
+  context.cursor_y_mm = context.page_height_mm - context.margin_top_mm;
+  std::uint32_t before = context.page_count++;
+  if (before % 2 == 0) {
+    context.margin_left_mm = context.margin_inner_mm;
+    context.margin_right_mm = context.margin_outer_mm;
+  } else {
+    context.margin_left_mm = context.margin_outer_mm;
+    context.margin_right_mm = context.margin_inner_mm;
+  }
+  set_pdf_page_boxes(context);
+  if (context.in_body_matter) {
+    ++context.body_folio;
+  } else {
+    ++context.front_folio;
+  }
+  context.page_suppresses_head = false;
+  context.page_opens_chapter = false;
+  context.plate_page = false;
+  context.note_reserve_mm = 0;
+  context.page_notes.clear();
+  open_page_record(context);
+  if (context.page_opener) context.page_opener(context);
+  context.opening_operations = context.current_layer().operation_count();
+  for (auto& open : context.open_passages) {
+    open.page = context.page_count;
+    open.operations = context.opening_operations;
+    open.page_recorded = false;
+  }
+  begin_columns(context, column_count, column_gap);
+}
+
+void finish_last_page(PdfWriterContext& context) {
+  end_columns(context);
+  if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
+  context.running_heads_drawn = true;
+}
+
+bool line_fits(const PdfWriterContext& context, float height_mm) {
+  return !(context.margin_bottom_mm + context.note_reserve_mm > context.cursor_y_mm - height_mm);
+}
+
+void ensure_line_room(PdfWriterContext& context, float height_mm) {
+  if (!line_fits(context, height_mm) && !at_page_top(context)) start_new_page(context);
+}
+
+// Within a hundredth of a millimetre: spaces summed in floats land a hair below the top.
+bool at_page_top(const PdfWriterContext& context) {
+  return context.cursor_y_mm >= context.page_height_mm - context.margin_top_mm - 0.01f;
+}
+
+const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,
+                                            std::uint8_t face) {
+  if (!context.font_table) return nullptr;
+  const fonts::FontSet* set = context.font_table->set_for_slot(slot);
+  if (!set || !set->regular) return nullptr;
+  return &set->face_for(static_cast<fonts::FaceStyle>(face & 3));
+}
+
+const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const domain::TextSlot& slot,
+                                       std::uint8_t face) {
+  return face_for_font_slot(context, domain::font_slot_for(slot), face);
+}
+
+float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSlot& slot, std::string_view text,
+                            std::uint8_t face, float size_pt) {
+  const fonts::LoadedFace* loaded = face_for_font_slot(context, slot, face);
+  if (!loaded) return 0.45f * size_pt * mm_per_pt * static_cast<float>(model::utf::character_count(text));
+  return fonts::measure_shaped_text(*loaded, context.font_table->fallback_faces, text, size_pt);
+}
+
+float measure_text_width(const PdfWriterContext& context, const domain::TextSlot& slot, std::string_view text,
+                         std::uint8_t face, float size_pt) {
+  return measure_text_width_in(context, domain::font_slot_for(slot), text, face, size_pt);
+}
+
+Alignment alignment_from_word(std::string_view word) {
+  if (word == "left") return Alignment::left;
+  if (word == "right") return Alignment::right;
+  return Alignment::centre;
+}
+
+void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                  const domain::TextSlot& slot, float x_mm, float y_mm) {
+  const fonts::LoadedFace* loaded = face_for_slot(context, slot, face);
+  if (!loaded || text.empty()) return;
+  fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
+                          size_pt, x_mm, y_mm);
+}
+
+void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                          const fonts::FontSlot& slot, Alignment alignment, float tracking_em) {
+  float width = 0;
+  if (alignment != Alignment::left) {
+    width = measure_text_width_in(context, slot, text, face, size_pt);
+    if (tracking_em != 0) {
+      width += size_pt * tracking_em * mm_per_pt * static_cast<float>(model::utf::character_count(text));
+    }
+  }
+  float height = context.line_height(size_pt);
+  ensure_line_room(context, height);
+  float x = context.margin_left_mm;
+  if (alignment == Alignment::centre) {
+    x = context.margin_left_mm + std::max(0.0f, (context.content_width_mm() - width) * 0.5f);
+  } else if (alignment == Alignment::right) {
+    x = std::max(context.margin_left_mm, context.page_width_mm - context.margin_right_mm - width);
+    if (std::isnan(x)) x = context.margin_left_mm;
+  }
+  const fonts::LoadedFace* loaded = face_for_font_slot(context, slot, face);
+  if (loaded && !text.empty()) {
+    fonts::EmitOptions options;
+    options.character_spacing_pt = size_pt * tracking_em;
+    fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
+                            size_pt, x, context.cursor_y_mm, options);
+  }
+  context.cursor_y_mm -= height;
+}
+
+void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                       const domain::TextSlot& slot, Alignment alignment, float tracking_em) {
+  draw_aligned_line_in(context, text, size_pt, face, domain::font_slot_for(slot), alignment, tracking_em);
+}
+
+void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                               std::uint8_t face, const domain::TextSlot& slot, Alignment alignment) {
+  std::vector<std::string> lines;
+  if (context.font_table) {
+    lines =
+        fonts::wrap_text_to_width(*context.font_table, text, size_pt, static_cast<fonts::FaceStyle>(face & 3),
+                                  domain::font_slot_for(slot), context.content_width_mm(), false, 0);
+  }
+  if (lines.empty()) lines.emplace_back(text);
+  for (const auto& line : lines) draw_aligned_line(context, line, size_pt, face, slot, alignment);
+}
+
+void set_fill_color(PdfWriterContext& context, const pw::RgbColor& color) {
+  pw::layer_set_color(context.current_layer(), pw::PaintTarget::fill, color);
+}
+
+void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height) {
+  auto& layer = context.current_layer();
+  pw::layer_add_operation(layer, "re",
+                          {pw::PdfObject(left * pt_per_mm), pw::PdfObject(bottom * pt_per_mm),
+                           pw::PdfObject(width * pt_per_mm), pw::PdfObject(height * pt_per_mm)});
+  pw::layer_add_operation(layer, "f");
+}
+
+void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt) {
+  auto& layer = context.current_layer();
+  pw::layer_add_operation(layer, "w", {pw::PdfObject(static_cast<double>(width_pt))});
+  pw::layer_add_line(layer, {{x1 * pt_per_mm, y1 * pt_per_mm}, {x2 * pt_per_mm, y2 * pt_per_mm}});
+}
+
+void set_pdf_page_boxes(PdfWriterContext& context) {
+  if (!(context.bleed_mm > 0)) return;
+  const float factor = 2.834646f;
+  float x0 = context.page_count % 2 == 1 ? 0.0f : context.bleed_mm;
+  auto box = [&](float l, float b, float r, float t) {
+    pw::PdfArray array;
+    array.items.reserve(4);
+    for (float v : {l, b, r, t}) array.items.emplace_back(static_cast<double>(v * factor));
+    return array;
+  };
+  pw::PdfDictionary extra;
+  extra.entries.reserve(2);
+  extra.entries.emplace_back("TrimBox", box(x0, context.bleed_mm, context.page_width_mm - context.bleed_mm + x0,
+                                            context.page_height_mm - context.bleed_mm));
+  extra.entries.emplace_back("BleedBox", box(0, 0, context.page_width_mm, context.page_height_mm));
+  (void)pw::set_page_extra_dictionary(*context.document, pw::PdfPageRef{context.layer.page},
+                                      std::move(extra));
+}
+
+std::string to_roman_lower(std::uint32_t value) { return value == 0 ? "0" : domain::to_roman_lower(value); }
+
+std::string page_label(const PdfWriterContext& context) {
+  if (context.in_body_matter) {
+    const auto& furniture = context.style ? context.style->page_furniture : std::nullopt;
+    return domain::page_number_digits(std::to_string(context.body_folio),
+                                      furniture ? furniture->page_number_numeral_system : std::nullopt);
+  }
+  return to_roman_lower(context.front_folio);
+}
+
+void record_anchor_page(PdfWriterContext& context, const std::string& anchor) {
+  if (anchor.empty() || context.anchor_pages.count(anchor)) return;
+  context.anchor_labels.emplace(anchor, page_label(context));
+  context.anchor_pages.emplace(anchor, context.page_count);
+}
+
+std::string index_mark_anchor(const std::string& mark_id) { return "index-mark:" + mark_id; }
+
+void record_index_mark(PdfWriterContext& context, const std::string& mark_id) {
+  if (!mark_id.empty()) record_anchor_page(context, index_mark_anchor(mark_id));
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,284 @@
+// The one mutable record a print composition runs through: page geometry, the text cursor,
+// the current page and layer of the PDF document, the page counters, the font table and the
+// registries later steps read. Every composer moves the cursor and breaks pages only through
+// the operations declared here, so the fit rule and the page frame live in one place.
+//
+// Lengths are millimetres with y growing upwards from the bottom edge (bleed included); sizes
+// are points.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/story/parts.hpp"
+#include "model/style/style_profile.hpp"
+#include "pdfwriter/pdfwriter.hpp"
+#include "src/domain/layout/page/running_heads.hpp"
+#include "src/domain/layout/spans/styled_span.hpp"
+#include "src/export/print/checks/facing_pages.hpp"
+#include "src/fonts/faces/font_set.hpp"
+#include "src/fonts/pdf/emission.hpp"
+
+namespace sorvel::domain {
+struct PrintRiskCollector;
+struct PageScoreCollector;
+}  // namespace sorvel::domain
+
+namespace sorvel::print {
+
+struct PrintPageObjects;
+
+inline constexpr float mm_per_pt = 0.35277778f;
+inline constexpr double pt_per_mm = 2.834646;
+
+// Where a page belongs in the book; the print checks read it from the page records.
+enum class PageRole : std::uint8_t { front, body, back };
+
+// What the composition learnt about one physical page, in page order.
+struct PageRecord {
+  std::uint32_t number = 0;  // physical, from 1
+  std::string label;         // the folio text ("iv", "12"); may be empty when none is printed
+  PageRole role = PageRole::front;
+  std::string section_id;  // the section whose content the page starts with
+  bool opens_section = false;
+  bool blank = false;  // a page left empty to start a section on a right-hand page
+  bool folio_printed = false;
+};
+
+// A page a passage (a block that page objects are anchored to) was set on.
+struct PassageAnchor {
+  std::string identifier;  // the block's id
+  std::uint32_t page = 0;
+  bool operator==(const PassageAnchor&) const = default;
+};
+
+// A passage being set: the page and the drawing it had reached when it was last recorded.
+struct OpenPassage {
+  std::string identifier;
+  std::uint32_t page = 0;
+  std::size_t operations = 0;
+  bool page_recorded = false;  // this page is in the list already
+  bool recorded = false;       // some page is
+};
+
+// A note queued for the foot of the current page.
+struct QueuedNote {
+  std::string marker;
+  std::vector<model::TextRun> runs;
+  float height_mm = 0;
+  // The note's lines as laid out for this page (its lead included); a part carried over from an
+  // earlier page has no marker.
+  std::vector<std::string> lines;
+};
+
+// Text set in columns side by side (the index): a page break moves to the next column first.
+struct ColumnFlow {
+  std::uint32_t count = 1;  // 1: the full measure
+  std::uint32_t current = 0;
+  float gap_mm = 0;
+  float width_mm = 0;
+  float top_mm = 0;     // where the columns start on the current page
+  float lowest_mm = 0;  // the lowest cursor a finished column on this page reached
+};
+
+// The room a wrapped picture keeps free of text (mm, y upwards): the lines of the paragraphs
+// that follow it stand beside it until the clear line. Open while the side is not none; it
+// belongs to the page it was opened on.
+enum class WrapSide : std::uint8_t { left = 0, centre = 1, right = 2, none = 3 };
+struct TextWrapRegion {
+  float left = 0, right = 0, top = 0, bottom = 0, clear_line = 0;
+  WrapSide side = WrapSide::none;
+  std::uint32_t page = 0;
+};
+
+struct PdfWriterContext {
+  // Geometry.
+  float page_width_mm = 0;
+  float page_height_mm = 0;
+  float margin_top_mm = 0;
+  float margin_bottom_mm = 0;
+  float margin_inner_mm = 0;
+  float margin_outer_mm = 0;
+  float margin_left_mm = 0;
+  float margin_right_mm = 0;
+  float bleed_mm = 0;
+  float cursor_y_mm = 0;
+
+  // Notes set in the outer margin so far (a listening cue beside its passage): the page and the
+  // band each took, so that a later one on the same page does not overlap it.
+  struct MarginNote {
+    std::uint32_t page = 0;
+    float bottom_mm = 0, top_mm = 0;
+  };
+  std::vector<MarginNote> margin_notes;
+
+  // Notes at the foot of the current page.
+  float note_reserve_mm = 0;
+  float note_size_pt = 0;
+  std::vector<QueuedNote> page_notes;
+  std::map<std::string, bool> placed_note_ids;
+  // Note lines that did not fit at the foot of their page: the next page begins with them.
+  std::vector<std::string> carried_note_lines;
+
+  // Counters and per-page state.
+  std::uint32_t page_count = 1;
+  std::uint32_t front_folio = 1;
+  std::uint32_t body_folio = 0;
+  bool in_body_matter = false;
+  bool show_folio = true;
+  bool show_running_heads = false;
+  bool running_heads_drawn = false;
+  bool page_suppresses_head = false;
+  bool page_opens_chapter = false;
+  bool plate_page = false;  // a map plate: no folio, no running head
+  // A pass that only learns where things fall: body lines take their place on the page but are
+  // not shaped into glyphs (the document is dropped).
+  bool draft = false;
+  // A Large Print edition sets its body at 16 pt on a 1.7 leading, whatever the style asks.
+  bool large_print = false;
+  std::string running_head_left;   // verso (even pages)
+  std::string running_head_right;  // recto (odd pages)
+  // The running heads' and folios' state across pages (alignments and folio position from the
+  // print settings); the finisher fills the per-page flags from the fields above.
+  domain::PageFinishing finishing;
+
+  // Text.
+  pdfwriter::RgbColor default_color{0, 0, 0};
+  // The book's own ink, which a page without a background colour of its own goes back to.
+  pdfwriter::RgbColor book_ink{0, 0, 0};
+  // Whether the pages started now belong to a chapter: a background of the chapter scope colours
+  // only those.
+  bool chapter_pages = false;
+  // The current page's background colour, when the page decoration gives it one; artwork is
+  // flattened onto it.
+  std::optional<pdfwriter::RgbColor> page_color;
+  float line_scale = 1;
+  const model::StyleProfile* style = nullptr;
+  const fonts::FontTable* font_table = nullptr;
+  const domain::TextMeasurer* measurer = nullptr;
+
+  // Document and registries.
+  pdfwriter::SharedPdfDocument document;
+  std::unique_ptr<fonts::DocumentFonts> fonts;
+  // The built-in symbol faces registered with this document for scene-break marks, by index.
+  std::map<std::size_t, fonts::FacePtr> symbol_faces;
+  pdfwriter::PdfLayerRef layer;
+  std::map<std::string, std::string> anchor_labels;
+  std::map<std::string, std::uint32_t> anchor_pages;
+  // The block ids page objects are anchored to as passages, every page each of those blocks was
+  // set on in the order met, and the ones being set now.
+  std::set<std::string> passage_targets;
+  std::vector<PassageAnchor> passage_anchors;
+  std::vector<OpenPassage> open_passages;
+  std::vector<PageRecord> pages;
+  std::vector<LoggedLine> line_log;  // every body line set, for the facing-page check
+  // The print checks' recorders for this pass, when a check installed them (see check_recording).
+  domain::PrintRiskCollector* risk_recorder = nullptr;
+  domain::PageScoreCollector* score_recorder = nullptr;
+
+  ColumnFlow columns;
+  TextWrapRegion wrap_region;
+
+  // Draws the furniture and queued notes of the page being finished; set by the builder.
+  std::function<void(PdfWriterContext&)> page_finisher;
+  // Prepares each new page (its colour, the author's objects behind the text); set by the builder.
+  std::function<void(PdfWriterContext&)> page_opener;
+  // The author's objects and layer adjustments by page.
+  std::shared_ptr<PrintPageObjects> page_objects;
+  // What the page's opening drew (its colour, objects behind the text): a page holding no more
+  // is still fresh.
+  std::size_t opening_operations = 0;
+
+  // The measure: the page's text width, or one column's while columns are set.
+  float content_width_mm() const {
+    return columns.count > 1 ? columns.width_mm : page_width_mm - margin_inner_mm - margin_outer_mm;
+  }
+  float base_size_pt() const;
+  float line_height_multiplier() const;
+  // The height of one line of the size: 0.35277778 × size × line-height multiplier × line scale.
+  float line_height(float size_pt) const;
+  pdfwriter::PdfLayer& current_layer();
+  PageRecord& current_page() { return pages.back(); }
+};
+
+struct ContextGeometry {
+  float trim_width_mm = 0, trim_height_mm = 0;
+  float margin_top_mm = 0, margin_bottom_mm = 0, margin_inside_mm = 0, margin_outside_mm = 0;
+  float bleed_mm = 0;
+};
+
+// The context with its document and first page (TrimBox and BleedBox set).
+std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const ContextGeometry& geometry,
+                                                      const model::StyleProfile& style,
+                                                      const fonts::FontTable& fonts);
+
+// Finishes the current page (colour, furniture, notes) and opens the next.
+void start_new_page(PdfWriterContext& context);
+// Columns from the cursor down; the measure narrows to one column. end_columns returns to the
+// full measure below the lowest column of the page.
+void begin_columns(PdfWriterContext& context, std::uint32_t count, float gap_mm);
+void end_columns(PdfWriterContext& context);
+// Draws the furniture of the last page; call once when the composition ends.
+void finish_last_page(PdfWriterContext& context);
+
+// The fit rule: a new page when the line of height h would end below the bottom margin plus the
+// note reserve (strictly: a line ending exactly on the limit still fits).
+bool line_fits(const PdfWriterContext& context, float height_mm);
+void ensure_line_room(PdfWriterContext& context, float height_mm);
+// Whether nothing has been set on the page yet.
+bool at_page_top(const PdfWriterContext& context);
+
+// The face a set offers for the face bits (bold 1, italic 2), falling back as the set does.
+const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const domain::TextSlot& slot,
+                                       std::uint8_t face);
+float measure_text_width(const PdfWriterContext& context, const domain::TextSlot& slot, std::string_view text,
+                         std::uint8_t face, float size_pt);
+// The same for a slot of the font table itself (chapter title and number slots have no text slot).
+const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,
+                                            std::uint8_t face);
+float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSlot& slot, std::string_view text,
+                            std::uint8_t face, float size_pt);
+
+enum class Alignment : std::uint8_t { left = 0, centre = 1, right = 2 };
+Alignment alignment_from_word(std::string_view word);
+
+// One line at the cursor, after the fit rule; lowers the cursor by the line height.
+void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                       const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
+void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                          const fonts::FontSlot& slot, Alignment alignment, float tracking_em = 0);
+// The text wrapped to the content width, each line drawn with draw_aligned_line.
+void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                               std::uint8_t face, const domain::TextSlot& slot, Alignment alignment);
+// Text at (x, y) in the slot, without the fit rule and without moving the cursor.
+void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                  const domain::TextSlot& slot, float x_mm, float y_mm);
+void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
+void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height);
+void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt);
+
+// The TrimBox and BleedBox of the current page; nothing without bleed.
+void set_pdf_page_boxes(PdfWriterContext& context);
+
+// The label of the current page: the folio in the style's numeral system in the main matter,
+// lower-case roman before it.
+std::string page_label(const PdfWriterContext& context);
+std::string to_roman_lower(std::uint32_t value);
+// Records the anchor on the current page unless it was recorded before (the first placement wins).
+void record_anchor_page(PdfWriterContext& context, const std::string& anchor);
+// Brackets the drawing of a block: when page objects are anchored to its id, every page it sets
+// something on is recorded (and its page at the end when it set nothing at all).
+void open_passage(PdfWriterContext& context, const std::string& identifier);
+void close_passage(PdfWriterContext& context, const std::string& identifier);
+// The anchor an index mark is recorded under, apart from block ids; the index reads its page.
+std::string index_mark_anchor(const std::string& mark_id);
+void record_index_mark(PdfWriterContext& context, const std::string& mark_id);
+
+}  // namespace sorvel::print

@@ -1,0 +1,100 @@
+// One print composition: the book, its resolved style, the writer context, and the services the
+// section and block composers share (measuring, hyphenation, pictures, notes), plus what a run
+// learns about its own pages.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/domain/layout/hyphenation/hyphenator.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "src/export/print/context/writer_context.hpp"
+#include "src/export/print/pictures/picture_source.hpp"
+#include "src/fonts/faces/font_set.hpp"
+
+namespace sorvel::print {
+
+// What one composition learns about its pagination; the next composition may be given it in
+// advance so that contents and references name the right pages.
+// Page ranges (first, last) by anchor key, what anchored page objects follow.
+using AnchorPageMap = std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>;
+
+struct PageFacts {
+  AnchorPageMap chapter_ranges;  // "chapter/<id>"
+  AnchorPageMap passage_ranges;  // "passage/<block id>": the first and last page the block is set on
+  std::map<std::string, std::string> anchor_labels;
+  std::map<std::string, std::uint32_t> anchor_pages;
+  std::map<std::string, std::string> section_labels;  // section id -> label of its first page
+  std::map<std::string, std::uint32_t> note_pages;    // note id -> page its text is printed on
+  std::vector<std::string> page_labels;               // the label of every physical page
+  bool operator==(const PageFacts&) const = default;
+};
+
+class PageArtwork;
+
+// A font set loaded for chapter styles whose faces differ from the book's, with what measures
+// and breaks text in it.
+struct StyleFonts {
+  fonts::FontTable table;
+  std::unique_ptr<domain::FontTableMeasurer> measurer;
+  std::unique_ptr<domain::LayoutContext> layout;
+};
+
+struct Composition {
+  Composition(const model::Book& book, const model::StyleProfile& style, PictureSource& pictures)
+      : book(book), book_style(style), style_in_force(style), pictures(pictures) {}
+
+  const model::Book& book;
+  const model::StyleProfile book_style;
+  // The book's profile, or while a chapter is set, that chapter's effective style (its design and
+  // overrides over the profile); the writer context points at it too.
+  model::StyleProfile style_in_force;
+  const model::StyleProfile& style = style_in_force;
+  std::unique_ptr<PdfWriterContext> context;
+  std::unique_ptr<domain::FontTableMeasurer> measurer;
+  domain::Hyphenator hyphenator;
+  std::unique_ptr<domain::LayoutContext> layout;
+  PictureSource& pictures;
+  LineStatistics statistics;
+  std::map<std::string, std::vector<model::TextRun>> footnote_texts;
+  std::optional<PageFacts> known_facts;
+  std::optional<std::string> verification_link;
+  std::map<std::string, std::uint32_t> chapter_start_pages;
+  std::map<std::string, std::string> section_labels;
+  std::map<std::string, std::uint32_t> note_pages;
+  // Pictures reworked for print (flattened, faded, tinted), by what they were made from.
+  std::map<std::string, PlacedPicture> reworked_pictures;
+  bool watermark = false;
+  // Folios and running heads as the style's page furniture, else the print settings, ask.
+  bool page_numbers_shown = true;
+  bool running_heads_shown = false;
+  std::uint32_t index_columns = 2;  // the apparatus's setting for the generated index
+  const std::atomic<bool>* superseded = nullptr;
+
+  LineBreakCache* line_breaks = nullptr;
+  // The book's print artwork, when it has layers.
+  PageArtwork* artwork = nullptr;
+
+  // The book's own fonts, and those of chapter styles by their font key (use_style_fonts).
+  const std::filesystem::path* project = nullptr;
+  const fonts::FontTable* book_fonts = nullptr;
+  std::map<std::string, std::unique_ptr<StyleFonts>> style_fonts;
+  std::string style_fonts_key;                          // the set in force, empty for the book's
+  const domain::LayoutContext* layout_in_force = nullptr;  // that set's, null for the book's
+  LineBreakCache* line_breaks_held = nullptr;           // the cache, while another set is in force
+
+  ParagraphServices paragraph_services() {
+    return {layout_in_force ? *layout_in_force : *layout, statistics, &footnote_texts, line_breaks};
+  }
+};
+
+}  // namespace sorvel::print

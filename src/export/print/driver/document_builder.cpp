@@ -1,0 +1,298 @@
+#include "src/export/print/driver/document_builder.hpp"
+
+#include <set>
+
+#include "model/story/story_text.hpp"
+#include "src/domain/layout/page/page_geometry.hpp"
+#include "src/export/print/artwork/page_artwork.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "src/export/print/checks/check_recording.hpp"
+#include "src/export/print/furniture/page_colour.hpp"
+#include "src/export/print/furniture/page_furniture.hpp"
+#include "src/export/print/furniture/page_objects.hpp"
+#include "src/export/print/sections/book_sections.hpp"
+#include "src/export/print/typefaces/style_fonts.hpp"
+#include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/page_design.hpp"
+#include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/pdf/emission.hpp"
+
+namespace sorvel::print {
+
+model::StyleProfile print_style_of(const model::Book& book) {
+  for (const auto& profile : book.style_profiles) {
+    if (profile.id == book.active_style_profile_id) return profile;
+  }
+  if (!book.style_profiles.empty()) return book.style_profiles.front();
+  model::StyleProfile plain;
+  plain.id = "default";
+  plain.typography.body_font_family = "Gelasio";
+  plain.typography.heading_font_family = "Gelasio";
+  plain.typography.base_font_size_pt = 11;
+  plain.typography.line_height_multiplier = 1.4f;
+  plain.typography.first_line_indent_em = 1.2f;
+  plain.typography.drop_first_line_indent_after_heading = true;
+  plain.scene_break_glyph = "* * *";
+  plain.chapter_start_new_page = true;
+  return plain;
+}
+
+namespace {
+
+void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<std::string>& ids,
+                      std::set<std::string>& seen) {
+  for (const auto& node : nodes) {
+    const std::string* id = nullptr;
+    if (const auto* image = std::get_if<model::ImageNode>(&node)) id = &image->asset_id;
+    if (const auto* map = std::get_if<model::MapNode>(&node)) id = &map->asset_id;
+    if (const auto* scene_break = std::get_if<model::SceneBreak>(&node)) {
+      if (scene_break->ornament_asset_id) id = &*scene_break->ornament_asset_id;
+    }
+    if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
+    // A story block's pictures (figures, a post's image, a message's image and avatars).
+    for (const auto& part : model::story_block_text_parts(node, "")) {
+      const auto* figure = std::get_if<model::StoryFigure>(&part.value);
+      if (figure && !figure->asset_id.empty() && seen.insert(figure->asset_id).second)
+        ids.push_back(figure->asset_id);
+    }
+  }
+}
+
+void collect_section_pictures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
+                              std::set<std::string>& seen) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, model::Volume>) {
+            collect_section_pictures(s.sections, ids, seen);
+          } else if constexpr (!std::is_same_v<T, model::Part>) {
+            collect_pictures(s.nodes, ids, seen);
+          }
+          if constexpr (std::is_same_v<T, model::Chapter>) {
+            for (const auto* id : {&s.header_image_asset_id, &s.opener_background_asset_id,
+                                   &s.ornament_override_asset_id}) {
+              if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
+            }
+          }
+        },
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
+  }
+}
+
+void collect_footnotes(const std::vector<model::Section>& sections,
+                       std::map<std::string, std::vector<model::TextRun>>& notes) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, model::Volume>) {
+            collect_footnotes(s.sections, notes);
+          } else if constexpr (!std::is_same_v<T, model::Part>) {
+            for (const auto& node : s.nodes) {
+              if (const auto* note = std::get_if<model::FootnoteNode>(&node))
+                notes.emplace(note->id, note->content);
+            }
+          }
+        },
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
+  }
+}
+
+template <typename Visit>
+void for_each_chapter(const std::vector<model::Section>& sections, const Visit& visit) {
+  for (const auto& section : sections) {
+    if (const auto* chapter = std::get_if<model::Chapter>(&section)) visit(*chapter);
+    if (const auto* volume = std::get_if<model::Volume>(&section)) for_each_chapter(volume->sections, visit);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> picture_ids_of(const model::Book& book) {
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  collect_section_pictures(book.sections, ids, seen);
+  // The style's own opener and ornament pictures.
+  const model::StyleProfile style = print_style_of(book);
+  // A chapter's design may name pictures of its own (header image, opener background, ornament).
+  for_each_chapter(book.sections, [&](const model::Chapter& chapter) {
+    auto effective = domain::effective_chapter_style(book, chapter, style);
+    if (!effective) return;
+    const model::Chapter& c = effective->chapter;
+    const model::StyleProfile& s = effective->style;
+    for (const auto* id : {&c.header_image_asset_id, &c.opener_background_asset_id, &c.ornament_override_asset_id}) {
+      if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
+    }
+    for (const auto* id : {&s.chapter_ornament_asset_id, &s.scene_break_ornament_asset_id}) {
+      if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
+    }
+  });
+  for (const auto* id : {&style.chapter_ornament_asset_id, &style.scene_break_ornament_asset_id}) {
+    if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
+  }
+  if (const auto& layers = book.export_settings.print.artwork_layers)
+    for (const auto& layer : *layers)
+      if (layer.image_asset_id && !layer.image_asset_id->empty() && seen.insert(*layer.image_asset_id).second)
+        ids.push_back(*layer.image_asset_id);
+  if (style.page_decoration && style.page_decoration->background_asset_id &&
+      seen.insert(*style.page_decoration->background_asset_id).second)
+    ids.push_back(*style.page_decoration->background_asset_id);
+  return ids;
+}
+
+Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
+  const model::Book& book = request.book;
+  if (book.sections.empty())
+    return make_error("This book has no sections. Add at least one chapter before exporting.");
+  if (book.style_profiles.empty()) return make_error("No style profiles defined in this book");
+  const auto& print = book.export_settings.print;
+  auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
+  if (!geometry) return make_error(geometry.error());
+  if (auto checked = request.pictures.check(picture_ids_of(book)); !checked)
+    return make_error(checked.error());
+
+  const model::StyleProfile style = print_style_of(book);
+  const fonts::FontTable own_fonts =
+      request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project);
+  const fonts::FontTable& font_table = request.fonts ? *request.fonts : own_fonts;
+
+  ContextGeometry frame;
+  frame.trim_width_mm = geometry->trim_width_mm;
+  frame.trim_height_mm = geometry->trim_height_mm;
+  // With bleed the running head and folio must stay inside the printer's safe area; the margins
+  // the context adds the bleed to are widened where the furniture needs more room.
+  const float bleed = geometry->bleed_mm;
+  const auto safe = domain::furniture_safe_margins(style, print, bleed);
+  // Only a real widening counts: the sheet-edge sum less the bleed may differ in the last digit.
+  auto widened = [bleed](float own, float from_edge) {
+    return from_edge - bleed > own + 1e-4f ? from_edge - bleed : own;
+  };
+  frame.margin_top_mm = widened(geometry->margin_top_mm, safe.top_mm);
+  frame.margin_bottom_mm = widened(geometry->margin_bottom_mm, safe.bottom_mm);
+  frame.margin_inside_mm = geometry->margin_inside_mm;
+  frame.margin_outside_mm = geometry->margin_outside_mm;
+  frame.bleed_mm = geometry->bleed_mm;
+
+  Composition composition(book, style, request.pictures);
+  composition.context = make_writer_context(book.metadata.title, frame, composition.style_in_force, font_table);
+  composition.measurer =
+      std::make_unique<domain::FontTableMeasurer>(font_table, style.typography.small_caps_tracking_em);
+  composition.hyphenator = domain::with_hyphenation_exceptions(
+      domain::hyphenator_for_language(book.metadata.language), book.hyphenation_exceptions);
+  composition.layout = std::make_unique<domain::LayoutContext>(
+      domain::LayoutContext{*composition.measurer, composition.hyphenator});
+  composition.known_facts = request.known_facts;
+  composition.verification_link = request.verification_link;
+  composition.watermark = request.watermark;
+  composition.index_columns = request.index_columns;
+  composition.superseded = request.superseded;
+  composition.line_breaks = request.line_breaks;
+  composition.project = &request.project;
+  composition.book_fonts = &font_table;
+  // A collecting walk has its paragraphs broken beside it, from the layout made above; a walk
+  // that ends early stops the breaking before the layout goes.
+  struct StopBreaking {
+    LineBreakCache* cache;
+    ~StopBreaking() {
+      if (cache) cache->stop_breaking();
+    }
+  } stop_breaking{composition.line_breaks && composition.line_breaks->collecting() ? composition.line_breaks
+                                                                                    : nullptr};
+  if (stop_breaking.cache) stop_breaking.cache->break_while_collecting(*composition.layout);
+  collect_footnotes(book.sections, composition.footnote_texts);
+
+  auto& context = *composition.context;
+  const auto& furniture = style.page_furniture;
+  composition.page_numbers_shown = furniture && furniture->show_page_numbers ? *furniture->show_page_numbers
+                                                                             : print.include_page_numbers;
+  composition.running_heads_shown = furniture && furniture->show_running_headers
+                                        ? *furniture->show_running_headers
+                                        : print.include_running_headers;
+  context.show_folio = composition.page_numbers_shown;
+  context.draft = request.draft;
+  // The edition is told by its trim size's name, in these exact words.
+  context.large_print = print.trim_size_name && print.trim_size_name->find("Large Print") != std::string::npos;
+  context.measurer = composition.measurer.get();
+  context.finishing.left_head_align = print.running_header_left_align.value_or("");
+  context.finishing.right_head_align = print.running_header_right_align.value_or("");
+  context.finishing.page_number_position = furniture && furniture->page_number_position
+                                                ? *furniture->page_number_position
+                                                : print.page_number_position;
+  pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
+  auto objects = collect_print_page_objects(book, request.pictures,
+                                           request.known_facts ? &*request.known_facts : nullptr);
+  if (!objects) return make_error(objects.error());
+  context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
+  context.passage_targets = passage_anchor_targets(book);
+  context.page_objects->tag_editable = request.tag_editable;
+  // A page opens with its colour and the author's objects behind the text, and reopens a layer
+  // the previous page closed.
+  context.book_ink = context.default_color;
+  std::optional<std::string> carried_layer;
+  context.page_opener = [&carried_layer](PdfWriterContext& c) {
+    // The style in force: a chapter's design may give its pages a colour of their own.
+    if (c.style) open_page_colour(c, c.style->page_decoration);
+    draw_page_objects(c, true);
+    place_carried_notes(c);
+    if (carried_layer) {
+      begin_marked_content(c, *carried_layer);
+      c.page_objects->open_layer = std::move(carried_layer);
+      carried_layer.reset();
+    }
+  };
+  // A page is finished with its furniture and the author's objects in front of the text; the
+  // layers sent back, the artwork and the page's colour then go under everything else.
+  auto artwork = PageArtwork::for_book(book, context, request.pictures);
+  if (artwork) composition.artwork = &*artwork;
+  context.page_finisher = [&artwork, &carried_layer](PdfWriterContext& c) {
+    if (auto& open = c.page_objects->open_layer) {
+      end_marked_content(c, *open);
+      carried_layer = std::move(open);
+      open.reset();
+    }
+    draw_page_furniture(c);
+    draw_page_objects(c, false);
+    send_back_layers(c);
+    if (artwork) artwork->draw(c);
+    paint_page_colour(c);
+  };
+  context.page_opener(context);
+  context.opening_operations = context.current_layer().operation_count();
+  attach_check_recorders(context);
+
+  if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
+  // A note still running on gets the pages it needs.
+  end_columns(context);
+  for (std::size_t left = context.carried_note_lines.size(); left > 0;) {
+    start_new_page(context);
+    if (context.carried_note_lines.size() >= left) break;  // never, as each page takes a line
+    left = context.carried_note_lines.size();
+  }
+  finish_last_page(context);
+  use_style_fonts(composition, composition.book_style);  // the rest is the book's own
+  // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
+  if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);
+  // The text guard: a character no loaded face can show ends the export with its report.
+  if (context.fonts)
+    if (auto missing = fonts::check_text_glyphs(*context.fonts)) return make_error(*missing);
+
+  BuiltDocument built;
+  built.document = context.document;
+  built.pages = context.pages;
+  built.facts.anchor_labels = context.anchor_labels;
+  built.facts.anchor_pages = context.anchor_pages;
+  built.facts.section_labels = composition.section_labels;
+  built.facts.note_pages = composition.note_pages;
+  for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);
+  built.chapter_start_pages = composition.chapter_start_pages;
+  built.passage_anchors = std::move(context.passage_anchors);
+  built.statistics = composition.statistics;
+  built.line_log = std::move(context.line_log);
+  built.frame_overflows = context.page_objects->overflows;
+  return built;
+}
+
+}  // namespace sorvel::print

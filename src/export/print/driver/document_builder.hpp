@@ -1,0 +1,56 @@
+// The document builder: one composition of the whole book into a PDF document, from the page
+// geometry and fonts of its print settings to the last page's furniture.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "src/domain/layout/frames/text_frame.hpp"
+#include "src/export/print/driver/composition.hpp"
+#include "src/fonts/faces/font_set.hpp"
+
+namespace sorvel::print {
+
+struct BuildRequest {
+  const model::Book& book;
+  std::filesystem::path project;
+  bool watermark = false;
+  std::optional<PageFacts> known_facts;
+  const std::atomic<bool>* superseded = nullptr;
+  PictureSource& pictures;
+  std::optional<std::string> verification_link;
+  LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
+  bool draft = false;                     // a pass whose document is only measured, never saved
+  std::uint32_t index_columns = 2;
+  // The decorative layers carry marked-content tags the page preview finds them by.
+  bool tag_editable = false;
+  // The book's fonts, read once by the driver (the preview reads them under the storage lock);
+  // without them the builder reads them itself.
+  const fonts::FontTable* fonts = nullptr;
+};
+
+struct BuiltDocument {
+  pdfwriter::SharedPdfDocument document;
+  std::vector<PageRecord> pages;
+  PageFacts facts;  // every member but the chapter and passage ranges, which the driver derives
+  std::map<std::string, std::uint32_t> chapter_start_pages;
+  std::vector<PassageAnchor> passage_anchors;  // in the order met
+  LineStatistics statistics;
+  std::vector<LoggedLine> line_log;
+  domain::FrameOverflows frame_overflows;  // by page: the text boxes whose text does not fit
+};
+
+// The profile the book's print uses: the active one, else the first, else a plain default.
+model::StyleProfile print_style_of(const model::Book& book);
+
+// Every picture id the book's blocks name, in reading order, each once.
+std::vector<std::string> picture_ids_of(const model::Book& book);
+
+Result<BuiltDocument> build_pdf_document(const BuildRequest& request);
+
+}  // namespace sorvel::print

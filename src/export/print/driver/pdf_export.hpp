@@ -1,0 +1,57 @@
+// The print export driver: checks, locks, composes the book once or twice until the page
+// numbers it prints about itself are stable, and serialises the result. The one entry into
+// print composition for the export commands and the live page preview.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "src/domain/layout/frames/text_frame.hpp"
+#include "src/export/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+struct PdfExportRequest {
+  PdfExportRequest(const model::Book& book, std::filesystem::path project)
+      : book(book), project(std::move(project)) {}
+
+  const model::Book& book;
+  std::filesystem::path project;
+  bool watermark = false;
+  bool preview = false;
+  std::optional<PageFacts> known_facts;           // previews: the facts of their previous run
+  std::shared_ptr<std::atomic<bool>> superseded;  // previews: set when a newer request arrives
+  // Called when composing starts (after the book's files are read); tests watch the lock here.
+  std::function<void()> on_compose;
+};
+
+struct PdfExportResult {
+  std::string bytes;
+  PageFacts facts;
+  std::vector<PageRecord> pages;
+  LineStatistics statistics;
+  std::vector<FacingMismatch> facing_mismatches;  // spreads whose pages end on different baselines
+  domain::FrameOverflows frame_overflows;          // by page: the text boxes whose text does not fit
+  unsigned passes = 0;
+};
+
+// "Print update superseded" when the flag is set before the work or after the last composition.
+Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request);
+
+// The chapter ranges: each chapter from its first page to the page before the next chapter's
+// start, the last chapter to the last page; never ending before it starts.
+std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_ranges(
+    const std::map<std::string, std::uint32_t>& starts, std::uint32_t last_page);
+
+// The passage ranges from the pages each passage was met on, in any order: "passage/<id>" from
+// the lowest page to the highest.
+AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages);
+
+}  // namespace sorvel::print

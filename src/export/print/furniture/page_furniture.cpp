@@ -1,0 +1,90 @@
+#include "src/export/print/furniture/page_furniture.hpp"
+
+#include "src/export/print/furniture/page_objects.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+namespace {
+
+std::vector<d::PageNote> laid_out_notes(const PdfWriterContext& context, float size) {
+  std::vector<d::PageNote> notes;
+  for (const auto& note : context.page_notes) {
+    if (!note.lines.empty()) {
+      d::PageNote page_note;
+      for (const auto& line : note.lines) page_note.lines.push_back({line});
+      notes.push_back(std::move(page_note));
+      continue;
+    }
+    std::string text = "[" + note.marker + "] ";
+    for (const auto& run : note.runs) text += run.text;
+    std::vector<std::string> lines;
+    if (context.font_table) {
+      lines = fonts::wrap_text_to_width(*context.font_table, text, size, fonts::FaceStyle::Regular,
+                                        {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
+    }
+    if (lines.empty()) lines.push_back(text);
+    d::PageNote page_note;
+    for (auto& line : lines) page_note.lines.push_back({std::move(line)});
+    notes.push_back(std::move(page_note));
+  }
+  return notes;
+}
+
+}  // namespace
+
+void draw_page_furniture(PdfWriterContext& context) {
+  auto& record = context.current_page();
+  record.label = page_label(context);
+  if (!context.fonts || !context.font_table || !context.style || !context.measurer) return;
+
+  d::FinishingPage page;
+  page.width = context.page_width_mm;
+  page.height = context.page_height_mm;
+  page.top_margin = context.margin_top_mm;
+  page.bottom_margin = context.margin_bottom_mm;
+  page.inner_margin = context.margin_inner_mm;
+  page.outer_margin = context.margin_outer_mm;
+  page.left_edge = context.margin_left_mm;
+  page.right_margin = context.margin_right_mm;
+  page.bleed = context.bleed_mm;
+
+  auto& state = context.finishing;
+  state.finished = false;
+  state.page_number = context.page_count;
+  state.front_matter_counter = context.front_folio;
+  state.body_counter = context.body_folio;
+  state.body_counter_active = context.in_body_matter;
+  state.shows_folio = context.show_folio && !record.blank && !context.plate_page;
+  // Whether a section's pages carry running heads is the section's to say (front matter included).
+  state.shows_running_head =
+      context.show_running_heads && !context.page_opens_chapter && !record.blank && !context.plate_page;
+  state.running_head_suppressed = context.page_suppresses_head;
+  state.opens_chapter = context.page_opens_chapter;
+  state.front_or_back_matter = record.role != PageRole::body;
+  state.left_head_text = context.running_head_left;
+  state.right_head_text = context.running_head_right;
+  state.note_size_pt = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.85f;
+  state.pending_notes = laid_out_notes(context, state.note_size_pt);
+  state.line_spacing = context.line_scale;
+
+  d::LayoutCanvas canvas{
+      *context.fonts,
+      *context.font_table,
+      context.layer,
+      {context.default_color.red, context.default_color.green, context.default_color.blue}};
+  d::FinishingTools tools{*context.style, *context.measurer};
+  // The running head and the folio are layers the author may move, scale or send behind.
+  std::string open_layer;
+  tools.begin_marked_content = [&](std::string_view name) {
+    open_layer = name;
+    begin_marked_content(context, name);
+  };
+  tools.end_marked_content = [&] { end_marked_content(context, open_layer); };
+  d::draw_running_heads(canvas, page, state, tools);
+  record.folio_printed = state.shows_folio && !d::folio_text(state, *context.style).empty();
+}
+
+}  // namespace sorvel::print

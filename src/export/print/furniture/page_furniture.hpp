@@ -1,0 +1,12 @@
+// What a page carries outside its text block, drawn when the page is finished: the notes queued
+// for its foot, the running head and the folio, through the layout's page finishing. The page
+// record takes the printed label.
+#pragma once
+
+#include "src/export/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+
+void draw_page_furniture(PdfWriterContext& context);
+
+}  // namespace sorvel::print

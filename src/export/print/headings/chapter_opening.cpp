@@ -1,0 +1,216 @@
+#include "src/export/print/headings/chapter_opening.hpp"
+
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/domain/layout/headings/chapter_number.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/export/print/elements/named_element.hpp"
+#include "src/export/print/headings/heading_text.hpp"
+#include "src/export/print/headings/pro_chapter_heading.hpp"
+#include "src/export/print/pictures/opener_pictures.hpp"
+#include "src/domain/style/typography.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+std::string book_chapter_label(const model::Book& book) {
+  return book.terminology ? book.terminology->chapter_label : std::string("Chapter");
+}
+
+bool title_names_chapter(const std::string& title, const std::string& label) {
+  return d::full_lowercase(title).find(d::full_lowercase(label)) != std::string::npos;
+}
+
+namespace {
+
+bool set(const std::optional<std::string>& text) { return text && !model::utf::is_blank(*text); }
+
+// Fill colour for the lines drawn inside, back to the default colour after.
+template <typename Draw>
+void in_colour(PdfWriterContext& context, const std::optional<std::string>& colour, Draw draw) {
+  auto parsed = colour ? d::parse_hex_color(*colour) : std::nullopt;
+  if (parsed) set_fill_color(context, {parsed->r, parsed->g, parsed->b});
+  draw();
+  if (parsed) set_fill_color(context, context.default_color);
+}
+
+class OrdinaryOpening {
+ public:
+  OrdinaryOpening(Composition& composition, const model::Chapter& chapter, const ChapterOpeningRequest& request)
+      : c_(composition),
+        context_(*composition.context),
+        style_(composition.style),
+        chapter_(chapter),
+        request_(request),
+        base_(context_.base_size_pt()),
+        base_mm_(base_ * mm_per_pt),
+        format_(style_.chapter_number_format.value_or("numeric")),
+        big_(format_ == "number") {
+    const auto& gap = style_.chapter_opener_gap_em;
+    if (gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2) gap_em_ = *gap;
+    const std::uint8_t title_level = big_ ? 2 : 1;
+    const auto* rule = heading_rule_for(style_, title_level);
+    const float title_size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : base_ * (big_ ? 1.5f : 2.0f);
+    const float before = rule ? rule->spacing_before_em : (big_ ? 1.2f : 1.5f);
+    title_after_ = rule ? rule->spacing_after_em : (big_ ? 0.5f : 0.75f);
+    title_size_ = title_size;
+    float space = before * title_size * mm_per_pt;
+    space_before_title_ = (std::isfinite(space) ? std::max(0.0f, space) : 0.0f) - 0.5f * base_mm_;
+  }
+
+  Result<void> draw() {
+    const bool image_below = chapter_.header_image_placement == std::optional<std::string>("below-title");
+    if (!image_below) {
+      if (auto drawn = header_image(); !drawn) return drawn;
+    }
+    bool number_drawn = false;
+    {
+      NamedElement element(context_, element_name("@number/"));
+      number_drawn = number_line();
+    }
+    const std::string title = chapter_.display_name.value_or(chapter_.title);
+    std::string pov = chapter_.pov ? std::string(model::utf::trim(*chapter_.pov)) : std::string();
+    if (!style_.show_chapter_pov.value_or(false)) pov.clear();
+    bool titled = !title.empty();
+    if (!pov.empty()) {
+      gap_before_title(number_drawn);
+      {
+        NamedElement element(context_, element_name("@pov/"));
+        draw_heading_text(context_, pov, 2, level_one_align(), title_slot());
+      }
+      if (titled && gap_em_) context_.cursor_y_mm -= (*gap_em_ - 0.75f) * base_mm_;
+    } else if (titled) {
+      gap_before_title(number_drawn);
+    }
+    if (titled) {
+      {
+        NamedElement element(context_, element_name("@title/"));
+        title_line(title);
+      }
+      if (chapter_.subtitle) subtitle_line(*chapter_.subtitle);
+      NamedElement element(context_, element_name("@ornament/"));
+      if (auto drawn = ornament(); !drawn) return drawn;
+    }
+    if (image_below) return header_image();
+    return {};
+  }
+
+ private:
+  // Each part of the heading is an element of its own that the page design can address.
+  std::string element_name(std::string_view kind) const { return std::string(kind) + chapter_.id; }
+
+  Result<void> header_image() {
+    NamedElement element(context_, element_name("@image/"));
+    return draw_chapter_header_image(c_, chapter_);
+  }
+
+  void gap_before_title(bool number_drawn) {
+    if (gap_em_) {
+      if (number_drawn) context_.cursor_y_mm -= (*gap_em_ - 0.5f) * base_mm_;
+    } else if (request_.apply_space_before && space_before_title_ > 0) {
+      context_.cursor_y_mm -= space_before_title_;
+    }
+  }
+
+  std::string level_one_align() const {
+    const auto* rule = heading_rule_for(style_, 1);
+    if (rule && rule->text_align &&
+        (*rule->text_align == "left" || *rule->text_align == "center" || *rule->text_align == "right"))
+      return *rule->text_align;
+    return "center";
+  }
+
+  fonts::FontSlot title_slot() const {
+    if (set(style_.chapter_title_font_family)) return fonts::FontSlot{fonts::SlotKind::ChapterTitle, 0, 0};
+    return heading_slot_for_level(style_, 1);
+  }
+
+  fonts::FontSlot number_slot() const {
+    if (set(style_.chapter_number_font_family)) return fonts::FontSlot{fonts::SlotKind::ChapterNumber, 0, 0};
+    return big_ ? fonts::FontSlot{fonts::SlotKind::Heading, 0, 0} : fonts::FontSlot{};
+  }
+
+  bool number_line() {
+    if (!request_.number) return false;
+    const std::string label = book_chapter_label(c_.book);
+    if (!big_ && title_names_chapter(chapter_.title, label)) return false;
+    const std::string text = d::chapter_number_text(*request_.number, format_, label, c_.book.metadata.language);
+    if (text.empty()) return false;
+    const Alignment alignment = alignment_from_word(d::chapter_number_alignment(style_).value_or("center"));
+    in_colour(context_, style_.chapter_number_color, [&] {
+      if (big_) {
+        const auto* rule = heading_rule_for(style_, 1);
+        const float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : 2 * base_;
+        context_.cursor_y_mm -= 0.5f * base_mm_;
+        draw_aligned_line_in(context_, text, size, d::face_bold, number_slot(), alignment);
+        context_.cursor_y_mm -= 0.25f * base_mm_;
+      } else {
+        draw_aligned_line_in(context_, d::full_uppercase(text), 0.85f * base_, d::face_regular, number_slot(),
+                             alignment);
+      }
+    });
+    return true;
+  }
+
+  void title_line(const std::string& title) {
+    const std::uint8_t level = big_ ? 2 : 1;
+    in_colour(context_, style_.chapter_title_color,
+              [&] { draw_heading_text(context_, title, level, level_one_align(), title_slot()); });
+  }
+
+  void subtitle_line(const std::string& subtitle) {
+    if (request_.apply_space_before) {
+      if (gap_em_) {
+        context_.cursor_y_mm -= (*gap_em_ - 0.25f) * base_mm_;
+      } else {
+        const auto* rule = heading_rule_for(style_, 2);
+        auto finite = [](float v) { return std::isfinite(v) ? std::max(0.0f, v) : 0.0f; };
+        const float after = finite(title_size_ * title_after_ * mm_per_pt);
+        const float before = finite((rule ? rule->spacing_before_em : 1.2f) *
+                                    (rule && rule->font_size_pt > 0 ? rule->font_size_pt : base_ * 1.5f) * mm_per_pt);
+        const float move = std::max(after, before) - 0.25f * base_mm_;
+        if (move > 0) context_.cursor_y_mm -= move;
+      }
+    }
+    if (model::utf::is_blank(subtitle)) return;
+    NamedElement element(context_, element_name("@subtitle/"));
+    draw_wrapped_aligned_text(context_, subtitle, 1.1f * base_, d::face_italic, {}, Alignment::centre);
+  }
+
+  Result<void> ornament() {
+    auto picture = chapter_ornament_picture(c_, chapter_);
+    if (!picture) return make_error(picture.error());
+    if (!picture.value()) return {};
+    const auto& scale = style_.chapter_ornament_scale;
+    const float factor = 1.6f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
+    context_.cursor_y_mm -= base_mm_ * (gap_em_ ? *gap_em_ - 0.25f : 0.3f);
+    place_centred_picture(context_, **picture, factor, base_);
+    return {};
+  }
+
+  Composition& c_;
+  PdfWriterContext& context_;
+  const model::StyleProfile& style_;
+  const model::Chapter& chapter_;
+  const ChapterOpeningRequest& request_;
+  float base_, base_mm_;
+  std::string format_;
+  bool big_;
+  std::optional<float> gap_em_;
+  float title_size_ = 0, title_after_ = 0, space_before_title_ = 0;
+};
+
+}  // namespace
+
+Result<void> draw_chapter_opening(Composition& composition, const model::Chapter& chapter,
+                                  const ChapterOpeningRequest& request) {
+  if (composition.style.chapter_heading_layout) {
+    return draw_pro_chapter_heading(composition, chapter, *composition.style.chapter_heading_layout,
+                                    request.number);
+  }
+  return OrdinaryOpening(composition, chapter, request).draw();
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,33 @@
+// The heading part of a chapter's first page: header image, chapter number, point-of-view line,
+// title, subtitle and ornament, in the style profile's design; or the designed heading area
+// when the profile has one. The body follows from where the cursor is left.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "json/result.hpp"
+#include "model/story/story.hpp"
+#include "src/export/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+struct ChapterOpeningRequest {
+  std::optional<std::uint32_t> number;  // none for an unnumbered chapter
+  bool apply_space_before = true;       // the ordinary flow, not a vertically placed opener
+};
+
+// An error only for a designed heading that does not fit (nothing is drawn then) or a picture
+// name the picture source refuses.
+Result<void> draw_chapter_opening(Composition& composition, const model::Chapter& chapter,
+                                  const ChapterOpeningRequest& request);
+
+// The chapter label of the book's terminology ("Chapter" when it has none).
+std::string book_chapter_label(const model::Book& book);
+
+// Whether the number line is left out because the title already names the chapter: formats
+// other than "number" only; an empty label is always contained.
+bool title_names_chapter(const std::string& title, const std::string& label);
+
+}  // namespace sorvel::print

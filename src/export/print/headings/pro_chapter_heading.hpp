@@ -1,0 +1,27 @@
+// The designed chapter heading: a band at the top of the chapter's first page in which the
+// header image, number, point-of-view line, title, subtitle and ornament sit in the boxes the
+// author placed in the heading designer. Everything is measured before anything is drawn: an
+// element that does not fit its box, or a band that does not fit the page, draws nothing and
+// gives the author a sentence saying what to change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "json/result.hpp"
+#include "model/story/story.hpp"
+#include "model/style/style_profile.hpp"
+#include "src/export/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+// The height of the designed heading's band at the body size: its height in em, at most the
+// page's text height.
+float heading_design_height(const PdfWriterContext& context, const model::ChapterHeadingLayout& layout,
+                            float body_size_pt);
+
+Result<void> draw_pro_chapter_heading(Composition& composition, const model::Chapter& chapter,
+                                      const model::ChapterHeadingLayout& layout,
+                                      std::optional<std::uint32_t> number);
+
+}  // namespace sorvel::print

@@ -1,0 +1,82 @@
+#include "src/export/print/notes/endnote_gathering.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "src/export/common/sections.hpp"
+
+namespace sorvel::print {
+
+namespace {
+
+// The section's blocks, changeable: the shared reader's answer, on a section we own.
+std::vector<model::ContentNode>* nodes_of(model::Section& section) {
+  return const_cast<std::vector<model::ContentNode>*>(exporting::section_nodes(section));
+}
+
+// "[marker] content" at 0.85 of the text's size; the note's own runs are not used.
+model::ContentNode note_paragraph(const model::EndnoteNode& note) {
+  model::TextRun run;
+  run.text = "[" + note.marker + "] " + note.content;
+  run.size_em = 0.85f;
+  model::Paragraph paragraph;
+  paragraph.id = "engathered-" + note.id;
+  paragraph.runs = {run};
+  return model::ContentNode{paragraph};
+}
+
+// Each section's notes after its last block; the "book_end" ones into `kept_for_book`, in order.
+void gather(std::vector<model::Section>& sections, std::vector<model::EndnoteNode>& kept_for_book) {
+  for (model::Section& section : sections) {
+    if (auto* volume = std::get_if<model::Volume>(&section)) {
+      gather(volume->sections, kept_for_book);
+      continue;
+    }
+    std::vector<model::ContentNode>* nodes = nodes_of(section);
+    if (!nodes) continue;
+    std::vector<model::EndnoteNode> here;
+    for (const model::ContentNode& node : *nodes) {
+      const auto* note = std::get_if<model::EndnoteNode>(&node);
+      if (!note) continue;
+      if (note->placement && *note->placement == "book_end")
+        kept_for_book.push_back(*note);
+      else
+        here.push_back(*note);
+    }
+    if (here.empty()) continue;
+    model::Heading heading;
+    heading.id = "engathered-heading-" + exporting::section_id(section);
+    heading.text = "Endnotes";
+    nodes->push_back(model::ContentNode{heading});
+    for (const model::EndnoteNode& note : here) nodes->push_back(note_paragraph(note));
+  }
+}
+
+}  // namespace
+
+bool section_has_endnotes(const model::Section& section) {
+  if (const auto* volume = std::get_if<model::Volume>(&section))
+    return std::any_of(volume->sections.begin(), volume->sections.end(), section_has_endnotes);
+  const auto* nodes = exporting::section_nodes(section);
+  return nodes && std::any_of(nodes->begin(), nodes->end(), [](const model::ContentNode& node) {
+           return std::holds_alternative<model::EndnoteNode>(node);
+         });
+}
+
+std::optional<model::Book> gather_endnotes_for_print(const model::Book& book) {
+  if (std::none_of(book.sections.begin(), book.sections.end(), section_has_endnotes)) return std::nullopt;
+  model::Book copy = book;
+  std::vector<model::EndnoteNode> book_end;
+  gather(copy.sections, book_end);
+  if (!book_end.empty()) {
+    model::BackMatterBlock notes;
+    notes.id = "__book_endnotes__";
+    notes.role = "other";
+    notes.display_name = "Notes";
+    for (const model::EndnoteNode& note : book_end) notes.nodes.push_back(note_paragraph(note));
+    copy.sections.push_back(model::Section{notes});
+  }
+  return copy;
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,255 @@
+#include "src/export/print/pictures/opener_pictures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "src/domain/layout/headings/chapter_number.hpp"
+#include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/export/print/checks/check_recording.hpp"
+#include "src/export/print/pictures/reworked_picture.hpp"
+#include "src/domain/style/page_design.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+namespace pw = sorvel::pdfwriter;
+
+namespace {
+
+constexpr float kMmPer300DpiPixel = 25.4f / 300.0f;
+
+std::uint8_t clamp_byte(double value) {
+  return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0));
+}
+
+std::string paper_key(PaperColour paper) {
+  return std::to_string(paper[0]) + "," + std::to_string(paper[1]) + "," + std::to_string(paper[2]);
+}
+
+// The book's picture laid on the page's paper at the opacity, so that its transparent parts
+// show the page's colour rather than a white box.
+Result<std::optional<PlacedPicture>> flattened_asset(Composition& composition, const std::string& asset_id,
+                                                     double opacity = 1) {
+  const PaperColour paper = page_paper(*composition.context);
+  return reworked(composition, "asset:" + asset_id + ":" + std::to_string(opacity) + ":" + paper_key(paper),
+                  [&]() -> Result<std::optional<pw::RgbImage>> {
+                    auto pixels = composition.pictures.pixels(asset_id);
+                    if (!pixels) return make_error(pixels.error());
+                    if (!pixels.value()) return std::optional<pw::RgbImage>{};
+                    return std::optional<pw::RgbImage>(flatten_onto_paper(**pixels, paper, opacity));
+                  });
+}
+
+// A built-in ornament in its ink, laid on the page's paper.
+Result<std::optional<PlacedPicture>> flattened_ornament(Composition& composition, const std::string& id,
+                                                        const std::optional<std::string>& ink) {
+  const PaperColour paper = page_paper(*composition.context);
+  return reworked(composition, "ornament:" + id + ":" + ink.value_or("") + ":" + paper_key(paper),
+                  [&]() -> Result<std::optional<pw::RgbImage>> {
+                    auto tinted = d::tinted_ornament_image(id, ink);
+                    if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4)
+                      return std::optional<pw::RgbImage>{};
+                    pw::RgbaImage rgba{tinted->width, tinted->height, std::move(tinted->pixels)};
+                    return std::optional<pw::RgbImage>(flatten_onto_paper(rgba, paper));
+                  });
+}
+
+void add_picture(PdfWriterContext& context, const PlacedPicture& picture, float x_mm, float y_mm, float scale) {
+  pw::ImagePlacement placement;
+  placement.x_pt = x_mm * pt_per_mm;
+  placement.y_pt = y_mm * pt_per_mm;
+  placement.scale_x = scale;
+  placement.scale_y = scale;
+  placement.dpi = 300;
+  (void)pw::add_image_to_layer(*context.document, context.layer, picture.image, placement);
+}
+
+float body_ascender_mm(const PdfWriterContext& context, float size_pt) {
+  const fonts::LoadedFace* face = face_for_font_slot(context, fonts::FontSlot{}, d::face_regular);
+  if (face) {
+    const auto& metrics = face->metrics();
+    if (metrics.ascender > metrics.descender && face->units_per_em() > 0)
+      return size_pt * mm_per_pt / static_cast<float>(face->units_per_em()) * static_cast<float>(metrics.ascender);
+  }
+  return 0.8f * size_pt * mm_per_pt;
+}
+
+float lower_limit(const PdfWriterContext& context) { return context.margin_bottom_mm + context.note_reserve_mm; }
+
+}  // namespace
+
+PaperColour paper_bytes(const pw::RgbColor& paper) {
+  const auto byte = [](float c) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(c * 255.0f), 0L, 255L));
+  };
+  return {byte(paper.red), byte(paper.green), byte(paper.blue)};
+}
+
+PaperColour page_paper(const PdfWriterContext& context) {
+  return context.page_color ? paper_bytes(*context.page_color) : kWhitePaper;
+}
+
+pw::RgbImage flatten_onto_paper(const pw::RgbaImage& picture, PaperColour paper, double opacity) {
+  pw::RgbImage out;
+  out.width = picture.width;
+  out.height = picture.height;
+  const std::size_t pixels = std::size_t{picture.width} * picture.height;
+  out.rgb.resize(pixels * 3);
+  opacity = std::clamp(std::isfinite(opacity) ? opacity : 1.0, 0.0, 1.0);
+  for (std::size_t i = 0; i < pixels && i * 4 + 3 < picture.rgba.size(); ++i) {
+    const double alpha = picture.rgba[i * 4 + 3] / 255.0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const double laid = clamp_byte(paper[c] * (1 - alpha) + picture.rgba[i * 4 + c] * alpha);
+      out.rgb[i * 3 + c] = clamp_byte(laid * opacity + paper[c] * (1 - opacity));
+    }
+  }
+  return out;
+}
+
+bool place_centred_picture(PdfWriterContext& context, const PlacedPicture& picture, float factor,
+                           float size_pt) {
+  if (picture.width == 0 || picture.height == 0) return false;
+  const float column = context.content_width_mm();
+  const float w0 = static_cast<float>(picture.width) * kMmPer300DpiPixel;
+  const float h0 = static_cast<float>(picture.height) * kMmPer300DpiPixel;
+  float scale = factor * size_pt * mm_per_pt / h0;
+  if (!std::isfinite(scale) || scale * w0 > column) scale = column / w0;
+  float bottom = context.cursor_y_mm - h0 * scale;
+  if (lower_limit(context) > bottom) {
+    start_new_page(context);
+    bottom = context.cursor_y_mm - h0 * scale;
+  }
+  const float x = context.margin_left_mm + std::max(0.0f, (column - w0 * scale) * 0.5f);
+  add_picture(context, picture, x, bottom, scale);
+  context.cursor_y_mm = bottom - std::max(0.0f, body_ascender_mm(context, size_pt));
+  return true;
+}
+
+namespace {
+
+// The header picture's share of the column and the gap below it, as the style sets them.
+float header_share(const model::Chapter& chapter) {
+  if (chapter.header_image_width_pct && std::isfinite(*chapter.header_image_width_pct))
+    return std::clamp(*chapter.header_image_width_pct / 100.0f, 0.1f, 1.0f);
+  return 1;
+}
+
+float header_gap_mm(const Composition& composition) {
+  const auto& gap_em = composition.style.header_image_gap_em;
+  return gap_em && std::isfinite(*gap_em) && *gap_em >= 0 && *gap_em <= 2
+             ? *gap_em * composition.context->base_size_pt() * mm_per_pt
+             : 4.0f;
+}
+
+}  // namespace
+
+float chapter_header_image_height(Composition& composition, const model::Chapter& chapter) {
+  if (!chapter.header_image_asset_id) return 0;
+  auto found = flattened_asset(composition, *chapter.header_image_asset_id);
+  if (!found || !found.value()) return 0;  // drawing reports a refused name
+  const float w0 = static_cast<float>((*found)->width) * kMmPer300DpiPixel;
+  const float h0 = static_cast<float>((*found)->height) * kMmPer300DpiPixel;
+  if (!(w0 > 0) || !(h0 > 0)) return 0;
+  const float scale = std::min(composition.context->content_width_mm() * header_share(chapter) / w0, 50.0f / h0);
+  return h0 * std::min(scale, 1.0f) + header_gap_mm(composition);
+}
+
+Result<void> draw_chapter_header_image(Composition& composition, const model::Chapter& chapter) {
+  if (!chapter.header_image_asset_id) return {};
+  auto found = flattened_asset(composition, *chapter.header_image_asset_id);
+  if (!found) return make_error(found.error());
+  if (!found.value()) return {};
+  const PlacedPicture& picture = **found;
+  auto& context = *composition.context;
+  const float column = context.content_width_mm();
+  const float share = header_share(chapter);
+  const float w0 = static_cast<float>(picture.width) * kMmPer300DpiPixel;
+  const float h0 = static_cast<float>(picture.height) * kMmPer300DpiPixel;
+  const float gap = header_gap_mm(composition);
+  // With 5 mm or less left on the page the picture goes to the next one rather than to nothing.
+  if (context.cursor_y_mm - lower_limit(context) - 5 <= 0) start_new_page(context);
+  const float height_limit = std::min(context.cursor_y_mm - lower_limit(context) - 5, 50.0f);
+  float scale = std::min({height_limit / h0, share * column / w0, 1.0f});
+  if (!(scale > 0)) return {};
+  if (lower_limit(context) > context.cursor_y_mm - (h0 * scale + gap)) start_new_page(context);
+  const float x = context.margin_left_mm + (column - w0 * scale) * 0.5f;
+  add_picture(context, picture, x, context.cursor_y_mm - h0 * scale, scale);
+  context.cursor_y_mm -= h0 * scale + gap;
+  return {};
+}
+
+Result<void> draw_opener_background(Composition& composition, const model::Chapter& chapter) {
+  const auto& decoration = composition.style.page_decoration;
+  auto background = d::opener_background(decoration, chapter.opener_background_disabled.value_or(false),
+                                         chapter.opener_background_asset_id, chapter.opener_background_opacity);
+  if (!background) return {};
+  auto found = flattened_asset(composition, background->asset_id, background->opacity);
+  if (!found) return make_error(found.error());
+  if (!found.value()) return {};
+  const PlacedPicture& picture = **found;
+  auto& context = *composition.context;
+  const float bleed = context.bleed_mm;
+  const float trim_w = context.page_width_mm - bleed, trim_h = context.page_height_mm - 2 * bleed;
+  const float w0 = static_cast<float>(picture.width) * kMmPer300DpiPixel;
+  const float h0 = static_cast<float>(picture.height) * kMmPer300DpiPixel;
+  float scale = bleed > 0 || !background->contain
+                    ? std::max((trim_w + 2 * bleed) / w0, (trim_h + 2 * bleed) / h0)
+                    : std::min(trim_w / w0, trim_h / h0);
+  const float origin_x = context.page_count % 2 == 1 ? 0.0f : bleed;
+  const float centre_x = origin_x + trim_w * 0.5f, centre_y = bleed + trim_h * 0.5f;
+  float width = w0 * scale, height = h0 * scale;
+  float offset_x = 0, offset_y = 0;
+  if (const auto& placement = chapter.opener_background_placement) {
+    auto value = [](const std::optional<float>& v, float fallback) {
+      return v && std::isfinite(*v) ? *v : fallback;
+    };
+    const float dx = std::clamp(value(placement->offset_x_pct, 0), -25.0f, 25.0f);
+    const float dy = std::clamp(value(placement->offset_y_pct, 0), -25.0f, 25.0f);
+    const float pct = std::clamp(value(placement->scale_pct, 100), 50.0f, 200.0f);
+    width *= pct / 100.0f;
+    height *= pct / 100.0f;
+    offset_x = dx / 100.0f * trim_w;
+    offset_y = -dy / 100.0f * trim_h;  // down the page
+    scale = width / w0;
+  }
+  add_picture(context, picture, centre_x - width * 0.5f + offset_x, centre_y - height * 0.5f + offset_y, scale);
+  if (bleed > 0 || !background->contain) record_page_in_bleed(context);
+  return {};
+}
+
+Result<std::optional<PlacedPicture>> chapter_ornament_picture(Composition& composition,
+                                                              const model::Chapter& chapter) {
+  if (composition.book.export_settings.print.chapter_ornament_disabled.value_or(false))
+    return std::optional<PlacedPicture>{};
+  auto ornament = d::resolve_chapter_ornament(chapter, composition.style);
+  if (!ornament) return std::optional<PlacedPicture>{};
+  if (ornament->kind == d::ChapterOrnament::Kind::asset) return flattened_asset(composition, ornament->id);
+  return flattened_ornament(composition, ornament->id, ornament->colour);
+}
+
+Result<bool> draw_scene_break_ornament(Composition& composition, const model::SceneBreak& scene_break) {
+  const auto& style = composition.style;
+  std::optional<PlacedPicture> picture;
+  if (scene_break.ornament_asset_id) {
+    auto found = flattened_asset(composition, *scene_break.ornament_asset_id);
+    if (!found) return make_error(found.error());
+    picture = std::move(found.value());
+  }
+  if (!picture && style.scene_break_ornament_asset_id) {
+    auto found = flattened_asset(composition, *style.scene_break_ornament_asset_id);
+    if (!found) return make_error(found.error());
+    picture = std::move(found.value());
+  } else if (!picture && style.scene_break_ornament_id) {
+    auto found = flattened_ornament(composition, *style.scene_break_ornament_id, style.scene_break_ornament_color);
+    if (!found) return make_error(found.error());
+    picture = std::move(found.value());
+  }
+  if (!picture) return false;
+  const auto& scale = style.scene_break_ornament_scale;
+  const float factor = 1.2f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
+  auto& context = *composition.context;
+  return place_centred_picture(context, *picture, factor, context.base_size_pt());
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,55 @@
+// The pictures of chapter openings and scene breaks: the chapter's header image, its ornament,
+// the full-page opener background and the scene-break ornament. Each is flattened onto the
+// paper (a print file carries no transparency here) and placed centred in the column, or over
+// the whole page for the background. A picture the book names but cannot be read leaves its
+// place empty; a name the picture source refuses is an error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "json/result.hpp"
+#include "model/story/story.hpp"
+#include "pdfwriter/pdf_images.hpp"
+#include "src/export/print/driver/composition.hpp"
+
+namespace sorvel::print {
+
+using PaperColour = std::array<std::uint8_t, 3>;
+inline constexpr PaperColour kWhitePaper{255, 255, 255};
+
+// The paper's colour in bytes (each component rounded, clamped to 0-255).
+PaperColour paper_bytes(const pdfwriter::RgbColor& paper);
+
+// The paper of the current page: its background colour when it has one, else white.
+PaperColour page_paper(const PdfWriterContext& context);
+
+// Each pixel laid on the paper by its alpha, then faded towards the paper by the opacity.
+pdfwriter::RgbImage flatten_onto_paper(const pdfwriter::RgbaImage& picture, PaperColour paper,
+                                       double opacity = 1);
+
+// The picture `factor` text sizes high (never wider than the column), centred at the cursor, on
+// the next page when it would reach below the text area; the cursor ends one ascender below it.
+bool place_centred_picture(PdfWriterContext& context, const PlacedPicture& picture, float factor,
+                           float size_pt);
+
+// The chapter's header image: at most 50 mm high and never enlarged, then a gap.
+Result<void> draw_chapter_header_image(Composition& composition, const model::Chapter& chapter);
+// The room the header picture and the gap below it take in the opening (0 without a picture):
+// never taller than 50 mm, never enlarged.
+float chapter_header_image_height(Composition& composition, const model::Chapter& chapter);
+
+// The chapter's opener background over the whole page (trim and bleed), faded to its opacity.
+Result<void> draw_opener_background(Composition& composition, const model::Chapter& chapter);
+
+// The chapter's ornament (its own, else the profile's), flattened; nothing when none is set,
+// the print settings turn ornaments off, or it cannot be read.
+Result<std::optional<PlacedPicture>> chapter_ornament_picture(Composition& composition,
+                                                              const model::Chapter& chapter);
+
+// The scene break's ornament in place of its glyph: the break's own picture, else the profile's
+// picture, else its built-in ornament. False when there is none to place.
+Result<bool> draw_scene_break_ornament(Composition& composition, const model::SceneBreak& scene_break);
+
+}  // namespace sorvel::print

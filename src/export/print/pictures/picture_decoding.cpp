@@ -1,0 +1,116 @@
+#include "src/export/print/pictures/picture_decoding.hpp"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace sorvel::print {
+
+namespace {
+
+bool is_png(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 8) == "\x89PNG\r\n\x1a\n"; }
+bool is_jpeg(std::string_view bytes) { return bytes.size() >= 3 && bytes.substr(0, 3) == "\xff\xd8\xff"; }
+
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void jpeg_fail(j_common_ptr info) {
+  auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+  std::longjmp(failure->jump, 1);
+}
+
+// Reads a JPEG's header, and its pixels when `pixels` is given. The decompressor is set up
+// and torn down here, so that the longjmp of an error never crosses a C++ object's lifetime.
+bool read_jpeg(std::string_view bytes, PictureSize& size, std::vector<std::uint8_t>* pixels) {
+  jpeg_decompress_struct info;
+  JpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = jpeg_fail;
+  failure.manager.output_message = [](j_common_ptr) {};
+  if (setjmp(failure.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  size = {info.image_width, info.image_height};
+  if (pixels) {
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t row = static_cast<std::size_t>(info.output_width) * 3;
+    pixels->resize(row * info.output_height);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW line = pixels->data() + row * info.output_scanline;
+      jpeg_read_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_decompress(&info);
+  }
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+Result<PictureSize> read_picture_size(std::string_view bytes) {
+  if (is_png(bytes)) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+      return make_error("the PNG file is damaged");
+    }
+    PictureSize size{image.width, image.height};
+    png_image_free(&image);
+    return size;
+  }
+  if (is_jpeg(bytes)) {
+    PictureSize size;
+    if (!read_jpeg(bytes, size, nullptr)) return make_error("the JPEG file is damaged");
+    return size;
+  }
+  return make_error("it is neither a PNG nor a JPEG picture");
+}
+
+Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
+  pdfwriter::RgbaImage out;
+  if (is_png(bytes)) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+      return make_error("the PNG file is damaged");
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+      png_image_free(&image);
+      return make_error("the PNG file is damaged");
+    }
+    return out;
+  }
+  if (is_jpeg(bytes)) {
+    PictureSize size;
+    std::vector<std::uint8_t> rgb;
+    if (!read_jpeg(bytes, size, &rgb)) return make_error("the JPEG file is damaged");
+    out.width = size.width;
+    out.height = size.height;
+    out.rgba.resize(static_cast<std::size_t>(size.width) * size.height * 4);
+    for (std::size_t i = 0, n = static_cast<std::size_t>(size.width) * size.height; i < n; ++i) {
+      std::memcpy(&out.rgba[i * 4], &rgb[i * 3], 3);
+      out.rgba[i * 4 + 3] = 255;
+    }
+    return out;
+  }
+  return make_error("it is neither a PNG nor a JPEG picture");
+}
+
+}  // namespace sorvel::print

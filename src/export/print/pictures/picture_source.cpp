@@ -1,0 +1,124 @@
+#include "src/export/print/pictures/picture_source.hpp"
+
+#include "src/export/print/pictures/picture_decoding.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/projects/project_pictures.hpp"
+
+namespace sorvel::print {
+
+namespace p = sorvel::persistence;
+
+namespace {
+
+std::string picture_name(const model::ImageAsset& asset) {
+  return "\u201c" + (asset.filename.empty() ? asset.id : asset.filename) + "\u201d";
+}
+
+}  // namespace
+
+PictureSource::PictureSource(std::filesystem::path project, std::vector<model::ImageAsset> assets,
+                             std::size_t budget_bytes)
+    : project_(std::move(project)), assets_(std::move(assets)), budget_(budget_bytes) {}
+
+const model::ImageAsset* PictureSource::asset_for(const std::string& asset_id) const {
+  for (const auto& asset : assets_) {
+    if (asset.id == asset_id) return &asset;
+  }
+  return nullptr;
+}
+
+Result<std::optional<std::string>> PictureSource::file_bytes(const std::string& asset_id) {
+  const model::ImageAsset* asset = asset_for(asset_id);
+  if (!asset) return std::optional<std::string>{};
+  if (!p::is_plain_asset_file_name(asset->filename)) {
+    return make_error("The picture " + picture_name(*asset) +
+                      " is not a plain file name inside the book's assets folder, so it is not printed. "
+                      "Choose the picture again from the book's pictures.");
+  }
+  if (auto found = prefetched_.find(asset_id); found != prefetched_.end()) return found->second;
+  auto path = p::resolve_project_child_path(project_, "assets/" + asset->filename, p::ChildKind::File);
+  if (!path) {
+    return make_error("The picture " + picture_name(*asset) +
+                      " leads outside the book's assets folder, so it is not printed. "
+                      "Choose the picture again from the book's pictures.");
+  }
+  return p::read_asset_bytes(project_, assets_, asset_id);
+}
+
+void PictureSource::read_files_now(const std::vector<std::string>& asset_ids) {
+  for (const auto& id : asset_ids) {
+    if (prefetched_.count(id)) continue;
+    auto bytes = file_bytes(id);
+    if (bytes) prefetched_.emplace(id, std::move(bytes.value()));
+  }
+}
+
+Result<std::optional<std::string>> PictureSource::checked_bytes(const std::string& id) {
+  auto bytes = file_bytes(id);
+  if (!bytes) return make_error(bytes.error());
+  if (!bytes.value()) return bytes;
+  auto size = read_picture_size(**bytes);
+  if (!size) return bytes;  // an unreadable picture leaves its place empty
+  {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(size->width) * size->height;
+    if (pixels > kMaxPicturePixels) {
+      return make_error("The picture " + picture_name(*asset_for(id)) + " is too large to print: " +
+                        std::to_string(size->width) + " \u00d7 " + std::to_string(size->height) +
+                        " pixels (at most " + std::to_string(kMaxPicturePixels / 1'000'000) +
+                        " megapixels). Scale it down and place it again.");
+    }
+    if (size->width == 0 || size->height == 0) {
+      return make_error("The picture " + picture_name(*asset_for(id)) + " has no pixels.");
+    }
+  }
+  return bytes;
+}
+
+Result<void> PictureSource::check(const std::vector<std::string>& asset_ids) {
+  for (const auto& id : asset_ids) {
+    if (auto bytes = checked_bytes(id); !bytes) return make_error(bytes.error());
+  }
+  return {};
+}
+
+Result<std::optional<PlacedPicture>> PictureSource::picture(const std::string& asset_id) {
+  if (auto found = entries_.find(asset_id); found != entries_.end()) {
+    ages_.splice(ages_.begin(), ages_, found->second.age);
+    return std::optional<PlacedPicture>(found->second.picture);
+  }
+  auto bytes = checked_bytes(asset_id);
+  if (!bytes) return make_error(bytes.error());
+  if (!bytes.value()) return std::optional<PlacedPicture>{};
+  auto pixels = decode_picture(**bytes);
+  if (!pixels) return std::optional<PlacedPicture>{};
+  auto image = pdfwriter::image_xobject_with_alpha(*pixels);
+  if (!image) return std::optional<PlacedPicture>{};
+  PlacedPicture placed{*image, pixels->width, pixels->height};
+  remember(asset_id, placed, pixels->rgba.size());
+  return std::optional<PlacedPicture>(std::move(placed));
+}
+
+Result<std::optional<pdfwriter::RgbaImage>> PictureSource::pixels(const std::string& asset_id) {
+  auto bytes = checked_bytes(asset_id);
+  if (!bytes) return make_error(bytes.error());
+  if (!bytes.value()) return std::optional<pdfwriter::RgbaImage>{};
+  auto decoded = decode_picture(**bytes);
+  if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
+  return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));
+}
+
+void PictureSource::remember(const std::string& asset_id, PlacedPicture picture, std::size_t bytes) {
+  // A picture larger than the whole budget is used once and not kept.
+  if (bytes > budget_) return;
+  while (cached_bytes_ + bytes > budget_ && !ages_.empty()) {
+    auto oldest = entries_.find(ages_.back());
+    cached_bytes_ -= oldest->second.bytes;
+    entries_.erase(oldest);
+    ages_.pop_back();
+  }
+  ages_.push_front(asset_id);
+  entries_.emplace(asset_id, Entry{std::move(picture), bytes, ages_.begin()});
+  cached_bytes_ += bytes;
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,166 @@
+#include "src/export/print/preview/page_picture.hpp"
+
+#include <cairo.h>
+#include <poppler.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "src/platform/shared_libraries.hpp"
+
+namespace sorvel::print {
+
+namespace {
+
+// Poppler and cairo bring some thirty libraries whose loading would cost every start of the
+// program, headless commands included; they are loaded on the first page drawn instead.
+struct PreviewLibraries {
+  decltype(&g_bytes_new) bytes_new = nullptr;
+  decltype(&g_bytes_unref) bytes_unref = nullptr;
+  decltype(&g_error_free) error_free = nullptr;
+  decltype(&g_object_unref) object_unref = nullptr;
+  decltype(&g_free) free = nullptr;
+  decltype(&poppler_document_new_from_bytes) document_new_from_bytes = nullptr;
+  decltype(&poppler_document_get_n_pages) document_get_n_pages = nullptr;
+  decltype(&poppler_document_get_page) document_get_page = nullptr;
+  decltype(&poppler_page_get_size) page_get_size = nullptr;
+  decltype(&poppler_page_render) page_render = nullptr;
+  decltype(&poppler_page_get_text) page_get_text = nullptr;
+  decltype(&cairo_image_surface_create) image_surface_create = nullptr;
+  decltype(&cairo_surface_flush) surface_flush = nullptr;
+  decltype(&cairo_surface_write_to_png_stream) surface_write_to_png_stream = nullptr;
+  decltype(&cairo_surface_destroy) surface_destroy = nullptr;
+  decltype(&cairo_create) create = nullptr;
+  decltype(&cairo_status) status = nullptr;
+  decltype(&cairo_set_source_rgb) set_source_rgb = nullptr;
+  decltype(&cairo_paint) paint = nullptr;
+  decltype(&cairo_scale) scale = nullptr;
+  decltype(&cairo_destroy) destroy = nullptr;
+};
+
+using platform::function_slot;
+
+Result<void> load_preview_libraries(PreviewLibraries& l) {
+  // GLib and GObject come with poppler's GLib binding; its handle answers their names too.
+  const bool found =
+      !platform::load_functions(
+          {"libpoppler-glib.so.8"},
+          {function_slot("g_bytes_new", l.bytes_new), function_slot("g_bytes_unref", l.bytes_unref),
+           function_slot("g_error_free", l.error_free), function_slot("g_object_unref", l.object_unref),
+           function_slot("g_free", l.free),
+           function_slot("poppler_document_new_from_bytes", l.document_new_from_bytes),
+           function_slot("poppler_document_get_n_pages", l.document_get_n_pages),
+           function_slot("poppler_document_get_page", l.document_get_page),
+           function_slot("poppler_page_get_size", l.page_get_size),
+           function_slot("poppler_page_render", l.page_render),
+           function_slot("poppler_page_get_text", l.page_get_text)}) &&
+      !platform::load_functions(
+          {"libcairo.so.2"},
+          {function_slot("cairo_image_surface_create", l.image_surface_create),
+           function_slot("cairo_surface_flush", l.surface_flush),
+           function_slot("cairo_surface_write_to_png_stream", l.surface_write_to_png_stream),
+           function_slot("cairo_surface_destroy", l.surface_destroy), function_slot("cairo_create", l.create),
+           function_slot("cairo_status", l.status), function_slot("cairo_set_source_rgb", l.set_source_rgb),
+           function_slot("cairo_paint", l.paint), function_slot("cairo_scale", l.scale),
+           function_slot("cairo_destroy", l.destroy)});
+  if (!found) return make_error("poppler or cairo could not be loaded");
+  return {};
+}
+
+// Null when this system lacks the libraries.
+constinit platform::LazyLibrary<PreviewLibraries> preview_libraries{load_preview_libraries};
+
+struct ObjectRelease {
+  const PreviewLibraries* lib;
+  void operator()(gpointer object) const { lib->object_unref(object); }
+};
+struct SurfaceRelease {
+  const PreviewLibraries* lib;
+  void operator()(cairo_surface_t* surface) const { lib->surface_destroy(surface); }
+};
+struct ContextRelease {
+  const PreviewLibraries* lib;
+  void operator()(cairo_t* context) const { lib->destroy(context); }
+};
+
+cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+using Document = std::unique_ptr<PopplerDocument, ObjectRelease>;
+
+// Null for bytes that are no PDF. The document keeps its own copy of the bytes.
+Document open_document(const PreviewLibraries* lib, std::string_view pdf) {
+  GBytes* bytes = lib->bytes_new(pdf.data(), pdf.size());
+  GError* error = nullptr;
+  Document document(lib->document_new_from_bytes(bytes, nullptr, &error), {lib});
+  lib->bytes_unref(bytes);
+  if (error) lib->error_free(error);
+  return document;
+}
+
+}  // namespace
+
+Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) {
+  const PreviewLibraries* lib = preview_libraries.functions();
+  if (!lib) return make_error("Print page unavailable");
+  Document document = open_document(lib, pdf);
+  if (!document) return make_error("The typeset pages could not be opened.");
+  std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, lib->document_get_n_pages(document.get()))));
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::unique_ptr<PopplerPage, ObjectRelease> page(lib->document_get_page(document.get(), static_cast<int>(i)),
+                                                     {lib});
+    if (!page) return make_error("The typeset pages could not be opened.");
+    lib->page_get_size(page.get(), &sizes[i].width_pt, &sizes[i].height_pt);
+  }
+  return sizes;
+}
+
+Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page) {
+  const PreviewLibraries* lib = preview_libraries.functions();
+  if (!lib) return make_error("Print page unavailable");
+  Document document = open_document(lib, pdf);
+  if (!document) return make_error("The typeset pages could not be opened.");
+
+  PagePicture picture;
+  const int count = lib->document_get_n_pages(document.get());
+  if (count <= 0) return make_error("The manuscript has no printable pages.");
+  picture.page_count = static_cast<std::uint32_t>(count);
+  picture.page = std::clamp<std::uint32_t>(page, 1, picture.page_count);
+  std::unique_ptr<PopplerPage, ObjectRelease> shown(
+      lib->document_get_page(document.get(), static_cast<int>(picture.page - 1)), {lib});
+  if (!shown) return make_error("The typeset pages could not be opened.");
+  lib->page_get_size(shown.get(), &picture.width_pt, &picture.height_pt);
+  const auto sized = [](double v) { return std::isfinite(v) && v > 0; };
+  if (!sized(picture.width_pt) || !sized(picture.height_pt)) {
+    return make_error("Check the print trim size in Book settings.");
+  }
+
+  const double scale = std::min(2.0, 1600.0 / std::max(picture.width_pt, picture.height_pt));
+  picture.width_px = static_cast<std::uint32_t>(std::max(1.0, std::ceil(picture.width_pt * scale)));
+  picture.height_px = static_cast<std::uint32_t>(std::max(1.0, std::ceil(picture.height_pt * scale)));
+  std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+      lib->image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(picture.width_px),
+                                static_cast<int>(picture.height_px)),
+      {lib});
+  std::unique_ptr<cairo_t, ContextRelease> cr(lib->create(surface.get()), {lib});
+  lib->set_source_rgb(cr.get(), 1, 1, 1);
+  lib->paint(cr.get());
+  lib->scale(cr.get(), scale, scale);
+  lib->page_render(shown.get(), cr.get());
+  lib->surface_flush(surface.get());
+  if (lib->status(cr.get()) != CAIRO_STATUS_SUCCESS ||
+      lib->surface_write_to_png_stream(surface.get(), append_png, &picture.png) != CAIRO_STATUS_SUCCESS) {
+    return make_error("Print page unavailable");
+  }
+  if (char* text = lib->page_get_text(shown.get())) {
+    picture.text = text;
+    lib->free(text);
+  }
+  return picture;
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,633 @@
+#include "src/export/print/sections/book_sections.hpp"
+
+#include <algorithm>
+#include <span>
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/headings/heading_height.hpp"
+#include "src/export/print/headings/heading_block_height.hpp"
+#include "src/export/print/artwork/page_artwork.hpp"
+#include "src/export/print/blocks/map_plates.hpp"
+#include "src/export/print/blocks/section_blocks.hpp"
+#include "src/export/print/furniture/page_colour.hpp"
+#include "src/export/print/headings/chapter_opening.hpp"
+#include "src/export/print/headings/heading_text.hpp"
+#include "src/export/print/headings/pro_chapter_heading.hpp"
+#include "src/export/print/pictures/opener_pictures.hpp"
+#include "src/export/print/sections/contents.hpp"
+#include "src/export/print/sections/copyright_page.hpp"
+#include "src/export/print/sections/opening_layouts.hpp"
+#include "src/export/print/typefaces/style_fonts.hpp"
+#include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/page_design.hpp"
+#include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/chapters/chapter_opener.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+bool included_in_print(const std::optional<std::vector<std::string>>& platforms) {
+  if (!platforms) return true;
+  return std::find(platforms->begin(), platforms->end(), "print") != platforms->end();
+}
+
+namespace {
+
+const d::TextSlot kHeadingSlot{d::TextSlot::Kind::heading, 0, {}};
+
+bool is_generated_apparatus(const std::string& id) {
+  return id == domain::apparatus::kBibliographySectionId || id == domain::apparatus::kIndexSectionId;
+}
+
+bool is_contents_role(const std::string& role) {
+  return role == "toc" || role == "contents" || role == "table_of_contents";
+}
+
+// The side a section asks to begin on; only the exact words "recto" and "verso" ask for one.
+enum class PageStart { next, recto, verso };
+
+PageStart asked_start(const std::optional<std::string>& begin_on) {
+  if (begin_on == std::optional<std::string>("recto")) return PageStart::recto;
+  if (begin_on == std::optional<std::string>("verso")) return PageStart::verso;
+  return PageStart::next;
+}
+
+// A chapter without a word of its own follows the book's right-hand start.
+PageStart chapter_start(const std::optional<std::string>& begin_on, bool recto_chapters) {
+  if (begin_on == std::optional<std::string>("next")) return PageStart::next;
+  if (const PageStart asked = asked_start(begin_on); asked != PageStart::next) return asked;
+  return recto_chapters ? PageStart::recto : PageStart::next;
+}
+
+// A section laid out as "blank" carries neither folio nor running head.
+bool blank_layout(const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); }
+
+// The layout a chapter is set in: a chapter of maps only is a map plate.
+std::string section_layout_name(const model::Chapter& chapter) {
+  if (!chapter.nodes.empty() && std::all_of(chapter.nodes.begin(), chapter.nodes.end(), [](const auto& node) {
+        return std::holds_alternative<model::MapNode>(node);
+      }))
+    return "map_plate";
+  if (chapter.layout && !chapter.layout->empty()) return *chapter.layout;
+  return "default";
+}
+
+// The layout a front- or back-matter section names; its role places it otherwise.
+std::string matter_layout_name(const std::optional<std::string>& layout,
+                               const std::vector<model::ContentNode>& nodes) {
+  if (layout && !layout->empty()) return *layout;
+  if (!nodes.empty() && std::all_of(nodes.begin(), nodes.end(), [](const auto& node) {
+        return std::holds_alternative<model::MapNode>(node);
+      }))
+    return "map_plate";
+  return "default";
+}
+
+// Layouts that set the opening on a page of its own, at a height of their choosing.
+bool layout_places_opening(const std::string& layout) {
+  return layout == "title_page" || opening_vertical_fraction(layout).has_value();
+}
+
+// Layouts that place the opening at a height of the page rather than below what stands above.
+bool layout_has_page_position(const std::string& layout) {
+  for (const char* l : {"upper", "centered", "page_foot", "book_title", "book_title_upper"})
+    if (layout == l) return true;
+  return false;
+}
+
+// The title the running heads of a front- or back-matter section name: without a name or title
+// of its own, the role's title in the book's language.
+template <class Matter>
+std::string matter_title(const Matter& matter, std::string (*localized)(std::string_view, std::string_view),
+                         const std::string& language) {
+  if (matter.display_name && !model::utf::is_blank(*matter.display_name)) return *matter.display_name;
+  if (matter.title) return *matter.title;
+  return localized(language, matter.role);
+}
+
+// The heading of an untitled front- or back-matter section: its display name, else the role's
+// title in the book's language.
+template <class Matter>
+std::string untitled_matter_heading(const Matter& matter,
+                                    std::string (*localized)(std::string_view, std::string_view),
+                                    const std::string& language) {
+  if (matter.display_name && !model::utf::is_blank(*matter.display_name)) return *matter.display_name;
+  return localized(language, matter.role);
+}
+
+// Front-matter pages that read as pages of their own, without a running head.
+bool front_role_without_heads(const std::string& role) {
+  for (const char* r : {"map", "epigraph", "copyright", "half_title", "title_page", "dedication", "full_page_image"})
+    if (role == r) return true;
+  return false;
+}
+
+// Whether an untitled front- or back-matter section is headed by its role's name ("Preface",
+// "Glossary"): not the pages set without a heading, nor a role that names no kind of page.
+bool role_heads_untitled_pages(const std::string& role) {
+  for (const char* r : {"title_page", "half_title", "copyright", "dedication", "epigraph", "full_page_image",
+                        "blank", "map", "other", "toc", "contents", "table_of_contents"})
+    if (role == r) return false;
+  return true;
+}
+
+// Front-matter pages that come before the contents.
+bool front_role_before_contents(const std::string& role) {
+  for (const char* r : {"map", "blurb", "other", "epigraph", "copyright", "half_title", "title_page", "dedication",
+                        "full_page_image"})
+    if (role == r) return true;
+  return false;
+}
+
+bool section_in_print(const model::Section& section) {
+  return std::visit(
+      [](const auto& s) {
+        if constexpr (requires { s.included_in_platforms; }) return included_in_print(s.included_in_platforms);
+        return true;
+      },
+      static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
+                                     model::Volume>&>(section));
+}
+
+// Walks the sections in reading order, volumes opened into theirs.
+void flatten(const std::vector<model::Section>& sections, std::vector<const model::Section*>& out) {
+  for (const auto& section : sections) {
+    out.push_back(&section);
+    if (const auto* volume = std::get_if<model::Volume>(&section)) flatten(volume->sections, out);
+  }
+}
+
+class SectionComposer {
+ public:
+  explicit SectionComposer(Composition& composition)
+      : c_(composition), context_(*composition.context), base_(context_.base_size_pt()) {}
+
+  Result<void> run() {
+    std::vector<const model::Section*> order;
+    flatten(c_.book.sections, order);
+    contents_ = contents_entries(c_.book);
+    // Generated contents serve a book of four chapters or more, unless the author placed them.
+    std::size_t chapters = 0;
+    bool placed_contents = false;
+    for (const auto* section : order) {
+      if (!section_in_print(*section)) continue;
+      if (std::holds_alternative<model::Chapter>(*section)) ++chapters;
+      if (const auto* front = std::get_if<model::FrontMatterBlock>(section))
+        placed_contents = placed_contents || is_contents_role(front->role);
+    }
+    const bool wants_contents =
+        c_.book.export_settings.print.include_table_of_contents && chapters >= 4 && !placed_contents;
+    bool contents_drawn = false;
+    std::vector<const model::BackMatterBlock*> apparatus;
+    for (const auto* section : order) {
+      if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
+      Result<void> done{};
+      if (!section_in_print(*section)) continue;
+      const auto* front = std::get_if<model::FrontMatterBlock>(section);
+      // The contents go before the first section that is not one of the pages that precede them.
+      if (!contents_drawn && wants_contents && !contents_.empty() &&
+          !(front && front_role_before_contents(front->role))) {
+        Opening opening;
+        opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
+                                                                                          : PageStart::next;
+        opening.show_folio = contents_pages_numbered(c_.book);
+        open_section("contents", opening);
+        draw_contents_pages(c_, contents_);
+        contents_drawn = true;
+      }
+      if (front) {
+        if (is_contents_role(front->role)) {
+          if (!contents_drawn && !contents_.empty()) {
+            Opening opening;
+            opening.show_folio = contents_pages_numbered(c_.book);
+            open_section(front->id, opening);
+            draw_contents_pages(c_, contents_);
+          }
+          contents_drawn = true;
+          continue;
+        }
+        done = front_matter(*front);
+      } else {
+        if (const auto* chapter = std::get_if<model::Chapter>(section)) {
+          done = chapter_section(*chapter);
+        } else if (const auto* part = std::get_if<model::Part>(section)) {
+          part_page(part->id, part->display_name.value_or(part->title), part->subtitle, part->part_number);
+        } else if (const auto* volume = std::get_if<model::Volume>(section)) {
+          part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt);
+        } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
+          if (is_generated_apparatus(back->id)) {
+            apparatus.push_back(back);
+            continue;
+          }
+          done = back_matter(*back);
+        }
+      }
+      if (!done) return done;
+    }
+    // The bibliography and index close the book, after the notes that cite their sources.
+    for (const auto* back : apparatus) {
+      if (auto done = back_matter(*back); !done) return done;
+    }
+    return {};
+  }
+
+ private:
+  bool page_is_fresh() {
+    return context_.current_layer().operation_count() == context_.opening_operations && context_.page_notes.empty();
+  }
+
+  // A page a section can open on: nothing drawn on it yet, not kept empty (a plate's back, a page
+  // left to reach the right side) and not already another section's opening.
+  bool page_takes_opening() {
+    const auto& page = context_.current_page();
+    return page_is_fresh() && !page.blank && !page.opens_section;
+  }
+
+  // How a section begins: on which side, whether on a page of its own, and what its pages carry.
+  struct Opening {
+    PageStart start = PageStart::next;
+    bool own_page = true;  // false: a chapter that may run on below the section before it
+    bool show_folio = true;
+    bool show_heads = true;
+    bool chapter = false;
+    std::string head_title;  // the section title the running heads may name
+  };
+
+  // Opens a section where it asks to begin and records the page it starts on: a new page unless
+  // nothing stands on the current one yet (a chapter that runs on keeps the current page), and
+  // one page more, left empty, when a fresh page is on the wrong side. The main matter, numbered
+  // from 1, begins at the first chapter.
+  void open_section(const std::string& id, const Opening& opening) {
+    // Chapter-scope backgrounds go on the pages started for chapters, and only on those.
+    context_.chapter_pages = opening.chapter;
+    if (opening.own_page ? !page_takes_opening() : page_is_fresh() && context_.current_page().blank)
+      start_new_page(context_);
+    if (page_is_fresh() && ((opening.start == PageStart::recto && context_.page_count % 2 == 0) ||
+                            (opening.start == PageStart::verso && context_.page_count % 2 == 1))) {
+      context_.current_page().blank = true;
+      context_.show_folio = false;
+      start_new_page(context_);
+    }
+    // The previous section's last page is finished; the section is set in its own style's fonts.
+    use_style_fonts(c_, c_.style_in_force);
+    if (opening.chapter && !context_.in_body_matter) {
+      context_.in_body_matter = true;
+      context_.body_folio = 1;
+    }
+    if (page_is_fresh()) {
+      // A page opened before the section knew its colour takes the section's now.
+      open_page_colour(context_, c_.style.page_decoration);
+      context_.opening_operations = context_.current_layer().operation_count();
+      // The section's own title stands at the top of the page.
+      context_.page_suppresses_head = true;
+    }
+    context_.show_folio = opening.show_folio && c_.page_numbers_shown;
+    context_.show_running_heads = opening.show_heads && c_.running_heads_shown;
+    const d::RunningHeadContext heads{c_.book.metadata.title, opening.head_title, opening.head_title,
+                                      c_.book.metadata.author_name};
+    context_.running_head_left = d::running_head_text(c_.book.export_settings.print, false, heads);
+    context_.running_head_right = d::running_head_text(c_.book.export_settings.print, true, heads);
+    auto& page = context_.current_page();
+    if (page.section_id.empty()) {
+      page.section_id = id;
+      page.opens_section = true;
+    }
+    page.role = in_back_ ? PageRole::back : context_.in_body_matter ? PageRole::body : PageRole::front;
+    c_.section_labels.emplace(id, page_label(context_));
+    record_anchor_page(context_, id);
+    last_opened_chapter_ = opening.chapter;
+  }
+
+  // The space a chapter that runs on below the section before it leaves above its heading.
+  float run_on_gap() const { return context_.line_height(base_) * 2; }
+
+  // Whether a chapter begins on a page of its own: when it asks for a side, when the style starts
+  // every chapter on a new page, when it follows anything but a chapter (chapters run on into
+  // each other, never onto a copyright, part or preface page), or when its heading cannot stand
+  // on the rest of the page (a designed heading placed on the page, or one that would run past
+  // the foot).
+  bool chapter_wants_own_page(const model::Chapter& chapter) {
+    if (asked_start(chapter.begin_on) != PageStart::next || c_.style.chapter_start_new_page) return true;
+    if (page_is_fresh()) return false;
+    if (!last_opened_chapter_) return true;
+    float height = 0;
+    if (c_.style.chapter_heading_layout) {
+      const std::string layout = section_layout_name(chapter);
+      if (layout == "title_page") return true;
+      if (layout == "map_plate" || layout == "blank") return false;
+      if (layout_has_page_position(layout)) return true;
+      height = heading_design_height(context_, *c_.style.chapter_heading_layout, base_);
+    } else {
+      // The ordinary opening is kept together with the first lines of the chapter: a number
+      // left at the foot of the page with its title overleaf reads as a fault.
+      height = ordinary_opening_height(chapter);
+    }
+    return context_.margin_bottom_mm + context_.note_reserve_mm - 0.01f >
+           context_.cursor_y_mm - run_on_gap() - height;
+  }
+
+  // The whole opening (picture, number, point of view, title, subtitle), the line below it and
+  // the chapter's first three lines (a drop capital's depth).
+  float ordinary_opening_height(const model::Chapter& chapter) {
+    std::optional<std::uint32_t> number;
+    if (chapter.numbered.value_or(true)) number = chapter.chapter_number.value_or(chapter_number_ + 1);
+    return chapter_heading_height(c_, chapter, number) + context_.line_height(base_) * 4;
+  }
+
+  void sink(float fraction) {
+    float text_height = context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm;
+    context_.cursor_y_mm = context_.page_height_mm - context_.margin_top_mm - text_height * fraction;
+  }
+
+  Result<void> front_matter(const model::FrontMatterBlock& front) {
+    Opening opening;
+    // Every front-matter page follows its own words: a title page or copyright page without a
+    // side or folio setting begins on the next page and carries its folio.
+    opening.start = asked_start(front.begin_on);
+    opening.show_folio = front.show_page_number.value_or(true) && !blank_layout(front.layout);
+    opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
+    opening.head_title =
+        matter_title(front, exporting::localized_front_matter_title, c_.book.metadata.language);
+    open_section(front.id, opening);
+    if (front.role == "title_page") {
+      title_page();
+      return {};
+    }
+    BlockLoopOptions options;
+    options.first_line_indent_disabled = front.first_line_indent_disabled.value_or(false);
+    if (front.role == "copyright") {
+      context_.cursor_y_mm =
+          context_.margin_bottom_mm +
+          (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm) * 0.55f;
+      options.first_line_indent_disabled = true;
+      auto drawn = draw_section_blocks(c_, front.nodes, options);
+      if (!drawn) return drawn;
+      draw_copyright_additions(c_, context_.large_print);
+      return {};
+    }
+    // The layout places every other section (the title and copyright pages keep their own).
+    const std::string layout = matter_layout_name(front.layout, front.nodes);
+    if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
+    const bool titled = front.title && !model::utf::is_blank(*front.title);
+    const bool headed = front.show_heading.value_or(true) && front.role != "dedication" &&
+                        (titled || role_heads_untitled_pages(front.role));
+    const std::string title =
+        !headed  ? std::string()
+        : titled ? front.display_name.value_or(*front.title)
+                 : untitled_matter_heading(front, exporting::localized_front_matter_title, c_.book.metadata.language);
+    // A branch's name may be one word wider than the page: its identity page breaks it.
+    const auto heading = [&]() -> Result<void> {
+      if (headed) section_title(title, exporting::is_branch_identity_page(c_.book, front));
+      return {};
+    };
+    if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
+    if (layout_places_opening(layout))
+      return placed_opening(layout, front.nodes, heading, options);
+    if (front.role == "dedication" || front.role == "epigraph") sink(0.25f);
+    (void)heading();
+    return draw_section_blocks(c_, front.nodes, options);
+  }
+
+  void title_page() {
+    const auto& metadata = c_.book.metadata;
+    sink(0.22f);
+    draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot,
+                              Alignment::centre);
+    if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle)) {
+      context_.cursor_y_mm -= context_.line_height(base_) * 0.5f;
+      draw_wrapped_aligned_text(context_, *metadata.subtitle, base_ * 1.3f, d::face_italic, kHeadingSlot,
+                                Alignment::centre);
+    }
+    context_.cursor_y_mm -= context_.line_height(base_) * 3;
+    draw_wrapped_aligned_text(context_, metadata.author_name, base_ * 1.25f, d::face_regular, kHeadingSlot,
+                              Alignment::centre);
+    if (metadata.publisher && !model::utf::is_blank(*metadata.publisher)) {
+      context_.cursor_y_mm = context_.margin_bottom_mm + context_.line_height(base_) * 2;
+      draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot,
+                        Alignment::centre);
+    }
+  }
+
+  // A front- or back-matter title: the level-1 heading style, centred.
+  void section_title(const std::string& title, bool break_long_words = false) {
+    context_.cursor_y_mm -= context_.line_height(base_) * 2;
+    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1), break_long_words);
+    context_.cursor_y_mm -= context_.line_height(base_) * 1.25f;
+  }
+
+  void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
+                 std::optional<std::uint32_t> number) {
+    // A part asks for no side of its own: it begins on the next page.
+    Opening opening;
+    opening.show_heads = false;
+    opening.head_title = title;
+    open_section(id, opening);
+    context_.page_opens_chapter = true;
+    if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
+    sink(0.3f);
+    // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
+    if (number) {
+      draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 0.85f, d::face_regular, {},
+                        Alignment::centre);
+    }
+    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
+    if (subtitle && !model::utf::is_blank(*subtitle)) {
+      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, Alignment::centre);
+    }
+    // The section after the part opens on the part page's back unless it asks for a right-hand page.
+    c_.chapter_start_pages.emplace("part/" + id, context_.page_count);
+  }
+
+  // A chapter is set in its effective style: its design and its own overrides over the book's
+  // profile, and the chapter's opener, header-image and ornament fields as the design sets them.
+  Result<void> chapter_section(const model::Chapter& chapter) {
+    auto effective = d::effective_chapter_style(c_.book, chapter, c_.book_style);
+    if (!effective) return designed_chapter(chapter);
+    c_.style_in_force = std::move(effective->style);
+    base_ = context_.base_size_pt();
+    auto done = designed_chapter(effective->chapter);
+    c_.style_in_force = c_.book_style;
+    base_ = context_.base_size_pt();
+    return done;
+  }
+
+  Result<void> designed_chapter(const model::Chapter& chapter) {
+    const auto& print = c_.book.export_settings.print;
+    // Art across a facing spread opens the chapter on a left-hand page, the spread's first.
+    const bool spread = c_.artwork && c_.artwork->section_has_spread_art(chapter.id);
+    const std::string layout = section_layout_name(chapter);
+    const bool placed = layout_places_opening(layout);
+    Opening start;
+    start.start =
+        spread ? PageStart::verso : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
+    start.own_page = spread || placed || layout == "blank" || chapter_wants_own_page(chapter);
+    start.show_folio = chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout);
+    start.show_heads = !blank_layout(chapter.layout);
+    start.chapter = true;
+    start.head_title = chapter.display_name.value_or(chapter.title);
+    open_section(chapter.id, start);
+    c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
+    ChapterOpeningRequest opening;
+    if (chapter.numbered.value_or(true)) {
+      chapter_number_ = chapter.chapter_number.value_or(chapter_number_ + 1);
+      opening.number = chapter_number_;
+    }
+    BlockLoopOptions options;
+    options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
+    options.drop_cap =
+        c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
+    if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
+
+    // The style's sinkage, at most 20 lines and never past the middle of the text block; with
+    // "body only" it lowers the body below a heading that stays at the top of the page.
+    float sinkage = 0;
+    if (page_is_fresh()) {
+      context_.page_opens_chapter = true;
+      if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      float lines = c_.style.chapter_opener_sink_lines.value_or(0.0f);
+      lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
+      const float text_height = context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm;
+      sinkage = std::clamp(lines * context_.line_height(base_), 0.0f, text_height * 0.5f);
+      if (placed) {
+        sinkage = 0;
+      } else if (!c_.style.chapter_opener_sink_body_only.value_or(false)) {
+        sink(sinkage / text_height);
+        sinkage = 0;
+      }
+    } else {
+      context_.cursor_y_mm -= run_on_gap();
+    }
+    const auto heading = [&]() -> Result<void> {
+      if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
+      context_.cursor_y_mm -= context_.line_height(base_);
+      if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, context_.margin_bottom_mm);
+      return {};
+    };
+    // A heading on an opening page of its own keeps there only the blocks the chapter lists for
+    // it; the rest of the body begins on the next page.
+    const bool own_opening =
+        c_.style.chapter_header_own_page.value_or(false) &&
+        (!chapter.title.empty() || (chapter.chapter_number && c_.style.chapter_number_format == "number"));
+    // Views of the chapter's own blocks, never copies: the kept line breaks know a paragraph by
+    // where its runs live.
+    const std::span<const model::ContentNode> nodes(chapter.nodes);
+    const std::size_t split = own_opening ? exporting::chapter_page_split(chapter, own_opening) : nodes.size();
+    const auto on_opening = nodes.first(std::min(split, nodes.size()));
+    if (placed) {
+      if (auto drawn = placed_opening(layout, on_opening, heading, options); !drawn) return drawn;
+    } else {
+      if (auto drawn = heading(); !drawn) return drawn;
+      if (auto drawn = draw_section_blocks(c_, on_opening, options); !drawn) return drawn;
+    }
+    if (!own_opening || on_opening.size() == chapter.nodes.size()) return {};
+    start_new_page(context_);
+    // A paragraph of the opening page has taken the drop capital.
+    if (std::any_of(on_opening.begin(), on_opening.end(),
+                    [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
+      options.drop_cap = false;
+    return draw_section_blocks(c_, nodes.subspan(on_opening.size()), options);
+  }
+
+  // "blank" sets the body without any heading (its pages carry neither folio nor running head);
+  // "map_plate" draws the section's maps as plates and nothing else.
+  Result<void> unheaded_layout(const std::string& layout, const std::vector<model::ContentNode>& nodes,
+                               const BlockLoopOptions& options) {
+    if (layout != "map_plate") return draw_section_blocks(c_, nodes, options);
+    for (const auto& node : nodes) {
+      if (const auto* map = std::get_if<model::MapNode>(&node))
+        if (auto drawn = draw_map_plate(c_, *map); !drawn) return drawn;
+    }
+    return {};
+  }
+
+  // A section whose layout places its opening: a title page (the heading halfway down a page of
+  // its own, the body from the next page) or heading and body together at the layout's height,
+  // the book-title layouts with their last block ending on the bottom limit.
+  template <typename Heading>
+  Result<void> placed_opening(const std::string& layout, std::span<const model::ContentNode> nodes,
+                              const Heading& heading, const BlockLoopOptions& options) {
+    if (layout == "title_page") {
+      const DrawnMark mark = mark_drawn(context_);
+      if (auto drawn = heading(); !drawn) return drawn;
+      lower_drawn_to(context_, mark, 0.5f);
+      if (nodes.empty()) return {};
+      start_new_page(context_);
+      return draw_section_blocks(c_, nodes, options);
+    }
+    const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
+    const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
+    const DrawnMark mark = mark_drawn(context_);
+    if (auto drawn = heading(); !drawn) return drawn;
+    if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;
+    lower_drawn_to(context_, mark, opening_vertical_fraction(layout).value_or(0.5f));
+    if (!hold) return {};
+    const DrawnMark foot = mark_drawn(context_);
+    BlockLoopOptions last = options;
+    last.drop_cap = false;
+    if (auto drawn = draw_section_blocks(c_, nodes.last(1), last); !drawn) return drawn;
+    lower_drawn_to(context_, foot, 1.0f);
+    return {};
+  }
+
+  Result<void> back_matter(const model::BackMatterBlock& back) {
+    in_back_ = true;
+    Opening opening;
+    opening.start = asked_start(back.begin_on);
+    opening.show_folio = back.show_page_number.value_or(true) && !blank_layout(back.layout);
+    opening.show_heads = back.role != "full_page_image" && !blank_layout(back.layout);
+    opening.head_title =
+        matter_title(back, exporting::localized_back_matter_title, c_.book.metadata.language);
+    open_section(back.id, opening);
+    context_.page_opens_chapter = true;
+    BlockLoopOptions options;
+    options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
+    options.first_paragraph_look = !is_generated_apparatus(back.id);
+    const bool titled = back.title && !model::utf::is_blank(*back.title);
+    const bool headed = back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role));
+    const std::string title =
+        !headed  ? std::string()
+        : titled ? back.display_name.value_or(*back.title)
+                 : untitled_matter_heading(back, exporting::localized_back_matter_title, c_.book.metadata.language);
+    const auto heading = [&]() -> Result<void> {
+      if (headed) section_title(title);
+      return {};
+    };
+    if (!is_generated_apparatus(back.id)) {
+      const std::string layout = matter_layout_name(back.layout, back.nodes);
+      if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
+      if (layout_places_opening(layout))
+        return placed_opening(layout, back.nodes, heading, options);
+    }
+    (void)heading();
+    if (back.role == "bibliography") {
+      options.ragged = true;
+      options.hanging_indent_em = 2;
+    } else if (back.role == "index") {
+      options.ragged = true;
+      options.size_scale = 0.9f;
+      begin_columns(context_, std::clamp<std::uint32_t>(c_.index_columns, 1, 4), em_mm(c_, 1.5f));
+    }
+    auto drawn = draw_section_blocks(c_, back.nodes, options);
+    end_columns(context_);
+    return drawn;
+  }
+
+  Composition& c_;
+  PdfWriterContext& context_;
+  float base_;
+  std::vector<ContentsEntry> contents_;
+  std::uint32_t chapter_number_ = 0;
+  bool last_opened_chapter_ = false;
+  bool in_back_ = false;
+};
+
+}  // namespace
+
+Result<void> compose_book_sections(Composition& composition) { return SectionComposer(composition).run(); }
+
+}  // namespace sorvel::print

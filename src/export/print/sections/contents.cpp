@@ -1,0 +1,225 @@
+#include "src/export/print/sections/contents.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/story/utf.hpp"
+#include "src/export/print/headings/heading_text.hpp"
+#include "src/domain/style/terminology_labels.hpp"
+#include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+
+namespace sorvel::print {
+
+namespace d = sorvel::domain;
+
+namespace {
+
+constexpr float kIndentMm = 6.0f;
+
+bool set_and_not_blank(const std::optional<std::string>& text) { return text && !model::utf::is_blank(*text); }
+
+bool blank_layout(const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); }
+
+std::string with_subtitle(std::string text, const std::optional<std::string>& subtitle, bool shown) {
+  if (shown && subtitle && !subtitle->empty()) text += ": " + *subtitle;
+  return text;
+}
+
+std::string chapter_text(const model::Book& book, const model::Chapter& chapter) {
+  if (const std::optional<std::string> name = chapter.display_name; set_and_not_blank(name)) return *name;
+  if (!chapter.title.empty()) return chapter.title;
+  if (chapter.chapter_number)
+    return d::numbered_division_label(book.metadata.language, d::chapter_label(book),
+                                      std::to_string(*chapter.chapter_number));
+  return "Untitled Chapter";
+}
+
+std::string division_text(const std::string& title, const std::optional<std::string>& display_name) {
+  return set_and_not_blank(display_name) ? *display_name : title;
+}
+
+class EntryCollector {
+ public:
+  explicit EntryCollector(const model::Book& book) : book_(book) {
+    if (book.toc_settings) {
+      settings_ = *book.toc_settings;
+    } else {
+      settings_.show_part_subtitles = true;  // a book without settings shows part subtitles only
+    }
+  }
+
+  std::vector<ContentsEntry> collect() {
+    for (const auto& section : book_.sections) visit(section, false);
+    return std::move(entries_);
+  }
+
+ private:
+  bool excluded(const std::string& id) const {
+    const auto& ids = settings_.excluded_section_ids;
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  }
+
+  void add(const std::string& id, std::string title, float scale, std::uint8_t style, float indent) {
+    entries_.push_back({id, std::move(title), scale, style, indent, index_});
+  }
+
+  std::string front_title(const model::Section& section) {
+    std::string prefix;
+    if (settings_.roman_numerals_front_matter) prefix = to_roman_lower(++front_entries_) + ". ";
+    // A branch's identity page is listed by the short label alone, not the whole branch name.
+    if (exporting::is_branch_identity_section(book_, section))
+      return prefix + std::string(exporting::branch_identity_for(book_.metadata.language).label);
+    return prefix + exporting::section_display_title(section, book_.metadata.language);
+  }
+
+  // A chapter's headings from level 2 down to the deepest level asked for, without labels.
+  void subheadings(const std::vector<model::ContentNode>& nodes) {
+    if (!settings_.include_subheadings) return;
+    const int deepest = settings_.subheading_levels + 1;
+    for (const auto& node : nodes) {
+      const auto* heading = std::get_if<model::Heading>(&node);
+      if (!heading || heading->level < 2 || heading->level > deepest) continue;
+      std::string text = heading->text;
+      if (text.empty() && heading->runs) text = exporting::runs_text(*heading->runs);
+      entries_.push_back({{}, std::move(text), 0.9f, 2, 2 * kIndentMm, 0});
+    }
+  }
+
+  void visit(const model::Section& section, bool in_volume) {
+    if (!exporting::section_included_for_target(section, "print")) return;
+    const std::string& id = exporting::section_id(section);
+    if (!excluded(id)) {
+      if (in_volume) {
+        volume_member(section);
+      } else {
+        top_level(section);
+      }
+    }
+    ++index_;
+    if (const auto* volume = std::get_if<model::Volume>(&section); volume && !excluded(id))
+      for (const auto& member : volume->sections) visit(member, true);
+  }
+
+  void top_level(const model::Section& section) {
+    if (const auto* part = std::get_if<model::Part>(&section)) {
+      add(part->id, with_subtitle(division_text(part->title, part->display_name), part->subtitle,
+                                  settings_.show_part_subtitles),
+          1.15f, 1, 0);
+      after_division_ = true;
+    } else if (const auto* volume = std::get_if<model::Volume>(&section)) {
+      add(volume->id, division_text(volume->title, volume->display_name), 1.15f, 1, 0);
+      after_division_ = true;
+    } else if (const auto* chapter = std::get_if<model::Chapter>(&section)) {
+      if (blank_layout(chapter->layout)) return;
+      add(chapter->id,
+          with_subtitle(chapter_text(book_, *chapter), chapter->subtitle, settings_.show_chapter_subtitles), 1, 0,
+          after_division_ ? kIndentMm : 0);
+      subheadings(chapter->nodes);
+    } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
+      if (blank_layout(back->layout)) return;
+      add(back->id, exporting::section_display_title(section, book_.metadata.language), 1, 0, 0);
+    } else if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
+      if (blank_layout(front->layout)) return;
+      add(front->id, front_title(section), 1, 0, 0);
+    }
+  }
+
+  // Inside a volume every line is indented once, at the body size.
+  void volume_member(const model::Section& section) {
+    const std::string& id = exporting::section_id(section);
+    if (const auto* chapter = std::get_if<model::Chapter>(&section)) {
+      add(id, with_subtitle(chapter_text(book_, *chapter), chapter->subtitle, settings_.show_chapter_subtitles),
+          1, 0, kIndentMm);
+      subheadings(chapter->nodes);
+    } else if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
+      add(id, front_title(section), 1, 0, kIndentMm);
+      subheadings(front->nodes);
+    } else {
+      add(id, exporting::section_display_title(section, book_.metadata.language), 1, 0, kIndentMm);
+      if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) subheadings(back->nodes);
+    }
+  }
+
+  const model::Book& book_;
+  model::TocSettings settings_;
+  std::vector<ContentsEntry> entries_;
+  std::uint32_t index_ = 1;
+  std::uint32_t front_entries_ = 0;
+  bool after_division_ = false;
+};
+
+}  // namespace
+
+std::vector<ContentsEntry> contents_entries(const model::Book& book) { return EntryCollector(book).collect(); }
+
+bool contents_pages_numbered(const model::Book& book) {
+  return !book.toc_settings || book.toc_settings->number_contents_pages.value_or(true);
+}
+
+void draw_contents_line(PdfWriterContext& context, const std::string& title, const std::string& label,
+                        float size_pt, std::uint8_t style, float indent_mm) {
+  (void)style;  // parts differ by size and the space above them, set by the caller
+  ensure_line_room(context, context.line_height(size_pt));
+  const float label_width = measure_text_width(context, {}, label, d::face_regular, size_pt);
+  const float dot_width = measure_text_width(context, {}, ". ", d::face_regular, size_pt);
+  const float label_x = context.margin_left_mm + context.content_width_mm() - label_width;
+  const float room = context.content_width_mm() - indent_mm - label_width - 2 * dot_width;
+  std::string fitted = title;
+  if (context.font_table) {
+    fitted = fonts::fit_text_with_ellipsis(*context.font_table, {fonts::SlotKind::Body, 0, 0},
+                                           fonts::FaceStyle::Regular, title, size_pt, room);
+  }
+  const float x = context.margin_left_mm + indent_mm;
+  draw_text_at(context, fitted, size_pt, d::face_regular, {}, x, context.cursor_y_mm);
+  if (!label.empty()) {
+    draw_text_at(context, label, size_pt, d::face_regular, {}, label_x, context.cursor_y_mm);
+    // The leader runs from a dot's width after the title to a dot's width before the label.
+    const float start = x + measure_text_width(context, {}, fitted, d::face_regular, size_pt) + dot_width;
+    if (dot_width > 0) {
+      const auto count = static_cast<std::size_t>(std::floor(std::max(label_x - dot_width - start, 0.0f) / dot_width));
+      std::string leader;
+      for (std::size_t k = 0; k < count; ++k) leader += ". ";
+      if (!leader.empty()) draw_text_at(context, leader, size_pt, d::face_regular, {}, start, context.cursor_y_mm);
+    }
+  }
+  context.cursor_y_mm -= context.line_height(size_pt);
+}
+
+void draw_contents_pages(Composition& composition, const std::vector<ContentsEntry>& entries) {
+  auto& context = *composition.context;
+  const std::string label = d::terminology_label(composition.book.metadata.language, "contentsLabel");
+  const std::string head_left = context.running_head_left, head_right = context.running_head_right;
+  context.running_head_left = label;
+  context.running_head_right = label;
+  const std::uint32_t first_folio = context.front_folio;
+  context.page_opens_chapter = true;  // no running head above the contents' own heading
+
+  const float size = context.large_print ? 16.0f : context.base_size_pt();
+  draw_heading_text(context, label, 1, "center", heading_slot_for_level(composition.style, 1));
+  context.cursor_y_mm -= size * mm_per_pt * 0.5f;
+  for (const auto& entry : entries) {
+    const float entry_size = size * entry.size_scale;
+    if (entry.style == 1) context.cursor_y_mm -= size * mm_per_pt * 0.3f;
+    std::string page;
+    if (entry.index > 0) {
+      page = std::to_string(entry.index);
+      if (composition.known_facts) {
+        if (auto found = composition.known_facts->section_labels.find(entry.section_id);
+            found != composition.known_facts->section_labels.end()) {
+          page = found->second;
+        }
+      }
+    }
+    draw_contents_line(context, entry.title, page, entry_size, entry.style, entry.indent_mm);
+  }
+  start_new_page(context);
+  // Unnumbered contents leave their numbers to the pages after them.
+  if (!contents_pages_numbered(composition.book) && !context.in_body_matter) context.front_folio = first_folio;
+  context.running_head_left = head_left;
+  context.running_head_right = head_right;
+}
+
+}  // namespace sorvel::print

@@ -1,0 +1,17 @@
+// A verification QR code drawn on a PDF page; the module grid is the exporters' shared one.
+#pragma once
+
+#include "src/export/print/context/writer_context.hpp"
+#include "src/export/common/verification_qr.hpp"
+
+namespace sorvel::print {
+
+using exporting::build_verification_qr;
+using exporting::QrModuleGrid;
+
+// The code in a white square of `side` mm with its top-left corner at (left, top): the quiet
+// zone of four modules around it, the dark modules in black, row by row as runs that overlap a
+// hair so that no seam shows between rows. The fill colour goes back to the page's ink.
+void draw_qr_grid(PdfWriterContext& context, const QrModuleGrid& grid, float left, float top, float side);
+
+}  // namespace sorvel::print

@@ -392,10 +392,9 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
         PathScope scope(ctx, i);
         read_tree(*t.elem, t.at_mut(out, i), a[i], ctx);
       }
-      if (a.size() > t.fixed) {
-        tree_fail(invalid_length(a.size(),
-                                 ctx.content ? elements_in_sequence(t.fixed) : "fewer elements in array"));
-      }
+      // A fixed array (a pair) that is too long names its own length, as one that is too short does.
+      if (a.size() > t.fixed)
+        tree_fail(invalid_length(a.size(), ctx.content ? elements_in_sequence(t.fixed) : expected));
       return;
     }
     case TypeTag::Record:

@@ -155,7 +155,10 @@ Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, Xm
   if (xml.size() > static_cast<std::size_t>(INT32_MAX))
     return make_error("The document is too large for the XML reader.");
   const auto status = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
-  if (state.refusal) return make_error(*state.refusal);
+  if (state.refusal) {
+    if (options.refused) *options.refused = true;
+    return make_error(*state.refusal);
+  }
   if (state.stopped_by_handler) return {};
   if (status != XML_STATUS_OK) {
     return make_error("line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +

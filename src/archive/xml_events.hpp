@@ -52,6 +52,9 @@ using XmlHandler = std::function<XmlNext(const XmlEvent&)>;
 
 struct XmlOptions {
   std::uint32_t max_depth = 4096;
+  // Set when the reader refused the document as hostile (entities declared, nesting too deep),
+  // so that readers which end quietly on damage can still pass a refusal on.
+  bool* refused = nullptr;
 };
 
 // Reads the whole document. On malformed XML the events up to the fault have been delivered

@@ -12,10 +12,7 @@ using archive::XmlEvent;
 using archive::XmlEventKind;
 using archive::XmlNext;
 
-bool on_off(const XmlEvent& e) {
-  const auto value = archive::attribute_by_local_name(e, "val");
-  return !value || (*value != "false" && *value != "0");
-}
+bool on_off(const XmlEvent& e) { return on_off_value(archive::attribute_by_local_name(e, "val")); }
 
 std::optional<std::uint32_t> parse_number(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -34,7 +31,7 @@ std::optional<std::string> six_hex_color(const XmlEvent& e) {
   if (!value || value->size() != 6) return std::nullopt;
   for (char c : *value)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  return "#" + *value;
+  return hex_color(*value);
 }
 
 // The run marks both the body and the notes read.
@@ -71,7 +68,7 @@ struct BodyReader {
   int table_depth = 0;
   std::optional<ImportedTable> table;
   std::optional<ImportedTableRow> row;
-  std::optional<std::vector<std::string>> cell;
+  std::optional<ImportedCell> cell;
 
   void start(const XmlEvent& e) {
     count_tracked_change(counts, e.name);
@@ -143,14 +140,7 @@ struct BodyReader {
       const auto instr = attribute("instr");
       field_link = instr ? hyperlink_field_target(*instr) : std::nullopt;
     } else if (name == "fldChar") {
-      const auto type = attribute("fldCharType");
-      if (type == "begin" || type == "end") {
-        instruction.clear();
-        field_link.reset();
-      } else if (type == "separate") {
-        field_link = hyperlink_field_target(instruction);
-        instruction.clear();
-      }
+      apply_field_char(e);
     } else if (name == "instrText" && !e.self_closing) {
       collecting_instruction = true;
     } else if (name == "blip" && paragraph) {
@@ -171,6 +161,17 @@ struct BodyReader {
     }
   }
 
+  void apply_field_char(const XmlEvent& e) {
+    const auto type = archive::attribute_by_local_name(e, "fldCharType");
+    if (type == "begin" || type == "end") {
+      instruction.clear();
+      field_link.reset();
+    } else if (type == "separate") {
+      field_link = hyperlink_field_target(instruction);
+      instruction.clear();
+    }
+  }
+
   void end(const XmlEvent& e) {
     if (e.self_closing) return;  // an empty-element tag acted as its start tag only
     const std::string_view name = archive::local_name(e.name);
@@ -180,8 +181,7 @@ struct BodyReader {
       if (table_depth == 0) {
         blocks.emplace_back(std::move(*paragraph));
       } else if (cell) {
-        const std::string text = trimmed(paragraph->text());
-        if (!text.empty()) cell->push_back(text);
+        add_paragraph_to_cell(*paragraph, *cell);
       }
       paragraph.reset();
     } else if (name == "r") {
@@ -250,9 +250,16 @@ std::optional<std::string> hyperlink_field_target(std::string_view instruction) 
   return std::string(word);
 }
 
-std::vector<ImportedBlock> read_docx_body(std::string_view xml, TrackedChangeCounts& counts) {
+bool on_off_value(const std::optional<std::string>& value) { return !value || (*value != "false" && *value != "0"); }
+
+std::string hex_color(std::string_view value) { return "#" + std::string(value); }
+
+Result<std::vector<ImportedBlock>> read_docx_body(std::string_view xml, TrackedChangeCounts& counts) {
   BodyReader reader(counts);
-  (void)archive::read_xml_events(xml, [&](const XmlEvent& e) {
+  bool refused = false;
+  archive::XmlOptions options;
+  options.refused = &refused;
+  auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
     switch (e.kind) {
       case XmlEventKind::StartElement:
         reader.start(e);
@@ -264,7 +271,8 @@ std::vector<ImportedBlock> read_docx_body(std::string_view xml, TrackedChangeCou
         reader.text(e);
     }
     return XmlNext::Continue;
-  });
+  }, options);
+  if (refused) return std::move(read).take_error();
   return std::move(reader.blocks);
 }
 

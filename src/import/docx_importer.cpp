@@ -1,5 +1,7 @@
 #include "src/import/docx_importer.hpp"
 
+#include <tuple>
+
 #include "src/archive/xml_events.hpp"
 #include "src/import/docx_body_reader.hpp"
 #include "src/import/docx_styles.hpp"
@@ -75,21 +77,28 @@ ImportResult<model::Book> import_docx(const std::filesystem::path& source, const
   report(progress, "parsing", 1);
   auto document = read_zip_entry(package, "word/document.xml");
   if (auto* failure = std::get_if<ImportError>(&document)) return *failure;
-  const auto heading_styles = read_docx_heading_styles(optional_part(package, "word/styles.xml"));
+  auto styles = read_docx_styles(optional_part(package, "word/styles.xml"));
+  if (!styles) return ImportError{ImportError::Kind::Xml, styles.error()};
   TrackedChangeCounts counts;
-  parts.blocks = read_docx_body(std::get<std::string>(document), counts);
-  std::get<std::string>(document).clear();
-  for (auto& block : parts.blocks) {
-    auto* paragraph = std::get_if<ImportedParagraph>(&block);
-    if (!paragraph || !paragraph->style_id) continue;
-    auto heading = heading_styles.find(*paragraph->style_id);
-    if (heading != heading_styles.end()) paragraph->style_id = heading->second;
+  {
+    auto inlined = inline_style_properties(*styles, std::get<std::string>(document));
+    if (!inlined) return ImportError{ImportError::Kind::Xml, inlined.error()};
+    std::get<std::string>(document).clear();
+    auto blocks = read_docx_body(*inlined, counts);
+    if (!blocks) return ImportError{ImportError::Kind::Xml, blocks.error()};
+    parts.blocks = std::move(*blocks);
   }
 
   report(progress, "notes", 2);
-  parts.footnotes = read_docx_notes(optional_part(package, "word/footnotes.xml"), "footnote", counts);
-  parts.endnotes = read_docx_notes(optional_part(package, "word/endnotes.xml"), "endnote", counts);
+  const std::string footnotes = optional_part(package, "word/footnotes.xml");
+  const std::string endnotes = optional_part(package, "word/endnotes.xml");
   const std::string numbering = optional_part(package, "word/numbering.xml");
+  for (auto [xml, element, notes] : {std::tuple{&footnotes, "footnote", &parts.footnotes},
+                                     std::tuple{&endnotes, "endnote", &parts.endnotes}}) {
+    auto inlined = inline_style_properties(*styles, *xml);
+    if (!inlined) return ImportError{ImportError::Kind::Xml, inlined.error()};
+    *notes = read_docx_notes(*inlined, element, counts);
+  }
   if (counts.insertions > 0 || counts.deletions > 0)
     return ImportError{ImportError::Kind::TrackedChanges, source_file_stem(source)};
 
@@ -101,7 +110,8 @@ ImportResult<model::Book> import_docx(const std::filesystem::path& source, const
   parts.pictures = std::move(std::get<0>(pictures));
 
   report(progress, "building", 4);
-  parts.bullet_lists = read_docx_bullet_lists(numbering);
+  parts.numbering = read_docx_numbering(numbering);
+  parts.properties = read_package_properties(optional_part(package, "docProps/core.xml"));
   return assemble_imported_document(std::move(parts), source, split);
 }
 

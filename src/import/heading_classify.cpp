@@ -16,44 +16,51 @@ constexpr std::string_view kNamedDivisions[] = {
     "mellomspill", "etterord",   "mellanspel", "efterord",   "mellemspil",  "efterskrift", "zwischenspiel",
     "nachwort",   "épilogue",    "intermède",  "entracte",   "postface",    "prólogo",     "prologo",
     "epílogo",    "epilogo",     "interludio", "entreacto",  "intermedio",  "interlúdio",  "intermédio",
-    "entreato",   "posfácio",    "postfazione", "proloog",   "epiloog",     "tussenspel",  "nawoord",
+    "entreato",   "posfácio",    "prologo",     "epilogo",     "postfazione", "proloog",   "epiloog",     "tussenspel",  "nawoord",
     "prologi",    "epilogi",     "välisoitto", "jälkinäytös", "jälkisanat"};
 
 constexpr std::string_view kDivisionWords[] = {
     "chapter", "part", "act", "section", "book", "kapittel", "kapitel", "chapitre", "capítulo", "capitulo",
     "capitolo", "hoofdstuk", "luku"};
 
-// One to twenty, thirty, forty and fifty in the languages whose division words are known.
+// Number words of the languages whose division words are known, in the importer's own order.
 constexpr std::string_view kNumberWords[] = {
-    // English
     "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve", "thirteen",
     "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty", "forty", "fifty",
-    // German
-    "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun", "zehn", "elf", "zwölf", "dreizehn",
-    "vierzehn", "fünfzehn", "sechzehn", "siebzehn", "achtzehn", "neunzehn", "zwanzig", "dreißig", "vierzig",
-    "fünfzig",
-    // French
-    "un", "deux", "trois", "quatre", "cinq", "sept", "huit", "neuf", "dix", "onze", "douze", "treize", "quatorze",
-    "quinze", "seize", "dix-sept", "vingt", "trente", "quarante", "cinquante",
-    // Spanish and Portuguese
-    "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve", "diez", "once", "doce", "trece",
-    "catorce", "quince", "veinte", "treinta", "cuarenta", "cincuenta", "um", "dois", "três", "quatro", "oito",
-    "nove", "dez", "vinte", "trinta",
-    // Italian
-    "due", "tre", "quattro", "sei", "sette", "otto", "dieci", "undici", "dodici", "venti", "trenta", "quaranta",
-    "cinquanta",
-    // Dutch
-    "een", "twee", "drie", "vijf", "zes", "zeven", "negen", "tien", "elf", "twaalf", "twintig", "dertig", "veertig",
-    "vijftig",
-    // Norwegian, Danish, Swedish
-    "en", "ett", "to", "tre", "fire", "fem", "seks", "sju", "syv", "åtte", "ni", "ti", "elleve", "tolv", "tjue",
-    "tyve", "tjugo", "tretti", "tredive", "trettio", "førti", "fyrre", "fyrtio", "femti", "halvtreds", "femtio",
-    "två", "fyra", "sex", "åtta", "nio", "tio", "elva", "sjutton",
-    // Finnish
-    "yksi", "kaksi", "kolme", "neljä", "viisi", "kuusi", "seitsemän", "kahdeksan", "yhdeksän", "kymmenen",
-    "kaksikymmentä", "kolmekymmentä", "neljäkymmentä", "viisikymmentä", "yksitoista", "kaksitoista",
-    "kolmetoista", "neljätoista", "viisitoista", "kuusitoista", "seitsemäntoista", "kahdeksantoista",
-    "yhdeksäntoista"};
+    "en", "ett", "to", "tre", "fire", "fem", "seks", "sju", "syv", "åtte", "ni", "ti", "elleve", "tolv", "tretten",
+    "fjorten", "femten", "seksten", "sytten", "atten", "nitten", "tjue", "tretti", "førti", "femti", "två", "fyra",
+    "sex", "åtta", "nio", "tio", "elva", "tolv", "tretton", "fjorton", "femton", "sexton", "sjutton", "arton",
+    "nitton", "tjugo", "trettio", "fyrtio", "femtio", "une", "deux", "trois", "quatre", "cinq", "sept", "huit",
+    "neuf", "dix", "onze", "douze", "treize", "quatorze", "quinze", "seize", "vingt", "trente", "quarante",
+    "cinquante", "premier", "première", "uno", "una", "um", "uma", "dos", "duas", "tres", "três", "cuatro", "cinco",
+    "seis", "siete", "sete", "ocho", "oito", "nueve", "nove", "diez", "dez", "once", "doce", "trece", "treze",
+    "catorce", "catorze", "quince", "quinze", "veinte", "vinte", "treinta", "trinta", "cuarenta", "quarenta",
+    "cincuenta", "cinquenta", "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun", "zehn",
+    "elf", "zwölf", "dreizehn", "vierzehn", "fünfzehn", "sechzehn", "siebzehn", "achtzehn", "neunzehn", "zwanzig",
+    "dreißig", "dreissig", "vierzig", "fünfzig", "due", "quattro", "cinque", "sei", "otto", "dieci", "undici",
+    "dodici", "tredici", "quattordici", "quindici", "sedici", "venti", "quaranta", "een", "één", "twee", "vier",
+    "vijf", "zes", "zeven", "negen", "tien", "twaalf", "dertien", "veertien", "vijftien", "zestien", "zeventien",
+    "achttien", "negentien", "twintig", "dertig", "veertig", "vijftig", "otte", "tyve", "tredive", "fyrre",
+    "halvtreds", "yksi", "kaksi", "kolme", "neljä", "viisi", "kuusi", "seitsemän", "kahdeksan", "yhdeksän",
+    "kymmenen"};
+
+// Words that open a part heading ("Part Two", "Livre III", "Osa 4").
+constexpr std::string_view kPartWords[] = {
+    "part", "book", "act", "del", "bok", "bog", "akt", "avsnitt", "afsnit", "avdelning", "bind", "partie", "livre",
+    "acte", "tome", "chant", "parte", "libro", "acto", "ato", "sección", "seccion", "seção", "secção", "volumen",
+    "volume", "teil", "buch", "aufzug", "abschnitt", "band", "atto", "sezione", "canto", "deel", "boek", "afdeling",
+    "sectie", "osa", "kirja", "näytös", "nide"};
+
+// Chapters printed without a number.
+constexpr std::string_view kUnnumberedTitles[] = {
+    "fin", "slut", "ende", "slutt", "o fim", "einde", "loppu", "prolog", "forord", "slutet", "la fin", "el fin",
+    "vooraf", "preface", "the end", "slutten", "förord", "vorwort", "prologo", "la fine", "proloog", "prologi",
+    "esipuhe", "prologue", "foreword", "slutning", "préface", "prólogo", "prefacio", "das ende", "premessa",
+    "johdanto", "interlude", "inledning", "prefácio", "voorwoord", "inleiding", "het einde", "alkusanat",
+    "dedication", "innledning", "mellanspel", "preámbulo", "geleitwort", "einleitung", "prefazione", "avvertenza",
+    "saatteeksi", "mellomspill", "einführung", "ten geleide", "introductie", "introduction", "introduksjon",
+    "introduktion", "avant-propos", "introduccion", "vorbemerkung", "introdução", "nota prévia", "introduzione",
+    "avertissement", "introducción", "apresentação", "nota preliminar", "nota introduttiva"};
 
 constexpr std::string_view kArticles[] = {
     "the", "a",  "an", "el", "la", "los", "las", "lo",   "un",  "una", "unos", "unas", "els", "o",   "os",
@@ -62,10 +69,36 @@ constexpr std::string_view kArticles[] = {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// The byte length of a White_Space character at the start (or end) of `text`, or 0.
+std::size_t leading_space(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if ((c >= 0x09 && c <= 0x0D) || c == 0x20) return 1;
+  for (std::string_view space : {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+                                 "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029",
+                                 "\u202F", "\u205F", "\u3000"})
+    if (text.substr(0, space.size()) == space) return space.size();
+  return 0;
+}
+
+std::size_t trailing_space(std::string_view text) {
+  for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n)
+    if (leading_space(text.substr(text.size() - n)) == n) return n;
+  return 0;
+}
+
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  while (std::size_t n = leading_space(text)) text.remove_prefix(n);
+  while (std::size_t n = trailing_space(text)) text.remove_suffix(n);
   return text;
+}
+
+std::string upper_unicode(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toUpper()
+      .toUTF8String(out);
+  return out;
 }
 
 bool all_digits(std::string_view text) {
@@ -77,7 +110,7 @@ bool contains(const std::string_view (&list)[N], std::string_view word) {
   return !word.empty() && std::find(std::begin(list), std::end(list), word) != std::end(list);
 }
 
-bool is_number(std::string_view rest) { return all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest); }
+bool is_number(std::string_view rest) { return all_digits(rest) || is_roman_numeral(rest) || is_number_word(rest); }
 
 bool is_title_separator(char c) { return is_space(c) || c == ',' || c == '-' || c == '.' || c == ';' || c == '_'; }
 bool is_word_separator(char c) { return c == ' ' || c == '-' || c == '.' || c == '_'; }
@@ -195,11 +228,7 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
+std::string trimmed(std::string_view text) { return std::string(trim(text)); }
 
 std::optional<std::string> back_matter_role_from_heading(std::string_view title) {
   if (!is_back_matter_heading(title)) return std::nullopt;
@@ -207,27 +236,50 @@ std::optional<std::string> back_matter_role_from_heading(std::string_view title)
 }
 
 bool is_unnumbered_chapter_title(std::string_view title) {
-  const std::string lower = lower_ascii(trimmed(title));
-  return lower == "prologue" || lower == "epilogue" || lower == "interlude" || lower == "afterword" ||
-         lower == "prolog" || lower == "epilog" || lower == "preface" || lower == "introduction";
+  return contains(kUnnumberedTitles, lower_unicode(trim(title)));
 }
 
 bool is_part_heading(std::string_view title) {
-  return lower_ascii(trimmed(title)).rfind("part", 0) == 0 && classify_heading_text(title);
+  const std::string t = lower_unicode(trim(title));
+  for (std::string_view word : kPartWords) {
+    if (t.size() <= word.size() || t.compare(0, word.size(), word) != 0) continue;
+    const std::string_view after = std::string_view(t).substr(word.size());
+    if (leading_space(after) == 0) continue;
+    const std::string_view rest = trim(after);
+    if (rest.empty()) continue;
+    if (all_digits(rest) || is_roman_numeral(rest) || is_number_word(rest)) return true;
+  }
+  return false;
 }
 
 bool is_roman_numeral(std::string_view text) {
-  std::string_view t = trim(text);
-  if (t.empty()) return false;
-  return std::all_of(t.begin(), t.end(), [](char c) {
-    const char u = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return u == 'C' || u == 'D' || u == 'I' || u == 'L' || u == 'M' || u == 'V' || u == 'X';
+  const std::string u = upper_unicode(trim(text));
+  if (u.empty()) return false;
+  return std::all_of(u.begin(), u.end(), [](char c) {
+    return c == 'C' || c == 'D' || c == 'I' || c == 'L' || c == 'M' || c == 'V' || c == 'X';
   });
 }
 
-bool is_number_words(std::string_view text) {
+bool is_scene_break_text(std::string_view text) {
+  const std::string_view t = trim(text);
+  if (t == "#" || t == "\u00A7") return true;
+  return t.size() >= 3 && std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '#' || c == '*' || c == '-'; });
+}
+
+bool looks_like_chapter_title(std::string_view text) {
+  const std::string_view t = trim(text);
+  if (t.empty() || is_scene_break_text(t)) return false;
+  if (classify_heading_text(t)) return true;
+  for (std::string_view opening : {"\u00AB", "\u00BB", "\u2013", "\u2014", "\u2018", "\u2019", "'", "\"", "\u201C",
+                                   "\u201D", "\u201E"})
+    if (t.substr(0, opening.size()) == opening) return false;
+  for (std::string_view closing : {".", "!", "?", "\u2026"})
+    if (t.size() >= closing.size() && t.substr(t.size() - closing.size()) == closing) return false;
+  return true;
+}
+
+bool is_number_word(std::string_view text) {
   const std::string lower = lower_unicode(trim(text));
-  if (lower.empty()) return false;
   std::size_t start = 0;
   while (start <= lower.size()) {
     const std::size_t end = std::min(lower.find('-', start), lower.size());
@@ -245,12 +297,12 @@ bool classify_heading_text(std::string_view text) {
   for (auto word : kDivisionWords) {
     if (lower.rfind(word, 0) != 0) continue;
     const std::string_view rest = trim(std::string_view(lower).substr(word.size()));
-    if (rest.empty() || is_number(rest)) return true;
+    if (!rest.empty() && is_number(rest)) return true;
   }
   for (auto word : kDivisionWords) {
     if (lower.rfind(word, 0) != 0) continue;
     std::string_view rest = std::string_view(lower).substr(word.size());
-    while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+    rest = trim(rest);
     std::size_t cut = rest.size();
     for (std::string_view mark : {":", ".", "-", "\u2013", "\u2014"}) cut = std::min(cut, rest.find(mark));
     const std::string_view part = trim(rest.substr(0, cut));

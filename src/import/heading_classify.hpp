@@ -13,7 +13,15 @@ bool classify_heading_text(std::string_view text);
 std::string title_from_filename(std::string_view name);
 
 bool is_roman_numeral(std::string_view text);
-bool is_number_words(std::string_view text);
+// Every "-"-separated piece a number word ("twenty-one", "vingt-deux").
+bool is_number_word(std::string_view text);
+
+// "#", "§", or three bytes or more of spaces, "#", "*" and "-" only ("* * *").
+bool is_scene_break_text(std::string_view text);
+
+// A short line that may serve as a chapter title: a division heading, or a line that neither
+// opens with a quotation mark or dash nor ends like a sentence.
+bool looks_like_chapter_title(std::string_view text);
 
 // Division headings the importers treat apart: back matter in any language the importers know,
 // with the role made of its own words ("Remerciements" gives "remerciements"), chapters printed
@@ -34,7 +42,7 @@ std::string back_matter_role_slug(std::string_view text);
 // Full Unicode lower case.
 std::string lower_unicode(std::string_view text);
 
-// ASCII letters lower-cased; ASCII white space trimmed at both ends.
+// ASCII letters lower-cased; Unicode white space trimmed at both ends.
 std::string lower_ascii(std::string_view text);
 std::string trimmed(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
+#include "src/import/image_placement.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -14,6 +15,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 
@@ -23,20 +25,6 @@ namespace {
 namespace p = sorvel::persistence;
 
 const std::string kChanged = "The saved manuscript or project changed while preparing import. Import again.";
-
-// A file that must be a plain file: nothing when absent; a folder or link is refused.
-Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return make_error(p::os_error_text(errno));
-  }
-  if (!S_ISREG(info.st_mode))
-    return make_error("Expected a regular manuscript image file: " + p::path_display_text(path));
-  auto bytes = p::read_file(path, p::FileKind::Book, p::Links::Refuse);
-  if (!bytes) return std::move(bytes).take_error();
-  return std::optional<std::string>(std::move(*bytes));
-}
 
 json::Value image_value(const model::ImageAsset& asset) { return json::to_value(asset); }
 
@@ -79,7 +67,7 @@ std::string baseline_fingerprint(const ImportBaseline& baseline) {
 
 Result<void> commit_import_transaction(const ImportBaseline& baseline, const std::filesystem::path& staged_images,
                                        const std::vector<model::ImageAsset>& accepted_images,
-                                       const model::Book& book) {
+                                       const model::Book& book, std::string_view snapshot_reason) {
   auto guard = p::storage_lock();
   const auto& folder = baseline.project_folder;
   // The same gates as opening the book: a pending recovery refuses here.
@@ -102,38 +90,18 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
     return make_error(
         "Manuscript import cannot replace the companion generation record. Reopen the companion and import again.");
 
-  std::vector<p::FileChange> files;
-  std::vector<p::DirectoryChange> folders;
-  // Pictures: each accepted image must stand in the merged book as accepted; files already in
-  // the picture folder are kept as they are.
-  std::string assets_dir = baseline.manifest.assets_dir;
-  while (!assets_dir.empty() && assets_dir.back() == '/') assets_dir.pop_back();
-  bool assets_folder_planned = false;
   for (const auto& image : accepted_images) {
     auto found = std::find_if(book.assets.begin(), book.assets.end(),
                               [&](const model::ImageAsset& a) { return a.id == image.id; });
     if (found == book.assets.end()) return make_error("An accepted image is missing from the merged manuscript.");
     if (image_value(*found) != image_value(image))
       return make_error("An accepted image does not match the merged manuscript.");
-    const std::string relative = assets_dir + "/" + image.filename;
-    auto target = p::resolve_transaction_path(owners, "book", relative);
-    if (!target) return std::move(target).take_error();
-    auto bytes = p::read_file(staged_images / image.filename, p::FileKind::Asset, p::Links::Refuse);
-    if (!bytes) return std::move(bytes).take_error();
-    auto existing = read_regular_file_if_present(*target);
-    if (!existing) return std::move(existing).take_error();
-    if (*existing) {
-      if (**existing != *bytes)
-        return make_error("Image " + image.filename + " differs from an existing target image. No images were imported.");
-      continue;
-    }
-    std::error_code error;
-    if (!assets_folder_planned && !std::filesystem::is_directory(target->parent_path(), error)) {
-      folders.push_back(p::DirectoryChange{"book", assets_dir, false, true});
-      assets_folder_planned = true;
-    }
-    files.push_back(p::FileChange{"book", relative, std::nullopt, std::move(*bytes)});
   }
+  auto plan = plan_image_placement(staged_images, accepted_images, baseline.book.assets, folder, owners,
+                                   baseline.manifest.assets_dir);
+  if (!plan) return std::move(plan).take_error();
+  std::vector<p::FileChange> files = std::move(plan->files);
+  const std::vector<p::DirectoryChange> folders = std::move(plan->folders);
 
   model::ProjectManifest manifest = baseline.manifest;
   manifest.updated_at = p::current_timestamp();
@@ -141,6 +109,9 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
                                 json::write_pretty(book)});
   files.push_back(p::FileChange{"book", "manifest.json", p::content_hash_hex(baseline.manifest_bytes),
                                 json::write_pretty(manifest)});
+  // The saved book as it stands, kept before anything of the import is written.
+  if (auto snapshot = p::snapshot_saved_book(folder, snapshot_reason); !snapshot)
+    return std::move(snapshot).take_error();
   return p::commit_file_transaction(folder / ".manuscript-import-transaction", owners, files, folders);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/result.hpp"
@@ -28,11 +29,12 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path);
 // fingerprints saw the same saved state.
 std::string baseline_fingerprint(const ImportBaseline& baseline);
 
-// Checks the project still holds the baseline and that `book` belongs to it, then commits the
-// staged pictures of `accepted_images`, the book and the manifest (new updatedAt).
+// Checks the project still holds the baseline and that `book` belongs to it, keeps a snapshot
+// of the saved book under `snapshot_reason` ("pre-import"), then commits the staged pictures of
+// `accepted_images`, the book and the manifest (new updatedAt).
 Result<void> commit_import_transaction(const ImportBaseline& baseline, const std::filesystem::path& staged_images,
                                        const std::vector<model::ImageAsset>& accepted_images,
-                                       const model::Book& book);
+                                       const model::Book& book, std::string_view snapshot_reason);
 
 // Best effort: "reimport-source.json" names the source, its format and its modification time.
 void record_reimport_source(const std::filesystem::path& project_folder, const std::filesystem::path& source,

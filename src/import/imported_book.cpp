@@ -1,11 +1,12 @@
 #include "src/import/imported_book.hpp"
 
+#include "src/import/heading_classify.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {
 
-model::StyleProfile default_import_style_profile(std::string id) {
+model::StyleProfile default_style_profile(std::string id) {
   model::StyleProfile profile;
   profile.id = std::move(id);
   profile.name = "Classic Fiction";
@@ -54,12 +55,18 @@ model::Book new_imported_book(std::string title, std::vector<model::Section> sec
   book.metadata.language = "en-GB";
   book.sections = std::move(sections);
   book.assets = std::move(assets);
-  book.style_profiles.push_back(default_import_style_profile(profile_id));
+  book.style_profiles.push_back(default_style_profile(profile_id));
   book.active_style_profile_id = profile_id;
   book.export_settings = default_import_export_settings();
   book.created_at = persistence::current_timestamp();
   book.updated_at = book.created_at;
   return book;
+}
+
+std::optional<std::string> non_empty_trimmed(std::string_view text) {
+  std::string kept = trimmed(text);
+  if (kept.empty()) return std::nullopt;
+  return kept;
 }
 
 model::Chapter new_chapter(std::string title, std::uint32_t number) {

@@ -1,289 +1,393 @@
 #include "src/import/manuscript_assembly.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "src/import/heading_classify.hpp"
 #include "src/import/imported_book.hpp"
-#include "src/import/text_importer.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {
 namespace {
 
-
-
-
-
-
-bool is_scene_break_text(const std::string& text) {
-  if (text.empty() || text.size() > 12) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == '*' || c == '#' || c == '~' || c == ' '; });
+bool styled_first_level(const ImportedParagraph& p) {
+  return p.style_id == "1" || p.style_id == "Heading1" || p.style_id == "heading1";
 }
 
-model::TextRun to_text_run(const ImportedRun& run, const DocumentParts& parts) {
-  model::TextRun out;
-  out.text = run.text;
-  auto mark = [](bool on) { return on ? std::optional<bool>(true) : std::nullopt; };
-  out.bold = mark(run.bold);
-  out.italic = mark(run.italic);
-  out.underline = mark(run.underline);
-  out.strikethrough = mark(run.strikethrough);
-  out.small_caps = mark(run.small_caps);
-  out.superscript = mark(run.superscript);
-  out.subscript = mark(run.subscript);
-  out.code = mark(run.code);
-  if (run.link_relationship) {
-    auto target = parts.relationships.find(*run.link_relationship);
-    if (target != parts.relationships.end()) out.href = target->second;
-  } else if (run.link_target) {
-    out.href = run.link_target;
-  }
-  if (run.color && *run.color != "#000000") out.color = run.color;
-  return out;
+bool has_heading_style(const ImportedParagraph& p) {
+  static const std::set<std::string> kStyles = {"1",        "2",        "3",        "Title",
+                                                "Heading1", "heading1", "Heading2", "heading2",
+                                                "Subtitle", "Heading3", "heading3", "SorvelSceneTitle"};
+  return p.style_id && kStyles.count(*p.style_id) > 0;
 }
 
-struct Converter {
-  const DocumentParts& parts;
-  int chapter_level;
-  std::uint32_t note_counter = 0;
+bool is_blank_paragraph(const ImportedBlock& block) {
+  const auto* p = std::get_if<ImportedParagraph>(&block);
+  return p && p->image_refs.empty() && trimmed(p->text()).empty();
+}
 
-  // One block of the stream as story blocks; consecutive list items gather into one list.
-  void convert(const ImportedBlock& block, std::vector<model::ContentNode>& nodes) {
-    if (const auto* table = std::get_if<ImportedTable>(&block)) {
-      model::TableBlock out;
-      out.id = persistence::new_uuid_v4();
-      for (const auto& row : table->rows) {
-        std::vector<std::string> cells;
-        for (const auto& cell : row.cells) {
-          std::string text;
-          for (const auto& piece : cell) text += (text.empty() ? "" : " ") + piece;
-          cells.push_back(trimmed(text));
-        }
-        if (row.header && out.headers.empty() && out.rows.empty())
-          out.headers = std::move(cells);
-        else
-          out.rows.push_back(std::move(cells));
-      }
-      nodes.emplace_back(std::move(out));
-      return;
-    }
-    const auto& paragraph = std::get<ImportedParagraph>(block);
-    std::vector<model::ContentNode> notes;
-    std::vector<model::TextRun> runs;
-    for (const auto& run : paragraph.runs) {
-      if (run.footnote_id || run.endnote_id) {
-        const bool foot = run.footnote_id.has_value();
-        const auto& map = foot ? parts.footnotes : parts.endnotes;
-        auto note = map.find(foot ? *run.footnote_id : *run.endnote_id);
-        if (note != map.end()) {
-          std::vector<model::TextRun> content;
-          for (const auto& note_paragraph : note->second) {
-            if (!content.empty()) content.push_back(plain_run(" "));
-            for (const auto& note_run : note_paragraph.runs) content.push_back(to_text_run(note_run, parts));
-          }
-          if (!content.empty()) {
-            content.front().text = trimmed(content.front().text);
-          }
-          const std::string id = persistence::new_uuid_v4();
-          const std::string marker = std::to_string(++note_counter);
-          model::TextRun reference;
-          reference.text = "";
-          if (foot) {
-            reference.footnote_ref = id;
-            notes.emplace_back(model::FootnoteNode{id, marker, std::move(content)});
-          } else {
-            reference.endnote_ref = id;
-            std::string text;
-            for (const auto& r : content) text += r.text;
-            notes.emplace_back(model::EndnoteNode{id, marker, text, std::move(content), std::nullopt});
-          }
-          runs.push_back(std::move(reference));
-        }
-      }
-      if (!run.text.empty()) runs.push_back(to_text_run(run, parts));
-    }
-    const std::string text = trimmed(paragraph.text());
-    const int level = paragraph.style_id ? heading_style_level(*paragraph.style_id) : 0;
-    if (!text.empty()) {
-      if (is_scene_break_text(text)) {
-        nodes.push_back(scene_break_node());
-      } else if (level > 0 && (chapter_level == 0 || level > chapter_level)) {
-        const int shown = chapter_level == 0 ? level : std::clamp(level - chapter_level + 1, 2, 3);
-        nodes.push_back(heading_node(text, static_cast<std::uint8_t>(shown)));
-      } else if (paragraph.list) {
-        model::ListItem item;
-        item.runs = std::move(runs);
-        if (paragraph.list->level > 0) item.depth = paragraph.list->level;
-        auto bullet = parts.bullet_lists.find(paragraph.list->numbering_id);
-        const std::string type = bullet != parts.bullet_lists.end() && bullet->second ? "bullet" : "numbered";
-        auto* previous = nodes.empty() ? nullptr : std::get_if<model::ListBlock>(&nodes.back());
-        if (previous && previous->list_type == type) {
-          previous->items.push_back(std::move(item));
-        } else {
-          model::ListBlock list;
-          list.id = persistence::new_uuid_v4();
-          list.list_type = type;
-          list.items.push_back(std::move(item));
-          nodes.emplace_back(std::move(list));
-        }
-      } else {
-        // Leading white space of the first run is the manuscript's indentation, not text.
-        if (!runs.empty()) {
-          auto& first = runs.front().text;
-          first.erase(0, std::min(first.size(), first.find_first_not_of(" \t")));
-        }
-        nodes.push_back(paragraph_node(std::move(runs)));
-      }
-    }
-    for (std::size_t i = 0; i < paragraph.image_refs.size(); ++i) {
-      auto picture = parts.pictures.find(paragraph.image_refs[i]);
-      if (picture == parts.pictures.end()) continue;
-      model::ImageNode image;
-      image.id = persistence::new_uuid_v4();
-      image.asset_id = picture->second.id;
-      if (i < paragraph.image_descriptions.size() && !paragraph.image_descriptions[i].empty())
-        image.alt_text = paragraph.image_descriptions[i];
-      nodes.emplace_back(std::move(image));
-    }
-    for (auto& note : notes) nodes.push_back(std::move(note));
+bool all_text_bold(const ImportedParagraph& p) {
+  return std::all_of(p.runs.begin(), p.runs.end(),
+                     [](const ImportedRun& run) { return trimmed(run.text).empty() || run.bold; });
+}
+
+// The size rule: a short bold line set at least 130 % of the body size.
+bool passes_size_rule(const ImportedParagraph& p, const AssemblyContext& context,
+                      std::optional<std::uint32_t> body_size) {
+  if (context.chapter_split != ChapterSplit::Automatic || p.list || !body_size) return false;
+  const std::string text = trimmed(p.text());
+  if (text.empty() || text.size() > 59 || is_scene_break_text(text) || !all_text_bold(p)) return false;
+  std::optional<std::uint32_t> largest;
+  for (const auto& run : p.runs)
+    if (auto size = effective_size(run)) largest = std::max(largest.value_or(0), *size);
+  return largest && std::uint64_t{*largest} * 10 >= std::uint64_t{*body_size} * 13;
+}
+
+bool passes_division_word_rule(const ImportedParagraph& p) {
+  const std::string text = trimmed(p.text());
+  if (!classify_heading_text(text)) return false;
+  const bool large = std::any_of(p.runs.begin(), p.runs.end(), [](const ImportedRun& run) {
+    const auto size = effective_size(run);
+    return size && *size > 55;
+  });
+  return large || text.size() <= 29;
+}
+
+std::optional<std::uint32_t> body_size_of(const std::vector<ImportedBlock>& blocks) {
+  std::map<std::uint32_t, std::uint64_t> tally;
+  for (const auto& block : blocks) {
+    const auto* p = std::get_if<ImportedParagraph>(&block);
+    if (!p) continue;
+    if (has_heading_style(*p) && !trimmed(p->text()).empty()) return std::nullopt;
+    for (const auto& run : p->runs)
+      if (auto size = effective_size(run)) tally[*size] += trimmed(run.text).size();
   }
+  std::optional<std::uint32_t> best;
+  std::uint64_t best_count = 0;
+  for (const auto& [size, count] : tally)
+    if (!best || count > best_count) best = size, best_count = count;
+  return best;
+}
+
+std::string lower_text_of(const std::vector<model::ContentNode>& nodes) {
+  std::string joined;
+  auto add = [&](const std::string& text) { joined += (joined.empty() ? "" : " ") + text; };
+  auto runs_text = [](const std::vector<model::TextRun>& runs) {
+    std::string text;
+    for (const auto& run : runs) text += run.text;
+    return text;
+  };
+  for (const auto& node : nodes) {
+    if (const auto* p = std::get_if<model::Paragraph>(&node))
+      add(runs_text(p->runs));
+    else if (const auto* h = std::get_if<model::Heading>(&node))
+      add(h->text);
+    else if (const auto* l = std::get_if<model::ListBlock>(&node))
+      for (const auto& item : l->items) add(runs_text(item.runs));
+    else if (const auto* t = std::get_if<model::TableBlock>(&node)) {
+      for (const auto& cell : t->headers) add(cell);
+      for (const auto& row : t->rows)
+        for (const auto& cell : row) add(cell);
+    }
+  }
+  return lower_unicode(joined);
+}
+
+struct FrontPage {
+  model::FrontMatterBlock block;
+  bool role_from_text = false;
 };
+
+std::optional<FrontPage> front_matter_page_from_group(const std::vector<const ImportedBlock*>& group,
+                                                      const PictureMap& pictures, AssemblyContext& context) {
+  FrontPage page;
+  page.block.id = persistence::new_uuid_v4();
+  std::size_t start = 0;
+  if (!group.empty()) {
+    const auto* p = std::get_if<ImportedParagraph>(group.front());
+    if (p && styled_first_level(*p)) {
+      const std::string title = trimmed(p->text());
+      if (auto role = front_matter_role_from_heading(title)) {
+        page.block.role = *role;
+        page.block.title = title;
+        start = 1;
+      }
+    }
+  }
+  std::optional<std::string> current_list;
+  for (std::size_t i = start; i < group.size(); ++i) {
+    const auto* p = std::get_if<ImportedParagraph>(group[i]);
+    if (p && p->style_id == "Title") {
+      const ChapterSplit kept = context.chapter_split;
+      context.chapter_split = ChapterSplit::Never;
+      block_to_nodes(page.block.nodes, *group[i], pictures, context, current_list);
+      context.chapter_split = kept;
+    } else {
+      block_to_nodes(page.block.nodes, *group[i], pictures, context, current_list);
+    }
+  }
+  if (start == 1) return page;
+  if (page.block.nodes.empty()) return std::nullopt;
+  const std::string text = lower_text_of(page.block.nodes);
+  page.role_from_text = true;
+  if (text.find("copyright") != std::string::npos || text.find("all rights reserved") != std::string::npos ||
+      text.find("isbn") != std::string::npos) {
+    page.block.role = "copyright";
+    page.block.title = "Copyright";
+  } else if (text.rfind("for ", 0) == 0 || text.rfind("to ", 0) == 0 || text.rfind("dedicated", 0) == 0) {
+    page.block.role = "dedication";
+    page.block.title = "Dedication";
+  } else if (trimmed(text).size() < 200) {
+    page.block.role = "title_page";
+    page.block.title = "Title Page";
+  } else {
+    page.block.role = "other";
+  }
+  return page;
+}
+
+std::vector<model::Section> front_matter_pages(const std::vector<const ImportedBlock*>& preamble,
+                                               const PictureMap& pictures, AssemblyContext& context) {
+  std::vector<std::vector<const ImportedBlock*>> groups(1);
+  std::uint32_t blanks = 0;
+  auto close_group = [&] {
+    if (!groups.back().empty()) groups.emplace_back();
+  };
+  for (const ImportedBlock* block : preamble) {
+    const auto* p = std::get_if<ImportedParagraph>(block);
+    if (!p) {
+      groups.back().push_back(block);
+      blanks = 1;
+      continue;
+    }
+    if (is_blank_paragraph(*block)) {
+      if (++blanks == 3) close_group();
+      continue;
+    }
+    blanks = 0;
+    if (styled_first_level(*p) && front_matter_role_from_heading(trimmed(p->text()))) {
+      close_group();
+    } else if (!groups.back().empty()) {
+      const auto* previous = std::get_if<ImportedParagraph>(groups.back().back());
+      if (previous && previous->style_id && p->style_id && *previous->style_id != *p->style_id &&
+          *previous->style_id != "Normal" && *p->style_id != "Normal")
+        close_group();
+    }
+    groups.back().push_back(block);
+  }
+  std::vector<FrontPage> pages;
+  for (const auto& group : groups) {
+    if (group.empty()) continue;
+    auto page = front_matter_page_from_group(group, pictures, context);
+    if (!page) continue;
+    if (!pages.empty() && page->role_from_text && pages.back().role_from_text &&
+        page->block.role == pages.back().block.role) {
+      for (auto& node : page->block.nodes) pages.back().block.nodes.push_back(std::move(node));
+      continue;
+    }
+    pages.push_back(std::move(*page));
+  }
+  std::vector<model::Section> sections;
+  for (auto& page : pages) sections.emplace_back(std::move(page.block));
+  return sections;
+}
 
 }  // namespace
 
-int heading_style_level(std::string_view style_id) {
-  if (style_id == "1" || style_id == "Title" || style_id == "Heading1" || style_id == "heading1") return 1;
-  if (style_id == "2" || style_id == "Subtitle" || style_id == "Heading2" || style_id == "heading2") return 2;
-  if (style_id == "3" || style_id == "Heading3" || style_id == "heading3") return 3;
-  return 0;
+model::Chapter untitled_chapter_from_nodes(std::vector<model::ContentNode> nodes) {
+  model::Chapter chapter = new_chapter("", 0);
+  chapter.chapter_number.reset();
+  chapter.numbered = false;
+  chapter.nodes = std::move(nodes);
+  return chapter;
 }
 
-model::Book assemble_imported_document(DocumentParts parts, const std::filesystem::path& source, ChapterSplit split) {
-  const auto& blocks = parts.blocks;
-  auto paragraph_level = [](const ImportedBlock& block) {
-    const auto* p = std::get_if<ImportedParagraph>(&block);
-    if (!p || !p->style_id || trimmed(p->text()).empty()) return 0;
-    return heading_style_level(*p->style_id);
-  };
-  // Which paragraphs open a chapter: the chosen heading level, or (automatically) the first
-  // level that occurs, or lines that read as division headings ("Chapter 3", "Prologue").
-  int chapter_level = 0;
-  bool by_words = false;
-  if (split == ChapterSplit::Heading1) chapter_level = 1;
-  if (split == ChapterSplit::Heading2) chapter_level = 2;
-  if (split == ChapterSplit::Automatic) {
-    for (int level : {1, 2})
-      if (chapter_level == 0 && std::any_of(blocks.begin(), blocks.end(), [&](const ImportedBlock& b) {
-            const auto* p = std::get_if<ImportedParagraph>(&b);
-            return paragraph_level(b) == level && !(level == 1 && p->style_id == "Title");
-          }))
-        chapter_level = level;
-    by_words = chapter_level == 0;
+bool is_heading_paragraph(const ImportedParagraph& p, const AssemblyContext& context,
+                          std::optional<std::uint32_t> body_size) {
+  const auto level = chapter_level(context.chapter_split);
+  if (!level) return false;
+  if (*level == 2) {
+    if (p.style_id == "2" || p.style_id == "Heading2" || p.style_id == "heading2" ||
+        p.style_id == "Subtitle" || p.style_id == "SorvelSceneTitle")
+      return true;
+    return passes_size_rule(p, context, body_size);
   }
-  auto opens_chapter = [&](const ImportedBlock& block) -> std::optional<std::string> {
-    const auto* p = std::get_if<ImportedParagraph>(&block);
-    if (!p || p->list) return std::nullopt;
-    const std::string text = trimmed(p->text());
-    if (text.empty()) return std::nullopt;
-    if (chapter_level > 0 && p->style_id && heading_style_level(*p->style_id) == chapter_level &&
-        *p->style_id != "Title" && *p->style_id != "Subtitle")
-      return text;
-    if (by_words && text.size() <= 59 && classify_heading_text(text)) return text;
-    if ((chapter_level > 0 || by_words) && text.size() <= 59 && back_matter_role_from_heading(text) &&
-        p->style_id && heading_style_level(*p->style_id) > 0)
-      return text;
-    return std::nullopt;
-  };
+  if (p.style_id == "1" || p.style_id == "Title" || styled_first_level(p)) {
+    if (!trimmed(p.text()).empty()) return true;
+    return passes_size_rule(p, context, body_size);
+  }
+  const bool several = context.several_first_level_headings;
+  const bool sixteen = p.style_id && p.style_id->size() == 16;
+  if ((sixteen && (several || p.style_id == "SorvelSceneTitle")) || (!sixteen && several))
+    return passes_size_rule(p, context, body_size);
+  return passes_division_word_rule(p) || passes_size_rule(p, context, body_size);
+}
 
-  Converter converter{parts, chapter_level};
-  std::vector<model::Section> front, body, back;
-  std::vector<model::ContentNode> preamble;
-  std::optional<model::Section> open;
-  std::uint32_t chapter_counter = 0, part_counter = 0;
-  bool after_part = false;
-  auto close = [&] {
-    if (!open) return;
-    if (std::holds_alternative<model::BackMatterBlock>(*open)) back.push_back(std::move(*open));
-    else body.push_back(std::move(*open));
-    open.reset();
-  };
+std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>& blocks,
+                                                const PictureMap& pictures, AssemblyContext& context) {
+  std::size_t first_level_count = 0;
   for (const auto& block : blocks) {
-    if (auto title = opens_chapter(block)) {
-      close();
-      after_part = false;
-      if (is_part_heading(*title)) {
-        model::Part part;
-        part.id = persistence::new_uuid_v4();
-        part.title = *title;
-        part.part_number = ++part_counter;
-        body.emplace_back(std::move(part));
-        after_part = true;
-      } else if (auto role = back_matter_role_from_heading(*title)) {
-        model::BackMatterBlock section;
-        section.id = persistence::new_uuid_v4();
-        section.role = *role;
-        section.title = *title;
-        open = std::move(section);
-      } else if (is_unnumbered_chapter_title(*title)) {
-        model::Chapter chapter = new_chapter(*title, 0);
-        chapter.chapter_number.reset();
-        chapter.numbered = false;
-        open = std::move(chapter);
-      } else {
-        open = new_chapter(*title, ++chapter_counter);
+    const auto* p = std::get_if<ImportedParagraph>(&block);
+    if (!p || !styled_first_level(*p)) continue;
+    const std::string text = trimmed(p->text());
+    if (!text.empty() && !is_back_matter_heading(text)) ++first_level_count;
+  }
+  context.several_first_level_headings = first_level_count > 1;
+  const auto body_size = body_size_of(blocks);
+
+  std::size_t first_real_heading = blocks.size();
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto* p = std::get_if<ImportedParagraph>(&blocks[i]);
+    if (!p || !styled_first_level(*p)) continue;
+    const std::string text = trimmed(p->text());
+    if (!text.empty() && !front_matter_role_from_heading(text) && !is_back_matter_heading(text)) {
+      first_real_heading = i;
+      break;
+    }
+  }
+  std::optional<std::size_t> first_chapter;
+  for (std::size_t i = 0; i < blocks.size() && !first_chapter; ++i) {
+    const auto* p = std::get_if<ImportedParagraph>(&blocks[i]);
+    if (!p || !is_heading_paragraph(*p, context, body_size)) continue;
+    if (front_matter_role_from_heading(trimmed(p->text()))) continue;
+    if (p->style_id == "Title" && i < first_real_heading) continue;
+    first_chapter = i;
+  }
+
+  std::vector<const ImportedBlock*> preamble;
+  std::vector<model::Section> chapters, back;
+  std::optional<model::Section> chapter, back_matter;
+  bool after_part = false;
+  std::uint32_t blocks_in_chapter = 0, part_counter = 0, chapter_counter = 0;
+  std::optional<std::string> current_list;
+  std::set<std::size_t> consumed;
+  const bool loose_titles =
+      context.chapter_split == ChapterSplit::Automatic && !context.several_first_level_headings;
+
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (consumed.count(i)) continue;
+    const ImportedBlock& block = blocks[i];
+    if (first_chapter && i < *first_chapter) {
+      preamble.push_back(&block);
+      continue;
+    }
+    const auto* p = std::get_if<ImportedParagraph>(&block);
+    std::optional<std::string> title;
+    bool title_from_next = false;
+    if (p) {
+      const std::string text = trimmed(p->text());
+      if (is_heading_paragraph(*p, context, body_size)) {
+        title = text;
+      } else if (loose_titles && !p->list) {
+        const auto* next = i + 1 < blocks.size() ? std::get_if<ImportedParagraph>(&blocks[i + 1]) : nullptr;
+        if (p->page_break_before && text.size() < 60) {
+          if (text.empty() && next) {
+            const std::string next_text = trimmed(next->text());
+            if (!next_text.empty() && next_text.size() < 60 && looks_like_chapter_title(next_text)) {
+              title = next_text;
+              title_from_next = true;
+            }
+          } else if (!text.empty() && looks_like_chapter_title(text)) {
+            title = text;
+          }
+        }
+        if (!title && !text.empty() && text.size() < 60 && !is_scene_break_text(text) &&
+            blocks_in_chapter >= 4 &&
+            (all_text_bold(*p) || p->alignment == "center" || p->alignment == "Center") &&
+            looks_like_chapter_title(text))
+          title = text;
+        if (!title && i >= 3 && text.size() < 60 && looks_like_chapter_title(text)) {
+          std::size_t blanks = 0;
+          while (blanks < i && is_blank_paragraph(blocks[i - 1 - blanks])) ++blanks;
+          if (blanks >= 3 && (blocks_in_chapter >= 4 || is_back_matter_heading(text))) title = text;
+        }
+      }
+    }
+
+    if (!title) {
+      if (back_matter) {
+        block_to_nodes(*section_nodes(*back_matter), block, pictures, context, current_list);
+      } else if (chapter) {
+        blocks_in_chapter += block_to_nodes(*section_nodes(*chapter), block, pictures, context, current_list);
+      } else if (after_part) {
+        std::vector<model::ContentNode> nodes;
+        block_to_nodes(nodes, block, pictures, context, current_list);
+        if (!nodes.empty()) {
+          chapter = untitled_chapter_from_nodes(std::move(nodes));
+          after_part = false;
+        }
       }
       continue;
     }
-    if (!open && after_part) {
-      std::vector<model::ContentNode> nodes;
-      converter.convert(block, nodes);
-      if (nodes.empty()) continue;
-      model::Chapter chapter = new_chapter("", 0);
-      chapter.chapter_number.reset();
-      chapter.numbered = false;
-      chapter.nodes = std::move(nodes);
-      open = std::move(chapter);
-      after_part = false;
-      continue;
-    }
-    converter.convert(block, open ? *section_nodes(*open) : preamble);
-  }
-  close();
 
-  if (!preamble.empty()) {
-    if (body.empty() && back.empty()) {
-      model::Chapter chapter = new_chapter("Chapter 1", 1);
-      chapter.nodes = std::move(preamble);
-      body.emplace_back(std::move(chapter));
+    if (back_matter) back.push_back(std::move(*back_matter)), back_matter.reset();
+    if (chapter) chapters.push_back(std::move(*chapter)), chapter.reset();
+    current_list.reset();
+    if (title_from_next) consumed.insert(i + 1);
+    if (is_part_heading(*title)) {
+      model::Part part;
+      part.id = persistence::new_uuid_v4();
+      part.title = *title;
+      part.part_number = ++part_counter;
+      chapters.emplace_back(std::move(part));
+      after_part = true;
+    } else if (is_back_matter_heading(*title)) {
+      model::BackMatterBlock section;
+      section.id = persistence::new_uuid_v4();
+      section.role = back_matter_role_slug(*title);
+      section.title = *title;
+      back_matter = std::move(section);
+    } else if (is_unnumbered_chapter_title(*title)) {
+      model::Chapter opened = new_chapter(*title, 0);
+      opened.chapter_number.reset();
+      opened.numbered = false;
+      chapter = std::move(opened);
     } else {
-      std::string all;
-      for (const auto& node : preamble)
-        if (const auto* p = std::get_if<model::Paragraph>(&node))
-          for (const auto& run : p->runs) all += lower_ascii(run.text) + " ";
-      model::FrontMatterBlock page;
-      page.id = persistence::new_uuid_v4();
-      const bool copyright = all.find("copyright") != std::string::npos ||
-                             all.find("all rights reserved") != std::string::npos || all.find("isbn") != std::string::npos;
-      page.role = copyright ? "copyright" : "title_page";
-      page.title = copyright ? "Copyright" : "Title Page";
-      page.nodes = std::move(preamble);
-      front.emplace_back(std::move(page));
+      chapter = new_chapter(*title, ++chapter_counter);
     }
+    blocks_in_chapter = 0;
   }
-  std::vector<model::Section> sections = std::move(front);
-  for (auto& section : body) {
-    const auto* chapter = std::get_if<model::Chapter>(&section);
-    if (chapter && trimmed(chapter->title).empty() && chapter->nodes.empty()) continue;
+  if (chapter) chapters.push_back(std::move(*chapter));
+  if (back_matter) back.push_back(std::move(*back_matter));
+
+  std::vector<model::Section> sections = front_matter_pages(preamble, pictures, context);
+  for (auto& section : chapters) {
+    const auto* c = std::get_if<model::Chapter>(&section);
+    if (c && trimmed(c->title).empty() && c->nodes.empty()) continue;
     sections.push_back(std::move(section));
   }
   for (auto& section : back) sections.push_back(std::move(section));
+  if (!sections.empty()) return sections;
+
+  model::Chapter only = new_chapter("Chapter 1", 1);
+  std::optional<std::string> list;
+  for (const auto& block : blocks) block_to_nodes(only.nodes, block, pictures, context, list);
+  if (!only.nodes.empty()) sections.emplace_back(std::move(only));
+  return sections;
+}
+
+model::Book assemble_imported_document(DocumentParts parts, const std::filesystem::path& source,
+                                       ChapterSplit split) {
+  const bool drop_caps = merge_drop_caps(parts.blocks);
+  AssemblyContext context;
+  context.numbering = &parts.numbering;
+  context.relationships = &parts.relationships;
+  context.pictures = &parts.pictures;
+  context.chapter_split = split;
+  convert_notes(parts.footnotes, parts.endnotes, context);
+  auto sections = split_into_sections(parts.blocks, parts.pictures, context);
+
+  // The title the file name gives, else the one the package states of itself.
+  std::string title = title_from_filename(source.stem().string());
+  if (title.empty()) title = parts.properties.title;
+  if (title.empty()) title = "Imported Book";
 
   std::vector<model::ImageAsset> assets;
   for (const auto& [id, asset] : parts.pictures) assets.push_back(asset);
-  model::Book book = new_imported_book(book_title_from_path(source), std::move(sections), std::move(assets));
+  model::Book book = new_imported_book(std::move(title), std::move(sections), std::move(assets));
 
-  // The author's name from a copyright line ("© 2024 Jane Doe").
-  for (const auto& block : blocks) {
+  // The author's name from a copyright line ("© 2024 Jane Doe"), else the package's own.
+  for (const auto& block : parts.blocks) {
     const auto* p = std::get_if<ImportedParagraph>(&block);
     if (!p) continue;
     const std::string text = p->text();
@@ -296,6 +400,39 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
       book.metadata.author_name = rest;
       break;
     }
+  }
+  if (book.metadata.author_name.empty()) book.metadata.author_name = parts.properties.author;
+
+  // A tall picture opening the title page is the cover.
+  for (const auto& section : book.sections) {
+    const auto* page = std::get_if<model::FrontMatterBlock>(&section);
+    if (!page || page->role != "title_page") continue;
+    if (!page->nodes.empty())
+      if (const auto* image = std::get_if<model::ImageNode>(&page->nodes.front()))
+        for (const auto& [id, asset] : parts.pictures)
+          if (asset.id == image->asset_id && asset.width_px && asset.height_px && *asset.height_px >= 600 &&
+              *asset.width_px < *asset.height_px)
+            book.metadata.cover_image_asset_id = asset.id;
+    break;
+  }
+
+  auto& profile = book.style_profiles.front();
+  const model::HeadingStyleRule base = profile.heading_rules.front();
+  profile.heading_rules.clear();
+  for (auto [level, size, weight] :
+       {std::tuple{1, 18.0f, "normal"}, std::tuple{2, 13.0f, "normal"}, std::tuple{3, 11.0f, "bold"}}) {
+    model::HeadingStyleRule rule = base;
+    rule.level = static_cast<std::uint8_t>(level);
+    rule.font_size_pt = size;
+    rule.font_weight = weight;
+    profile.heading_rules.push_back(rule);
+  }
+  if (drop_caps) {
+    model::DropCapSettings cap;
+    cap.enabled = true;
+    cap.lines = 3;
+    cap.style = "dropped";
+    profile.drop_cap = cap;
   }
   return book;
 }

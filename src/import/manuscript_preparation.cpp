@@ -40,10 +40,13 @@ Result<void> check_manuscript_format(const std::filesystem::path& source, const 
 }
 
 std::string import_error_from_reader(const ImportError& error, const std::filesystem::path& source) {
-  // A package refused as hostile (a ZIP bomb, an entry that climbs out, a link) keeps its own
-  // sentence: the author must learn why, not only that the file did not read.
-  if ((error.kind == ImportError::Kind::Zip || error.kind == ImportError::Kind::Io) &&
-      error.detail.find("so Sorvel will not read") != std::string::npos)
+  // A package refused as hostile (a ZIP bomb, an entry that climbs out, a link, a document that
+  // declares entities) keeps its own sentence: the author must learn why, not only that the file
+  // did not read.
+  if ((error.kind == ImportError::Kind::Zip || error.kind == ImportError::Kind::Io ||
+       error.kind == ImportError::Kind::Xml) &&
+      (error.detail.find("so Sorvel will not read") != std::string::npos ||
+       error.detail.find("which Sorvel does not accept") != std::string::npos))
     return error.detail;
   switch (error.kind) {
     case ImportError::Kind::TrackedChanges:

@@ -351,7 +351,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
     }
     if (reader.paragraph.empty() && i + 1 < lines.size()) {
       const std::string next = trimmed(lines[i + 1]);
-      if (next.size() > 1 && (only_of(next, '=') || only_of(next, '-')) && line.size() < 60) {
+      if (next.size() > 1 && (only_of(next, '=') || only_of(next, '-')) && looks_like_chapter_title(line)) {
         reader.heading(next[0] == '=' ? 1 : 2, line);
         ++i;
         continue;

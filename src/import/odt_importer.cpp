@@ -128,6 +128,7 @@ struct OdtBody {
   std::vector<ImportedBlock> blocks;
   std::vector<std::string> pictures;
   NoteMap footnotes, endnotes;
+  std::optional<std::string> refusal;  // the XML reader refused the document as hostile
 };
 
 struct BodyReader {
@@ -158,7 +159,7 @@ struct BodyReader {
   bool header_rows = false;
   std::optional<ImportedTable> table;
   std::optional<ImportedTableRow> row;
-  std::optional<std::vector<std::string>> cell;
+  std::optional<ImportedCell> cell;
 
   void close_run() {
     if (run && paragraph && (!run->text.empty() || run->footnote_id || run->endnote_id))
@@ -207,12 +208,7 @@ struct BodyReader {
     if (note) {
       note->paragraphs.push_back(std::move(*paragraph));
     } else if (table_depth > 0) {
-      if (cell) {
-        std::string text;
-        for (const auto& r : paragraph->runs) text += r.text;
-        const auto first = text.find_first_not_of(" \t\r\n");
-        if (first != std::string::npos) cell->push_back(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-      }
+      if (cell) add_paragraph_to_cell(*paragraph, *cell);
     } else {
       if (!lists.empty() && !lists.back().empty())
         paragraph->list = ListReference{lists.back(), static_cast<std::uint32_t>(lists.size() - 1)};
@@ -351,7 +347,10 @@ struct BodyReader {
 
 OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
   BodyReader reader(sheet);
-  (void)archive::read_xml_events(xml, [&](const XmlEvent& e) {
+  bool refused = false;
+  archive::XmlOptions options;
+  options.refused = &refused;
+  auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
     if (e.kind == XmlEventKind::StartElement) {
       reader.start(e);
     } else if (e.kind == XmlEventKind::EndElement) {
@@ -360,8 +359,26 @@ OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
       if (auto text = archive::xml_text_to_string(e); text && !text->empty()) reader.append(*text);
     }
     return XmlNext::Continue;
-  });
+  }, options);
+  if (refused) reader.body.refusal = read.error();
   return std::move(reader.body);
+}
+
+// The numbering tables of the assembly: a list style serves as both numbering ids, and each
+// level it defines is "decimal" or "bullet".
+DocxNumbering odt_list_formats(const OdtStyleSheet& sheet) {
+  DocxNumbering numbering;
+  for (const auto& [name, levels] : sheet.list_styles) {
+    numbering.instances[name] = name;
+    for (const auto& [level, numbered] : levels) numbering.level_formats[{name, level}] = numbered ? "decimal" : "bullet";
+  }
+  return numbering;
+}
+
+std::string optional_odt_part(archive::ZipArchive& package, std::string_view name) {
+  auto part = read_zip_entry(package, name);
+  if (auto* text = std::get_if<std::string>(&part)) return std::move(*text);
+  return "";
 }
 
 }  // namespace
@@ -384,6 +401,7 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source, const 
 
   report(progress, "parsing", 1);
   OdtBody body = read_odt_body(xml, sheet);
+  if (body.refusal) return ImportError{ImportError::Kind::Xml, *body.refusal};
 
   report(progress, "notes", 2);
   const auto assets = staging / "assets";
@@ -407,10 +425,8 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source, const 
   parts.blocks = std::move(body.blocks);
   parts.footnotes = std::move(body.footnotes);
   parts.endnotes = std::move(body.endnotes);
-  for (const auto& [name, levels] : sheet.list_styles) {
-    auto first = levels.find(0);
-    parts.bullet_lists[name] = first != levels.end() && !first->second;
-  }
+  parts.numbering = odt_list_formats(sheet);
+  parts.properties = read_package_properties(optional_odt_part(*package, "meta.xml"));
   return assemble_imported_document(std::move(parts), source, split);
 }
 

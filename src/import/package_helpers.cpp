@@ -5,6 +5,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/archive/xml_events.hpp"
 #include "src/import/heading_classify.hpp"
 
 namespace sorvel::importers {
@@ -25,12 +26,42 @@ std::uint32_t le16(std::string_view b, std::size_t at) {
 
 }  // namespace
 
+Result<std::size_t> find_zip_entry(const archive::ZipArchive& package, std::string_view name) {
+  return package.find(name);
+}
+
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name) {
-  auto index = package.find(name);
+  auto index = find_zip_entry(package, name);
   if (!index) return ImportError{ImportError::Kind::Failed, "entry not found in ZIP: " + std::string(name)};
   auto bytes = package.read(*index);
   if (!bytes) return ImportError{ImportError::Kind::Io, bytes.error()};
   return std::move(*bytes);
+}
+
+PackageProperties read_package_properties(std::string_view xml) {
+  PackageProperties properties;
+  std::string initial_creator, creator, title;
+  std::string* collecting = nullptr;
+  bool title_seen = false, creator_seen = false, initial_seen = false;
+  (void)archive::read_xml_events(xml, [&](const archive::XmlEvent& e) {
+    const std::string_view name = archive::local_name(e.name);
+    if (e.kind == archive::XmlEventKind::StartElement) {
+      collecting = nullptr;
+      if (e.self_closing) return archive::XmlNext::Continue;
+      if (name == "title" && !title_seen) collecting = &title, title_seen = true;
+      else if (name == "creator" && !creator_seen) collecting = &creator, creator_seen = true;
+      else if (name == "initial-creator" && !initial_seen) collecting = &initial_creator, initial_seen = true;
+    } else if (e.kind == archive::XmlEventKind::EndElement) {
+      collecting = nullptr;
+    } else if (collecting) {
+      if (auto text = archive::xml_text_to_string(e)) *collecting += *text;
+    }
+    return archive::XmlNext::Continue;
+  });
+  properties.title = trimmed(title);
+  properties.author = trimmed(initial_creator);
+  if (properties.author.empty()) properties.author = trimmed(creator);
+  return properties;
 }
 
 std::optional<std::string> image_media_type(std::string_view name) {

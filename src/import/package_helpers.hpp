@@ -20,9 +20,22 @@ namespace sorvel::importers {
 template <class T>
 using ImportResult = std::variant<T, ImportError>;
 
+// The entry of that exact name (case-sensitive), by the archive's index first and then by the
+// decoded names; the archive reader's error when there is none.
+Result<std::size_t> find_zip_entry(const archive::ZipArchive& package, std::string_view name);
+
 // The whole part, or Failed "entry not found in ZIP: NAME" when it cannot be found, or Io when
 // it cannot be read (damaged, or past the reader's caps).
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name);
+
+// The title and author a package states of itself: the first `title` element, and the first
+// non-empty `initial-creator` (ODT's original author) or else `creator`, all by local name and
+// trimmed. A damaged part gives what was read before the damage.
+struct PackageProperties {
+  std::string title;
+  std::string author;
+};
+PackageProperties read_package_properties(std::string_view xml);
 
 // "image/png", "image/jpeg", "image/gif", "image/webp", "image/tiff" by the name's ending; none
 // for any other ending and for names of three characters or fewer.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "model/book/image_asset.hpp"
+#include "src/import/docx_styles.hpp"
+#include "src/import/package_helpers.hpp"
 
 namespace sorvel::importers {
 
@@ -47,14 +49,24 @@ struct ImportedParagraph {
   }
 };
 
+struct ImportedCell {
+  std::vector<std::string> texts;  // one per paragraph with text
+  bool has_text = false;           // some run holds text that is not blank
+  bool has_non_bold_text = false;  // some such run is not bold
+};
+
 struct ImportedTableRow {
-  std::vector<std::vector<std::string>> cells;  // the texts of each cell
-  bool header = false;
+  std::vector<ImportedCell> cells;
+  bool header = false;  // marked as a repeated header row
 };
 
 struct ImportedTable {
   std::vector<ImportedTableRow> rows;
 };
+
+// A paragraph read inside a table cell adds its trimmed text (when there is any) and what its
+// runs say of bold text to the cell; the paragraph itself goes no further.
+void add_paragraph_to_cell(const ImportedParagraph& paragraph, ImportedCell& cell);
 
 using ImportedBlock = std::variant<ImportedParagraph, ImportedTable>;
 
@@ -66,7 +78,8 @@ struct DocumentParts {
   std::map<std::string, std::string> relationships;  // id -> target
   NoteMap footnotes, endnotes;
   std::map<std::string, model::ImageAsset> pictures;  // relationship id -> staged picture
-  std::map<std::string, bool> bullet_lists;            // numbering id -> bullets (else numbers)
+  DocxNumbering numbering;                            // ODT: list style name for both ids
+  PackageProperties properties;                       // title and author the package states
 };
 
 struct TrackedChangeCounts {

@@ -266,11 +266,22 @@ void MainWindow::e2e_close_when_ready() {
 void MainWindow::e2e_watch_page_state() {
   // With the room open, also where the binder's first entries are in the window (the middle of
   // each, "TITLE@X,Y|..."), for tests that drag them with the pointer.
+  // And the page's extent and the focused control's box ("TAG#ID LABEL@LEFT,TOP,RIGHT,BOTTOM"), for
+  // tests that walk the controls with the keyboard and check that each is inside the window.
   static const char* kProbe =
       "JSON.stringify(document.body ? Object.assign({}, document.body.dataset, {binder:"
       " [...document.querySelectorAll('.binder-list li')].slice(0, 40).map((li) => {"
       " const r = li.getBoundingClientRect(); return (li.querySelector('.title')?.textContent ?? '') + '@' +"
-      " Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); }).join('|')}) : {})";
+      " Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); }).join('|'),"
+      " extent: document.scrollingElement.scrollWidth + 'x' +"
+      " document.scrollingElement.scrollHeight + ' in ' + innerWidth + 'x' + innerHeight,"
+      " focus: (() => { const f = document.activeElement;"
+      " if (!f || f === document.body) return ''; const r = f.getBoundingClientRect();"
+      " const words = (f.getAttribute('aria-label') || f.textContent || f.placeholder || '')"
+      ".trim().slice(0, 30).replace(/[@|\"\\\\]/g, ' ');"
+      " return f.tagName + '#' + f.id + ' ' + words + '@' +"
+      " [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()})"
+      " : {})";
   webkit_web_view_evaluate_javascript(
       main_->view, kProbe, -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {

@@ -45,8 +45,16 @@ class ApparatusSnapshots : public ::testing::Test {
 
 TEST(SnapshotNames, SlugsHashesAndFileNames) {
   const std::pair<std::string, std::string> slugs[] = {
-      {"Before: Big edit!!", "before-big-edit"}, {"", "snapshot"}, {"!!!", "snapshot"},
-      {std::string(60, 'a'), std::string(40, 'a')}, {"\u00dcn\u00efcode", "n-code"}, {"pre-restore", "pre-restore"}};
+      {"Before: Big edit!!", "before-big-edit"},
+      {"", "snapshot"},
+      {"!!!", "snapshot"},
+      {std::string(60, 'a'), std::string(40, 'a')},
+      {"\u00dcn\u00efcode", "n-code"},
+      {"pre-restore", "pre-restore"},
+      // Lower-cased with Unicode's full mappings before the letters are picked.
+      {"\u212aelvin", "kelvin"},
+      {"\u0130stanbul", "i-stanbul"},
+      {"AB\u212a", "abk"}};
   for (const auto& [reason, slug] : slugs) EXPECT_EQ(snapshot_slug(reason), slug) << reason;
   EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
   EXPECT_EQ(fnv1a_hex("a"), "af63dc4c8601ec8c");

@@ -63,8 +63,9 @@ TEST_F(ApparatusStore, FileThatIsNotTextIsLeftWhereItIs) {
   EXPECT_FALSE(fs::exists(project_ / kCorruptApparatusFile));
 }
 
-// Saving never writes over a stored file it cannot read: the damaged file is set aside first,
-// and when it cannot be, the save is refused and both files stay byte for byte.
+// Saving never writes over a stored file it cannot read: the damaged file is set aside first (an
+// earlier damaged copy moving on to a numbered name), and when it cannot be, the save is refused
+// and the files stay byte for byte.
 TEST_F(ApparatusStore, SaveSetsADamagedFileAsideOrRefuses) {
   model::ApparatusFile a;
   a.style = model::CitationStyle::Mla;
@@ -77,16 +78,21 @@ TEST_F(ApparatusStore, SaveSetsADamagedFileAsideOrRefuses) {
     EXPECT_EQ(stored(), model::write_apparatus_json_pretty(a));
   }
 
-  // An earlier damaged copy is kept: nothing moves, nothing is written.
+  // A second and a third damaged file: each earlier copy is kept under the next free number, and
+  // the save goes ahead every time. A load sets a damaged file aside the same way.
+  const std::string older = test_support::slurp(project_ / kCorruptApparatusFile);
   store("{broken");
-  auto refused = save_apparatus_file(project_, a);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(),
-            "The apparatus was not saved: apparatus.json is damaged and could not be set aside as "
-            "apparatus.corrupt.json (an earlier damaged copy is already kept as apparatus.corrupt.json), so "
-            "it is left as it is.");
-  EXPECT_EQ(stored(), "{broken");
-  EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile), "{\"version\": 2, \"style\": \"\xFF\"}");
+  ASSERT_TRUE(save_apparatus_file(project_, a).ok());
+  EXPECT_EQ(stored(), model::write_apparatus_json_pretty(a));
+  EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile), "{broken");
+  EXPECT_EQ(test_support::slurp(project_ / "apparatus.corrupt-2.json"), older);
+  store("{broken again");
+  EXPECT_EQ(load_apparatus_file(project_), model::ApparatusFile{});
+  EXPECT_FALSE(fs::exists(project_ / kApparatusFile));
+  EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile), "{broken again");
+  EXPECT_EQ(test_support::slurp(project_ / "apparatus.corrupt-2.json"), older);
+  EXPECT_EQ(test_support::slurp(project_ / "apparatus.corrupt-3.json"), "{broken");
+  store("{broken");
 
   // An interrupted operation pending in the folder: the damaged file is not moved either.
   fs::remove(project_ / kCorruptApparatusFile);

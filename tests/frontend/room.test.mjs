@@ -8,7 +8,7 @@ import { editRuns } from "../../frontend/src/room/runs.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
 import { schema } from "../../frontend/src/room/schema.js";
 import { EditorState, TextSelection } from "prosemirror-state";
-import { blocksText, flatten, moveSection } from "../../frontend/src/room/outline.js";
+import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, numberChapters } from "../../frontend/src/room/outline.js";
 import { PendingSections } from "../../frontend/src/room/pending_sections.js";
 import { moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/chapter_history.js";
@@ -292,4 +292,75 @@ test("find and replace reach the blocks outside the editor's window", () => {
   assert.equal(out.blocks[1].text, "bay");
   assert.equal(out.blocks[2], chapter[2]);
   assert.equal(replaceInBlocks(chapter, "absent", "x").blocks, chapter);
+});
+
+test("chapters are numbered in reading order, inside volumes too, and an unnumbered one loses its number", () => {
+  const book = { sections: [
+    { kind: "front_matter", id: "f", role: "dedication", nodes: [] },
+    { kind: "chapter", id: "a", title: "A", chapterNumber: 7, nodes: [] },
+    { kind: "Part", id: "p", title: "Part One" },
+    { kind: "chapter", id: "b", title: "B", numbered: false, chapterNumber: 2, nodes: [] },
+    { kind: "Volume", id: "v", title: "V", sections: [{ kind: "chapter", id: "c", title: "C", nodes: [] }] },
+    { kind: "chapter", id: "d", title: "D", chapterNumber: 3, nodes: [] },
+  ] };
+  assert.equal(numberChapters(book), true);
+  const numbers = flatten(book.sections).filter((e) => e.section.kind === "chapter")
+    .map((e) => [e.section.id, e.section.chapterNumber]);
+  assert.deepEqual(numbers, [["a", 1], ["b", undefined], ["c", 2], ["d", 3]]);
+  assert.equal("chapterNumber" in book.sections[3], false);
+  assert.equal(numberChapters(book), false, "numbered already: nothing changes");
+  book.restartChapterNumbersEachPart = true;  // each part starts again from 1
+  numberChapters(book);
+  assert.deepEqual(flatten(book.sections).filter((e) => e.section.kind === "chapter").map((e) => e.section.chapterNumber),
+    [1, undefined, 1, 2]);
+});
+
+test("a section changes its kind in place and keeps its text", () => {
+  const text = [{ kind: "paragraph", id: "p1", runs: [{ text: "Long ago." }] }];
+  const cases = [
+    // [from, to, role, expected record]
+    [{ kind: "chapter", id: "s", title: "Prologue", chapterNumber: 1, pov: "Ann", labels: ["x"], nodes: text }, "front_matter", undefined,
+      { kind: "front_matter", id: "s", title: "Prologue", nodes: text, role: "other" }],
+    [{ kind: "chapter", id: "s", title: "Acknowledgements", labels: [], nodes: text }, "back_matter", undefined,
+      { kind: "back_matter", id: "s", title: "Acknowledgements", nodes: text, role: "acknowledgements" }],
+    [{ kind: "back_matter", id: "s", role: "epilogue", showHeading: true, nodes: text }, "chapter", undefined,
+      { kind: "chapter", id: "s", nodes: text, title: "Epilogue", labels: [] }],
+    [{ kind: "Part", id: "s", title: "Book Two", partNumber: 2 }, "chapter", undefined,
+      { kind: "chapter", id: "s", title: "Book Two", nodes: [], labels: [] }],
+    [{ kind: "front_matter", id: "s", role: "preface", nodes: text }, "back_matter", "afterword",
+      { kind: "back_matter", id: "s", role: "afterword", nodes: text }],
+  ];
+  for (const [from, kind, role, expected] of cases) {
+    const book = { sections: [structuredClone(from)] };
+    assert.equal(changeKind(book, book.sections[0], kind, role), null);
+    assert.deepEqual(book.sections, [expected], `${from.kind} to ${kind}`);
+  }
+});
+
+test("a section with text that becomes a part hands its text to a new chapter after it", () => {
+  const text = [{ kind: "paragraph", id: "p1", runs: [{ text: "It begins." }] }];
+  const book = { sections: [{ kind: "chapter", id: "s", title: "Part One", chapterNumber: 1, labels: [], nodes: text },
+    { kind: "chapter", id: "t", title: "Next", nodes: [] }] };
+  const moved = changeKind(book, book.sections[0], "Part");
+  assert.deepEqual(book.sections[0], { kind: "Part", id: "s", title: "Part One" });
+  assert.equal(book.sections[1], moved);
+  assert.equal(moved.nodes, text);
+  assert.equal(book.sections[2].id, "t");
+});
+
+test("words are the pieces of text between white space, as the book's counts take them", () => {
+  const blocks = [
+    { kind: "heading", id: "h", level: 2, text: "Not counted at all" },
+    { kind: "paragraph", id: "p", runs: [{ text: "It was " }, { text: "a dark", italic: true }, { text: "-and-stormy\u00a0night…  " }] },
+    { kind: "scene_break", id: "s" },
+    { kind: "scene_break", id: "s2", styleVariant: "page" },
+    { kind: "block_quote", id: "q", runs: [{ text: "Two words" }], attribution: "Ann Smith" },
+    { kind: "image", id: "i", assetId: "a1", altText: "a cat", caption: "Our cat" },
+    { kind: "CodeBlock", id: "c", code: "int main() {}" },
+  ];
+  // 5 (a no-break space parts words too) + 3 (the break's stars) + 0 + (2 + the dash + 2) +
+  // ("[Image:" + 2 + the caption's 2)
+  assert.equal(blocksWords(blocks), 5 + 3 + 0 + 5 + 5);
+  assert.equal(countWords("  "), 0);
+  assert.equal(countWords("l’été\tdéjà\u3000fini"), 3);
 });

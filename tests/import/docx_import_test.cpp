@@ -32,8 +32,8 @@ std::string document(const std::string& body) {
 }
 
 const std::string kStyles =
-    R"(<w:styles><w:style w:styleId="berschrift1"><w:name w:val="heading 1"/></w:style>)"
-    R"(<w:style w:styleId="Titel"><w:name w:val="Title"/></w:style></w:styles>)";
+    R"(<w:styles><w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>)"
+    R"(<w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/></w:style></w:styles>)";
 const std::string kRelationships =
     R"(<Relationships><Relationship Id="rId1" Target="styles.xml"/><Relationship Id="rId7" Target="media/image1.PNG"/>)"
     R"(<Relationship Id="rId8" Target="https://example.invalid/x.png"/><Relationship Id="rId9" Target="media/chart.emf"/></Relationships>)";
@@ -56,11 +56,11 @@ class DocxImport : public persistence::testing::TempFolderTest {
 
 TEST_F(DocxImport, BuildsChaptersNotesAndPictures) {
   const std::string body =
-      paragraph("My Novel", "Titel") + paragraph("\xC2\xA9 2024 Jane Doe") + paragraph("Chapter One", "berschrift1") +
+      paragraph("My Novel", "Title") + paragraph("\xC2\xA9 2024 Jane Doe") + paragraph("Chapter One", "Heading1") +
       "<w:p><w:r><w:t>It was dark.</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>" +
       "<w:p><w:r><w:drawing><wp:docPr descr=\"The map\"/><a:blip r:embed=\"rId7\"/></w:drawing></w:r></w:p>" +
-      paragraph("* * *") + paragraph("Chapter Two", "berschrift1") + paragraph("Then light.") +
-      paragraph("About the Author", "berschrift1") + paragraph("She writes.");
+      paragraph("* * *") + paragraph("Chapter Two", "Heading1") + paragraph("Then light.") +
+      paragraph("About the Author", "Heading1") + paragraph("She writes.");
   const auto source = write("My Novel (copy).docx", make_zip({
                                                           {.name = "word/document.xml", .content = document(body)},
                                                           {.name = "word/styles.xml", .content = kStyles},
@@ -143,6 +143,75 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
             "IMPORT_UNSUPPORTED:story.txt");
 }
 
+TEST_F(DocxImport, StylesTitleAndAuthorFromThePackage) {
+  // Formatting that lives in the paragraph and character styles, known by identifier only: a
+  // style whose display name reads "heading 1" is no heading.
+  const std::string styles =
+      R"(<w:styles><w:style w:type="paragraph" w:styleId="Quote"><w:rPr><w:i/><w:color w:val="336699"/></w:rPr></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="berschrift1"><w:name w:val="heading 1"/></w:style>)"
+      R"(<w:style w:type="character" w:styleId="Caps"><w:rPr><w:smallCaps/><w:vertAlign w:val="superscript"/></w:rPr></w:style></w:styles>)";
+  const std::string body =
+      paragraph("Not a chapter", "berschrift1") +
+      R"(<w:p><w:pPr><w:pStyle w:val="Quote"/></w:pPr><w:r><w:t>Said </w:t></w:r>)"
+      R"(<w:r><w:rPr><w:rStyle w:val="Caps"/></w:rPr><w:t>she</w:t></w:r></w:p>)";
+  const std::string core =
+      R"(<cp:coreProperties xmlns:cp="cp" xmlns:dc="dc"><dc:title> The Long Night </dc:title>)"
+      R"(<dc:creator>Ada Quill</dc:creator></cp:coreProperties>)";
+  const auto source = write(" .docx", make_zip({{.name = "word/document.xml", .content = document(body)},
+                                                {.name = "word/styles.xml", .content = styles},
+                                                {.name = "docProps/core.xml", .content = core}}));
+  auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  const auto& book = std::get<model::Book>(result);
+  // The file name gives no title, so the package's own title and author are taken.
+  EXPECT_EQ(book.metadata.title, "The Long Night");
+  EXPECT_EQ(book.metadata.author_name, "Ada Quill");
+  ASSERT_EQ(book.sections.size(), 1u);
+  const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  EXPECT_EQ(chapter.title, "Chapter 1");
+  ASSERT_EQ(chapter.nodes.size(), 2u);
+  const auto& runs = std::get<model::Paragraph>(chapter.nodes[1]).runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].italic, true);
+  EXPECT_EQ(runs[0].color, "#336699");
+  EXPECT_EQ(runs[1].small_caps, true);
+  EXPECT_EQ(runs[1].superscript, true);
+  EXPECT_EQ(runs[1].italic, true);
+
+  // A file name that gives a title and a copyright line that names the author win.
+  const auto named = write("Harbour Lights.docx",
+                           make_zip({{.name = "word/document.xml", .content = document(paragraph("\xC2\xA9 2020 Bo Lind"))},
+                                     {.name = "docProps/core.xml", .content = core}}));
+  const auto& own = std::get<model::Book>(import_docx(named, staging(), ChapterSplit::Automatic, nullptr));
+  EXPECT_EQ(own.metadata.title, "Harbour Lights");
+  EXPECT_EQ(own.metadata.author_name, "Bo Lind");
+}
+
+TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefusedInWords) {
+  const std::string laughs =
+      R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;">]>)"
+      R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>&lol2;</w:t></w:r></w:p></w:body></w:document>)";
+  const std::string sentence = "The document declares entities of its own, which Sorvel does not accept in a manuscript.";
+  for (const std::string styles : {"", R"(<w:styles><w:style w:type="paragraph" w:styleId="P"/></w:styles>)"}) {
+    std::vector<FixtureEntry> entries = {{.name = "word/document.xml", .content = laughs}};
+    if (!styles.empty()) entries.push_back({.name = "word/styles.xml", .content = styles});
+    const auto source = write("laughs.docx", make_zip(entries));
+    auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+    ASSERT_TRUE(std::holds_alternative<ImportError>(result));
+    EXPECT_EQ(std::get<ImportError>(result).text(), "XML parse error: " + sentence);
+    auto prepared = prepare_manuscript(source, staging(), "docx", ChapterSplit::Automatic, nullptr);
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error(), sentence);
+  }
+  const std::string odt_laughs =
+      R"(<?xml version="1.0"?><!DOCTYPE office:document-content [<!ENTITY lol "lol">]>)"
+      R"(<office:document-content><office:body><office:text><text:p>&lol;</text:p></office:text></office:body></office:document-content>)";
+  auto odt = import_odt(write("laughs.odt", make_zip({{.name = "content.xml", .content = odt_laughs}})), staging(),
+                        ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<ImportError>(odt));
+  EXPECT_EQ(std::get<ImportError>(odt).text(), "XML parse error: " + sentence);
+}
+
 TEST_F(DocxImport, WithoutHeadingsEverythingIsChapterOne) {
   const auto source = write("x.docx", make_zip({{.name = "word/document.xml",
                                                   .content = document(paragraph("One") + paragraph("Two"))}}));
@@ -201,7 +270,7 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
       "---\ntitle: Ignored\n---\nA preface line.\n\n# Chapter 1\nSome _very_ *plain* text\ncontinues.\n\n"
       "- one\n- two\n1. first\n\n> quoted\n> more\n\n* * *\n\n![In](img/in.png)\n![Again](<img/in.png>)\n"
       "![Out](../elsewhere/out.png)\n![Link](img/link.png)\n![Web](HTTP://example.invalid/a.png)\n"
-      "## Inside\n\nPrologue\n========\nText.\n";
+      "## Inside\n\nPrologue\n========\nText.\n\nIt was late.\n===\n";
   const auto source = write("book/Story.md", text);
   auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(imported) << imported.error();
@@ -215,6 +284,8 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
                                              "image", "image", "heading"}));
   EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs[0].text, "Some very plain text continues.");
   EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).title, "Prologue");
+  // A sentence over an underline is no title: it stays text of the chapter.
+  EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).nodes.size(), 2u);
   // One file, one asset; the link and the web address are dropped; the outside file is named.
   EXPECT_EQ(book.assets.size(), 2u);
   EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[5]).asset_id, std::get<model::ImageNode>(chapter.nodes[6]).asset_id);

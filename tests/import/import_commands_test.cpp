@@ -12,6 +12,7 @@
 #include "src/commands/all_commands.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/import/command_fixture.hpp"
 
@@ -70,6 +71,11 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
   EXPECT_EQ(pt::book_from(saved_book()), book);
   EXPECT_FALSE(std::filesystem::exists(project_ / ".manuscript-import-transaction"));
   EXPECT_FALSE(std::filesystem::exists(project_ / "reimport-source.json"));  // pasted text
+  // The saved book was kept as a "pre-import" snapshot before the commit wrote.
+  const auto snapshots = persistence::read_snapshot_index(project_ / "snapshots");
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(snapshots[0].reason, "pre-import");
+  EXPECT_EQ(snapshots[0].content_hash, persistence::fnv1a_hex(before));
   // The book's ledger (recording is on without provenance.json) holds the import.
   EXPECT_EQ(ledger_kinds(), (std::vector<std::string>{"genesis", "import"}));
   // The committed preparation is gone; a second commit of it has expired.

@@ -74,7 +74,7 @@ TEST_F(ImportCrash, KilledAtEveryStepTheBookIsOldOrNewAndNothingIsLeftBehind) {
     auto staging = StagingFolder::create();  // held by the child until it dies
     auto baseline = read_import_baseline(folder.string());
     if (!staging || !baseline) return false;
-    return commit_import_transaction(*baseline, staged, {picture}, new_book).ok();
+    return commit_import_transaction(*baseline, staged, {picture}, new_book, "pre-import").ok();
   };
   auto stage_folders = [] {
     std::set<std::string> names;

@@ -13,7 +13,7 @@ namespace {
 
 TEST(HeadingRules, ClassifiesDivisionHeadings) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", true},
+      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", false},
       {"Chapter 12", true},      {"chapter12", true},        {"CHAPTER iv", true},     {"Part One", true},
       {"Book twenty-one", true}, {"Chapter 3: The Storm", true}, {"Part II — Winter", true},
       {"Kapitel 7. Heimkehr", true}, {"Chapter Seven Seas", false}, {"Parti", true}, {"Bookkeeping", false},
@@ -21,6 +21,32 @@ TEST(HeadingRules, ClassifiesDivisionHeadings) {
       {"xii", false},            {"12345", false},           {"MMMDCCCLXXX", false},   {"", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(classify_heading_text(text), expected) << text;
+}
+
+TEST(HeadingRules, PartsNumbersUnnumberedChaptersAndTitleLines) {
+  struct Case {
+    std::string text;
+    bool part, number_word, unnumbered, title_line, scene_break;
+  };
+  const Case cases[] = {
+      {"Part\u00A02", true, false, false, true, false},      {"Part-2", false, false, false, true, false},
+      {"book iv", true, false, false, true, false},          {"Book IV.", false, false, false, true, false},
+      {"Parte uno", true, false, false, true, false},        {"Part II: The Return", false, false, false, true, false},
+      {"Osa 4", true, false, false, true, false},            {"Twenty-One", false, true, false, true, false},
+      {"twenty--one", false, false, false, true, false},     {"Prologue", false, false, true, true, false},
+      {"Epilogue", false, false, false, true, false},        {"  Avant-propos ", false, false, true, true, false},
+      {"\u201CRun,\u201D she said", false, false, false, false, false},
+      {"It was late.", false, false, false, false, false},   {"Chapter 3.", false, false, false, true, false},
+      {"* * *", false, false, false, false, true},           {"\u00A7", false, false, false, false, true},
+      {"**", false, false, false, true, false},              {"*-*", false, false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_part_heading(c.text), c.part) << c.text;
+    EXPECT_EQ(is_number_word(c.text), c.number_word) << c.text;
+    EXPECT_EQ(is_unnumbered_chapter_title(c.text), c.unnumbered) << c.text;
+    EXPECT_EQ(looks_like_chapter_title(c.text), c.title_line) << c.text;
+    EXPECT_EQ(is_scene_break_text(c.text), c.scene_break) << c.text;
+  }
 }
 
 TEST(HeadingRules, TitlesFromFileNames) {
@@ -80,7 +106,7 @@ std::string describe(const std::vector<ImportedBlock>& blocks) {
         out += row.header ? " H[" : " [";
         for (const auto& cell : row.cells) {
           std::string joined;
-          for (const auto& t : cell) joined += (joined.empty() ? "" : " ") + t;
+          for (const auto& t : cell.texts) joined += (joined.empty() ? "" : " ") + t;
           out += joined + ";";
         }
         out += "]";
@@ -137,7 +163,7 @@ TEST(DocxBody, ReadsParagraphsRunsAndTables) {
       "p break\n"
       "p break [after] img=rId9\n"
       "table H[Name;Age;] [Ann inner;30;]\n";
-  EXPECT_EQ(describe(read_docx_body(xml, counts)), expected);
+  EXPECT_EQ(describe(*read_docx_body(xml, counts)), expected);
   EXPECT_EQ(counts.insertions + counts.deletions, 0u);
 }
 
@@ -149,7 +175,8 @@ TEST(DocxBody, CountsTrackedChangesAndKeepsWhatWasReadBeforeDamage) {
       counts);
   EXPECT_EQ(counts.insertions, 1u);  // x:moveTo is not a Word element
   EXPECT_EQ(counts.deletions, 2u);
-  EXPECT_EQ(describe(blocks), "p [new]\n");
+  ASSERT_TRUE(blocks);  // damage ends the pass quietly
+  EXPECT_EQ(describe(*blocks), "p [new]\n");
 }
 
 TEST(DocxNotes, SkipsSeparatorsAndKeepsNotes) {

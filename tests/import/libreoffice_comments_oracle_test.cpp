@@ -46,7 +46,19 @@ std::vector<std::string> book_words(const model::Book& book) {
     for (const auto& node : *nodes)
       for (const auto& piece : block_text_pieces(node)) text += piece + "\n";
   }
-  return sorted_words(text);
+  auto words = sorted_words(text);
+  // A note reference reads as its marker, which pandoc's plain text leaves out.
+  for (const auto& section : book.sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      for (const auto& node : chapter->nodes) {
+        std::optional<std::string> marker;
+        if (const auto* f = std::get_if<model::FootnoteNode>(&node)) marker = f->marker;
+        if (const auto* e = std::get_if<model::EndnoteNode>(&node)) marker = e->marker;
+        if (!marker) continue;
+        auto found = std::find(words.begin(), words.end(), *marker);
+        if (found != words.end()) words.erase(found);
+      }
+  return words;
 }
 
 // pandoc's plain text without what plain text adds: note markers, table rules and list bullets.

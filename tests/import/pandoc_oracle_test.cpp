@@ -62,7 +62,8 @@ std::vector<std::string> blocks_of(const std::string& text) {
 
 std::string paragraph_text(const model::Paragraph& paragraph) {
   std::string text;
-  for (const auto& run : paragraph.runs) text += run.text;
+  // A note reference reads as its marker, which pandoc writes in brackets.
+  for (const auto& run : paragraph.runs) text += run.footnote_ref ? "[" + run.text + "]" : run.text;
   return text;
 }
 
@@ -87,8 +88,7 @@ TEST_F(PandocOracle, PackagesWrittenByPandocReadAsPandocReadsThem) {
   for (const auto& section : book.sections) titles.push_back(std::get<model::Chapter>(section).title);
   EXPECT_EQ(titles, (std::vector<std::string>{"Chapter One", "Chapter Two"}));
 
-  // Every paragraph we read is a paragraph pandoc reads, in the same order (pandoc marks the
-  // footnote as "[1]" where we keep a reference run).
+  // Every paragraph we read is a paragraph pandoc reads, in the same order.
   std::size_t at = 0;
   std::size_t paragraphs = 0;
   for (const auto& section : book.sections) {
@@ -96,10 +96,7 @@ TEST_F(PandocOracle, PackagesWrittenByPandocReadAsPandocReadsThem) {
       const auto* paragraph = std::get_if<model::Paragraph>(&node);
       if (!paragraph) continue;
       ++paragraphs;
-      std::string text = paragraph_text(*paragraph);
-      const bool has_note = std::any_of(paragraph->runs.begin(), paragraph->runs.end(),
-                                        [](const model::TextRun& r) { return r.footnote_ref.has_value(); });
-      if (has_note) text += "[1]";
+      const std::string text = paragraph_text(*paragraph);
       while (at < plain.size() && plain[at] != text) ++at;
       EXPECT_LT(at, plain.size()) << "not read by pandoc: " << text;
     }

@@ -60,7 +60,7 @@ TEST(Geometry, TypeTagAndStructVariants) {
 
 TEST(FixedArrays, PairsOfNumbers) {
   EXPECT_EQ(value<Points>(R"({"point":[1]})"), "invalid length 1, expected an array of length 2");
-  EXPECT_EQ(value<Points>(R"({"point":[1,2,3]})"), "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(value<Points>(R"({"point":[1,2,3]})"), "invalid length 3, expected an array of length 2");
   EXPECT_EQ(value<Points>(R"({"point":"x"})"), "invalid type: string \"x\", expected an array of length 2");
   EXPECT_EQ(value<Points>(R"({"point":[1,"a"]})"), "invalid type: string \"a\", expected f64");
   EXPECT_EQ(text<Points>(R"({"point":[1,2,3]})"), "trailing characters at line 1 column 15");

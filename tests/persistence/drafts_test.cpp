@@ -6,6 +6,7 @@
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -164,6 +165,44 @@ TEST_F(Drafts, RefusalsSayWhy) {
   auto deleted = delete_draft(project_, "draft-1");
   ASSERT_TRUE(deleted) << deleted.error();
   EXPECT_EQ(deleted->drafts.size(), 1u);
+}
+
+// Create, switch and delete each keep the text they put away or remove in the snapshot store
+// first; for a delete the dormant draft's file is its only copy.
+TEST_F(Drafts, ChangesKeepASnapshotOfTheTextTheyPutAway) {
+  const auto newest = [&]() -> std::pair<std::string, std::string> {
+    const auto list = read_snapshot_index(project_ / "snapshots");
+    if (list.empty()) return {};
+    auto packed = read_text(project_ / "snapshots" / list.front().file);
+    auto text = gunzip_bytes(packed, 1 << 20);
+    return {list.front().reason, text ? *text : std::string()};
+  };
+  const auto words = [](const std::string& text) { return domain::book_word_count(text); };
+
+  const std::string first = book();
+  ASSERT_TRUE(create_draft(project_, std::nullopt));
+  EXPECT_EQ(newest(), std::make_pair(std::string("draft-create"), first));
+
+  const std::string second = book_text(paragraph("the second draft has six words"));
+  write_text(project_ / "book.json", second);
+  ASSERT_TRUE(switch_draft(project_, "draft-1"));
+  EXPECT_EQ(newest(), std::make_pair(std::string("draft-switch"), second));
+
+  const std::string dormant = read_drafts_state(project_).drafts[1].id;
+  ASSERT_TRUE(delete_draft(project_, dormant));
+  const auto [reason, kept] = newest();
+  EXPECT_EQ(reason, "draft-delete");
+  EXPECT_EQ(words(kept), 6u) << "the deleted draft's text is kept";
+
+  // A dormant draft whose file is already gone is removed without a snapshot.
+  ASSERT_TRUE(create_draft(project_, std::nullopt));
+  ASSERT_TRUE(switch_draft(project_, "draft-1"));
+  const model::DraftsState state = read_drafts_state(project_);
+  const std::string gone = state.drafts[1].id;
+  fs::remove(project_ / "drafts" / (gone + ".json"));
+  const std::size_t before = read_snapshot_index(project_ / "snapshots").size();
+  ASSERT_TRUE(delete_draft(project_, gone));
+  EXPECT_EQ(read_snapshot_index(project_ / "snapshots").size(), before);
 }
 
 TEST_F(Drafts, ReadingChecksTheStoredFileName) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/branches/branch_acceptance.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
@@ -125,6 +127,109 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
   EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
   EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
   EXPECT_TRUE(load_project(book).ok());
+}
+
+// The recovery record is read strictly, in its object and its array forms.
+TEST_F(Recoveries, TheBranchRecoveryRecordIsReadStrictly) {
+  const fs::path folder = root() / "strict";
+  fs::create_directories(folder);
+  const std::string id = R"("67e55044-10b1-426f-9247-bb680e5fe0c8")";
+  const std::string owners =
+      R"({"bookRoot":"/b/Book.bookproj","worldFile":"/w/W/world.json","bookFile":"book.json","bookId":"b",)"
+      R"("worldId":"w","seriesId":null})";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string error;  // a part of the refusal; empty: the record reads
+  } cases[] = {
+      {"the object form", R"({"version":1,"id":)" + id + R"(,"owners":)" + owners + "}", ""},
+      {"owners without seriesId",
+       R"({"version":1,"id":)" + id +
+           R"(,"owners":{"bookRoot":"/b","worldFile":"/w/world.json","bookFile":"book.json","bookId":"b","worldId":"w"}})",
+       ""},
+      {"the array forms", "[1," + id + R"(,["/b","/w/world.json","book.json","b","w",null]])", ""},
+      {"a record with another key", R"({"version":1,"id":)" + id + R"(,"owners":)" + owners + R"(,"note":1})",
+       "unknown field `note`, expected one of `version`, `id`, `owners`"},
+      {"owners with another key",
+       R"({"version":1,"id":)" + id + R"(,"owners":)" + owners.substr(0, owners.size() - 1) +
+           R"(,"note":1}})",
+       "unknown field `note`"},
+      {"owners without bookId",
+       R"({"version":1,"id":)" + id +
+           R"(,"owners":{"bookRoot":"/b","worldFile":"/w/world.json","bookFile":"b","worldId":"w"}})",
+       "missing field `bookId`"},
+      {"owners as an array of five", "[1," + id + R"(,["/b","/w/world.json","book.json","b","w"]])",
+       "invalid length 5, expected struct Owners with 6 elements"},
+      {"a record as an array of two", "[1," + id + "]",
+       "invalid length 2, expected struct Record with 3 elements"},
+      {"a record that is text", R"("record")", "expected struct Record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text(folder / ".branch-recovery.json", c.text);
+    auto read = read_branch_recovery(folder);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read.ok()) << read.error();
+      ASSERT_TRUE(read->has_value());
+      EXPECT_FALSE((*read)->owners.series_id);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_TRUE(read.error().starts_with("Cannot read pending branch recovery: ")) << read.error();
+      EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
+    }
+  }
+}
+
+// A failed write takes back only the copies it reads back as its own record; each copy is
+// written under a .branch-marker-<uuid> name and published by a link that never replaces one.
+struct RecoveryWrite {
+  static inline fs::path book, world;
+  static inline bool replace_book_copy = false;
+  static inline std::string other_record;
+  static void hook(const char* step) {
+    const std::string s = step;
+    if (s == "branch-recovery-marker-written" && replace_book_copy) {
+      write_text(book / ".branch-recovery.json", other_record);
+    }
+    // The World's copy: someone else's record takes the name just before the link.
+    if (s == "publish:synced" && fs::exists(book / ".branch-recovery.json") &&
+        !fs::exists(world / ".branch-recovery.json")) {
+      write_text(world / ".branch-recovery.json", "someone else's");
+    }
+  }
+};
+
+TEST_F(Recoveries, AFailedRecoveryWriteRemovesOnlyItsOwnCopies) {
+  const fs::path book = fs::canonical(make_project());
+  fs::create_directories(root() / "world");
+  const fs::path world = fs::canonical(root() / "world");
+  const Owners owners{book.string(), (world / "world.json").string(), "book.json", "b", "w", std::nullopt};
+  BranchRecoveryRecord other{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", owners};
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "the book's copy was replaced meanwhile" : "the book's copy is the write's own");
+    fs::remove(book / ".branch-recovery.json");
+    fs::remove(world / ".branch-recovery.json");
+    RecoveryWrite::book = book;
+    RecoveryWrite::world = world;
+    RecoveryWrite::replace_book_copy = replaced;
+    RecoveryWrite::other_record = json::write_compact(other);
+    set_storage_step_hook(&RecoveryWrite::hook);
+    auto written = write_branch_recovery(owners);
+    set_storage_step_hook(nullptr);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), os_error_text(EEXIST));
+    EXPECT_EQ(read_text(world / ".branch-recovery.json"), "someone else's");
+    if (replaced) {
+      EXPECT_EQ(read_text(book / ".branch-recovery.json"), RecoveryWrite::other_record);
+    } else {
+      EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
+    }
+    for (const fs::path& folder : {book, world}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".branch-marker-")) << entry.path();
+      }
+    }
+  }
 }
 
 TEST_F(Recoveries, ProjectFolderStateHoldsTheLock) {

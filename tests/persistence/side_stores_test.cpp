@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <set>
 
 #include "json/text.hpp"
 #include "src/persistence/runway/runway_store.hpp"
@@ -29,7 +30,8 @@ TEST_F(Templates, FileNamesFromNames) {
   } cases[] = {{"My Chapter: Opening", "My-Chapter_-Opening.json"},
                {"  Scene 1 ", "Scene-1.json"},
                {"\xc3\x89t\xc3\xa9 \xe6\x98\xa5", "\xc3\x89t\xc3\xa9-\xe6\x98\xa5.json"},
-               {"a/../b", "a____b.json"}};
+               {"a/../b", "a____b.json"},
+               {std::string("Act\0One", 7), "Act_One.json"}};
   for (const auto& c : cases) {
     auto path = template_path("/t", c.name);
     ASSERT_TRUE(path) << path.error();
@@ -56,17 +58,33 @@ TEST_F(Templates, SaveListLoadDelete) {
   EXPECT_EQ(write_template("Scene-1", "{}").error(), "TEMPLATE_NAME_EXISTS:Scene-1");
   write_text(folder() / "notes.JSON", "{}");
   EXPECT_EQ(*list_template_names(), (std::vector<std::string>{"A", "Scene-1", "b"}));
-  for (const auto& entry : fs::directory_iterator(folder())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".template-")) << "a temporary was left";
-  }
+  // Saves go through ".template-<uuid>.tmp" temporaries; none stays, not even after the refused one.
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder())) files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"A.json", "Scene-1.json", "b.json", "notes.JSON"}));
+  EXPECT_EQ(read_text(folder() / "Scene-1.json"), "{}") << "the existing template is kept";
 
   EXPECT_EQ(*read_template("b"), section);
   EXPECT_EQ(read_template("never saved").error(), "TEMPLATE_NOT_FOUND:never saved");
   write_text(folder() / "A.json", "{damaged");
   EXPECT_EQ(read_template("A").error(), "TEMPLATE_DAMAGED:A");
+}
+
+// TEMPLATE_INVALID is a save's answer to text that is not JSON and a delete's answer to a folder
+// or a link; a load of either is a file-system failure with the system's own text.
+TEST_F(Templates, OnlySaveAndDeleteCallAnEntryInvalid) {
+  ASSERT_TRUE(write_template("b", "{}"));
   fs::create_symlink(folder() / "b.json", folder() / "link.json");
-  EXPECT_EQ(delete_template_file("link").error(), "TEMPLATE_INVALID");
-  EXPECT_EQ(read_template("link").error(), "TEMPLATE_INVALID");
+  fs::create_directory(folder() / "folder.json");
+  for (const std::string& name : {std::string("link"), std::string("folder")}) {
+    EXPECT_EQ(delete_template_file(name).error(), "TEMPLATE_INVALID") << name;
+    auto loaded = read_template(name);
+    ASSERT_FALSE(loaded) << name;
+    EXPECT_NE(loaded.error(), "TEMPLATE_INVALID") << name;
+    EXPECT_FALSE(loaded.error().starts_with("TEMPLATE_")) << name << ": " << loaded.error();
+  }
+  EXPECT_TRUE(fs::exists(folder() / "folder.json"));
+  EXPECT_TRUE(fs::is_symlink(folder() / "link.json"));
 }
 
 TEST_F(Templates, DeletedTemplateGoesToTheTrash) {

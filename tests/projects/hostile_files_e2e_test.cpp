@@ -112,7 +112,10 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
        "…" + path_nul},
       {"drafts_get", "{\"projectPath\":" + json_string(with_nul(project.path.string(), "x")) + "}",
        "…" + path_nul},
-      {"load_template", "{\"name\":" + json_string(with_nul("Scene", "../x")) + "}", "…" + path_nul},
+      // A template name is never a path: its NUL is mapped with the file name, not refused (the
+      // command line prints the name it echoes up to that NUL).
+      {"load_template", "{\"name\":" + json_string(with_nul("Scene", "../x")) + "}",
+       "TEMPLATE_NOT_FOUND:Scene"},
   };
   for (const Case& c : cases) {
     const std::string error = refused(c.command, c.args);

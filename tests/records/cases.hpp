@@ -22,7 +22,7 @@ std::string text_error(std::string_view text) {
 
 // Parsed-value path: the text is parsed first, then read; messages carry no position. The text
 // path must agree: the same message with its position, except that an array too long for its
-// record is "trailing characters" there.
+// record or its pair is "trailing characters" there.
 template <class T>
 std::string value_error(std::string_view text) {
   auto v = json::parse(text);
@@ -32,7 +32,9 @@ std::string value_error(std::string_view text) {
   const std::string from_text = text_error<T>(text);
   if (from_value.empty() || from_text.empty()) {
     EXPECT_EQ(from_text, from_value) << "text and value paths differ for " << text;
-  } else if (from_value.find("expected fewer elements in array") != std::string::npos) {
+  } else if (from_value.find("expected fewer elements in array") != std::string::npos ||
+             (from_value.find(", expected an array of length ") != std::string::npos &&
+              from_text.rfind("trailing characters at line ", 0) == 0)) {
     EXPECT_EQ(from_text.rfind("trailing characters at line ", 0), 0u) << from_text;
   } else {
     EXPECT_EQ(from_text.rfind(from_value + " at line ", 0), 0u) << from_text << " / " << from_value;

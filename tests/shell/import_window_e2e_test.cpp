@@ -29,39 +29,10 @@ class ImportWindow : public WritingRoom {
     EXPECT_TRUE(wait_page("panel", "Import"));
     return book;
   }
-  bool dialog_shown() {
-    return !run(environment() + "xdotool search --onlyvisible --name '^Choose a manuscript$'").empty();
-  }
-  // From the pasted text back to "Choose a file…", and the file's path typed into the dialog's
-  // location (Ctrl+L) as an author would, read back (Ctrl+A selects it) before Return.
-  //
-  // The dialog ignores Return while it checks what was typed (its Open button greyed), and on a
-  // busy machine that check outlasts the typing. So Return is sent again until the dialog takes
-  // it, but never the path: typing anew starts a new check, and Ctrl+L in the location hides it.
-  // Each Return is known to be handled (the selection answered after it) before the next goes,
-  // so none can reach the room once the dialog has closed.
+  // From the pasted text back to "Choose a file…", then the file chosen in the dialog.
   void choose_in_dialog(const fs::path& file) {
     keys("shift+Tab Return");
-    ASSERT_TRUE(wait_title("^Choose a manuscript$", 30s)) << slurp(dir_ / "window.log");
-    for (int i = 0; i < 300 && !dialog_shown(); ++i) std::this_thread::sleep_for(100ms);
-    run(environment() + "xdotool search --onlyvisible --name '^Choose a manuscript$' windowfocus --sync");
-    keys("ctrl+l");
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-      keys("ctrl+a");
-      type(file.string());
-      keys("ctrl+a");
-      typed = selected_text() == file.string();
-    }
-    if (!typed) shot("file-dialog-location.png");
-    ASSERT_TRUE(typed) << "the dialog's location does not hold the path; it holds " << selected_text();
-    for (int i = 0; i < 200 && dialog_shown(); ++i) {
-      keys("Return");
-      (void)selected_text();
-      if (dialog_shown()) std::this_thread::sleep_for(250ms);
-    }
-    if (dialog_shown()) shot("file-dialog-open.png");
-    ASSERT_FALSE(dialog_shown()) << "the file dialog did not take the path";
+    WritingRoom::choose_in_dialog("Choose a manuscript", file);
   }
   // Waits until the book file holds `text`, then reads it.
   model::Book book_holding(const fs::path& book, const std::string& text) {

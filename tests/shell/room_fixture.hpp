@@ -137,6 +137,92 @@ class WritingRoom : public TestHome {
     ASSERT_TRUE(wait_page("room", "open")) << slurp(dir_ / "window.log");
     ASSERT_TRUE(wait_title("^" + title + " — Sorvel$", 60s)) << slurp(dir_ / "window.log");
   }
+  // Starts the window with no book, as an author does, and waits for the shelf to be drawn.
+  void start_on_shelf() {
+    fs::remove(dir_ / "page-state.json");
+    program_ =
+        std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+    ASSERT_TRUE(wait_page("state", "ready")) << slurp(dir_ / "window.log");
+  }
+  // What the page says KEY is ("" when it says nothing of it).
+  std::string page_value(const std::string& key) {
+    const std::string state = slurp(dir_ / "page-state.json"), wanted = "\"" + key + "\":\"";
+    const std::size_t at = state.find(wanted);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + wanted.size();
+    return state.substr(from, state.find('"', from) - from);
+  }
+  // Waits until the page says KEY is something other than `old`, and answers it.
+  std::string wait_page_change(const std::string& key, const std::string& old,
+                               std::chrono::seconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string now = page_value(key);
+      if (now != old) return now;
+      std::this_thread::sleep_for(50ms);
+    }
+    return old;
+  }
+  // Waits until the focused control's description ("TAG#ID LABEL@BOX") holds `part`.
+  bool wait_focus(const std::string& part, std::chrono::seconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (page_value("focus").find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the focus never reached " << part << "; it is on " << page_value("focus");
+    return false;
+  }
+  // F6 until the chapter's text has the focus (the room goes round its areas with it).
+  bool focus_text() {
+    for (int i = 0; i < 5; ++i) {
+      std::string focus = page_value("focus");
+      for (int k = 0; k < 20 && focus.find("Chapter text") == std::string::npos; ++k) {
+        std::this_thread::sleep_for(50ms);
+        focus = page_value("focus");
+      }
+      if (focus.find("Chapter text") != std::string::npos) return true;
+      keys("F6");
+      wait_page_change("focus", focus, 5s);
+    }
+    ADD_FAILURE() << "F6 never reached the text; the focus is on " << page_value("focus");
+    return false;
+  }
+  bool dialog_shown(const std::string& title) {
+    return !run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$")).empty();
+  }
+  // The file dialog titled `title` (opened by the keys sent before) given `file`: its path typed
+  // into the dialog's location (Ctrl+L) as an author would, read back (Ctrl+A selects it) before
+  // Return.
+  //
+  // The dialog ignores Return while it checks what was typed (its Open button greyed), and on a
+  // busy machine that check outlasts the typing. So Return is sent again until the dialog takes
+  // it, but never the path: typing anew starts a new check, and Ctrl+L in the location hides it.
+  // Each Return is known to be handled (the selection answered after it) before the next goes,
+  // so none can reach the page once the dialog has closed.
+  void choose_in_dialog(const std::string& title, const fs::path& file) {
+    ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
+    for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
+    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") +
+        " windowfocus --sync");
+    keys("ctrl+l");
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+      keys("ctrl+a");
+      type(file.string());
+      keys("ctrl+a");
+      typed = selected_text() == file.string();
+    }
+    if (!typed) shot("file-dialog-location.png");
+    ASSERT_TRUE(typed) << "the dialog's location does not hold the path; it holds " << selected_text();
+    for (int i = 0; i < 200 && dialog_shown(title); ++i) {
+      keys("Return");
+      (void)selected_text();
+      if (dialog_shown(title)) std::this_thread::sleep_for(250ms);
+    }
+    if (dialog_shown(title)) shot("file-dialog-open.png");
+    ASSERT_FALSE(dialog_shown(title)) << "the file dialog did not take the path";
+  }
   // Waits until the page says KEY is VALUE: its body's data attributes, which the window writes
   // to a file for the tests (the shelf drawn, the room open, a panel shown, search results).
   bool wait_page(const std::string& key, const std::string& value, std::chrono::seconds limit = 60s) {

@@ -40,6 +40,20 @@ std::string only_paragraph(const fs::path& book_json) {
   return paragraph->runs[0].text;
 }
 
+// The chapters numbered 1, 2, 3 … in book order, as the room numbers them after a change of the
+// outline (the sample's chapters sit at the top level).
+void number_chapters(model::Book& book) {
+  std::uint32_t n = 0;
+  for (auto& section : book.sections) {
+    auto* c = std::get_if<model::Chapter>(&section);
+    if (!c) continue;
+    if (c->numbered == false)
+      c->chapter_number.reset();
+    else
+      c->chapter_number = ++n;
+  }
+}
+
 }  // namespace
 
 TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
@@ -87,6 +101,9 @@ TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
   EXPECT_EQ(added->title, "New chapter");
   EXPECT_TRUE(added->nodes.empty());
   expected.sections.insert(expected.sections.begin() + static_cast<long>(voices_at + 1), *added);
+  // The chapters after the new one move up a number; the new one takes its place's.
+  number_chapters(expected);
+  EXPECT_EQ(added->chapter_number, 3u);
   EXPECT_NE(after->updated_at, before->updated_at);
   expected.updated_at = after->updated_at;
   EXPECT_EQ(model::write_book(expected), after_text);
@@ -160,7 +177,8 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
   EXPECT_NE(slurp(book / "drafts" / "draft-1.json").find("First draft words."), std::string::npos);
   shot("drafts-panel.png");
   keys("Escape");
-  keys("F6 ctrl+End");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
   type(" Second words.");
   save_and_wait(book_json);
   ASSERT_NE(slurp(book_json).find("Second words."), std::string::npos);
@@ -313,25 +331,29 @@ TEST_F(WritingRoom, TakesAChosenChangeOfABranchIntoTheBook) {
   stop();
 }
 
-// The shelf's search finds a book by what the room stored for it when it was open, and opens it.
+// The shelf's search finds a book by what the room stored for it when it was open, and opens it:
+// a book an author made on the shelf of an empty home and wrote a line in.
 TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
-  const fs::path book = project(invoke("create_sample_project", "{}"));
-  open(book, "The Specimen Book");
+  start_on_shelf();
+  keys("Tab Tab");  // past the search to the new book's name; the folder is filled in
+  type("Harbour Lights");
+  keys("Return");
+  ASSERT_TRUE(wait_title("^Harbour Lights — Sorvel$", 60s));
   // The room stores the book's texts for the search once it has been drawn.
   const fs::path index = dir_ / "home" / "data" / "sorvel" / "library_index.json";
-  for (int i = 0; i < 300 && slurp(index).find("Specimen") == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
-  ASSERT_NE(slurp(index).find("Specimen"), std::string::npos);
+  for (int i = 0; i < 300 && slurp(index).find("Harbour Lights") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(slurp(index).find("Harbour Lights"), std::string::npos) << slurp(index);
   stop();
 
-  fs::remove(dir_ / "page-state.json");
-  program_ = std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
-  ASSERT_TRUE(wait_page("state", "ready")) << slurp(dir_ / "window.log");  // the shelf is drawn
+  start_on_shelf();  // the shelf is drawn
   keys("Tab");
-  type("Specimen");
-  ASSERT_TRUE(wait_page("search", "specimen"));
+  type("Harbour");
+  ASSERT_TRUE(wait_page("search", "harbour"));
   shot("shelf-search.png");
   keys("Tab Return");
-  EXPECT_TRUE(wait_title("^The Specimen Book — Sorvel$", 60s)) << "the hit did not open its book";
+  EXPECT_TRUE(wait_title("^Harbour Lights — Sorvel$", 60s)) << "the hit did not open its book";
   stop();
 }
 
@@ -477,6 +499,8 @@ TEST_F(WritingRoom, MovesAChapterByDraggingItInTheBinder) {
   ASSERT_EQ(voices_at, prose_at + 1);
   model::Book expected = *before;
   std::swap(expected.sections[prose_at], expected.sections[voices_at]);
+  number_chapters(expected);  // Voices is chapter 1 now
+  EXPECT_EQ(std::get<model::Chapter>(after->sections[prose_at]).chapter_number, 1u);
   expected.updated_at = after->updated_at;
   EXPECT_EQ(model::write_book(*after), model::write_book(expected));
 }

@@ -127,7 +127,7 @@ TEST(MapRecords, StoryRecordsRefuseUnknownKeys) {
       {"anchor point []", value_error<MapScaleAnchor>, anchor("[]"),
        "invalid length 0, expected an array of length 2"},
       {"anchor point of three", value_error<MapScaleAnchor>, anchor("[10,20,30]"),
-       "invalid length 3, expected fewer elements in array"},
+       "invalid length 3, expected an array of length 2"},
       {"anchor point as an object", value_error<MapScaleAnchor>, anchor(R"({"x":10,"y":20})"),
        "invalid type: map, expected an array of length 2"},
       {"anchor point of a text", value_error<MapScaleAnchor>, anchor(R"([1,"2"])"),

@@ -14,7 +14,11 @@ export async function mount(container, context) {
   function draw(state) {
     list.replaceChildren(...state.drafts.map((draft) => {
       const open = draft.id === state.activeDraftId;
-      const words = `${Number(draft.wordCount).toLocaleString()} words`;
+      // The open draft is the book in the room: its words as the room's status line counts them
+      // now (the list keeps a draft's count from when it was put away).
+      const count = open && context.bookWords?.() !== undefined ? context.bookWords() : draft.wordCount;
+      const words = `${Number(count).toLocaleString()} words`;
+      if (open) document.body.dataset.openDraftWords = String(count);
       return el("li", { class: open ? "draft open" : "draft" },
         el("span", { class: "draft-name" }, draft.name || "(no name)"),
         el("span", { class: "draft-meta" }, open ? `open · ${words}` : words),

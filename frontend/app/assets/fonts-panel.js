@@ -28,6 +28,18 @@ function sample(faces, text) {
   }));
 }
 
+const kWeights = { 100: "Thin", 200: "Extra light", 300: "Light", 400: "Regular", 500: "Medium", 600: "Semibold",
+  700: "Bold", 800: "Extra bold", 900: "Black" };
+
+// "700italic" as an author reads it: "Bold italic".
+export function variantWords(variant) {
+  const m = /^(\d{3})?(regular|italic)?$/.exec(String(variant));
+  if (!m) return String(variant);
+  const weight = kWeights[m[1] ?? 400] ?? m[1];
+  if (m[2] === "italic") return weight === "Regular" ? "Italic" : `${weight} italic`;
+  return weight;
+}
+
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
   const { line, say, step } = statusLine();
@@ -79,7 +91,7 @@ export async function mount(container, context) {
   function choose(entry) {
     const boxes = entry.variants.map((variant) => {
       const box = el("input", { type: "checkbox", value: variant, checked: variant === "regular" || variant === "700" });
-      return el("label", { class: "font-variant" }, box, ` ${variant}`);
+      return el("label", { class: "font-variant" }, box, ` ${variantWords(variant)}`);
     });
     const picked = () => boxes.map((label) => label.firstChild).filter((box) => box.checked).map((box) => box.value);
     const previews = el("div");

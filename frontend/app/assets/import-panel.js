@@ -78,6 +78,27 @@ function sectionLine(section) {
   return `${kinds[section.kind] ?? section.kind}: ${name}${blocks ? ` — ${blocks} block${blocks === 1 ? "" : "s"}` : ""}`;
 }
 
+const plural = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
+
+// What a prepared manuscript holds, in words: a line of counts (chapters, parts, front and back
+// matter, pictures, comments), the sections in order, and the warnings.
+export function reviewParts(answer, heading = null) {
+  const book = answer.book;
+  const all = [];
+  const walk = (sections) => { for (const s of sections) { all.push(s); if (s.sections) walk(s.sections); } };
+  walk(book.sections);
+  const count = (...kinds) => all.filter((s) => kinds.includes(s.kind)).length;
+  const facts = [plural(count("chapter"), "chapter"), count("Part", "part") ? plural(count("Part", "part"), "part") : "",
+    count("front_matter") ? `${count("front_matter")} front matter` : "", count("back_matter") ? `${count("back_matter")} back matter` : "",
+    plural(book.assets.length, "picture"), plural((answer.comments ?? []).length, "comment")].filter(Boolean);
+  const warnings = preparedNotes(answer);
+  return [el("h3", {}, heading ?? (book.metadata.title ? `Found in “${book.metadata.title}”` : "Found in the pasted text")),
+    el("p", { class: "review-facts" }, `${facts.join(" · ")}.`),
+    el("ol", { class: "import-sections" }, ...book.sections.map((s) => el("li", {}, sectionLine(s)))),
+    warnings.length ? el("p", {}, `${plural(warnings.length, "warning")}:`) : el("p", { class: "hint" }, "No warnings."),
+    ...warnings.map((w) => el("p", { class: "status warn" }, w))];
+}
+
 // After a commit: the manuscript's comments become the book's comment threads. Answers about how
 // many were carried over (a thread the comments file refuses is left out silently); a failure
 // leaves the imported book as it is.
@@ -114,13 +135,7 @@ export async function mount(container, context) {
   function show(answer) {
     prepared = answer;
     const book = answer.book;
-    const items = book.sections.map((s) => el("li", {}, sectionLine(s)));
-    const warnings = preparedNotes(answer);
-    review.replaceChildren(
-      el("h3", {}, book.metadata.title ? `Found in “${book.metadata.title}”` : "Found in the pasted text"),
-      el("p", {}, `${book.sections.length} section(s), ${book.assets.length} picture(s), ${(answer.comments ?? []).length} comment(s).`),
-      el("ol", { class: "import-sections" }, ...items),
-      ...warnings.map((w) => el("p", { class: "status warn" }, w)));
+    review.replaceChildren(...reviewParts(answer));
     review.hidden = false;
     commit.disabled = drop.disabled = book.sections.length === 0;
     if (!book.sections.length) say("Nothing to import was found.", "bad");

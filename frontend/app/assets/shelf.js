@@ -113,19 +113,25 @@ async function createBook(event) {
   showBook(created.path, created);
 }
 
-// A new book from a manuscript file: the book is made in the chosen folder, the manuscript is
-// read into it for review, and its chapters, pictures, title and author become the book's.
+// A new book from a manuscript file: the book is made in the chosen folder and the manuscript read
+// into it for review; the author sees what was found (chapters, front and back matter, pictures,
+// comments, warnings) and then makes the book or drops it. A book whose manuscript could not be
+// read, or that the author dropped, is removed again: the shelf keeps no empty book behind.
+let review = null;  // { created, prepared } while the review is shown
+
 async function importManuscript() {
   const parentDir = $("new-parent").value.trim();
-  if (!parentDir) return status("Choose the folder the new book goes into (below), then import.", "bad");
+  if (!parentDir) return status("Choose the folder the new book goes into (under “Start a new book”), then import.", "bad");
   const chosen = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a manuscript",
     filters: [importPanel.kManuscriptFilter] } }).catch(() => null);
   if (!chosen) return;
   const source = importPanel.manuscriptSource(chosen);
   if (!source) return status(`Sorvel imports ${importPanel.kManuscriptKinds}.`, "bad");
+  await dropReview();
   const { format } = source;
   const stem = source.sourcePath.slice(source.sourcePath.lastIndexOf("/") + 1).replace(/\.[^.]*$/, "");
-  const created = await step(`Making a book for “${stem}”…`, () => sorvel.invoke("create_project", { name: stem, parentDir }));
+  const created = await step(`Making a book for “${stem}”…`, () =>
+    sorvel.invoke("create_project", { name: stem, parentDir, fromImport: true }));
   if (!created) return;
   const unlisten = await sorvel.listen("import-progress", (event) => {
     const { stage, done, total } = event.payload ?? {};
@@ -136,20 +142,70 @@ async function importManuscript() {
     throw importPanel.importErrorWords(error);
   }));
   if (typeof unlisten === "function") unlisten();
-  if (!prepared) return;
+  if (!prepared || !prepared.book.sections.length) {
+    const said = $("shelf-status").textContent || "Nothing to import was found in that manuscript.";
+    if (prepared) await sorvel.invoke("discard_manuscript_import", { preparationIds: [prepared.preparationId] }).catch(() => {});
+    await removeUnmade(created);
+    status(said, "bad");
+    document.body.dataset.shelfRefused = String(Number(document.body.dataset.shelfRefused || 0) + 1);
+    return;
+  }
+  showReview(created, prepared);
+}
+
+// The review of a prepared manuscript, with the two ways on: make the book, or drop it.
+function showReview(created, prepared) {
+  review = { created, prepared };
+  const box = $("import-review");
+  const make = el("button", { type: "button", class: "primary", id: "import-make", onclick: () => makeImported() }, "Make the book");
+  box.replaceChildren(...importPanel.reviewParts(prepared),
+    el("div", { class: "review-actions" }, make,
+      el("button", { type: "button", onclick: () => dropReview(true) }, "Discard")));
+  box.hidden = false;
+  make.focus();
+  document.body.dataset.importReviewed = String(Number(document.body.dataset.importReviewed || 0) + 1);
+}
+
+async function makeImported() {
+  if (!review) return;
+  const { created, prepared } = review;
+  review = null;
+  $("import-review").hidden = true;
   const found = prepared.book;
   const book = { ...created.book, sections: found.sections, assets: [...created.book.assets, ...found.assets],
     metadata: { ...created.book.metadata, title: found.metadata.title || created.book.metadata.title,
       authorName: found.metadata.authorName || created.book.metadata.authorName } };
   const committed = await step(`Adding ${found.sections.length} section(s) to the book…`, () =>
     sorvel.invoke("commit_manuscript_import", { projectPath: created.path, preparationIds: [prepared.preparationId], book }));
-  if (!committed) return;
+  if (!committed) {
+    const said = $("shelf-status").textContent;
+    await removeUnmade(created);
+    return status(said, "bad");
+  }
   const comments = await importPanel.carryComments(sorvel.invoke, created.path, prepared.comments ?? []);
-  const opened = await step("Opening the imported book…", () => sorvel.invoke("open_project", { path: created.path }));
+  const opened = await step("Opening the imported book…", () => sorvel.invoke("open_project", { path: created.path, outline: true }));
   if (opened) showBook(created.path, opened);
   const notes = importPanel.preparedNotes(prepared);
   if (comments) notes.push(`${comments} comment(s) carried over.`);
-  if (notes.length) status(`Imported. Note: ${notes.join(" ")}`, "info");
+  if (notes.length && room) room.status(`Imported. Note: ${notes.join(" ")}`);
+}
+
+// The review closed without making the book (`said`: the author chose Discard).
+async function dropReview(said = false) {
+  if (!review) return;
+  const { created, prepared } = review;
+  review = null;
+  $("import-review").hidden = true;
+  await sorvel.invoke("discard_manuscript_import", { preparationIds: [prepared.preparationId] }).catch(() => {});
+  await removeUnmade(created);
+  if (said) status("Nothing was imported.", "info");
+}
+
+// A book made for an import that did not happen: its folder goes and the shelf forgets it.
+async function removeUnmade(created) {
+  await sorvel.invoke("delete_project", { path: created.path, projectId: created.manifest.projectId }).catch(() =>
+    sorvel.invoke("forget_recent_project", { path: created.path, projectId: created.manifest.projectId }).catch(() => {}));
+  await refresh();
 }
 
 async function openSample() {
@@ -234,7 +290,7 @@ async function card(entry, status) {
       el("strong", { class: "card-title" }, title),
       el("span", { class: "card-author" }, author),
       el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
-      el("span", { class: "where" }, entry.path)),
+      el("details", { class: "where" }, el("summary", {}, "Where it is"), el("span", {}, entry.path))),
     el("div", { class: "card-actions" },
       missing ? "" : el("button", { type: "button", onclick: () => openBook(entry.path) }, "Open"),
       missing ? "" : el("button", { type: "button", onclick: () => renameBook(entry) }, "Rename"),
@@ -255,6 +311,9 @@ async function refresh() {
     : [];
   list.replaceChildren(...(await Promise.all(recent.map((entry, i) => card(entry, statuses[i])))));
   $("shelf-empty").hidden = recent.length > 0;
+  // What the cards say ("TITLE: FACTS|…"), for whoever drives the window.
+  document.body.dataset.shelf = [...list.querySelectorAll(".book")]
+    .map((li) => `${li.querySelector(".card-title").textContent}: ${li.querySelector(".card-facts").textContent}`).join("|");
 }
 
 // A link sorvel://book/open?path=... opens that book (with &timing, measured: the benchmark).
@@ -291,6 +350,10 @@ export async function startShelf() {
   $("import-manuscript").addEventListener("click", importManuscript);
   $("choose-parent").addEventListener("click", choosePlace);
   searchLibrary($("library-search"), { invoke: sorvel.invoke, open: openBook });
+  // New books go into a folder of the author's documents unless they choose another.
+  sorvel.invoke("get_documents_dir", {}).then((documents) => {
+    if (documents && !$("new-parent").value) $("new-parent").value = `${documents.replace(/\/+$/, "")}/Sorvel`;
+  }).catch(() => {});
   setTimeout(settleFirstLink, 8000);
   await refresh();
   await firstLink;

@@ -1,6 +1,7 @@
 // Find and replace in the chapter's text: matches are highlighted; "next" selects the following
 // match, "replace" changes the selected match, "replace all" changes every match in one step.
 import { EditorState, Plugin, PluginKey, TextSelection } from "prosemirror-state";
+import { closeHistory } from "prosemirror-history";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 import { runsText } from "./runs.js";
@@ -25,19 +26,38 @@ export function matches(doc, query, caseSensitive = false) {
   return out;
 }
 
+// Every match is marked; the selected one (the current match) is marked apart.
 export const findPlugin = () => new Plugin({
   key: findKey,
   state: {
-    init: () => ({ query: "", decorations: DecorationSet.empty }),
+    init: () => ({ query: "", found: [], current: -1, decorations: DecorationSet.empty }),
     apply(tr, old, _oldState, state) {
       const query = tr.getMeta(findKey)?.query ?? old.query;
-      if (query === old.query && !tr.docChanged) return old;
-      const found = matches(state.doc, query);
-      return { query, decorations: DecorationSet.create(state.doc, found.map((m) => Decoration.inline(m.from, m.to, { class: "found" }))) };
+      if (query === old.query && !tr.docChanged && !tr.selectionSet) return old;
+      const found = query === old.query && !tr.docChanged ? old.found : matches(state.doc, query);
+      const { from, to } = state.selection;
+      const current = found.findIndex((m) => m.from === from && m.to === to);
+      if (found === old.found && current === old.current) return old;
+      return { query, found, current, decorations: DecorationSet.create(state.doc, found.map((m, i) =>
+        Decoration.inline(m.from, m.to, { class: i === current ? "found current" : "found" }))) };
     },
   },
   props: { decorations: (state) => findKey.getState(state).decorations },
 });
+
+// How many times `query` is in the text of blocks the editor does not hold (as the editor counts
+// them: in paragraphs, headings and block quotes, in any case, not overlapping).
+export function countInBlocks(blocks, query) {
+  const needle = query.toLowerCase();
+  if (!needle || !blocks?.length) return 0;
+  let n = 0;
+  for (const b of blocks) {
+    const text = b.kind === "heading" ? b.text ?? "" : b.kind === "paragraph" || b.kind === "block_quote" ? runsText(b.runs) : "";
+    const hay = text.toLowerCase();
+    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + needle.length)) n++;
+  }
+  return n;
+}
 
 export function setQuery(view, query) { view.dispatch(view.state.tr.setMeta(findKey, { query })); }
 
@@ -81,7 +101,7 @@ export function replaceInBlocks(blocks, query, replacement) {
 export function replaceAll(view, query, replacement) {
   const found = matches(view.state.doc, query);
   if (!found.length) return 0;
-  const tr = view.state.tr;
+  const tr = closeHistory(view.state.tr);  // one undo step of its own
   for (const m of found.reverse()) tr.insertText(replacement, m.from, m.to);
   view.dispatch(tr);
   return found.length;

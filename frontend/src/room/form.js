@@ -1,6 +1,6 @@
 // A form over one record, built from its field list (blocks.js): every change hands a new
 // record to `onChange`; keys the form does not touch keep their values as they were.
-import { words } from "./blocks.js";
+import { fieldLabel, isTechnical, valueWords } from "./labels.js";
 import { editRuns, runsText } from "./runs.js";
 import { newId } from "./ids.js";
 
@@ -43,7 +43,7 @@ function numberValue(text, integer) {
 // One control for one field; `set(value)` stores the field (undefined removes the key).
 function control(field, value, set, context) {
   const id = fieldId();
-  const label = (text = words(field.key)) => el("label", { for: id }, text);
+  const label = (text = fieldLabel(field)) => el("label", { for: id }, text);
   const row = (...children) => el("div", { class: `field field-${field.type}`, "data-key": field.key }, ...children);
   switch (field.type) {
     case "text": case "opt":
@@ -106,12 +106,12 @@ function control(field, value, set, context) {
     }
     case "flag":
       return row(el("label", { for: id }, el("input", { id, type: "checkbox", checked: value === true,
-        onchange: (e) => set(e.target.checked) }), " ", words(field.key)));
+        onchange: (e) => set(e.target.checked) }), " ", fieldLabel(field)));
     case "choice": {
       const options = [...(field.required ? [] : [""]), ...field.words];
       if (value !== undefined && !options.includes(value)) options.push(value);
       const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value) },
-        ...options.map((w) => el("option", { value: w }, w === "" ? "—" : w)));
+        ...options.map((w) => el("option", { value: w }, w === "" ? "—" : valueWords(w))));
       select.value = value ?? "";
       return row(label(), select);
     }
@@ -119,18 +119,18 @@ function control(field, value, set, context) {
     case "grid": return gridControl(field, value || [], set);
     case "plans": case "map": return mapControl(field, value, set, context);
     case "record":
-      return el("fieldset", { class: "field field-record", "data-key": field.key }, el("legend", {}, words(field.key)),
+      return el("fieldset", { class: "field field-record", "data-key": field.key }, el("legend", {}, fieldLabel(field)),
         buildForm(field.fields, value ?? field.init ?? {}, (next) =>
           set(field.optional && Object.keys(next).length === 0 ? undefined : next), context));
     case "kept":
-      return value === undefined ? null : row(el("span", { class: "label" }, words(field.key)),
+      return value === undefined ? null : row(el("span", { class: "label" }, fieldLabel(field)),
         el("code", { class: "kept", title: "Kept as it is" }, JSON.stringify(value)));
     default: return null;  // identifiers are shown by the inspector
   }
 }
 
 function listControl(field, items, set, context) {
-  const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, words(field.key)));
+  const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, fieldLabel(field)));
   items.forEach((item, index) => {
     const replace = (next) => { items = items.map((x, i) => (i === index ? next : x)); set(items); };
     const entry = el("div", { class: "list-item" }, buildForm(field.fields, item, replace, context),
@@ -142,7 +142,7 @@ function listControl(field, items, set, context) {
     box.append(entry);
   });
   box.append(el("button", { type: "button", class: "add", onclick: () => set([...items, newItem(field.fields)], true) },
-    `Add to ${words(field.key).toLowerCase()}`));
+    `Add to ${fieldLabel(field).toLowerCase()}`));
   return box;
 }
 
@@ -151,7 +151,7 @@ function listControl(field, items, set, context) {
 // typed beside "Add"; absent once empty).
 function mapControl(field, value, set, context) {
   let map = value ?? {};
-  const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, words(field.key)));
+  const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, fieldLabel(field)));
   for (const name of Object.keys(map)) {
     box.append(el("div", { class: "list-item" }, el("strong", {}, name),
       buildForm(field.fields, map[name], (next) => { map = { ...map, [name]: next }; set(map); }, context),
@@ -162,11 +162,11 @@ function mapControl(field, value, set, context) {
   }
   if (field.type === "plans") {
     box.append(el("button", { type: "button", class: "add", onclick: () => set({ ...map, [newId().slice(0, 8)]: {} }, true) },
-      `Add to ${words(field.key).toLowerCase()}`));
+      `Add to ${fieldLabel(field).toLowerCase()}`));
     return box;
   }
   const listId = fieldId();
-  const name = el("input", { "aria-label": `Name of the new entry of ${words(field.key).toLowerCase()}`, list: listId,
+  const name = el("input", { "aria-label": `Name of the new entry of ${fieldLabel(field).toLowerCase()}`, list: listId,
     placeholder: field.names?.join(", ") || "Name" });
   const note = el("span", { class: "hint", role: "status" });
   const add = () => {
@@ -200,16 +200,18 @@ function gridControl(field, rows, set) {
       onclick: () => set(rows.filter((_, i) => i !== r), true) }, "Remove")));
     table.append(tr);
   });
-  return el("fieldset", { class: "field field-grid", "data-key": field.key }, el("legend", {}, words(field.key)), table,
+  return el("fieldset", { class: "field field-grid", "data-key": field.key }, el("legend", {}, fieldLabel(field)), table,
     el("button", { type: "button", onclick: () => set([...rows, Array(width).fill("")], true) }, "Add a row"),
     el("button", { type: "button", onclick: () => set(rows.map((r) => [...r, ""]), true) }, "Add a column"));
 }
 
 // The form of one record. Fields that are absent and may stay absent wait under "More fields".
 // `onChange(record, redraw)`: redraw is true when the form's own shape changed (an entry added).
-export function buildForm(fields, record, onChange, context) {
+// `extraTechnical`: nodes shown with the technical fields (an identifier, say).
+export function buildForm(fields, record, onChange, context, extraTechnical = []) {
   const form = el("div", { class: "record-form" });
   const more = el("details", { class: "more" }, el("summary", {}, "More fields"));
+  const technical = el("details", { class: "more technical" }, el("summary", {}, "Show technical details"));
   let current = record;
   for (const field of fields) {
     const set = (value, redraw = false) => {
@@ -222,8 +224,10 @@ export function buildForm(fields, record, onChange, context) {
     const node = control(field, record[field.key], set, context);
     if (!node) continue;
     const optional = ["opt", "optlong", "optruns", "num", "int", "bool", "kept", "choice", "record", "plans", "map"].includes(field.type) && !field.required;
-    (optional && record[field.key] === undefined ? more : form).append(node);
+    (isTechnical(field) ? technical : optional && record[field.key] === undefined ? more : form).append(node);
   }
   if (more.children.length > 1) form.append(more);
+  technical.append(...extraTechnical);
+  if (technical.children.length > 1) form.append(technical);
   return form;
 }

@@ -74,11 +74,42 @@ export function removeSection(book, section) {
   if (entry) entry.list.splice(entry.index, 1);
 }
 
-// Counts words as an author does: runs of letters and digits, apostrophes and hyphens inside.
+// Words as the book's counts take them everywhere (the shelf, the drafts, the room): the pieces
+// of text between white space, each text of a block counted by itself.
+const kWhite = /[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+/u;
 export function countWords(text) {
-  const found = text.match(/[\p{L}\p{N}]+(?:['’\-][\p{L}\p{N}]+)*/gu);
-  return found ? found.length : 0;
+  let n = 0;
+  for (const piece of String(text).split(kWhite)) if (piece) n++;
+  return n;
 }
+
+const runsWords = (runs) => countWords((runs || []).map((r) => r.text).join(""));
+const optional = (text) => (text && text.trim() ? text : "");
+
+// One block's words. Headings, code and stat blocks count none; a scene break counts the three
+// stars it reads as, a picture its "[Image]" mark with its description and caption; the texts of
+// other blocks are counted one by one.
+export function blockWords(block) {
+  switch (block.kind) {
+    case "heading": case "CodeBlock": case "StatBlock": return 0;
+    case "paragraph": return runsWords(block.runs);
+    case "block_quote": return runsWords(block.runs) + (block.attribution !== undefined && block.attribution !== null ? 1 + countWords(block.attribution) : 0);
+    case "scene_break": return block.styleVariant === "page" ? 0 : 3;
+    case "image": return 1 + countWords(optional(block.altText)) + countWords(optional(block.caption));
+    default: {
+      let n = 0;
+      const add = (value, key = "") => {
+        if (typeof value === "string") { if (key !== "kind" && key !== "id" && !key.endsWith("Id")) n += countWords(value); }
+        else if (Array.isArray(value)) value.forEach((v) => add(v, key));
+        else if (value && typeof value === "object") for (const [k, v] of Object.entries(value)) add(v, k);
+      };
+      add(block);
+      return n;
+    }
+  }
+}
+
+export const blocksWords = (blocks) => (blocks || []).reduce((n, b) => n + blockWords(b), 0);
 
 export function blocksText(blocks) {
   let out = "";
@@ -94,4 +125,77 @@ export function blocksText(blocks) {
     out += "\n";
   }
   return out;
+}
+
+// Chapters are numbered 1, 2, 3 … in reading order (volumes' chapters in their place), again
+// from 1 after each part when the book says so (`restartChapterNumbersEachPart`); a chapter
+// whose `numbered` is false takes no number and loses the one it had. Answers whether a number
+// changed.
+export function numberChapters(book) {
+  let n = 0, changed = false;
+  for (const { section } of flatten(book.sections)) {
+    if (section.kind === "Part" && book.restartChapterNumbersEachPart === true) n = 0;
+    if (section.kind !== "chapter") continue;
+    if (section.numbered === false) {
+      if ("chapterNumber" in section) { delete section.chapterNumber; changed = true; }
+    } else if (section.chapterNumber !== ++n) {
+      section.chapterNumber = n;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+// The roles of front and back matter that the book's page titles know by name.
+export const frontRoles = ["half_title", "title_page", "copyright", "dedication", "epigraph", "toc", "foreword", "preface",
+  "introduction", "map", "dramatis_personae", "chronology", "gazetteer", "glossary", "playlist", "blurb", "full_page_image",
+  "acknowledgements", "other"];
+export const backRoles = ["epilogue", "afterword", "acknowledgements", "about_author", "also_by", "appendix", "glossary",
+  "bibliography", "index", "chronology", "gazetteer", "dramatis_personae", "blurb", "full_page_image", "other"];
+
+// The keys each kind of section keeps when it becomes another kind; the rest belong to the kind
+// it was.
+const kept = {
+  chapter: ["title", "subtitle", "displayName", "layout", "beginOn", "showPageNumber", "firstLineIndentDisabled"],
+  front_matter: ["title", "displayName", "layout", "beginOn", "showPageNumber", "firstLineIndentDisabled"],
+  back_matter: ["title", "displayName", "layout", "beginOn", "showPageNumber", "firstLineIndentDisabled"],
+  Part: ["title", "displayName", "subtitle"],
+};
+
+// Makes `section` a section of another kind in place (its id and place stay). Text goes with it;
+// a part has none of its own, so the text of a section that becomes a part moves into a new
+// chapter right after it. Answers that chapter, or null.
+export function changeKind(book, section, kind, role) {
+  if (section.kind === kind && section.role === role) return null;
+  const entry = flatten(book.sections).find((e) => e.section === section);
+  const nodes = section.nodes;
+  const title = sectionTitle(section);
+  for (const key of Object.keys(section)) if (!["kind", "id", "nodes", ...kept[kind]].includes(key)) delete section[key];
+  section.kind = kind;
+  let moved = null;
+  if (kind === "Part") {
+    delete section.nodes;
+    section.title = section.title || title;
+    if (nodes?.length && entry) {
+      moved = { kind: "chapter", id: newId(), title: "", labels: [], nodes };
+      entry.list.splice(entry.index + 1, 0, moved);
+    }
+  } else {
+    section.nodes = nodes ?? [];
+    if (kind === "chapter") {
+      section.title = section.title || (title.startsWith("Untitled") ? "" : title);
+      section.labels = [];
+    } else {
+      const roles = kind === "front_matter" ? frontRoles : backRoles;
+      section.role = role && roles.includes(role) ? role : roles.includes(guessRole(title)) ? guessRole(title) : "other";
+    }
+  }
+  return moved;
+}
+
+// "Acknowledgements" names its role; "About the Author" too.
+function guessRole(title) {
+  const key = title.trim().toLowerCase().replace(/^the /, "").replace(/[^a-z]+/g, "_").replace(/^_|_$/g, "");
+  return { about_the_author: "about_author", table_of_contents: "toc", contents: "toc", prologue: "other",
+    acknowledgments: "acknowledgements", also_by_the_author: "also_by" }[key] ?? key;
 }

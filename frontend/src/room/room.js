@@ -3,37 +3,41 @@
 // key the room does not show is written back as it was read.
 import { NodeSelection, TextSelection } from "prosemirror-state";
 import { toggleMark } from "prosemirror-commands";
+import { redo, undo } from "prosemirror-history";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./blocks.js";
 import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor.js";
-import { findNext, matches, matchingBlock, replaceAll, replaceInBlocks, replaceOne, setQuery } from "./find.js";
+import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find.js";
+import { FindBar } from "./find_bar.js";
 import { PendingSections } from "./pending_sections.js";
+import { AppBar } from "./app_bar.js";
+import { roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
 import { schema } from "./schema.js";
-import { blocksText, countWords, flatten, hasText, moveSection, newSection, placeBefore, removeSection,
-  sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
+import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
+  removeSection, sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
+import { kindControl } from "./section_kind.js";
+import { applyPageLook } from "./page_look.js";
+import { panelMethods } from "./room_panels.js";
+import { timingMethods } from "./room_timing.js";
+import { wordCountMethods } from "./room_words.js";
 import { sectionFields, metadataFields } from "./records.js";
 
 const sorvel = window.__SORVEL__;
 const kAutosaveMs = 1200;
 // A long outline is drawn in slices, so that the first chapter shows before the last entry.
 const kBinderFirstSlice = 200, kBinderSlice = 1500;
-// Work over the whole book (the word count) runs in slices of this many milliseconds, so keys
-// typed meanwhile wait no longer than that.
-const kSliceMs = 8;
-// Such work waits until no key has come for this long.
-const kTypingMs = 300;
-const wordCounts = new WeakMap();  // a section's blocks -> its words
+// A block's identifier, under the inspector's technical details.
+const idLine = (id) => el("p", { class: "id" }, `Identifier: ${id}`);
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
 // another process, which on a busy machine took seconds.) Work done in slices waits for it,
 // so that the page draws and takes keys between slices; timers alone may all run before the
 // next frame.
 const afterPaint = (fn) => requestAnimationFrame(() => setTimeout(fn, 0));
-const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+");
 
 export class Room {
   constructor(host, path, opened, { onClose, panels = [], timing = null, openOther = null }) {
@@ -102,33 +106,28 @@ export class Room {
       el("p", { class: "hint" }, "Alt+↑ / Alt+↓ move · F2 renames · Delete removes · F6 next area"));
     this.titleBox = el("div", { class: "chapter-head" });
     this.toolbar = this.buildToolbar();
-    this.findBar = this.buildFindBar();
+    this.find = new FindBar(this);
+    this.findBar = this.find.element;
     this.editorPlace = el("div", { class: "editor-place" });
     this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
-    this.panelBar = el("div", { class: "panel-bar" });
-    this.panels.forEach((panel, i) => {
-      const key = panel.key ? panel.key.replace(/^(Key|Digit)/, "") : i + 1;
-      this.panelBar.append(el("button", { type: "button", title: `${panel.title} (Ctrl+Alt+${key})`,
-        onclick: () => this.showPanel(panel) }, panel.title));
-    });
+    this.bar = new AppBar(roomMenus(this, this.panels), { afterCommand: () => (this.view ? this.view.focus() : this.focusBinderItem()) });
+    const meta = this.book.metadata;
+    const byline = [meta.subtitle, meta.authorName ? `by ${meta.authorName}` : ""].filter(Boolean).join(" · ");
     this.host.replaceChildren(el("div", { class: "room", dir: this.dir },
       el("header", { class: "room-bar" },
-        el("button", { type: "button", title: "Back to the shelf (saves first)", onclick: () => this.close() }, "← Shelf"),
-        el("h1", { id: "book-title" }, this.book.metadata.title || this.manifest.name),
-        this.book.metadata.experimentalBranch
-          ? el("p", { id: "branch-banner", class: "branch-banner", role: "note" },
-            `Branch “${this.book.metadata.experimentalBranch.name}”: a copy to experiment in; the book itself is unchanged.`)
+        el("button", { type: "button", class: "to-shelf", title: "Back to the shelf (saves first)", onclick: () => this.close() }, "← Shelf"),
+        el("div", { class: "room-title", title: [meta.title || this.manifest.name, byline].filter(Boolean).join(" — ") },
+          el("h1", { id: "book-title" }, meta.title || this.manifest.name),
+          byline ? el("span", { class: "byline" }, byline) : null),
+        meta.experimentalBranch
+          ? el("p", { id: "branch-banner", class: "branch-banner", role: "note",
+            title: "A copy to experiment in; the book itself is unchanged." }, `Branch “${meta.experimentalBranch.name}”`)
           : null,
-        el("span", { class: "byline" }, [this.book.metadata.subtitle, this.book.metadata.authorName ? `by ${this.book.metadata.authorName}` : ""]
-          .filter(Boolean).join(" · ")),
-        this.panelBar,
-        el("button", { type: "button", id: "book-details", onclick: () => this.showDetails() }, "Book details"),
-        el("button", { type: "button", onclick: () => this.toggleFind(true), title: "Find and replace (Ctrl+F)" }, "Find"),
-        el("button", { type: "button", id: "export-print-pdf", onclick: () => this.exportPrintPdf(),
-          title: "Typeset the book for print and save it as a PDF" }, "Export print PDF"),
-        el("button", { type: "button", id: "save-book", onclick: () => this.save(true), title: "Save now (Ctrl+S)" }, "Save")),
+        this.bar.element,
+        el("button", { type: "button", class: "help-button", title: "Keyboard shortcuts (F1)", "aria-label": "Keyboard shortcuts",
+          onclick: () => this.showShortcuts() }, "?")),
       this.binder,
       el("main", { class: "editor-pane" }, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
       this.inspector,
@@ -157,44 +156,6 @@ export class Room {
     return bar;
   }
 
-  buildFindBar() {
-    this.findInput = el("input", { "aria-label": "Find", placeholder: "Find", oninput: () => this.view && setQuery(this.view, this.findInput.value),
-      onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); this.findInChapter(); } } });
-    this.replaceInput = el("input", { "aria-label": "Replace with", placeholder: "Replace with" });
-    this.findNote = el("span", { class: "find-note", role: "status" });
-    return el("div", { class: "find-bar", hidden: true },
-      this.findInput, el("button", { type: "button", onclick: () => this.findInChapter(), title: "Next match (Enter)" }, "Next"),
-      this.replaceInput,
-      el("button", { type: "button", onclick: () => this.view && replaceOne(this.view, this.findInput.value, this.replaceInput.value,
-        () => this.findInChapter()) }, "Replace"),
-      el("button", { type: "button", onclick: () => {
-        const n = this.replaceAllInChapter(this.findInput.value, this.replaceInput.value);
-        this.findNote.textContent = n ? `Replaced ${n}.` : "Nothing found.";
-      } }, "Replace all"),
-      this.findNote,
-      el("button", { type: "button", onclick: () => this.toggleFind(false), title: "Close (Escape)" }, "Close"));
-  }
-
-  // The next match in the whole chapter: after the cursor in the editor's window, then in the
-  // blocks after the window, then from the chapter's start.
-  findInChapter() {
-    const view = this.view, query = this.findInput.value;
-    if (!view) return false;
-    if (!this.scroller) return findNext(view, query);
-    if (findNext(view, query, false)) return true;
-    const kept = this.states.get(this.current);
-    const shown = view.state.doc.childCount;
-    const later = matchingBlock(kept.after, query), earlier = matchingBlock(kept.before, query);
-    const index = later >= 0 ? kept.before.length + shown + later : earlier;
-    if (index < 0) return findNext(view, query);
-    this.scroller.showAround(index);
-    const doc = this.view.state.doc;
-    let pos = 0;
-    for (let i = 0; i < index - kept.before.length; i++) pos += doc.child(i).nodeSize;
-    view.dispatch(view.state.tr.setSelection(TextSelection.near(doc.resolve(pos))));
-    return findNext(view, query);
-  }
-
   // Replaces every match in the chapter; those outside the editor's window are replaced in their
   // records. One undo takes back all of them. Answers how many.
   replaceAllInChapter(query, replacement) {
@@ -220,20 +181,19 @@ export class Room {
     return n;
   }
 
-  toggleFind(open) {
-    this.findBar.hidden = !open;
-    if (open) { this.findInput.focus(); this.findInput.select(); }
-    else { if (this.view) { setQuery(this.view, ""); this.view.focus(); } }
-  }
+  toggleFind(open, scope) { this.find.toggle(open, scope); }
 
   onKey(e) {
     if (!this.host.isConnected) return;
     this.lastKeyAt = performance.now();
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key.toLowerCase() === "s") { e.preventDefault(); this.save(true); }
-    else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true); }
+    else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true, e.shiftKey ? "book" : undefined); }
+    else if (e.key === "F10" && !mod && !e.altKey) { e.preventDefault(); this.bar.focus(); }
+    else if (e.key === "F1" || (mod && e.key === "/")) { e.preventDefault(); this.showShortcuts(); }
     else if (mod && e.shiftKey && e.key.toLowerCase() === "n") { e.preventDefault(); this.addSection("chapter"); }
-    else if (e.key === "Escape" && !this.findBar.hidden) { e.preventDefault(); this.toggleFind(false); }
+    else if (e.key === "Escape" && this.find.open && !e.target.closest?.(".menu, dialog")) { e.preventDefault(); this.toggleFind(false); }
+    else if (mod && !e.shiftKey && e.key.toLowerCase() === "z" && this.find.undo()) { e.preventDefault(); e.stopPropagation(); }
     else if (mod && (e.key === "Home" || e.key === "End") && this.scroller && this.view.dom.contains(e.target)) {
       // The chapter's own start or end, not the window's: the window goes there first, then the
       // key moves the cursor as it would.
@@ -246,6 +206,28 @@ export class Room {
       e.preventDefault();
       this.showPanel(this.panels.find((panel) => panel.key === e.code));
     } else if (e.key === "F6") { e.preventDefault(); this.nextRegion(e.shiftKey ? -1 : 1); }
+  }
+
+  undo() { if (!this.find.undo()) this.editCommand(-1); }
+  redo() { this.editCommand(1); }
+
+  // Undo or redo from the menu: as the keys do in the open chapter.
+  editCommand(step) {
+    if (!this.view) return;
+    const kept = this.states.get(this.current);
+    if (kept?.history) this.undoInChapter(step);
+    else (step < 0 ? undo : redo)(this.view.state, this.view.dispatch);
+    this.view.focus();
+  }
+
+  focusBinder() { this.focusBinderItem(); }
+
+  showShortcuts() {
+    if (this.host.querySelector("dialog.shortcuts")) return;
+    const sheet = shortcutSheet(this.panels);
+    this.host.append(sheet);
+    sheet.showModal();
+    sheet.querySelector("button.close").focus();
   }
 
   // F6 and Shift+F6 go round the binder, the chapter text, the inspector and a docked panel.
@@ -381,7 +363,23 @@ export class Room {
     else if (e.key === "Enter") { e.preventDefault(); this.view?.focus(); }
   }
 
+  // A section of another kind, in its place: its text goes with it (into a new chapter after it
+  // when it becomes a part, which has none of its own).
+  changeSectionKind(section, kind) {
+    if (this.pending.has(section)) return this.status("This section is still being read: try again in a moment.");
+    this.flush();
+    const moved = changeKind(this.book, section, kind);
+    this.states.delete(section);
+    this.current = null;
+    this.select(section);
+    this.outlineChanged();
+    this.status(moved ? `“${sectionTitle(section)}” is a part now; its text is in the chapter after it.`
+      : `“${sectionTitle(section)}” is ${sectionLabel(section).replace(/ \d+$/, "").toLowerCase()} now.`);
+    this.host.querySelector("#section-kind")?.focus();
+  }
+
   outlineChanged(focus) {
+    numberChapters(this.book);
     this.changed();
     this.drawBinder();
     if (focus) this.focusBinderItem();
@@ -497,11 +495,18 @@ export class Room {
       this.toolbar.hidden = true;
       this.editorPlace.append(el("p", { class: "no-text" }, section ? "This section has no text of its own; its fields are in the inspector." : "This book is empty: add a chapter in the binder."));
     }
+    this.designChanged();
     this.drawHead();
     this.markBinderItem();
     this.drawInspector();
     this.showWords();
     this.tellDock();
+    this.find?.shown();
+  }
+
+  // The text set as the book's design sets it (after the design was chosen or changed, too).
+  designChanged() {
+    applyPageLook(this.editorPlace.closest(".editor-pane") ?? this.editorPlace, this.book, this.current);
   }
 
   drawHead() {
@@ -608,9 +613,13 @@ export class Room {
     const parts = [el("h2", {}, "Inspector")];
     if (s) {
       parts.push(el("h3", {}, sectionLabel(s)));
+      parts.push(kindControl(s, (kind) => this.changeSectionKind(s, kind)));
       parts.push(buildForm(sectionFields[s.kind] || [], s, (next) => {
+        const renumber = next.numbered !== s.numbered;
         for (const key of Object.keys(s)) if (!(key in next)) delete s[key];
         Object.assign(s, next);
+        if (renumber && numberChapters(this.book)) this.drawBinder();
+        this.designChanged();
         this.changed();
         this.redrawBinderItem(s);
         this.drawHead();
@@ -637,20 +646,20 @@ export class Room {
     if (!("src" in node.type.attrs)) return this.blockBox.replaceChildren();
     const block = blocksFromDoc(this.view.state.doc.type.create(null, [node]))[0];
     const fields = blockKinds[block.kind].filter((f) => !["runs", "text", "optruns"].includes(f.type));
-    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)), el("p", { class: "id" }, `Id ${block.id}`),
+    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)),
       buildForm(fields, block, (next) => {
         this.inspected = next;  // the form stays as it is while it is typed into
         const attrs = { ...node.attrs, src: next };
         if (node.type.name === "heading") attrs.level = next.level ?? node.attrs.level;
         this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, attrs));
-      }));
+      }, undefined, [idLine(block.id)]));
   }
 
   // A selected card's look: its presentation, the type styles of its parts, its redacted ranges.
   drawCardInspector(block, pos) {
     const fields = blockKinds[block.kind]?.filter((f) => f.style) || [];
     if (!fields.length) return this.blockBox.replaceChildren();
-    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)), el("p", { class: "id" }, `Id ${block.id}`),
+    this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)),
       buildForm(fields, block, (next, redraw) => {
         this.inspected = next;
         const tr = this.view.state.tr.setNodeMarkup(pos, null, { block: next });
@@ -659,7 +668,7 @@ export class Room {
           this.inspected = null;
           this.drawBlockInspector();
         }
-      }));
+      }, undefined, [idLine(block.id)]));
   }
 
   showDetails() {
@@ -683,111 +692,11 @@ export class Room {
     dialog.querySelector("input")?.focus();
   }
 
-  showPanel(panel) {
-    if (panel.docked) return this.toggleDock(panel);
-    const dialog = el("dialog", { class: "panel", "aria-label": panel.title });
-    const box = el("div", { class: "panel-body" });
-    dialog.append(box, el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
-    dialog.addEventListener("close", () => {
-      dialog.remove();
-      delete document.body.dataset.panel;
-    });
-    this.host.append(dialog);
-    dialog.showModal();
-    const context = {
-      invoke: sorvel.invoke, projectPath: this.path, book: this.book,
-      save: () => this.save(false),              // resolves true once the book on disk is current
-      currentSection: () => { this.flush(); return this.current; },
-      insertSection: (section) => { dialog.close(); this.insertSection(section); },
-      insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
-      reopen: () => this.reopen(),               // shows the book as it now is on disk
-      status: (text) => this.status(text),
-      openProject: async (other) => {           // saves, closes this book and opens another
-        dialog.close();
-        if (!this.openOther || !(await this.save(false))) return;
-        document.removeEventListener("keydown", this.keys, true);
-        this.view?.destroy();
-        this.openOther(other);
-      },
-    };
-    // `data-panel` names the panel once it has drawn itself and can take keys. Panels read the
-    // whole book: they are drawn once every section is here.
-    if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
-    this.whole.then((whole) => {
-      if (!whole) throw new Error(this.pending.error);
-      box.replaceChildren();
-      return panel.mount(box, context);
-    }).then(() => {
-      if (dialog.isConnected) document.body.dataset.panel = panel.title;
-    }, (e) => {
-      box.append(el("p", { class: "status bad" }, String(e)));
-    });
-  }
-
-  // A docked panel sits beside the text and stays open while the author types: it hears of every
-  // change and of each section shown. Its key, or its button, closes it again.
-  toggleDock(panel) {
-    const same = this.dock?.panel === panel;
-    if (this.dock) this.closeDock();
-    if (same) return;
-    const room = this.host.querySelector(".room");
-    const box = el("aside", { class: "dock", "aria-label": panel.title });
-    const listeners = new Set();
-    this.dock = { panel, box, listeners };
-    room.classList.add("docked");
-    room.append(box);
-    const owner = this;
-    const context = {
-      invoke: sorvel.invoke, projectPath: this.path,
-      get book() { owner.flush(); return owner.book; },  // the book with the editor's latest text
-      currentSection: () => { this.flush(); return this.current; },
-      onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
-      close: () => { if (this.dock?.box === box) this.closeDock(); },
-      status: (text) => this.status(text),
-    };
-    if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
-    this.whole.then((whole) => {
-      if (!whole) throw new Error(this.pending.error);
-      if (this.dock?.box !== box) return;
-      box.replaceChildren();
-      return panel.mount(box, context);
-    }).then(() => {
-      if (this.dock?.box === box) document.body.dataset.dock = panel.title;
-    }, (e) => {
-      box.append(el("p", { class: "status bad" }, String(e)));
-    });
-  }
-
-  closeDock() {
-    const { box } = this.dock;
-    this.dock.listeners.clear();
-    this.dock = null;
-    box.remove();
-    this.host.querySelector(".room")?.classList.remove("docked");
-    delete document.body.dataset.dock;
-    this.view?.focus();
-  }
-
-  tellDock() {
-    for (const listener of this.dock?.listeners ?? []) listener(this.current);
-  }
-
-  // A citation at the cursor: its text shows the citation as the book will print it, and the run
-  // carries the citation's id, which the exports resolve in the book's style.
-  insertCitation(citationId, text) {
-    if (!this.view) return this.status("Open a chapter and put the cursor where the citation goes, then cite again.");
-    const mark = schema.marks.extra.create({ keys: { citationRef: citationId } });
-    const { state } = this.view;
-    this.view.dispatch(state.tr.replaceSelectionWith(schema.text(text || "[citation]", [mark]), false).scrollIntoView());
-    this.view.focus();
-    this.status("Citation added.");
-    document.body.dataset.cited = String(Number(document.body.dataset.cited || 0) + 1);
-  }
-
   // ---- saving ----
 
   changed() {
     this.changes++;
+    this.edits = (this.edits || 0) + 1;  // never goes back: a change after a "Replace all" ends its undo
     this.tellDock();
     this.showSaved();
     this.showWords();
@@ -848,49 +757,6 @@ export class Room {
     if (document.title !== title) document.title = title;
   }
 
-  // ---- measuring (the benchmark's link asks for it) ----
-
-  // Open-to-editable: from the open command to the first chapter painted with the cursor in it.
-  // Then the cursor goes to the end of the largest chapter, and every key is timed from its
-  // event to the painted frame after it. The figures go into the window's title.
-  measure({ started, received }) {
-    afterPaint(async () => {
-      const open = performance.now() - started;
-      await this.whole;  // the largest chapter may be among the last to arrive
-      const largest = flatten(this.book.sections).filter((e) => hasText(e.section))
-        .reduce((a, b) => (b.section.nodes.length > (a?.section.nodes.length ?? -1) ? b : a), null);
-      if (largest) this.select(largest.section);
-      this.scroller?.showAround(this.scroller.total - 1);  // typed at its very end
-      this.timing = { started, open, read: received - started, keys: [], scripts: [], ...this.startPhases };
-      if (this.view) {
-        let end = null;
-        this.view.state.doc.descendants((node, pos) => { if (node.isTextblock) end = pos + node.nodeSize - 1; });
-        if (end !== null) this.view.dispatch(this.view.state.tr.setSelection(TextSelection.create(this.view.state.doc, end)).scrollIntoView());
-        this.view.focus();
-      }
-      this.showSaved();
-      document.addEventListener("keydown", (e) => {
-        const at = Math.min(e.timeStamp, performance.now());  // an event stamped by the system clock may read ahead
-        const view = this.view;
-        if (view) view.dispatchMs = 0;
-        // The title is written every 20 keys: a new title is work for the window too.
-        afterPaint(() => {
-          this.timing.scripts.push(view?.dispatchMs || 0);
-          if (this.timing.keys.push(performance.now() - at) % 20 === 0) this.showSaved();
-        });
-      }, true);
-    });
-  }
-
-  timingText() {
-    if (!this.timing) return "";
-    const sorted = (list) => [...list].sort((a, b) => a - b);
-    const keys = sorted(this.timing.keys), scripts = sorted(this.timing.scripts);
-    const at = (q, list = keys) => (list.length ? list[Math.min(list.length - 1, Math.floor(q * list.length))].toFixed(1) : "-");
-    const t = this.timing;
-    return ` · open ${Math.round(t.open)} ms (book read and passed to the page in ${Math.round(t.read)} ms, room ${Math.round(t.room)} ms, chapter ${Math.round(t.chapter)} ms, painted after ${Math.round(t.open - (t.began - t.started) - t.room - t.chapter)} ms) · keys ${keys.length} median ${at(0.5)} ms p95 ${at(0.95)} ms worst ${at(1)} ms (the editor's script ${at(0.5, scripts)} ms)`;
-  }
-
   // Saves first, so that the PDF is typeset from what the author sees; then opens the file in
   // the system's viewer.
   async exportPrintPdf() {
@@ -919,66 +785,6 @@ export class Room {
     this.statusSaved.className = kind;
   }
 
-  // Counted a moment after typing stops; a section's count is kept until its blocks change.
-  showWords() {
-    clearTimeout(this.wordTimer);
-    this.wordTimer = setTimeout(() => this.countWordsNow(), 400);
-  }
-
-  // The section's words at once; the book's in slices (a long book's first count takes a while).
-  countWordsNow() {
-    this.flush();
-    const counted = (blocks) => {
-      let n = wordCounts.get(blocks);
-      if (n === undefined) wordCounts.set(blocks, (n = countWords(blocksText(blocks))));
-      return n;
-    };
-    // A long chapter is counted by its parts: the records around the editor's window keep their
-    // counts until the window moves, so a pause in typing counts the window's blocks alone.
-    const kept = this.current && this.states.get(this.current);
-    const here = !this.current || !hasText(this.current) ? 0 : kept && (kept.before.length || kept.after.length)
-      ? counted(kept.before) + counted(blocksFromDoc(kept.state.doc)) + counted(kept.after) : counted(this.current.nodes);
-    const count = (section) => (section === this.current ? here : hasText(section) ? counted(section.nodes) : 0);
-    const chapter = `${here.toLocaleString()} words in this section`;
-    if (this.pending.size) {
-      // The book's count waits for its last sections.
-      this.setText(this.statusWords, `${chapter} · counting the book…`);
-      if (!this.countAfterWhole) {
-        this.countAfterWhole = true;
-        this.whole.then((whole) => { this.countAfterWhole = false; if (whole) this.showWords(); });
-      }
-      return;
-    }
-    const entries = flatten(this.book.sections);
-    const counting = (this.counting = {});
-    let book = 0, next = 0;
-    const step = () => {
-      if (counting !== this.counting) return;  // the text changed meanwhile: counted again
-      // The book's first count takes a while: it waits while the author types.
-      if (performance.now() - this.lastKeyAt < kTypingMs) return this.whenIdle().then(step);
-      const until = performance.now() + kSliceMs;
-      while (next < entries.length && performance.now() < until) book += count(entries[next++].section);
-      if (next < entries.length) {
-        this.setText(this.statusWords, `${chapter} · counting the book…`);
-        return afterPaint(step);
-      }
-      this.setText(this.statusWords, `${chapter} · ${book.toLocaleString()} in the book`);
-    };
-    step();
-  }
-
-  // Resolves once no key has come for a moment: long work over the whole book waits for it.
-  whenIdle() {
-    return new Promise((resolve) => {
-      const wait = () => {
-        const left = this.lastKeyAt + kTypingMs - performance.now();
-        if (left > 0) setTimeout(wait, left);
-        else resolve();
-      };
-      wait();
-    });
-  }
-
   // Writes a text only when it differs: even an equal text costs the page a new layout.
   setText(node, text, className) {
     if (node.textContent !== text) node.textContent = text;
@@ -1000,6 +806,7 @@ export class Room {
     const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
     clearTimeout(this.timer);
     document.removeEventListener("keydown", this.keys, true);
+    this.bar?.destroy();
     this.view?.destroy();
     this.view = null;
     this.start(opened);
@@ -1009,7 +816,11 @@ export class Room {
     if (!(await this.save(false))) return;
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
+    this.bar?.destroy();
     this.view?.destroy();
     this.onClose();
   }
 }
+
+// The panels, the word count and the benchmark's figures, each in a file of its own.
+Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods);

@@ -9,6 +9,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
+#include "src/import/image_placement.hpp"
 #include "src/import/import_commit.hpp"
 #include "src/import/manuscript_preparation.hpp"
 #include "src/import/prepared_import_limits.hpp"
@@ -217,26 +218,21 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
   auto staging = im::StagingFolder::create();
   if (!staging) return std::move(staging).take_error();
   const auto staged = (*staging)->path() / "assets";
-  if (auto made = p::make_folders(staged); !made) return std::move(made).take_error();
   std::map<std::string, model::ImageAsset> accepted;
   for (const auto& entry : taken) {
     const auto& prepared = prepared_of(entry);
+    if (auto placed = im::stage_book_images(prepared.staging->path() / "assets", prepared.book, (*staging)->path());
+        !placed)
+      return std::move(placed).take_error();
     for (const auto& asset : prepared.book.assets) {
-      const auto from = prepared.staging->path() / "assets" / asset.filename;
-      auto bytes = p::read_file(from, p::FileKind::Asset, p::Links::Refuse);
-      if (!bytes) return std::move(bytes).take_error();
-      auto existing = p::read_file_if_present(staged / asset.filename, p::FileKind::Asset, p::Links::Refuse);
-      if (existing && *existing && **existing != *bytes)
-        return make_error("Image " + asset.filename + " differs from an existing target image. No images were imported.");
-      if (auto written = p::write_file_atomically(staged / asset.filename, *bytes); !written)
-        return std::move(written).take_error();
       auto [place, inserted] = accepted.emplace(asset.id, asset);
       if (!inserted && json::to_value(place->second) != json::to_value(asset)) return make_error("IMPORT_IMAGE_CONFLICT");
     }
   }
   std::vector<model::ImageAsset> images;
   for (auto& [id, asset] : accepted) images.push_back(std::move(asset));
-  if (auto committed = im::commit_import_transaction(prepared_of(taken.front()).baseline, staged, images, book);
+  if (auto committed =
+          im::commit_import_transaction(prepared_of(taken.front()).baseline, staged, images, book, "pre-import");
       !committed)
     return std::move(committed).take_error();
   p::append_provenance_event(*folder, model::EventKind::import);

@@ -133,10 +133,8 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
   }
   auto images = im::merge_accepted_images(applied.book, incoming_images);
   if (!images) return std::move(images).take_error();
-  if (auto snapshot = p::snapshot_saved_book(baseline.project_folder, "reimport"); !snapshot)
-    return std::move(snapshot).take_error();
   if (auto committed =
-          im::commit_import_transaction(baseline, (*staging)->path() / "assets", *images, applied.book);
+          im::commit_import_transaction(baseline, (*staging)->path() / "assets", *images, applied.book, "reimport");
       !committed)
     return std::move(committed).take_error();
   p::append_provenance_event(baseline.project_folder, model::EventKind::import);

@@ -10,6 +10,10 @@ namespace {
 
 namespace p = sorvel::persistence;
 
+// A template name never reaches the file system as given: its file name is made of it, and a
+// NUL there becomes "_" like every other character that is not kept.
+std::string template_name(app::Call& call) { return call.arg<std::string>("name"); }
+
 app::Answer list_templates(app::Call&) {
   auto names = p::list_template_names();
   if (!names) return std::move(names).take_error();
@@ -17,21 +21,21 @@ app::Answer list_templates(app::Call&) {
 }
 
 app::Answer load_template(app::Call& call) {
-  auto name = path_arg(call, "name", "template name");
+  auto name = template_name(call);
   auto text = p::read_template(name);
   if (!text) return std::move(text).take_error();
   return app::string_answer(*text);
 }
 
 app::Answer save_section_as_template(app::Call& call) {
-  auto name = path_arg(call, "name", "template name");
+  auto name = template_name(call);
   auto section_json = call.arg<std::string>("sectionJson");
   if (auto r = p::write_template(name, section_json); !r) return std::move(r).take_error();
   return app::null_answer();
 }
 
 app::Answer delete_template(app::Call& call) {
-  auto name = path_arg(call, "name", "template name");
+  auto name = template_name(call);
   if (auto r = p::delete_template_file(name); !r) return std::move(r).take_error();
   return app::null_answer();
 }

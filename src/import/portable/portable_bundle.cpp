@@ -6,7 +6,7 @@
 
 #include "json/lenient_utf8.hpp"
 #include "src/import/manuscript_preparation.hpp"
-#include "src/import/portable/staged_images.hpp"
+#include "src/import/image_placement.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_files.hpp"

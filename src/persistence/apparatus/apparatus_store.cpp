@@ -1,10 +1,14 @@
 // The apparatus file's store.
 #include "src/persistence/apparatus/apparatus_store.hpp"
 
+#include <cerrno>
+#include <string>
+
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -12,19 +16,30 @@
 namespace sorvel::persistence {
 namespace {
 
+// The name an earlier damaged copy moves to: apparatus.corrupt-2.json, -3, ...
+std::string numbered_corrupt_name(int n) { return "apparatus.corrupt-" + std::to_string(n) + ".json"; }
+
 // Moves a stored apparatus that does not parse to apparatus.corrupt.json so that nothing is ever
-// written over it. An earlier damaged copy already there is kept, and so is the file itself while
-// an interrupted operation is pending around it.
+// written over it. An earlier damaged copy already there moves first to the lowest free numbered
+// name, so no damaged copy is lost and the author can always save again; the file itself stays
+// while an interrupted operation is pending around it.
 Result<void> set_damaged_file_aside(const std::filesystem::path& project) {
   const auto path = project / kApparatusFile;
   const auto aside = project / kCorruptApparatusFile;
   if (auto outside = ensure_output_outside_pending_recovery(path); !outside) return outside;
   std::error_code ec;
   if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found) {
-    return make_error(std::string("an earlier damaged copy is already kept as ") + kCorruptApparatusFile);
+    bool kept = false;
+    for (int n = 2; n < 100'000 && !kept; ++n) {
+      if (rename_without_replacing(aside, project / numbered_corrupt_name(n)) == 0) {
+        kept = true;
+      } else if (errno != EEXIST) {
+        return make_error(os_error_text(errno));
+      }
+    }
+    if (!kept) return make_error(os_error_text(EEXIST));
   }
-  std::filesystem::rename(path, aside, ec);
-  if (ec) return make_error(ec.message());
+  if (rename_without_replacing(path, aside) != 0) return make_error(os_error_text(errno));
   return {};
 }
 

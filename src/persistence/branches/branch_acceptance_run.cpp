@@ -171,20 +171,27 @@ Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners) {
   }
   BranchRecoveryRecord record{1, new_uuid_v4(), owners};
   const std::string text = json::write_compact(record);
-  std::vector<fs::path> linked;
+  // Only copies read back as this very record are removed again: a copy of another recovery
+  // that appeared meanwhile stays.
   auto undo = [&](const std::string& error) -> Result<BranchRecoveryRecord> {
-    for (const fs::path& folder : linked) ::unlink((folder / ".branch-recovery.json").c_str());
+    for (const auto& [key, folder] : *roots) {
+      auto copy = read_branch_recovery(folder);
+      if (copy && copy->has_value() && same_recovery_record(**copy, record)) {
+        ::unlink((folder / ".branch-recovery.json").c_str());
+      }
+    }
     return make_error(error);
   };
   std::set<fs::path> folders;
   for (const auto& [key, folder] : *roots) folders.insert(folder);
   for (const auto& [key, folder] : *roots) {
     if (!folders.erase(folder)) continue;  // book and World in one folder: one copy
-    // Complete on disk before it takes its name, and never over an existing copy.
-    if (auto written = write_new_file_atomically(folder / ".branch-recovery.json", text); !written) {
+    // Complete on disk before it takes its name through a hard link, never over an existing copy.
+    const fs::path temporary = folder / (std::string(kBranchMarkerPrefix) + new_uuid_v4());
+    if (auto written = publish_new_file_by_link(temporary, folder / ".branch-recovery.json", text);
+        !written) {
       return undo(written.error());
     }
-    linked.push_back(folder);
     storage_step("branch-recovery-marker-written");
   }
   return record;

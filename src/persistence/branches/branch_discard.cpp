@@ -14,6 +14,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::persistence {
 
@@ -34,7 +35,12 @@ Result<ReviewedBranch> review(const std::string& project_path, const fs::path& r
   if (auto r = ensure_no_pending_recovery(source->project_path); !r) return std::move(r).take_error();
   auto parent = parent_of(fs::path(source->project_path));
   if (!parent || parent->empty()) return make_error("Original book has no parent");
-  const fs::path working = *parent / kBranchStorageName / branch_id / kWorkingFolderName;
+  // The working copy is found under the book's parent without following a link on the way.
+  auto resolved = resolve_transaction_path(
+      TransactionOwners{{"storage", *parent}}, "storage",
+      std::string(kBranchStorageName) + "/" + branch_id + "/" + std::string(kWorkingFolderName));
+  if (!resolved) return std::move(resolved).take_error();
+  const fs::path working = std::move(*resolved);
 
   auto snapshot = load_branch_snapshot(working);
   if (!snapshot) return std::move(snapshot).take_error();
@@ -42,14 +48,13 @@ Result<ReviewedBranch> review(const std::string& project_path, const fs::path& r
       snapshot->base_project_path != source->project_path) {
     return make_error("This branch does not belong to the original book");
   }
-  auto recovery = read_branch_recovery(working);
+  // Any entry of that name refuses, whatever it holds.
+  auto recovery = link_metadata(working / ".branch-recovery.json");
   if (!recovery) return std::move(recovery).take_error();
   if (recovery->has_value()) return make_error("Finish pending branch recovery before discarding or restoring");
   auto marker = read_branch_discard_record(working, branch_id);
   if (!marker) return std::move(marker).take_error();
-  auto canonical_working = canonical_path(working);
-  if (!canonical_working) return std::move(canonical_working).take_error();
-  auto inventory = scan_branch_inventory(TransactionOwners{{"book", *canonical_working}, {"world", *canonical_working}});
+  auto inventory = scan_branch_inventory(TransactionOwners{{"book", working}, {"world", working}});
   if (!inventory) return std::move(inventory).take_error();
 
   std::string token_text = "[";
@@ -69,21 +74,16 @@ Result<ReviewedBranch> review(const std::string& project_path, const fs::path& r
   token_text += ']';
   return ReviewedBranch{{content_hash_hex(token_text), branch_id, snapshot->identity.name, source->book_title,
                          marker->has_value()},
-                        *canonical_working};
+                        working};
 }
 
-// The marker goes in under a name of its own first, so a crash leaves no half-written marker.
+// The record is written whole under a temporary name first and appears under its own name by a
+// hard link, so a reader sees no record or the complete one, and one already there is never
+// replaced.
 Result<void> write_marker(const fs::path& working, const std::string& branch_id) {
   const model::BranchDiscardMarker marker{1, branch_id, current_timestamp()};
-  const fs::path temporary = working / (".branch-marker-" + new_uuid_v4());
-  if (auto written = write_new_file_atomically(temporary, json::write_compact(marker)); !written) return written;
-  std::error_code error;
-  fs::rename(temporary, working / kDiscardMarkerName, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return make_error(os_error_text(error.value()));
-  }
-  return sync_folder(working);
+  const fs::path temporary = working / (std::string(kBranchMarkerPrefix) + new_uuid_v4());
+  return publish_new_file_by_link(temporary, working / kDiscardMarkerName, json::write_compact(marker));
 }
 
 }  // namespace

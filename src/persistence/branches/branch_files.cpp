@@ -10,6 +10,7 @@
 
 #include "json/text.hpp"
 #include "model/hash/sha256.hpp"
+#include "src/persistence/branches/branch_recovery_marker.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -28,10 +29,12 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 
 // Names of temporary folders and files of branch operations: skipped when followed by a UUID.
 bool is_branch_working_name(std::string_view name) {
-  for (std::string_view prefix : {".branch-prepare-", ".branch-retired-", ".branch-marker-"}) {
+  for (std::string_view prefix :
+       {std::string_view(".branch-prepare-"), std::string_view(".branch-retired-"), kBranchMarkerPrefix}) {
     if (starts_with(name, prefix) && is_uuid(name.substr(prefix.size()))) return true;
   }
-  return false;
+  // A temporary of the atomic writer or copier left by a crash is not part of the book either.
+  return is_write_temporary_name(name);
 }
 
 bool shows_unfinished_operation(std::string_view name) {

@@ -8,17 +8,27 @@ namespace sorvel::persistence {
 
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(Owners, "Owners", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(Owners, "Owners", j::refuse_unknown_keys(),
                          j::field<&Owners::book_root>("bookRoot", j::required, {}, &j::path_ops),
                          j::field<&Owners::world_file>("worldFile", j::required, {}, &j::path_ops),
                          j::field<&Owners::book_file>("bookFile"), j::field<&Owners::book_id>("bookId"),
                          j::field<&Owners::world_id>("worldId"),
                          j::field<&Owners::series_id>("seriesId", j::null_when_absent));
 
-SORVEL_JSON_RECORD_TABLE(BranchRecoveryRecord, "BranchRecoveryRecord", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(BranchRecoveryRecord, "Record", j::refuse_unknown_keys(),
                          j::field<&BranchRecoveryRecord::version>("version"),
                          j::field<&BranchRecoveryRecord::id>("id"),
                          j::field<&BranchRecoveryRecord::owners>("owners"));
+
+bool same_recovery_owners(const Owners& a, const Owners& b) {
+  return fs::path(a.book_root) == fs::path(b.book_root) && fs::path(a.world_file) == fs::path(b.world_file) &&
+         a.book_file == b.book_file && a.book_id == b.book_id && a.world_id == b.world_id &&
+         a.series_id == b.series_id;
+}
+
+bool same_recovery_record(const BranchRecoveryRecord& a, const BranchRecoveryRecord& b) {
+  return a.version == b.version && a.id == b.id && same_recovery_owners(a.owners, b.owners);
+}
 
 Result<std::optional<BranchRecoveryRecord>> read_branch_recovery(const fs::path& folder) {
   const fs::path marker = folder / ".branch-recovery.json";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "json/record.hpp"
 #include "json/result.hpp"
@@ -29,6 +30,14 @@ struct BranchRecoveryRecord {
   Owners owners;
 };
 SORVEL_JSON_RECORD(BranchRecoveryRecord);
+
+// Equal records: the same version and id text and the same six owners fields.
+bool same_recovery_owners(const Owners& a, const Owners& b);
+bool same_recovery_record(const BranchRecoveryRecord& a, const BranchRecoveryRecord& b);
+
+// The temporary name a branch record (a recovery copy, a discard record) is written under before
+// a hard link publishes it: this prefix and a fresh UUID, directly in the folder it is for.
+inline constexpr std::string_view kBranchMarkerPrefix = ".branch-marker-";
 
 // None when the folder has no marker, the record when it holds a valid one; otherwise the
 // refusal or failure sentence. The marker is never repaired here.

@@ -14,6 +14,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -74,6 +75,7 @@ Result<model::DraftsState> create_draft(const fs::path& project, const std::opti
   if (auto r = common_start(project); !r) return std::move(r).take_error();
   auto text = read_saved_book_text(project);
   if (!text) return std::move(text).take_error();
+  if (auto kept = snapshot_saved_book(project, "draft-create"); !kept) return std::move(kept).take_error();
   auto state = load_or_create_drafts_index(project);
   if (!state) return std::move(state).take_error();
   const std::uint64_t words = domain::book_word_count(*text);
@@ -126,10 +128,12 @@ Result<model::DraftsState> delete_draft(const fs::path& project, const std::stri
   auto path = resolve_draft_file(project, id);
   if (!path) return std::move(path).take_error();
   if (entry_exists(*path)) {
+    // The draft's file is its only copy: it is kept as a snapshot before it goes.
     auto text = read_bytes(*path);
-    if (!text || !model::deserialize_book(*text)) {
-      return make_error("That draft's text could not be read, so it was not deleted.");
-    }
+    auto book = text ? model::deserialize_book(*text) : Result<model::Book>(make_error("unread"));
+    if (!book) return make_error("That draft's text could not be read, so it was not deleted.");
+    if (auto kept = snapshot_given_book(project, *book, "draft-delete"); !kept)
+      return std::move(kept).take_error();
     std::error_code error;
     if (!fs::remove(*path, error))
       return make_error("That draft's text could not be removed, so it was not deleted.");
@@ -158,6 +162,7 @@ Result<model::Book> switch_draft(const fs::path& project, const std::string& tar
   auto outgoing = read_saved_book_text(project);
   if (!outgoing) return std::move(outgoing).take_error();
   if (auto r = resolve_draft_file(project, open); !r) return std::move(r).take_error();
+  if (auto kept = snapshot_saved_book(project, "draft-switch"); !kept) return std::move(kept).take_error();
   if (auto r = save_book_file(project, *book); !r) return make_error(r.error_text());
 
   if (auto r = write_draft_transaction(project, kStageBegin, open, target); !r)

@@ -151,4 +151,25 @@ Result<void> write_new_file_atomically(const fs::path& path, std::string_view by
   return write_through_temporary(path, bytes, false);
 }
 
+Result<void> publish_new_file_by_link(const fs::path& temporary, const fs::path& path,
+                                      std::string_view bytes) {
+  if (auto checked = refuse_nul(temporary); !checked) return checked;
+  if (auto checked = refuse_nul(path); !checked) return checked;
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return make_error(os_error_text(errno));
+  storage_step("publish:created");
+  Result<void> outcome = write_all(fd, bytes);
+  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
+  if (outcome) {
+    storage_step("publish:synced");
+    if (::link(temporary.c_str(), path.c_str()) != 0) outcome = make_error(os_error_text(errno));
+  }
+  ::close(fd);
+  ::unlink(temporary.c_str());
+  if (!outcome) return outcome;
+  storage_step("publish:linked");
+  auto folder = parent_of(path);
+  return sync_folder(folder && !folder->empty() ? *folder : fs::path("."));
+}
+
 }  // namespace sorvel::persistence

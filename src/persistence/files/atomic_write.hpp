@@ -59,6 +59,15 @@ class StagedReplace {
 // is there yet, else the write fails with the system's EEXIST text and leaves nothing behind.
 Result<void> write_new_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// For small records that must appear whole and never replace one already there: creates
+// `temporary` new (never over an existing name), writes and flushes `bytes`, then publishes it as
+// `path` by a hard link, which fails with the system's EEXIST text when `path` exists. The
+// temporary name is removed afterwards whatever happened (a failure to remove it is ignored),
+// and the folder is flushed after a publication. Takes no lock and applies no recovery gate: the
+// callers check those themselves.
+Result<void> publish_new_file_by_link(const std::filesystem::path& temporary,
+                                      const std::filesystem::path& path, std::string_view bytes);
+
 // Gives the open file `fd` the mode (and, where the system allows, the owner) of the regular file
 // at `replaced`, which it is about to replace; nothing when there is none. For writers that need
 // their own temporaries (the journal's slots).

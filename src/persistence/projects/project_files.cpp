@@ -9,11 +9,6 @@ namespace sorvel::persistence {
 
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(BranchIdentity, "ExperimentalBranch", j::RecordOptions{},
-                         j::field<&BranchIdentity::id>("id"), j::field<&BranchIdentity::name>("name"),
-                         j::field<&BranchIdentity::base_book_id>("baseBookId"),
-                         j::field<&BranchIdentity::base_world_id>("baseWorldId"));
-
 SORVEL_JSON_RECORD_TABLE(BranchBinding, "BranchBinding", j::RecordOptions{},
                          j::field<&BranchBinding::version>("version"),
                          j::field<&BranchBinding::book_file>("bookFile"),

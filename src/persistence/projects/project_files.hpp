@@ -13,21 +13,13 @@
 
 namespace sorvel::persistence {
 
-// The identity of an experimental branch, as its branch.json holds it.
-struct BranchIdentity {
-  std::string id;  // also the branch folder's name
-  std::string name;
-  std::string base_book_id;
-  std::string base_world_id;
-};
-SORVEL_JSON_RECORD(BranchIdentity);
-
-// The part of a branch folder's branch.json that binds its working copy; other keys are skipped.
+// The part of a branch folder's branch.json that binds its working copy; other keys of the file
+// are skipped, but its identity is read whole and strictly, as everywhere else.
 struct BranchBinding {
   std::uint32_t version = 0;
   std::string book_file;
   std::string branch_book_id;
-  BranchIdentity identity;
+  model::ExperimentalBranch identity;  // `id` is also the branch folder's name
 };
 SORVEL_JSON_RECORD(BranchBinding);
 

@@ -22,16 +22,6 @@ Result<void> run(RecoveryHooks::FolderRecovery hook, const fs::path& folder) {
   return hook == nullptr ? Result<void>() : hook(folder);
 }
 
-bool same_owners(const Owners& a, const Owners& b) {
-  return fs::path(a.book_root) == fs::path(b.book_root) && fs::path(a.world_file) == fs::path(b.world_file) &&
-         a.book_file == b.book_file && a.book_id == b.book_id && a.world_id == b.world_id &&
-         a.series_id == b.series_id;
-}
-
-bool same_record(const BranchRecoveryRecord& a, const BranchRecoveryRecord& b) {
-  return a.version == b.version && a.id == b.id && same_owners(a.owners, b.owners);
-}
-
 }  // namespace
 
 void set_recovery_hooks(const RecoveryHooks& hooks) {
@@ -120,7 +110,7 @@ Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const Tran
   for (const fs::path& folder : folders) {
     auto marker = read_branch_recovery(folder);
     if (!marker) return std::move(marker).take_error();
-    if (marker->has_value() && !same_record(**marker, record)) {
+    if (marker->has_value() && !same_recovery_record(**marker, record)) {
       return make_error("Another recovery owns this folder; registration retained");
     }
   }
@@ -165,7 +155,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
   auto manifest = resolve_project_files_locked(current->book_root);
   if (!manifest) return make_error(manifest.error_text());
   current->book_file = manifest->book_file;
-  if (!same_owners(*current, record.owners)) {
+  if (!same_recovery_owners(*current, record.owners)) {
     return make_error("Pending branch recovery owners changed; restore their original paths and scope");
   }
   auto owners = check_recovery_owners(record.owners);
@@ -187,7 +177,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
       if (journal_info->has_value()) {
         return make_error("An affected owner is missing its recovery marker; backups retained");
       }
-    } else if (!same_record(**owner_marker, record)) {
+    } else if (!same_recovery_record(**owner_marker, record)) {
       return make_error("Recovery markers disagree; backups retained");
     }
   }

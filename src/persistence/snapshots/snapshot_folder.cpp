@@ -1,6 +1,8 @@
 // Snapshot folders.
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -118,12 +120,18 @@ std::string fnv1a_hex(std::string_view bytes) {
 }
 
 std::string snapshot_slug(std::string_view reason) {
+  // Lower-cased first as a whole, with Unicode's full mappings: the Kelvin sign becomes "k", and
+  // "\u0130" becomes "i" with a combining dot, whose dot is then a separator.
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(reason.data(), static_cast<std::int32_t>(reason.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lowered);
   std::string slug;
-  for (unsigned char c : reason) {
+  for (unsigned char c : lowered) {
     if (slug.size() >= 40) break;
     if (c >= 0x80 && (c & 0xC0) == 0x80) continue;  // a continuation byte: one character, one separator
-    const unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) slug.push_back(static_cast<char>(lower));
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      slug.push_back(static_cast<char>(c));
     else if (!slug.empty() && slug.back() != '-') slug.push_back('-');
   }
   if (!slug.empty() && slug.back() == '-') slug.pop_back();

@@ -88,10 +88,7 @@ Result<std::string> read_template(const std::string& name) {
   auto path = template_file(name);
   if (!path) return std::move(path).take_error();
   if (!entry_exists(*path)) return make_error("TEMPLATE_NOT_FOUND:" + name);
-  // Only a regular file is read: a link or a pipe in the folder is not a template.
-  auto own = link_metadata(*path);
-  if (!own) return std::move(own).take_error();
-  if (!own->has_value() || !S_ISREG((*own)->st_mode)) return make_error("TEMPLATE_INVALID");
+  // The file layer reads regular files only: anything else in the folder fails with its text.
   auto text = read_file(*path, FileKind::Record);
   if (!text) return std::move(text).take_error();
   if (!json::is_valid_utf8(*text)) return make_error(std::string(json::kInvalidUtf8Stream));
@@ -106,8 +103,10 @@ Result<void> write_template(const std::string& name, const std::string& section_
   const fs::path folder = path->parent_path();
   if (auto made = make_folders(folder); !made) return made;
 
-  // A template is never replaced: the write fails when the name is taken meanwhile.
-  auto written = write_new_file_atomically(*path, section_json);
+  // Published whole by a hard link from a temporary of its own, so a template is never replaced
+  // and of two saves under one file name exactly one succeeds.
+  const fs::path temporary = folder / (".template-" + new_uuid_v4() + ".tmp");
+  auto written = publish_new_file_by_link(temporary, *path, section_json);
   if (!written && written.error() == os_error_text(EEXIST)) return make_error("TEMPLATE_NAME_EXISTS:" + name);
   return written;
 }

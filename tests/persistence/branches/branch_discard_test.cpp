@@ -1,9 +1,15 @@
 // Discarding and restoring a branch through a review token.
+#include "src/persistence/branches/branch_discard.hpp"
+
 #include <gtest/gtest.h>
 
-#include "src/persistence/branches/branch_discard.hpp"
+#include <filesystem>
+#include <set>
+
 #include "src/persistence/branches/branch_listing.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -51,6 +57,88 @@ TEST_F(BranchTest, DiscardAndRestoreFollowTheirReview) {
   auto other = make_book("Other");
   EXPECT_EQ(review_branch_discard(other.string(), registry(), id).error(),
             "This branch does not belong to the original book");
+}
+
+namespace fs = std::filesystem;
+
+// What the set step sees while the record is being written, through the storage-step hook.
+struct Publication {
+  static inline fs::path working;
+  static inline std::string planted;  // written as the record right before it is published
+  static inline std::set<std::string> temporaries;
+  static void hook(const char* step) {
+    if (std::string(step) != "publish:synced") return;
+    for (const auto& entry : fs::directory_iterator(working)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".branch-marker-") && is_uuid(name.substr(15))) temporaries.insert(name);
+    }
+    if (!planted.empty()) write_text(working / ".branch-discarded.json", planted);
+  }
+};
+
+TEST_F(BranchTest, TheDiscardRecordIsPublishedByALinkAndNeverReplacesOne) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const std::string id = created.snapshot.identity.id;
+  const fs::path working = created.project_path;
+  const fs::path record = working / ".branch-discarded.json";
+  const std::string planted = R"({"version":1,"branchId":")" + id + R"(","discardedAt":"planted"})";
+  const struct {
+    const char* what;
+    std::string planted;
+  } cases[] = {{"a clear way", ""}, {"another writer's record appears first", planted}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(record);
+    Publication::working = working;
+    Publication::planted = c.planted;
+    Publication::temporaries.clear();
+    auto review = review_branch_discard(book.string(), registry(), id);
+    ASSERT_TRUE(review.ok()) << review.error();
+    set_storage_step_hook(&Publication::hook);
+    auto done = set_branch_discarded(book.string(), registry(), id, review->token, true);
+    set_storage_step_hook(nullptr);
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_TRUE(done->discarded);
+    EXPECT_EQ(Publication::temporaries.size(), 1u) << "written under a .branch-marker-<uuid> name";
+    for (const auto& entry : fs::directory_iterator(working)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".branch-marker-")) << "a temporary stayed";
+    }
+    if (c.planted.empty()) {
+      EXPECT_FALSE(done->warning);
+      EXPECT_NE(read_text(record).find("\"discardedAt\""), std::string::npos);
+    } else {
+      EXPECT_EQ(done->warning, std::optional<std::string>(os_error_text(EEXIST)));
+      EXPECT_EQ(read_text(record), c.planted) << "the record already there is kept as it was";
+    }
+  }
+}
+
+TEST_F(BranchTest, TheInspectionFollowsNoLinkAndRefusesAnyRecoveryRecord) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const std::string id = created.snapshot.identity.id;
+  const fs::path working = created.project_path;
+  const fs::path storage = book.parent_path() / ".sorvel-branches";
+
+  // Any entry named .branch-recovery.json in the working copy refuses, a damaged one too.
+  for (const char* content : {"{", "{}"}) {
+    write_text(working / ".branch-recovery.json", content);
+    EXPECT_EQ(review_branch_discard(book.string(), registry(), id).error(),
+              "Finish pending branch recovery before discarding or restoring")
+        << content;
+  }
+  fs::remove(working / ".branch-recovery.json");
+  ASSERT_TRUE(review_branch_discard(book.string(), registry(), id).ok());
+
+  // The branch store reached through a link is not the book's.
+  const fs::path moved = book.parent_path() / "elsewhere";
+  fs::rename(storage, moved);
+  fs::create_directory_symlink(moved, storage);
+  EXPECT_EQ(review_branch_discard(book.string(), registry(), id).error(),
+            "Transaction paths cannot contain symlinks");
+  fs::remove(storage);
+  fs::rename(moved, storage);
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// The room's panels: a dialog over the room, or docked beside the text (a fourth column), each
+// given the context it works through; and a citation a panel hands back, put at the cursor.
+import { el } from "./form.js";
+import { schema } from "./schema.js";
+
+const sorvel = window.__SORVEL__;
+
+export const panelMethods = {
+  showPanel(panel) {
+    if (panel.docked) return this.toggleDock(panel);
+    const dialog = el("dialog", { class: "panel", "aria-label": panel.title });
+    const box = el("div", { class: "panel-body" });
+    dialog.append(box, el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
+    dialog.addEventListener("close", () => {
+      dialog.remove();
+      delete document.body.dataset.panel;
+    });
+    this.host.append(dialog);
+    dialog.showModal();
+    const context = {
+      invoke: sorvel.invoke, projectPath: this.path, book: this.book,
+      save: () => this.save(false),              // resolves true once the book on disk is current
+      currentSection: () => { this.flush(); return this.current; },
+      insertSection: (section) => { dialog.close(); this.insertSection(section); },
+      insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
+      reopen: () => this.reopen(),               // shows the book as it now is on disk
+      status: (text) => this.status(text),
+      bookWords: () => this.bookWords,            // the open book's words, as the status line counts them
+      designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
+      openProject: async (other) => {           // saves, closes this book and opens another
+        dialog.close();
+        if (!this.openOther || !(await this.save(false))) return;
+        document.removeEventListener("keydown", this.keys, true);
+        this.view?.destroy();
+        this.openOther(other);
+      },
+    };
+    // `data-panel` names the panel once it has drawn itself and can take keys. Panels read the
+    // whole book: they are drawn once every section is here.
+    if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
+    this.whole.then((whole) => {
+      if (!whole) throw new Error(this.pending.error);
+      box.replaceChildren();
+      return panel.mount(box, context);
+    }).then(() => {
+      if (dialog.isConnected) document.body.dataset.panel = panel.title;
+    }, (e) => {
+      box.append(el("p", { class: "status bad" }, String(e)));
+    });
+  },
+
+  // A docked panel sits beside the text and stays open while the author types: it hears of every
+  // change and of each section shown. Its key, or its button, closes it again.
+  toggleDock(panel) {
+    const same = this.dock?.panel === panel;
+    if (this.dock) this.closeDock();
+    if (same) return;
+    const room = this.host.querySelector(".room");
+    const box = el("aside", { class: "dock", "aria-label": panel.title });
+    const listeners = new Set();
+    this.dock = { panel, box, listeners };
+    room.classList.add("docked");
+    room.append(box);
+    const owner = this;
+    const context = {
+      invoke: sorvel.invoke, projectPath: this.path,
+      get book() { owner.flush(); return owner.book; },  // the book with the editor's latest text
+      currentSection: () => { this.flush(); return this.current; },
+      onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
+      close: () => { if (this.dock?.box === box) this.closeDock(); },
+      designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
+      status: (text) => this.status(text),
+    };
+    if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
+    this.whole.then((whole) => {
+      if (!whole) throw new Error(this.pending.error);
+      if (this.dock?.box !== box) return;
+      box.replaceChildren();
+      return panel.mount(box, context);
+    }).then(() => {
+      if (this.dock?.box === box) document.body.dataset.dock = panel.title;
+    }, (e) => {
+      box.append(el("p", { class: "status bad" }, String(e)));
+    });
+  },
+
+  closeDock() {
+    const { box } = this.dock;
+    this.dock.listeners.clear();
+    this.dock = null;
+    box.remove();
+    this.host.querySelector(".room")?.classList.remove("docked");
+    delete document.body.dataset.dock;
+    this.view?.focus();
+  },
+
+  tellDock() {
+    for (const listener of this.dock?.listeners ?? []) listener(this.current);
+  },
+
+  // A citation at the cursor: its text shows the citation as the book will print it, and the run
+  // carries the citation's id, which the exports resolve in the book's style.
+  insertCitation(citationId, text) {
+    if (!this.view) return this.status("Open a chapter and put the cursor where the citation goes, then cite again.");
+    const mark = schema.marks.extra.create({ keys: { citationRef: citationId } });
+    const { state } = this.view;
+    this.view.dispatch(state.tr.replaceSelectionWith(schema.text(text || "[citation]", [mark]), false).scrollIntoView());
+    this.view.focus();
+    this.status("Citation added.");
+    document.body.dataset.cited = String(Number(document.body.dataset.cited || 0) + 1);
+  },
+};

@@ -52,6 +52,9 @@ TEST(NameForms, EachFormOverTheEdgeCases) {
       {person("X", "Y", "World Health Organization"), "World Health Organization", "World Health Organization",
        "World Health Organization", "World Health Organization", "World Health Organization",
        "World Health Organization", "World Health Organization"},
+      // Each non-empty piece between hyphens gives one initial: ab--cd ef is A.-C. E.
+      {person("F", "ab--cd ef"), "ab--cd ef F", "F, ab--cd ef", "F", "F, A.-C. E.", "A.-C. E. F", "F, A.C.E.",
+       "F ACE"},
       {person("Doe", ""), "Doe", "Doe", "Doe", "Doe", "Doe", "Doe", "Doe"},
       {person(std::nullopt, "Plato"), "Plato", "Plato", "Plato", "P.", "P.", "Plato", "Plato"},
       {person(std::nullopt, std::nullopt), "", "", "", "", "", "", ""},

@@ -190,7 +190,7 @@ TEST(ChapterOpenerStyle, SizesTheOpenerFromTheHeadingRulesAndDemotesTheTitleUnde
   h1.spacing_before_em = 4;
   h1.spacing_after_em = 10;
   style.heading_rules = {h1};
-  std::string css = chapter_opener_style_rules(style);
+  std::string css = chapter_opener_style_rules(style, sheet_font_stacks(style, "serif"));
   EXPECT_NE(css.find("padding: 1em 0 1em;"), std::string::npos) << css;
   EXPECT_NE(css.find("font-size: 1.100em;"), std::string::npos) << "the number at 0.55 of the title";
   EXPECT_EQ(css.find("p.chapter-pov"), std::string::npos);
@@ -200,12 +200,12 @@ TEST(ChapterOpenerStyle, SizesTheOpenerFromTheHeadingRulesAndDemotesTheTitleUnde
   style.chapter_opener_sink_lines = 2;
   style.show_chapter_pov = true;
   style.chapter_number_format = "number";
-  css = chapter_opener_style_rules(style);
+  css = chapter_opener_style_rules(style, sheet_font_stacks(style, "serif"));
   EXPECT_NE(css.find("padding: 4em 0 1em;"), std::string::npos) << css;
   EXPECT_NE(css.find(".chapter-opener p.chapter-pov {"), std::string::npos);
-  EXPECT_NE(css.find("p.chapter-number {\n  font-size: 2.000em;"), std::string::npos) << css;
+  EXPECT_NE(css.find("p.chapter-number {\n  font-family: serif;\n  font-size: 2.000em;"), std::string::npos) << css;
   style.chapter_opener_sink_body_only = true;
-  EXPECT_NE(chapter_opener_style_rules(style).find("padding: 1em 0 1em;"), std::string::npos);
+  EXPECT_NE(chapter_opener_style_rules(style, sheet_font_stacks(style, "serif")).find("padding: 1em 0 1em;"), std::string::npos);
 }
 
 TEST(ChapterOpenerStyle, ColoursTheTitleAndNumberOrGivesThemThePagesInk) {
@@ -238,7 +238,7 @@ TEST(ChapterOpenerStyle, ColoursTheTitleAndNumberOrGivesThemThePagesInk) {
     }
     EXPECT_EQ(chapter_opener_colour_rules(style), c.expected) << c.name;
     // The stylesheet's opener group carries them last, so that they win over its own grey.
-    const std::string css = chapter_opener_style_rules(style);
+    const std::string css = chapter_opener_style_rules(style, sheet_font_stacks(style, "serif"));
     EXPECT_EQ(css.substr(css.size() - c.expected.size()), c.expected) << c.name;
   }
 }

@@ -148,12 +148,12 @@ TEST_F(ChapterPackage, FootnotesRestartInEachChapterOrRunOn) {
   const struct {
     const char* scheme;
     const char* gamma;
-  } cases[] = {{"per_chapter", "1 Note Gamma."}, {"continuous", "3 Note Gamma."}};
+  } cases[] = {{"per_chapter", "<sup>1</sup> Note Gamma."}, {"continuous", "<sup>3</sup> Note Gamma."}};
   for (const auto& c : cases) {
     book_.style_profiles[0].note_numbering = c.scheme;
     const std::string pages = export_package(root_ / "notes.epub");
-    EXPECT_NE(pages.find("1 Note Alpha."), std::string::npos) << c.scheme;
-    EXPECT_NE(pages.find("2 Note Beta."), std::string::npos) << c.scheme;
+    EXPECT_NE(pages.find("<sup>1</sup> Note Alpha."), std::string::npos) << c.scheme;
+    EXPECT_NE(pages.find("<sup>2</sup> Note Beta."), std::string::npos) << c.scheme;
     EXPECT_NE(pages.find(c.gamma), std::string::npos) << c.scheme << "\n" << pages;
     EXPECT_EQ(pages.find("* Note"), std::string::npos) << c.scheme;
   }

@@ -190,7 +190,7 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
     designed = true;
     EXPECT_EQ(document.find("styles.css"), std::string::npos);
     EXPECT_EQ(document.find("sorvel-chapter-design-fonts"), std::string::npos);
-    EXPECT_NE(document.find("font-family: &quot;DejaVu Sans&quot;, serif"), std::string::npos);
+    EXPECT_NE(document.find("font-family: &#39;DejaVu Sans&#39;, serif"), std::string::npos);
     EXPECT_NE(document.find("@font-face { font-family: &#39;DejaVu Sans&#39;"), std::string::npos);
   }
   EXPECT_TRUE(designed);

@@ -2,6 +2,7 @@
 // navigation document's heading and heading lists.
 #include <gtest/gtest.h>
 
+#include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
 #include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/node_markup.hpp"
@@ -131,9 +132,9 @@ TEST_F(EpubFigures, MapPlates) {
 
   // An illustration plate keeps its caption on the artwork's page; a sheet without one is left alone.
   std::vector<ChapterDocument> documents(1);
-  std::string sheet = figure_base_rules();
+  std::string sheet = map_plate_and_picture_block_rules();
   keep_plate_captions_with_artwork(sheet, documents);
-  EXPECT_EQ(sheet, figure_base_rules());
+  EXPECT_EQ(sheet, map_plate_and_picture_block_rules());
   documents[0].content = "<figure class=\"map-plate map-plate--illustration\" style=\"width:100%;\"></figure>";
   keep_plate_captions_with_artwork(sheet, documents);
   EXPECT_NE(sheet.find(".map-plate--illustration {\n"
@@ -227,6 +228,32 @@ TEST_F(EpubFigures, TheSheetTakesThePictureAndTableRulesOnlyWhenNeeded) {
   const std::string both = figure_feature_rules(documents);
   EXPECT_EQ(both.find("/* Books/WebKit splits native table rows"), both.find("\n/*") + 1);
   EXPECT_EQ(both.find(".table-figure tr {"), both.rfind(".table-figure tr {"));
+}
+
+// The stored sheet takes its fragments after the profile's sheet, in one order: direction,
+// provenance mark, playlists, apparatus, scene-break pictures, tables; each only when needed.
+TEST(EpubSheetFragments, TheStoredSheetAddsWhatTheDocumentsNeedInOrder) {
+  std::vector<ChapterDocument> documents(3);
+  documents[0].content = "<div class=\"playlist playlist--mixtape\"></div><p class=\"scene-break\"><img src=\"o\"/></p>";
+  documents[1].section_id = "__apparatus_index__";
+  documents[2].content = "<table role=\"table\"></table>";
+  const std::string sheet = package_style_sheet("SHEET\n", documents, true, true);
+  std::size_t last = 0;
+  for (const char* fragment :
+       {"SHEET\n", "html[dir=rtl] body { text-align: right; }", "/* F1 provenance mark (copyright page) */",
+        ".playlist { margin: 1.5em 0; text-align: left; }", "/* F4 apparatus (bibliography + index) */",
+        "p.scene-break img.ornament {", "/* Books/WebKit splits native table rows"}) {
+    const std::size_t at = sheet.find(fragment, last);
+    ASSERT_NE(at, std::string::npos) << fragment << " missing or out of order\n" << sheet;
+    last = at;
+  }
+  // Without the need, nothing is added.
+  std::vector<ChapterDocument> plain(1);
+  plain[0].content = "<p class=\"first-para\">A playlist, a listening-cue and a table mentioned</p>";
+  EXPECT_EQ(package_style_sheet("SHEET\n", plain, false, false), "SHEET\n");
+  EXPECT_FALSE(uses_playlist_markup(plain));
+  plain[0].section_id = "__apparatus_bibliography__";
+  EXPECT_TRUE(has_apparatus_section(plain));
 }
 
 TEST(EpubNavigation, HeadingInTheBooksLanguageAndHeadingsLinkedByAnchor) {

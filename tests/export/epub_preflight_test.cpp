@@ -35,7 +35,7 @@ std::string font_with_fs_type(std::uint16_t fs_type) {
 
 const std::string kOpfHead =
     "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
-    "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Tom &amp; Jerry</dc:title>"
+    "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Tom &amp; Jerry</dc:title><dc:creator>Hanna</dc:creator>"
     "<dc:language>en</dc:language><dc:identifier>urn:uuid:1</dc:identifier>";
 
 // The parts of a sound EPUB, by name; cases replace or drop parts.
@@ -154,12 +154,18 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
        with([](Book& b) {
          b.head = "<package><metadata><title/><title>  </title><language>en_US</language>";
        }),
-       {"metadata-title", "metadata-language-bcp47", "metadata-identifier"}},
+       {"metadata-title", "metadata-creator", "metadata-language-bcp47", "metadata-identifier"}},
+      {"the package's words for a missing title, author and language",
+       with([](Book& b) {
+         b.head = "<package><metadata><title>Untitled</title><creator> </creator><language>und</language>"
+                  "<identifier>i</identifier>";
+       }),
+       {"metadata-title-placeholder", "metadata-creator", "metadata-language-undetermined"}},
       {"metadata left empty-element: nothing after it is metadata",
        with([](Book& b) { b.head = "<package><metadata/><x><title>T</title><language>en</language><identifier>i</identifier></x>"
                   "<metadata>";
        }),
-       {"metadata-title", "metadata-language", "metadata-identifier"}},
+       {"metadata-title", "metadata-creator", "metadata-language", "metadata-identifier"}},
       {"document not well-formed, its links not followed",
        with([](Book& b) { b.files["OEBPS/c1.xhtml"] = "<html><body><a href=\"nowhere.xhtml\">x</a><p></body></html>"; }),
        {"xhtml-well-formed"}},

@@ -228,7 +228,7 @@ TEST_F(EpubStoryBlocks, TheStyleSheetStylesEveryClassTheBlocksWrite) {
            {model::RecipeBlock{.title = "x"}},
            {news}})
     all += markup(node);
-  const std::string sheet = epub_style_sheet(style, false, false, false);
+  const std::string sheet = build_epub_style_sheet(style, {}, false, false);
   const std::regex class_attribute("class=\"([^\"]*)\"");
   std::set<std::string> classes;
   for (auto it = std::sregex_iterator(all.begin(), all.end(), class_attribute); it != std::sregex_iterator();
@@ -244,14 +244,14 @@ TEST_F(EpubStoryBlocks, TheStyleSheetStylesEveryClassTheBlocksWrite) {
   EXPECT_NE(
       sheet.find("blockquote p, .epigraph p, .excerpt p, .letter p, .diary-entry p, .flashback p, .dream-sequence p, "
                  ".news-article p, .written-note p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, "
-                 ".text-conversation p, .redacted, .footnote p, .endnotes p, aside[role=\"doc-footnote\"] p {\n"
+                 ".text-conversation p, .redacted, .footnote p, .endnotes p {\n"
                  "  text-indent: 0;\n}\n"),
       std::string::npos);
   // A body alignment sets the blocks' paragraphs left, then gives the parts that align themselves
   // their own alignment back (same weight, later in the sheet).
   style.typography.body_alignment = model::TextAlignment::justify;
-  const std::string aligned = epub_style_sheet(style, false, false, false);
-  const auto flush = aligned.find("aside[role=\"doc-footnote\"] p {\n  text-indent: 0;\n  text-align: left;\n}\n");
+  const std::string aligned = build_epub_style_sheet(style, {}, false, false);
+  const auto flush = aligned.find(".endnotes p {\n  text-indent: 0;\n  text-align: left;\n}\n");
   ASSERT_NE(flush, std::string::npos);
   for (const char* rule :
        {".epigraph p, .song p, p.stat-title {\n  text-align: center;\n}\n",

@@ -89,6 +89,68 @@ TEST_F(EpubText, RunMarksNestInTheirOrder) {
   }
 }
 
+// A note reference keeps its marks inside the link's superscript; of the link kinds the first one
+// present wins; a link of an unsafe scheme stays plain text.
+TEST_F(EpubText, NoteReferencesAndLinks) {
+  struct Case {
+    const char* what;
+    std::function<void(model::TextRun&)> set;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a bold, italic footnote reference",
+       [](auto& r) {
+         r.footnote_ref = "n1";
+         r.bold = r.italic = true;
+       },
+       "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" id=\"fnref-n1\"><sup>"
+       "<strong><em>1</em></strong></sup></a>"},
+      {"a footnote reference is no outside link",
+       [](auto& r) {
+         r.footnote_ref = "n1";
+         r.href = "https://example.org/";
+       },
+       "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" id=\"fnref-n1\"><sup>1</sup></a>"},
+      {"an endnote reference is no section link, and keeps its small capitals",
+       [](auto& r) {
+         r.endnote_ref = "e1";
+         r.internal_link_target = "intro";
+         r.small_caps = true;
+       },
+       "<a class=\"noteref\" epub:type=\"noteref\" href=\"#en-e1\" role=\"doc-noteref\" id=\"enref-e1\"><sup>"
+       "<span class=\"small-caps\">1</span></sup></a>"},
+      {"a reference to a note printed elsewhere stays a marked superscript",
+       [](auto& r) {
+         r.footnote_ref = "gone";
+         r.italic = true;
+       },
+       "<sup><em>1</em></sup>"},
+      {"an outside link", [](auto& r) { r.href = "https://example.org/?a=1&b"; },
+       "<a href=\"https://example.org/?a=1&amp;b\">1</a>"},
+      {"a mail link", [](auto& r) { r.href = "mailto:ann@example.org"; }, "<a href=\"mailto:ann@example.org\">1</a>"},
+      {"an unsafe scheme stays text, also beside a section target",
+       [](auto& r) {
+         r.href = "javascript:alert(1)";
+         r.internal_link_target = "intro";
+       },
+       "1"},
+      {"a section with a fragment", [](auto& r) { r.internal_link_target = "intro#p3"; },
+       "<a href=\"section_intro.xhtml#p3\">1</a>"},
+      {"an empty fragment", [](auto& r) { r.internal_link_target = "intro#"; }, "<a href=\"section_intro.xhtml\">1</a>"},
+      {"no fragment", [](auto& r) { r.internal_link_target = "intro"; }, "<a href=\"section_intro.xhtml\">1</a>"},
+  };
+  for (const Case& c : cases) {
+    MarkupContext fresh;
+    fresh.book = &book;
+    fresh.style = &style;
+    fresh.footnotes_here = {"n1"};
+    fresh.endnotes_here = {"e1"};
+    model::TextRun r = run("1");
+    c.set(r);
+    EXPECT_EQ(runs_xhtml({r}, fresh), c.expected) << c.what;
+  }
+}
+
 TEST_F(EpubText, ParagraphFragmentsAndDirection) {
   model::Paragraph p = paragraph({run("Words enough for a line")});
   p.space_before_em = 0.13f;
@@ -172,13 +234,6 @@ TEST_F(EpubText, DropCapitals) {
             "<span class=\"drop-cap-clear\" aria-hidden=\"true\"></span></p>");
 }
 
-TEST_F(EpubText, EmojiCannotBeADropCapital) {
-  if (!fonts::pinned_emoji_font().face) GTEST_SKIP() << fonts::pinned_emoji_font().note;
-  for (const char* text : {"\U0001F600 is how it began", "\u201C\U0001F600 she said"})
-    EXPECT_EQ(ebook_drop_cap_initial(text), "") << text;
-  EXPECT_EQ(ebook_drop_cap_initial("\u00ABBonjour"), "\u00ABB");
-}
-
 TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
   const auto p = [](std::string text) { return model::ContentNode(paragraph({run(std::move(text))})); };
   model::SceneBreak page_break;
@@ -203,6 +258,113 @@ TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
   EXPECT_TRUE(chosen->has_initial);
 }
 
+// The profile's values reach the sheet as stored, through the font stacks, in the sheet's order.
+TEST(EpubStyleSheet, ComputedRulesFromTheProfile) {
+  struct Case {
+    const char* what;
+    std::function<void(model::StyleProfile&)> set;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const auto sink = [](bool body_only) {
+    return [body_only](model::StyleProfile& p) {
+      p.chapter_opener_sink_lines = 3.0f;
+      p.chapter_opener_sink_body_only = body_only;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"the fixed chapter-text, subtitle and raised-text rules", [](auto&) {},
+       {".chapter-text {\n  margin: 0;\n  padding: 0;\n}\n.chapter-text > p:first-child {\n  margin-top: 0;\n}\n"
+        "p.subtitle {\n  text-align: center;\n  font-style: italic;\n  text-indent: 0;\n}\n",
+        "sup, sub {\n  font-size: 0.65em;\n  line-height: 0;\n  position: relative;\n  vertical-align: baseline;\n}\n"
+        "sup {\n  top: -0.33em;\n}\nsub {\n  bottom: -0.18em;\n}\n"},
+       {"@charset", ".chapter-header", "margin: 0 5%", "h1, h2, h3, h4, h5, h6", "F4 apparatus"}},
+      {"a sink of the body only pads the chapter text", sink(true),
+       {".chapter-text {\n  margin: 0;\n  padding: 4.5em 0 0;\n}\n", "  padding: 0.375em 0 0.2625em;\n"},
+       {}},
+      {"a sink of the whole opener pads the opener", sink(false),
+       {"  padding: 4.88em 0 0.2625em;\n", ".chapter-text {\n  margin: 0;\n  padding: 0;\n}\n"},
+       {}},
+      {"a gap under the header picture within range",
+       [](auto& p) { p.header_image_gap_em = 1.25f; },
+       {".chapter-decoration {\n  text-align: center;\n  margin: 0 0 1.25em;\n"}, {}},
+      {"a gap out of range", [](auto& p) { p.header_image_gap_em = 3.0f; },
+       {".chapter-decoration {\n  text-align: center;\n  margin: 0 0 0.65em;\n"}, {}},
+      {"stacks through css_font_family: named faces quoted, generic names bare",
+       [](auto& p) {
+         p.typography.body_font_family = "Georgia";
+         p.typography.heading_font_family = "sans-serif";
+         p.chapter_title_font_family = "  O'Brien Sans ";
+         p.chapter_number_font_family = "monospace";
+       },
+       {"body {\n  font-family: 'Georgia', serif;\n",
+        ".chapter-opener h1.section-title {\n  margin: 0;\n  padding: 0;\n  line-height: 1.15;\n"
+        "  font-family: 'O\\'Brien Sans', serif;\n}\n",
+        "p.chapter-number {\n  text-align: center;\n  font-family: monospace;\n",
+        ".chapter-opener p.subtitle {\n  font-family: sans-serif;\n", "h1 {\n  font-family: sans-serif;\n"},
+       {"\"Georgia\""}},
+      {"the title stack falls to the first level-1 rule's face, shown in the bare-number title",
+       [](auto& p) {
+         model::HeadingStyleRule h1;
+         h1.level = 1;
+         h1.font_size_pt = 24;
+         h1.font_weight = "bold";
+         h1.font_family = " Playfair ";
+         p.heading_rules = {h1};
+         p.typography.heading_font_family = "Lato";
+         p.chapter_number_format = "number";
+       },
+       {"p.chapter-number {\n  font-family: 'Lato', serif;\n  font-size: 2.000em;\n",
+        ".chapter-opener h1.section-title {\n  font-family: 'Playfair', serif;\n"},
+       {".chapter-opener h1.section-title {\n  margin: 0;\n  padding: 0;\n  line-height: 1.15;\n  font-family"}},
+      {"a blank chapter-number face is serif, shown only in the bare-number rule",
+       [](auto& p) {
+         p.chapter_number_font_family = "  ";
+         p.chapter_number_format = "number";
+       },
+       {"p.chapter-number {\n  font-family: serif;\n  font-size: 1.833em;\n"},
+       {"p.chapter-number {\n  text-align: center;\n  font-family"}},
+      {"stored numbers in their shortest form, as written",
+       [](auto& p) {
+         p.typography.line_height_multiplier = 1.333f;
+         p.typography.first_line_indent_em = 0.0f;
+         p.typography.paragraph_spacing_em = 0.25f;
+       },
+       {"  line-height: 1.333;\n", "p {\n  margin-top: 0;\n  margin-bottom: 0.25em;\n  text-indent: 0em;\n"}, {}},
+  };
+  for (const Case& c : cases) {
+    model::StyleProfile profile;
+    profile.typography.base_font_size_pt = 12;
+    profile.typography.line_height_multiplier = 1.5f;
+    c.set(profile);
+    const std::string css = build_epub_style_sheet(profile, {}, false, false);
+    for (const std::string& text : c.present) EXPECT_NE(css.find(text), std::string::npos) << c.what << ": " << text;
+    for (const std::string& text : c.absent) EXPECT_EQ(css.find(text), std::string::npos) << c.what << ": " << text;
+  }
+
+  // The rules stand in the sheet's order.
+  model::StyleProfile profile;
+  profile.drop_cap = model::DropCapSettings{};
+  profile.drop_cap->enabled = true;
+  profile.drop_cap->lines = 3;
+  const std::string css = build_epub_style_sheet(profile, {}, true, true);
+  std::size_t last = 0;
+  for (const char* selector :
+       {"@font-face { font-family: 'Caveat'", "\nbody {", "\np {", "\nblockquote p, .epigraph p", "\nbody.indent-off p {",
+        "\n.section-header {", "\n.chapter-opener {", "\n.chapter-decoration {", "\n.chapter-ornament-img {",
+        "\n.chapter-opener h1.section-title {", "\np.chapter-number {", "\n.chapter-text {",
+        "\n.chapter-opener p.subtitle {", "\n.section-centered {", "\nspan.strikethrough {", "\nsup, sub {",
+        "\nspan.small-caps {", "\na {", "\na.noteref {", "\nblockquote {", "\nfigure {", "\n.chapter-ornament {",
+        "\n.map-plate {", "\n.image-block {", "\n.footnote {", "\n.text-conversation {", "\n.written-note {",
+        "\n.table-figure {", "\n.epigraph {", "\n.news-body {", "\n.social-post-block {", "\n.endnotes {",
+        "\n.drop-cap {", "\n.part-number, .volume-author {", "\n.arc-watermark {", "\n.colophon-page {", "\nh1 {",
+        "\nh3 {", "\n.drop-cap .drop-cap-letter {"}) {
+    const std::size_t at = css.find(selector, last);
+    ASSERT_NE(at, std::string::npos) << selector << " missing or out of order\n" << css;
+    last = at;
+  }
+}
+
 TEST(EpubParagraphRules, TheSheetStylesTheMarkupClasses) {
   model::StyleProfile style;
   style.typography.line_height_multiplier = 1.5f;
@@ -219,9 +381,9 @@ TEST(EpubParagraphRules, TheSheetStylesTheMarkupClasses) {
   style.page_decoration = model::PageDecoration{};
   style.page_decoration->background_color = " #123 ";
   style.page_decoration->background_scope = "chapter";
-  const std::string css = epub_style_sheet(style, false, false, false);
+  const std::string css = build_epub_style_sheet(style, {}, false, false);
   for (const char* rule : {
-           "p.first-para, .indent-off p",
+           "p.first-para {\n  text-indent: 0;\n}\n",
            "span.underline {\n  text-decoration: underline;\n}\n",
            "span.strikethrough {\n  text-decoration: line-through;\n}\n",
            "span.small-caps {\n  font-variant: small-caps;\n  letter-spacing: 0.05em;\n}\n",
@@ -239,10 +401,10 @@ TEST(EpubParagraphRules, TheSheetStylesTheMarkupClasses) {
 
   // Any other scope, or a colour that is not one, gives no page colour.
   style.page_decoration->background_scope = "Chapter";
-  EXPECT_EQ(epub_style_sheet(style, false, false, false).find("background-color: #123"), std::string::npos);
+  EXPECT_EQ(build_epub_style_sheet(style, {}, false, false).find("background-color: #123"), std::string::npos);
   style.page_decoration->background_scope = "book";
   style.page_decoration->background_color = "red";
-  EXPECT_EQ(epub_style_sheet(style, false, false, false).find("body {\n  background-color"), std::string::npos);
+  EXPECT_EQ(build_epub_style_sheet(style, {}, false, false).find("body {\n  background-color"), std::string::npos);
 }
 
 TEST(EpubParagraphRules, TheSheetCarriesTheTypographyAndTheHeadingLooks) {
@@ -250,7 +412,7 @@ TEST(EpubParagraphRules, TheSheetCarriesTheTypographyAndTheHeadingLooks) {
   style.typography.base_font_size_pt = 10.5f;
   style.typography.body_alignment = model::TextAlignment::justify;
   style.typography.small_caps_tracking_em = 0.08f;
-  const std::string plain = epub_style_sheet(style, false, false, false);
+  const std::string plain = build_epub_style_sheet(style, {}, false, false);
   for (const char* rule : {
            "  font-size: 10.5pt;\n", "  text-align: justify;\n  -epub-hyphens: auto;\n",
            // Built-in heading sizes over a base of 10.5 pt.
@@ -271,7 +433,7 @@ TEST(EpubParagraphRules, TheSheetCarriesTheTypographyAndTheHeadingLooks) {
   ASSERT_NE(upper, std::string::npos);
   EXPECT_EQ(plain.substr(upper, plain.find('}', upper) - upper).find("text-transform"), std::string::npos);
   // A review copy's stamp is framed; the colophon page sits low and centred.
-  const std::string both = epub_style_sheet(style, true, true, false);
+  const std::string both = build_epub_style_sheet(style, {}, true, true);
   EXPECT_NE(both.find("border: 1px solid #555; padding: 4px 8px;"), std::string::npos);
   EXPECT_NE(both.find(".colophon-page { text-align: center; padding-top: 40%; }\n"), std::string::npos);
 
@@ -291,7 +453,7 @@ TEST(EpubParagraphRules, TheSheetCarriesTheTypographyAndTheHeadingLooks) {
   style.heading_rules[1].uppercase = true;
   style.heading_rules[1].font_family = "  O'Brien Sans ";
   style.heading_rules[2].small_caps = true;
-  const std::string designed = epub_style_sheet(style, false, false, false);
+  const std::string designed = build_epub_style_sheet(style, {}, false, false);
   for (const char* rule : {
            "h1 {\n  font-family: 'O\\'Brien Sans', serif;\n  font-size: 2.000em;\n  font-weight: 600;\n"
            "  margin-top: 2em;\n  margin-bottom: 0.25em;\n  text-indent: 0;\n"

@@ -102,6 +102,48 @@ TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {
   EXPECT_LT(fs::file_size(caveat), fs::file_size(SORVEL_BINARY_DIR "/resources/fonts/builtin/Caveat-Regular.ttf"));
 }
 
+// A book without an author, a title or a language (an imported manuscript has no author) still
+// makes a package epubcheck accepts, and the preflight says in words what the author should add.
+TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> blank;          // metadata members emptied
+    std::vector<const char*> preflight_says;  // rule ids the preflight of the package reports
+  };
+  const Case cases[] = {
+      {"no author", {"authorName"}, {"metadata-creator"}},
+      {"no title", {"title"}, {"metadata-title-placeholder"}},
+      {"no language", {"language"}, {"metadata-language-undetermined"}},
+      {"blank author and title", {"authorName", "title"}, {"metadata-title-placeholder", "metadata-creator"}},
+      {"blank description, publisher and ISBN", {"description", "publisher", "isbn"}, {}},
+      {"none of the three",
+       {"authorName", "title", "language"},
+       {"metadata-title-placeholder", "metadata-creator", "metadata-language-undetermined"}},
+  };
+  const fs::path book_file = fs::path(project_) / "book.json";
+  const std::string original = slurp(book_file);
+  for (const Case& c : cases) {
+    auto book = json::parse(original);
+    ASSERT_TRUE(book);
+    for (const char* member : c.blank) book->as_object()["metadata"].as_object()[member] = json::Value(std::string(" "));
+    spit(book_file, json::write_pretty(*book));
+    const fs::path output = root_ / "exports" / (std::string(c.what) + ".epub");
+    ok("export_epub", args(output, ",\"targets\":[\"kindle\"]"));
+    const ToolRun check = epubcheck(output);
+    EXPECT_EQ(check.status, 0) << c.what << "\n" << check.out;
+    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << c.what << "\n" << check.out;
+    const std::string package = run_tool("unzip -p " + shell_quote(output.string()) + " OEBPS/content.opf").out;
+    EXPECT_EQ(package.find("></dc:"), std::string::npos) << c.what << "\n" << package;
+
+    auto report = ok("preflight_epub", "{\"epubPath\":" + json_string(output.string()) + ",\"target\":\"generic\"}");
+    EXPECT_TRUE(report["ok"].as_bool()) << c.what << "\n" << json::write_compact(report);
+    std::vector<std::string> said;
+    for (const auto& finding : report["findings"].as_array())
+      if (finding["ruleId"].as_string().rfind("metadata-", 0) == 0) said.push_back(finding["ruleId"].as_string());
+    EXPECT_EQ(said, std::vector<std::string>(c.preflight_says.begin(), c.preflight_says.end())) << c.what;
+  }
+}
+
 TEST_F(ExportCommands, TargetsAreDedupedInOrderAndOneTargetWritesThePathItself) {
   const fs::path output = root_ / "exports/book.epub";
   auto two = ok("export_epub", args(output, ",\"targets\":[\"kobo\",\"kindle\",\"kobo\"]"));

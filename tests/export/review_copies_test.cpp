@@ -43,7 +43,8 @@ TEST_F(ReviewCopies, BatchWritesStampedCopiesAndLogsThemNewestFirst) {
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, opf)) package.append(buffer, n);
   ::pclose(opf);
   EXPECT_NE(package.find("(ARC copy for Ann Lee)"), std::string::npos);
-  EXPECT_NE(package.find("<meta name=\"sorvel-arc-recipient\" content=\""), std::string::npos);
+  // The stamp is FNV-1a 64 of "Ann Lee" and "ann@x" run together.
+  EXPECT_NE(package.find("<meta name=\"sorvel-arc-recipient\" content=\"fcb95ea602472899\"/>"), std::string::npos);
   EXPECT_NE(package.find("Prepared for Ann Lee"), std::string::npos);
   EXPECT_EQ(package.find("<dc:publisher>"), std::string::npos);
 
@@ -64,6 +65,35 @@ TEST_F(ReviewCopies, BatchWritesStampedCopiesAndLogsThemNewestFirst) {
             "Only EPUB files can be hosted as ARC links.");
   EXPECT_EQ(refused("arc_read_stamped_epub", read + json_string(first.string() + "/../../../book.json") + "}"),
             "That ARC file could not be found.");
+}
+
+TEST_F(ReviewCopies, SlugsTakeTheNextNumberAndEveryBatchItsOwnFolder) {
+  const std::string three = "{" + project_arg() +
+                            ",\"recipients\":[{\"name\":\"Reader One\",\"email\":\"a@x\"},"
+                            "{\"name\":\"reader one!\",\"email\":\"b@x\"},{\"name\":\"READER ONE\",\"email\":\"c@x\"},"
+                            "{\"name\":\"***\",\"email\":\"d@x\"}]}";
+  auto first = ok("arc_batch_export", three);
+  ASSERT_EQ(first.size(), 4u);
+  const char* names[] = {"the-specimen-book-arc-reader-one.epub", "the-specimen-book-arc-reader-one-2.epub",
+                         "the-specimen-book-arc-reader-one-3.epub", "the-specimen-book-arc-recipient.epub"};
+  for (std::size_t n = 0; n < 4; ++n) {
+    ASSERT_TRUE(first[n]["ok"].as_bool()) << first[n]["pathOrError"].as_string();
+    EXPECT_EQ(fs::path(first[n]["pathOrError"].as_string()).filename(), names[n]);
+  }
+  auto second = ok("arc_batch_export",
+                   "{" + project_arg() + ",\"recipients\":[{\"name\":\"Reader One\",\"email\":\"a@x\"}]}");
+  const fs::path batch = fs::path(first[0]["pathOrError"].as_string()).parent_path();
+  EXPECT_EQ(fs::path(second[0]["pathOrError"].as_string()).parent_path(), fs::path(batch.string() + "-2"));
+
+  // Any EPUB inside exports of an ordinary book is handed over, up to exactly 25 MiB; a capital
+  // extension is still an EPUB.
+  const fs::path big = batch / "LARGE.EPUB";
+  const std::string read = "{" + project_arg() + ",\"filePath\":" + json_string(big.string()) + "}";
+  spit(big, "");
+  fs::resize_file(big, 26214400);
+  EXPECT_EQ(ok("arc_read_stamped_epub", read).as_string().size(), 26214400u / 3 * 4 + 4);
+  fs::resize_file(big, 26214401);
+  EXPECT_EQ(refused("arc_read_stamped_epub", read), "ARC files can be up to 25 MB.");
 }
 
 TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {

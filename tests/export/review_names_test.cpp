@@ -11,14 +11,17 @@
 namespace sorvel::exporting {
 namespace {
 
-TEST(ReviewCopyTag, NameAndAddressStayApartAndSurroundingBlanksDoNotCount) {
-  // Joined without a separator these two pairs spell the same bytes and so the same tag.
-  EXPECT_NE(review_copy_tag("Ann", "ab@x"), review_copy_tag("Anna", "b@x"));
-  EXPECT_EQ(review_copy_tag(" Ann ", " ab@x\t"), review_copy_tag("Ann", "ab@x"));
-  EXPECT_NE(review_copy_tag("Ann", ""), review_copy_tag("Ann", "a@x"));
-  const std::string tag = review_copy_tag("Ann", "ab@x");
-  EXPECT_EQ(tag.size(), 16u);
-  EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos);
+TEST(ReviewCopyTag, FnvOfTheTrimmedNameAndAddressRunTogether) {
+  // Known FNV-1a 64 values (the hash of the bytes "Annab@x", and of the empty text).
+  const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+      {{"Ann", "ab@x"}, "d56aab98c8a849bb"},
+      {{" Ann ", " ab@x\t"}, "d56aab98c8a849bb"},
+      {{"Anna", "b@x"}, "d56aab98c8a849bb"},  // no separator: the same bytes, the same stamp
+      {{"\u00C9lodie Martin", "\u00E9lodie@example.org"}, "3472344a3cdc227c"},
+      {{"  ", ""}, "cbf29ce484222325"},
+  };
+  for (const auto& [recipient, stamp] : cases)
+    EXPECT_EQ(review_copy_tag(recipient.first, recipient.second), stamp) << recipient.first;
 }
 
 TEST(ExportFolders, EachCallClaimsANewFolderAndANamelessOrParentlessPathIsRefused) {
@@ -34,11 +37,20 @@ TEST(ExportFolders, EachCallClaimsANewFolderAndANamelessOrParentlessPathIsRefuse
   fs::remove_all(root);
 }
 
-TEST(Slugs, RunsOfOtherCharactersBecomeOneHyphen) {
-  EXPECT_EQ(slugify("Sea Song"), "sea-song");
-  EXPECT_EQ(slugify("O'Brien"), "o-brien");
-  EXPECT_EQ(slugify("  --Ann -- Lee!  "), "ann-lee");
-  EXPECT_EQ(slugify("?!"), "");
+TEST(Slugs, EveryLetterLowerCasedAndEveryOtherRunOneHyphen) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Sea Song", "sea-song"},
+      {"O'Brien", "o-brien"},
+      {"  --Ann -- Lee!  ", "ann-lee"},
+      {"?!", ""},
+      {"***", ""},
+      {"\u00C9LODIE \u00C5berg", "\u00E9lodie-\u00E5berg"},        // letters of every script are lower-cased
+      {"\u041C\u0410\u0428\u0410 \u2014 2", "\u043C\u0430\u0448\u0430-2"},  // a dash is no letter
+      {"Rain \U0001F327 Day", "rain-day"},                          // nor is an emoji
+      {"\u0130stanbul", "i\u0307stanbul"},                          // a combining mark stays with its letter
+      {"\u5C71\u7530 \u592A\u90CE", "\u5C71\u7530-\u592A\u90CE"},
+  };
+  for (const auto& [text, slug] : cases) EXPECT_EQ(slugify(text), slug) << text;
 }
 
 TEST(FirstExportRecord, RulesOfAStoredRecord) {

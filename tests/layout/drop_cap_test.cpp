@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/fonts/shaping/drop_cap_initial.hpp"
 #include "tests/layout/layout_test_support.hpp"
 
 namespace sorvel::domain {
@@ -91,25 +92,11 @@ TEST(DropCapChoice, AutoFitEstimatesLinesAtFiftyFiveCharacters) {
   }
 }
 
-TEST(DropCapInitial, QuotesStayWithTheirLetterAndClustersStayWhole) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"\u201CHello", "\u201CH"},  {"  \u00DCber", "\u00DC"}, {"\"A", "\"A"},
-      {"\u00ABx", "\u00ABx"},      {"e\u0301tude", "e\u0301"}, {"   ", ""},
-      {"", ""},                    {"\u201C", "\u201C"},      {"Ok", "O"},
-  };
-  for (const auto& [text, initial] : cases) EXPECT_EQ(drop_cap_initial(text), initial) << text;
-}
-
-TEST(DropCapInitial, RunsLoseLeadingBlanksAndTheInitialAcrossRuns) {
-  auto rest = runs_after_initial(runs_of({"  ", "\u201C", "Hello ", "world"}));
-  ASSERT_EQ(rest.size(), 2u);
-  EXPECT_EQ(rest[0].text, "ello ");
-  EXPECT_EQ(rest[1].text, "world");
-}
-
 DropCapRequest request_for(const std::string& text, float measure = 20) {
   DropCapRequest request;
   request.runs = runs_of({text});
+  request.initial = fonts::drop_cap_initial(text);
+  request.runs_after_initial = fonts::runs_after_initial(request.runs);
   request.size = 10;
   request.leading = 5;
   request.page = DropCapPage{10, measure, 200, 20, 250};

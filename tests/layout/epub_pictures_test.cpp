@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "json/text.hpp"
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,6 +95,43 @@ TEST_F(EpubPictures, OrnamentFilesFollowTheDisabledFlagAndInks) {
   style.scene_break_ornament_id = "leaf";
   style.scene_break_ornament_color = "#00ff00";  // another ink: another file
   EXPECT_EQ(names(), (std::vector<std::string>{"ornament-leaf-ff0000.png", "ornament-leaf-00ff00.png"}));
+}
+
+TEST_F(EpubPictures, DesignedChaptersAddTheOrnamentsTheirOwnProfilesTint) {
+  model::Book book;
+  model::StyleProfile style;
+  style.chapter_ornament_id = "leaf";
+  style.chapter_ornament_color = "#ff0000";
+  const auto design = [](std::string id, const char* patch) {
+    model::ChapterDesign d;
+    d.id = std::move(id);
+    d.overrides.style = *json::parse(patch);
+    return d;
+  };
+  book.chapter_designs = {design("blue", R"({"chapterOrnamentColor":"#0000ff"})"),
+                          design("blue-again", R"({"chapterOrnamentColor":"#0000ff"})"),
+                          design("green", R"({"chapterOrnamentColor":"#00ff00"})"),
+                          design("title", R"({"chapterTitleColor":"#123456"})")};
+  const auto designed = [](std::string id, std::string design_id) {
+    model::Chapter c = chapter(std::move(id));
+    c.chapter_design_id = std::move(design_id);
+    return c;
+  };
+  model::Volume volume;
+  volume.id = "v";
+  volume.sections = {designed("b2", "blue-again")};
+  book.sections = {designed("c1", "blue"), volume, designed("d3", "title")};
+  model::BoxSetBook inner;
+  inner.id = "inner";
+  inner.sections = {designed("a0", "green")};
+  book.box_set_books = std::vector<model::BoxSetBook>{inner};
+
+  std::vector<std::string> names;
+  for (const auto& file : chapter_design_ornament_images(book, style)) names.push_back(file.name);
+  // The active profile's first; then by chapter id: a0 (in the box set), b2 and c1 (one profile
+  // text between them), d3 (its tint is the active one's: nothing new).
+  EXPECT_EQ(names, (std::vector<std::string>{"ornament-leaf-ff0000.png", "ornament-leaf-00ff00.png",
+                                             "ornament-leaf-0000ff.png"}));
 }
 
 TEST_F(EpubPictures, OpenerPicturesOnePerDistinctDesign) {

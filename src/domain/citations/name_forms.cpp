@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include "src/domain/citations/reference_text.hpp"
+#include "src/domain/layout/helpers/small_lists.hpp"
 
 namespace sorvel::domain::references {
 namespace {
@@ -24,13 +25,14 @@ std::string upper_initial(std::string_view piece) {
   return out;
 }
 
+// The initials of each given name, a hyphenated name's pieces joined by "-" (ab-cd ef: A.-C. E.).
 std::string apa_initials(std::string_view given) {
   std::string out;
   for (const std::string& word : split_words(given, false)) {
     std::string initials;
-    for (const std::string& part : split_words(word, true)) {
+    for (const std::string& initial : hyphen_piece_initials(word)) {
       if (!initials.empty()) initials += "-";
-      initials += upper_initial(part) + ".";
+      initials += initial;
     }
     if (initials.empty()) continue;
     if (!out.empty()) out += " ";

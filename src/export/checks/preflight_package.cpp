@@ -4,6 +4,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"
+#include "src/export/epub/package_documents.hpp"
 
 namespace sorvel::exporting::preflight {
 namespace {
@@ -12,7 +13,7 @@ using archive::XmlEvent;
 using archive::XmlEventKind;
 using archive::XmlNext;
 
-enum class Capture { none, title, language, identifier, summary, conformance };
+enum class Capture { none, title, language, identifier, creator, summary, conformance };
 
 std::optional<std::string> attribute(const XmlEvent& event, std::string_view name) {
   for (const auto& a : *event.attributes)
@@ -21,9 +22,10 @@ std::optional<std::string> attribute(const XmlEvent& event, std::string_view nam
 }
 
 void record_metadata_text(PackageDocument& package, std::string_view element, std::string text) {
-  std::optional<std::string>& field = element == "language" ? package.language
-                                      : element == "title"  ? package.title
-                                                            : package.identifier;
+  std::optional<std::string>& field = element == "language"  ? package.language
+                                      : element == "title"   ? package.title
+                                      : element == "creator" ? package.creator
+                                                             : package.identifier;
   if (!text.empty()) {
     if (!field || field->empty()) field = std::move(text);
   } else if (!field) {
@@ -61,11 +63,15 @@ std::optional<PackageDocument> read_package_document(PreflightRun& run, const st
                                       attribute(event, "media-type").value_or("")});
         } else if (name == "itemref" && in_spine) {
           if (auto idref = attribute(event, "idref")) package.spine.push_back(*idref);
-        } else if ((name == "title" || name == "language" || name == "identifier") && in_metadata) {
+        } else if ((name == "title" || name == "language" || name == "identifier" || name == "creator") &&
+                   in_metadata) {
           if (event.self_closing) {
             record_metadata_text(package, name, "");
           } else {
-            capture = name == "title" ? Capture::title : name == "language" ? Capture::language : Capture::identifier;
+            capture = name == "title"      ? Capture::title
+                      : name == "language" ? Capture::language
+                      : name == "creator"  ? Capture::creator
+                                           : Capture::identifier;
             captured_element = std::string(name);
             buffer.clear();
           }
@@ -161,11 +167,24 @@ void check_package_document(PreflightRun& run, const PackageDocument& package, c
         "Exactly one navigation document is allowed, found " + std::to_string(navs));
   if (!package.title || package.title->empty())
     add("metadata-title", PreflightSeverity::error, "dc:title is missing or empty");
+  else if (*package.title == kUntitledBook)
+    add("metadata-title-placeholder", PreflightSeverity::warning,
+        "The book has no title of its own (dc:title is the placeholder '" + std::string(kUntitledBook) +
+            "'): give it a title in the book's details before you upload it");
+  if (!package.creator || package.creator->empty())
+    add("metadata-creator", PreflightSeverity::warning,
+        "The book names no author (no dc:creator): add the author's name in the book's details so that stores "
+        "and readers show who wrote it");
   if (package.language && !package.language->empty()) {
     if (!looks_like_bcp47(*package.language))
       add("metadata-language-bcp47", PreflightSeverity::warning,
           "dc:language '" + *package.language +
               "' does not look like a BCP 47 language tag (e.g. 'en' or 'en-US')");
+    else if (*package.language == kUndeterminedLanguage)
+      add("metadata-language-undetermined", PreflightSeverity::warning,
+          "The book's language is not set (dc:language is '" + std::string(kUndeterminedLanguage) +
+              "'): choose it in the book's details so that reading systems hyphenate and read the text aloud "
+              "in the right language");
   } else {
     add("metadata-language", PreflightSeverity::error, "dc:language is missing or empty");
   }

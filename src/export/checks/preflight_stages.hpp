@@ -36,6 +36,7 @@ struct PackageDocument {
   std::optional<std::string> title;
   std::optional<std::string> language;
   std::optional<std::string> identifier;
+  std::optional<std::string> creator;
   std::optional<std::string> cover_meta;
   bool specified_fonts = false;
   bool declares_accessibility = false;

@@ -238,7 +238,7 @@ void add_section(Assembly& assembly, const model::Section& section);
 
 // The design's whole style sheet (its fonts come later, at the marker) in place of the link.
 std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
-  return "<style type=\"text/css\">\n" + escape_xhtml(epub_style_sheet(design, arc, false, false)) +
+  return "<style type=\"text/css\">\n" + escape_xhtml(build_epub_style_sheet(design, {}, arc, false)) +
          "\n</style>\n" + std::string(kChapterDesignFontsMarker) + "\n";
 }
 

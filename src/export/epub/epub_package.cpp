@@ -15,11 +15,9 @@
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/cover_reduction.hpp"
-#include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/figures/picture_sizes.hpp"
 #include "src/export/epub/package_documents.hpp"
 #include "src/export/epub/provenance_mark.hpp"
-#include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/emoji_license.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -67,14 +65,6 @@ model::StyleProfile ebook_profile(const model::StyleProfile& profile) {
   if (e.drop_first_line_indent_after_heading)
     t.drop_first_line_indent_after_heading = *e.drop_first_line_indent_after_heading;
   return out;
-}
-
-// The font-face rules of the embedded fonts open the sheet, right after its character set.
-std::string with_font_faces(std::string sheet, const std::vector<EbookFont>& fonts) {
-  const std::string_view charset = "@charset \"UTF-8\";\n";
-  const std::size_t at = sheet.starts_with(charset) ? charset.size() : 0;
-  sheet.insert(at, font_face_rules(fonts));
-  return sheet;
 }
 
 std::string with_direction_attribute(std::string text, const model::Book& book) {
@@ -187,7 +177,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   options.recipient = request.recipient;
   options.colophon = request.colophon;
   // The pictures the style draws, made once for the package; the chapters refer to them.
-  std::vector<domain::EpubPictureFile> ornaments = domain::collect_epub_ornament_files(book, *stored_profile);
+  std::vector<domain::EpubPictureFile> ornaments = domain::chapter_design_ornament_images(book, *stored_profile);
   const std::vector<domain::OpenerPictureFile> openers =
       domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target,
                                   request.reworked_pictures);
@@ -204,7 +194,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     if (!marked) return std::move(marked).take_error();
     mark_inserted = *marked;
   }
-  fill_chapter_design_styles(documents, fonts, mark_inserted);
+  chapter_design_style_element(documents, fonts, mark_inserted);
   // Cue and playlist links cross pages: settled now that every page exists.
   auto qr_images = playlist_pages(book, documents);
   if (!qr_images) return std::move(qr_images).take_error();
@@ -249,20 +239,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
       if (image.id == *cover_id) cover = &image;
   }
 
-  const bool apparatus = std::any_of(documents.begin(), documents.end(), [](const ChapterDocument& d) {
-    return d.section_id == domain::apparatus::kIndexSectionId || d.section_id == domain::apparatus::kBibliographySectionId;
-  });
-  // An embedded Arabic face stands behind the book's own families for the script they lack.
-  const bool naskh =
-      std::any_of(fonts.begin(), fonts.end(), [](const EbookFont& f) { return f.family == "Noto Naskh Arabic"; });
-  std::string style_sheet = with_font_faces(
-      epub_style_sheet(profile, request.arc, request.colophon, apparatus, naskh ? "'Noto Naskh Arabic', serif" : "serif"),
-      fonts);
-  const auto any_document_holds = [&](std::string_view markup) {
-    return std::any_of(documents.begin(), documents.end(),
-                       [&](const ChapterDocument& d) { return d.content.find(markup) != std::string::npos; });
-  };
-  if (any_document_holds("class=\"social-post-block\"")) style_sheet += social_post_style_rules();
+  // The first sheet decides which pictures only the style refers to.
+  const std::string style_sheet = build_epub_style_sheet(profile, fonts, request.arc, request.colophon);
   std::vector<model::ImageAsset> images = referenced_images(book, cover, documents, style_sheet);
   const model::ImageAsset* packed_cover = nullptr;
   for (const model::ImageAsset& image : images)
@@ -313,13 +291,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     if (auto r = add_text("OEBPS/" + document.file_name, with_direction_attribute(document.content, book)); !r)
       return std::move(r).take_error();
   }
-  std::string sheet = style_sheet;
-  if (book.metadata.writing_direction == "rtl") sheet += "\nhtml[dir=rtl] body { text-align: right; }\n";
-  keep_plate_captions_with_artwork(sheet, documents);
-  if (mark_inserted) sheet += kProvenanceMarkStyle;
-  if (any_document_holds("class=\"playlist") || any_document_holds("class=\"listening-cue"))
-    sheet += playlist_style_rules();
-  sheet += figure_feature_rules(documents);
+  const std::string sheet =
+      package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);
   if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);

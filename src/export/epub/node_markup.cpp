@@ -62,29 +62,34 @@ std::string section_link(std::string_view href) {
   return std::string(href.substr(0, hash)) + "#idx-" + id_token(href.substr(hash + 5));
 }
 
+// A note reference keeps its run's marks inside the link's superscript. A reference whose note
+// is neither in this document nor on the book's endnotes page stays a bare superscript, so that
+// no link points nowhere.
 std::string note_reference(const model::TextRun& run, MarkupContext& context) {
-  const std::string label = escape_xhtml(run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or(""))
-                                                          : run.text);
+  // A reference without text of its own shows its note's identifier rather than an empty link.
+  const std::string& shown = run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or("")) : run.text;
+  const std::string label = "<sup>" + with_run_marks(run, escape_xhtml_lines(shown)) + "</sup>";
+  std::string href;
+  std::string id;
   if (run.footnote_ref) {
     const std::string anchor = id_token(*run.footnote_ref);
-    if (!context.footnotes_here.count(*run.footnote_ref)) return "<sup>" + label + "</sup>";
-    const std::string id = once_id(context, "fnref-" + anchor);
-    return "<a class=\"noteref\" epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-" + anchor + "\"" + id + "><sup>" + label +
-           "</sup></a>";
+    if (!context.footnotes_here.count(*run.footnote_ref)) return label;
+    href = "#fn-" + anchor;
+    id = once_id(context, "fnref-" + anchor);
+  } else {
+    const std::string& raw = *run.endnote_ref;
+    const std::string anchor = id_token(raw);
+    if (context.endnotes_here.count(raw))
+      href = "#en-" + anchor;
+    else if (context.endnotes && context.endnotes->book_end.count(raw))
+      href = "endnotes.xhtml#en-" + anchor;
+    else
+      return label;
+    id = once_id(context, "enref-" + anchor);
+    if (!id.empty()) context.note_refs.insert(raw);
   }
-  const std::string& raw = *run.endnote_ref;
-  const std::string anchor = id_token(raw);
-  std::string href;
-  if (context.endnotes_here.count(raw))
-    href = "#en-" + anchor;
-  else if (context.endnotes && context.endnotes->book_end.count(raw))
-    href = "endnotes.xhtml#en-" + anchor;
-  else
-    return "<sup>" + label + "</sup>";
-  const std::string id = once_id(context, "enref-" + anchor);
-  if (!id.empty()) context.note_refs.insert(raw);
-  return "<a class=\"noteref\" epub:type=\"noteref\" role=\"doc-noteref\" href=\"" + href + "\"" + id + "><sup>" + label +
-         "</sup></a>";
+  return "<a class=\"noteref\" epub:type=\"noteref\" href=\"" + href + "\" role=\"doc-noteref\"" + id + ">" + label +
+         "</a>";
 }
 
 }  // namespace
@@ -92,10 +97,13 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
 std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
   if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
   std::string text = with_run_marks(run, escape_xhtml_lines(run.text));
-  if (run.href && is_outside_link(*run.href)) {
-    text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
-  } else if (run.href && run.href->starts_with("section_")) {
-    text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
+  if (run.href) {
+    // Only web and mail links (and the index's links into sections) become links; a link of any
+    // other scheme stays plain text.
+    if (is_outside_link(*run.href))
+      text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
+    else if (run.href->starts_with("section_"))
+      text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
   } else if (run.internal_link_target && !run.internal_link_target->empty()) {
     // "section#fragment"; resolved to the document that holds the section once every document is
     // known, the fragment kept.
@@ -279,14 +287,9 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   }
   if (auto* table = std::get_if<model::TableBlock>(&node))
     return table_figure_xhtml(*table, table_style_variant(context.style));
-  if (auto* note = std::get_if<model::FootnoteNode>(&node)) {
-    const std::string anchor = id_token(note->id);
-    std::string back;
-    if (context.ids.count("fnref-" + anchor))
-      back = " <a href=\"#fnref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
-    return "<aside epub:type=\"footnote\" role=\"doc-footnote\"" + once_id(context, "fn-" + anchor) + ">\n<p>" +
-           escape_xhtml(note->marker) + " " + runs_xhtml(note->content, context) + back + "</p>\n</aside>";
-  }
+  if (auto* note = std::get_if<model::FootnoteNode>(&node))
+    return "<div" + once_id(context, "fn-" + id_token(note->id)) + " class=\"footnote\"><p><sup>" +
+           escape_xhtml(note->marker) + "</sup> " + runs_xhtml(note->content, context) + "</p></div>";
   if (std::holds_alternative<model::EndnoteNode>(node)) return "";
   return story_block_lines(node);
 }

@@ -67,9 +67,20 @@ std::string roman_numeral(std::uint32_t value) {
   return out;
 }
 
+std::string package_title(const model::Book& book) {
+  return trimmed(book.metadata.title).empty() ? std::string(kUntitledBook) : book.metadata.title;
+}
+
+std::string package_language(const model::Book& book) {
+  return trimmed(book.metadata.language).empty() ? std::string(kUndeterminedLanguage) : book.metadata.language;
+}
+
 std::string write_package_document(const model::Book& book, const PackageContents& contents) {
   const auto& meta = book.metadata;
-  const std::string language = escape_xhtml(meta.language);
+  // No Dublin Core element is ever empty: reading systems and stores refuse such a package.
+  const std::string language = escape_xhtml(package_language(book));
+  const std::string creator =
+      trimmed(meta.author_name).empty() ? "" : "    <dc:creator>" + escape_xhtml(meta.author_name) + "</dc:creator>\n";
   std::string prefix, target_lines;
   switch (contents.target) {
     case model::EpubTarget::kindle:
@@ -90,19 +101,21 @@ std::string write_package_document(const model::Book& book, const PackageContent
 
   std::string metadata;
   if (contents.cover) metadata += "    <meta name=\"cover\" content=\"cover-image\"/>\n";
-  std::string description = meta.description ? escape_xhtml(*meta.description) : "";
+  // A description, publisher or series left blank is no element at all, as an empty title is.
+  const auto given = [](const std::optional<std::string>& text) { return text && !trimmed(*text).empty(); };
+  std::string description = given(meta.description) ? escape_xhtml(*meta.description) : "";
   if (contents.recipient) {
     const std::string note = "(ARC copy for " + escape_xhtml(contents.recipient->name) + ")";
     description = description.empty() ? note : description + " " + note;
   }
-  if (meta.description || contents.recipient) metadata += "    <dc:description>" + description + "</dc:description>\n";
+  if (!description.empty()) metadata += "    <dc:description>" + description + "</dc:description>\n";
   if (contents.recipient)
     metadata += "    <meta name=\"sorvel-arc-recipient\" content=\"" + escape_xhtml(contents.recipient->tag) + "\"/>\n";
-  std::optional<std::string> isbn = meta.isbn;
-  if (meta.edition_isbns && meta.edition_isbns->ebook) isbn = meta.edition_isbns->ebook;
+  std::optional<std::string> isbn = given(meta.isbn) ? meta.isbn : std::nullopt;
+  if (meta.edition_isbns && given(meta.edition_isbns->ebook)) isbn = meta.edition_isbns->ebook;
   if (isbn) metadata += "    <dc:identifier>urn:isbn:" + escape_xhtml(*isbn) + "</dc:identifier>\n";
-  if (!contents.arc && meta.publisher) metadata += "    <dc:publisher>" + escape_xhtml(*meta.publisher) + "</dc:publisher>\n";
-  if (meta.series) {
+  if (!contents.arc && given(meta.publisher)) metadata += "    <dc:publisher>" + escape_xhtml(*meta.publisher) + "</dc:publisher>\n";
+  if (meta.series && !trimmed(meta.series->name).empty()) {
     const std::string name = escape_xhtml(meta.series->name);
     const std::string position = std::to_string(meta.series->position);
     metadata += "    <meta name=\"calibre:series\" content=\"" + name + "\"/>\n";
@@ -170,9 +183,8 @@ std::string write_package_document(const model::Book& book, const PackageContent
          ">\n"
          "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
          "    <dc:identifier id=\"uid\">" +
-         package_identifier(book.id) + "</dc:identifier>\n    <dc:title>" + escape_xhtml(meta.title) +
-         "</dc:title>\n    <dc:creator>" + escape_xhtml(meta.author_name) + "</dc:creator>\n    <dc:language>" +
-         language + "</dc:language>\n    <meta property=\"dcterms:modified\">" + contents.modified + "</meta>\n" +
+         package_identifier(book.id) + "</dc:identifier>\n    <dc:title>" + escape_xhtml(package_title(book)) +
+         "</dc:title>\n" + creator + "    <dc:language>" + language + "</dc:language>\n    <meta property=\"dcterms:modified\">" + contents.modified + "</meta>\n" +
          metadata + target_lines + "  </metadata>\n  <manifest>\n" + manifest + "  </manifest>\n  <spine>\n" + spine +
          "  </spine>\n</package>";
 }
@@ -237,11 +249,11 @@ std::string write_navigation_document(const model::Book& book, const std::vector
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"\n"
       "      xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" +
-      language + "\">\n<head><meta charset=\"UTF-8\"/><title>" + escape_xhtml(book.metadata.title) +
+      language + "\">\n<head><meta charset=\"UTF-8\"/><title>" + escape_xhtml(package_title(book)) +
       "</title><link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>\n<body>\n"
       "  <nav epub:type=\"toc\" role=\"doc-toc\" id=\"toc\">\n    <h1>" +
       escape_xhtml(navigation_heading(book)) + "</h1>\n    <ol>\n";
-  if (entries.empty()) entries = "      <li><a href=\"toc.xhtml\">" + escape_xhtml(book.metadata.title) + "</a></li>\n";
+  if (entries.empty()) entries = "      <li><a href=\"toc.xhtml\">" + escape_xhtml(package_title(book)) + "</a></li>\n";
   return out + entries + "    </ol>\n  </nav>\n</body>\n</html>";
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/book/book.hpp"
@@ -22,6 +23,16 @@ struct PackageContents {
   std::vector<std::string> generated_images;
   std::string modified;  // "%Y-%m-%dT%H:%M:%SZ"
 };
+
+// What the package names in place of a title or a language the book does not give; a book
+// without an author's name has no dc:creator at all. The EPUB preflight tells the author so.
+inline constexpr std::string_view kUntitledBook = "Untitled";
+inline constexpr std::string_view kUndeterminedLanguage = "und";
+
+// The book's title, or "Untitled" when it is blank.
+std::string package_title(const model::Book& book);
+// The book's language as written, or "und" (undetermined) when it is blank.
+std::string package_language(const model::Book& book);
 
 std::string write_package_document(const model::Book& book, const PackageContents& contents);
 

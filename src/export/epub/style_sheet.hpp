@@ -1,9 +1,11 @@
-// The EPUB style sheet built from the active style profile.
+// The EPUB style sheet built from a style profile.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/style/style_profile.hpp"
+#include "src/export/fonts/ebook_fonts.hpp"
 
 namespace sorvel::exporting {
 
@@ -11,10 +13,14 @@ namespace sorvel::exporting {
 std::string css_number(double value);
 // The shortest decimal text that reads back as the same float (12 -> "12", 0.2625 -> "0.2625").
 std::string shortest_number(float value);
+// Three decimals, trailing zeros and point removed; "-0" is "0".
+std::string format_decimal_3(float value);
 
-// `body_fallback` follows the body and heading families: "serif", or an embedded face that
-// carries a script the book's own fonts lack.
-std::string epub_style_sheet(const model::StyleProfile& profile, bool arc, bool colophon, bool apparatus,
-                             const char* body_fallback = "serif");
+// The whole sheet: the embedded fonts' faces, the body, paragraph, opener and heading rules of the
+// profile, the fixed rules of the block classes, the review-copy mark's rule with `arc`, the
+// colophon page's with `colophon`. A body or heading face that an embedded Arabic face stands
+// behind falls back to it.
+std::string build_epub_style_sheet(const model::StyleProfile& profile, const std::vector<EbookFont>& fonts,
+                                   bool arc, bool colophon);
 
 }  // namespace sorvel::exporting

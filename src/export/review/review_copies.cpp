@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <set>
 
+#include <unicode/uchar.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "src/export/common/export_folders.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/epub_package.hpp"
@@ -92,29 +96,37 @@ Result<std::string> export_one(const model::Book& book, const fs::path& project,
 }  // namespace
 
 std::string review_copy_tag(std::string_view name, std::string_view email) {
-  const std::string trimmed_name = trimmed(name);
-  std::uint64_t hash = fnv1a(std::to_string(trimmed_name.size()) + ":");
-  hash = fnv1a(trimmed_name, hash);
-  hash = fnv1a(trimmed(email), hash);
+  const std::uint64_t hash = fnv1a(trimmed(email), fnv1a(trimmed(name)));
   char out[17];
   std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
   return out;
 }
 
 std::string slugify(std::string_view text) {
-  std::string out;
+  icu::UnicodeString lower =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  lower.toLower(icu::Locale::getRoot());
+  icu::UnicodeString kept;
   bool gap = false;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c >= 0x80;
-    if (!keep) {
+  bool after_kept = false;
+  for (std::int32_t i = 0; i < lower.length();) {
+    const UChar32 c = lower.char32At(i);
+    i += U16_LENGTH(c);
+    const std::int8_t type = u_charType(c);
+    // A combining mark belongs to the letter before it (lower-cased İ is i and a dot above).
+    const bool mark = type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+    if (u_isalnum(c) || (mark && after_kept)) {
+      if (gap && !kept.isEmpty()) kept.append(UChar32('-'));
+      gap = false;
+      kept.append(c);
+      after_kept = true;
+    } else {
       gap = true;
-      continue;
+      after_kept = false;
     }
-    if (gap && !out.empty()) out += '-';
-    gap = false;
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
   }
+  std::string out;
+  kept.toUTF8String(out);
   return out;
 }
 
@@ -142,7 +154,7 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
 
 Result<std::vector<ArcLogEntry>> read_arc_log(const fs::path& project) {
   auto path = log_path(project);
-  if (!path) return std::move(path).take_error();
+  if (!path) return make_error("Cannot read ARC log: " + path.error());
   auto entries = read_log_file(*path);
   if (!entries) return make_error("Cannot read ARC log: " + entries.error());
   std::reverse(entries->begin(), entries->end());

@@ -26,13 +26,13 @@ struct ArcCopyResult {
 };
 SORVEL_JSON_RECORD(ArcCopyResult);
 
-// The reader's tag: FNV-1a (64 bits) as 16 lower-case hex digits over the trimmed name's byte
-// length in decimal, ":", the trimmed name and the trimmed address. The length keeps
-// ("Ann", "ab@x") and ("Anna", "b@x") apart.
+// The reader's stamp: FNV-1a (64 bits) as 16 lower-case hex digits over the trimmed name
+// followed directly by the trimmed address, so the same reader gets the same stamp in every
+// batch and every book.
 std::string review_copy_tag(std::string_view name, std::string_view email);
 
-// Lower case; every run of characters other than letters and digits becomes one "-"; no "-" at
-// either end.
+// Lower case (full Unicode lower-casing); every run of characters other than letters and digits
+// of any script (hyphens included) becomes one "-"; no "-" at either end.
 std::string slugify(std::string_view text);
 
 // One copy per recipient; a failing recipient does not stop the batch. One error text for the

@@ -11,10 +11,6 @@ namespace sorvel::domain {
 
 namespace {
 
-bool is_opening_quote(char32_t c) {
-  return c == U'\u2018' || c == U'\u201C' || c == U'\u201E' || c == U'\u2039' || c == U'\u00AB' || c == U'"';
-}
-
 std::size_t skip_white_space(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -22,15 +18,6 @@ std::size_t skip_white_space(std::string_view text) {
     if (!model::utf::is_white_space(model::utf::next(text, i))) return at;
   }
   return text.size();
-}
-
-// The end of the grapheme cluster that starts at `from`.
-std::size_t cluster_end(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-  if (i >= text.size()) return i;
-  next_character(text, i);
-  while (i < text.size() && !is_cluster_boundary(text, i)) next_character(text, i);
-  return i;
 }
 
 std::string joined_text(const std::vector<model::TextRun>& runs) {
@@ -80,38 +67,6 @@ std::optional<DropCapChoice> choose_drop_cap(const std::optional<model::DropCapS
   return choice;
 }
 
-std::string drop_cap_initial(std::string_view text) {
-  std::size_t start = skip_white_space(text);
-  if (start >= text.size()) return {};
-  std::size_t i = start;
-  char32_t first = next_character(text, i);
-  std::size_t end = cluster_end(text, start);
-  // A quotation mark opening the text goes with the letter it opens.
-  if (is_opening_quote(first) && end < text.size()) end = cluster_end(text, end);
-  return std::string(text.substr(start, end - start));
-}
-
-std::vector<model::TextRun> runs_after_initial(const std::vector<model::TextRun>& runs) {
-  std::size_t to_remove = drop_cap_initial(joined_text(runs)).size();
-  bool leading = true;
-  std::vector<model::TextRun> out;
-  for (const auto& run : runs) {
-    model::TextRun rest = run;
-    if (leading) {
-      std::size_t skip = skip_white_space(rest.text);
-      rest.text.erase(0, skip);
-      if (!rest.text.empty()) leading = false;
-    }
-    if (!leading && to_remove > 0) {
-      std::size_t cut = std::min(to_remove, rest.text.size());
-      rest.text.erase(0, cut);
-      to_remove -= cut;
-    }
-    if (!rest.text.empty()) out.push_back(std::move(rest));
-  }
-  return out;
-}
-
 std::uint32_t drop_cap_line_count(const DropCapChoice& choice, std::string_view text) {
   const std::uint32_t e = choice.lines;
   std::string_view rest = text.substr(skip_white_space(text));
@@ -135,9 +90,9 @@ std::optional<DropCapLayout> layout_drop_cap_paragraph(const LayoutContext& cont
 
   const std::string text = joined_text(request.runs);
   DropCapLayout plan;
-  plan.initial = drop_cap_initial(text);
+  plan.initial = request.initial;
   if (plan.initial.empty()) return std::nullopt;
-  const auto rest_runs = runs_after_initial(request.runs);
+  const auto& rest_runs = request.runs_after_initial;
   StyledParagraph paragraph;
   paragraph.runs = rest_runs;
   paragraph.font_size = request.size;

@@ -30,13 +30,6 @@ struct DropCapChoice {
 std::optional<DropCapChoice> choose_drop_cap(const std::optional<model::DropCapSettings>& profile,
                                              const std::optional<model::ParagraphLayout>& layout);
 
-// The initial of a text: its first grapheme cluster after leading white space, with an opening
-// quotation mark kept together with the cluster after it. Empty when the text is blank.
-std::string drop_cap_initial(std::string_view text);
-
-// The runs with their leading white space and the initial taken off; runs left empty drop out.
-std::vector<model::TextRun> runs_after_initial(const std::vector<model::TextRun>& runs);
-
 // How many lines the cap spans, from the settings and the paragraph's text.
 std::uint32_t drop_cap_line_count(const DropCapChoice& choice, std::string_view text);
 
@@ -52,6 +45,10 @@ struct DropCapPage {
 
 struct DropCapRequest {
   std::vector<model::TextRun> runs;
+  // The initial and the runs left after it, as the shared chooser of the ebook and the print
+  // edition takes them (`fonts::drop_cap_initial`, `fonts::runs_after_initial`); no initial, no cap.
+  std::string initial;
+  std::vector<model::TextRun> runs_after_initial;
   std::optional<model::TextAlignment> alignment;       // the paragraph's
   std::optional<model::TextAlignment> body_alignment;  // the profile's
   float size = 11;     // points

@@ -6,6 +6,7 @@
 
 #include "pdfwriter/pdf_images.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
+#include "src/domain/layout/helpers/small_lists.hpp"
 
 namespace sorvel::domain {
 
@@ -209,18 +210,6 @@ RgbBytes color_to_rgb_bytes(SpanColour colour) {
     return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f));
   };
   return {byte(colour.r), byte(colour.g), byte(colour.b)};
-}
-
-std::string to_bengali_digits(std::string_view digits) {
-  std::string out;
-  for (unsigned char c : digits) {
-    const char32_t cp = static_cast<char32_t>(c) + 0x9B6;
-    // Every shifted ASCII character lands in U+09B6..U+0A35: three UTF-8 bytes.
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 std::uint32_t flipbook_frame_index(std::uint32_t page_number) {

@@ -119,8 +119,6 @@ RgbBytes color_to_rgb_bytes(SpanColour colour);
 // front-matter counter in lower-case roman numerals; empty for a counter of 0.
 std::string folio_text(const PageFinishing& state, const model::StyleProfile& profile);
 
-// Every character moved up by 0x9B6 code points: "0".."9" become the Bengali digits.
-std::string to_bengali_digits(std::string_view digits);
 
 // Which leaf's frame a page shows: ((page − 1) div 2) mod 14.
 std::uint32_t flipbook_frame_index(std::uint32_t page_number);

@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "model/story/utf.hpp"
 #include "src/domain/style/typography.hpp"
-#include "src/export/epub/text/page_background.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/heading_rules.hpp"
+#include "src/export/epub/text/page_background.hpp"
+#include "src/fonts/faces/font_names.hpp"
 
 namespace sorvel::exporting {
 
@@ -35,100 +37,148 @@ bool finite_positive(const std::optional<float>& value) {
   return value && std::isfinite(*value) && *value > 0;
 }
 
-std::string alignment_word(const std::optional<std::string>& word) {
-  if (word && (*word == "center" || *word == "right" || *word == "left")) return *word;
-  return "";
+bool set_and_not_blank(const std::optional<std::string>& text) {
+  return text && !model::utf::is_blank(*text);
 }
 
-// The number's alignment: centred for a bare number; else the profile's own word, centred without.
-std::string number_alignment(const model::StyleProfile& profile) {
-  if (profile.chapter_number_format == "number") return "center";
-  const std::string own = alignment_word(profile.chapter_number_align);
-  return own.empty() ? "center" : own;
+std::string rule(const std::string& selector, const std::vector<std::string>& declarations) {
+  std::string out = selector + " {\n";
+  for (const std::string& declaration : declarations) out += "  " + declaration + ";\n";
+  return out + "}\n";
 }
 
-// The subtitle's look from the level-two heading rule, for a selector.
-std::string line_rule(const std::string& selector, const model::HeadingStyleRule* h2, double base) {
-  std::string css = selector + " {\n  text-indent: 0;\n  font-style: normal;\n";
-  if (h2) {
-    if (h2->font_size_pt > 0) css += "  font-size: " + three_places(h2->font_size_pt / base) + "em;\n";
-    if (!h2->font_weight.empty()) css += "  font-weight: " + h2->font_weight + ";\n";
-    css += "  margin-top: " + css_number(h2->spacing_before_em) +
-           "em;\n  margin-bottom: " + css_number(h2->spacing_after_em) + "em;\n";
-    if (h2->uppercase.value_or(false)) css += "  text-transform: uppercase;\n";
-    if (h2->small_caps.value_or(false)) css += "  font-variant: small-caps;\n";
-    if (h2->tracking_em && std::isfinite(*h2->tracking_em) && *h2->tracking_em != 0)
-      css += "  letter-spacing: " + three_places(*h2->tracking_em) + "em;\n";
-  }
-  return css + "}\n";
+double base_size(const model::StyleProfile& profile) {
+  return profile.typography.base_font_size_pt > 0 ? profile.typography.base_font_size_pt : 12.0;
 }
 
-// With the bare number as the heading, the number takes the title's size and the title the
-// size of a level-two heading.
-std::string bare_number_rules(const model::StyleProfile& profile, const model::HeadingStyleRule* h1,
-                              const model::HeadingStyleRule* h2, double base) {
-  std::string align = alignment_word(profile.chapter_number_align);
-  if (align.empty() && h1) align = alignment_word(h1->text_align);
-  if (align.empty()) align = "center";
+std::string word_or_center(std::optional<std::string_view> word) {
+  return word ? std::string(*word) : "center";
+}
+
+// The subtitle's look from the level-two heading record, for a selector.
+std::string line_rule(const std::string& selector, const model::HeadingStyleRule& h2, double base,
+                      const SheetFontStacks& stacks) {
+  std::vector<std::string> declarations{"font-family: " + stacks.heading,
+                                        "font-size: " + three_places(h2.font_size_pt / base) + "em",
+                                        "font-weight: " + h2.font_weight,
+                                        "font-style: normal",
+                                        "margin-top: " + shortest_number(h2.spacing_before_em) + "em",
+                                        "margin-bottom: " + shortest_number(h2.spacing_after_em) + "em"};
+  if (h2.uppercase.value_or(false)) declarations.push_back("text-transform: uppercase");
+  if (h2.small_caps.value_or(false)) declarations.push_back("font-variant: small-caps");
+  if (h2.tracking_em) declarations.push_back("letter-spacing: " + format_decimal_3(*h2.tracking_em) + "em");
+  return rule(selector, declarations);
+}
+
+// With the bare number as the heading, the number takes the title's size and the title the look
+// of a level-two heading.
+std::string bare_number_rules(const model::StyleProfile& profile, const model::HeadingStyleRule& h1,
+                              const model::HeadingStyleRule& h2, double base, const SheetFontStacks& stacks) {
   std::string css = "/* Bare-number opener (F54): the number is the main heading; the title demotes. */\n";
-  css += "p.chapter-number {\n";
-  if (h1 && h1->font_size_pt > 0) css += "  font-size: " + three_places(h1->font_size_pt / base) + "em;\n";
-  if (h1 && !h1->font_weight.empty()) css += "  font-weight: " + h1->font_weight + ";\n";
-  css +=
-      "  letter-spacing: normal;\n  text-transform: none;\n  color: inherit;\n  line-height: 1.15;\n  "
-      "text-align: " +
-      align + ";\n}\n";
-  css += ".chapter-opener h1.section-title {\n";
-  if (h2 && h2->font_size_pt > 0) css += "  font-size: " + three_places(h2->font_size_pt / base) + "em;\n";
-  if (h2 && !h2->font_weight.empty()) css += "  font-weight: " + h2->font_weight + ";\n";
-  const bool upper = h2 && h2->uppercase.value_or(false);
-  const bool small_caps = h2 && h2->small_caps.value_or(false);
-  css += std::string("  text-transform: ") + (upper ? "uppercase" : "none") +
-         ";\n  font-variant: " + (small_caps ? "small-caps" : "normal") + ";\n";
-  if (h2 && h2->tracking_em && std::isfinite(*h2->tracking_em) && *h2->tracking_em != 0)
-    css += "  letter-spacing: " + three_places(*h2->tracking_em) + "em;\n";
-  else if (h1 && h1->tracking_em && std::isfinite(*h1->tracking_em) && *h1->tracking_em != 0)
-    css += "  letter-spacing: normal;\n";
-  return css + "}\n";
+  css += rule(
+      "p.chapter-number",
+      {"font-family: " + stacks.chapter_number, "font-size: " + three_places(h1.font_size_pt / base) + "em",
+       "font-weight: " + h1.font_weight, "letter-spacing: normal", "text-transform: none", "color: inherit",
+       "line-height: 1.15", "text-align: " + word_or_center(domain::chapter_number_alignment(profile))});
+  std::vector<std::string> title{
+      "font-family: " + stacks.chapter_title, "font-size: " + three_places(h2.font_size_pt / base) + "em",
+      "font-weight: " + h2.font_weight,
+      std::string("text-transform: ") + (h2.uppercase.value_or(false) ? "uppercase" : "none"),
+      std::string("font-variant: ") + (h2.small_caps.value_or(false) ? "small-caps" : "normal")};
+  if (h2.tracking_em)
+    title.push_back("letter-spacing: " + format_decimal_3(*h2.tracking_em) + "em");
+  else if (h1.tracking_em)
+    title.push_back("letter-spacing: normal");
+  return css + rule(".chapter-opener h1.section-title", title);
 }
 
 }  // namespace
 
-std::string chapter_opener_style_rules(const model::StyleProfile& profile) {
-  // The heading looks with the built-in sizes where the profile sets none.
+SheetFontStacks sheet_font_stacks(const model::StyleProfile& profile, const std::string& body_fallback) {
+  const model::TypographySettings& t = profile.typography;
+  SheetFontStacks stacks;
+  stacks.body = fonts::css_font_family_value(t.body_font_family, body_fallback);
+  stacks.heading = fonts::css_font_family_value(t.heading_font_family, body_fallback);
+  std::string title = t.heading_font_family;
+  const model::HeadingStyleRule* first_h1 = domain::heading_rule_for_level(profile.heading_rules, 1);
+  if (set_and_not_blank(profile.chapter_title_font_family))
+    title = *profile.chapter_title_font_family;
+  else if (first_h1 && set_and_not_blank(first_h1->font_family))
+    title = *first_h1->font_family;
+  stacks.chapter_title = fonts::css_font_family_value(title, "serif");
+  stacks.chapter_number = fonts::css_font_family_value(
+      profile.chapter_number_font_family ? *profile.chapter_number_font_family : t.heading_font_family,
+      "serif");
+  return stacks;
+}
+
+double opener_sink_em(const model::StyleProfile& profile) {
+  if (!finite_positive(profile.chapter_opener_sink_lines)) return 0;
+  return std::min(std::min(double(*profile.chapter_opener_sink_lines), 20.0) *
+                      double(profile.typography.line_height_multiplier),
+                  8.0);
+}
+
+std::string chapter_opener_style_rules(const model::StyleProfile& profile, const SheetFontStacks& stacks) {
   const auto records = heading_records(profile);
-  const model::HeadingStyleRule* h1 = &records[0];
-  const model::HeadingStyleRule* h2 = &records[1];
-  const double base = profile.typography.base_font_size_pt > 0 ? profile.typography.base_font_size_pt : 12.0;
-  const double line_height =
-      profile.typography.line_height_multiplier > 0 ? profile.typography.line_height_multiplier : 1.4;
+  const model::HeadingStyleRule& h1 = records[0];
+  const model::HeadingStyleRule& h2 = records[1];
+  const double base = base_size(profile);
+  const double sink = opener_sink_em(profile);
+  const bool body_only = profile.chapter_opener_sink_body_only.value_or(false);
 
-  const float opener_top = std::clamp(h1->spacing_before_em * 0.25f, 0.25f, 1.25f);
-  double top = opener_top;
-  const float bottom = std::clamp(h1->spacing_after_em * 0.35f, 0.25f, 1.0f);
-  bool sunk = false;
   // Sunk openers push the title down by whole body lines, unless only the text is to sink.
-  if (finite_positive(profile.chapter_opener_sink_lines) &&
-      !profile.chapter_opener_sink_body_only.value_or(false))
-{
-    top += std::min(std::min(double(*profile.chapter_opener_sink_lines), 20.0) * line_height, 8.0);
-    sunk = true;
-  }
-
-  std::string css;
-  css += ".chapter-opener {\n  text-align: center;\n  margin: 0;\n  padding: " +
-         (sunk ? css_number(top) : shortest_number(opener_top)) + "em 0 " + shortest_number(bottom) +
-         "em;\n  page-break-inside: avoid;\n  break-inside: avoid;\n}\n";
-  css += ".chapter-opener h1.section-title {\n  margin: 0;\n  padding: 0;\n  line-height: 1.15;\n}\n";
-  const double title_size = h1 && h1->font_size_pt > 0 ? h1->font_size_pt / base : 0.0;
+  const float opener_top = std::clamp(h1.spacing_before_em * 0.25f, 0.25f, 1.25f);
+  const float bottom = std::clamp(h1.spacing_after_em * 0.35f, 0.25f, 1.0f);
+  const std::string top =
+      sink == 0 || body_only ? shortest_number(opener_top) : css_number(opener_top + sink);
+  std::string css = rule(".chapter-opener", {"text-align: center", "margin: 0",
+                                             "padding: " + top + "em 0 " + shortest_number(bottom) + "em",
+                                             "page-break-inside: avoid", "break-inside: avoid"});
+  const auto& gap = profile.header_image_gap_em;
+  const bool gap_in_range = gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2;
+  css += rule(".chapter-decoration",
+              {"text-align: center", "margin: 0 0 " + (gap_in_range ? css_number(*gap) : "0.65") + "em",
+               "padding: 0"});
   css +=
-      "p.chapter-number {\n  text-align: " + number_alignment(profile) +
-      ";\n  font-size: " + three_places(std::clamp(title_size * 0.55, 1.05, 1.6)) +
-      "em;\n  font-weight: 600;\n  letter-spacing: 0.12em;\n  text-transform: uppercase;\n  color: #68615c;\n"
-      "  text-indent: 0;\n  line-height: 1.2;\n  margin: 0 0 0.3em;\n}\n";
-  css += line_rule(".chapter-opener p.subtitle", h2, base);
-  if (profile.show_chapter_pov.value_or(false)) css += line_rule(".chapter-opener p.chapter-pov", h2, base);
-  if (profile.chapter_number_format == "number") css += bare_number_rules(profile, h1, h2, base);
+      rule(".chapter-ornament-img", {"display: inline-block", "width: auto", "height: auto", "max-width: 70%",
+                                     "max-height: 4.5em", "margin: 0 auto", "padding: 0", "border: 0"});
+  std::vector<std::string> title{"margin: 0", "padding: 0", "line-height: 1.15"};
+  if (set_and_not_blank(profile.chapter_title_font_family))
+    title.push_back("font-family: " + stacks.chapter_title);
+  css += rule(".chapter-opener h1.section-title", title);
+
+  const std::string number_align = profile.chapter_number_format == "number"
+                                       ? "center"
+                                       : word_or_center(domain::chapter_number_alignment(profile));
+  std::vector<std::string> number{"text-align: " + number_align};
+  if (set_and_not_blank(profile.chapter_number_font_family))
+    number.push_back("font-family: " + stacks.chapter_number);
+  const double h1_size = h1.font_size_pt / base;
+  for (std::string declaration :
+       {"font-size: " + three_places(std::clamp(h1_size * 0.55, 1.05, 1.6)) + "em",
+        std::string("font-weight: 600"), std::string("letter-spacing: 0.12em"),
+        std::string("text-transform: uppercase"), std::string("color: #68615c"),
+        std::string("text-indent: 0"), std::string("line-height: 1.2"), std::string("margin: 0 0 0.3em")})
+    number.push_back(std::move(declaration));
+  css += rule("p.chapter-number", number);
+
+  // A sink for the text alone pads the chapter text, not the opener.
+  css += rule(
+      ".chapter-text",
+      {"margin: 0", "padding: " + (sink > 0 && body_only ? css_number(sink) + "em 0 0" : std::string("0"))});
+  css += rule(".chapter-text > p:first-child", {"margin-top: 0"});
+  css += rule("p.subtitle", {"text-align: center", "font-style: italic", "text-indent: 0"});
+
+  const std::string subtitle = line_rule(".chapter-opener p.subtitle", h2, base, stacks);
+  css += subtitle;
+  if (profile.show_chapter_pov.value_or(false)) {
+    std::string pov = subtitle;
+    pov.replace(0, std::string_view(".chapter-opener p.subtitle {").size(),
+                ".chapter-opener p.chapter-pov {");
+    css += pov;
+  }
+  if (profile.chapter_number_format == "number") css += bare_number_rules(profile, h1, h2, base, stacks);
   return css + chapter_opener_colour_rules(profile);
 }
 

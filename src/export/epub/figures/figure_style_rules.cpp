@@ -48,7 +48,7 @@ bool any_holds(std::span<const ChapterDocument> documents, std::string_view text
 
 }  // namespace
 
-std::string figure_base_rules() {
+std::string map_plate_and_picture_block_rules() {
   return std::string(
              ".map-plate {\n  display: block;\n  width: 100%;\n  margin: 1.5em 0;\n  padding: 0;\n  text-align: center;\n"
              "  page-break-inside: avoid;\n  break-inside: avoid;\n}\n"
@@ -74,8 +74,7 @@ std::string figure_base_rules() {
          ".image-block--align-left {\n  text-align: left;\n}\n"
          ".image-block--align-right {\n  text-align: right;\n}\n"
          ".image-block--wrap-left {\n  float: left;\n  margin: 0 1em 0.5em 0;\n}\n"
-         ".image-block--wrap-right {\n  float: right;\n  margin: 0 0 0.5em 1em;\n}\n"
-         ".table-figure {\n  margin: 1.25em 0;\n}\n";
+         ".image-block--wrap-right {\n  float: right;\n  margin: 0 0 0.5em 1em;\n}\n";
 }
 
 std::string figure_feature_rules(std::span<const ChapterDocument> documents) {

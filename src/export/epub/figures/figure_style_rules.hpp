@@ -9,8 +9,8 @@
 
 namespace sorvel::exporting {
 
-// Map plates, picture blocks (display, border, alignment, wrap) and the table figure's margin.
-std::string figure_base_rules();
+// Map plates and picture blocks (display, border, alignment, wrap).
+std::string map_plate_and_picture_block_rules();
 
 // The scene-break picture rule when some scene break holds a picture, then the table rules when
 // some document holds a table; each at most once.

@@ -1,6 +1,8 @@
 #include "src/export/epub/pictures/epub_pictures.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cmath>
 #include <cstdio>
 
@@ -67,6 +69,25 @@ std::vector<EpubPictureFile> collect_epub_ornament_files(const model::Book& book
       png = std::move(*raw);
     }
     files.push_back({std::move(name), std::move(*png)});
+  }
+  return files;
+}
+
+std::vector<EpubPictureFile> chapter_design_ornament_images(const model::Book& book,
+                                                           const model::StyleProfile& active) {
+  std::vector<EpubPictureFile> files = collect_epub_ornament_files(book, active);
+  // The effective profile of every designed chapter, ordered by chapter id, box-set books included.
+  std::map<std::string, model::StyleProfile> by_chapter;
+  effective_styles_by_chapter(book, book.sections, active, by_chapter);
+  if (book.box_set_books)
+    for (const model::BoxSetBook& inner : *book.box_set_books)
+      effective_styles_by_chapter(book, inner.sections, active, by_chapter);
+  std::set<std::string> seen;
+  for (const auto& [chapter_id, profile] : by_chapter) {
+    if (!seen.insert(json::write_compact(profile)).second) continue;
+    for (EpubPictureFile& file : collect_epub_ornament_files(book, profile))
+      if (std::none_of(files.begin(), files.end(), [&](const EpubPictureFile& f) { return f.name == file.name; }))
+        files.push_back(std::move(file));
   }
   return files;
 }

@@ -30,6 +30,12 @@ std::string epub_ornament_file_name(std::string_view identifier, const std::opti
 std::optional<std::string> epub_ornament_href(std::string_view identifier, const std::optional<std::string>& ink);
 std::vector<EpubPictureFile> collect_epub_ornament_files(const model::Book& book, const model::StyleProfile& style);
 
+// The tinted ornaments of the active profile, then those that the effective profiles of designed
+// chapters add (each distinct profile once, ordered by chapter id, box-set books included); the
+// first picture of a name wins.
+std::vector<EpubPictureFile> chapter_design_ornament_images(const model::Book& book,
+                                                           const model::StyleProfile& active);
+
 // The chapters of a section list that an EPUB target includes, volumes walked.
 std::vector<const model::Chapter*> collect_target_sections(const std::vector<model::Section>& sections,
                                                            std::string_view target);

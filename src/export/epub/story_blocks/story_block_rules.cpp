@@ -166,20 +166,25 @@ void write_rule(std::string& css, std::string_view selector, std::string_view de
 
 }  // namespace
 
-std::string story_block_style_rules(const model::StyleProfile& profile) {
+std::string story_block_style_rules() {
+  std::string css;
+  for (const Rule& rule : kRules) write_rule(css, rule.selector, rule.declarations);
+  return css;
+}
+
+std::string special_block_paragraph_rules(const model::StyleProfile& profile) {
   std::string css;
   // The blocks' own paragraphs (quotations and notes too) never take the body's first-line indent,
   // nor a justified or centred body alignment.
-  write_rule(
-      css,
-      "blockquote p, .epigraph p, .excerpt p, .letter p, .diary-entry p, .flashback p, .dream-sequence p, "
-      ".news-article p, .written-note p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, "
-      ".text-conversation p, .redacted, .footnote p, .endnotes p, aside[role=\"doc-footnote\"] p",
-      profile.typography.body_alignment ? "text-indent: 0; text-align: left" : "text-indent: 0");
-  for (const Rule& rule : kRules) write_rule(css, rule.selector, rule.declarations);
-  // Setting the body's paragraphs left above would also move the parts these blocks align
-  // themselves (a closing quotation mark to the left margin, a song off its centre, a news body
-  // out of justification); those parts get their own alignment back.
+  write_rule(css,
+             "blockquote p, .epigraph p, .excerpt p, .letter p, .diary-entry p, .flashback p, .dream-sequence p, "
+             ".news-article p, .written-note p, .sign p, .stat-block p, .recipe p, .song p, .timeline p, "
+             ".text-conversation p, .redacted, .footnote p, .endnotes p",
+             profile.typography.body_alignment ? "text-indent: 0; text-align: left" : "text-indent: 0");
+  // Setting the blocks' paragraphs left would also move the parts these blocks align themselves
+  // (a closing quotation mark to the left margin, a song off its centre, a news body out of
+  // justification): a paragraph's class loses to the block's paragraph selector, so those parts
+  // get their own alignment back.
   if (profile.typography.body_alignment) {
     write_rule(css, ".epigraph p, .song p, p.stat-title", "text-align: center");
     write_rule(css, "p.epigraph-mark--open", "text-align: left");

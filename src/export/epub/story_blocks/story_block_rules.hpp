@@ -8,8 +8,11 @@
 
 namespace sorvel::exporting {
 
-// The rules, in the sheet's layout: their paragraphs set flush (and left when the body has an
-// alignment of its own), then each block's fixed look. Flat colours only, no positioning.
-std::string story_block_style_rules(const model::StyleProfile& profile);
+// Each block's fixed look, from epigraphs to news articles. Flat colours only, no positioning.
+std::string story_block_style_rules();
+
+// The special blocks' paragraphs set flush, and left when the body has an alignment of its own
+// (the parts these blocks align themselves keep their alignment).
+std::string special_block_paragraph_rules(const model::StyleProfile& profile);
 
 }  // namespace sorvel::exporting

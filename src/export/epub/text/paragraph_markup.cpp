@@ -13,6 +13,7 @@
 #include "src/export/epub/text/run_marks.hpp"
 #include "src/export/epub/text/style_attributes.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/fonts/shaping/drop_cap_initial.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -91,7 +92,7 @@ std::string runs_xhtml_with_exceptions(const std::vector<model::TextRun>& runs, 
 std::string drop_cap_fit_style(const model::StyleProfile* style, std::string_view plain_text) {
   if (!style || !style->drop_cap || !style->drop_cap->auto_fit_lines.value_or(false) || style->drop_cap->lines < 3)
     return "";
-  const std::string_view visible = trim_leading_invisibles(plain_text);
+  const std::string_view visible = fonts::trim_leading_invisibles(plain_text);
   if (visible.empty()) return "";
   const std::size_t characters = model::utf::character_count(visible);
   const std::size_t counted = characters > 1 ? characters - 1 : 1;
@@ -120,7 +121,7 @@ std::string paragraph_xhtml(const model::Paragraph& paragraph, MarkupContext& co
   // A paragraph's own line count above one asks for a drop capital whatever the chapter says.
   const auto& explicit_lines = paragraph.pro_layout ? paragraph.pro_layout->drop_cap_lines : std::nullopt;
   const bool candidate = explicit_lines ? *explicit_lines > 1 : drop_cap;
-  const std::string initial = candidate && !rtl ? ebook_drop_cap_initial(plain) : std::string();
+  const std::string initial = candidate && !rtl ? fonts::drop_cap_initial(plain) : std::string();
   const bool has_drop_cap = !initial.empty();
 
   std::string classes;
@@ -132,7 +133,7 @@ std::string paragraph_xhtml(const model::Paragraph& paragraph, MarkupContext& co
     const std::string size = explicit_lines ? letter_style(body_line_height(style), std::clamp<int>(*explicit_lines, 2, 4))
                                             : drop_cap_fit_style(style, plain);
     content = "<span class=\"drop-cap-letter\"" + size + ">" + escape_xhtml(initial) + "</span>" +
-              runs_xhtml_with_exceptions(runs_after_ebook_initial(paragraph.runs), initial, context) +
+              runs_xhtml_with_exceptions(fonts::runs_after_initial(paragraph.runs), initial, context) +
               "<span class=\"drop-cap-clear\" aria-hidden=\"true\"></span>";
   } else {
     content = runs_xhtml_with_exceptions(paragraph.runs, "", context);

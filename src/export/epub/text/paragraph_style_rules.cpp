@@ -36,15 +36,6 @@ std::optional<std::string> small_caps_tracking(const model::TypographySettings& 
   return decimal_3(value) + "em";
 }
 
-std::string page_colour_rule(const model::StyleProfile& profile) {
-  const auto background = section_page_background(profile);
-  if (!background) return "";
-  std::vector<std::string> declarations{"background-color: " + background->color};
-  if (background->ink) declarations.push_back("color: " + *background->ink);
-  return "/* The author's flat page colour, with an ink that reads on it. */\n" +
-         rule(background->scope == PageBackgroundScope::chapter ? "body.page-bg" : "body", declarations);
-}
-
 std::string drop_cap_rule(const model::StyleProfile& profile) {
   if (!profile.drop_cap || !profile.drop_cap->enabled) return "";
   const model::DropCapSettings& cap = *profile.drop_cap;
@@ -52,7 +43,7 @@ std::string drop_cap_rule(const model::StyleProfile& profile) {
   // Without a line count the base rule sizes the letter.
   if (cap.lines > 0) {
     const double lines = cap.lines;
-    declarations.push_back("font-size: " + css_fixed(ebook_line_height(profile.typography) * lines, 2) + "em");
+    declarations.push_back("font-size: " + css_fixed(profile.typography.line_height_multiplier * lines, 2) + "em");
     declarations.push_back("line-height: " + css_fixed((lines - 0.5) / lines, 4));
   }
   const bool own_family = cap.font_family && !trimmed(*cap.font_family).empty();
@@ -95,20 +86,23 @@ double ebook_line_height(const model::TypographySettings& typography) {
   return typography.line_height_multiplier > 0 ? typography.line_height_multiplier : 1.4;
 }
 
-std::string paragraph_style_rules(const model::StyleProfile& profile) {
-  std::string css = page_colour_rule(profile);
-  css += rule("span.underline", {"text-decoration: underline"});
-  css += rule("span.strikethrough", {"text-decoration: line-through"});
+std::string page_colour_rule(const model::StyleProfile& profile) {
+  const auto background = section_page_background(profile);
+  if (!background) return "";
+  std::vector<std::string> declarations{"background-color: " + background->color};
+  if (background->ink) declarations.push_back("color: " + *background->ink);
+  return "/* Flat page colour (F37) \u2014 author-chosen, ink resolved for contrast. */\n" +
+         rule(background->scope == PageBackgroundScope::chapter ? "body.page-bg" : "body", declarations);
+}
+
+std::string small_caps_span_rule(const model::TypographySettings& typography) {
   std::vector<std::string> small_caps{"font-variant: small-caps"};
-  if (auto tracking = small_caps_tracking(profile.typography)) small_caps.push_back("letter-spacing: " + *tracking);
-  css += rule("span.small-caps", small_caps);
-  css += rule(".drop-cap", {"text-indent: 0", "overflow: visible"});
-  css += rule(".drop-cap-clear", {"display: block", "clear: both"});
-  css += rule(".drop-cap-letter", {"float: left", "font-size: 3.3em", "line-height: 0.8", "margin-right: 0.05em",
-                                   "margin-top: 0.02em", "padding: 0", "font-weight: normal"});
-  css += drop_cap_rule(profile);
-  css += first_paragraph_rules(profile);
-  return css;
+  if (auto tracking = small_caps_tracking(typography)) small_caps.push_back("letter-spacing: " + *tracking);
+  return rule("span.small-caps", small_caps);
+}
+
+std::string drop_cap_and_first_paragraph_rules(const model::StyleProfile& profile) {
+  return drop_cap_rule(profile) + first_paragraph_rules(profile);
 }
 
 }  // namespace sorvel::exporting

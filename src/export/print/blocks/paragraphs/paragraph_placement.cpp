@@ -11,6 +11,7 @@
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
+#include "src/fonts/shaping/drop_cap_initial.hpp"
 
 namespace sorvel::print {
 
@@ -505,6 +506,8 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   if (!context.style) return false;
   d::DropCapRequest request;
   request.runs = runs;
+  request.initial = fonts::drop_cap_initial(joined_text(runs));
+  request.runs_after_initial = fonts::runs_after_initial(runs);
   request.size = style.size_pt;
   request.leading = context.line_height(style.size_pt);
   request.body_alignment = context.style->typography.body_alignment;

@@ -16,6 +16,7 @@
 #include "model/world/history.hpp"
 #include "model/world/knowledge.hpp"
 #include "model/world/map_feature.hpp"
+#include "model/world/world_document.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorvel::model;
@@ -39,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_record<CompanionRecord>(in, parsed);
   check_record<ChangeReviewDraft>(in, parsed);
   check_record<BranchSnapshot>(in, parsed);
+  check_record<World>(in, parsed);
   return 0;
 }

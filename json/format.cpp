@@ -364,7 +364,7 @@ Value normalize(const Value& content) {
       members.reserve(content.as_object().size());
       for (const Member& m : content.as_object().raw_members())
         members.emplace_back(m.first, normalize(m.second));
-      return Value(Object::from_members(std::move(members)));
+      return Value(Object::from_parsed_members(std::move(members)));
     }
     case Kind::Int:
       return Value::from_int(content.as_int());
@@ -555,6 +555,33 @@ std::string format_path(std::span<const PathSegment> path) {
     }
   }
   return out;
+}
+
+std::string unknown_key_pointer(std::span<const PathSegment> path) {
+  std::string out;
+  for (const PathSegment& step : path) {
+    out += '/';
+    if (step.is_index) {
+      out += std::to_string(step.index);
+      continue;
+    }
+    for (char c : step.key) {
+      if (c == '~') {
+        out += "~0";
+      } else if (c == '/') {
+        out += "~1";
+      } else {
+        out += c;
+      }
+    }
+  }
+  return out;
+}
+
+void UnknownKeyPointers::unknown_key(std::span<const PathSegment> path) {
+  std::string pointer = unknown_key_pointer(path);
+  auto at = std::lower_bound(pointers_.begin(), pointers_.end(), pointer);
+  if (at == pointers_.end() || *at != pointer) pointers_.insert(at, std::move(pointer));
 }
 
 std::string describe_value(const Value& v) { return internal::describe(v); }

@@ -182,6 +182,9 @@ struct TypeOps {
   void* (*emplace_index)(void*, std::size_t) = nullptr;
   const TypeOps* const* alternatives = nullptr;
   std::uint32_t alternative_count = 0;
+  // Any type: a rule over the whole value once it is read (a list's limits and unique ids), on
+  // every read path, before the holder's next key; its message ends the read.
+  Result<void> (*check)(void*) = nullptr;
 };
 
 enum class Presence : std::uint8_t { Auto, Required, Optional, Defaulted, OptionalDefaulted, Flatten };
@@ -276,6 +279,12 @@ constexpr CheckFn check() {
     return Fn(*static_cast<A*>(p));
   };
 }
+
+// The description of `T` with a rule over the whole value once read (`Result<void> fn(const T&)`
+// or `fn(T&)`): for a list or an optional whose rule spans its elements, kept in the table of the
+// record that holds it, so every read path (text, value, tracked) applies it at the same point.
+template <class T, auto Fn>
+constexpr TypeOps checked_ops();
 
 constexpr RecordOptions refuse_unknown_keys() {
   RecordOptions o;
@@ -578,6 +587,13 @@ constexpr TypeOps custom_ops(const CustomInfo* custom) {
   return TypeOps{TypeTag::Custom, 0, nullptr, custom};
 }
 
+template <class T, auto Fn>
+constexpr TypeOps checked_ops() {
+  TypeOps t = type_ops_v<T>;
+  t.check = check<Fn>();
+  return t;
+}
+
 // Overrides for a std::optional count or file path (field<&T::m>("k", j::optional, {}, &...)).
 inline constexpr TypeOps optional_usize_ops = [] {
   TypeOps t = type_ops_v<std::optional<std::uint64_t>>;
@@ -733,6 +749,20 @@ class UnknownKeySink {
 };
 // "entities/2/colour": keys and positions joined by "/" (callers may spell paths their own way).
 std::string format_path(std::span<const PathSegment> path);
+// The JSON Pointer of a path: "" for the root, then "/" and each position or key, with "~"
+// written "~0" and "/" written "~1" ("/entities/2/a~1b").
+std::string unknown_key_pointer(std::span<const PathSegment> path);
+
+// The tracked reading's collection: the JSON Pointers of every key skipped as unknown, sorted
+// by byte order and each once. Readers only add to it.
+class UnknownKeyPointers final : public UnknownKeySink {
+ public:
+  void unknown_key(std::span<const PathSegment> path) override;
+  const std::vector<std::string>& pointers() const { return pointers_; }
+
+ private:
+  std::vector<std::string> pointers_;
+};
 
 struct ReadOptions {
   UnknownKeySink* unknown_keys = nullptr;

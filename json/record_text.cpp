@@ -451,7 +451,17 @@ const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
   return end;
 }
 
+void read_text_plain(const TypeOps& t, void* out, TextReader& r);
+
 void read_text_value(const TypeOps& t, void* out, TextReader& r) {
+  read_text_plain(t, out, r);
+  if (t.check) {
+    Result<void> res = t.check(out);
+    if (!res) r.fail(res.error());
+  }
+}
+
+void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
   switch (t.tag) {
     case TypeTag::Bool: {
       int c = r.peek_ws();

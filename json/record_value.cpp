@@ -127,8 +127,9 @@ void run_check(const RecordInfo& rec, void* out) {
 
 // Keyed form over members in their stored order (byte order for a parsed value, document order
 // for buffered content). `skip` is a tag key already taken by the caller.
+// `repeats`: the parsed object the members come from, which knows the keys its text repeated.
 void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>& members, TreeContext& ctx,
-                     std::string_view skip) {
+                     std::string_view skip, const Object* repeats = nullptr) {
   FieldMarks seen(rec.count);
   std::uint32_t hint = 0;
   const int flat = flatten_index(rec);
@@ -151,7 +152,8 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
       continue;
     }
     const Field& f = rec.fields[idx];
-    if (seen.test(static_cast<std::uint32_t>(idx))) tree_fail(duplicate_field(f.key));
+    if (seen.test(static_cast<std::uint32_t>(idx)) || (repeats && repeats->key_was_repeated(m.first)))
+      tree_fail(duplicate_field(f.key));
     PathScope scope(ctx, std::string_view(m.first));
     read_tree(*f.type, f.access(out), m.second, ctx);
     seen.set(static_cast<std::uint32_t>(idx));
@@ -191,7 +193,8 @@ void read_positional_tree(const RecordInfo& rec, void* out, const Value* elems, 
 
 void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeContext& ctx) {
   if (in.is_object()) {
-    read_keyed_tree(rec, out, in.as_object().raw_members(), ctx, {});
+    const Object& o = in.as_object();
+    read_keyed_tree(rec, out, o.raw_members(), ctx, {}, o.has_repeated_keys() ? &o : nullptr);
   } else if (in.is_array() && positional_allowed(rec)) {
     read_positional_tree(rec, out, in.as_array().data(), in.as_array().size(), ctx);
   } else {
@@ -218,6 +221,7 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
   const auto& ti = *static_cast<const TaggedInfo*>(t.info);
   if (in.is_object()) {
     std::size_t variant = SIZE_MAX;
+    if (in.as_object().key_was_repeated(ti.tag)) tree_fail(duplicate_field(ti.tag));
     for (const Member& m : in.as_object().raw_members()) {
       if (m.first != ti.tag) continue;
       if (variant != SIZE_MAX) tree_fail(duplicate_field(ti.tag));
@@ -280,9 +284,40 @@ void read_enum_tree(const TypeOps& t, void* out, const Value& in, const TreeCont
   tree_fail(invalid_type(describe(in), "string or map"));
 }
 
+// A value built by a program may hold a number that no JSON text can (NaN, an infinity); no
+// reader lets one into a record, where it would never equal itself.
+bool holds_non_finite(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Float:
+      return !std::isfinite(v.as_double());
+    case Kind::Array:
+      for (const Value& e : v.as_array())
+        if (holds_non_finite(e)) return true;
+      return false;
+    case Kind::Object:
+      for (const Member& m : v.as_object())
+        if (holds_non_finite(m.second)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
+
 }  // namespace
 
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
+  read_tree_plain(t, out, in, ctx);
+  if (t.check) {
+    Result<void> r = t.check(out);
+    if (!r) tree_fail(r.error());
+  }
+}
+
+namespace {
+
+void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
   switch (t.tag) {
     case TypeTag::Bool:
       if (!in.is_bool()) tree_fail(invalid_type(describe(in), "a boolean"));
@@ -300,6 +335,7 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
     case TypeTag::F32:
     case TypeTag::F64: {
       if (!in.is_number()) tree_fail(invalid_type(describe(in), expected_of(t)));
+      if (in.kind() == Kind::Float && !std::isfinite(in.as_double())) tree_fail(std::string(kNumberOutOfRange));
       // A finite number past the 32-bit range would become an infinity, written as null, which
       // a field that cannot hold null would then refuse: the saved file could not be read again.
       // An optional field (see TypeTag::Optional below) keeps the infinity, written as null.
@@ -314,12 +350,14 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
       *static_cast<std::string*>(out) = in.as_string();
       return;
     case TypeTag::Any:
+      if (holds_non_finite(in)) tree_fail(std::string(kNumberOutOfRange));
       *static_cast<Value*>(out) = ctx.content ? normalize(in) : in;
       return;
     case TypeTag::Optional:
       if (in.is_null()) {
         t.reset(out);
-      } else if (t.elem->tag == TypeTag::F32 && in.is_number()) {
+      } else if (t.elem->tag == TypeTag::F32 && in.is_number() &&
+                 (in.kind() != Kind::Float || std::isfinite(in.as_double()))) {
         read_number(*t.elem, t.emplace(out), in);
       } else {
         read_tree(*t.elem, t.emplace(out), in, ctx);
@@ -389,6 +427,7 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
   }
 }
 
+}  // namespace
 }  // namespace internal
 
 namespace engine {

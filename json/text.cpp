@@ -578,7 +578,7 @@ void TextReader::parse_value(Value& out, bool content) {
         o.raw_members() = std::move(members);
         out = Value(std::move(o));
       } else {
-        out = Value(Object::from_members(std::move(members)));
+        out = Value(Object::from_parsed_members(std::move(members)));
       }
       return;
     }

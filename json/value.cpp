@@ -12,7 +12,29 @@ bool key_less(const Member& m, std::string_view key) { return std::string_view(m
 
 Object::Object(std::initializer_list<Member> members) : Object(from_members(std::vector<Member>(members))) {}
 
-Object Object::from_members(std::vector<Member> members) {
+Object::Object(const Object& other) : members_(other.members_) {
+  if (other.repeated_) repeated_ = std::make_unique<std::vector<std::string>>(*other.repeated_);
+}
+
+Object& Object::operator=(const Object& other) {
+  if (this != &other) {
+    members_ = other.members_;
+    repeated_ = other.repeated_ ? std::make_unique<std::vector<std::string>>(*other.repeated_) : nullptr;
+  }
+  return *this;
+}
+
+bool Object::key_was_repeated(std::string_view key) const {
+  if (!repeated_) return false;
+  return std::binary_search(repeated_->begin(), repeated_->end(), key,
+                            [](std::string_view a, std::string_view b) { return a < b; });
+}
+
+Object Object::from_members(std::vector<Member> members) { return collapse(std::move(members), false); }
+
+Object Object::from_parsed_members(std::vector<Member> members) { return collapse(std::move(members), true); }
+
+Object Object::collapse(std::vector<Member> members, bool remember_repeats) {
   auto less = [](const Member& a, const Member& b) { return a.first < b.first; };
   if (members.size() <= 24) {
     // Small objects: a stable insertion sort, without the temporary buffer of stable_sort.
@@ -40,8 +62,10 @@ Object Object::from_members(std::vector<Member> members) {
   // Keep the last of each run of equal keys.
   std::vector<Member> out;
   out.reserve(members.size());
+  std::vector<std::string> repeated;
   for (auto& m : members) {
     if (!out.empty() && out.back().first == m.first) {
+      if (remember_repeats && (repeated.empty() || repeated.back() != m.first)) repeated.push_back(m.first);
       out.back().second = std::move(m.second);
     } else {
       out.push_back(std::move(m));
@@ -49,6 +73,7 @@ Object Object::from_members(std::vector<Member> members) {
   }
   Object o;
   o.members_ = std::move(out);
+  if (!repeated.empty()) o.repeated_ = std::make_unique<std::vector<std::string>>(std::move(repeated));
   return o;
 }
 

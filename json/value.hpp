@@ -3,12 +3,15 @@
 // Numbers keep the form they were written in: a non-negative integer is UInt (u64), a negative
 // integer Int (i64), anything else (fraction, exponent, beyond both ranges, -0) Float (f64).
 // Objects hold each key once, in ascending byte order of the keys; parsing keeps the last of
-// repeated keys. Those two properties are what every value-path reader relies on.
+// repeated keys and remembers which keys were repeated, so that a record read from the value
+// refuses a repeated key of its own as a record read from the text does. Those properties are
+// what every value-path reader relies on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,8 +33,18 @@ class Object {
 
   Object() = default;
   Object(std::initializer_list<Member> members);
+  Object(const Object& other);
+  Object(Object&&) noexcept = default;
+  Object& operator=(const Object& other);
+  Object& operator=(Object&&) noexcept = default;
+  ~Object() = default;
   // Takes members in any order; a repeated key keeps its last value.
   static Object from_members(std::vector<Member> members);
+  // The same for members parsed from text, remembering the keys that were repeated.
+  static Object from_parsed_members(std::vector<Member> members);
+  // Whether parsing met `key` more than once in this object (the value kept is the last).
+  bool key_was_repeated(std::string_view key) const;
+  bool has_repeated_keys() const { return repeated_ != nullptr; }
 
   std::size_t size() const;
   bool empty() const;
@@ -56,7 +69,11 @@ class Object {
   const std::vector<Member>& raw_members() const { return members_; }
 
  private:
+  static Object collapse(std::vector<Member> members, bool remember_repeats);
+
   std::vector<Member> members_;
+  // Keys met more than once while parsing, in byte order; none for most objects.
+  std::unique_ptr<std::vector<std::string>> repeated_;
 };
 
 class Value {

@@ -15,7 +15,7 @@
 #include "json/value.hpp"
 #include "model/bible/bible.hpp"
 #include "model/book/book.hpp"
-#include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 
 namespace sorvel::model {
 

@@ -8,9 +8,16 @@ namespace j = sorvel::json;
 
 namespace {
 
+// A number as it stands, a non-finite one included (a value built by a program), so that the
+// moon's own messages answer for it; anything else gets the reader's type error.
+Result<double> moon_days(const j::Value& in) {
+  if (in.is_number()) return in.as_double();
+  return j::read_value<double>(in);
+}
+
 // The moon checks run as the value is read, before the end of the record is reached.
 Result<void> read_moon_cycle(const j::Value& in, double& out) {
-  auto days = j::read_value<double>(in);
+  auto days = moon_days(in);
   if (!days) return std::move(days).take_error();
   if (!std::isfinite(days.value()) || !(days.value() > 0.0))
     return make_error("A moon cycle must be a positive finite number of days.");
@@ -19,7 +26,7 @@ Result<void> read_moon_cycle(const j::Value& in, double& out) {
 }
 
 Result<void> read_moon_offset(const j::Value& in, double& out) {
-  auto days = j::read_value<double>(in);
+  auto days = moon_days(in);
   if (!days) return std::move(days).take_error();
   if (!std::isfinite(days.value())) return make_error("A moon offset must be a finite number of days.");
   out = days.value();

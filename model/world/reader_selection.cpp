@@ -14,4 +14,22 @@ SORVEL_JSON_RECORD_TABLE(ModelChoice, "Choice", j::refuse_unknown_keys(),
 SORVEL_JSON_RECORD_TABLE(CardSelection, "CardSelection", j::refuse_unknown_keys(),
                          j::field<&CardSelection::column_ids>("columnIds"));
 
+SORVEL_JSON_RECORD_TABLE(MapPresentation, "MapPresentation", j::refuse_unknown_keys(),
+                         j::field<&MapPresentation::frame>("frame"), j::field<&MapPresentation::title>("title"),
+                         j::field<&MapPresentation::credit>("credit"));
+
+namespace world_reader {
+SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(),
+                         j::field<&Selection::entry_ids>("entryIds"),
+                         j::field<&Selection::media_references>("mediaReferences", j::defaulted),
+                         j::field<&Selection::media_playback>("mediaPlayback", j::defaulted),
+                         j::field<&Selection::model_references>("modelReferences", j::defaulted),
+                         j::field<&Selection::image_names>("imageNames"),
+                         j::field<&Selection::horizon>("horizon", j::required, j::null_when_absent),
+                         j::field<&Selection::allow_external_links>("allowExternalLinks"),
+                         j::field<&Selection::include_canvas_drawings>("includeCanvasDrawings", j::defaulted),
+                         j::field<&Selection::cards>("cards", j::optional_defaulted),
+                         j::field<&Selection::map_presentation>("mapPresentation", j::optional_defaulted));
+}  // namespace world_reader
+
 }  // namespace sorvel::model

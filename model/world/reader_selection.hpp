@@ -3,6 +3,8 @@
 // live in reader_selection.cpp.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,35 @@ struct CardSelection {
   bool operator==(const CardSelection&) const = default;
 };
 SORVEL_JSON_RECORD(CardSelection);
+
+// How the reader frames its maps; the texts are judged by the reader export. All keys required,
+// unknown keys refused.
+struct MapPresentation {
+  std::string frame;
+  bool title = false;
+  std::string credit;
+  bool operator==(const MapPresentation&) const = default;
+};
+SORVEL_JSON_RECORD(MapPresentation);
+
+namespace world_reader {
+// The part of a World chosen for its HTML reader (the `selection` argument). `entryIds`,
+// `imageNames`, `horizon` (null for none, but never missing) and `allowExternalLinks` are
+// required; unknown keys refused.
+struct Selection {
+  std::vector<std::string> entry_ids;
+  std::vector<ReferenceChoice> media_references;
+  bool media_playback = false;
+  std::vector<ModelChoice> model_references;
+  std::vector<std::string> image_names;
+  std::optional<std::uint32_t> horizon;
+  bool allow_external_links = false;
+  bool include_canvas_drawings = false;
+  std::optional<CardSelection> cards;
+  std::optional<MapPresentation> map_presentation;
+  bool operator==(const Selection&) const = default;
+};
+SORVEL_JSON_RECORD(Selection);
+}  // namespace world_reader
 
 }  // namespace sorvel::model

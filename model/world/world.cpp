@@ -9,17 +9,22 @@ namespace j = sorvel::json;
 
 namespace {
 
-Result<void> read_world(const j::Value& in, World& out) {
-  if (!in.is_object() && !in.is_array()) return make_error(j::invalid_type_message(in, "struct World"));
-  out.value = in;
-  return {};
-}
-
-j::Value write_world(const World& in) { return in.value; }
-
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 }  // namespace
+
+std::optional<std::string_view> inverse_relation_kind(std::string_view kind) {
+  static constexpr std::pair<std::string_view, std::string_view> kPairs[] = {
+      {"parent_of", "child_of"}, {"grandparent_of", "grandchild_of"}, {"serves", "served_by"},
+      {"rules", "ruled_by"},     {"member_of", "has_member"},         {"made", "made_by"},
+      {"located_in", "contains"}, {"married_to", "married_to"},       {"sibling_of", "sibling_of"},
+      {"custom", "custom"}};
+  for (const auto& [a, b] : kPairs) {
+    if (kind == a) return b;
+    if (kind == b) return a;
+  }
+  return std::nullopt;
+}
 
 Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   auto book = j::read_value<std::uint32_t>(in);
@@ -67,7 +72,6 @@ SORVEL_JSON_ENUM_WORDS(MapCustomItemSymbol, "crystal", "orb", "relic", "device",
                        "plant");
 SORVEL_JSON_ENUM_WORDS(ImportFormat, "portable", "obsidian", "notion", "docx", "scrivener");
 
-SORVEL_JSON_CUSTOM_TABLE(World, "World", read_world, write_world);
 
 SORVEL_JSON_RECORD_TABLE(VoiceSegment, "VoiceSegment", refusing(), j::field<&VoiceSegment::id>("id"),
                          j::field<&VoiceSegment::start_ms>("startMs"),
@@ -101,6 +105,14 @@ SORVEL_JSON_RECORD_TABLE(WorldRelation, "WorldRelation", j::RecordOptions{},
                          j::field<&WorldRelation::label>("label", j::optional_defaulted),
                          j::field<&WorldRelation::inverse_label>("inverseLabel", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{}, j::field<&WorldProperty::id>("id"),
+                         j::field<&WorldProperty::label>("label"), j::field<&WorldProperty::type>("type"),
+                         j::field<&WorldProperty::prompt>("prompt", j::defaulted, j::omit_empty),
+                         j::field<&WorldProperty::default_value>("defaultValue", j::defaulted, j::omit_empty),
+                         j::field<&WorldProperty::options>("options", j::defaulted, j::omit_empty),
+                         j::field<&WorldProperty::entity_kind>("entityKind", j::defaulted, j::omit_empty),
+                         j::field<&WorldProperty::archived>("archived", j::defaulted, j::omit_false));
+
 SORVEL_JSON_RECORD_TABLE(WorldPropertyTemplate, "WorldPropertyTemplate", j::RecordOptions{},
                          j::field<&WorldPropertyTemplate::id>("id"),
                          j::field<&WorldPropertyTemplate::kind>("kind"),
@@ -120,10 +132,10 @@ SORVEL_JSON_RECORD_TABLE(SystemRule, "SystemRule", j::RecordOptions{}, j::field<
 
 SORVEL_JSON_RECORD_TABLE(WikiPageBlock, "WikiPageBlock", refusing(), j::field<&WikiPageBlock::id>("id"),
                          j::field<&WikiPageBlock::kind>("kind"),
-                         j::field<&WikiPageBlock::title>("title", j::defaulted),
-                         j::field<&WikiPageBlock::source_id>("sourceId", j::defaulted),
-                         j::field<&WikiPageBlock::text>("text", j::defaulted),
-                         j::field<&WikiPageBlock::entry_ids>("entryIds", j::defaulted),
+                         j::field<&WikiPageBlock::title>("title", j::defaulted, j::omit_empty),
+                         j::field<&WikiPageBlock::source_id>("sourceId", j::defaulted, j::omit_empty),
+                         j::field<&WikiPageBlock::text>("text", j::defaulted, j::omit_empty),
+                         j::field<&WikiPageBlock::entry_ids>("entryIds", j::defaulted, j::omit_empty),
                          j::field<&WikiPageBlock::first_visible_in>("firstVisibleIn", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(WorldSeriesPresence, "WorldSeriesPresence", j::RecordOptions{},

@@ -4,9 +4,9 @@
 // memos. Field order is the positional order and the written key order; the tables live in
 // world.cpp.
 //
-// `World` itself is held as the JSON value it is (an object or an array) until the World
-// document family declares its fields; so are the element records of a map story, which the
-// story shape check has already proved to be objects.
+// The World document itself is declared in world_document.hpp. The element records of a map
+// story are held as the JSON values they are, once the story shape check has proved them
+// objects.
 #pragma once
 
 #include <cstdint>
@@ -192,15 +192,6 @@ inline constexpr json::TypeOps first_permitted_book_number_ops = json::custom_op
 inline constexpr json::TypeOps first_permitted_book_ops =
     json::holder_ops<std::optional<std::uint32_t>>(&first_permitted_book_number_ops);
 
-// ---------------------------------------------------------------------------------------------
-// The root record of `world.json`, held whole: any object or array reads, anything else is
-// refused as "expected struct World".
-struct World {
-  json::Value value;
-  bool operator==(const World&) const = default;
-};
-SORVEL_JSON_CUSTOM(World);
-
 // One timed segment of a voice memo's transcript; unknown keys refused.
 struct VoiceSegment {
   std::string id;
@@ -264,6 +255,11 @@ struct WorldRelation {
 };
 SORVEL_JSON_RECORD(WorldRelation);
 
+// The kind of the same relation read from `to` back to `from`: the kind words come in pairs
+// ("parent_of" and "child_of", ...); "married_to", "sibling_of" and "custom" are their own
+// inverses. Any other text, a known word in other letter case included, has none.
+std::optional<std::string_view> inverse_relation_kind(std::string_view kind);
+
 struct SystemLimit {
   std::string metric;
   double max = 0.0;
@@ -271,13 +267,28 @@ struct SystemLimit {
 };
 SORVEL_JSON_RECORD(SystemLimit);
 
-// The property template of one kind of entry. Its property definitions stay JSON objects here
-// until the World document family declares them.
+// One property an entry of a template's kind answers: its default is text in the form its type
+// asks for; `options` are a select property's choices. Unknown keys skipped; the rules over a
+// World's whole template list are in property_templates.hpp.
+struct WorldProperty {
+  std::string id;
+  std::string label;
+  WorldPropertyType type = WorldPropertyType::text;
+  std::string prompt;
+  std::string default_value;
+  std::vector<std::string> options;
+  std::string entity_kind;
+  bool archived = false;
+  bool operator==(const WorldProperty&) const = default;
+};
+SORVEL_JSON_RECORD(WorldProperty);
+
+// The property template of one kind of entry; all four keys required.
 struct WorldPropertyTemplate {
   std::string id;
   std::string kind;
   std::string name;
-  std::vector<json::Value> fields;
+  std::vector<WorldProperty> fields;
   bool operator==(const WorldPropertyTemplate&) const = default;
 };
 SORVEL_JSON_RECORD(WorldPropertyTemplate);

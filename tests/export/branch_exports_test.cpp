@@ -32,7 +32,7 @@ class BranchExports : public SampleBookTest {
   }
   // The working copy of a new branch of the sample book (which needs a World to branch with it).
   std::string make_branch() {
-    spit(fs::path(project_) / "world.json", R"({"id":"world-1","name":"Marches"})");
+    spit(fs::path(project_) / "world.json", R"({"id":"world-1","name":"Marches","createdAt":"c","updatedAt":"u"})");
     const std::string project = "\"projectPath\":" + json_string(project_);
     const auto source = invoke("branch_source", "{" + project + "}");
     EXPECT_EQ(source.status, 0) << source.err;

@@ -321,7 +321,9 @@ TEST(Row10RepeatedKeys, Table) {
             "invalid type: null, expected a string at line 1 column 13");
   EXPECT_EQ(text<Part>(R"({"id":"a","displayName":null,"displayName":"b"})"),
             "duplicate field `displayName` at line 1 column 42");
-  EXPECT_EQ(value<BookMetadata>(in), "ok: {\"title\":\"b\"}");
+  // A parsed value remembers the keys its text repeated: the record refuses them there too.
+  EXPECT_EQ(value<BookMetadata>(in), "duplicate field `title`");
+  EXPECT_EQ(value<BookMetadata>(R"({"title":"a","x":1,"x":2})"), "ok: {\"title\":\"a\"}");
   EXPECT_EQ(
       json::parse_strict(in).error(),
       "Duplicate JSON object key at \"/title\". The portable operation was refused; repair a copy of the "
@@ -376,9 +378,8 @@ TEST(Row11Section, Table) {
     for (const Case& c : both) {
       std::string v = value<Section>(c.input);
       if (c.input == R"(["scene_break",1])") v = value<ContentNode>(c.input);
-      // A parsed value keeps the last of the two tags.
-      const bool twice = c.input == R"({"kind":"chapter","kind":"chapter"})";
-      EXPECT_EQ(v, twice ? "missing field `id`" : c.expected) << c.input;
+      // A parsed value remembers the repeated tag: the same refusal as the text's.
+      EXPECT_EQ(v, c.expected) << c.input;
       std::string t = c.input == R"(["scene_break",1])" ? text<ContentNode>(c.input) : text<Section>(c.input);
       if (c.expected.rfind("ok:", 0) == 0) {
         EXPECT_EQ(t, c.expected) << c.input;

@@ -37,7 +37,7 @@ model::IndexEntry entry(const std::string& project, const std::string& kind, con
 // An entry with `name` "  Ada  ", one empty alias, a summary and a field shown from book 3;
 // a board with an image caption and a note; the inbox with a note without the inbox flag.
 const std::string kWorld =
-    R"({"id":"w1","entities":[{"id":"e1","kind":"person","name":"  Ada  ","aliases":[""],
+    R"({"id":"w1","name":"Marsh","createdAt":"c","updatedAt":"u","entities":[{"id":"e1","kind":"person","name":"  Ada  ","aliases":[""],
   "summary":"Keeps the ferry.","fields":{"eyes":"grey"},"factPositions":{"eyes":3}}],
   "boards":[{"id":"b1","name":"Plot","nodes":[{"id":"n1","kind":"image","caption":"Map"},
                                              {"id":"n2","kind":"note","text":"Storm","caption":"Act 2"}]},
@@ -143,7 +143,7 @@ TEST_F(Library, SeriesWorldAndFactPositions) {
   fs::create_directories(root() / "shared");
   write_text(root() / "shared" / "world.json", kWorld);
   write_text(fs::path(early) / "world.json",
-             R"({"id":"own","entities":[{"id":"x","kind":"place","name":"Home"}]})");
+             R"({"id":"own","name":"Own","createdAt":"c","updatedAt":"u","entities":[{"id":"x","kind":"place","name":"Home"}]})");
   write_series(R"([{"id":"s","name":"S","worldPath":")" + (root() / "shared").string() +
                R"(","books":[{"projectPath":")" + early + R"(","position":2},{"projectPath":")" + late +
                R"(","position":3}]}])");

@@ -89,14 +89,16 @@ TEST(SeriesRecords, FollowTheirKeyTables) {
       {"update from text keeps positions", text_error<SeriesBookUpdate>, update(R"("projectPath":7)"),
        "invalid type: integer `7`, expected a string at line 1 column 16"},
       // World updates.
-      {"world update array", value_error<SeriesWorldUpdate>, R"(["/w/world.json",{"id":"w"},{"id":"w"}])",
+      {"world update array", value_error<SeriesWorldUpdate>, R"(["/w/world.json",{"id":"w","name":"n","createdAt":"c","updatedAt":"u"},{"id":"w","name":"n","createdAt":"c","updatedAt":"u"}])",
        ""},
-      {"world update array of two", value_error<SeriesWorldUpdate>, R"(["/w/world.json",{"id":"w"}])",
+      {"world update with a World missing its times", value_error<SeriesWorldUpdate>,
+       R"(["/w/world.json",{"id":"w","name":"n"},{"id":"w","name":"n","createdAt":"c","updatedAt":"u"}])", "missing field `createdAt`"},
+      {"world update array of two", value_error<SeriesWorldUpdate>, R"(["/w/world.json",{"id":"w","name":"n","createdAt":"c","updatedAt":"u"}])",
        "invalid length 2, expected struct SeriesWorldUpdate with 3 elements"},
-      {"null world", value_error<SeriesWorldUpdate>, R"({"worldFile":"f","expectedWorld":{},"world":null})",
+      {"null world", value_error<SeriesWorldUpdate>, R"({"worldFile":"f","expectedWorld":{"id":"w","name":"n","createdAt":"c","updatedAt":"u"},"world":null})",
        "invalid type: null, expected struct World"},
       {"world update skips other keys", value_error<SeriesWorldUpdate>,
-       R"({"worldFile":"f","expectedWorld":[],"world":{},"note":1})", ""},
+       R"({"worldFile":"f","expectedWorld":[null,null,[],[],null,37,[],[],[],[],"i","n","c","u"],"world":{"id":"w","name":"n","createdAt":"c","updatedAt":"u"},"note":1})", ""},
       // The series-transfer request refuses unknown keys.
       {"request without promote", value_error<series_transfer::Request>, R"({"seriesId":"s"})",
        "missing field `promote`"},
@@ -126,8 +128,7 @@ TEST(SeriesRecords, BooksReadAlikeFromBothForms) {
   const auto b = testing::value_read<SeriesBookUpdate>("[\"/p\"," + book_array() + "," + book_array() + "]");
   EXPECT_TRUE(a == b);
   testing::expect_round_trip(a);
-  testing::expect_round_trip(SeriesWorldUpdate{"/w/world.json", World{json::Value(json::Object{})},
-                                               World{json::Value(json::Array{json::Value(1)})}});
+  testing::expect_round_trip(SeriesWorldUpdate{"/w/world.json", new_world("w", "W", "t"), new_world("w", "W2", "t")});
   testing::expect_round_trip(series_transfer::Request{"s", std::nullopt, true});
   EXPECT_EQ(json::write_compact(series_transfer::Request{"s", std::string("/p"), false}),
             R"({"seriesId":"s","sourceProject":"/p","promote":false})");

@@ -1,6 +1,7 @@
 // World records read outside the World document: key tables, refused and skipped keys,
 // defaults, positional forms, the held World value and the board lookup.
 #include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 
 #include "tests/records/cases.hpp"
 
@@ -98,8 +99,11 @@ TEST(WorldRecords, FollowTheirKeyTables) {
       {"segment array of three", value_error<VoiceSegment>, R"(["s",0,5])",
        "invalid length 3, expected struct VoiceSegment with 4 elements"},
       // World, held whole.
-      {"world object", value_error<World>, R"({"id":"w","anything":[1]})", ""},
-      {"world array", value_error<World>, "[]", ""},
+      {"world object", value_error<World>, R"({"id":"w","name":"n","createdAt":"c","updatedAt":"u","anything":[1]})",
+       ""},
+      {"world object without its times", value_error<World>, R"({"id":"w","name":"n","anything":[1]})",
+       "missing field `createdAt`"},
+      {"world array", value_error<World>, "[]", "invalid length 10, expected struct World with 27 elements"},
       {"null world", value_error<World>, "null", "invalid type: null, expected struct World"},
       {"string world on the text path", text_error<World>, R"("w")",
        "invalid type: string \"w\", expected struct World at line 1 column 3"},
@@ -154,7 +158,25 @@ TEST(WorldRecords, WriteAndReadBack) {
   WorldRelation relation{"r", "a", "b", "rival", std::string("rival of"), std::nullopt};
   testing::expect_round_trip(relation);
   testing::expect_round_trip(WikiPageBlock{"w", "text", "T", "", "body", {"e1", "e2"}, 2u});
-  testing::expect_round_trip(World{json::Value(json::Array{json::Value(1), json::Value("x")})});
+  testing::expect_round_trip(new_world("w", "W", "2026-01-02T03:04:05Z"));
+}
+
+TEST(WorldRecords, RelationKindsAndTheirInverses) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"parent_of", "child_of"}, {"grandparent_of", "grandchild_of"}, {"serves", "served_by"},
+      {"rules", "ruled_by"},     {"member_of", "has_member"},         {"made", "made_by"},
+      {"located_in", "contains"}};
+  for (const auto& [a, b] : pairs) {
+    EXPECT_EQ(inverse_relation_kind(a), std::optional<std::string_view>(b));
+    EXPECT_EQ(inverse_relation_kind(b), std::optional<std::string_view>(a));
+  }
+  for (const char* own : {"married_to", "sibling_of", "custom"})
+    EXPECT_EQ(inverse_relation_kind(own), std::optional<std::string_view>(own));
+  EXPECT_FALSE(inverse_relation_kind("Parent_Of"));
+  EXPECT_FALSE(inverse_relation_kind("ally"));
+  // Empty texts are values: a relation of six empty texts is written with all six keys.
+  EXPECT_EQ(json::write_compact(testing::value_read<WorldRelation>(R"(["","","","","",""])")),
+            R"({"id":"","from":"","to":"","kind":"","label":"","inverseLabel":""})");
 }
 
 TEST(WorldRecords, BoardsByIdKeepTheLaterBoard) {

@@ -390,7 +390,7 @@ class WritingRoom : public TestHome {
     fs::create_directories(dir_ / "books");
     const fs::path book = project(invoke(
         "create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-    std::ofstream(book / "world.json", std::ios::binary) << R"({"id":"world-1","name":"Marches"})";
+    std::ofstream(book / "world.json", std::ios::binary) << R"({"id":"world-1","name":"Marches","createdAt":"c","updatedAt":"u"})";
     return book;
   }
 

@@ -216,16 +216,21 @@ TEST(StyleProfile, FromParsedValuesFaultsInKeyOrder) {
       {profile_with(R"("chapterHeadingLayout":"x")"), "chapterHeadingLayout must be an object"},
       {profile_with(R"("chapterOrnamentScale":"2")"), "invalid type: string \"2\", expected f32"},
   };
+  // The cases put their keys after a sound profile's own: the later value replaces the earlier
+  // (a parsed value would refuse the repeated key, so the object is collapsed and parsed again).
+  const auto later_wins = [](const std::string& text) {
+    auto once = json::parse(text);
+    return json::parse(once ? json::write_compact(*once) : text);
+  };
   for (const Case& c : cases) {
-    // Repeated keys keep their last value in a parsed object.
-    auto value = json::parse(c.text);
+    auto value = later_wins(c.text);
     ASSERT_TRUE(value) << c.text;
     auto r = json::read_value<StyleProfile>(value.value());
     ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error(), c.message) << c.text;
   }
   auto ok = json::read_value<StyleProfile>(
-      json::parse(profile_with(R"("chapterOrnamentScale":2,"customFonts":null,"dropCap":null,"typography":[)"
+      later_wins(profile_with(R"("chapterOrnamentScale":2,"customFonts":null,"dropCap":null,"typography":[)"
                                R"("B","H",11,1.4,0,1.5,true],"blockStyles":[3,"q"])"))
           .value());
   ASSERT_TRUE(ok) << ok.error();

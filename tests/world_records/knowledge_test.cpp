@@ -11,6 +11,7 @@ namespace {
 using testing::text_error;
 using testing::value_error;
 using testing::value_only_error;
+using testing::parsed;
 using testing::value_read;
 
 std::string record(const std::string& members) {
@@ -171,12 +172,11 @@ TEST(KnowledgeRecords, ReviewFindings) {
       {"evidence array of four", value_error<ReviewFinding>, finding_with(R"(["manuscript","e1",null,null])"),
        "invalid length 5, expected struct Fields with 8 elements"},
   });
-  // Each evidence item is taken whole first: in text, a repeated key keeps its later value.
-  auto twice = json::read_text<ReviewFinding>(
-      finding_with(R"({"kind":"note","id":"a","id":"b","label":"L","text":"x","text":"y"})"));
-  ASSERT_TRUE(twice.ok()) << twice.error();
-  EXPECT_EQ(twice->evidence.at(0).id, "b");
-  EXPECT_EQ(twice->evidence.at(0).text, "y");
+  // Each evidence item is taken whole first, and a key it repeats is refused on both roads
+  // (once the later value was kept silently in text).
+  const std::string twice = finding_with(R"({"kind":"note","id":"a","id":"b","label":"L","text":"x","text":"y"})");
+  EXPECT_EQ(json::read_text<ReviewFinding>(twice).error().rfind("duplicate field `id` at line 1 column ", 0), 0u);
+  EXPECT_EQ(json::read_value<ReviewFinding>(parsed(twice)).error(), "duplicate field `id`");
   EXPECT_EQ(text_error<ReviewFinding>(R"({"id":"f","title":"t","title":"u"})"),
             "duplicate field `title` at line 1 column 29");
 

@@ -2,11 +2,13 @@
 #include "model/world/reader_selection.hpp"
 
 #include "tests/records/cases.hpp"
+#include "tests/world_records/paths.hpp"
 
 namespace sorvel::model {
 namespace {
 
 using testing::value_error;
+using testing::value_only_error;
 using testing::value_read;
 
 TEST(ReaderSelectionRecords, ReferenceChoices) {
@@ -33,6 +35,60 @@ TEST(ReaderSelectionRecords, ReferenceChoices) {
   EXPECT_EQ(c, (ReferenceChoice{"e", "r"}));
   EXPECT_EQ(json::write_compact(c), R"({"entryId":"e","referenceId":"r"})");
   testing::expect_round_trip(c);
+}
+
+using world_reader::Selection;
+
+const std::string kSelection = R"("entryIds":["e"],"imageNames":[],"horizon":null,"allowExternalLinks":true)";
+
+TEST(ReaderSelectionRecords, TheSelectionArgument) {
+  const std::string keys =
+      "`entryIds`, `mediaReferences`, `mediaPlayback`, `modelReferences`, `imageNames`, `horizon`, "
+      "`allowExternalLinks`, `includeCanvasDrawings`, `cards`, `mapPresentation`";
+  testing::run_cases({
+      {"the four required keys", value_error<Selection>, "{" + kSelection + "}", ""},
+      {"without horizon", value_error<Selection>, R"({"entryIds":[],"imageNames":[],"allowExternalLinks":true})",
+       "missing field `horizon`"},
+      {"without entries and images", value_error<Selection>, R"({"horizon":null,"allowExternalLinks":true})",
+       "missing field `entryIds`"},
+      {"an extra key", value_error<Selection>, "{" + kSelection + R"(,"theme":1})",
+       "unknown field `theme`, expected one of " + keys},
+      {"an extra key after a bad value", value_only_error<Selection>, "{" + kSelection + R"(,"cards":7,"theme":1})",
+       "invalid type: integer `7`, expected struct CardSelection"},
+      {"horizon 4294967295", value_error<Selection>, R"({"entryIds":[],"imageNames":[],"horizon":4294967295,)"
+                                                     R"("allowExternalLinks":false})", ""},
+      {"horizon 3.0", value_error<Selection>, R"({"entryIds":[],"imageNames":[],"horizon":3.0,"allowExternalLinks":false})",
+       "invalid type: floating point `3.0`, expected u32"},
+      {"horizon -1", value_error<Selection>, R"({"entryIds":[],"imageNames":[],"horizon":-1,"allowExternalLinks":false})",
+       "invalid value: integer `-1`, expected u32"},
+      {"null playback", value_error<Selection>, "{" + kSelection + R"(,"mediaPlayback":null})",
+       "invalid type: null, expected a boolean"},
+      {"null cards", value_error<Selection>, "{" + kSelection + R"(,"cards":null})", ""},
+      {"cards of no elements", value_error<Selection>, "{" + kSelection + R"(,"cards":[]})",
+       "invalid length 0, expected struct CardSelection with 1 element"},
+      {"cards of one empty list", value_error<Selection>, "{" + kSelection + R"(,"cards":[[]]})", ""},
+      {"a map presentation of two", value_error<Selection>, "{" + kSelection + R"(,"mapPresentation":["f",true]})",
+       "invalid length 2, expected struct MapPresentation with 3 elements"},
+      {"a map presentation as text", value_error<Selection>, "{" + kSelection + R"(,"mapPresentation":"f"})",
+       "invalid type: string \"f\", expected struct MapPresentation"},
+      {"seven elements", value_error<Selection>, R"([[],[],false,[],[],null,true])", ""},
+      {"three elements", value_error<Selection>, R"([[],[],false])",
+       "invalid length 4, expected struct Selection with 10 elements"},
+      {"six elements", value_error<Selection>, R"([[],[],false,[],[],null])",
+       "invalid length 6, expected struct Selection with 10 elements"},
+      {"no elements", value_error<Selection>, "[]", "invalid length 0, expected struct Selection with 10 elements"},
+      {"eleven elements", value_only_error<Selection>, R"([[],[],false,[],[],null,true,false,null,null,1])",
+       "invalid length 11, expected fewer elements in array"},
+      {"a string", value_error<Selection>, R"("all")", "invalid type: string \"all\", expected struct Selection"},
+      {"null", value_error<Selection>, "null", "invalid type: null, expected struct Selection"},
+  });
+  const Selection s = value_read<Selection>(R"([["e"],[],false,[],[],null,true])");
+  EXPECT_FALSE(s.include_canvas_drawings);
+  EXPECT_FALSE(s.cards.has_value());
+  testing::expect_round_trip(s);
+  EXPECT_EQ(json::write_compact(s), R"({"entryIds":["e"],"mediaReferences":[],"mediaPlayback":false,)"
+                                    R"("modelReferences":[],"imageNames":[],"horizon":null,"allowExternalLinks":true,)"
+                                    R"("includeCanvasDrawings":false})");
 }
 
 }  // namespace

@@ -14,15 +14,27 @@ namespace {
 using testing::message;
 using testing::parsed;
 
+// `object` with the members of `changes` (",\"key\":value..." or empty) put in place of its own.
+std::string replaced(const std::string& object, const std::string& changes) {
+  if (changes.empty()) return object;
+  json::Value out = parsed(object);
+  const json::Value put = parsed("{" + changes.substr(1) + "}");
+  for (const json::Member& m : put.as_object()) out.as_object().insert_or_assign(m.first, m.second);
+  return json::write_compact(out);
+}
+
 // A knowledge text with one sound proposition, record and decision, each member replaceable.
 std::string knowledge(const std::string& proposition = "", const std::string& record = "",
                       const std::string& decision = "") {
-  return R"({"propositions":[{"id":"p","subjectId":"s","statement":"The tower fell","truth":"true",)"
-         R"("basis":{"kind":"day","day":4},"evidence":{"note":"chapter 3"})" +
-         proposition +
-         R"(}],"records":[{"id":"k","kind":"belief","characterId":"c","propositionId":"p","action":"learn",)"
-         R"("truth":"false","basis":{"kind":"event","eventId":"e"},"evidence":{"note":"n"})" +
-         record + R"(}],"decisions":[{"id":"d","findingId":"f","reason":"r")" + decision + "}]}";
+  return R"({"propositions":[)" +
+         replaced(R"({"id":"p","subjectId":"s","statement":"The tower fell","truth":"true",)"
+                  R"("basis":{"kind":"day","day":4},"evidence":{"note":"chapter 3"}})",
+                  proposition) +
+         R"(],"records":[)" +
+         replaced(R"({"id":"k","kind":"belief","characterId":"c","propositionId":"p","action":"learn",)"
+                  R"("truth":"false","basis":{"kind":"event","eventId":"e"},"evidence":{"note":"n"}})",
+                  record) +
+         R"(],"decisions":[)" + replaced(R"({"id":"d","findingId":"f","reason":"r"})", decision) + "]}";
 }
 
 std::string knowledge_error(const std::string& text) { return message(read_world_knowledge(parsed(text))); }
@@ -100,9 +112,10 @@ std::string decision(const std::string& members, bool with_finding = true) {
   const std::string finding =
       R"(,"finding":{"id":"f1","worldId":"w","bookId":"b1","sourceKey":"k","title":"t","detail":"d",)"
       R"("classification":"coverage","coverage":[],"evidence":[]})";
-  return R"({"id":"d1","worldId":"w","scope":"audit","scopeId":"b1","findingId":"f1","reason":"r",)"
-         R"("decision":"dismissed")" +
-         (with_finding ? finding : "") + members + "}";
+  return replaced(R"({"id":"d1","worldId":"w","scope":"audit","scopeId":"b1","findingId":"f1","reason":"r",)"
+                  R"("decision":"dismissed")" +
+                      (with_finding ? finding : "") + "}",
+                  members);
 }
 
 std::string decisions_error(const std::string& list) {

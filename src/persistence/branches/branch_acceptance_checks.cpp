@@ -10,7 +10,7 @@
 #include "model/apparatus/apparatus.hpp"
 #include "model/book/book.hpp"
 #include "model/style/feature_records.hpp"
-#include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 #include "src/domain/branches/branch_diff.hpp"
 #include "src/persistence/branches/branch_acceptance.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
@@ -194,7 +194,7 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
     auto world = json::read_record<model::World>(*bytes);
     if (!world) return make_error("Cannot inspect Wiki dependencies: " + world.error());
     auto wiki = domain::collect_wiki_dependencies(
-        world->value, [&](const std::string& owner, const std::string& path) { return keys.count({owner, path}) > 0; });
+        model::write_world(*world), [&](const std::string& owner, const std::string& path) { return keys.count({owner, path}) > 0; });
     for (auto& [key, message] : wiki) gaps[key] = std::move(message);
   }
   for (const FileKey& key : keys) {

@@ -7,7 +7,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 #include "src/domain/branches/branch_diff.hpp"
 #include "src/persistence/branches/branch_acceptance.hpp"
 #include "src/persistence/branches/branch_comparison.hpp"
@@ -395,8 +395,7 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path, con
   if (!world_value) return std::move(world_value).take_error();
   auto world = json::read_record<model::World>(*world_value);
   if (!world) return make_error("Selected World is invalid: " + world.error());
-  if (book->id != s.identity.base_book_id || !world->value["id"].is_string() ||
-      world->value["id"].as_string() != s.identity.base_world_id ||
+  if (book->id != s.identity.base_book_id || world->id != s.identity.base_world_id ||
       book->metadata.experimental_branch) {
     return make_error("Acceptance must preserve canon ownership");
   }

@@ -6,7 +6,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/branches/branch_drafts.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/branch_loading.hpp"

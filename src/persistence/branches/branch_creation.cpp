@@ -7,7 +7,7 @@
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
@@ -231,11 +231,9 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
     return make_error("Project book and style paths must be distinct");
   }
 
-  const Value& world_id = world->value["id"];
-  const Value& world_display = world->value["name"];
   model::BranchSnapshot snapshot;
   snapshot.version = 1;
-  snapshot.identity = {new_uuid_v4(), *name, book->id, world_id.is_string() ? world_id.as_string() : std::string()};
+  snapshot.identity = {new_uuid_v4(), *name, book->id, world->id};
   snapshot.created_at = current_timestamp();
   snapshot.base_project_path = path_display_text(*project);
   snapshot.base_world_file = path_display_text(world_file);
@@ -258,7 +256,7 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   plan.rewrite.old_book_id = book->id;
   plan.rewrite.old_world_id = snapshot.identity.base_world_id;
   plan.rewrite.book_title = book->metadata.title;
-  plan.rewrite.world_name = world_display.is_string() ? world_display.as_string() : std::string();
+  plan.rewrite.world_name = world->name;
   plan.rewrite.manifest_name = manifest->name;
   plan.rewrite.book_file = manifest->book_file;
   plan.snapshot = std::move(snapshot);

@@ -38,10 +38,7 @@ Result<model::World> read_branch_world(const fs::path& path) {
   return json::read_record<model::World>(*value);
 }
 
-std::string text_id(const model::World& world) {
-  const json::Value& id = world.value["id"];
-  return id.is_string() ? id.as_string() : std::string();
-}
+std::string text_id(const model::World& world) { return world.id; }
 
 }  // namespace
 

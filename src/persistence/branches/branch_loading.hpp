@@ -12,7 +12,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/history.hpp"
-#include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 
 namespace sorvel::persistence {
 

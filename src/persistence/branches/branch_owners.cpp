@@ -170,9 +170,9 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
   source.project_path = path_display_text(*project);
   source.world_file = path_display_text(*world_file);
   source.book_id = book->id;
-  source.world_id = world->value["id"].is_string() ? world->value["id"].as_string() : std::string();
+  source.world_id = world->id;
   source.book_title = book->metadata.title;
-  source.world_name = world->value["name"].is_string() ? world->value["name"].as_string() : std::string();
+  source.world_name = world->name;
   source.book_sha256 = content_hash_hex(*book_bytes);
   source.world_sha256 = content_hash_hex(*world_bytes);
   source.series_id = std::move(series_id);

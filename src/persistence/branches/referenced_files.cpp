@@ -59,32 +59,25 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
   std::vector<ReferencedFile> out;
   book_asset_references(book.assets, out);
 
-  const Value& w = world.value;
   std::vector<std::string> paths;
-  if (const Value& entities = w["entities"]; entities.is_array()) {
-    for (const Value& entity : entities.as_array()) add_text(entity, "image", paths);
+  for (const model::WorldEntity& entity : world.entities) {
+    if (!entity.image.empty()) paths.push_back(entity.image);
   }
-  add_text(w, "coverImage", paths);
-  add_theme_image(w["theme"], paths);
-  if (const Value& boards = w["boards"]; boards.is_array()) {
-    for (const Value& board : boards.as_array()) {
-      for (auto& path : board_experience_references(board)) paths.push_back(std::move(path));
-      if (const Value& nodes = board["nodes"]; nodes.is_array()) {
-        for (const Value& node : nodes.as_array()) {
-          if (node["kind"].is_string() && node["kind"].as_string() == "image") add_text(node, "image", paths);
-        }
+  if (!world.cover_image.empty()) paths.push_back(world.cover_image);
+  if (world.theme) add_theme_image(*world.theme, paths);
+  for (const Value& board : world.boards) {
+    for (auto& path : board_experience_references(board)) paths.push_back(std::move(path));
+    if (const Value& nodes = board["nodes"]; nodes.is_array()) {
+      for (const Value& node : nodes.as_array()) {
+        if (node["kind"].is_string() && node["kind"].as_string() == "image") add_text(node, "image", paths);
       }
-      const Value& ground = board["ground"];
-      if (ground["kind"].is_string() && ground["kind"].as_string() == "image") add_text(ground, "image", paths);
     }
+    const Value& ground = board["ground"];
+    if (ground["kind"].is_string() && ground["kind"].as_string() == "image") add_text(ground, "image", paths);
   }
-  if (const Value& maps = w["maps"]; maps.is_array()) {
-    for (const Value& map : maps.as_array()) add_text(map, "image", paths);
-  }
-  if (const Value& drawn = w["drawnMaps"]; drawn.is_array()) {
-    for (const Value& stamp : drawn.as_array()) {
-      if (const Value& flattened = stamp["flattened"]; flattened.is_object()) add_text(flattened, "image", paths);
-    }
+  for (const Value& map : world.maps) add_text(map, "image", paths);
+  for (const Value& stamp : world.drawn_maps) {
+    if (const Value& flattened = stamp["flattened"]; flattened.is_object()) add_text(flattened, "image", paths);
   }
   append_world_references(paths, out);
   return out;

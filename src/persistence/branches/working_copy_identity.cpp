@@ -2,7 +2,7 @@
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/uuid.hpp"

@@ -7,6 +7,7 @@
 #include "model/book/book.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/entity.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -72,13 +73,13 @@ Result<json::Value> read_world_value(const fs::path& world_file) {
   if (!bytes)
     return make_error("Your world file appears to be damaged and could not be read (" +
                       path_display_text(world_file) + "): " + bytes.error());
-  auto value = json::parse(*bytes);
-  if (!value || !value->is_object()) {
+  // Read through the World record (its schema-version gate and checks), then walked as a value.
+  auto world = model::world_from_json_text(*bytes);
+  if (!world) {
     return make_error("Your world file appears to be damaged and could not be read (" +
-                      path_display_text(world_file) +
-                      "): " + (value ? "expected struct World" : value.error()));
+                      path_display_text(world_file) + "): " + world.error());
   }
-  return std::move(*value);
+  return model::write_world(*world);
 }
 
 bool parent_holds_branch_record(const fs::path& folder) {

@@ -70,8 +70,8 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   };
   auto text = read_file(world_file, FileKind::Record, Links::Follow);
   if (!text) return damaged(text.error());
-  auto world = json::read_record<model::World>(*text);
-  if (!world) return damaged(world.error());
+  auto world = model::world_from_json_text(*text);
+  if (!world) return damaged("JSON error: " + world.error());
   return std::optional<model::World>(std::move(*world));
 }
 

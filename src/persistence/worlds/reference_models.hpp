@@ -10,7 +10,7 @@
 
 #include "json/result.hpp"
 #include "model/world/entry_attachments.hpp"
-#include "model/world/world.hpp"
+#include "model/world/world_document.hpp"
 
 namespace sorvel::persistence {
 

@@ -81,7 +81,7 @@ class BranchAcceptanceTest : public BranchTest {
     fs::create_directories(working / "assets/pictures");
     write_text(working / "assets/pictures/map.png", "PNG");
     edit_json(working / "world.json", [](Value& w) {
-      w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","name":"Ana"})"));
+      w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","kind":"person","name":"Ana"})"));
     });
     return created;
   }
@@ -138,7 +138,7 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
   auto created = edited_branch(book);
   retitle(book / "book.json", "Eins");  // the canon retitles too: a conflict
   edit_json(book / "world.json", [](Value& w) {
-    w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","name":"Ana"})"));
+    w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","kind":"person","name":"Ana"})"));
   });
   auto comparison = compare_ok(created, book);
   const std::string title = id_of(comparison, "title");
@@ -217,7 +217,7 @@ TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
 TEST_F(BranchAcceptanceTest, DeletingAnEntryWhoseWikiPageStaysIsRefused) {
   auto book = make_book();
   edit_json(book / "world.json", [](Value& w) {
-    w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","name":"Bo"})"));
+    w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","kind":"person","name":"Bo"})"));
     w.as_object().insert_or_assign("wikiPages", parsed(R"([{"entryId":"e2","blocks":[]}])"));
   });
   auto created = branch_ok(book);

@@ -65,6 +65,7 @@ TEST_F(BranchComparisonTest, EditsOnBothSidesGiveTheirStates) {
   edit_json(working / "world.json", [](json::Value& w) {
     w.as_object().insert_or_assign("motto", json::Value("branch"));
     w.as_object()["entities"].as_array().push_back(json::Value(json::Object{{"id", json::Value("e2")},
+                                                                            {"kind", json::Value("person")},
                                                                             {"name", json::Value("Ana")}}));
   });
   write_text(working / "assets/cover.png", "PNG2");

@@ -14,8 +14,10 @@
 namespace sorvel::persistence::testing {
 
 inline const std::string kWorldText =
-    R"({"id":"world-1","name":"Marches","schemaVersion":12,"changeReviews":[],"assistanceDecisions":[],)"
-    R"("knowledge":{"decisions":[1],"facts":[]},"entities":[{"id":"e1","bookId":"book-1","sharedBlockId":"s"}]})";
+    R"({"id":"world-1","name":"Marches","createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z",)"
+    R"("schemaVersion":12,"changeReviews":[],"assistanceDecisions":[],"knowledge":{"propositions":[],)"
+    R"("records":[],"decisions":[{"id":"d","findingId":"f","reason":"r"}],"facts":[]},)"
+    R"("entities":[{"id":"e1","kind":"person","name":"Ada","bookId":"book-1","sharedBlockId":"s"}]})";
 
 // Edits a JSON file in place through a function of its parsed value.
 template <class Edit>

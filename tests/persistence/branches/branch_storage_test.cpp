@@ -159,7 +159,7 @@ TEST_F(BranchTest, OwnersOfABook) {
 
   // A World shared through one series is the owner; two series owning the book are refused.
   fs::create_directories(root() / "shared");
-  write_text(root() / "shared/world.json", R"({"id":"w2","name":"Shared"})");
+  write_text(root() / "shared/world.json", R"({"id":"w2","name":"Shared","createdAt":"c","updatedAt":"u"})");
   fs::create_directories(registry().parent_path());
   const std::string member = R"({"projectPath":")" + book.string() + R"(","position":1})";
   write_text(registry(), R"([{"id":"s1","name":"S","books":[)" + member + "," + member + R"(],"worldPath":")" +

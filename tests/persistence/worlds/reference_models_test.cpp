@@ -30,12 +30,15 @@ std::string glb(const std::string& json, std::uint32_t version = 2) {
          u32(static_cast<std::uint32_t>(chunk.size())) + "JSON" + chunk;
 }
 
+const std::string kWorld =
+    R"({"id":"w","name":"Marches","createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z","entities":[]})";
+
 class ReferenceModelTest : public TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
     fs::create_directories(root() / "Marches");
-    write_text(world(), R"({"id":"w","name":"Marches","entities":[]})");
+    write_text(world(), kWorld);
   }
   fs::path world() const { return root() / "Marches/world.json"; }
   Result<model::WorldReferenceModel> store(const std::string& name, const std::string& base64,
@@ -61,7 +64,7 @@ TEST_F(ReferenceModelTest, StoresTheBytesUnderAFreshNameEachTime) {
   ASSERT_TRUE(second.ok());
   EXPECT_NE(second->asset, first->asset);
   EXPECT_EQ(stored_files(), 2u);
-  EXPECT_EQ(read_text(world()), R"({"id":"w","name":"Marches","entities":[]})");
+  EXPECT_EQ(read_text(world()), kWorld);
 }
 
 TEST_F(ReferenceModelTest, RefusalsWriteNothing) {
@@ -134,7 +137,19 @@ TEST_F(ReferenceModelTest, WorldAndFolderRefusals) {
       store("a.obj", obj).error().rfind("Your world file appears to be damaged and could not be read (", 0),
       0u);
 
-  write_text(world(), R"({"id":"w"})");
+  // A World written by a newer release is refused before anything is stored beside it, and the
+  // file is left as it was.
+  const std::string newer =
+      R"({"schemaVersion":38,"id":"w","name":"Marches","createdAt":"c","updatedAt":"u","newerPart":[1]})";
+  write_text(world(), newer);
+  EXPECT_EQ(store("a.obj", obj).error(),
+            "Your world file appears to be damaged and could not be read (" + world().string() +
+                "): JSON error: Unsupported World schema version. Open this file with a compatible newer Sorvel; "
+                "the original has not been changed. at line 1 column 19");
+  EXPECT_EQ(read_text(world()), newer);
+  EXPECT_EQ(stored_files(), 0u);
+
+  write_text(world(), kWorld);
   fs::create_directories(root() / "elsewhere");
   fs::create_directory_symlink(root() / "elsewhere", root() / "Marches/world");
   EXPECT_EQ(store("a.obj", obj).error(), "The World assets folder cannot be a symbolic link.");

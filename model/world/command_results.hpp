@@ -1,0 +1,142 @@
+// Records that World, series and edition commands answer with, written compact by the
+// command-result writer. Field order is the written key order; the tables live in
+// command_results.cpp. Parts whose own records belong to later features (an entry change's
+// plan and manuscripts, an import's source details) are held as the JSON values they are.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "model/book/book.hpp"
+#include "model/book/derived_editions.hpp"
+#include "model/world/world_document.hpp"
+
+namespace sorvel::model {
+
+// The review of an entry merge or deletion; `manuscripts` is always written, "[]" when empty.
+struct EntryChangeReview {
+  std::string source_revision;
+  std::string revision;
+  std::string prepared_at;
+  json::Value world;                     // the change planned in the World
+  std::vector<json::Value> manuscripts;  // the manuscripts whose references change
+  bool operator==(const EntryChangeReview&) const = default;
+};
+SORVEL_JSON_RECORD(EntryChangeReview);
+
+struct EntryChangeStamp {
+  std::string revision;
+  std::string prepared_at;
+  bool operator==(const EntryChangeStamp&) const = default;
+};
+SORVEL_JSON_RECORD(EntryChangeStamp);
+
+struct MediaWarning {
+  std::string reference;
+  std::string reason;
+  bool operator==(const MediaWarning&) const = default;
+};
+SORVEL_JSON_RECORD(MediaWarning);
+
+// The review of a portable World import: the source details only when present, an absent
+// `schemaVersion` written as null, every other key always.
+struct WorldImportReview {
+  std::optional<json::Value> docx;
+  std::optional<json::Value> obsidian;
+  std::optional<json::Value> notion;
+  std::optional<json::Value> scrivener;
+  std::string revision;
+  std::string source_name;
+  std::string destination_name;
+  std::optional<std::uint32_t> schema_version;
+  std::uint32_t target_schema_version = WORLD_SCHEMA_VERSION;
+  std::uint64_t entities = 0;
+  std::uint64_t maps = 0;
+  std::uint64_t events = 0;
+  std::uint64_t boards = 0;
+  std::uint64_t assets = 0;
+  std::uint64_t asset_bytes = 0;
+  std::uint64_t added_assets = 0;
+  std::uint64_t replaced_assets = 0;
+  std::vector<std::string> missing_media;
+  std::vector<MediaWarning> media_warnings;
+  std::vector<std::string> duplicate_ids;
+  std::vector<std::string> empty_ids;
+  std::vector<std::string> unsupported_fields;
+  bool can_import = false;
+  bool operator==(const WorldImportReview&) const = default;
+};
+SORVEL_JSON_RECORD(WorldImportReview);
+
+struct PortableExportReview {
+  std::string stamp;
+  std::string revision;
+  std::string folder;
+  std::string source_name;
+  std::uint64_t entities = 0;
+  std::uint64_t maps = 0;
+  std::uint64_t events = 0;
+  std::uint64_t boards = 0;
+  std::uint64_t assets = 0;
+  std::uint64_t asset_bytes = 0;
+  std::uint64_t files = 0;
+  std::uint64_t output_bytes = 0;
+  std::vector<std::string> missing_media;
+  std::vector<MediaWarning> media_warnings;
+  std::vector<std::string> duplicate_ids;
+  std::vector<std::string> empty_ids;
+  bool can_export = false;
+  bool operator==(const PortableExportReview&) const = default;
+};
+SORVEL_JSON_RECORD(PortableExportReview);
+
+struct SeriesUpdateCounts {
+  std::uint64_t books = 0;
+  std::uint64_t worlds = 0;
+  std::uint64_t apparatus = 0;
+  bool operator==(const SeriesUpdateCounts&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesUpdateCounts);
+
+struct EntryChangeBookResult {
+  std::string project_path;
+  Book book;
+  bool operator==(const EntryChangeBookResult&) const = default;
+};
+SORVEL_JSON_RECORD(EntryChangeBookResult);
+
+// The result of applying or undoing an entry change; an absent `book` is written as null.
+struct EntryChangeOutcome {
+  std::string receipt_id;
+  json::Value world;
+  std::optional<EntryChangeBookResult> book;
+  bool operator==(const EntryChangeOutcome&) const = default;
+};
+SORVEL_JSON_RECORD(EntryChangeOutcome);
+
+struct MarkdownImportResult {
+  World world;
+  std::string batch_id;
+  bool operator==(const MarkdownImportResult&) const = default;
+};
+SORVEL_JSON_RECORD(MarkdownImportResult);
+
+struct DerivedEditionsSaveResult {
+  std::uint32_t version = 1;
+  std::vector<DerivedEditionRecord> editions;
+  Book book;
+  bool operator==(const DerivedEditionsSaveResult&) const = default;
+};
+SORVEL_JSON_RECORD(DerivedEditionsSaveResult);
+
+// The command-result writer: the record in the compact form, the body of the command's reply.
+template <class T>
+std::string to_json_value_boxed(T record) {
+  return json::write_compact(record);
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,33 @@
+// The rules over a World's whole `propertyTemplates` list, run whenever a World is read.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+inline constexpr std::string_view kTemplatesRefused =
+    "World templates need unique IDs/kinds and nonempty names. Repair the exported copy; the original is "
+    "unchanged.";
+inline constexpr std::string_view kPropertiesRefused =
+    "World property IDs must be unique and labels nonempty. Repair the exported copy; answers have not been "
+    "removed.";
+inline constexpr std::string_view kSelectOptionsRefused = "A Select property needs nonempty unique options.";
+inline constexpr std::string_view kPropertyDefaultRefused =
+    "A World property default does not match its declared type.";
+
+// Whether a default fits its property's type: blank fits every type; a number is a finite
+// decimal number (trimmed); a date such a number that is whole and at most 2^53 - 1 in
+// magnitude; a select default one of the options exactly; text and entity anything.
+bool property_default_fits(const WorldProperty& property);
+
+// Template by template, and within one its properties in order: the template's id, kind and
+// name not blank and its id and kind unlike every earlier template's; then each property's id
+// not blank and unlike every earlier property's (across templates), its label not blank; a
+// select property's options present, none blank or repeated; the default fitting the type.
+Result<void> check_property_templates(const std::vector<WorldPropertyTemplate>& templates);
+
+}  // namespace sorvel::model

@@ -1,0 +1,147 @@
+// The field table of the World document and its readers and writers.
+#include "model/world/world_document.hpp"
+
+#include "json/text.hpp"
+#include "model/world/assistance_decisions.hpp"
+#include "model/world/canvas_rooms.hpp"
+#include "model/world/knowledge_checks.hpp"
+#include "model/world/property_templates.hpp"
+#include "model/world/world_building.hpp"
+#include "model/world/writing_links.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+Result<void> check_world_schema_version(const std::optional<std::uint32_t>& version) {
+  if (version && (*version < 1 || *version > WORLD_SCHEMA_VERSION))
+    return make_error(std::string(kUnsupportedWorldSchemaVersion));
+  return {};
+}
+
+namespace {
+
+Result<void> check_building(const std::optional<j::Value>& data) {
+  return data ? check_world_building(*data) : Result<void>{};
+}
+
+Result<void> check_knowledge(const std::optional<WorldKnowledge>& knowledge) {
+  return knowledge ? check_world_knowledge(*knowledge) : Result<void>{};
+}
+
+Result<void> check_bible(const std::optional<SeriesBible>& bible) {
+  return bible ? check_bible_sections(bible->sections, bible->composition) : Result<void>{};
+}
+
+// Each part's own rule runs as soon as the part is read, before the document's next key, so the
+// first failure in the order of the input is the one reported.
+constexpr j::TypeOps kBuildingOps = j::checked_ops<std::optional<j::Value>, &check_building>();
+constexpr j::TypeOps kSchemaVersionOps =
+    j::checked_ops<std::optional<std::uint32_t>, &check_world_schema_version>();
+constexpr j::TypeOps kKnowledgeOps = j::checked_ops<std::optional<WorldKnowledge>, &check_knowledge>();
+constexpr j::TypeOps kAssistanceOps =
+    j::checked_ops<std::vector<WorldAssistanceDecision>, &check_assistance_decisions>();
+constexpr j::TypeOps kWritingLinksOps = j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
+constexpr j::TypeOps kTemplatesOps =
+    j::checked_ops<std::vector<WorldPropertyTemplate>, &check_property_templates>();
+constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<j::Value>, &check_canvas_room_nesting>();
+constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
+constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();
+
+constexpr j::Presence kPart = j::optional_defaulted;  // absent or null: none; may end an array
+constexpr j::Presence kList = j::defaulted;           // absent: empty; null refused
+
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(
+    World, "World", j::RecordOptions{},
+    j::field<&World::world_building>("worldBuilding", kPart, {}, &kBuildingOps),
+    j::field<&World::theme>("theme", kPart),
+    j::field<&World::wiki_pages>("wikiPages", kList, j::omit_empty, &kWikiOps),
+    j::field<&World::assistance_decisions>("assistanceDecisions", kList, j::omit_empty, &kAssistanceOps),
+    j::field<&World::knowledge>("knowledge", kPart, {}, &kKnowledgeOps),
+    j::field<&World::schema_version>("schemaVersion", kPart, {}, &kSchemaVersionOps),
+    j::field<&World::property_templates>("propertyTemplates", kList, j::omit_empty, &kTemplatesOps),
+    j::field<&World::writing_links>("writingLinks", kList, j::omit_empty, &kWritingLinksOps),
+    j::field<&World::change_reviews>("changeReviews", kList, j::omit_empty),
+    j::field<&World::change_review_drafts>("changeReviewDrafts", kList, j::omit_empty),
+    j::field<&World::id>("id"), j::field<&World::name>("name"), j::field<&World::created_at>("createdAt"),
+    j::field<&World::updated_at>("updatedAt"),
+    j::field<&World::description>("description", kList, j::omit_empty),
+    j::field<&World::cover_image>("coverImage", kList, j::omit_empty),
+    j::field<&World::entities>("entities", kList, j::omit_empty),
+    j::field<&World::relations>("relations", kList, j::omit_empty),
+    j::field<&World::layout>("layout", kList, j::omit_empty),
+    j::field<&World::calendar>("calendar", kPart), j::field<&World::tracks>("tracks", kList, j::omit_empty),
+    j::field<&World::events>("events", kList, j::omit_empty),
+    j::field<&World::maps>("maps", kList, j::omit_empty),
+    j::field<&World::drawn_maps>("drawnMaps", kList, j::omit_empty),
+    j::field<&World::boards>("boards", kList, j::omit_empty, &kBoardsOps),
+    j::field<&World::systems>("systems", kList, j::omit_empty),
+    j::field<&World::bible>("bible", kPart, {}, &kBibleOps));
+
+World new_world(std::string id, std::string name, std::string now) {
+  World w;
+  w.id = std::move(id);
+  w.name = std::move(name);
+  w.created_at = now;
+  w.updated_at = std::move(now);
+  w.schema_version = WORLD_SCHEMA_VERSION;
+  return w;
+}
+
+Result<World> world_from_json_text(std::string_view text) { return j::read_text<World>(text); }
+
+Result<World> deserialize_world_value_ref(const j::Value& value) { return j::read_value<World>(value); }
+
+Result<World> deserialize_world_value(j::Value&& value) {
+  j::Value held = std::move(value);
+  return j::read_value<World>(held);
+}
+
+Result<World> world_command_argument(const j::Value& args, std::string_view name) {
+  const j::Value* value = args.find(name);
+  if (!value) return make_error("missing field `" + std::string(name) + "`");
+  return j::read_value<World>(*value);
+}
+
+Result<World> deserialize_world_value_e(const j::Value& value, j::UnknownKeyPointers& unknown_keys) {
+  j::ReadOptions options;
+  options.unknown_keys = &unknown_keys;
+  return j::read_value<World>(value, options);
+}
+
+Result<World> read_world_from_value(const j::Value& value, j::UnknownKeyPointers& unsupported_field_paths) {
+  return deserialize_world_value_e(value, unsupported_field_paths);
+}
+
+Result<StrictWorld> read_world_strictly(std::string_view text) {
+  auto value = j::parse_strict(text);
+  if (!value) return std::move(value).take_error();
+  j::UnknownKeyPointers paths;
+  auto world = read_world_from_value(*value, paths);
+  if (!world) return std::move(world).take_error();
+  StrictWorld out{std::move(world).value(), {}};
+  for (const std::string& p : paths.pointers()) {
+    if (p != "/experimentalBranch") out.unsupported_field_paths.push_back(p);
+  }
+  return out;
+}
+
+Result<void> check_portable_world_fields(const StrictWorld& read) {
+  if (!read.unsupported_field_paths.empty()) return make_error(std::string(kPortableWorldFieldsRefused));
+  return {};
+}
+
+void world_to_json_writer_2(const World& world, std::string& out, bool pretty) {
+  if (pretty) {
+    j::write_pretty(world, out);
+  } else {
+    j::write_compact(world, out);
+  }
+}
+
+std::string world_to_pretty_json(const World& world) { return j::write_pretty(world); }
+
+j::Value write_world(const World& world) { return j::to_value(world); }
+
+}  // namespace sorvel::model

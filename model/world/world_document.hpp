@@ -1,0 +1,118 @@
+// The World document: the root record `World` of `world.json`, its schema-version gate and its
+// readers and writers. Field order is the positional order (0 to 26) and the written key order;
+// the table lives in world_document.cpp.
+//
+// Every road reads through the one table: JSON text (the file; errors end " at line L column C"),
+// a parsed value borrowed or owned (command arguments and storage operations; no position), and
+// the tracked reading that also collects the JSON Pointer of every key the model skips. A key
+// the record does not know is skipped (and lost on the next write); a key given twice is refused
+// on every road; a `schemaVersion` newer than this release knows refuses the whole document.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "model/bible/bible.hpp"
+#include "model/world/calendar.hpp"
+#include "model/world/entity.hpp"
+#include "model/world/knowledge.hpp"
+#include "model/world/wiki_layouts.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+// The newest World schema version; a World carries 1 to this, or none.
+inline constexpr std::uint32_t WORLD_SCHEMA_VERSION = 37;
+inline constexpr std::string_view kUnsupportedWorldSchemaVersion =
+    "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has "
+    "not been changed.";
+
+// An entry's position on the World's relation graph: x, then y.
+using WorldLayoutPosition = std::array<double, 2>;
+
+struct World {
+  std::optional<json::Value> world_building;  // the World-building sections (world_building.hpp)
+  std::optional<json::Value> theme;           // held as read until the theme family declares it
+  std::vector<WikiPageLayout> wiki_pages;
+  std::vector<WorldAssistanceDecision> assistance_decisions;
+  std::optional<WorldKnowledge> knowledge;
+  std::optional<std::uint32_t> schema_version;
+  std::vector<WorldPropertyTemplate> property_templates;
+  std::vector<WorldLinkPreferences> writing_links;
+  std::vector<ChangeReviewRecord> change_reviews;
+  std::vector<ChangeReviewDraft> change_review_drafts;
+  std::string id;
+  std::string name;
+  std::string created_at;
+  std::string updated_at;
+  std::string description;
+  std::string cover_image;
+  std::vector<WorldEntity> entities;
+  std::vector<WorldRelation> relations;
+  std::map<std::string, WorldLayoutPosition> layout;
+  std::optional<WorldCalendar> calendar;
+  std::vector<Track> tracks;
+  std::vector<WorldEvent> events;
+  std::vector<json::Value> maps;        // atlas maps, held as read until the maps family declares them
+  std::vector<json::Value> drawn_maps;  // drawn maps, likewise
+  std::vector<json::Value> boards;      // boards, likewise
+  std::vector<WorldSystem> systems;
+  std::optional<SeriesBible> bible;
+  bool operator==(const World&) const = default;
+};
+SORVEL_JSON_RECORD(World);
+
+// The gate every reader applies to `schemaVersion` when it meets it: none, or 1 to 37.
+Result<void> check_world_schema_version(const std::optional<std::uint32_t>& version);
+
+// The empty World made for a new book or series: both times `now`, the newest schema version.
+World new_world(std::string id, std::string name, std::string now);
+
+// JSON text (already decoded, or bytes that must be UTF-8): the whole text is the World.
+Result<World> world_from_json_text(std::string_view text);
+
+// A parsed value, borrowed (left unchanged) or owned (taken over).
+Result<World> deserialize_world_value_ref(const json::Value& value);
+Result<World> deserialize_world_value(json::Value&& value);
+
+// World reader D: the World-valued argument `name` of a command's arguments object. The message
+// of a refusal is the reader's; the dispatcher names the argument and the command around it.
+Result<World> world_command_argument(const json::Value& args, std::string_view name);
+
+// World reader E: a borrowed value read with tracking; the JSON Pointer of every key the model
+// does not know (and so drops) is added to `unknown_keys`, kept there also when the read fails.
+Result<World> deserialize_world_value_e(const json::Value& value, json::UnknownKeyPointers& unknown_keys);
+
+// The walk of a parsed World that keeps account of what it leaves behind (`read_world_from_value`,
+// the same as reader E).
+Result<World> read_world_from_value(const json::Value& value, json::UnknownKeyPointers& unsupported_field_paths);
+
+// The strict reading of a portable World file: parsed strictly (a repeated key or a non-finite
+// number refused with the portable message), walked from the root, then the branch identity a
+// branch copy carries (/experimentalBranch) taken out of the paths. The paths, in byte order,
+// name what this release cannot keep; the import refuses a file with any.
+inline constexpr std::string_view kPortableWorldFieldsRefused =
+    "Portable World contains fields this version cannot retain. Import was refused; use a compatible "
+    "version. The source and current World are unchanged.";
+struct StrictWorld {
+  World world;
+  std::vector<std::string> unsupported_field_paths;
+};
+Result<StrictWorld> read_world_strictly(std::string_view text);
+// The import's refusal of a strictly read World that holds fields this release would drop.
+Result<void> check_portable_world_fields(const StrictWorld& read);
+
+// The stored form: pretty (two spaces, no final newline) for `world.json`, compact for command
+// results. `write_world` gives the JSON value form (object keys in byte order).
+void world_to_json_writer_2(const World& world, std::string& out, bool pretty);
+std::string world_to_pretty_json(const World& world);
+json::Value write_world(const World& world);
+
+}  // namespace sorvel::model

@@ -1,0 +1,124 @@
+// Faults of the World readers, each on every road: a repeated key, a number no JSON text holds,
+// and the keys the model skips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "json/text.hpp"
+#include "model/world/world_document.hpp"
+
+namespace sorvel::model {
+namespace {
+
+json::Value parsed(std::string_view text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v.ok()) << (v ? "" : v.error());
+  return v ? std::move(v).value() : json::Value();
+}
+
+std::string every_value_road(const json::Value& v) {
+  auto borrowed = deserialize_world_value_ref(v);
+  auto owned = deserialize_world_value(json::Value(v));
+  auto argument = world_command_argument(json::Value(json::Object{{"world", v}}), "world");
+  json::UnknownKeyPointers unknown;
+  auto tracked = deserialize_world_value_e(v, unknown);
+  const std::string answer = borrowed ? "ok" : borrowed.error();
+  EXPECT_EQ(owned ? "ok" : owned.error(), answer);
+  EXPECT_EQ(argument ? "ok" : argument.error(), answer);
+  EXPECT_EQ(tracked ? "ok" : tracked.error(), answer);
+  return answer;
+}
+
+// A parsed value once kept the later of two repeated keys while the text was refused.
+TEST(WorldReaderFaults, ARepeatedKeyIsRefusedOnEveryRoad) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","id":"b"})", "duplicate field `id`"},
+      {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","theme":null,"theme":{}})", "duplicate field `theme`"},
+      {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","entities":[{"id":"e","kind":"k","name":"x",)"
+       R"("name":"y"}]})",
+       "duplicate field `name`"},
+      {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","changeReviewDrafts":[{"id":"d","worldId":"w",)"
+       R"("savedAt":"t","change":{"kind":"birth","kind":"birth","entityId":"e","value":null},"before":null,)"
+       R"("after":null,"targetLabel":"l","findings":[],"dismissals":{}}]})",
+       "duplicate field `kind`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(world_from_json_text(c.text).error().rfind(c.message + " at line 1 column ", 0), 0u) << c.text;
+    EXPECT_EQ(every_value_road(parsed(c.text)), c.message) << c.text;
+  }
+  // Repeated keys the record does not know are skipped on both roads; a map keeps the later value.
+  const std::string unknown_twice =
+      R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","x":1,"x":2,"layout":{"e":[0,0],"e":[1,1]}})";
+  EXPECT_TRUE(world_from_json_text(unknown_twice).ok());
+  EXPECT_EQ(every_value_road(parsed(unknown_twice)), "ok");
+}
+
+// A value made by a program may hold NaN or an infinity, which no JSON text can; a World holding
+// one would never equal itself.
+TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  json::Value base = parsed(R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u"})");
+  for (double bad : {nan, inf, -inf}) {
+    json::Value layout = base;
+    layout.as_object()["layout"] = json::Value(json::Object{{"e", json::Value(json::Array{json::Value(bad), json::Value(0)})}});
+    EXPECT_EQ(every_value_road(layout), "number out of range");
+    json::Value map = base;
+    map.as_object()["maps"] = json::Value(json::Array{json::Value(json::Object{{"scale", json::Value(bad)}})});
+    EXPECT_EQ(every_value_road(map), "number out of range");
+    json::Value moon = base;
+    moon.as_object()["calendar"] = parsed(R"({"name":"c","moons":[{"name":"m","cycleDays":3,"offsetDays":0,)"
+                                          R"("includeInChronology":false}]})");
+    moon.as_object()["calendar"].as_object()["moons"].as_array()[0].as_object()["offsetDays"] = json::Value(bad);
+    EXPECT_NE(every_value_road(moon), "ok");
+  }
+  // The text road refuses a number past the range of a double instead of making an infinity.
+  EXPECT_EQ(world_from_json_text(R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","layout":{"e":[1e400,0]}})")
+                .error(),
+            "number out of range at line 1 column 73");
+}
+
+TEST(WorldReaderFaults, TheTrackedReaderReportsTheSkippedKeysAsPointers) {
+  const json::Value v = parsed(
+      R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","a~b/c":1,"experimentalBranch":{"id":"x"},)"
+      R"("entities":[{"id":"e","kind":"k","name":"x"},{"id":"e2","kind":"k","name":"y","a/b":0,)"
+      R"("seriesPresence":{"firstBook":1,"later":true}}]})");
+  json::UnknownKeyPointers unknown;
+  ASSERT_TRUE(deserialize_world_value_e(v, unknown).ok());
+  const std::vector<std::string> expected = {"/a~0b~1c", "/entities/1/a~1b", "/entities/1/seriesPresence/later",
+                                             "/experimentalBranch"};
+  EXPECT_EQ(unknown.pointers(), expected);
+  // A second reading adds nothing new; a failed one keeps what it had collected.
+  ASSERT_TRUE(deserialize_world_value_e(v, unknown).ok());
+  EXPECT_EQ(unknown.pointers(), expected);
+  json::UnknownKeyPointers partial;
+  EXPECT_FALSE(deserialize_world_value_e(parsed(R"({"createdAt":"c","zzz":1})"), partial).ok());
+  EXPECT_EQ(partial.pointers(), std::vector<std::string>{"/zzz"});
+}
+
+// The portable import reads strictly and refuses a World holding what this release would drop;
+// a branch copy's own identity is no such field.
+TEST(WorldReaderFaults, TheStrictReadingNamesWhatThisReleaseCannotKeep) {
+  const std::string head = R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u")";
+  auto branch = read_world_strictly(head + R"(,"experimentalBranch":{"id":"b"}})");
+  ASSERT_TRUE(branch.ok()) << branch.error();
+  EXPECT_TRUE(branch->unsupported_field_paths.empty());
+  EXPECT_TRUE(check_portable_world_fields(*branch).ok());
+
+  auto newer = read_world_strictly(head + R"(,"Zeta":1,"schemaversion":3,"calendar":{"name":"c","hue":1}})");
+  ASSERT_TRUE(newer.ok()) << newer.error();
+  EXPECT_EQ(newer->unsupported_field_paths, (std::vector<std::string>{"/Zeta", "/calendar/hue", "/schemaversion"}));
+  EXPECT_FALSE(newer->world.schema_version.has_value());
+  EXPECT_EQ(check_portable_world_fields(*newer).error(), std::string(kPortableWorldFieldsRefused));
+
+  EXPECT_EQ(read_world_strictly(head + R"(,"id":"b"})").error().rfind("Duplicate JSON object key at \"/id\"", 0), 0u);
+  EXPECT_EQ(read_world_strictly(R"({"schemaVersion":0})").error(), std::string(kUnsupportedWorldSchemaVersion));
+}
+
+}  // namespace
+}  // namespace sorvel::model

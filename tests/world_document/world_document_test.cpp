@@ -1,0 +1,308 @@
+// The World document on every road: the stored fixtures (one per family of parts) read the same
+// by each reader and are written back byte for byte; malformed Worlds are refused with the
+// reader's exact messages and positions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json/text.hpp"
+#include "model/world/world_document.hpp"
+
+namespace sorvel::model {
+namespace {
+
+const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge",
+                                 "links",   "bible",   "held",     "unknown"};
+
+std::string fixture(const std::string& family) {
+  std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json",
+                   std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  EXPECT_FALSE(out.str().empty()) << family;
+  return out.str();
+}
+
+json::Value parsed(std::string_view text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v.ok()) << (v ? "" : v.error());
+  return v ? std::move(v).value() : json::Value();
+}
+
+// The positional form of a keyed World object: the 27 values in declared order, null for an
+// absent part and the empty value of a missing list, map or text.
+json::Value positional(const json::Value& object) {
+  static const char* const keys[] = {
+      "worldBuilding", "theme",     "wikiPages",   "assistanceDecisions", "knowledge", "schemaVersion",
+      "propertyTemplates", "writingLinks", "changeReviews", "changeReviewDrafts", "id", "name",
+      "createdAt",     "updatedAt", "description", "coverImage", "entities", "relations", "layout",
+      "calendar",      "tracks",    "events",      "maps",       "drawnMaps", "boards", "systems", "bible"};
+  const std::vector<std::string> empty_texts = {"description", "coverImage"};
+  const std::vector<std::string> maps = {"layout"};
+  const std::vector<std::string> parts = {"worldBuilding", "theme", "knowledge", "schemaVersion", "calendar",
+                                          "bible"};
+  json::Array out;
+  for (const char* key : keys) {
+    if (const json::Value* v = object.find(key)) {
+      out.push_back(*v);
+    } else if (std::find(parts.begin(), parts.end(), key) != parts.end()) {
+      out.emplace_back();
+    } else if (std::find(empty_texts.begin(), empty_texts.end(), key) != empty_texts.end()) {
+      out.emplace_back(std::string());
+    } else if (std::find(maps.begin(), maps.end(), key) != maps.end()) {
+      out.emplace_back(json::Object{});
+    } else {
+      out.emplace_back(json::Array{});
+    }
+  }
+  return json::Value(std::move(out));
+}
+
+TEST(WorldDocumentFixtures, EveryRoadReadsTheSameWorldAndWritingGivesTheSameBytes) {
+  for (const char* family : kFamilies) {
+    SCOPED_TRACE(family);
+    const std::string stored = fixture(family);
+    auto from_text = world_from_json_text(stored);
+    ASSERT_TRUE(from_text.ok()) << from_text.error();
+    const World& world = from_text.value();
+
+    const json::Value value = parsed(stored);
+    const json::Value before = value;
+    auto borrowed = deserialize_world_value_ref(value);
+    ASSERT_TRUE(borrowed.ok()) << borrowed.error();
+    EXPECT_TRUE(borrowed.value() == world);
+    EXPECT_TRUE(value == before) << "the borrowed value changed";
+
+    auto owned = deserialize_world_value(json::Value(value));
+    ASSERT_TRUE(owned.ok()) << owned.error();
+    EXPECT_TRUE(owned.value() == world);
+
+    auto argument = world_command_argument(json::Value(json::Object{{"world", value}}), "world");
+    ASSERT_TRUE(argument.ok()) << argument.error();
+    EXPECT_TRUE(argument.value() == world);
+
+    json::UnknownKeyPointers unknown;
+    auto tracked = deserialize_world_value_e(value, unknown);
+    ASSERT_TRUE(tracked.ok()) << tracked.error();
+    EXPECT_TRUE(tracked.value() == world);
+
+    const json::Value array = positional(value);
+    auto from_array = deserialize_world_value_ref(array);
+    ASSERT_TRUE(from_array.ok()) << from_array.error();
+    EXPECT_TRUE(from_array.value() == world);
+    auto array_text = world_from_json_text(json::write_compact(array));
+    ASSERT_TRUE(array_text.ok()) << array_text.error();
+    EXPECT_TRUE(array_text.value() == world);
+
+    // The stored form is the pretty form; the unknown keys of one fixture are dropped on writing.
+    const std::string written = world_to_pretty_json(world);
+    if (std::string(family) != "unknown") {
+      EXPECT_EQ(written, stored);
+    }
+    std::string compact;
+    world_to_json_writer_2(world, compact, false);
+    auto again = world_from_json_text(compact);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_TRUE(again.value() == world);
+    auto from_value_form = deserialize_world_value_ref(write_world(world));
+    ASSERT_TRUE(from_value_form.ok()) << from_value_form.error();
+    EXPECT_TRUE(from_value_form.value() == world);
+  }
+}
+
+TEST(WorldDocumentFixtures, AWorldOfOnlyItsFourRequiredKeysWritesThemInOrder) {
+  auto w = world_from_json_text(R"({"updatedAt":"u","name":"n","createdAt":"c","id":"i"})");
+  ASSERT_TRUE(w.ok()) << w.error();
+  EXPECT_FALSE(w->schema_version.has_value());
+  EXPECT_EQ(json::write_compact(*w), R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u"})");
+  EXPECT_EQ(json::write_compact(new_world("i", "n", "t")),
+            R"({"schemaVersion":37,"id":"i","name":"n","createdAt":"t","updatedAt":"t"})");
+  // A description of one space is text; an empty one is left out.
+  EXPECT_EQ(json::write_compact(world_from_json_text(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",)"
+                                                     R"("description":" ","coverImage":""})")
+                                    .value()),
+            R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","description":" "})");
+}
+
+TEST(WorldDocumentFixtures, NullPartsAndRepeatedLayoutKeys) {
+  auto w = world_from_json_text(
+      R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","calendar":null,"schemaVersion":null,)"
+      R"("worldBuilding":null,"theme":null,"bible":null,"knowledge":null,"layout":{"e":[10,2.5],"e":[3,4]}})");
+  ASSERT_TRUE(w.ok()) << w.error();
+  EXPECT_EQ(json::write_compact(*w), R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","layout":{"e":[3.0,4.0]}})");
+  // A repeated key inside the layout map keeps the later position on the value road too.
+  auto v = deserialize_world_value_ref(parsed(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",)"
+                                              R"("layout":{"e":[10,2.5],"e":[3,4]}})"));
+  ASSERT_TRUE(v.ok()) << v.error();
+  EXPECT_TRUE(*v == *w);
+}
+
+const std::string kHead = R"("id":"i","name":"n","createdAt":"c","updatedAt":"u")";
+
+std::string world(const std::string& members) { return "{" + kHead + members + "}"; }
+
+std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+struct Malformed {
+  const char* name;
+  std::string input;
+  std::string text_message;   // with its position
+  std::string value_message;  // "" when it is the text's without the position
+};
+
+TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
+  const std::string unsupported = std::string(kUnsupportedWorldSchemaVersion);
+  const std::vector<Malformed> cases = {
+      {"a null root", "null", "invalid type: null, expected struct World at line 1 column 4", ""},
+      {"a string root", R"("w")", "invalid type: string \"w\", expected struct World at line 1 column 3", ""},
+      {"a number root", "5", "invalid type: integer `5`, expected struct World at line 1 column 1", ""},
+      {"a boolean root", "true", "invalid type: boolean `true`, expected struct World at line 1 column 4", ""},
+      {"nothing", "  ", "EOF while parsing a value at line 1 column 2", "-"},
+      {"a byte-order mark", "\xEF\xBB\xBF{}", "expected value at line 1 column 1", "-"},
+      {"a second object after the first", world("") + "{}", "trailing characters at line 1 column 54", "-"},
+      {"without id and name", R"({"createdAt":"c","updatedAt":"u"})", "missing field `id` at line 1 column 33", ""},
+      {"without both times", R"({"id":"i","name":"n"})", "missing field `createdAt` at line 1 column 21", ""},
+      {"without updatedAt", R"({"id":"i","name":"n","createdAt":"c"})",
+       "missing field `updatedAt` at line 1 column 37", ""},
+      {"a null name", R"({"name":null})", "invalid type: null, expected a string at line 1 column 12", ""},
+      {"a null description", world(R"(,"description":null)"),
+       "invalid type: null, expected a string at line 1 column 71", ""},
+      {"null entities", world(R"(,"entities":null)"), "invalid type: null, expected a sequence at line 1 column 68",
+       ""},
+      {"entities as an object", world(R"(,"entities":{})"), "invalid type: map, expected a sequence at line 1 column 64",
+       ""},
+      {"schema version 0", world(R"(,"schemaVersion":0)"), unsupported + " at line 1 column 70", ""},
+      {"schema version 38", world(R"(,"schemaVersion":38)"), unsupported + " at line 1 column 71", ""},
+      {"schema version past 32 bits", world(R"(,"schemaVersion":4294967296)"),
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 79", ""},
+      {"schema version 2.5", world(R"(,"schemaVersion":2.5)"),
+       "invalid type: floating point `2.5`, expected u32 at line 1 column 72", ""},
+      {"schema version 2.0", world(R"(,"schemaVersion":2.0)"),
+       "invalid type: floating point `2.0`, expected u32 at line 1 column 72", ""},
+      {"schema version -1", world(R"(,"schemaVersion":-1)"), "invalid value: integer `-1`, expected u32 at line 1 column 71",
+       ""},
+      {"schema version as text", world(R"(,"schemaVersion":"37")"),
+       "invalid type: string \"37\", expected u32 at line 1 column 73", ""},
+      {"theme null, then theme again", world(R"(,"theme":null,"theme":{})"),
+       "duplicate field `theme` at line 1 column 73", ""},
+      {"id given twice", R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14", ""},
+      {"an empty array", "[]", "invalid length 10, expected struct World with 27 elements at line 1 column 2", ""},
+      {"an array of ten", "[null,null,[],[],null,37,[],[],[],[]]",
+       "invalid length 10, expected struct World with 27 elements at line 1 column 37", ""},
+      {"an array ending before updatedAt", R"([null,null,[],[],null,37,[],[],[],[],"i","n","c"])",
+       "invalid length 13, expected struct World with 27 elements at line 1 column 49", ""},
+      {"an array of 28", R"([null,null,[],[],null,37,[],[],[],[],"i","n","c","u","","",[],[],{},null,[],[],[],[],[],[],null,1])",
+       "trailing characters at line 1 column 97", "invalid length 28, expected fewer elements in array"},
+      {"a position of one number", world(R"(,"layout":{"e":[1]})"),
+       "invalid length 1, expected an array of length 2 at line 1 column 70", ""},
+      {"a position of three numbers", world(R"(,"layout":{"e":[1,2,3]})"), "trailing characters at line 1 column 73",
+       "invalid length 3, expected an array of length 2"},
+      {"an unknown link mode", world(R"(,"writingLinks":[{"bookId":"b","mode":"always","rules":[]}])"),
+       "unknown variant `always`, expected one of `automatic`, `suggest`, `off` at line 1 column 98", ""},
+      {"an unknown kind of reviewed change", world(R"(,"changeReviews":[{"id":"r","worldId":"w","acceptedAt":"t",)"
+                                                   R"("change":{"kind":"colour"}}])"),
+       "unknown variant `colour`, expected one of `birth`, `pin`, `rule` at line 1 column 136", ""},
+      {"an entry without a name", world(R"(,"entities":[{"id":"e","kind":"person"}])"),
+       "missing field `name` at line 1 column 91", ""},
+      {"a relation of three elements", world(R"(,"relations":[["r","a","b"]])"),
+       "invalid length 3, expected struct WorldRelation with 6 elements at line 1 column 79", ""},
+      {"126 arrays inside the World", world(R"(,"theme":)" + nested_arrays(126)), "", ""},
+      {"127 arrays inside the World (128 levels)", world(R"(,"theme":)" + nested_arrays(127)),
+       "recursion limit exceeded at line 1 column 188", "-"},
+      {"a voice memo of no length", world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[{"id":)"
+                                          R"("0f8fad5b-d9cb-469f-a165-000000000004","title":"t","asset":)"
+                                          R"("voice-0f8fad5b-d9cb-469f-a165-000000000004.wav","durationMs":0}]}])"),
+       "Invalid World voice memos. The original has not been changed. at line 1 column 242", ""},
+      {"a voice memo with an extra key", world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[)"
+                                               R"({"id":"x","language":"en"}]}])"),
+       "unknown field `language`, expected one of `id`, `title`, `asset`, `durationMs`, `transcript`, `note` at "
+       "line 1 column 131",
+       ""},
+      {"knowledge ids twice", world(R"(,"knowledge":{"propositions":[],"records":[],"decisions":[)"
+                                    R"({"id":"d","findingId":"f","reason":"r","evidence":{"note":"n"}},)"
+                                    R"({"id":"d","findingId":"f","reason":"r","evidence":{"note":"n"}}]})"),
+       "Knowledge records need unique nonempty IDs. at line 1 column 239", ""},
+      {"World building of version 2", world(R"(,"worldBuilding":{"version":2})"),
+       "Invalid or unsupported World building data; the saved original has not been changed. at line 1 column 82",
+       ""},
+      {"World building with a repeated key", world(R"(,"worldBuilding":{"languages":[],"languages":[]})"),
+       "Duplicate or excessive World building keys at line 1 column 100", ""},
+      {"World building with an unknown section", world(R"(,"worldBuilding":{"maps":[]})"),
+       "Invalid or unsupported World building data; the saved original has not been changed. at line 1 column 80",
+       ""},
+      {"a writing link without a book", world(R"(,"writingLinks":[{"bookId":" ","mode":"off","rules":[]}])"),
+       "Writing link preferences need a unique owning book ID. at line 1 column 108", ""},
+  };
+  for (const Malformed& c : cases) {
+    auto from_text = world_from_json_text(c.input);
+    EXPECT_EQ(from_text ? std::string() : from_text.error(), c.text_message) << c.name;
+    if (c.value_message == "-") continue;  // the text does not parse: no value to read
+    auto value = json::parse(c.input);
+    ASSERT_TRUE(value.ok()) << c.name << ": " << value.error();
+    std::string expected = c.value_message;
+    if (expected.empty()) expected = c.text_message.substr(0, c.text_message.rfind(" at line "));
+    auto from_value = deserialize_world_value_ref(*value);
+    EXPECT_EQ(from_value ? std::string() : from_value.error(), expected) << c.name;
+    json::UnknownKeyPointers unknown;
+    auto tracked = deserialize_world_value_e(*value, unknown);
+    EXPECT_EQ(tracked ? std::string() : tracked.error(), expected) << c.name;
+  }
+}
+
+// The value road meets members in byte order of their keys, the text road in the order written.
+TEST(WorldDocumentErrors, TheValueRoadReportsTheFirstRefusalInKeyOrder) {
+  const std::string bad_knowledge =
+      R"("knowledge":{"propositions":[],"records":[],"decisions":[{"id":" ","findingId":"f","reason":"r",)"
+      R"("evidence":{"note":"n"}}]})";
+  const std::string text = world(R"(,"schemaVersion":38,)" + bad_knowledge);
+  EXPECT_EQ(world_from_json_text(text).error().rfind(std::string(kUnsupportedWorldSchemaVersion) + " at line 1", 0),
+            0u);
+  EXPECT_EQ(deserialize_world_value_ref(parsed(text)).error(), "Knowledge records need unique nonempty IDs.");
+  // In the positional form the version (position 5) comes before the templates' position 6.
+  EXPECT_EQ(
+      deserialize_world_value_ref(parsed(R"([null,null,[],[],null,38,[{"id":"t"}],[],[],[],"i","n","c","u"])")).error(),
+      std::string(kUnsupportedWorldSchemaVersion));
+}
+
+// Boards as canvas rooms: a parent chain of a room and 64 ancestors passes, one more or a cycle
+// refuses the World; a parent naming no board ends the chain.
+TEST(WorldDocumentErrors, CanvasRoomChains) {
+  auto chain = [](int rooms, const std::string& last_parent) {
+    std::string out = "[";
+    for (int i = 0; i < rooms; ++i) {
+      const std::string parent = i + 1 < rooms ? "r" + std::to_string(i + 1) : last_parent;
+      out += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) + R"(","experience":{"parentBoardId":")" +
+             parent + "\"}}";
+    }
+    return out + "]";
+  };
+  auto read = [](const std::string& boards) {
+    auto w = deserialize_world_value_ref(parsed(world(R"(,"boards":)" + boards)));
+    return w ? std::string() : w.error();
+  };
+  const std::string refused = "Canvas rooms cannot contain a parent cycle or more than 64 nested rooms.";
+  EXPECT_EQ(read(chain(65, "nowhere")), "");
+  EXPECT_EQ(read(chain(66, "nowhere")), refused);
+  EXPECT_EQ(read(chain(3, "r0")), refused);
+  EXPECT_EQ(read(R"([{"id":"a","experience":{"parentBoardId":"a"}}])"), refused);
+  EXPECT_EQ(world_from_json_text(world(R"(,"boards":)" + chain(2, "r0"))).error().rfind(refused + " at line 1", 0), 0u);
+}
+
+TEST(WorldDocumentArguments, AWorldArgumentIsReadByReaderD) {
+  EXPECT_EQ(world_command_argument(parsed(R"({"world":"w"})"), "world").error(),
+            "invalid type: string \"w\", expected struct World");
+  EXPECT_EQ(world_command_argument(parsed(R"({"world":null})"), "world").error(),
+            "invalid type: null, expected struct World");
+  EXPECT_EQ(world_command_argument(parsed(R"({})"), "expected").error(), "missing field `expected`");
+  auto fourteen = world_command_argument(
+      parsed(R"({"expected":[null,null,[],[],null,37,[],[],[],[],"i","n","c","u"]})"), "expected");
+  ASSERT_TRUE(fourteen.ok()) << fourteen.error();
+  EXPECT_EQ(json::write_compact(*fourteen),
+            R"({"schemaVersion":37,"id":"i","name":"n","createdAt":"c","updatedAt":"u"})");
+}
+
+}  // namespace
+}  // namespace sorvel::model

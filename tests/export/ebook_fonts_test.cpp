@@ -51,7 +51,7 @@ TEST(ChapterDesignStyles, FillTheMarkedDocumentsOnly) {
   std::vector<EbookFont> fonts(1);
   fonts[0] = {"Gelasio", "normal", "normal", "ttf", "font/ttf", nullptr};
 
-  fill_chapter_design_styles(documents, fonts, true);
+  chapter_design_style_element(documents, fonts, true);
   const std::string block = "<style type=\"text/css\">\n" + escape_xhtml(font_face_rules(fonts)) +
                             escape_xhtml(std::string(kProvenanceMarkStyle));
   EXPECT_EQ(documents[0].content, "<head>\n" + block + "\n</style>\n</head><body><p>plain</p>");
@@ -61,7 +61,7 @@ TEST(ChapterDesignStyles, FillTheMarkedDocumentsOnly) {
   EXPECT_NE(documents[3].content.find(escape_xhtml(playlist_style_rules())), std::string::npos);
 
   documents[0].content = "<!--sorvel-chapter-design-fonts-->";
-  fill_chapter_design_styles(documents, fonts, false);
+  chapter_design_style_element(documents, fonts, false);
   EXPECT_EQ(documents[0].content.find("provenance"), std::string::npos);
 }
 

@@ -78,5 +78,57 @@ TEST(DocxPackage, AStyledStoryBlockKeepsItsFormattingAndEmbedsItsPictures) {
   fs::remove_all(project);
 }
 
+// The heading over front and back matter: hidden headings, blank layouts and title pages write
+// none, a blank own title writes none, and a role without a title is named in the book's language.
+TEST(DocxPackage, FrontAndBackMatterHeadingsFollowTheSectionsChoices) {
+  auto front = [](std::string role, std::optional<std::string> title = {}) {
+    model::FrontMatterBlock f;
+    f.id = "f-" + role;
+    f.role = std::move(role);
+    f.title = std::move(title);
+    return f;
+  };
+  model::FrontMatterBlock hidden = front("dedication", std::string("For Ana"));
+  hidden.show_heading = false;
+  model::FrontMatterBlock blank = front("epigraph", std::string("Words"));
+  blank.layout = std::string("blank");
+  model::BackMatterBlock thanks;
+  thanks.id = "b-thanks";
+  thanks.role = "acknowledgements";
+  model::BackMatterBlock blank_title = thanks;
+  blank_title.title = std::string("  ");
+  struct Case {
+    const char* what;
+    model::Section section;
+    std::string language;
+    std::optional<std::string> heading;
+  };
+  const Case cases[] = {
+      {"hidden heading", hidden, "en", std::nullopt},
+      {"blank layout", blank, "en", std::nullopt},
+      {"title page", front("title_page", std::string("The Mill")), "en", std::nullopt},
+      {"own title", front("preface", std::string("Before")), "fr", "Before"},
+      {"role in the book's language", thanks, "fr", "Remerciements"},
+      {"role in English", thanks, "en", "Acknowledgements"},
+      {"own title blank", blank_title, "fr", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    model::Book book;
+    book.metadata.language = c.language;
+    book.sections = {c.section};
+    const std::string document = docx_document_xml(book, std::nullopt, {});
+    const auto at = document.find("<w:pStyle w:val=\"Heading1\"/>");
+    if (!c.heading) {
+      EXPECT_EQ(at, std::string::npos) << c.what << "\n" << document;
+      continue;
+    }
+    EXPECT_NE(document.find("<w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" +
+                            *c.heading + "</w:t>"),
+              std::string::npos)
+        << c.what << "\n"
+        << document;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

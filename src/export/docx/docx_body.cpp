@@ -3,6 +3,7 @@
 
 #include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/docx/docx_package.hpp"
 
@@ -249,15 +250,16 @@ void chapter_nodes(const std::vector<model::ContentNode>& nodes,
   }
 }
 
-void section_body(const model::Section& section, const std::optional<DocxSceneOptions>& scenes,
-                  const DocxExportContext& context, std::string& out) {
+void section_body(const model::Section& section, std::string_view language,
+                  const std::optional<DocxSceneOptions>& scenes, const DocxExportContext& context,
+                  std::string& out) {
   if (auto* part = std::get_if<model::Part>(&section)) {
     out += plain_paragraph("Heading1", part->title);
     return;
   }
   if (auto* volume = std::get_if<model::Volume>(&section)) {
     out += plain_paragraph("Heading1", volume->title);
-    for (const model::Section& inner : volume->sections) section_body(inner, scenes, context, out);
+    for (const model::Section& inner : volume->sections) section_body(inner, language, scenes, context, out);
     return;
   }
   if (auto* chapter = std::get_if<model::Chapter>(&section)) {
@@ -267,8 +269,11 @@ void section_body(const model::Section& section, const std::optional<DocxSceneOp
     chapter_nodes(chapter->nodes, scenes, context, out);
     return;
   }
-  const std::string title = section_display_title(section);
-  if (!title.empty()) out += plain_paragraph("Heading1", title);
+  const auto* front = std::get_if<model::FrontMatterBlock>(&section);
+  const std::optional<std::string> title =
+      front ? front_matter_title(*front, language)
+            : back_matter_title(std::get<model::BackMatterBlock>(section), language);
+  if (title) out += plain_paragraph("Heading1", *title);
   for (const model::ContentNode& node : *section_nodes(section)) out += node_markup(node, context);
 }
 
@@ -279,7 +284,7 @@ std::string docx_document_xml(const model::Book& book, const std::optional<DocxS
   std::string body;
   for (std::size_t i = 0; i < book.sections.size(); ++i) {
     if (i) body += kPageBreak;
-    section_body(book.sections[i], scenes, context, body);
+    section_body(book.sections[i], book.metadata.language, scenes, context, body);
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""

@@ -21,6 +21,7 @@
 #include "src/commands/exports/epub_file_tools.hpp"
 #include "src/commands/release/runway.hpp"
 #include "src/commands/library/shelf.hpp"
+#include "src/commands/fonts/style_library.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/writing/templates.hpp"
 #include "src/commands/world/world_models.hpp"
@@ -46,6 +47,7 @@ void register_all_commands(app::AppContext& app) {
   register_shelf_commands(app);
   register_hyphenation_commands(app);
   register_font_commands(app);
+  register_style_library_commands(app);
   register_series_row_commands(app);
   register_export_commands(app);
   register_review_copy_commands(app);

@@ -20,7 +20,7 @@ using archive::XmlNext;
 
 using ManifestEntry = domain::EpubManifestItem;
 
-struct PendingChapter {
+struct PendingEpubChapter {
   std::vector<model::ContentNode> nodes;
   std::optional<std::string> title;
   std::optional<std::string> role;
@@ -72,8 +72,8 @@ std::optional<std::string> document_role(std::string_view xhtml) {
   return std::nullopt;
 }
 
-model::FrontMatterBlock front_matter_section(std::string role, const std::optional<std::string>& title,
-                                             std::vector<model::ContentNode> nodes) {
+model::FrontMatterBlock make_front_matter_section(std::string role, const std::optional<std::string>& title,
+                                                  std::vector<model::ContentNode> nodes) {
   model::FrontMatterBlock block;
   block.id = persistence::new_uuid_v4();
   block.role = std::move(role);
@@ -82,9 +82,9 @@ model::FrontMatterBlock front_matter_section(std::string role, const std::option
   return block;
 }
 
-class EpubImport {
+class EpubImportState {
  public:
-  EpubImport(archive::ZipArchive package, std::filesystem::path assets)
+  EpubImportState(archive::ZipArchive package, std::filesystem::path assets)
       : package_(std::move(package)), assets_(std::move(assets)) {}
 
   void read_document(const std::string& path) {
@@ -93,7 +93,7 @@ class EpubImport {
     const std::string xhtml = lenient_utf8(std::get<std::string>(bytes));
     document_path_ = path;
     heading_element_ = xhtml.find("<h1") != std::string::npos ? "h1" : "h2";
-    pending_ = PendingChapter{{}, std::nullopt, document_role(xhtml)};
+    pending_ = PendingEpubChapter{{}, std::nullopt, document_role(xhtml)};
     bold_ = italic_ = quote_ = skip_ = 0;
     block_.reset();
     runs_.clear();
@@ -102,7 +102,7 @@ class EpubImport {
       on_event(event);
       return XmlNext::Continue;
     });
-    close_chapter();
+    close_epub_chapter();
   }
 
   model::Book finish(std::string title, const std::string& creator, const std::optional<std::string>& language) {
@@ -204,8 +204,8 @@ class EpubImport {
     if (name == heading_element_) {
       std::string title = collapse_white_space(joined);
       if ((pending_.title && !pending_.title->empty()) || !pending_.nodes.empty()) {
-        close_chapter();
-        pending_ = PendingChapter{{}, std::move(title), std::nullopt};
+        close_epub_chapter();
+        pending_ = PendingEpubChapter{{}, std::move(title), std::nullopt};
       } else {
         pending_.title = std::move(title);
       }
@@ -240,7 +240,7 @@ class EpubImport {
     auto source = archive::attribute_by_local_name(event, "src");
     if (!source) source = archive::attribute_by_local_name(event, "href");
     if (!source) return;
-    auto asset = import_image(resolve_epub_href(document_path_, *source));
+    auto asset = import_epub_image(resolve_epub_href(document_path_, *source));
     if (!asset) return;
     model::ImageNode image;
     image.id = persistence::new_uuid_v4();
@@ -254,7 +254,7 @@ class EpubImport {
   }
 
   // One asset per package entry, however often the book shows it.
-  std::optional<std::string> import_image(const std::string& path) {
+  std::optional<std::string> import_epub_image(const std::string& path) {
     if (auto known = image_ids_.find(path); known != image_ids_.end()) return known->second;
     auto media_type = image_media_type(path);
     if (!media_type) return std::nullopt;
@@ -268,8 +268,8 @@ class EpubImport {
     return images_.back().id;
   }
 
-  void close_chapter() {
-    PendingChapter chapter = std::move(pending_);
+  void close_epub_chapter() {
+    PendingEpubChapter chapter = std::move(pending_);
     pending_ = {};
     const bool titled = chapter.title && !chapter.title->empty();
     if (!titled && chapter.nodes.empty()) return;
@@ -285,7 +285,8 @@ class EpubImport {
       return;
     }
     if (chapter.role && chapter.role != "cover") {
-      sections_.emplace_back(front_matter_section(*chapter.role, chapter.title, std::move(chapter.nodes)));
+      sections_.emplace_back(
+          make_front_matter_section(*chapter.role, chapter.title, std::move(chapter.nodes)));
       return;
     }
     const std::string title = chapter.title.value_or("");
@@ -310,7 +311,7 @@ class EpubImport {
       back.nodes = std::move(chapter.nodes);
       sections_.emplace_back(std::move(back));
     } else if (auto role = front_matter_role_from_heading(title)) {
-      sections_.emplace_back(front_matter_section(*role, chapter.title, std::move(chapter.nodes)));
+      sections_.emplace_back(make_front_matter_section(*role, chapter.title, std::move(chapter.nodes)));
     } else {
       model::Chapter body;
       body.id = persistence::new_uuid_v4();
@@ -334,7 +335,7 @@ class EpubImport {
 
   std::string document_path_;
   std::string heading_element_;
-  PendingChapter pending_;
+  PendingEpubChapter pending_;
   std::uint32_t bold_ = 0, italic_ = 0, quote_ = 0, skip_ = 0;
   std::optional<std::string> block_;
   std::vector<model::TextRun> runs_;
@@ -464,7 +465,7 @@ ImportResult<model::Book> import_epub(const std::filesystem::path& source, const
   std::filesystem::create_directories(assets, error);
   if (error) return ImportError{ImportError::Kind::Io, error.message()};
 
-  EpubImport import(std::move(package), assets);
+  EpubImportState import(std::move(package), assets);
   for (const auto& path : reading_order) import.read_document(path);
 
   report(progress, "building", 4);

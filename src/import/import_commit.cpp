@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "json/lenient_utf8.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
@@ -135,7 +136,8 @@ std::optional<std::string> reimport_source_status(const std::string& project_pat
     if (!read || !*read) return std::nullopt;
     text = std::move(**read);
   }
-  auto value = json::parse(*text);
+  // A key given twice makes the record unusable rather than letting the later one win.
+  auto value = json::parse_strict(*text);
   if (!value) return std::nullopt;
   const json::Value *path = nullptr, *format = nullptr, *modified = nullptr;
   if (value->is_object()) {
@@ -155,7 +157,8 @@ std::optional<std::string> reimport_source_status(const std::string& project_pat
   const auto now = modified_ms(path->as_string());
   const bool exists = now.has_value();
   const bool changed = exists && *now != modified->as_uint();
-  const std::string file_name = std::filesystem::path(path->as_string()).filename().string();
+  const std::string file_name =
+      json::lenient_utf8(std::filesystem::path(path->as_string()).filename().string());
   return "{\"path\":" + json::write_pretty(*path) + ",\"fileName\":" + json::write_pretty(json::Value(file_name)) +
          ",\"format\":" + json::write_pretty(*format) + ",\"exists\":" + (exists ? "true" : "false") +
          ",\"changed\":" + (changed ? "true" : "false") + "}";

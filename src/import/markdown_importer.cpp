@@ -139,6 +139,12 @@ struct MarkdownReader {
       back.role = *role;
       back.title = text;
       open = std::move(back);
+    } else if (auto front_role = front_matter_role_from_heading(text)) {
+      model::FrontMatterBlock front;
+      front.id = persistence::new_uuid_v4();
+      front.role = *front_role;
+      front.title = text;
+      open = std::move(front);
     } else if (is_unnumbered_chapter_title(text)) {
       model::Chapter chapter = new_chapter(text, 0);
       chapter.chapter_number.reset();

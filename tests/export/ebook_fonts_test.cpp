@@ -10,7 +10,6 @@
 #include "src/archive/zip_reader.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/epub_package.hpp"
-#include "src/export/epub/social_post_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
@@ -55,8 +54,8 @@ TEST(ChapterDesignStyles, FillTheMarkedDocumentsOnly) {
   const std::string block = "<style type=\"text/css\">\n" + escape_xhtml(font_face_rules(fonts)) +
                             escape_xhtml(std::string(kProvenanceMarkStyle));
   EXPECT_EQ(documents[0].content, "<head>\n" + block + "\n</style>\n</head><body><p>plain</p>");
-  EXPECT_TRUE(documents[1].content.starts_with("<head>\n" + block + escape_xhtml(social_post_style_rules())))
-      << documents[1].content;
+  // The social-post rules come with the design's own sheet before the marker, not with the fonts.
+  EXPECT_EQ(documents[1].content, "<head>\n" + block + "\n</style>\n</head><div class=\"social-post-block\">");
   EXPECT_EQ(documents[2].content, linked);
   EXPECT_NE(documents[3].content.find(escape_xhtml(playlist_style_rules())), std::string::npos);
 
@@ -124,7 +123,7 @@ TEST_F(EbookFontPackage, EmbedsTheProfileFacesAndTheHandwritingFacePruned) {
             std::string::npos);
   auto css = zip->read("OEBPS/styles.css");
   ASSERT_TRUE(css);
-  EXPECT_TRUE(css->starts_with("@charset \"UTF-8\";\n@font-face { font-family: 'Gelasio'; font-weight: normal; "
+  EXPECT_TRUE(css->starts_with("@font-face { font-family: 'Gelasio'; font-weight: normal; "
                                "font-style: normal; src: url('fonts/font0.ttf') format('truetype'); }\n"
                                "@font-face { font-family: 'Caveat';"))
       << css->substr(0, 400);
@@ -147,7 +146,7 @@ TEST_F(EbookFontPackage, AnArabicBookFallsBackToTheEmbeddedNaskhFace) {
   ASSERT_TRUE(bytes) << bytes.error();
   auto css = archive::ZipArchive::from_bytes(*bytes)->read("OEBPS/styles.css");
   ASSERT_TRUE(css);
-  EXPECT_NE(css->find("body {\n  font-family: \"Gelasio\", 'Noto Naskh Arabic', serif;\n"), std::string::npos)
+  EXPECT_NE(css->find("body {\n  font-family: 'Gelasio', 'Noto Naskh Arabic', serif;\n"), std::string::npos)
       << css->substr(0, 900);
 }
 

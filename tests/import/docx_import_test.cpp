@@ -293,5 +293,28 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
   EXPECT_EQ(imported->outside_files, std::vector<std::string>{(root() / "elsewhere" / "out.png").string()});
 }
 
+TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {
+  const auto source = write("Divisions.md",
+                            "# Dedication\nFor you.\n\n# Part One\nOpening.\n\n# Chapter 1\nText.\n\n"
+                            "# Prologue\nAfter.\n\n# Acknowledgements\nThanks.\n");
+  auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  std::vector<std::string> outline;
+  for (const auto& section : imported->book.sections) {
+    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
+      outline.push_back("front " + front->role + " " + front->title.value_or(""));
+    else if (const auto* part = std::get_if<model::Part>(&section))
+      outline.push_back("part " + part->title);
+    else if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      outline.push_back("chapter " + chapter->title + " " +
+                        (chapter->chapter_number ? std::to_string(*chapter->chapter_number) : "-"));
+    else if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
+      outline.push_back("back " + back->role);
+  }
+  EXPECT_EQ(outline,
+            (std::vector<std::string>{"front dedication Dedication", "part Part One", "chapter  -",
+                                      "chapter Chapter 1 1", "chapter Prologue -", "back acknowledgements"}));
+}
+
 }  // namespace
 }  // namespace sorvel::importers

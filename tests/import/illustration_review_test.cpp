@@ -94,6 +94,10 @@ TEST_F(IllustrationReview, TableDigestsFilesKeepsUnresolvedReferencesAndRefusesB
             "Could not read illustration gone.png: No such file or directory");
   EXPECT_EQ(table(book_of({picture("a")}, {record("a", "../a.png")}), false, true).error(),
             "The illustration has an invalid filename: ../a.png");
+  // A folder standing where the picture should be is no picture, and says so as the project's path guard does.
+  fs::create_directories(root_ / "assets" / "shelf.png");
+  EXPECT_EQ(table(book_of({picture("a")}, {record("a", "shelf.png")}), false, true).error(),
+            "Invalid manifest: Project path 'assets/shelf.png' has the wrong file type");
   EXPECT_EQ(table(book_of({picture("a")}, {record("a", "a.png"), record("a", "b.png")}), false, true).error(),
             "An illustration has duplicate asset identities. Repair it before reimporting.");
 }

@@ -68,6 +68,11 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
                                                         json::write_compact(book) + "}");
   ASSERT_TRUE(committed) << committed.error();
   EXPECT_NE(saved_book(), before);
+  // The book had no design of its own: it takes the one the import was read with.
+  ASSERT_TRUE(book.style_profiles.empty());
+  ASSERT_EQ(pasted_book->style_profiles.size(), 1u);
+  book.style_profiles = pasted_book->style_profiles;
+  book.active_style_profile_id = pasted_book->active_style_profile_id;
   EXPECT_EQ(pt::book_from(saved_book()), book);
   EXPECT_FALSE(std::filesystem::exists(project_ / ".manuscript-import-transaction"));
   EXPECT_FALSE(std::filesystem::exists(project_ / "reimport-source.json"));  // pasted text
@@ -109,6 +114,32 @@ TEST_F(ImportCommands, ASingleFileCommitRecordsItsSourceForReimport) {
   // A damaged record is left in place and answers null.
   std::ofstream(project_ / "reimport-source.json") << "{\"path\":";
   EXPECT_EQ(last(), "null");
+}
+
+TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) {
+  const auto source = root() / "story.md";
+  std::ofstream(source) << "Text\n";
+  const std::string path = quoted(source.string());
+  struct Case {
+    std::string record;
+    bool usable;
+  } cases[] = {
+      {"{\"path\":" + path + R"(,"format":"markdown","modifiedMs":1,"note":"kept"})", true},
+      {"[" + path + R"(,"markdown",1])", true},
+      {"{\"path\":" + path + R"(,"format":"markdown"})", false},
+      {"{\"path\":" + path + R"(,"format":"md","modifiedMs":1})", false},
+      {"{\"path\":" + path + R"(,"path":"/elsewhere.md","format":"markdown","modifiedMs":1})", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(project_ / "reimport-source.json", std::ios::trunc) << c.record;
+    const auto answer = *call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}");
+    if (c.usable)
+      EXPECT_EQ(answer, "{\"path\":" + path +
+                            R"(,"fileName":"story.md","format":"markdown","exists":true,"changed":true})")
+          << c.record;
+    else
+      EXPECT_EQ(answer, "null") << c.record;
+  }
 }
 
 TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
@@ -228,8 +259,13 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
   };
   EXPECT_EQ(download("pdf", root() / "t.pdf").error(),
             "Sorvel offers the manuscript template as a Word document (.docx) or Markdown (.md).");
-  EXPECT_EQ(download("docx", root() / "missing" / "t.docx").error(),
-            "That folder could not be found. Choose another location and try again.");
+  // A bare file name names no folder at all: nothing is written where the application happens to run.
+  for (const fs::path& output : {root() / "missing" / "t.docx", fs::path("bare-template.docx")}) {
+    EXPECT_EQ(download("docx", output).error(),
+              "That folder could not be found. Choose another location and try again.")
+        << output;
+    EXPECT_FALSE(fs::exists(output));
+  }
   ASSERT_TRUE(download(" DOCX ", root() / "template.docx"));
   ASSERT_TRUE(download("markdown", root() / "template.md"));
   // Read back by the importers: the front matter page and the three chapters come out as such

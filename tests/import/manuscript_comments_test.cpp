@@ -107,6 +107,16 @@ TEST(OdtComments, AnnotationsAnchorsAndSkippedParts) {
   EXPECT_FALSE(read[2].resolved);  // only "true" marks an annotation resolved
 }
 
+TEST(OdtComments, RepeatedSpacesAreCappedAsInTheDocumentBody) {
+  const auto read = read_odt_comments(
+      R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text>)"
+      R"(<text:p>a<text:s text:c="999999999"/>b<office:annotation><text:p>c<text:s text:c="+2"/>d</text:p>)"
+      R"(</office:annotation></text:p></office:text></office:body></office:document-content>)");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].anchor.paragraph_text, "a" + std::string(1000, ' ') + "b");
+  EXPECT_EQ(read[0].messages[0].text, "c  d");
+}
+
 // A book of chapters holding paragraphs; ids are "<chapter>.<n>".
 model::Book book_of(std::vector<std::pair<std::string, std::vector<std::string>>> chapters) {
   model::Book book;

@@ -72,10 +72,11 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   EXPECT_EQ((*rows)[1]["changed"], json::Value(true));
   EXPECT_EQ((*rows)[1]["content"]["blocks"].size(), 1u);
   // A new chapter: no saved side at all, every block a change.
-  EXPECT_EQ(review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
-            R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
-            R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":1,"existing":null,)"
-            R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
+  EXPECT_EQ(
+      review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
+      R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
+      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":0,"existing":null,)"
+      R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
   EXPECT_EQ(review->unmatched_existing, R"([{"sectionId":"c","title":"Gone","wordCount":1}])");
   EXPECT_EQ(review->incoming_texts, R"([["Second."],["First words\nhere."],["New text, five words."]])");
   EXPECT_EQ(review->existing_texts, R"([["Second."],["First  words here."],[]])");
@@ -104,7 +105,7 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   auto moved = compare_chapter_content(&saved, with_note("n7", "elsewhere"));
   ASSERT_TRUE(moved && moved->has_value());
   EXPECT_EQ((*moved)->blocks.size(), 1u);
-  EXPECT_EQ((*moved)->blocks[0].block, 1u);
+  EXPECT_EQ((*moved)->blocks[0].block, 0u);
   // A title change with the same blocks.
   auto retitled = with_note("n1", "n1");
   retitled.title = "One!";
@@ -120,6 +121,39 @@ TEST(ReimportReview, LongBlocksAreCutForShowingOnly) {
   auto two = chapter("a", "One", {head + std::string(5'000, 'c')});
   EXPECT_EQ(chapter_display_texts(one), std::vector<std::string>{head});
   EXPECT_NE(chapter_compare_text(one), chapter_compare_text(two));
+}
+
+TEST(ReimportReview, OnlyTheAuthorsWordsAreComparedAndCounted) {
+  model::SceneBreak scene_break;
+  scene_break.id = "s";
+  model::ImageNode image;
+  image.id = "i";
+  image.asset_id = "asset";
+  model::EndnoteNode note;
+  note.id = "n";
+  note.marker = "1";
+  note.content = "Source of the quotation";
+  const struct {
+    model::ContentNode node;
+    std::optional<std::string> text;
+    std::uint64_t words;
+  } cases[] = {
+      {paragraph("one two three"), "one two three", 3},
+      {scene_break, std::nullopt, 0},
+      {image, std::nullopt, 0},
+      {note, "Source of the quotation", 4},
+  };
+  for (const auto& c : cases) {
+    const std::string kind = json::to_value(c.node)["kind"].as_string();
+    EXPECT_EQ(content_node_text(c.node), c.text) << kind;
+    EXPECT_EQ(content_node_word_count(c.node), c.words) << kind;
+  }
+  // An endnote reworded in the manuscript is a change of text.
+  model::Chapter before = chapter("a", "One", {"Text."}), after = before;
+  before.nodes.push_back(note);
+  note.content = "Another source";
+  after.nodes.push_back(note);
+  EXPECT_NE(chapter_compare_text(before), chapter_compare_text(after));
 }
 
 std::vector<std::string> outline(const model::Book& book) {

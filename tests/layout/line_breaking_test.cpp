@@ -366,7 +366,8 @@ TEST(BreakParagraphLines, ChoosesTheStrategy) {
   counted.measure = 100;
   counted.character_limit = 5;
   EXPECT_EQ(lines(unloaded, runs("ab cd efghijk"), counted), (Lines{"ab cd", "efghijk"}));
-  // Capitals on the first line only, not re-broken.
+  // Capitals on the first line only, the line filled with words measured as capitals: "straße
+  // aaa" fits 10 mm, "STRASSE AAA" does not.
   ParagraphBreakRequest capitals;
   capitals.measure = 11;
   capitals.capitals_first_line = true;
@@ -375,6 +376,17 @@ TEST(BreakParagraphLines, ChoosesTheStrategy) {
                        "e aaa bbb ccc"),
                   capitals),
             (Lines{"STRASSE AAA", "bbb ccc"}));
+  capitals.measure = 10;
+  for (const bool justify : {false, true}) {
+    capitals.justify = justify;
+    EXPECT_EQ(lines(loaded, runs("stra\xc3\x9f" "e aaa bbb"), capitals), (Lines{"STRASSE", "aaa bbb"}))
+        << (justify ? "justified" : "ragged");
+  }
+  // The indent comes off the capital line only; a word wider than the line still stands on it.
+  capitals.justify = false;
+  capitals.first_line_indent = 4;
+  EXPECT_EQ(lines(loaded, runs("aaa bbb ccc ddd"), capitals), (Lines{"AAA", "bbb ccc", "ddd"}));
+  EXPECT_EQ(lines(loaded, runs("aaaaaaaaaaaa bb"), capitals), (Lines{"AAAAAAAAAAAA", "bb"}));
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ class PrintedBook {
   Result<PdfExportResult> exported;
 };
 
-TEST(SectionStarts, APartTakesTheNextPageAndTheFolioStartsAtTheFirstChapter) {
+// The part before the first chapter opens the main matter; on a left-hand page its folio is 2,
+// so that odd folios stay on right-hand pages.
+TEST(SectionStarts, APartTakesTheNextPageAndOpensTheMainMatter) {
   auto book = test_support::short_novel(2, 600);
   book.sections.erase(book.sections.begin() + 1);  // no copyright page: the part follows the title page
   PrintedBook printed("part", book);
@@ -110,14 +112,15 @@ TEST(SectionStarts, APartTakesTheNextPageAndTheFolioStartsAtTheFirstChapter) {
 
   const int part = printed.page_with("The Coast");
   EXPECT_EQ(part, 2) << "a part asks for no side and begins on the next page, a left-hand one";
-  EXPECT_EQ(pages[1].label, "ii");
-  EXPECT_EQ(last_line(printed.text(2, true)), "ii");
+  EXPECT_EQ(pages[1].label, "2");
+  EXPECT_EQ(last_line(printed.text(2, true)), "2");
 
   const int chapter = printed.page_with(chapter_of(book, "chapter-1").title);
   ASSERT_GT(chapter, part);
-  EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), "1");
-  EXPECT_EQ(last_line(printed.text(chapter, true)), "1");
-  EXPECT_EQ(printed.exported->facts.section_labels.at("part-1"), "ii");
+  const std::string folio = std::to_string(chapter - part + 2);
+  EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), folio);
+  EXPECT_EQ(last_line(printed.text(chapter, true)), folio);
+  EXPECT_EQ(printed.exported->facts.section_labels.at("part-1"), "2");
 }
 
 TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {

@@ -29,7 +29,8 @@ class PrintPreview : public WritingRoom {
 
 // Ctrl+Alt+P docks the preview on the sample book, which opens on its first chapter: the spread
 // where that chapter starts. Typing goes on in the text and the pages are typeset again after the
-// pause; F6 reaches the pages, Page Down turns them, Home comes back to the chapter, Escape closes.
+// pause; F6 reaches the pages, Page Down turns them, Home comes back to the chapter, + and − zoom,
+// Escape closes.
 TEST_F(PrintPreview, FollowsTheTypingAndTurnsItsPagesByKeys) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");
@@ -54,6 +55,10 @@ TEST_F(PrintPreview, FollowsTheTypingAndTurnsItsPagesByKeys) {
   keys("Home");
   ASSERT_TRUE(wait_page("previewDrawn", "4", 60s));
   EXPECT_EQ(page_says("previewPages"), chapter);
+  keys("plus");  // larger pages, then back to the spread that fits the pane
+  ASSERT_TRUE(wait_page("previewZoom", "1.5"));
+  keys("minus");
+  ASSERT_TRUE(wait_page("previewZoom", "1"));
   keys("Escape");
   ASSERT_TRUE(wait_page("preview", "closed"));
 

@@ -235,6 +235,49 @@ class WritingRoom : public TestHome {
     ADD_FAILURE() << "the page never said " << wanted << "; it says " << slurp(dir_ / "page-state.json");
     return false;
   }
+  // Presses KEY (Tab, shift+Tab...) until TARGET has the keyboard: the control of that id, or the
+  // one the page names by those words; each press is waited for (the focused control's box moves).
+  bool focus_on(const std::string& target, const std::string& key = "Tab", int presses = 80) {
+    const auto reached = [&](const std::string& focus) {
+      const std::size_t hash = focus.find('#'), space = focus.find(' '), at = focus.rfind('@');
+      if (hash == std::string::npos || space == std::string::npos || at == std::string::npos) return false;
+      return focus.substr(hash + 1, space - hash - 1) == target ||
+             focus.substr(space + 1, at - space - 1) == target;
+    };
+    std::string focus = page_value("focus");
+    for (int i = 0; i <= presses; ++i) {
+      if (reached(focus)) return true;
+      keys(key);
+      focus = wait_page_change("focus", focus, 10s);
+    }
+    ADD_FAILURE() << "the keys never reached " << target << "; the page has " << focus;
+    return false;
+  }
+  // The save chooser TITLE (opened by the keys sent before) given `file`: its path typed into the
+  // chooser's name field, which has the keyboard, and read back before Return, as choose_in_dialog
+  // does for the open chooser.
+  void save_in_dialog(const std::string& title, const fs::path& file) {
+    ASSERT_TRUE(wait_title("^" + title + "$", 60s)) << slurp(dir_ / "window.log");
+    for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
+    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") +
+        " windowfocus --sync");
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+      keys("ctrl+a");
+      type(file.string());
+      keys("ctrl+a");
+      typed = selected_text() == file.string();
+    }
+    if (!typed) shot("save-dialog-name.png");
+    ASSERT_TRUE(typed) << "the chooser's name does not hold the path; it holds " << selected_text();
+    for (int i = 0; i < 200 && dialog_shown(title); ++i) {
+      keys("Return");
+      (void)selected_text();
+      if (dialog_shown(title)) std::this_thread::sleep_for(250ms);
+    }
+    if (dialog_shown(title)) shot("save-dialog-open.png");
+    ASSERT_FALSE(dialog_shown(title)) << "the save chooser did not take the path";
+  }
   bool wait_title(const std::string& pattern, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {

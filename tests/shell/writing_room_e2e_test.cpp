@@ -529,7 +529,8 @@ TEST_F(WritingRoom, EditsARightToLeftBookRightToLeft) {
 }
 
 // The print panel (Ctrl+Alt+6) on the sample book: it measures the book, shows the cover wrap's
-// checklist, then the print risks and the page score of the saved book.
+// checklist, then the print risks and the page score of the saved book; a trim chosen there is
+// saved with the book.
 TEST_F(WritingRoom, ThePrintPanelMeasuresAndChecksTheBook) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");
@@ -539,7 +540,18 @@ TEST_F(WritingRoom, ThePrintPanelMeasuresAndChecksTheBook) {
   ASSERT_TRUE(wait_page("printChecklist", "shown", 120s));
   ASSERT_TRUE(wait_page("printChecked", "1", 120s));
   shot("print-panel.png");
+  // The trim chosen is the book's own, saved with its design.
+  ASSERT_TRUE(focus_on("print-trim"));
+  type("6");
+  for (int i = 0; i < 600 && slurp(book / "book.json").find("\"trimWidthIn\": 6.0") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
   stop();
+  const auto saved = model::deserialize_book(slurp(book / "book.json"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->export_settings.print.page_settings.trim_width_in, 6.0f);
+  EXPECT_EQ(saved->export_settings.print.page_settings.trim_height_in, 9.0f);
+  ASSERT_EQ(saved->style_profiles.size(), 1u);
+  EXPECT_EQ(saved->style_profiles[0].page_settings.trim_width_in, 6.0f);
 }
 
 // The fonts panel (Ctrl+Alt+8) on the sample book: the web-font catalogue is read, and the check
@@ -556,20 +568,22 @@ TEST_F(WritingRoom, TheFontsPanelChecksTheBooksFonts) {
   stop();
 }
 
-// The export panel (Ctrl+Alt+9) on the sample book, driven by keys alone: the EPUB exported (its
-// button has the focus) and checked for its store, then a review copy for a reader typed into the
-// team list, and the log of review copies read back.
+// The export panel (Ctrl+Alt+9) on the sample book, driven by keys alone: the EPUB exported into the
+// file typed into the save chooser and checked for its store, then a review copy for a reader
+// typed into the team list, and the log of review copies read back.
 TEST_F(WritingRoom, TheExportPanelExportsChecksAndSendsAReviewCopy) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");
   keys("ctrl+alt+9");
   ASSERT_TRUE(wait_page("panel", "Export"));
+  ASSERT_TRUE(focus_on("export-epub"));
   keys("Return");
+  save_in_dialog("Export the EPUB", book / "exports/the-specimen-book.epub");
   ASSERT_TRUE(wait_page("exported", "epub", 180s));
-  keys("Tab Return");  // the written file's Check
+  ASSERT_TRUE(focus_on("Check"));  // the written file's Check, after its Open and Show in folder
+  keys("Return");
   ASSERT_TRUE(wait_page("exportChecked", "generic", 180s));
-  // From Check: Weigh, Make smaller, the manuscript's format, file and button, then the readers.
-  keys("Tab Tab Tab Tab Tab Tab");
+  ASSERT_TRUE(focus_on("export-review-team"));
   type("Ann Reader <ann@example.org>");
   keys("Tab Tab Return");
   ASSERT_TRUE(wait_page("reviewCopies", "1", 180s));

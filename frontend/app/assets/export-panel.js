@@ -1,7 +1,8 @@
-// Export: the EPUB for each store with its preflight findings, its weight and a smaller copy;
+// Export: the print PDF; the EPUB for each store with its preflight findings, its weight and a smaller copy;
 // the manuscript files editors ask for (DOCX, HTML, Markdown, RTF, plain text); review copies
 // for a team of readers and their log; the release pack and a retailer's publishing package,
-// each with its products' progress. Every export reads the saved book, so the book is saved first.
+// each with its products' progress. Every export reads the saved book, so the book is saved first;
+// each file is chosen in the save chooser, which starts in the book's exports folder.
 import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Export";
@@ -49,24 +50,78 @@ function checkbox(id, label, checked) {
   return el("label", {}, el("input", { id, type: "checkbox", checked }), ` ${label}`);
 }
 
+// The author's words for a design the book lacks, before anything is typeset.
+const kNoDesign = "This book has no design yet. Choose one first: the print PDF and the EPUB are set in it.";
+
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
   const sorvel = window.__SORVEL__;
   const { line, say, step } = statusLine();
-  const stem = `${projectPath}/exports/${slug(context.book?.metadata?.title)}`;
+  const exportsFolder = `${projectPath}/exports`;
+  const name = slug(context.book?.metadata?.title);
   const saved = async () => {
     if (await context.save()) return true;
     say("The book could not be saved, so nothing was exported.", "bad");
     return false;
   };
+  const designed = () => (context.book?.styleProfiles ?? []).length > 0;
+  const chooseDesign = el("button", { type: "button", id: "export-choose-design", hidden: designed(),
+    onclick: () => context.openPanel?.("Design") }, "Choose a design…");
+  const needsDesign = () => {
+    if (designed()) return false;
+    say(kNoDesign, "bad");
+    chooseDesign.hidden = false;
+    chooseDesign.focus();
+    return true;
+  };
+  const working = el("progress", { class: "export-working", hidden: true, "aria-label": "Exporting" });
+
+  // The save chooser, starting in the book's exports folder with the file named after the book;
+  // null when the author cancels.
+  const choose = (title, ext, kind) => invoke("plugin:dialog|save", { options: { title, defaultPath: `${exportsFolder}/${name}.${ext}`,
+    filters: [{ name: kind, extensions: [ext] }] } }).catch((e) => { say(String(e), "bad"); return null; });
+
+  // One export with its progress shown; resolves to its answer, or undefined when refused.
+  async function exporting(words, action) {
+    working.hidden = false;
+    try {
+      return await step(words, action);
+    } finally {
+      working.hidden = true;
+    }
+  }
+
+  // A written file, with ways to open it and to show it in its folder.
+  function fileRow(file, ...more) {
+    const folder = file.slice(0, file.lastIndexOf("/")) || "/";
+    const open = (target) => invoke("plugin:shell|open", { path: target }).catch((e) => say(String(e), "bad"));
+    const shortName = file.startsWith(`${exportsFolder}/`) ? file.slice(exportsFolder.length + 1) : file;
+    return el("li", {}, el("code", { title: file }, shortName), " ",
+      el("button", { type: "button", onclick: () => open(file) }, "Open"), " ",
+      el("button", { type: "button", onclick: () => open(folder) }, "Show in folder"), ...more);
+  }
+
+  // The print PDF.
+  const pdfFiles = el("ul", { class: "export-files", "aria-live": "polite" });
+  const pdfButton = el("button", { type: "button", id: "export-pdf" }, "Export the print PDF…");
+  pdfButton.addEventListener("click", async () => {
+    if (needsDesign() || !(await saved())) return;
+    const outputPath = await choose("Export the print PDF", "pdf", "PDF");
+    if (!outputPath) return;
+    const written = await exporting("Typesetting the book for print…", () => invoke("export_pdf", { projectPath, outputPath }));
+    if (written === undefined) return;
+    say(`Print PDF written: ${outputPath}`, "ok");
+    pdfFiles.replaceChildren(fileRow(outputPath));
+    pdfFiles.querySelector("button")?.focus();
+    document.body.dataset.exported = "pdf";  // for the window's tests
+  });
 
   // EPUB per store, then its checks.
-  const epubPath = el("input", { id: "export-epub-path", "aria-label": "EPUB file", value: `${stem}.epub` });
   const targetBoxes = targets.map(([id, label]) => checkbox(`export-target-${id}`, label, id === "generic"));
   const epubFiles = el("ul", { class: "export-files", "aria-live": "polite" });
   const findings = el("section", { class: "export-findings", "aria-live": "polite" });
   const epubForm = el("form", { class: "export-epub" }, el("fieldset", {}, el("legend", {}, "Stores"), ...targetBoxes),
-    el("label", {}, "EPUB file ", epubPath), el("button", { type: "submit" }, "Export the EPUB"));
+    el("button", { type: "submit", id: "export-epub" }, "Export the EPUB…"));
 
   function showFindings(file, target, report) {
     findings.replaceChildren(el("h4", {}, `${file}: ${report.ok ? "ready for" : "refused by"} ${target}`),
@@ -95,14 +150,16 @@ export async function mount(container, context) {
     event.preventDefault();
     const chosen = targets.filter(([id]) => document.getElementById(`export-target-${id}`).checked).map(([id]) => id);
     if (chosen.length === 0) { say("Choose at least one store.", "bad"); return; }
-    if (!(await saved())) return;
-    const written = parsed(await step("Exporting the EPUB…", () =>
-      invoke("export_epub", { projectPath, outputPath: epubPath.value, targets: chosen })) ?? "null");
+    if (needsDesign() || !(await saved())) return;
+    const outputPath = await choose("Export the EPUB", "epub", "EPUB");
+    if (!outputPath) return;
+    const written = parsed(await exporting("Exporting the EPUB…", () =>
+      invoke("export_epub", { projectPath, outputPath, targets: chosen })) ?? "null");
     if (!written) return;
     say(`${written.length} EPUB file(s) written.`, "ok");
     epubFiles.replaceChildren(...written.map((file, i) => {
       const target = chosen.length === 1 ? chosen[0] : chosen[i] ?? "generic";
-      const row = el("li", {}, el("code", {}, file), " ",
+      const row = fileRow(file, " ",
         el("button", { type: "button", onclick: async () => {
           const report = await step(`Checking the EPUB for ${target}…`, () => invoke("preflight_epub", { epubPath: file, target }));
           if (report !== undefined) showFindings(file, target, parsed(report));
@@ -113,27 +170,27 @@ export async function mount(container, context) {
         el("p", { class: "export-weight" }));
       return row;
     }));
+    epubFiles.querySelector("button")?.focus();
     document.body.dataset.exported = "epub";
   });
 
   // Manuscript files.
   const kind = el("select", { id: "export-manuscript-kind", "aria-label": "Manuscript format" },
     ...manuscripts.map(([command, label]) => el("option", { value: command }, label)));
-  const manuscriptPath = el("input", { id: "export-manuscript-path", "aria-label": "Manuscript file", value: `${stem}.docx` });
-  const manuscriptResult = el("p", { class: "export-result", role: "status" });
-  kind.addEventListener("change", () => {
-    const ext = manuscripts.find(([command]) => command === kind.value)[2];
-    manuscriptPath.value = manuscriptPath.value.replace(/\.[^./]*$/, `.${ext}`);
-  });
+  const manuscriptFiles = el("ul", { class: "export-files", role: "status" });
   const manuscriptForm = el("form", { class: "export-manuscript" }, el("label", {}, "Format ", kind),
-    el("label", {}, "File ", manuscriptPath), el("button", { type: "submit" }, "Export the manuscript"));
+    el("button", { type: "submit" }, "Export the manuscript…"));
   manuscriptForm.addEventListener("submit", async (event) => {
     event.preventDefault();
     if (!(await saved())) return;
-    const label = manuscripts.find(([command]) => command === kind.value)[1];
-    const written = await step(`Exporting ${label}…`, () => invoke(kind.value, { projectPath, outputPath: manuscriptPath.value }));
+    const [command, label, ext] = manuscripts.find(([c]) => c === kind.value);
+    const outputPath = await choose(`Export ${label}`, ext, label);
+    if (!outputPath) return;
+    const written = await exporting(`Exporting ${label}…`, () => invoke(command, { projectPath, outputPath }));
     if (written === undefined) return;
-    manuscriptResult.textContent = `${label} written: ${manuscriptPath.value}`;
+    say(`${label} written: ${outputPath}`, "ok");
+    manuscriptFiles.replaceChildren(fileRow(outputPath));
+    document.body.dataset.exported = ext;
   });
 
   // Release pack.
@@ -229,11 +286,15 @@ export async function mount(container, context) {
     }
   });
 
-  container.append(el("h2", {}, "Export"), line, el("h3", {}, "E-book"), epubForm, epubFiles, findings,
-    el("h3", {}, "Manuscript"), manuscriptForm, manuscriptResult,
+  container.append(el("h2", {}, "Export"), line, working, chooseDesign,
+    el("p", { class: "hint" }, `Files are saved in the book's exports folder unless you choose another: ${exportsFolder}`),
+    el("h3", {}, "Print"), pdfButton, pdfFiles,
+    el("h3", {}, "E-book"), epubForm, epubFiles, findings,
+    el("h3", {}, "Manuscript"), manuscriptForm, manuscriptFiles,
     el("h3", {}, "Review copies"), reviewForm, logButton, reviewResults, reviewLog,
     el("h3", {}, "Release pack"), packForm, packProgress, packResults,
     el("h3", {}, "Publishing package"), publishForm, publishProgress, publishResults);
-  epubForm.querySelector("button[type=submit]").focus();
+  (designed() ? pdfButton : chooseDesign).focus();
+  if (!designed()) say(kNoDesign, "info");
   document.body.dataset.exported = "";
 }

@@ -1,12 +1,14 @@
 // Print: choose the service, trim, paper, binding and ink, and see the printed book's page count,
 // spine, cover, margins and costs as the choices change; raise short margins with one step; see
 // the print risks and the page-quality findings with the pages they point at; and check and
-// export the cover wrap. The choices here try the book out; they are not stored in it.
+// export the cover wrap. The service, trim, paper and binding chosen are the book's own: they are
+// saved with it (the trim with its design, so the pages and the design screen agree).
 import { el, statusLine } from "./panel-kit.js";
+import { designModel } from "./room.js";
 
 export const title = "Print";
 
-const trims = [["5x8", 5, 8], ["5.5x8.5", 5.5, 8.5], ["6x9", 6, 9], ["7x10", 7, 10], ["8.5x11", 8.5, 11]];
+const trims = designModel.trimSizes.map(([key, w, h]) => [key, w, h]);
 const papers = [["white", "White paper, black ink"], ["cream", "Cream paper, black ink"],
   ["groundwood", "Groundwood paper, black ink"], ["premium_color", "White paper, premium colour ink"]];
 const decisions = {
@@ -89,14 +91,18 @@ export async function mount(container, context) {
 
   const value = (label) => form.querySelector(`#${label}`).value;
   const figure = (id) => { const v = figures.querySelector(`#${id}`).value; return v === "" ? null : Number(v); };
-  function tryBook() {
-    const book = structuredClone(context.book);
+  // The choices go into the book itself, and the room saves them like an edit.
+  function choose() {
+    const book = context.book;
     const settings = book.exportSettings.print;
+    const before = JSON.stringify([settings.binding, settings.channel, settings.paper, settings.pageSettings]);
     settings.binding = value("print-binding");
     settings.channel = value("print-channel");
     settings.paper = value("print-paper");
     const chosen = trims.find(([k]) => k === value("print-trim"));
-    if (chosen) { settings.pageSettings.trimWidthIn = chosen[1]; settings.pageSettings.trimHeightIn = chosen[2]; }
+    if (chosen && designModel.hasDesign(book)) designModel.adjust(book, "trim", chosen[0]);
+    else if (chosen) { settings.pageSettings.trimWidthIn = chosen[1]; settings.pageSettings.trimHeightIn = chosen[2]; }
+    if (JSON.stringify([settings.binding, settings.channel, settings.paper, settings.pageSettings]) !== before) context.changed?.();
     return book;
   }
 
@@ -107,7 +113,7 @@ export async function mount(container, context) {
     const mine = ++asked;
     const listPrice = price.value === "" ? null : Number(price.value);
     const live = await step("Typesetting the book to measure it…", () => invoke("print_spec_live", {
-      book: tryBook(), projectPath, paper: value("print-paper"), channel: value("print-channel"), listPrice }));
+      book: context.book, projectPath, paper: value("print-paper"), channel: value("print-channel"), listPrice }));
     if (mine !== asked || live === undefined) return;
     const printing = typeof live === "string" ? JSON.parse(live) : live;
     const report = printing.report;
@@ -208,7 +214,7 @@ export async function mount(container, context) {
     if (!(await context.save())) { say("Save the book first: the checks read the saved book.", "bad"); return; }
     await checkPages();
   });
-  form.addEventListener("change", refresh);
+  form.addEventListener("change", (event) => { if (event.target !== price) choose(); refresh(); });
   price.addEventListener("input", refresh);
   form.addEventListener("submit", (event) => { event.preventDefault(); refresh(); });
   container.append(el("h2", {}, "Print"), form, line, facts, gutter, el("h3", {}, "Checks for print"), figures, risks,

@@ -8,10 +8,9 @@ import * as exportPanel from "./export-panel.js";
 import * as fontsPanel from "./fonts-panel.js";
 import * as importPanel from "./import-panel.js";
 import * as printPanel from "./print-panel.js";
-import * as previewPanel from "./preview-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
-import { openRoom } from "./room.js";
+import { designPanel, openRoom, previewPanel } from "./room.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
 
@@ -19,7 +18,7 @@ const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
-  previewPanel, ambientPanel];
+  previewPanel, ambientPanel, designPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -1,5 +1,10 @@
-// The writing room's entry: the shelf opens a book into it.
+// The writing room's entry: the shelf opens a book into it. The design screen and the preview
+// beside the text are panels of the room, bundled with it.
 import { Room } from "./room.js";
+
+export * as designPanel from "../design/design_screen.js";
+export * as designModel from "../design/design_model.js";
+export * as previewPanel from "../preview/preview_panel.js";
 
 export function openRoom(host, path, opened, options) {
   return new Room(host, path, opened, options);

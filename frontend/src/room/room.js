@@ -16,6 +16,7 @@ import { AppBar } from "./app_bar.js";
 import { roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
+import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   removeSection, sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
@@ -113,6 +114,7 @@ export class Room {
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
     this.bar = new AppBar(roomMenus(this, this.panels), { afterCommand: () => (this.view ? this.view.focus() : this.focusBinderItem()) });
+    this.designOffer = designOffer(this);
     const meta = this.book.metadata;
     const byline = [meta.subtitle, meta.authorName ? `by ${meta.authorName}` : ""].filter(Boolean).join(" · ");
     this.host.replaceChildren(el("div", { class: "room", dir: this.dir },
@@ -129,7 +131,7 @@ export class Room {
         el("button", { type: "button", class: "help-button", title: "Keyboard shortcuts (F1)", "aria-label": "Keyboard shortcuts",
           onclick: () => this.showShortcuts() }, "?")),
       this.binder,
-      el("main", { class: "editor-pane" }, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
+      el("main", { class: "editor-pane" }, this.designOffer.node, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
       this.inspector,
       el("footer", { class: "status-line" }, this.statusWords, this.statusSaved)));
     this.keys = (e) => this.onKey(e);
@@ -696,6 +698,7 @@ export class Room {
 
   changed() {
     this.changes++;
+    this.designOffer.refresh();
     this.edits = (this.edits || 0) + 1;  // never goes back: a change after a "Replace all" ends its undo
     this.tellDock();
     this.showSaved();
@@ -761,10 +764,17 @@ export class Room {
   // the system's viewer.
   async exportPrintPdf() {
     if (this.exporting) return;
+    if (!(this.book.styleProfiles ?? []).length) {
+      this.status("This book has no design yet. Choose one first: the print PDF is set in it.", "bad");
+      const design = this.panels.find((p) => p.title === "Design");
+      if (design) this.showPanel(design);
+      return;
+    }
     if (!(await this.save(false))) return;
     const name = (this.book.metadata.title || this.manifest.name || "book").replace(/[\\/:*?"<>|]/g, " ").trim();
+    const folder = `${this.path}/${(this.manifest.exportsDir || "exports/").replace(/\/+$/, "")}`;
     const outputPath = await sorvel.invoke("plugin:dialog|save", { options: { title: "Export print PDF",
-      defaultPath: `${name}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] } })
+      defaultPath: `${folder}/${name}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] } })
       .catch((e) => { this.status(String(e), "bad"); return null; });
     if (!outputPath) return;
     this.exporting = true;

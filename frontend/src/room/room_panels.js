@@ -25,6 +25,13 @@ export const panelMethods = {
       insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       status: (text) => this.status(text),
+      changed: () => this.changed(),             // the panel changed the book (its design): saved like an edit
+      openPanel: (title) => {                    // closes this panel and opens another by its title
+        const other = this.panels.find((p) => p.title === title);
+        if (!other) return;
+        dialog.close();
+        this.showPanel(other);
+      },
       bookWords: () => this.bookWords,            // the open book's words, as the status line counts them
       designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
       openProject: async (other) => {           // saves, closes this book and opens another
@@ -70,6 +77,7 @@ export const panelMethods = {
       close: () => { if (this.dock?.box === box) this.closeDock(); },
       designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
       status: (text) => this.status(text),
+      openPanel: (title) => { const other = this.panels.find((p) => p.title === title); if (other) this.showPanel(other); },
     };
     if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));
     this.whole.then((whole) => {

@@ -22,19 +22,20 @@
 
 namespace sorvel::commands {
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// One face for the front end as a web font.
-model::FacePreview face_preview(const std::string& stem, std::string_view bytes) {
+Result<model::FacePreview> font_face_data_url(const std::string& stem, std::string_view bytes) {
+  if (bytes.size() > kMaxSentFontFaceBytes)
+    return make_error("FONT_TOO_LARGE: \"" + stem + "\" is too large to send over a session.");
   std::string base64(4 * ((bytes.size() + 2) / 3), '\0');
   int written =
       EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   base64.resize(static_cast<std::size_t>(written));
-  return {stem, "data:font/ttf;base64," + base64};
+  return model::FacePreview{stem, "data:font/ttf;base64," + base64};
 }
+
+namespace {
+
+namespace fs = std::filesystem;
 
 // The service as the user's settings name it; the default host when there is no data folder.
 fonts::WebFontService web_font_service() {
@@ -96,7 +97,11 @@ app::Answer google_font_faces(app::Call& call) {
     auto faces = fonts::download_web_font_faces(family, variants, web_font_service());
     if (!faces) return make_error(faces.error());
     std::vector<model::FacePreview> out;
-    for (const auto& face : *faces) out.push_back(face_preview(face.name, face.data));
+    for (const auto& face : *faces) {
+      auto preview = font_face_data_url(face.name, face.data);
+      if (!preview) return std::move(preview).take_error();
+      out.push_back(std::move(*preview));
+    }
     return json::write_compact(out);
   });
 }
@@ -127,7 +132,9 @@ app::Answer curated_font_faces(app::Call& call) {
     for (const auto& face : family->faces) {
       auto bytes = fonts::read_resource_font_file(face.file);
       if (!bytes) return make_error(bytes.error());
-      out.push_back(face_preview(file_stem(face.file), **bytes));
+      auto preview = font_face_data_url(file_stem(face.file), **bytes);
+      if (!preview) return std::move(preview).take_error();
+      out.push_back(std::move(*preview));
     }
     return json::write_compact(out);
   });
@@ -142,7 +149,9 @@ app::Answer curated_font_preview(app::Call& call) {
     const auto& face = family->faces.front();
     auto bytes = fonts::read_resource_font_file(face.file);
     if (!bytes) return make_error(bytes.error());
-    return json::write_compact(face_preview(file_stem(face.file), **bytes));
+    auto preview = font_face_data_url(file_stem(face.file), **bytes);
+    if (!preview) return std::move(preview).take_error();
+    return json::write_compact(*preview);
   });
 }
 

@@ -80,7 +80,9 @@ app::Answer download_manuscript_template(app::Call& call) {
   if (format != "docx" && format != "md" && format != "markdown")
     return make_error("Sorvel offers the manuscript template as a Word document (.docx) or Markdown (.md).");
   struct stat info {};
-  if (output.has_parent_path() && ::stat(output.parent_path().c_str(), &info) != 0)
+  // A bare file name has the empty folder as its parent, which names no place to write.
+  if ((output.has_filename() && !output.has_parent_path()) ||
+      (output.has_parent_path() && ::stat(output.parent_path().c_str(), &info) != 0))
     return make_error("That folder could not be found. Choose another location and try again.");
   const model::Book book = manuscript_template_book();
   const Result<void> written = format == "docx"

@@ -83,6 +83,9 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
                                                    baseline.manifest.assets_dir,
                                                    {.previews = true, .unresolved_allowed = true});
   if (!saved_images) return std::move(saved_images).take_error();
+  // The pictures shown must be the ones fingerprinted: one replaced since then ends the review.
+  if (im::illustration_revision(*saved_images) != basis.review.images_sha256)
+    return make_error("REIMPORT_REVIEW_CHANGED");
   auto incoming_images = im::build_illustration_table(incoming->book, (*staging)->path(), "assets",
                                                       {.previews = true, .unresolved_allowed = false});
   if (!incoming_images) return std::move(incoming_images).take_error();

@@ -71,7 +71,11 @@ std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::file
 
   append_new(list, fonts::collect_export_font_faces({}, profile, book), true);
 
-  std::erase_if(list, [](const EbookFont& font) { return !usable(font); });
+  // Caveat's regular face is carried in every package under its own name (font_face_rules).
+  std::erase_if(list, [](const EbookFont& font) {
+    const bool carried = font.family == "Caveat" && font.weight == "normal" && font.style == "normal";
+    return carried || !usable(font);
+  });
   for (EbookFont& font : list) font.media_type = ebook_font_media_type(font.extension);
   return list;
 }

@@ -163,7 +163,11 @@ std::vector<ExportFontFace> resolve_export_font_faces(const std::vector<ExportFo
     std::string key = normalize_font_family(family);
     if (std::find(done.begin(), done.end(), key) != done.end()) continue;
     done.push_back(key);
-    for (ExportFontFace& face : system_family_faces(family)) faces.push_back(std::move(face));
+    std::vector<ExportFontFace> shipped;
+    for (FaceStyle style : kStyles)
+      if (auto face = builtin_export_face(family, style)) shipped.push_back(std::move(*face));
+    for (ExportFontFace& face : shipped.empty() ? system_family_faces(family) : shipped)
+      faces.push_back(std::move(face));
   }
   return faces;
 }
@@ -175,6 +179,9 @@ FontSetPtr load_family_set(const std::string& family, const std::vector<ExportFo
   for (const ExportFontFace& face : faces)
     if (normalize_font_family(face.family) == key) own.push_back(face);
   if (auto set = set_from_files(family, own)) return set;
+  // A face the program ships is found by its name before the system's fonts are asked, so a
+  // design that names one prints the same everywhere.
+  if (auto set = builtin_family_set(family)) return set;
   return set_from_files(family, system_family_faces(family));
 }
 

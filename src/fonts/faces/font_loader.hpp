@@ -25,15 +25,15 @@ std::vector<ExportFontFace> collect_project_font_faces(const std::filesystem::pa
                                                        const model::StyleProfile& style,
                                                        const std::vector<std::string>& more_families = {});
 
-// The faces an export needs for the profile's families: project faces first, then installed
-// system faces of the families the project does not carry.
+// The faces an export needs for the profile's families: project faces first, then the shipped
+// faces or else the installed system faces of the families the project does not carry.
 std::vector<ExportFontFace> resolve_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style);
 
-// A family's set: its faces among `faces` (matched by normalised family), else the system's
-// faces; nothing when neither has a regular face.
+// A family's set: its faces among `faces` (matched by normalised family), else the shipped
+// faces of that name, else the system's faces; nothing when none has a regular face.
 FontSetPtr load_family_set(const std::string& family, const std::vector<ExportFontFace>& faces);
-// The built-in family ("Gelasio", "Inter", "Caveat", "Source Code Pro") as a set.
+// The built-in family ("Gelasio", "Inter", "Caveat", "Source Code Pro", "Work Sans") as a set.
 FontSetPtr builtin_family_set(const std::string& family);
 
 FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& style,

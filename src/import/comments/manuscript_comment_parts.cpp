@@ -50,6 +50,8 @@ std::optional<std::string> unless_blank(std::string text) {
 }
 
 // The decimal count of an ODF `text:s`: a leading "+" allowed; anything else, or too large, is 1.
+constexpr std::size_t kMaxRepeatedSpaces = 1000;
+
 std::size_t space_count(const std::optional<std::string>& written) {
   if (!written) return 1;
   std::string_view digits = *written;
@@ -58,7 +60,8 @@ std::size_t space_count(const std::optional<std::string>& written) {
         return c >= '0' && c <= '9';
       }))
     return 1;
-  return std::stoul(std::string(digits));
+  // As in the document body: a tiny file must not ask for gigabytes of spaces.
+  return std::min<std::size_t>(std::stoul(std::string(digits)), kMaxRepeatedSpaces);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/story/render.hpp"
+#include "src/import/comments/manuscript_comments.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -69,9 +70,9 @@ std::string runs_text(const json::Value& runs) {
   return out;
 }
 
-const std::set<std::string, std::less<>> kRunKinds = {"paragraph",     "block_quote", "Footnote",     "Endnote",
-                                                     "Epigraph",      "Flashback",   "DreamSequence", "Excerpt",
-                                                     "Redacted",      "NewsArticle"};
+const std::set<std::string, std::less<>> kRunKinds = {"paragraph", "block_quote", "Footnote",
+                                                      "Epigraph",  "Flashback",   "DreamSequence",
+                                                      "Excerpt",   "Redacted",    "NewsArticle"};
 const std::set<std::string, std::less<>> kStoryKinds = {"StoryDocument", "TextConversation", "WrittenNote",
                                                        "SocialPost",    "Letter",           "DiaryEntry"};
 
@@ -85,11 +86,14 @@ std::vector<std::string> text_parts(const model::ContentNode& node, const json::
       items.push_back(runs_text(item["runs"]));
     return items;
   }
-  if (kRunKinds.contains(kind) && !kStoryKinds.contains(kind)) {
+  if (kStoryKinds.contains(kind)) return model::story_block_plain_text(node);
+  if (kRunKinds.contains(kind)) {
     const auto& runs = value.find("runs") ? value["runs"] : value["content"];
     return {runs_text(runs)};
   }
-  return model::story_block_plain_text(node);
+  // The author's own words only: a scene break or a picture brings no label of its own into
+  // the comparison or the word count.
+  return block_text_pieces(node);
 }
 
 std::string join(const std::vector<std::string>& texts, std::string_view separator) {
@@ -264,7 +268,7 @@ Result<std::optional<ChapterChanges>> compare_chapter_content(const model::Chapt
   ChapterChanges changes;
   for (std::size_t i = 0; i < std::max(existing.size(), arriving.size()); ++i) {
     if (i < existing.size() && i < arriving.size() && existing[i] == arriving[i]) continue;
-    BlockChange change{i + 1, std::nullopt, std::nullopt};
+    BlockChange change{i, std::nullopt, std::nullopt};  // the position from 0
     if (i < existing.size()) change.existing = existing[i];
     if (i < arriving.size()) change.incoming = arriving[i];
     changes.blocks.push_back(std::move(change));

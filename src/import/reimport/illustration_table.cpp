@@ -13,7 +13,7 @@
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_reads.hpp"
-#include "src/persistence/transactions/owner_paths.hpp"
+#include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -147,7 +147,6 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
     collect_asset_references(json::to_value(chapter.nodes), all, plain);
   std::string folder = assets_dir;
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
-  const p::TransactionOwners owners{{"book", root}};
   IllustrationTable table;
   for (const auto& id : all) {
     auto same = [&](const model::ImageAsset& asset) { return asset.id == id; };
@@ -161,7 +160,10 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
     }
     const auto& asset = *std::find_if(book.assets.begin(), book.assets.end(), same);
     if (bad_file_name(asset.filename)) return make_error("The illustration has an invalid filename: " + asset.filename);
-    auto path = p::resolve_transaction_path(owners, "book", folder + "/" + asset.filename);
+    // A folder or a link standing where the picture should be is refused as the project's own
+    // path guard words it.
+    auto path =
+        p::to_result(p::resolve_project_child_path(root, folder + "/" + asset.filename, p::ChildKind::File));
     if (!path) return std::move(path).take_error();
     auto bytes = p::read_file_if_present(*path, p::FileKind::Asset, p::Links::Refuse);
     if (!bytes) return make_error("Could not read illustration " + asset.filename + ": " + bytes.error());

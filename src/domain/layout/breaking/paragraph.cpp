@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
@@ -46,6 +47,37 @@ std::vector<SpanLine> fill_greedily(const TextMeasurer& measurer, std::vector<St
           width = band.width;
         return line == 0 ? width - first_line_indent : width;
       });
+}
+
+std::vector<SpanLine> break_spans(const LayoutContext& context, std::vector<StyledSpan> spans,
+                                  const ParagraphBreakRequest& request);
+
+// The first line set in capitals, filled with words measured as capitals (a word on an empty
+// line always joins it), taken off the front of `spans`. Breaking the line in its own case and
+// raising it afterwards would run it past the measure.
+SpanLine take_capitals_first_line(const TextMeasurer& measurer, std::vector<StyledSpan>& spans, float size,
+                                  float available) {
+  SpanLine line;
+  float width = 0;
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    std::size_t end = i;
+    while (end + 1 < spans.size() && !spans[end].space_after) ++end;
+    std::vector<StyledSpan> word(spans.begin() + static_cast<std::ptrdiff_t>(i),
+                                 spans.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+    float word_width = 0;
+    for (StyledSpan& span : word) {
+      span.text = full_uppercase(span.text);
+      word_width += measure_span_text(measurer, span, span.text, body_slot, size);
+    }
+    const float space = line.empty() ? 0 : measure_span_text(measurer, word.front(), " ", body_slot, size);
+    if (!line.empty() && width + space + word_width > available) break;
+    width += space + word_width;
+    for (StyledSpan& span : word) line.push_back(std::move(span));
+    i = end + 1;
+  }
+  spans.erase(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(i));
+  return line;
 }
 
 }  // namespace
@@ -152,6 +184,38 @@ std::vector<SpanLine> break_paragraph_lines(const LayoutContext& context,
   paragraph.font_size = request.size;
   auto spans = build_paragraph_spans(paragraph);
 
+  // A first line in capitals is filled in capitals; the rest is broken as a paragraph that
+  // begins on the second line.
+  std::optional<SpanLine> capitals;
+  ParagraphBreakRequest rest = request;
+  if (request.capitals_first_line && !request.small_capitals && request.measure > 0 && !spans.empty() &&
+      context.measurer.has_loaded_font(body_slot)) {
+    const bool banded = request.band.active && request.band.first_line == 0 && request.band.line_count > 0;
+    const float first_width = (banded ? request.band.width : request.measure) - request.first_line_indent;
+    capitals = take_capitals_first_line(context.measurer, spans, request.size, first_width);
+    rest.first_line_indent = 0;
+    rest.capitals_first_line = false;
+    if (banded) {
+      --rest.band.line_count;
+    } else if (rest.band.first_line > 0) {
+      --rest.band.first_line;
+    }
+    rest.band.active = rest.band.active && rest.band.line_count > 0;
+  }
+  std::vector<SpanLine> lines =
+      capitals && spans.empty() ? std::vector<SpanLine>{} : break_spans(context, std::move(spans), rest);
+  if (capitals) lines.insert(lines.begin(), std::move(*capitals));
+  if (rest.capitals_first_line && !lines.empty()) {
+    for (auto& span : lines.front()) span.text = full_uppercase(span.text);
+  }
+  return lines;
+}
+
+namespace {
+
+// The spans broken into lines by the filler the request asks for.
+std::vector<SpanLine> break_spans(const LayoutContext& context, std::vector<StyledSpan> spans,
+                                  const ParagraphBreakRequest& request) {
   std::vector<SpanLine> lines;
   if (request.justify && request.band.active) {
     mark_exception_words(context.hyphenator, spans, "");
@@ -175,10 +239,9 @@ std::vector<SpanLine> break_paragraph_lines(const LayoutContext& context,
     lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
                           Filler::plain, {});
   }
-  if (request.capitals_first_line && !lines.empty()) {
-    for (auto& span : lines.front()) span.text = full_uppercase(span.text);
-  }
   return lines;
 }
+
+}  // namespace
 
 }  // namespace sorvel::domain

@@ -182,6 +182,7 @@ class SectionComposer {
     }
     const bool wants_contents =
         c_.book.export_settings.print.include_table_of_contents && chapters >= 4 && !placed_contents;
+    book_has_chapters_ = chapters > 0;
     bool contents_drawn = false;
     std::vector<const model::BackMatterBlock*> apparatus;
     for (const auto* section : order) {
@@ -255,13 +256,15 @@ class SectionComposer {
     bool show_folio = true;
     bool show_heads = true;
     bool chapter = false;
-    std::string head_title;  // the section title the running heads may name
+    bool main_matter = false;  // the main matter may begin here (a chapter, or a part before one)
+    std::string head_title;    // the section title the running heads may name
   };
 
   // Opens a section where it asks to begin and records the page it starts on: a new page unless
   // nothing stands on the current one yet (a chapter that runs on keeps the current page), and
-  // one page more, left empty, when a fresh page is on the wrong side. The main matter, numbered
-  // from 1, begins at the first chapter.
+  // one page more, left empty, when a fresh page is on the wrong side. The main matter begins at
+  // the first chapter, or at the part page before it; its folios run so that odd numbers fall on
+  // right-hand pages: 1 on a right-hand first page, 2 on a left-hand one.
   void open_section(const std::string& id, const Opening& opening) {
     // Chapter-scope backgrounds go on the pages started for chapters, and only on those.
     context_.chapter_pages = opening.chapter;
@@ -275,9 +278,9 @@ class SectionComposer {
     }
     // The previous section's last page is finished; the section is set in its own style's fonts.
     use_style_fonts(c_, c_.style_in_force);
-    if (opening.chapter && !context_.in_body_matter) {
+    if ((opening.chapter || opening.main_matter) && !context_.in_body_matter) {
       context_.in_body_matter = true;
-      context_.body_folio = 1;
+      context_.body_folio = context_.page_count % 2 == 1 ? 1 : 2;
     }
     if (page_is_fresh()) {
       // A page opened before the section knew its colour takes the section's now.
@@ -426,6 +429,8 @@ class SectionComposer {
     Opening opening;
     opening.show_heads = false;
     opening.head_title = title;
+    // A part before the first chapter is the main matter's first page.
+    opening.main_matter = book_has_chapters_;
     open_section(id, opening);
     context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
@@ -624,6 +629,7 @@ class SectionComposer {
   std::uint32_t chapter_number_ = 0;
   bool last_opened_chapter_ = false;
   bool in_back_ = false;
+  bool book_has_chapters_ = false;
 };
 
 }  // namespace

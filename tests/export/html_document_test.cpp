@@ -122,6 +122,19 @@ TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
   EXPECT_EQ(html_content_node(post, "en").find("social-post-comments"), std::string::npos);
 }
 
+// A back-matter page without a title of its own is named in the book's language.
+TEST(HtmlBlocks, AnUntitledMatterPageIsNamedInTheBooksLanguage) {
+  model::BackMatterBlock thanks;
+  thanks.id = "thanks";
+  thanks.role = "acknowledgements";
+  for (const auto& [language, heading] :
+       {std::pair{"fr", "<h1>Remerciements</h1>\n"}, {"en", "<h1>Acknowledgements</h1>\n"}}) {
+    std::string out;
+    html_section(thanks, out, language);
+    EXPECT_EQ(out, heading) << language;
+  }
+}
+
 TEST(HtmlFragments, MarksNestFromTheInsideOut) {
   model::TextRun both = run("x");
   both.bold = true;

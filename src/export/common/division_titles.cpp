@@ -823,6 +823,34 @@ std::string default_back_matter_title(const model::BackMatterBlock& section, std
   return default_title(section, localized_back_matter_title, language);
 }
 
+namespace {
+
+template <typename Matter>
+std::optional<std::string> matter_heading(const Matter& matter,
+                                          std::string (*localized)(std::string_view, std::string_view),
+                                          std::string_view language) {
+  if (matter.show_heading == false) return std::nullopt;
+  if (matter.layout && *matter.layout == "blank") return std::nullopt;
+  if (matter.title) {
+    if (trimmed(*matter.title).empty()) return std::nullopt;
+    return *matter.title;
+  }
+  return localized(language, matter.role);
+}
+
+}  // namespace
+
+std::optional<std::string> front_matter_title(const model::FrontMatterBlock& section,
+                                              std::string_view language) {
+  if (section.role == "title_page") return std::nullopt;
+  return matter_heading(section, localized_front_matter_title, language);
+}
+
+std::optional<std::string> back_matter_title(const model::BackMatterBlock& section,
+                                             std::string_view language) {
+  return matter_heading(section, localized_back_matter_title, language);
+}
+
 std::string section_display_title(const model::Section& section, std::string_view language) {
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
     return default_front_matter_title(*front, language);

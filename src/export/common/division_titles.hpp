@@ -2,6 +2,7 @@
 // a given role is called when the author gave it no title of their own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ std::string role_display_title(std::string_view role);
 // role's localized title. Heading flags and layout play no part: contents name every section.
 std::string default_front_matter_title(const model::FrontMatterBlock& section, std::string_view language);
 std::string default_back_matter_title(const model::BackMatterBlock& section, std::string_view language);
+
+// The heading a text export writes over a front- or back-matter section: none when the heading
+// is hidden, the layout is "blank" or (front matter) the role is "title_page"; the title as
+// written when it is set, none when it is set but blank; else the role's localized title.
+std::optional<std::string> front_matter_title(const model::FrontMatterBlock& section, std::string_view language);
+std::optional<std::string> back_matter_title(const model::BackMatterBlock& section, std::string_view language);
 
 // As the English section_display_title, but front and back matter fall back to the localized title.
 std::string section_display_title(const model::Section& section, std::string_view language);

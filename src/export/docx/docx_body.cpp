@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "model/story/render.hpp"
+#include "model/story/story_text.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/docx/docx_package.hpp"
 
@@ -16,7 +18,8 @@ std::string plain_paragraph(std::string_view style, std::string_view text) {
 }
 
 constexpr std::string_view kPageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>\n";
-constexpr std::string_view kSceneBreak = "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>* * *</w:t></w:r></w:p>\n";
+constexpr std::string_view kSceneBreak =
+    "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>* * *</w:t></w:r></w:p>\n";
 
 bool is_hex_colour(const std::string& c) {
   if (c.size() != 7 || c[0] != '#') return false;
@@ -28,8 +31,9 @@ bool is_hex_colour(const std::string& c) {
 std::string run_properties(const model::TextRun& run) {
   const bool sized = run.size_pt && *run.size_pt > 0 && std::isfinite(*run.size_pt);
   const bool code = on(run.code);
-  if (!sized && !on(run.bold) && !on(run.italic) && !on(run.underline) && !on(run.strikethrough) && !run.font_family &&
-      !on(run.small_caps) && !on(run.superscript) && !on(run.subscript) && !code && !run.color)
+  if (!sized && !on(run.bold) && !on(run.italic) && !on(run.underline) && !on(run.strikethrough) &&
+      !run.font_family && !on(run.small_caps) && !on(run.superscript) && !on(run.subscript) && !code &&
+      !run.color)
     return "";
   std::string out = "<w:rPr>";
   if (run.font_family && !code)
@@ -49,7 +53,8 @@ std::string run_properties(const model::TextRun& run) {
     out += "<w:vertAlign w:val=\"superscript\"/>";
   else if (on(run.subscript))
     out += "<w:vertAlign w:val=\"subscript\"/>";
-  if (code) out += "<w:rStyle w:val=\"SorvelCode\"/><w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/>";
+  if (code)
+    out += "<w:rStyle w:val=\"SorvelCode\"/><w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/>";
   if (run.color && is_hex_colour(*run.color)) out += "<w:color w:val=\"" + run.color->substr(1) + "\"/>";
   return out + "</w:rPr>";
 }
@@ -69,30 +74,42 @@ std::string escape_xml_attr(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
 }
 
-std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::string_view style, std::string_view prefix,
-                                const DocxExportContext& context) {
+std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::string_view style,
+                                std::string_view prefix, const DocxExportContext& context) {
   std::string out = "<w:p><w:pPr><w:pStyle w:val=\"" + std::string(style) + "\"/></w:pPr>";
   if (!prefix.empty()) out += "<w:r><w:t xml:space=\"preserve\">" + escape_xml_attr(prefix) + "</w:t></w:r>";
   for (const model::TextRun& run : runs) {
     if (run.footnote_ref && context.footnotes.count(*run.footnote_ref)) {
-      out += "<w:r><w:footnoteReference w:id=\"" + std::to_string(context.footnotes.at(*run.footnote_ref).number) +
-             "\"/></w:r>";
+      out += "<w:r><w:footnoteReference w:id=\"" +
+             std::to_string(context.footnotes.at(*run.footnote_ref).number) + "\"/></w:r>";
     } else if (run.endnote_ref && context.endnotes.count(*run.endnote_ref)) {
-      out += "<w:r><w:endnoteReference w:id=\"" + std::to_string(context.endnotes.at(*run.endnote_ref).number) +
-             "\"/></w:r>";
+      out += "<w:r><w:endnoteReference w:id=\"" +
+             std::to_string(context.endnotes.at(*run.endnote_ref).number) + "\"/></w:r>";
     } else {
-      out += "<w:r>" + run_properties(run) + "<w:t xml:space=\"preserve\">" + escape_xml_attr(run.text) + "</w:t></w:r>";
+      out += "<w:r>" + run_properties(run) + "<w:t xml:space=\"preserve\">" + escape_xml_attr(run.text) +
+             "</w:t></w:r>";
     }
   }
   return out + "</w:p>\n";
@@ -109,41 +126,67 @@ std::string lines_paragraphs(const model::ContentNode& node) {
 std::string image_paragraph(const model::ImageNode& node, const DocxExportContext& context) {
   const DocxImage& image = context.images.at(node.asset_id);
   const float pct = node.width_pct && std::isfinite(*node.width_pct) ? *node.width_pct : 100.0f;
-  const auto cx = static_cast<std::uint64_t>(static_cast<double>(std::clamp(pct, 10.0f, 100.0f)) / 100.0 * 5486400.0);
+  const auto cx =
+      static_cast<std::uint64_t>(static_cast<double>(std::clamp(pct, 10.0f, 100.0f)) / 100.0 * 5486400.0);
   const auto cy = static_cast<std::uint64_t>(static_cast<double>(image.height) * static_cast<double>(cx) /
                                              static_cast<double>(image.width == 0 ? 1 : image.width));
   const std::string align = node.align == "left" ? "left" : node.align == "right" ? "right" : "center";
   const auto block = context.image_blocks.find(node.id);
   const std::string id = std::to_string(block == context.image_blocks.end() ? 0 : block->second);
   const std::string x = std::to_string(cx), y = std::to_string(cy);
-  std::string out = "<w:p><w:pPr><w:jc w:val=\"" + align + "\"/></w:pPr><w:r><w:drawing><wp:inline><wp:extent cx=\"" + x +
-                    "\" cy=\"" + y + "\"/><wp:docPr id=\"" + id + "\" name=\"Image " + id + "\" descr=\"" +
-                    escape_xml_attr(node.alt_text.value_or("")) +
-                    "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-                    "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"Image\"/><pic:cNvPicPr/></pic:nvPicPr>"
-                    "<pic:blipFill><a:blip r:embed=\"image" +
-                    std::to_string(image.number) +
-                    "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
-                    "<a:ext cx=\"" +
-                    x + "\" cy=\"" + y +
-                    "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
-                    "</a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  std::string out =
+      "<w:p><w:pPr><w:jc w:val=\"" + align + "\"/></w:pPr><w:r><w:drawing><wp:inline><wp:extent cx=\"" + x +
+      "\" cy=\"" + y + "\"/><wp:docPr id=\"" + id + "\" name=\"Image " + id + "\" descr=\"" +
+      escape_xml_attr(node.alt_text.value_or("")) +
+      "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"Image\"/><pic:cNvPicPr/></pic:nvPicPr>"
+      "<pic:blipFill><a:blip r:embed=\"image" +
+      std::to_string(image.number) +
+      "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+      "<a:ext cx=\"" +
+      x + "\" cy=\"" + y +
+      "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
+      "</a:graphic></wp:inline></w:drawing></w:r></w:p>";
   if (node.caption) out += plain_paragraph("Normal", *node.caption);
   return out;
 }
 
+// A styled story block keeps its formatted text parts and its embedded pictures; a picture that
+// is not embedded shows its alt text and captions, rules and answer lines write nothing.
+std::string story_items(const model::ContentNode& node, const DocxExportContext& context) {
+  std::string out;
+  for (const model::StoryTextPart& part : model::story_block_text_parts(node, "en")) {
+    if (auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
+      out += docx_paragraph_runs(text->runs, "Normal", "", context);
+    } else if (auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
+      if (context.images.count(figure->asset_id)) {
+        out += image_paragraph(model::story_block_portable_value(node, *figure), context);
+        continue;
+      }
+      for (const auto* text : {&figure->alt_text, &figure->caption, &figure->date, &figure->annotation})
+        if (*text) out += plain_paragraph("Normal", **text);
+    }
+  }
+  return out;
+}
+
 std::string node_markup(const model::ContentNode& node, const DocxExportContext& context) {
+  if (model::block_uses_styled_presentation(node)) return story_items(node, context);
   if (auto* p = std::get_if<model::Paragraph>(&node)) {
     std::string out = docx_paragraph_runs(p->runs, "Normal", "", context);
     if (p->text_direction == "rtl" || p->text_direction == "ltr") {
       const auto at = out.find("<w:pPr>");
-      out.replace(at, 7, std::string("<w:pPr><w:bidi w:val=\"") + (*p->text_direction == "rtl" ? "1" : "0") + "\"/>");
+      out.replace(
+          at, 7, std::string("<w:pPr><w:bidi w:val=\"") + (*p->text_direction == "rtl" ? "1" : "0") + "\"/>");
     }
     return out;
   }
   if (auto* h = std::get_if<model::Heading>(&node))
     return docx_paragraph_runs(effective_runs(h->runs, h->text),
-                               h->level == 1 ? "Heading1" : h->level == 2 ? "Heading2" : "Heading3", "", context);
+                               h->level == 1   ? "Heading1"
+                               : h->level == 2 ? "Heading2"
+                                               : "Heading3",
+                               "", context);
   if (auto* s = std::get_if<model::SceneBreak>(&node))
     return std::string(s->style_variant == "page" ? kPageBreak : kSceneBreak);
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
@@ -165,8 +208,8 @@ std::string node_markup(const model::ContentNode& node, const DocxExportContext&
     const bool numbered = list->list_type == "ordered" || list->list_type == "numbered";
     std::string out;
     for (std::size_t i = 0; i < list->items.size(); ++i)
-      out += docx_paragraph_runs(list->items[i].runs, "Normal", numbered ? std::to_string(i + 1) + ". " : "\u2022 ",
-                                 context);
+      out += docx_paragraph_runs(list->items[i].runs, "Normal",
+                                 numbered ? std::to_string(i + 1) + ". " : "\u2022 ", context);
     return out;
   }
   if (auto* f = std::get_if<model::FootnoteNode>(&node)) {
@@ -177,8 +220,9 @@ std::string node_markup(const model::ContentNode& node, const DocxExportContext&
   return lines_paragraphs(node);
 }
 
-void chapter_nodes(const std::vector<model::ContentNode>& nodes, const std::optional<DocxSceneOptions>& scenes,
-                   const DocxExportContext& context, std::string& out) {
+void chapter_nodes(const std::vector<model::ContentNode>& nodes,
+                   const std::optional<DocxSceneOptions>& scenes, const DocxExportContext& context,
+                   std::string& out) {
   const bool pairs = scenes && scenes->interpret_scene_pairs;
   auto ordinary_break = [](const model::ContentNode* node) {
     auto* s = node ? std::get_if<model::SceneBreak>(node) : nullptr;
@@ -196,7 +240,8 @@ void chapter_nodes(const std::vector<model::ContentNode>& nodes, const std::opti
         out += plain_paragraph("Normal", scenes->scene_marker);
       continue;
     }
-    if (auto* h = std::get_if<model::Heading>(&node); h && h->level == 2 && i > 0 && ordinary_break(previous)) {
+    if (auto* h = std::get_if<model::Heading>(&node);
+        h && h->level == 2 && i > 0 && ordinary_break(previous)) {
       if (scenes->include_scene_titles)
         out += docx_paragraph_runs(effective_runs(h->runs, h->text), "SorvelSceneTitle", "", context);
       continue;
@@ -205,25 +250,30 @@ void chapter_nodes(const std::vector<model::ContentNode>& nodes, const std::opti
   }
 }
 
-void section_body(const model::Section& section, const std::optional<DocxSceneOptions>& scenes,
-                  const DocxExportContext& context, std::string& out) {
+void section_body(const model::Section& section, std::string_view language,
+                  const std::optional<DocxSceneOptions>& scenes, const DocxExportContext& context,
+                  std::string& out) {
   if (auto* part = std::get_if<model::Part>(&section)) {
     out += plain_paragraph("Heading1", part->title);
     return;
   }
   if (auto* volume = std::get_if<model::Volume>(&section)) {
     out += plain_paragraph("Heading1", volume->title);
-    for (const model::Section& inner : volume->sections) section_body(inner, scenes, context, out);
+    for (const model::Section& inner : volume->sections) section_body(inner, language, scenes, context, out);
     return;
   }
   if (auto* chapter = std::get_if<model::Chapter>(&section)) {
     if (!chapter->title.empty()) out += plain_paragraph("Heading1", chapter->title);
-    if (chapter->subtitle && !trimmed(*chapter->subtitle).empty()) out += plain_paragraph("Subtitle", *chapter->subtitle);
+    if (chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+      out += plain_paragraph("Subtitle", *chapter->subtitle);
     chapter_nodes(chapter->nodes, scenes, context, out);
     return;
   }
-  const std::string title = section_display_title(section);
-  if (!title.empty()) out += plain_paragraph("Heading1", title);
+  const auto* front = std::get_if<model::FrontMatterBlock>(&section);
+  const std::optional<std::string> title =
+      front ? front_matter_title(*front, language)
+            : back_matter_title(std::get<model::BackMatterBlock>(section), language);
+  if (title) out += plain_paragraph("Heading1", *title);
   for (const model::ContentNode& node : *section_nodes(section)) out += node_markup(node, context);
 }
 
@@ -234,7 +284,7 @@ std::string docx_document_xml(const model::Book& book, const std::optional<DocxS
   std::string body;
   for (std::size_t i = 0; i < book.sections.size(); ++i) {
     if (i) body += kPageBreak;
-    section_body(book.sections[i], scenes, context, body);
+    section_body(book.sections[i], book.metadata.language, scenes, context, body);
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "model/story/story_text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/image_headers.hpp"
@@ -16,7 +17,8 @@ namespace sorvel::exporting {
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kPackageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kPackageRelationships =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kOfficeRelationships =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -24,15 +26,22 @@ constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordproces
 constexpr std::string_view kStyles =
     "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n"
     "  <w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
-    "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/><w:sz w:val=\"24\"/></w:rPr></w:style>\n"
-    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
-    "<w:pPr><w:spacing w:before=\"480\" w:after=\"240\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"48\"/></w:rPr></w:style>\n"
-    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/><w:basedOn w:val=\"Normal\"/>"
-    "<w:pPr><w:spacing w:before=\"360\" w:after=\"120\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"36\"/></w:rPr></w:style>\n"
-    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/><w:sz "
+    "w:val=\"24\"/></w:rPr></w:style>\n"
+    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn "
+    "w:val=\"Normal\"/>"
+    "<w:pPr><w:spacing w:before=\"480\" w:after=\"240\"/></w:pPr><w:rPr><w:b/><w:sz "
+    "w:val=\"48\"/></w:rPr></w:style>\n"
+    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/><w:basedOn "
+    "w:val=\"Normal\"/>"
+    "<w:pPr><w:spacing w:before=\"360\" w:after=\"120\"/></w:pPr><w:rPr><w:b/><w:sz "
+    "w:val=\"36\"/></w:rPr></w:style>\n"
+    "  <w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/><w:basedOn "
+    "w:val=\"Normal\"/>"
     "<w:pPr><w:outlineLvl w:val=\"2\"/></w:pPr></w:style>\n"
     "  <w:style w:type=\"paragraph\" w:styleId=\"SorvelSceneTitle\"><w:name w:val=\"Sorvel Scene Title\"/>"
-    "<w:basedOn w:val=\"Heading2\"/><w:next w:val=\"Normal\"/><w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr></w:style>\n"
+    "<w:basedOn w:val=\"Heading2\"/><w:next w:val=\"Normal\"/><w:pPr><w:outlineLvl "
+    "w:val=\"1\"/></w:pPr></w:style>\n"
     "  <w:style w:type=\"character\" w:styleId=\"SorvelCode\"><w:name w:val=\"Sorvel Code\"/>"
     "<w:rPr><w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/></w:rPr></w:style>\n"
     "</w:styles>";
@@ -65,14 +74,20 @@ Result<DocxImage> resolve_picture(const model::Book& book, const std::string& as
   if (!asset) return make_error("DOCX image asset is missing");
   if (count > 1) return make_error("DOCX image identity is ambiguous");
   DocxImage image;
-  if (asset->mime_type == "image/png") image.extension = "png";
-  else if (asset->mime_type == "image/jpeg") image.extension = "jpeg";
-  else if (asset->mime_type == "image/gif") image.extension = "gif";
-  else return make_error("DOCX supports embedded PNG, JPEG and GIF images. Convert this image before exporting.");
+  if (asset->mime_type == "image/png")
+    image.extension = "png";
+  else if (asset->mime_type == "image/jpeg")
+    image.extension = "jpeg";
+  else if (asset->mime_type == "image/gif")
+    image.extension = "gif";
+  else
+    return make_error(
+        "DOCX supports embedded PNG, JPEG and GIF images. Convert this image before exporting.");
   image.mime_type = asset->mime_type;
   auto folder = persistence::resolve_project_child_path(project, "assets", persistence::ChildKind::Folder);
   std::error_code ec;
-  if (!folder || !std::filesystem::is_directory(*folder, ec)) return make_error("DOCX image folder is missing");
+  if (!folder || !std::filesystem::is_directory(*folder, ec))
+    return make_error("DOCX image folder is missing");
   const std::string& name = asset->filename;
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
     return make_error("DOCX image file is outside the project assets");
@@ -94,17 +109,19 @@ std::string notes_part(std::string_view element, const std::map<std::string, Doc
   for (const auto& [id, note] : notes) {
     std::string paragraph = docx_paragraph_runs(note.runs, "Normal", "", empty);
     paragraph.pop_back();  // the paragraph's line feed
-    out += "<w:" + std::string(element) + " w:id=\"" + std::to_string(note.number) + "\">" + paragraph + "</w:" +
-           std::string(element) + ">";
+    out += "<w:" + std::string(element) + " w:id=\"" + std::to_string(note.number) + "\">" + paragraph +
+           "</w:" + std::string(element) + ">";
   }
   return out + "</w:" + std::string(element) + "s>";
 }
 
 }  // namespace
 
-Result<std::string> build_docx_package(const model::Book& stored, const std::optional<DocxSceneOptions>& scenes,
+Result<std::string> build_docx_package(const model::Book& stored,
+                                       const std::optional<DocxSceneOptions>& scenes,
                                        const std::optional<std::filesystem::path>& project) {
-  if (scenes && !scenes->scene_marker.empty() && scenes->scene_marker != "***" && scenes->scene_marker != "* * *")
+  if (scenes && !scenes->scene_marker.empty() && scenes->scene_marker != "***" &&
+      scenes->scene_marker != "* * *")
     return make_error("Unsupported DOCX scene marker");
   // Branch marks added, named styles resolved and text frames read into their chapters, on a copy.
   auto prepared = prepare_marked_book_for_text_export(stored);
@@ -112,11 +129,16 @@ Result<std::string> build_docx_package(const model::Book& stored, const std::opt
   const model::Book& book = *prepared ? **prepared : stored;
   std::vector<const model::ContentNode*> nodes;
   collect_nodes(book.sections, nodes);
+  // The pictures inside styled story blocks are embedded like picture blocks, after them.
+  const std::vector<model::ContentNode> story_images =
+      model::story_block_figure_images(nodes, book.metadata.language);
+  for (const model::ContentNode& image : story_images) nodes.push_back(&image);
 
   std::set<std::string> footnote_refs, endnote_refs;
   for (const model::ContentNode* node : nodes) {
     if (auto* p = std::get_if<model::Paragraph>(node)) collect_refs(p->runs, footnote_refs, endnote_refs);
-    if (auto* h = std::get_if<model::Heading>(node); h && h->runs) collect_refs(*h->runs, footnote_refs, endnote_refs);
+    if (auto* h = std::get_if<model::Heading>(node); h && h->runs)
+      collect_refs(*h->runs, footnote_refs, endnote_refs);
     if (auto* q = std::get_if<model::BlockQuote>(node)) collect_refs(q->runs, footnote_refs, endnote_refs);
     if (auto* l = std::get_if<model::ListBlock>(node))
       for (const model::ListItem& item : l->items) collect_refs(item.runs, footnote_refs, endnote_refs);
@@ -135,10 +157,12 @@ Result<std::string> build_docx_package(const model::Book& stored, const std::opt
       picture->number = static_cast<std::uint32_t>(context.images.size() + 1);
       context.images.emplace(image->asset_id, std::move(*picture));
     } else if (auto* f = std::get_if<model::FootnoteNode>(node); f && footnote_refs.count(f->id)) {
-      if (context.footnotes.count(f->id)) return make_error("DOCX export cannot resolve duplicate footnote identities");
+      if (context.footnotes.count(f->id))
+        return make_error("DOCX export cannot resolve duplicate footnote identities");
       context.footnotes.emplace(f->id, DocxNote{++footnote_number, f->content});
     } else if (auto* e = std::get_if<model::EndnoteNode>(node); e && endnote_refs.count(e->id)) {
-      if (context.endnotes.count(e->id)) return make_error("DOCX export cannot resolve duplicate endnote identities");
+      if (context.endnotes.count(e->id))
+        return make_error("DOCX export cannot resolve duplicate endnote identities");
       std::vector<model::TextRun> runs;
       if (e->runs && runs_text(*e->runs) == e->content) {
         runs = *e->runs;
@@ -150,17 +174,24 @@ Result<std::string> build_docx_package(const model::Book& stored, const std::opt
     }
   }
   for (const std::string& id : footnote_refs)
-    if (!context.footnotes.count(id)) return make_error("DOCX export found a note reference without its definition");
+    if (!context.footnotes.count(id))
+      return make_error("DOCX export found a note reference without its definition");
   for (const std::string& id : endnote_refs)
-    if (!context.endnotes.count(id)) return make_error("DOCX export found a note reference without its definition");
+    if (!context.endnotes.count(id))
+      return make_error("DOCX export found a note reference without its definition");
 
-  std::string types = std::string(kDeclaration) +
-                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
-                      "  <Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"
-                      "  <Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
-                      "  <Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>\n"
-                      "  <Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n";
-  std::string relationships = std::string(kDeclaration) + "<Relationships xmlns=\"" + std::string(kPackageRelationships) +
+  std::string types =
+      std::string(kDeclaration) +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
+      "  <Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"
+      "  <Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
+      "  <Override PartName=\"/word/document.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>\n"
+      "  <Override PartName=\"/word/styles.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n";
+  std::string relationships = std::string(kDeclaration) + "<Relationships xmlns=\"" +
+                              std::string(kPackageRelationships) +
                               "\">\n  <Relationship Id=\"rId1\" Type=\"" + std::string(kOfficeRelationships) +
                               "styles\" Target=\"styles.xml\"/>\n";
   std::set<std::string> extensions;
@@ -168,17 +199,18 @@ Result<std::string> build_docx_package(const model::Book& stored, const std::opt
     if (extensions.insert(image.extension).second)
       types += "<Default Extension=\"" + image.extension + "\" ContentType=\"" + image.mime_type + "\"/>";
     relationships += "<Relationship Id=\"image" + std::to_string(image.number) + "\" Type=\"" +
-                     std::string(kOfficeRelationships) + "image\" Target=\"media/image" + std::to_string(image.number) +
-                     "." + image.extension + "\"/>";
+                     std::string(kOfficeRelationships) + "image\" Target=\"media/image" +
+                     std::to_string(image.number) + "." + image.extension + "\"/>";
   }
   for (std::string_view kind : {"footnotes", "endnotes"}) {
     const bool present = kind == "footnotes" ? !context.footnotes.empty() : !context.endnotes.empty();
     if (!present) continue;
     types += "<Override PartName=\"/word/" + std::string(kind) +
-             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml." + std::string(kind) +
-             "+xml\"/>";
-    relationships += "<Relationship Id=\"" + std::string(kind) + "\" Type=\"" + std::string(kOfficeRelationships) +
-                     std::string(kind) + "\" Target=\"" + std::string(kind) + ".xml\"/>";
+             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml." +
+             std::string(kind) + "+xml\"/>";
+    relationships += "<Relationship Id=\"" + std::string(kind) + "\" Type=\"" +
+                     std::string(kOfficeRelationships) + std::string(kind) + "\" Target=\"" +
+                     std::string(kind) + ".xml\"/>";
   }
   types += "</Types>";
   relationships += "</Relationships>";
@@ -187,35 +219,41 @@ Result<std::string> build_docx_package(const model::Book& stored, const std::opt
   const auto& direction = book.metadata.writing_direction;
   if (direction == "rtl" || direction == "ltr") {
     const std::string name = "<w:name w:val=\"Normal\"/>";
-    styles.insert(styles.find(name) + name.size(),
-                  std::string("<w:pPr><w:bidi w:val=\"") + (*direction == "rtl" ? "1" : "0") + "\"/></w:pPr>");
+    styles.insert(styles.find(name) + name.size(), std::string("<w:pPr><w:bidi w:val=\"") +
+                                                       (*direction == "rtl" ? "1" : "0") + "\"/></w:pPr>");
   }
   if (!book.metadata.language.empty()) {
     const std::string language = escape_xml_attr(book.metadata.language);
-    styles.replace(styles.find("<w:rPr>"), 7, "<w:rPr><w:lang w:val=\"" + language + "\" w:bidi=\"" + language + "\"/>");
+    styles.replace(styles.find("<w:rPr>"), 7,
+                   "<w:rPr><w:lang w:val=\"" + language + "\" w:bidi=\"" + language + "\"/>");
   }
 
   archive::ZipWriter zip;  // the fixed time 1980-01-01 00:00
   auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
   if (auto r = add("[Content_Types].xml", types); !r) return std::move(r).take_error();
-  if (auto r = add("_rels/.rels", std::string(kDeclaration) + "<Relationships xmlns=\"" +
-                                      std::string(kPackageRelationships) + "\"><Relationship Id=\"rId1\" Type=\"" +
-                                      std::string(kOfficeRelationships) +
-                                      "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+  if (auto r =
+          add("_rels/.rels", std::string(kDeclaration) + "<Relationships xmlns=\"" +
+                                 std::string(kPackageRelationships) + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                 std::string(kOfficeRelationships) +
+                                 "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
       !r)
     return std::move(r).take_error();
   if (auto r = add("word/_rels/document.xml.rels", relationships); !r) return std::move(r).take_error();
   if (auto r = add("word/styles.xml", styles); !r) return std::move(r).take_error();
-  if (auto r = add("word/document.xml", docx_document_xml(book, scenes, context)); !r) return std::move(r).take_error();
+  if (auto r = add("word/document.xml", docx_document_xml(book, scenes, context)); !r)
+    return std::move(r).take_error();
   for (const auto& [id, image] : context.images) {
-    if (auto r = add("word/media/image" + std::to_string(image.number) + "." + image.extension, image.bytes); !r)
+    if (auto r = add("word/media/image" + std::to_string(image.number) + "." + image.extension, image.bytes);
+        !r)
       return std::move(r).take_error();
   }
   if (!context.footnotes.empty()) {
-    if (auto r = add("word/footnotes.xml", notes_part("footnote", context.footnotes)); !r) return std::move(r).take_error();
+    if (auto r = add("word/footnotes.xml", notes_part("footnote", context.footnotes)); !r)
+      return std::move(r).take_error();
   }
   if (!context.endnotes.empty()) {
-    if (auto r = add("word/endnotes.xml", notes_part("endnote", context.endnotes)); !r) return std::move(r).take_error();
+    if (auto r = add("word/endnotes.xml", notes_part("endnote", context.endnotes)); !r)
+      return std::move(r).take_error();
   }
   return zip.finish();
 }
@@ -223,10 +261,12 @@ Result<std::string> build_docx_package(const model::Book& stored, const std::opt
 Result<void> write_docx_package(const model::Book& book, const std::filesystem::path& output,
                                 const std::optional<DocxSceneOptions>& scenes,
                                 const std::optional<std::filesystem::path>& project) {
-  if (scenes && !scenes->scene_marker.empty() && scenes->scene_marker != "***" && scenes->scene_marker != "* * *")
+  if (scenes && !scenes->scene_marker.empty() && scenes->scene_marker != "***" &&
+      scenes->scene_marker != "* * *")
     return make_error("Unsupported DOCX scene marker");
   persistence::StorageGuard guard = persistence::storage_lock();
-  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r)
+    return std::move(r).take_error();
   auto bytes = build_docx_package(book, scenes, project);
   if (!bytes) return std::move(bytes).take_error();
   return persistence::write_file_atomically(output, *bytes);

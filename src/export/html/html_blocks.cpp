@@ -4,6 +4,7 @@
 
 #include "model/story/labels.hpp"
 #include "model/story/story_text.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/html/html_fragments.hpp"
@@ -224,19 +225,6 @@ struct NodeHtml {
   }
 };
 
-// The display title of front or back matter: hidden by the section's choices, else its own
-// title when set (nothing when that is blank), else its role's name.
-template <typename Matter>
-std::optional<std::string> matter_title(const Matter& matter, bool title_page_hides) {
-  if (matter.show_heading == false) return std::nullopt;
-  if (matter.layout && *matter.layout == "blank") return std::nullopt;
-  if (title_page_hides && matter.role == "title_page") return std::nullopt;
-  if (matter.title) {
-    if (trimmed(*matter.title).empty()) return std::nullopt;
-    return *matter.title;
-  }
-  return role_title(matter.role);
-}
 
 }  // namespace
 
@@ -246,17 +234,17 @@ std::string html_content_node(const model::ContentNode& node, std::string_view l
   return std::visit(NodeHtml{language}, static_cast<const model::ContentNodeVariant&>(node));
 }
 
-std::optional<std::string> html_section_title(const model::Section& section) {
+std::optional<std::string> html_section_title(const model::Section& section, std::string_view language) {
   if (const auto* chapter = std::get_if<model::Chapter>(&section))
     return chapter->title.empty() ? std::nullopt : std::optional<std::string>(chapter->title);
   if (const auto* part = std::get_if<model::Part>(&section)) return part->title;
   if (const auto* volume = std::get_if<model::Volume>(&section)) return volume->title;
-  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return matter_title(*front, true);
-  return matter_title(std::get<model::BackMatterBlock>(section), false);
+  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return front_matter_title(*front, language);
+  return back_matter_title(std::get<model::BackMatterBlock>(section), language);
 }
 
 void html_section(const model::Section& section, std::string& out, std::string_view language) {
-  if (auto title = html_section_title(section)) out += "<h1>" + e(*title) + "</h1>\n";
+  if (auto title = html_section_title(section, language)) out += "<h1>" + e(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
     out += "<p class=\"chapter-subtitle\">" + e(*chapter->subtitle) + "</p>\n";

@@ -16,8 +16,9 @@ std::string html_content_node(const model::ContentNode& node, std::string_view l
 
 // The heading a section shows: a chapter its title when not empty, a part or volume its title
 // always (even empty), front and back matter their display title unless the heading is hidden,
-// the section is blank or a title page, or its own title is set but blank.
-std::optional<std::string> html_section_title(const model::Section& section);
+// the section is blank or a title page, or its own title is set but blank; a role's own title is
+// in the book's language.
+std::optional<std::string> html_section_title(const model::Section& section, std::string_view language = "en");
 
 // The section's heading, a chapter's subtitle, its blocks, and a volume's sections in order.
 void html_section(const model::Section& section, std::string& out, std::string_view language);

@@ -112,7 +112,7 @@ Result<void> styled_section(const model::Section& section, const model::Book& bo
   out += is_branch_identity_section(book, section)
              ? "<section class=\"book-section\" style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n"
              : "<section class=\"book-section\">\n";
-  if (auto title = html_section_title(section)) out += "<h1>" + escape_html(*title) + "</h1>\n";
+  if (auto title = html_section_title(section, book.metadata.language)) out += "<h1>" + escape_html(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
     out += "<p class=\"chapter-subtitle\">" + escape_html(*chapter->subtitle) + "</p>\n";

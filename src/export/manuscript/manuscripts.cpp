@@ -70,7 +70,7 @@ void section_text(const model::Section& section, std::string_view language, std:
     for (const model::Section& inner : volume->sections) section_text(inner, language, out);
     return;
   }
-  if (auto title = html_section_title(section)) out += upper(*title) + "\n\n";
+  if (auto title = html_section_title(section, language)) out += upper(*title) + "\n\n";
   if (std::holds_alternative<model::Part>(section)) return;
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
@@ -81,7 +81,7 @@ void section_text(const model::Section& section, std::string_view language, std:
 
 // Every section, at any depth, heads with one "#".
 void section_markdown(const model::Section& section, const std::string& language, std::string& out) {
-  if (auto title = html_section_title(section)) out += "# " + *title + "\n\n";
+  if (auto title = html_section_title(section, language)) out += "# " + *title + "\n\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
     out += *chapter->subtitle + "\n\n";

@@ -1,0 +1,134 @@
+// The DOCX package built in memory: what a styled story block carries into the manuscript.
+#include "src/export/docx/docx_package.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "src/archive/zip_reader.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A chapter holding one written note with a bold line and a pinned photograph: the figure makes
+// it a styled story block.
+model::Book book_with_styled_note() {
+  model::TextRun bold;
+  bold.text = "Burn this";
+  bold.bold = true;
+  model::StoryFigure photo;
+  photo.id = "photo";
+  photo.asset_id = "map";
+  photo.alt_text = std::string("The old mill");
+  photo.caption = std::string("Taken in spring");
+  model::WrittenNote note;
+  note.id = "note";
+  note.runs = {bold};
+  note.figures = {photo};
+  model::Chapter chapter;
+  chapter.id = "ch1";
+  chapter.title = "One";
+  chapter.nodes = {note};
+  model::Book book;
+  book.sections = {chapter};
+  book.assets = {model::ImageAsset{"map", "map.png", "image/png", {}, {}, {}}};
+  return book;
+}
+
+TEST(DocxPackage, AStyledStoryBlockKeepsItsFormattingAndEmbedsItsPictures) {
+  const fs::path project = fs::temp_directory_path() / ("docx-story-" + std::to_string(::getpid()));
+  fs::create_directories(project / "assets");
+  fs::copy_file(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/book/assets/map.png",
+                project / "assets/map.png", fs::copy_options::overwrite_existing);
+  struct Case {
+    const char* what;
+    std::optional<fs::path> folder;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"with the project folder the photograph is embedded",
+       project,
+       {"<w:b/><w:bCs/></w:rPr><w:t xml:space=\"preserve\">Burn this</w:t>", "<a:blip r:embed=\"image1\"/>",
+        "<wp:docPr id=\"1\" name=\"Image 1\" descr=\"The old mill\"/>",
+        "<w:t xml:space=\"preserve\">Taken in spring</w:t>"},
+       {"[Image"}},
+      {"without it the photograph is its alt text and caption",
+       std::nullopt,
+       {"<w:b/><w:bCs/></w:rPr><w:t xml:space=\"preserve\">Burn this</w:t>",
+        "<w:t xml:space=\"preserve\">The old mill</w:t>",
+        "<w:t xml:space=\"preserve\">Taken in spring</w:t>"},
+       {"<w:drawing>", "[Image"}},
+  };
+  for (const Case& c : cases) {
+    auto bytes = build_docx_package(book_with_styled_note(), std::nullopt, c.folder);
+    ASSERT_TRUE(bytes) << c.what << ": " << bytes.error();
+    auto zip = archive::ZipArchive::from_bytes(*bytes);
+    ASSERT_TRUE(zip) << c.what;
+    auto document = zip->read("word/document.xml");
+    ASSERT_TRUE(document) << c.what;
+    for (const std::string& text : c.present)
+      EXPECT_NE(document->find(text), std::string::npos) << c.what << ": " << text;
+    for (const std::string& text : c.absent)
+      EXPECT_EQ(document->find(text), std::string::npos) << c.what << ": " << text;
+    EXPECT_EQ(static_cast<bool>(zip->find("word/media/image1.png")), c.folder.has_value()) << c.what;
+  }
+  fs::remove_all(project);
+}
+
+// The heading over front and back matter: hidden headings, blank layouts and title pages write
+// none, a blank own title writes none, and a role without a title is named in the book's language.
+TEST(DocxPackage, FrontAndBackMatterHeadingsFollowTheSectionsChoices) {
+  auto front = [](std::string role, std::optional<std::string> title = {}) {
+    model::FrontMatterBlock f;
+    f.id = "f-" + role;
+    f.role = std::move(role);
+    f.title = std::move(title);
+    return f;
+  };
+  model::FrontMatterBlock hidden = front("dedication", std::string("For Ana"));
+  hidden.show_heading = false;
+  model::FrontMatterBlock blank = front("epigraph", std::string("Words"));
+  blank.layout = std::string("blank");
+  model::BackMatterBlock thanks;
+  thanks.id = "b-thanks";
+  thanks.role = "acknowledgements";
+  model::BackMatterBlock blank_title = thanks;
+  blank_title.title = std::string("  ");
+  struct Case {
+    const char* what;
+    model::Section section;
+    std::string language;
+    std::optional<std::string> heading;
+  };
+  const Case cases[] = {
+      {"hidden heading", hidden, "en", std::nullopt},
+      {"blank layout", blank, "en", std::nullopt},
+      {"title page", front("title_page", std::string("The Mill")), "en", std::nullopt},
+      {"own title", front("preface", std::string("Before")), "fr", "Before"},
+      {"role in the book's language", thanks, "fr", "Remerciements"},
+      {"role in English", thanks, "en", "Acknowledgements"},
+      {"own title blank", blank_title, "fr", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    model::Book book;
+    book.metadata.language = c.language;
+    book.sections = {c.section};
+    const std::string document = docx_document_xml(book, std::nullopt, {});
+    const auto at = document.find("<w:pStyle w:val=\"Heading1\"/>");
+    if (!c.heading) {
+      EXPECT_EQ(at, std::string::npos) << c.what << "\n" << document;
+      continue;
+    }
+    EXPECT_NE(document.find("<w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" +
+                            *c.heading + "</w:t>"),
+              std::string::npos)
+        << c.what << "\n"
+        << document;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

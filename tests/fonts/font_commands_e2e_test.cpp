@@ -67,7 +67,7 @@ TEST(FontCommands, ImportACuratedFamilyAndReportItsCoverage) {
   EXPECT_EQ(preview.out.rfind(R"({"stem":"Lora-Regular","dataUrl":"data:font/ttf;base64,AAEAAA)", 0), 0u);
   Invocation catalogue = invoke("google_fonts_catalog", "{}");
   EXPECT_EQ(catalogue.out.rfind(
-                R"([{"family":"ABeeZee","category":"Sans Serif","variants":["regular","italic"]})", 0),
+                R"([{"family":"Roboto","category":"Sans Serif","variants":["regular","700","italic","700italic"]})", 0),
             0u);
   Invocation styles = invoke("google_font_faces", R"({"family":"Lora","variants":["semibold"]})");
   EXPECT_EQ(styles.out, "Unsupported font style: semibold\n");

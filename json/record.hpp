@@ -69,7 +69,8 @@
 // (std::optional with an initializer; absent -> initializer, null -> none; may be missing at the
 // end of a positional array). Field order = positional order = written order.
 // Record options: refuse_unknown, variant ("struct variant Geometry::Polygon"), check hook
-// (j::check<&fn> with `Result<void> fn(T&)`), and a field marked j::flatten takes the keys of an
+// (j::check<&fn> with `Result<void> fn(T&)`), written_as (the stored key order, when it differs
+// from the positional order), and a field marked j::flatten takes the keys of an
 // embedded record (the holder then has no positional form).
 // Custom field types with their own messages: SORVEL_JSON_CUSTOM(T) + SORVEL_JSON_CUSTOM_TABLE.
 #pragma once
@@ -253,6 +254,9 @@ struct RecordOptions {
   bool variant = false;         // named "struct variant {name}" (name "Geometry::Polygon")
   bool no_positional = false;   // refuses arrays (implied by a flatten field)
   CheckFn check = nullptr;      // after a successful read; its message ends the read
+  // When set, the text forms write the keys in this table's order instead (a table over the same
+  // struct, its fields the same members): a record read in one order and stored in another.
+  const RecordInfo* written_as = nullptr;
 };
 
 struct RecordInfo {

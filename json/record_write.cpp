@@ -334,7 +334,8 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
       return;
     }
     case TypeTag::Record: {
-      const auto& rec = *static_cast<const RecordInfo*>(t.info);
+      const auto* read_as = static_cast<const RecordInfo*>(t.info);
+      const auto& rec = read_as->options.written_as ? *read_as->options.written_as : *read_as;
       w.open('{');
       bool first = true;
       write_fields(rec, in, w, first);
@@ -446,7 +447,8 @@ Value value_of(const TypeOps& t, const void* in) {
     }
     case TypeTag::Record: {
       std::vector<Member> members;
-      value_fields(*static_cast<const RecordInfo*>(t.info), in, members);
+      const auto* read_as = static_cast<const RecordInfo*>(t.info);
+      value_fields(read_as->options.written_as ? *read_as->options.written_as : *read_as, in, members);
       return Value(Object::from_members(std::move(members)));
     }
     case TypeTag::Enum: {

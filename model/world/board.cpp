@@ -15,8 +15,8 @@ SORVEL_JSON_ENUM_WORDS(EdgeWeight, "fine", "regular", "bold");
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardBinding, "WorldBoardBinding", j::RecordOptions{},
                          j::field<&WorldBoardBinding::kind>("kind"), j::field<&WorldBoardBinding::id>("id"),
-                         j::field<&WorldBoardBinding::map_id>("mapId", j::defaulted),
-                         j::field<&WorldBoardBinding::book_id>("bookId", j::defaulted));
+                         j::field<&WorldBoardBinding::map_id>("mapId", j::defaulted, j::omit_empty),
+                         j::field<&WorldBoardBinding::book_id>("bookId", j::defaulted, j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardStroke, "WorldBoardStroke", j::RecordOptions{},
                          j::field<&WorldBoardStroke::id>("id"), j::field<&WorldBoardStroke::name>("name"),
@@ -26,9 +26,9 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardStroke, "WorldBoardStroke", j::RecordOptions{
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardGround, "WorldBoardGround", j::RecordOptions{},
                          j::field<&WorldBoardGround::kind>("kind"),
-                         j::field<&WorldBoardGround::color>("color", j::defaulted),
-                         j::field<&WorldBoardGround::color2>("color2", j::defaulted),
-                         j::field<&WorldBoardGround::image>("image", j::defaulted));
+                         j::field<&WorldBoardGround::color>("color", j::defaulted, j::omit_empty),
+                         j::field<&WorldBoardGround::color2>("color2", j::defaulted, j::omit_empty),
+                         j::field<&WorldBoardGround::image>("image", j::defaulted, j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardEdgeAppearance, "WorldBoardEdgeAppearance", refusing(),
                          j::field<&WorldBoardEdgeAppearance::arrows>("arrows"),

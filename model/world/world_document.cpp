@@ -3,7 +3,7 @@
 
 #include "json/text.hpp"
 #include "model/world/assistance_decisions.hpp"
-#include "model/world/canvas_rooms.hpp"
+#include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/knowledge_checks.hpp"
 #include "model/world/property_templates.hpp"
 #include "model/world/world_building.hpp"
@@ -43,7 +43,7 @@ constexpr j::TypeOps kAssistanceOps =
 constexpr j::TypeOps kWritingLinksOps = j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
 constexpr j::TypeOps kTemplatesOps =
     j::checked_ops<std::vector<WorldPropertyTemplate>, &check_property_templates>();
-constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<j::Value>, &check_canvas_room_nesting>();
+constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<WorldBoard>, &check_canvas_room_nesting>();
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
 constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();
 

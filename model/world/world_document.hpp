@@ -20,6 +20,7 @@
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/bible/bible.hpp"
+#include "model/world/boards/board_records.hpp"
 #include "model/world/calendar.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/knowledge.hpp"
@@ -62,7 +63,7 @@ struct World {
   std::vector<WorldEvent> events;
   std::vector<json::Value> maps;        // atlas maps, held as read until the maps family declares them
   std::vector<json::Value> drawn_maps;  // drawn maps, likewise
-  std::vector<json::Value> boards;      // boards, likewise
+  std::vector<WorldBoard> boards;
   std::vector<WorldSystem> systems;
   std::optional<SeriesBible> bible;
   bool operator==(const World&) const = default;

@@ -274,7 +274,7 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
     std::string out = "[";
     for (int i = 0; i < rooms; ++i) {
       const std::string parent = i + 1 < rooms ? "r" + std::to_string(i + 1) : last_parent;
-      out += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) + R"(","experience":{"parentBoardId":")" +
+      out += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) + R"(","name":"Room","experience":{"parentBoardId":")" +
              parent + "\"}}";
     }
     return out + "]";
@@ -287,7 +287,9 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
   EXPECT_EQ(read(chain(65, "nowhere")), "");
   EXPECT_EQ(read(chain(66, "nowhere")), refused);
   EXPECT_EQ(read(chain(3, "r0")), refused);
-  EXPECT_EQ(read(R"([{"id":"a","experience":{"parentBoardId":"a"}}])"), refused);
+  // A room that is its own parent is refused by its own check, before the list is whole.
+  EXPECT_EQ(read(R"([{"id":"a","name":"A","experience":{"parentBoardId":"a"}}])"),
+            "Canvas rooms, visual identities and moments must have valid references and bounded settings.");
   EXPECT_EQ(world_from_json_text(world(R"(,"boards":)" + chain(2, "r0"))).error().rfind(refused + " at line 1", 0), 0u);
 }
 

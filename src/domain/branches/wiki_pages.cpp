@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "json/text.hpp"
+#include "model/world/boards/board_records.hpp"
 #include "src/domain/branches/branch_diff.hpp"
 
 namespace sorvel::domain {
@@ -98,14 +99,13 @@ std::vector<std::string> block_images(const Value& world, const std::string& kin
       }
     }
   } else if (kind == "canvas") {
-    if (const Value* board = first_with_id(array_member(world, "boards"), source_id)) {
-      for (const Value& node : array_member(*board, "nodes")) {
-        if (text_member(node, "kind") == "image") images.push_back(text_member(node, "image"));
+    // A board that does not read as a board names no pictures.
+    const Value* found = first_with_id(array_member(world, "boards"), source_id);
+    if (auto board = found ? json::read_value<model::WorldBoard>(*found) : Result<model::WorldBoard>(make_error(""))) {
+      for (const model::WorldBoardNode& node : board->nodes) {
+        if (node.kind == model::WorldBoardNodeKind::image) images.push_back(node.image);
       }
-      const Value* ground = member(*board, "ground");
-      if (ground && ground->is_object() && text_member(*ground, "kind") == "image") {
-        images.push_back(text_member(*ground, "image"));
-      }
+      if (board->ground && board->ground->kind == "image") images.push_back(board->ground->image);
     }
   }
   return images;

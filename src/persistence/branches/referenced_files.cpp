@@ -17,34 +17,29 @@ void add_theme_image(const Value& theme, std::vector<std::string>& out) {
   const Value& atmosphere = theme["atmosphere"];
   if (atmosphere.is_object()) add_text(atmosphere, "image", out);
 }
-
-void add_non_empty(const Value& holder, std::vector<std::string>& out) {
-  const Value& image = holder["image"];
-  if (image.is_string() && !image.as_string().empty()) out.push_back(image.as_string());
-}
-
 }  // namespace
 
 void book_asset_references(const std::vector<model::ImageAsset>& assets, std::vector<ReferencedFile>& out) {
   for (const auto& asset : assets) out.push_back({"book", "assets/" + asset.filename});
 }
 
-std::vector<std::string> board_experience_references(const Value& board) {
+std::vector<std::string> board_experience_references(const model::WorldBoard& board) {
   std::vector<std::string> paths;
-  const Value& experience = board["experience"];
-  if (!experience.is_object()) return paths;
-  add_theme_image(experience["atmosphere"], paths);
-  const Value& moments = experience["moments"];
-  if (!moments.is_array()) return paths;
-  for (const Value& moment : moments.as_array()) {
-    if (const Value& entities = moment["entities"]; entities.is_array()) {
-      for (const Value& entity : entities.as_array()) add_non_empty(entity, paths);
+  if (!board.experience) return paths;
+  auto add_theme = [&paths](const std::optional<model::WorldTheme>& theme) {
+    if (theme && theme->atmosphere && theme->atmosphere->image) paths.push_back(*theme->atmosphere->image);
+  };
+  auto add = [&paths](const std::string& image) {
+    if (!image.empty()) paths.push_back(image);
+  };
+  add_theme(board.experience->atmosphere);
+  for (const model::BoardMoment& moment : board.experience->moments) {
+    if (moment.entities) {
+      for (const model::WorldEntity& entity : *moment.entities) add(entity.image);
     }
-    if (const Value& nodes = moment["nodes"]; nodes.is_array()) {
-      for (const Value& node : nodes.as_array()) add_non_empty(node, paths);
-    }
-    if (const Value& ground = moment["ground"]; ground.is_object()) add_non_empty(ground, paths);
-    add_theme_image(moment["atmosphere"], paths);
+    for (const model::WorldBoardNode& node : moment.nodes) add(node.image);
+    if (moment.ground) add(moment.ground->image);
+    add_theme(moment.atmosphere);
   }
   return paths;
 }
@@ -65,15 +60,12 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
   }
   if (!world.cover_image.empty()) paths.push_back(world.cover_image);
   if (world.theme) add_theme_image(*world.theme, paths);
-  for (const Value& board : world.boards) {
+  for (const model::WorldBoard& board : world.boards) {
     for (auto& path : board_experience_references(board)) paths.push_back(std::move(path));
-    if (const Value& nodes = board["nodes"]; nodes.is_array()) {
-      for (const Value& node : nodes.as_array()) {
-        if (node["kind"].is_string() && node["kind"].as_string() == "image") add_text(node, "image", paths);
-      }
+    for (const model::WorldBoardNode& node : board.nodes) {
+      if (node.kind == model::WorldBoardNodeKind::image) paths.push_back(node.image);
     }
-    const Value& ground = board["ground"];
-    if (ground["kind"].is_string() && ground["kind"].as_string() == "image") add_text(ground, "image", paths);
+    if (board.ground && board.ground->kind == "image") paths.push_back(board.ground->image);
   }
   for (const Value& map : world.maps) add_text(map, "image", paths);
   for (const Value& stamp : world.drawn_maps) {

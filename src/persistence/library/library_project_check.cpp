@@ -159,30 +159,19 @@ Result<void> derive_world_entries(const json::Value& world, const model::IndexEn
     }
   }
   if (const json::Array* boards = array_member(world, "boards")) {
-    for (const json::Value& board : *boards) {
-      if (!board.is_object()) return make_error("invalid type: expected struct WorldBoard");
-      const std::string board_id = string_or_empty(board, "id");
-      const std::string board_name = string_or_empty(board, "name");
-      const json::Array* nodes = array_member(board, "nodes");
-      if (nodes == nullptr) continue;
-      for (const json::Value& node : *nodes) {
-        if (!node.is_object()) return make_error("invalid type: expected struct WorldBoardNode");
-        const std::string node_id = string_or_empty(node, "id");
-        if (string_or_empty(node, "kind") == "note") {
-          if (board_id != "inbox") {
-            push_index_entry(out, base, kNoteKind, node_id, board_name, string_or_empty(node, "text"),
-                             &board_id);
-          } else if (const json::Value* inbox = node.find("inbox");
-                     inbox != nullptr && inbox->is_bool() && inbox->as_bool()) {
-            const json::Value* origin = node.find("origin");
-            const std::string label = origin != nullptr && origin->is_object()
-                                          ? string_or_empty(*origin, "sectionTitle")
-                                          : std::string();
-            push_index_entry(out, base, kNoteKind, node_id, label, string_or_empty(node, "text"), &board_id);
+    for (const json::Value& value : *boards) {
+      auto board = json::read_value<model::WorldBoard>(value);
+      if (!board) return make_error(board.error());
+      for (const model::WorldBoardNode& node : board->nodes) {
+        if (node.kind == model::WorldBoardNodeKind::note) {
+          if (board->id != "inbox") {
+            push_index_entry(out, base, kNoteKind, node.id, board->name, node.text, &board->id);
+          } else if (node.inbox) {
+            const std::string label = node.origin ? node.origin->section_title : std::string();
+            push_index_entry(out, base, kNoteKind, node.id, label, node.text, &board->id);
           }
         }
-        push_index_entry(out, base, kNoteKind, node_id, board_name, string_or_empty(node, "caption"),
-                         &board_id);
+        push_index_entry(out, base, kNoteKind, node.id, board->name, node.caption, &board->id);
       }
     }
   }

@@ -1,0 +1,158 @@
+#include "model/world/boards/board_checks.hpp"
+
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+#include "model/story/utf.hpp"
+#include "model/world/boards/canvas_room_checks.hpp"
+
+namespace sorvel::model {
+
+namespace {
+
+constexpr double kBoardReach = 1'000'000'000.0;  // the largest coordinate on a board
+constexpr std::size_t kMaxStrokes = 4096;
+constexpr std::size_t kMaxStrokePoints = 4096;
+constexpr std::size_t kMaxBoardPoints = 262'144;
+constexpr std::size_t kMaxGroups = 4096;
+constexpr std::size_t kMaxNameLength = 200;
+constexpr std::size_t kMaxNoteLength = 10'000;
+constexpr std::size_t kMaxMapIdLength = 256;
+constexpr int kMaxGroupDepth = 64;
+
+bool on_board(double v) { return std::isfinite(v) && std::fabs(v) <= kBoardReach; }
+
+Result<void> refuse(std::string_view message) { return make_error(std::string(message)); }
+
+bool map_card_ok(const WorldBoardNode& node) {
+  const std::string& map_id = *node.studio_map_id;
+  if (node.kind != WorldBoardNodeKind::image || utf::is_blank(map_id) || utf::character_count(map_id) > kMaxMapIdLength)
+    return false;
+  if (!node.image.empty() || !on_board(node.x) || !on_board(node.y)) return false;
+  auto size_ok = [](const std::optional<double>& s) { return !s || (*s > 0 && *s <= 1200); };
+  if (!size_ok(node.w) || !size_ok(node.h)) return false;
+  return !node.rotation || (std::isfinite(*node.rotation) && std::fabs(*node.rotation) <= 360);
+}
+
+bool stroke_name_ok(std::string_view name) {
+  return !utf::is_blank(name) && utf::character_count(name) <= kMaxNameLength;
+}
+
+bool junction_is_empty(const WorldBoardNode& n) {
+  if (!n.text.empty() || !n.caption.empty() || !n.entity_id.empty() || !n.image.empty() || !n.frame.empty() ||
+      !n.sampled_from.empty() || !n.palette.empty() || n.binding || n.studio_map_id || n.shape)
+    return false;
+  return !n.experience || (!n.experience->crop && !n.experience->board_id && !n.experience->profile_id);
+}
+
+bool walk_board_group(std::string_view id, const BoardGroupMap& by_id, std::unordered_set<std::string_view>& path,
+                      int depth) {
+  if (depth > kMaxGroupDepth) return false;
+  if (!path.insert(id).second) return false;
+  auto group = by_id.find(id);
+  if (group == by_id.end()) return false;  // every member names a group once the membership is checked
+  for (const std::string& inner : group->second->group_ids) {
+    if (!walk_board_group(inner, by_id, path, depth + 1)) return false;
+  }
+  path.erase(id);
+  return true;
+}
+
+}  // namespace
+
+Result<void> check_canvas_map_cards(const WorldBoard& board) {
+  for (const WorldBoardNode& node : board.nodes) {
+    if (node.studio_map_id && !map_card_ok(node)) return refuse(kCanvasMapCardsRefused);
+  }
+  return {};
+}
+
+Result<void> check_canvas_strokes(const WorldBoard& board) {
+  if (board.strokes.size() > kMaxStrokes) return refuse(kCanvasStrokesRefused);
+  std::unordered_set<std::string_view> ids;
+  std::size_t points = 0;
+  for (const WorldBoardStroke& s : board.strokes) {
+    if (s.id.empty()) return refuse(kCanvasStrokesRefused);
+    points += s.points.size();
+    if (!ids.insert(s.id).second || !stroke_name_ok(s.name) || !is_hex_color(s.color))
+      return refuse(kCanvasStrokesRefused);
+    if (!std::isfinite(s.width) || s.width < 0.5 || s.width > 64) return refuse(kCanvasStrokesRefused);
+    if (s.points.empty() || s.points.size() > kMaxStrokePoints || points > kMaxBoardPoints)
+      return refuse(kCanvasStrokesRefused);
+    for (const auto& p : s.points) {
+      if (!on_board(p[0]) || !on_board(p[1])) return refuse(kCanvasStrokesRefused);
+    }
+  }
+  return {};
+}
+
+Result<void> check_canvas_cards_and_links(const WorldBoard& board) {
+  std::unordered_set<std::string_view> junctions;
+  for (const WorldBoardNode& node : board.nodes) {
+    if (node.kind != WorldBoardNodeKind::junction) continue;
+    if (!junction_is_empty(node)) return refuse(kCanvasJunctionsRefused);
+    junctions.insert(node.id);
+  }
+  if (!junctions.empty()) {
+    for (const WorldBoardEdge& edge : board.edges) {
+      if (edge.kind == WorldBoardEdgeKind::story && (junctions.contains(edge.from) || junctions.contains(edge.to)))
+        return refuse(kStoryLinksRefused);
+    }
+  }
+  for (const WorldBoardEdge& edge : board.edges) {
+    if (edge.bend && (!on_board((*edge.bend)[0]) || !on_board((*edge.bend)[1]))) return refuse(kCanvasBendsRefused);
+  }
+  for (const WorldBoardNode& node : board.nodes) {
+    if (node.shape && node.kind != WorldBoardNodeKind::note) return refuse(kCanvasShapesRefused);
+  }
+  return {};
+}
+
+bool board_group_nesting_is_valid(const std::vector<WorldBoardGroup>& groups, const BoardGroupMap& by_id) {
+  for (const WorldBoardGroup& group : groups) {
+    std::unordered_set<std::string_view> path;
+    if (!walk_board_group(group.id, by_id, path, 0)) return false;
+  }
+  return true;
+}
+
+Result<void> check_canvas_groups(const WorldBoard& board) {
+  if (board.groups.empty()) return {};
+  if (board.groups.size() > kMaxGroups) return refuse(kCanvasGroupsRefused);
+  std::unordered_map<std::string_view, const WorldBoardNode*> nodes;
+  for (const WorldBoardNode& n : board.nodes) {
+    if (!nodes.emplace(n.id, &n).second) return refuse(kCanvasGroupsRefused);
+  }
+  BoardGroupMap groups;
+  for (const WorldBoardGroup& g : board.groups) {
+    if (!groups.emplace(g.id, &g).second) return refuse(kCanvasGroupsRefused);
+  }
+  std::unordered_set<std::string_view> grouped_nodes;
+  std::unordered_set<std::string_view> grouped_groups;
+  for (const WorldBoardGroup& g : board.groups) {
+    if (g.id.empty() || nodes.contains(g.id) || !stroke_name_ok(g.name)) return refuse(kCanvasGroupsRefused);
+    if (utf::character_count(g.note) > kMaxNoteLength || !on_board(g.x) || !on_board(g.y))
+      return refuse(kCanvasGroupsRefused);
+    for (const std::string& id : g.node_ids) {
+      auto node = nodes.find(id);
+      if (node == nodes.end() || !grouped_nodes.insert(id).second) return refuse(kCanvasGroupsRefused);
+      if (!on_board(node->second->x) || !on_board(node->second->y)) return refuse(kCanvasGroupsRefused);
+    }
+    for (const std::string& id : g.group_ids) {
+      if (!groups.contains(id) || !grouped_groups.insert(id).second) return refuse(kCanvasGroupsRefused);
+    }
+  }
+  if (!board_group_nesting_is_valid(board.groups, groups)) return refuse(kCanvasGroupsRefused);
+  return {};
+}
+
+Result<void> validate_canvas_board(const WorldBoard& board) {
+  for (auto check : {&validate_canvas_rooms, &check_canvas_map_cards, &check_canvas_strokes,
+                     &check_canvas_cards_and_links, &check_canvas_groups}) {
+    if (Result<void> r = check(board); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,127 @@
+// Field tables of the board records. Fields are in declared order, which is the positional order
+// and, but for the board itself, the written key order.
+#include "model/world/boards/board_records.hpp"
+
+#include "model/world/boards/board_checks.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+constexpr j::Presence kPart = j::optional_defaulted;  // absent or null: none; may end an array
+constexpr j::Presence kText = j::defaulted;           // absent: empty; null refused
+
+constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+}  // namespace
+
+SORVEL_JSON_ENUM_WORDS(WorldBoardEdgeRoute, "curved", "straight", "elbow");
+SORVEL_JSON_ENUM_WORDS(WorldBoardEdgeKind, "reference", "story");
+SORVEL_JSON_ENUM_WORDS(WorldBoardShape, "rectangle", "ellipse", "diamond");
+
+SORVEL_JSON_RECORD_TABLE(WorldNoteOrigin, "WorldNoteOrigin", j::RecordOptions{},
+                         j::field<&WorldNoteOrigin::book_id>("bookId", kText, j::omit_empty),
+                         j::field<&WorldNoteOrigin::section_id>("sectionId", kText, j::omit_empty),
+                         j::field<&WorldNoteOrigin::section_title>("sectionTitle", kText, j::omit_empty),
+                         j::field<&WorldNoteOrigin::surface>("surface", kText, j::omit_empty),
+                         j::field<&WorldNoteOrigin::captured_at>("capturedAt", kText, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(WorldBoardNode, "WorldBoardNode", j::RecordOptions{},
+                         j::field<&WorldBoardNode::experience>("experience", kPart),
+                         j::field<&WorldBoardNode::id>("id"), j::field<&WorldBoardNode::kind>("kind"),
+                         j::field<&WorldBoardNode::x>("x"), j::field<&WorldBoardNode::y>("y"),
+                         j::field<&WorldBoardNode::text>("text", kText, j::omit_empty),
+                         j::field<&WorldBoardNode::entity_id>("entityId", kText, j::omit_empty),
+                         j::field<&WorldBoardNode::color>("color", kText, j::omit_empty),
+                         j::field<&WorldBoardNode::shape>("shape", kPart), j::field<&WorldBoardNode::w>("w", kPart),
+                         j::field<&WorldBoardNode::h>("h", kPart),
+                         j::field<&WorldBoardNode::image>("image", kText, j::omit_empty),
+                         j::field<&WorldBoardNode::studio_map_id>("studioMapId", kPart),
+                         j::field<&WorldBoardNode::palette>("palette", kText, j::omit_empty),
+                         j::field<&WorldBoardNode::sampled_from>("sampledFrom", kText, j::omit_empty),
+                         j::field<&WorldBoardNode::frame>("frame", kText, j::omit_empty),
+                         j::field<&WorldBoardNode::caption>("caption", kText, j::omit_empty),
+                         j::field<&WorldBoardNode::rotation>("rotation", kPart),
+                         j::field<&WorldBoardNode::binding>("binding", kPart),
+                         j::field<&WorldBoardNode::origin>("origin", kPart),
+                         j::field<&WorldBoardNode::inbox>("inbox", kText, j::omit_false),
+                         j::field<&WorldBoardNode::orphaned>("orphaned", kText, j::omit_false));
+
+SORVEL_JSON_RECORD_TABLE(WorldBoardEdge, "WorldBoardEdge", j::RecordOptions{},
+                         j::field<&WorldBoardEdge::appearance>("appearance", kPart),
+                         j::field<&WorldBoardEdge::route>("route", kPart),
+                         j::field<&WorldBoardEdge::from_port>("fromPort", kPart),
+                         j::field<&WorldBoardEdge::to_port>("toPort", kPart),
+                         j::field<&WorldBoardEdge::bend>("bend", kPart), j::field<&WorldBoardEdge::id>("id"),
+                         j::field<&WorldBoardEdge::from>("from"), j::field<&WorldBoardEdge::to>("to"),
+                         j::field<&WorldBoardEdge::label>("label", kText, j::omit_empty),
+                         j::field<&WorldBoardEdge::kind>("kind", kText,
+                                                         j::omit_when_word(WorldBoardEdgeKind::reference)),
+                         j::field<&WorldBoardEdge::relation>("relation", kText, j::omit_empty),
+                         j::field<&WorldBoardEdge::intent>("intent", kText, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(WorldBoardGroup, "WorldBoardGroup", j::RecordOptions{},
+                         j::field<&WorldBoardGroup::id>("id"), j::field<&WorldBoardGroup::name>("name"),
+                         j::field<&WorldBoardGroup::x>("x"), j::field<&WorldBoardGroup::y>("y"),
+                         j::field<&WorldBoardGroup::node_ids>("nodeIds", kText, j::omit_empty),
+                         j::field<&WorldBoardGroup::group_ids>("groupIds", kText, j::omit_empty),
+                         j::field<&WorldBoardGroup::collapsed>("collapsed", kText, j::omit_false),
+                         j::field<&WorldBoardGroup::note>("note", kText, j::omit_empty));
+
+// `identity` and `entities` take null as none but hold their places in the positional form.
+SORVEL_JSON_RECORD_TABLE(BoardMoment, "BoardMoment", refusing(),
+                         j::field<&BoardMoment::identity>("identity", j::optional),
+                         j::field<&BoardMoment::entities>("entities", j::optional),
+                         j::field<&BoardMoment::id>("id"), j::field<&BoardMoment::name>("name"),
+                         j::field<&BoardMoment::basis>("basis"), j::field<&BoardMoment::nodes>("nodes", kText),
+                         j::field<&BoardMoment::edges>("edges", kText),
+                         j::field<&BoardMoment::groups>("groups", kText, j::omit_empty),
+                         j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty),
+                         j::field<&BoardMoment::ground>("ground", kPart),
+                         j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
+
+SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", refusing(),
+                         j::field<&CanvasBoardExperience::variant_group_id>("variantGroupId", kPart),
+                         j::field<&CanvasBoardExperience::parent_board_id>("parentBoardId", kPart),
+                         j::field<&CanvasBoardExperience::scene>("scene", kPart),
+                         j::field<&CanvasBoardExperience::atmosphere>("atmosphere", kPart),
+                         j::field<&CanvasBoardExperience::identity>("identity", kPart),
+                         j::field<&CanvasBoardExperience::moments>("moments", kText, j::omit_empty));
+
+namespace {
+
+// The stored order of a board's keys, with what each leaves out.
+constexpr j::Field kWorldBoardStored[] = {
+    j::field<&WorldBoard::experience>("experience", kPart),
+    j::field<&WorldBoard::strokes>("strokes", kText, j::omit_empty),
+    j::field<&WorldBoard::groups>("groups", kText, j::omit_empty),
+    j::field<&WorldBoard::id>("id"),
+    j::field<&WorldBoard::name>("name"),
+    j::field<&WorldBoard::nodes>("nodes", kText, j::omit_empty),
+    j::field<&WorldBoard::edges>("edges", kText, j::omit_empty),
+    j::field<&WorldBoard::pan>("pan", kPart),
+    j::field<&WorldBoard::zoom>("zoom", kPart),
+    j::field<&WorldBoard::ground>("ground", kPart),
+    j::field<&WorldBoard::entity_id>("entityId", kText, j::omit_empty),
+};
+constexpr j::RecordInfo kWorldBoardStoredInfo{"WorldBoard", kWorldBoardStored,
+                                              static_cast<std::uint32_t>(std::size(kWorldBoardStored)), {}};
+
+// Read in the wire order, checked as soon as it is read, written in the stored order.
+constexpr j::RecordOptions board_options() {
+  j::RecordOptions o;
+  o.check = j::check<&validate_canvas_board>();
+  o.written_as = &kWorldBoardStoredInfo;
+  return o;
+}
+
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(WorldBoard, "BoardWire", board_options(),
+                         j::field<&WorldBoard::experience>("experience", kPart), j::field<&WorldBoard::id>("id"),
+                         j::field<&WorldBoard::name>("name"), j::field<&WorldBoard::nodes>("nodes", kText),
+                         j::field<&WorldBoard::edges>("edges", kText), j::field<&WorldBoard::groups>("groups", kText),
+                         j::field<&WorldBoard::strokes>("strokes", kText), j::field<&WorldBoard::pan>("pan", kPart),
+                         j::field<&WorldBoard::zoom>("zoom", kPart), j::field<&WorldBoard::ground>("ground", kPart),
+                         j::field<&WorldBoard::entity_id>("entityId", kText));
+
+}  // namespace sorvel::model

@@ -1,0 +1,191 @@
+#include "model/world/boards/canvas_room_checks.hpp"
+
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+#include "model/story/utf.hpp"
+#include "model/world/boards/board_checks.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+namespace {
+
+constexpr std::size_t kMaxIdLength = 256;
+constexpr std::size_t kMaxMomentNameLength = 200;
+constexpr std::size_t kMaxPalette = 12;
+constexpr std::size_t kMaxMoments = 128;
+constexpr std::size_t kMaxMomentNodes = 100'000;
+constexpr std::size_t kMaxRoomChain = 65;  // a room and 64 ancestors
+constexpr std::int64_t kMaxExactDay = 9'007'199'254'740'991;
+
+// Not blank and at most `limit` characters.
+bool bounded_text(std::string_view text, std::size_t limit = kMaxIdLength) {
+  return !utf::is_blank(text) && utf::character_count(text) <= limit;
+}
+
+bool bounded_option(const std::optional<std::string>& text) { return !text || bounded_text(*text); }
+
+bool in_range(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
+
+bool node_experience_ok(const WorldBoardNode& node) {
+  if (!node.experience) return true;
+  const CanvasNodeExperience& e = *node.experience;
+  if (e.source_reference && !(bounded_text(e.source_reference->board_id) && bounded_text(e.source_reference->node_id)))
+    return false;
+  if (!bounded_option(e.board_id)) return false;
+  if (e.profile_id) {
+    if (!bounded_text(*e.profile_id)) return false;
+    const bool plain_image = node.kind == WorldBoardNodeKind::image && node.image.empty() && node.entity_id.empty() &&
+                             !node.studio_map_id && !node.binding;
+    if (!plain_image || e.board_id || e.crop) return false;
+  }
+  if (e.crop) {
+    if (node.kind != WorldBoardNodeKind::image || node.studio_map_id) return false;
+    if (!in_range(e.crop->x, 0, 100) || !in_range(e.crop->y, 0, 100) || !in_range(e.crop->zoom, 1, 3)) return false;
+  }
+  return true;
+}
+
+bool identity_ok(const BoardVisualIdentity& identity) {
+  const std::string& font = identity.font;
+  const std::string& texture = identity.texture;
+  if (font != "humanist" && font != "typewriter" && font != "editorial") return false;
+  if (texture != "none" && texture != "paper" && texture != "linen") return false;
+  if (!is_hex_color(identity.accent) || identity.palette.size() > kMaxPalette) return false;
+  for (const std::string& colour : identity.palette) {
+    if (!is_hex_color(colour)) return false;
+  }
+  return !identity.ambience_url || is_allowed_ambience_url(*identity.ambience_url);
+}
+
+bool basis_ok(const KnowledgeBasis& basis) {
+  if (const auto* day = std::get_if<knowledge_basis::Day>(&basis)) return day->day >= -kMaxExactDay && day->day <= kMaxExactDay;
+  if (const auto* event = std::get_if<knowledge_basis::Event>(&basis)) return !utf::is_blank(event->event_id);
+  const auto& order = std::get<knowledge_basis::Order>(basis);
+  return !utf::is_blank(order.book_id) && !utf::is_blank(order.section_id);
+}
+
+// The content of a moment as a board of its own: the room's id, the moment's name and lists,
+// its ground and, when it has one, a room layer holding only its look.
+WorldBoard moment_board(const WorldBoard& room, const BoardMoment& moment) {
+  WorldBoard out;
+  out.id = room.id;
+  out.name = moment.name;
+  out.nodes = moment.nodes;
+  out.edges = moment.edges;
+  out.groups = moment.groups;
+  out.strokes = moment.strokes;
+  out.ground = moment.ground;
+  if (moment.identity) {
+    out.experience.emplace();
+    out.experience->identity = moment.identity;
+  }
+  return out;
+}
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+Result<void> refused() { return make_error(std::string(kCanvasRoomsRefused)); }
+
+}  // namespace
+
+bool is_hex_color(std::string_view text) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  for (char c : text.substr(1)) {
+    if (!is_hex_digit(c)) return false;
+  }
+  return true;
+}
+
+bool is_allowed_ambience_url(std::string_view text) {
+  if (text.size() > 2048) return false;
+  // Leading and trailing spaces and control characters are no part of an address.
+  auto is_edge = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && is_edge(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_edge(text.back())) text.remove_suffix(1);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(text.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "https") return false;
+  std::string_view rest = text.substr(colon + 1);
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/\\?#"));
+  std::string_view host = authority;
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    const std::string_view userinfo = authority.substr(0, at);
+    // A user name or a password, even one of escapes, is refused; "@" alone names neither.
+    if (userinfo.find_first_not_of(':') != std::string_view::npos) return false;
+    host = authority.substr(at + 1);
+  }
+  std::string_view port;
+  if (host.starts_with('[')) {
+    const std::size_t close = host.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    std::string_view after = host.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return false;
+    if (!after.empty()) port = after.substr(1);
+    host = host.substr(0, close + 1);
+  } else if (const std::size_t c = host.find(':'); c != std::string_view::npos) {
+    port = host.substr(c + 1);
+    host = host.substr(0, c);
+  }
+  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  if (!port.empty() && std::stoul(std::string(port)) > 65535) return false;
+  if (host.empty()) return false;
+  for (char c : host) {
+    if (static_cast<unsigned char>(c) <= 0x20 || std::string_view("<>^|%\"`{}").find(c) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+Result<void> validate_canvas_rooms(const WorldBoard& board) {
+  for (const WorldBoardNode& node : board.nodes) {
+    if (!node_experience_ok(node)) return refused();
+  }
+  if (!board.experience) return {};
+  const CanvasBoardExperience& e = *board.experience;
+  if (e.variant_group_id && (!bounded_text(*e.variant_group_id) || e.variant_group_id->starts_with("__")))
+    return refused();
+  if (e.parent_board_id && (!bounded_text(*e.parent_board_id) || *e.parent_board_id == board.id)) return refused();
+  if (e.scene && !(bounded_text(e.scene->book_id) && bounded_text(e.scene->section_id))) return refused();
+  if (e.identity && !identity_ok(*e.identity)) return refused();
+
+  if (e.moments.size() > kMaxMoments) return refused();
+  std::size_t nodes = 0;
+  for (const BoardMoment& m : e.moments) nodes += m.nodes.size();
+  if (nodes > kMaxMomentNodes) return refused();
+  std::unordered_set<std::string_view> ids;
+  for (const BoardMoment& m : e.moments) {
+    if (!bounded_text(m.id) || !ids.insert(m.id).second) return refused();
+    if (!bounded_text(m.name, kMaxMomentNameLength) || !basis_ok(m.basis)) return refused();
+    if (Result<void> r = validate_canvas_board(moment_board(board, m)); !r) return r;
+  }
+  return {};
+}
+
+bool canvas_room_nesting_is_valid(const std::vector<WorldBoard>& boards) {
+  const auto by_id = boards_by_id(boards);
+  for (const WorldBoard& board : boards) {
+    std::unordered_set<std::string_view> visited;
+    const WorldBoard* at = &board;
+    while (true) {
+      if (!visited.insert(at->id).second || visited.size() > kMaxRoomChain) return false;
+      if (!at->experience || !at->experience->parent_board_id) break;
+      auto parent = by_id.find(*at->experience->parent_board_id);
+      if (parent == by_id.end()) break;
+      at = parent->second;
+    }
+  }
+  return true;
+}
+
+Result<void> check_canvas_room_nesting(const std::vector<WorldBoard>& boards) {
+  if (!canvas_room_nesting_is_valid(boards)) return make_error(std::string(kCanvasRoomNestingRefused));
+  return {};
+}
+
+}  // namespace sorvel::model

@@ -56,7 +56,7 @@ TEST(CommandResults, KeysInOrderWithTheirOmissions) {
 }
 
 TEST(CommandResults, AWorldReplyIsItsStoredFormWithoutLayout) {
-  for (const char* family : {"entries", "timeline", "knowledge", "links", "held"}) {
+  for (const char* family : {"entries", "timeline", "knowledge", "links", "held", "boards", "rooms"}) {
     std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json",
                      std::ios::binary);
     std::ostringstream text;

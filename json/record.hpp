@@ -186,6 +186,9 @@ struct TypeOps {
   // Any type: a rule over the whole value once it is read (a list's limits and unique ids), on
   // every read path, before the holder's next key; its message ends the read.
   Result<void> (*check)(void*) = nullptr;
+  // Array: a parsed array longer than N is refused as "expected fewer elements in array" rather
+  // than naming the array's own length.
+  bool too_long_expects_fewer = false;
 };
 
 enum class Presence : std::uint8_t { Auto, Required, Optional, Defaulted, OptionalDefaulted, Flatten };

@@ -394,7 +394,9 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
       }
       // A fixed array (a pair) that is too long names its own length, as one that is too short does.
       if (a.size() > t.fixed)
-        tree_fail(invalid_length(a.size(), ctx.content ? elements_in_sequence(t.fixed) : expected));
+        tree_fail(invalid_length(a.size(), ctx.content                  ? elements_in_sequence(t.fixed)
+                                           : t.too_long_expects_fewer ? std::string("fewer elements in array")
+                                                                      : expected));
       return;
     }
     case TypeTag::Record:

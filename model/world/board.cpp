@@ -22,7 +22,7 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardStroke, "WorldBoardStroke", j::RecordOptions{
                          j::field<&WorldBoardStroke::id>("id"), j::field<&WorldBoardStroke::name>("name"),
                          j::field<&WorldBoardStroke::color>("color"),
                          j::field<&WorldBoardStroke::width>("width"),
-                         j::field<&WorldBoardStroke::points>("points"));
+                         j::field<&WorldBoardStroke::points>("points", j::required, {}, &kBoardPointsOps));
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardGround, "WorldBoardGround", j::RecordOptions{},
                          j::field<&WorldBoardGround::kind>("kind"),

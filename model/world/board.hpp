@@ -25,6 +25,17 @@ SORVEL_JSON_ENUM(EdgeTone);
 enum class EdgeWeight : std::uint8_t { fine, regular, bold };
 SORVEL_JSON_ENUM(EdgeWeight);
 
+// A point on a board: x, then y. Read from a parsed value, a point of more than two numbers
+// expects "fewer elements in array" (the description every board point is read by).
+using BoardPoint = std::array<double, 2>;
+inline constexpr json::TypeOps kBoardPointOps = [] {
+  json::TypeOps t = json::type_ops_v<BoardPoint>;
+  t.too_long_expects_fewer = true;
+  return t;
+}();
+inline constexpr json::TypeOps kBoardPointsOps = json::holder_ops<std::vector<BoardPoint>>(&kBoardPointOps);
+inline constexpr json::TypeOps kOptionalBoardPointOps = json::holder_ops<std::optional<BoardPoint>>(&kBoardPointOps);
+
 // A board node bound to an entity, pin, event or section; unknown keys skipped.
 struct WorldBoardBinding {
   WorldBindingKind kind = WorldBindingKind::entity;
@@ -41,7 +52,7 @@ struct WorldBoardStroke {
   std::string name;
   std::string color;
   double width = 0.0;
-  std::vector<std::array<double, 2>> points;
+  std::vector<BoardPoint> points;
   bool operator==(const WorldBoardStroke&) const = default;
 };
 SORVEL_JSON_RECORD(WorldBoardStroke);

@@ -30,7 +30,7 @@ TEST(BoardRecords, FollowTheirKeyTables) {
        R"({"id":"s","name":"n","color":"c","width":1})", "missing field `points`"},
       {"stroke with no points", value_error<WorldBoardStroke>, stroke("[]"), ""},
       {"stroke point of three", value_error<WorldBoardStroke>, stroke("[[1,2,3]]"),
-       "invalid length 3, expected an array of length 2"},
+       "invalid length 3, expected fewer elements in array"},
       {"stroke point of one", value_error<WorldBoardStroke>, stroke("[[1]]"),
        "invalid length 1, expected an array of length 2"},
       {"stroke point as an object", value_error<WorldBoardStroke>, stroke(R"([{"x":1,"y":2}])"),

@@ -78,7 +78,7 @@ TEST(WorldValueReaders, FollowTheirTables) {
        "invalid type: null, expected f64"},
       {"stroke of a three-number point", value_error<WorldBoardStroke>,
        R"({"id":"s","name":"n","color":"c","width":1,"points":[[1,2,3]]})",
-       "invalid length 3, expected an array of length 2"},
+       "invalid length 3, expected fewer elements in array"},
       {"stroke without points", value_error<WorldBoardStroke>,
        R"({"id":"s","name":"n","color":"c","width":1,"points":[]})", ""},
       {"ground of kind alone", value_error<WorldBoardGround>, R"({"kind":"plain"})", ""},

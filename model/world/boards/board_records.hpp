@@ -32,9 +32,6 @@ SORVEL_JSON_ENUM(WorldBoardEdgeKind);
 enum class WorldBoardShape : std::uint8_t { rectangle, ellipse, diamond };
 SORVEL_JSON_ENUM(WorldBoardShape);
 
-// A point on a board: x, then y.
-using BoardPoint = std::array<double, 2>;
-
 // Where a captured note came from; every text may be empty (and is then left out).
 struct WorldNoteOrigin {
   std::string book_id;

@@ -34,7 +34,8 @@ inline constexpr json::TypeOps kBoardPointOps = [] {
   return t;
 }();
 inline constexpr json::TypeOps kBoardPointsOps = json::holder_ops<std::vector<BoardPoint>>(&kBoardPointOps);
-inline constexpr json::TypeOps kOptionalBoardPointOps = json::holder_ops<std::optional<BoardPoint>>(&kBoardPointOps);
+inline constexpr json::TypeOps kOptionalBoardPointOps =
+    json::holder_ops<std::optional<BoardPoint>>(&kBoardPointOps);
 
 // A board node bound to an entity, pin, event or section; unknown keys skipped.
 struct WorldBoardBinding {

@@ -235,6 +235,58 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        ""},
       {"a writing link without a book", world(R"(,"writingLinks":[{"bookId":" ","mode":"off","rules":[]}])"),
        "Writing link preferences need a unique owning book ID. at line 1 column 108", ""},
+      {"null boards", world(R"(,"boards":null)"),
+       "invalid type: null, expected a sequence at line 1 column 66", ""},
+      {"a null board", world(R"(,"boards":[null])"),
+       "invalid type: null, expected struct BoardWire at line 1 column 67", ""},
+      {"a board without a name", world(R"(,"boards":[{"id":"b"}])"),
+       "missing field `name` at line 1 column 73", ""},
+      {"a board panned by one number", world(R"(,"boards":[{"id":"b","name":"n","pan":[1]}])"),
+       "invalid length 1, expected an array of length 2 at line 1 column 93", ""},
+      {"a board panned by three numbers", world(R"(,"boards":[{"id":"b","name":"n","pan":[1,2,3]}])"),
+       "trailing characters at line 1 column 96", "invalid length 3, expected fewer elements in array"},
+      {"a positional board of two texts", world(R"(,"boards":[["b","n"]])"),
+       "invalid type: string \"b\", expected struct CanvasBoardExperience at line 1 column 67", ""},
+      {"a card of kind card",
+       world(R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"c","kind":"card","x":0,"y":0}]}])"),
+       "unknown variant `card`, expected one of `note`, `entity`, `image`, `swatch`, `sample`, `junction` at "
+       "line 1 column 116",
+       ""},
+      {"a link of kind link",
+       world(R"(,"boards":[{"id":"b","name":"n","edges":[{"id":"e","from":"a","to":"b","kind":"link"}]}])"),
+       "unknown variant `link`, expected `reference` or `story` at line 1 column 136", ""},
+      {"a room layer with a title", world(R"(,"boards":[{"id":"b","name":"n","experience":{"title":"t"}}])"),
+       "unknown field `title`, expected one of `variantGroupId`, `parentBoardId`, `scene`, `atmosphere`, "
+       "`identity`, "
+       "`moments` at line 1 column 105",
+       ""},
+      {"a moment with a pan",
+       world(R"(,"boards":[{"id":"b","name":"n","experience":{"moments":[)"
+             R"({"id":"m","name":"M","basis":{"kind":"day","day":1},"pan":[0,0]}]}}])"),
+       "unknown field `pan`, expected one of `identity`, `entities`, `id`, `name`, `basis`, `nodes`, "
+       "`edges`, `groups`, `strokes`, `ground`, `atmosphere` at line 1 column 166",
+       ""},
+      {"a stroke too thin",
+       world(R"(,"boards":[{"id":"b","name":"n","strokes":[)"
+             R"({"id":"s","name":"S","color":"#000000","width":0.25,"points":[[0,0]]}]}])"),
+       "Canvas strokes need unique IDs, names, hexadecimal colors, widths from 0.5 to 64, and bounded finite "
+       "points. at line 1 column 166",
+       ""},
+      {"groups inside each other",
+       world(R"(,"boards":[{"id":"b","name":"n","groups":[)"
+             R"({"id":"g","name":"G","x":0,"y":0,"groupIds":["h"]},)"
+             R"({"id":"h","name":"H","x":0,"y":0,"groupIds":["g"]}]}])"),
+       "Canvas groups must have valid geometry and unique, acyclic membership. at line 1 column 197", ""},
+      {"a room of a capital font",
+       world(R"(,"boards":[{"id":"b","name":"n","experience":{"identity":)"
+             R"({"font":"Humanist","accent":"#000000","palette":[],"texture":"none"}}}])"),
+       "Canvas rooms, visual identities and moments must have valid references and bounded settings. at "
+       "line 1 column 179",
+       ""},
+      {"a refused board before a malformed one",
+       world(R"(,"boards":[{"id":"b","name":"n","nodes":[)"
+             R"({"id":"j","kind":"junction","x":0,"y":0,"text":"t"}]},{"id":7}])"),
+       "Canvas junctions cannot contain card content or bindings. at line 1 column 146", ""},
   };
   for (const Malformed& c : cases) {
     auto from_text = world_from_json_text(c.input);

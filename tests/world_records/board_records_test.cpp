@@ -26,7 +26,8 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
       {"board without name", value_error<WorldBoard>, R"({"id":"b"})", "missing field `name`"},
       {"board entity null", value_error<WorldBoard>, board(R"(,"entityId":null)"),
        "invalid type: null, expected a string"},
-      {"board nodes null", value_error<WorldBoard>, board(R"(,"nodes":null)"), "invalid type: null, expected a sequence"},
+      {"board nodes null", value_error<WorldBoard>, board(R"(,"nodes":null)"),
+       "invalid type: null, expected a sequence"},
       {"board parts null", value_error<WorldBoard>,
        board(R"(,"ground":null,"pan":null,"zoom":null,"experience":null)"), ""},
       {"board pan of one", value_error<WorldBoard>, board(R"(,"pan":[1])"),
@@ -38,7 +39,8 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
       {"board zoom as text", value_error<WorldBoard>, board(R"(,"zoom":"2")"),
        "invalid type: string \"2\", expected f64"},
       {"board with a title", value_error<WorldBoard>, board(R"(,"title":{"x":[1,{}]})"), ""},
-      {"board as text", value_error<WorldBoard>, R"("b")", "invalid type: string \"b\", expected struct BoardWire"},
+      {"board as text", value_error<WorldBoard>, R"("b")",
+       "invalid type: string \"b\", expected struct BoardWire"},
       {"positional board of two texts", value_error<WorldBoard>, R"(["b","n"])",
        "invalid type: string \"b\", expected struct CanvasBoardExperience"},
       {"positional board", value_error<WorldBoard>, R"([null,"b","n"])", ""},
@@ -48,7 +50,8 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
        "invalid length 1, expected struct BoardWire with 11 elements"},
       {"positional board without name", value_error<WorldBoard>, R"([null,"b"])",
        "invalid length 2, expected struct BoardWire with 11 elements"},
-      {"positional board of twelve", value_error<WorldBoard>, R"([null,"b","n",[],[],[],[],null,null,null,"",1])",
+      {"positional board of twelve", value_error<WorldBoard>,
+       R"([null,"b","n",[],[],[],[],null,null,null,"",1])",
        "invalid length 12, expected fewer elements in array"},
 
       {"node of its four", value_error<WorldBoardNode>, R"({"id":"n","kind":"note","x":0,"y":0})", ""},
@@ -59,23 +62,29 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
       {"node without kind", value_error<WorldBoardNode>, R"({"id":"n"})", "missing field `kind`"},
       {"node kind card", value_error<WorldBoardNode>, R"({"id":"n","kind":"card","x":0,"y":0})",
        "unknown variant `card`, expected one of `note`, `entity`, `image`, `swatch`, `sample`, `junction`"},
-      {"node kind as a map", value_error<WorldBoardNode>, R"({"id":"n","kind":{"junction":null},"x":0,"y":0})", ""},
-      {"node width null", value_error<WorldBoardNode>, R"({"id":"n","kind":"note","x":0,"y":0,"w":null})", ""},
+      {"node kind as a map", value_error<WorldBoardNode>,
+       R"({"id":"n","kind":{"junction":null},"x":0,"y":0})", ""},
+      {"node width null", value_error<WorldBoardNode>, R"({"id":"n","kind":"note","x":0,"y":0,"w":null})",
+       ""},
       {"node text null", value_error<WorldBoardNode>, R"({"id":"n","kind":"note","x":0,"y":0,"text":null})",
        "invalid type: null, expected a string"},
-      {"node caption null", value_error<WorldBoardNode>, R"({"id":"n","kind":"note","x":0,"y":0,"caption":null})",
-       "invalid type: null, expected a string"},
-      {"node palette null", value_error<WorldBoardNode>, R"({"id":"n","kind":"note","x":0,"y":0,"palette":null})",
-       "invalid type: null, expected a sequence"},
-      {"node shape star", value_error<WorldBoardNode>, R"({"id":"n","kind":"note","x":0,"y":0,"shape":"star"})",
+      {"node caption null", value_error<WorldBoardNode>,
+       R"({"id":"n","kind":"note","x":0,"y":0,"caption":null})", "invalid type: null, expected a string"},
+      {"node palette null", value_error<WorldBoardNode>,
+       R"({"id":"n","kind":"note","x":0,"y":0,"palette":null})", "invalid type: null, expected a sequence"},
+      {"node shape star", value_error<WorldBoardNode>,
+       R"({"id":"n","kind":"note","x":0,"y":0,"shape":"star"})",
        "unknown variant `star`, expected one of `rectangle`, `ellipse`, `diamond`"},
-      {"node origin empty", value_error<WorldBoardNode>, R"({"id":"n","kind":"note","x":0,"y":0,"origin":[]})", ""},
+      {"node origin empty", value_error<WorldBoardNode>,
+       R"({"id":"n","kind":"note","x":0,"y":0,"origin":[]})", ""},
       {"node origin surface null", value_error<WorldBoardNode>,
-       R"({"id":"n","kind":"note","x":0,"y":0,"origin":{"surface":null}})", "invalid type: null, expected a string"},
+       R"({"id":"n","kind":"note","x":0,"y":0,"origin":{"surface":null}})",
+       "invalid type: null, expected a string"},
       {"node binding kind map", value_error<WorldBoardNode>,
        R"({"id":"n","kind":"note","x":0,"y":0,"binding":{"kind":"map","id":"m"}})",
        "unknown variant `map`, expected one of `entity`, `pin`, `event`, `section`"},
-      {"node of 23", value_error<WorldBoardNode>, R"([null,"n","note",0,0,"","","",null,null,null,"",null,[],"","","",null,null,null,false,false,1])",
+      {"node of 23", value_error<WorldBoardNode>,
+       R"([null,"n","note",0,0,"","","",null,null,null,"",null,[],"","","",null,null,null,false,false,1])",
        "invalid length 23, expected fewer elements in array"},
 
       {"edge of eight", value_error<WorldBoardEdge>, "[" + nulls(5) + R"("e","a","b"])", ""},
@@ -85,7 +94,8 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
        "invalid length 6, expected struct WorldBoardEdge with 12 elements"},
       {"edge of seven", value_error<WorldBoardEdge>, "[" + nulls(5) + R"("e","a"])",
        "invalid length 7, expected struct WorldBoardEdge with 12 elements"},
-      {"edge of thirteen", value_error<WorldBoardEdge>, "[" + nulls(5) + R"("e","a","b","","reference","","",1])",
+      {"edge of thirteen", value_error<WorldBoardEdge>,
+       "[" + nulls(5) + R"("e","a","b","","reference","","",1])",
        "invalid length 13, expected fewer elements in array"},
       {"edge kind link", value_error<WorldBoardEdge>, R"({"id":"e","from":"a","to":"b","kind":"link"})",
        "unknown variant `link`, expected `reference` or `story`"},
@@ -104,11 +114,12 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
        "invalid type: null, expected a string"},
 
       {"group of its four", value_error<WorldBoardGroup>, R"({"id":"g","name":"n","x":1,"y":2.5})", ""},
-      {"group without x", value_error<WorldBoardGroup>, R"({"id":"g","name":"n","y":2})", "missing field `x`"},
+      {"group without x", value_error<WorldBoardGroup>, R"({"id":"g","name":"n","y":2})",
+       "missing field `x`"},
       {"group note null", value_error<WorldBoardGroup>, R"({"id":"g","name":"n","x":1,"y":2,"note":null})",
        "invalid type: null, expected a string"},
-      {"group member number", value_error<WorldBoardGroup>, R"({"id":"g","name":"n","x":1,"y":2,"nodeIds":[1]})",
-       "invalid type: integer `1`, expected a string"},
+      {"group member number", value_error<WorldBoardGroup>,
+       R"({"id":"g","name":"n","x":1,"y":2,"nodeIds":[1]})", "invalid type: integer `1`, expected a string"},
       {"positional group of three", value_error<WorldBoardGroup>, R"(["g","n",1])",
        "invalid length 3, expected struct WorldBoardGroup with 8 elements"},
       {"positional group of nine", value_error<WorldBoardGroup>, R"(["g","n",1,2,[],[],false,"",1])",
@@ -121,7 +132,8 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
       {"crop without y", value_error<CanvasImageCrop>, R"({"x":1,"zoom":1})", "missing field `y`"},
       {"crop with w", value_error<CanvasImageCrop>, R"({"x":1,"y":1,"zoom":1,"w":1})",
        "unknown field `w`, expected one of `x`, `y`, `zoom`"},
-      {"crop empty", value_error<CanvasImageCrop>, "[]", "invalid length 0, expected struct CanvasImageCrop with 3 elements"},
+      {"crop empty", value_error<CanvasImageCrop>, "[]",
+       "invalid length 0, expected struct CanvasImageCrop with 3 elements"},
       {"ground empty", value_error<WorldBoardGround>, "[]",
        "invalid length 0, expected struct WorldBoardGround with 4 elements"},
       {"ground without kind", value_error<WorldBoardGround>, R"({"color":"c"})", "missing field `kind`"},
@@ -135,7 +147,8 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
       {"room layer empty", value_error<CanvasBoardExperience>, "{}", ""},
       {"positional room layer empty", value_error<CanvasBoardExperience>, "[]", ""},
       {"room layer with a title", value_error<CanvasBoardExperience>, R"({"title":1})",
-       "unknown field `title`, expected one of `variantGroupId`, `parentBoardId`, `scene`, `atmosphere`, `identity`, "
+       "unknown field `title`, expected one of `variantGroupId`, `parentBoardId`, `scene`, `atmosphere`, "
+       "`identity`, "
        "`moments`"},
       {"room layer moments null", value_error<CanvasBoardExperience>, R"({"moments":null})",
        "invalid type: null, expected a sequence"},
@@ -148,10 +161,12 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
       {"identity of six", value_error<BoardVisualIdentity>, R"(["humanist","#000000",[],"none",null,1])",
        "invalid length 6, expected fewer elements in array"},
 
-      {"moment of its three", value_error<BoardMoment>, R"({"id":"m","name":"n","basis":{"day":3,"kind":"day"}})", ""},
+      {"moment of its three", value_error<BoardMoment>,
+       R"({"id":"m","name":"n","basis":{"day":3,"kind":"day"}})", ""},
       {"moment with a pan", value_error<BoardMoment>,
        R"({"id":"m","name":"n","basis":{"kind":"day","day":3},"pan":[0,0]})",
-       "unknown field `pan`, expected one of `identity`, `entities`, `id`, `name`, `basis`, `nodes`, `edges`, "
+       "unknown field `pan`, expected one of `identity`, `entities`, `id`, `name`, `basis`, `nodes`, "
+       "`edges`, "
        "`groups`, `strokes`, `ground`, `atmosphere`"},
       {"moment without name and basis", value_error<BoardMoment>, R"({"id":"m"})", "missing field `name`"},
       {"moment nodes null", value_error<BoardMoment>,
@@ -160,7 +175,8 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
       {"moment parts null", value_error<BoardMoment>,
        R"({"identity":null,"entities":null,"ground":null,"atmosphere":null,"id":"m","name":"n","basis":{"kind":"event","eventId":"e"}})",
        ""},
-      {"positional moment of five", value_error<BoardMoment>, R"([null,null,"m","n",{"kind":"day","day":1}])", ""},
+      {"positional moment of five", value_error<BoardMoment>, R"([null,null,"m","n",{"kind":"day","day":1}])",
+       ""},
       {"positional moment of four", value_error<BoardMoment>, R"([null,null,"m","n"])",
        "invalid length 4, expected struct BoardMoment with 11 elements"},
       {"positional moment of twelve", value_error<BoardMoment>,
@@ -170,7 +186,8 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
 }
 
 TEST(BoardWireRecords, TheTextRoadRefusesRepeatedKeysAndLongPairs) {
-  EXPECT_EQ(text_error<WorldBoard>(board(R"(,"pan":null,"pan":[1,2])")), "duplicate field `pan` at line 1 column 37");
+  EXPECT_EQ(text_error<WorldBoard>(board(R"(,"pan":null,"pan":[1,2])")),
+            "duplicate field `pan` at line 1 column 37");
   EXPECT_EQ(text_error<WorldBoard>(board(R"(,"pan":[1,2,3])")), "trailing characters at line 1 column 33");
   EXPECT_EQ(text_error<BoardMoment>(R"({"identity":null,"identity":null})"),
             "duplicate field `identity` at line 1 column 27");
@@ -178,7 +195,8 @@ TEST(BoardWireRecords, TheTextRoadRefusesRepeatedKeysAndLongPairs) {
             "expected value at line 1 column 42");
   EXPECT_EQ(value_error<WorldBoardEdge>(R"({"id":"e","from":"a","to":"b"})"), "");
   auto v = json::parse(R"({"id":"e","from":"a","to":"b","fromPort":1})");
-  EXPECT_EQ(json::read_value<WorldBoardEdge>(*v).error(), "invalid type: integer `1`, expected string or map");
+  EXPECT_EQ(json::read_value<WorldBoardEdge>(*v).error(),
+            "invalid type: integer `1`, expected string or map");
 }
 
 TEST(BoardWireRecords, AreWrittenInTheStoredOrderWithTheirOmissions) {
@@ -197,23 +215,28 @@ TEST(BoardWireRecords, AreWrittenInTheStoredOrderWithTheirOmissions) {
       R"("nodes":[{"id":"a","kind":"note","x":0,"y":0}],"name":"n","id":"b",)"
       R"("groups":[{"id":"g","name":"G","x":0,"y":0}],"strokes":[{"id":"s","name":"S","color":"#000000","width":1,"points":[[0,0]]}],)"
       R"("experience":{}})";
-  EXPECT_EQ(written(WorldBoard{}, every_key),
-            R"({"experience":{},"strokes":[{"id":"s","name":"S","color":"#000000","width":1.0,"points":[[0.0,0.0]]}],)"
-            R"("groups":[{"id":"g","name":"G","x":0.0,"y":0.0}],"id":"b","name":"n",)"
-            R"("nodes":[{"id":"a","kind":"note","x":0.0,"y":0.0}],"edges":[{"id":"l","from":"a","to":"a"}],)"
-            R"("pan":[0.0,0.0],"zoom":1.0,"ground":{"kind":"plain"},"entityId":"e"})");
-  EXPECT_EQ(written(WorldBoardEdge{}, "[" + nulls(5) + R"("e","a","b"])"), R"({"id":"e","from":"a","to":"b"})");
+  EXPECT_EQ(
+      written(WorldBoard{}, every_key),
+      R"({"experience":{},"strokes":[{"id":"s","name":"S","color":"#000000","width":1.0,"points":[[0.0,0.0]]}],)"
+      R"("groups":[{"id":"g","name":"G","x":0.0,"y":0.0}],"id":"b","name":"n",)"
+      R"("nodes":[{"id":"a","kind":"note","x":0.0,"y":0.0}],"edges":[{"id":"l","from":"a","to":"a"}],)"
+      R"("pan":[0.0,0.0],"zoom":1.0,"ground":{"kind":"plain"},"entityId":"e"})");
+  EXPECT_EQ(written(WorldBoardEdge{}, "[" + nulls(5) + R"("e","a","b"])"),
+            R"({"id":"e","from":"a","to":"b"})");
   EXPECT_EQ(written(WorldBoardEdge{}, R"({"id":"e","from":"a","to":"b","kind":"story","label":""})"),
             R"({"id":"e","from":"a","to":"b","kind":"story"})");
-  EXPECT_EQ(written(WorldBoardBinding{}, R"({"kind":"pin","id":"p","bookId":""})"), R"({"kind":"pin","id":"p"})");
-  EXPECT_EQ(written(WorldBoardBinding{}, R"(["section","s","","b"])"), R"({"kind":"section","id":"s","bookId":"b"})");
+  EXPECT_EQ(written(WorldBoardBinding{}, R"({"kind":"pin","id":"p","bookId":""})"),
+            R"({"kind":"pin","id":"p"})");
+  EXPECT_EQ(written(WorldBoardBinding{}, R"(["section","s","","b"])"),
+            R"({"kind":"section","id":"s","bookId":"b"})");
   EXPECT_EQ(written(WorldBoardGround{}, R"(["k"])"), R"({"kind":"k"})");
   EXPECT_EQ(written(WorldBoardNode{}, R"({"id":"n","kind":"note","x":3,"y":0,"origin":{},"studioMapId":""})"),
             R"({"id":"n","kind":"note","x":3.0,"y":0.0,"studioMapId":"","origin":{}})");
   EXPECT_EQ(written(BoardMoment{}, R"({"id":"m","name":"n","basis":{"day":3,"kind":"day"}})"),
             R"({"id":"m","name":"n","basis":{"kind":"day","day":3},"nodes":[],"edges":[]})");
-  EXPECT_EQ(written(BoardMoment{}, R"({"id":"m","name":"n","entities":[],"basis":{"kind":"event","eventId":"e"}})"),
-            R"({"entities":[],"id":"m","name":"n","basis":{"kind":"event","eventId":"e"},"nodes":[],"edges":[]})");
+  EXPECT_EQ(
+      written(BoardMoment{}, R"({"id":"m","name":"n","entities":[],"basis":{"kind":"event","eventId":"e"}})"),
+      R"({"entities":[],"id":"m","name":"n","basis":{"kind":"event","eventId":"e"},"nodes":[],"edges":[]})");
   EXPECT_EQ(written(CanvasBoardExperience{}, "[]"), "{}");
   // The value form holds the same keys, in byte order.
   EXPECT_EQ(json::write_compact(json::to_value(value_read<WorldBoard>(board(R"(,"nodes":[],"zoom":1)")))),

@@ -27,7 +27,8 @@ Result<void> refuse(std::string_view message) { return make_error(std::string(me
 
 bool map_card_ok(const WorldBoardNode& node) {
   const std::string& map_id = *node.studio_map_id;
-  if (node.kind != WorldBoardNodeKind::image || utf::is_blank(map_id) || utf::character_count(map_id) > kMaxMapIdLength)
+  if (node.kind != WorldBoardNodeKind::image || utf::is_blank(map_id) ||
+      utf::character_count(map_id) > kMaxMapIdLength)
     return false;
   if (!node.image.empty() || !on_board(node.x) || !on_board(node.y)) return false;
   auto size_ok = [](const std::optional<double>& s) { return !s || (*s > 0 && *s <= 1200); };
@@ -46,8 +47,8 @@ bool junction_is_empty(const WorldBoardNode& n) {
   return !n.experience || (!n.experience->crop && !n.experience->board_id && !n.experience->profile_id);
 }
 
-bool walk_board_group(std::string_view id, const BoardGroupMap& by_id, std::unordered_set<std::string_view>& path,
-                      int depth) {
+bool walk_board_group(std::string_view id, const BoardGroupMap& by_id,
+                      std::unordered_set<std::string_view>& path, int depth) {
   if (depth > kMaxGroupDepth) return false;
   if (!path.insert(id).second) return false;
   auto group = by_id.find(id);
@@ -96,12 +97,14 @@ Result<void> check_canvas_cards_and_links(const WorldBoard& board) {
   }
   if (!junctions.empty()) {
     for (const WorldBoardEdge& edge : board.edges) {
-      if (edge.kind == WorldBoardEdgeKind::story && (junctions.contains(edge.from) || junctions.contains(edge.to)))
+      if (edge.kind == WorldBoardEdgeKind::story &&
+          (junctions.contains(edge.from) || junctions.contains(edge.to)))
         return refuse(kStoryLinksRefused);
     }
   }
   for (const WorldBoardEdge& edge : board.edges) {
-    if (edge.bend && (!on_board((*edge.bend)[0]) || !on_board((*edge.bend)[1]))) return refuse(kCanvasBendsRefused);
+    if (edge.bend && (!on_board((*edge.bend)[0]) || !on_board((*edge.bend)[1])))
+      return refuse(kCanvasBendsRefused);
   }
   for (const WorldBoardNode& node : board.nodes) {
     if (node.shape && node.kind != WorldBoardNodeKind::note) return refuse(kCanvasShapesRefused);

@@ -15,10 +15,13 @@ namespace sorvel::model {
 inline constexpr std::string_view kCanvasMapCardsRefused =
     "Canvas map cards need a bounded image card and a valid map document ID.";
 inline constexpr std::string_view kCanvasStrokesRefused =
-    "Canvas strokes need unique IDs, names, hexadecimal colors, widths from 0.5 to 64, and bounded finite points.";
-inline constexpr std::string_view kCanvasJunctionsRefused = "Canvas junctions cannot contain card content or bindings.";
+    "Canvas strokes need unique IDs, names, hexadecimal colors, widths from 0.5 to 64, and bounded finite "
+    "points.";
+inline constexpr std::string_view kCanvasJunctionsRefused =
+    "Canvas junctions cannot contain card content or bindings.";
 inline constexpr std::string_view kStoryLinksRefused = "Story links must connect cards, not junctions.";
-inline constexpr std::string_view kCanvasBendsRefused = "Canvas connector bends must use finite board coordinates.";
+inline constexpr std::string_view kCanvasBendsRefused =
+    "Canvas connector bends must use finite board coordinates.";
 inline constexpr std::string_view kCanvasShapesRefused = "Canvas shapes must be note cards.";
 inline constexpr std::string_view kCanvasGroupsRefused =
     "Canvas groups must have valid geometry and unique, acyclic membership.";

@@ -32,8 +32,8 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardNode, "WorldBoardNode", j::RecordOptions{},
                          j::field<&WorldBoardNode::text>("text", kText, j::omit_empty),
                          j::field<&WorldBoardNode::entity_id>("entityId", kText, j::omit_empty),
                          j::field<&WorldBoardNode::color>("color", kText, j::omit_empty),
-                         j::field<&WorldBoardNode::shape>("shape", kPart), j::field<&WorldBoardNode::w>("w", kPart),
-                         j::field<&WorldBoardNode::h>("h", kPart),
+                         j::field<&WorldBoardNode::shape>("shape", kPart),
+                         j::field<&WorldBoardNode::w>("w", kPart), j::field<&WorldBoardNode::h>("h", kPart),
                          j::field<&WorldBoardNode::image>("image", kText, j::omit_empty),
                          j::field<&WorldBoardNode::studio_map_id>("studioMapId", kPart),
                          j::field<&WorldBoardNode::palette>("palette", kText, j::omit_empty),
@@ -46,18 +46,17 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardNode, "WorldBoardNode", j::RecordOptions{},
                          j::field<&WorldBoardNode::inbox>("inbox", kText, j::omit_false),
                          j::field<&WorldBoardNode::orphaned>("orphaned", kText, j::omit_false));
 
-SORVEL_JSON_RECORD_TABLE(WorldBoardEdge, "WorldBoardEdge", j::RecordOptions{},
-                         j::field<&WorldBoardEdge::appearance>("appearance", kPart),
-                         j::field<&WorldBoardEdge::route>("route", kPart),
-                         j::field<&WorldBoardEdge::from_port>("fromPort", kPart),
-                         j::field<&WorldBoardEdge::to_port>("toPort", kPart),
-                         j::field<&WorldBoardEdge::bend>("bend", kPart, {}, &kOptionalBoardPointOps), j::field<&WorldBoardEdge::id>("id"),
-                         j::field<&WorldBoardEdge::from>("from"), j::field<&WorldBoardEdge::to>("to"),
-                         j::field<&WorldBoardEdge::label>("label", kText, j::omit_empty),
-                         j::field<&WorldBoardEdge::kind>("kind", kText,
-                                                         j::omit_when_word(WorldBoardEdgeKind::reference)),
-                         j::field<&WorldBoardEdge::relation>("relation", kText, j::omit_empty),
-                         j::field<&WorldBoardEdge::intent>("intent", kText, j::omit_empty));
+SORVEL_JSON_RECORD_TABLE(
+    WorldBoardEdge, "WorldBoardEdge", j::RecordOptions{},
+    j::field<&WorldBoardEdge::appearance>("appearance", kPart),
+    j::field<&WorldBoardEdge::route>("route", kPart), j::field<&WorldBoardEdge::from_port>("fromPort", kPart),
+    j::field<&WorldBoardEdge::to_port>("toPort", kPart),
+    j::field<&WorldBoardEdge::bend>("bend", kPart, {}, &kOptionalBoardPointOps),
+    j::field<&WorldBoardEdge::id>("id"), j::field<&WorldBoardEdge::from>("from"),
+    j::field<&WorldBoardEdge::to>("to"), j::field<&WorldBoardEdge::label>("label", kText, j::omit_empty),
+    j::field<&WorldBoardEdge::kind>("kind", kText, j::omit_when_word(WorldBoardEdgeKind::reference)),
+    j::field<&WorldBoardEdge::relation>("relation", kText, j::omit_empty),
+    j::field<&WorldBoardEdge::intent>("intent", kText, j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardGroup, "WorldBoardGroup", j::RecordOptions{},
                          j::field<&WorldBoardGroup::id>("id"), j::field<&WorldBoardGroup::name>("name"),
@@ -68,16 +67,14 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardGroup, "WorldBoardGroup", j::RecordOptions{},
                          j::field<&WorldBoardGroup::note>("note", kText, j::omit_empty));
 
 // `identity` and `entities` take null as none but hold their places in the positional form.
-SORVEL_JSON_RECORD_TABLE(BoardMoment, "BoardMoment", refusing(),
-                         j::field<&BoardMoment::identity>("identity", j::optional),
-                         j::field<&BoardMoment::entities>("entities", j::optional),
-                         j::field<&BoardMoment::id>("id"), j::field<&BoardMoment::name>("name"),
-                         j::field<&BoardMoment::basis>("basis"), j::field<&BoardMoment::nodes>("nodes", kText),
-                         j::field<&BoardMoment::edges>("edges", kText),
-                         j::field<&BoardMoment::groups>("groups", kText, j::omit_empty),
-                         j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty),
-                         j::field<&BoardMoment::ground>("ground", kPart),
-                         j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
+SORVEL_JSON_RECORD_TABLE(
+    BoardMoment, "BoardMoment", refusing(), j::field<&BoardMoment::identity>("identity", j::optional),
+    j::field<&BoardMoment::entities>("entities", j::optional), j::field<&BoardMoment::id>("id"),
+    j::field<&BoardMoment::name>("name"), j::field<&BoardMoment::basis>("basis"),
+    j::field<&BoardMoment::nodes>("nodes", kText), j::field<&BoardMoment::edges>("edges", kText),
+    j::field<&BoardMoment::groups>("groups", kText, j::omit_empty),
+    j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty),
+    j::field<&BoardMoment::ground>("ground", kPart), j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
 
 SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", refusing(),
                          j::field<&CanvasBoardExperience::variant_group_id>("variantGroupId", kPart),
@@ -103,8 +100,8 @@ constexpr j::Field kWorldBoardStored[] = {
     j::field<&WorldBoard::ground>("ground", kPart),
     j::field<&WorldBoard::entity_id>("entityId", kText, j::omit_empty),
 };
-constexpr j::RecordInfo kWorldBoardStoredInfo{"WorldBoard", kWorldBoardStored,
-                                              static_cast<std::uint32_t>(std::size(kWorldBoardStored)), {}};
+constexpr j::RecordInfo kWorldBoardStoredInfo{
+    "WorldBoard", kWorldBoardStored, static_cast<std::uint32_t>(std::size(kWorldBoardStored)), {}};
 
 // Read in the wire order, checked as soon as it is read, written in the stored order.
 constexpr j::RecordOptions board_options() {
@@ -116,12 +113,13 @@ constexpr j::RecordOptions board_options() {
 
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(WorldBoard, "BoardWire", board_options(),
-                         j::field<&WorldBoard::experience>("experience", kPart), j::field<&WorldBoard::id>("id"),
-                         j::field<&WorldBoard::name>("name"), j::field<&WorldBoard::nodes>("nodes", kText),
-                         j::field<&WorldBoard::edges>("edges", kText), j::field<&WorldBoard::groups>("groups", kText),
-                         j::field<&WorldBoard::strokes>("strokes", kText), j::field<&WorldBoard::pan>("pan", kPart, {}, &kOptionalBoardPointOps),
-                         j::field<&WorldBoard::zoom>("zoom", kPart), j::field<&WorldBoard::ground>("ground", kPart),
-                         j::field<&WorldBoard::entity_id>("entityId", kText));
+SORVEL_JSON_RECORD_TABLE(
+    WorldBoard, "BoardWire", board_options(), j::field<&WorldBoard::experience>("experience", kPart),
+    j::field<&WorldBoard::id>("id"), j::field<&WorldBoard::name>("name"),
+    j::field<&WorldBoard::nodes>("nodes", kText), j::field<&WorldBoard::edges>("edges", kText),
+    j::field<&WorldBoard::groups>("groups", kText), j::field<&WorldBoard::strokes>("strokes", kText),
+    j::field<&WorldBoard::pan>("pan", kPart, {}, &kOptionalBoardPointOps),
+    j::field<&WorldBoard::zoom>("zoom", kPart), j::field<&WorldBoard::ground>("ground", kPart),
+    j::field<&WorldBoard::entity_id>("entityId", kText));
 
 }  // namespace sorvel::model

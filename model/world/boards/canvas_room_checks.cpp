@@ -32,18 +32,20 @@ bool in_range(double v, double low, double high) { return std::isfinite(v) && v 
 bool node_experience_ok(const WorldBoardNode& node) {
   if (!node.experience) return true;
   const CanvasNodeExperience& e = *node.experience;
-  if (e.source_reference && !(bounded_text(e.source_reference->board_id) && bounded_text(e.source_reference->node_id)))
+  if (e.source_reference &&
+      !(bounded_text(e.source_reference->board_id) && bounded_text(e.source_reference->node_id)))
     return false;
   if (!bounded_option(e.board_id)) return false;
   if (e.profile_id) {
     if (!bounded_text(*e.profile_id)) return false;
-    const bool plain_image = node.kind == WorldBoardNodeKind::image && node.image.empty() && node.entity_id.empty() &&
-                             !node.studio_map_id && !node.binding;
+    const bool plain_image = node.kind == WorldBoardNodeKind::image && node.image.empty() &&
+                             node.entity_id.empty() && !node.studio_map_id && !node.binding;
     if (!plain_image || e.board_id || e.crop) return false;
   }
   if (e.crop) {
     if (node.kind != WorldBoardNodeKind::image || node.studio_map_id) return false;
-    if (!in_range(e.crop->x, 0, 100) || !in_range(e.crop->y, 0, 100) || !in_range(e.crop->zoom, 1, 3)) return false;
+    if (!in_range(e.crop->x, 0, 100) || !in_range(e.crop->y, 0, 100) || !in_range(e.crop->zoom, 1, 3))
+      return false;
   }
   return true;
 }
@@ -61,7 +63,8 @@ bool identity_ok(const BoardVisualIdentity& identity) {
 }
 
 bool basis_ok(const KnowledgeBasis& basis) {
-  if (const auto* day = std::get_if<knowledge_basis::Day>(&basis)) return day->day >= -kMaxExactDay && day->day <= kMaxExactDay;
+  if (const auto* day = std::get_if<knowledge_basis::Day>(&basis))
+    return day->day >= -kMaxExactDay && day->day <= kMaxExactDay;
   if (const auto* event = std::get_if<knowledge_basis::Event>(&basis)) return !utf::is_blank(event->event_id);
   const auto& order = std::get<knowledge_basis::Order>(basis);
   return !utf::is_blank(order.book_id) && !utf::is_blank(order.section_id);
@@ -85,7 +88,9 @@ WorldBoard moment_board(const WorldBoard& room, const BoardMoment& moment) {
   return out;
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 Result<void> refused() { return make_error(std::string(kCanvasRoomsRefused)); }
 
@@ -136,7 +141,8 @@ bool is_allowed_ambience_url(std::string_view text) {
   if (!port.empty() && std::stoul(std::string(port)) > 65535) return false;
   if (host.empty()) return false;
   for (char c : host) {
-    if (static_cast<unsigned char>(c) <= 0x20 || std::string_view("<>^|%\"`{}").find(c) != std::string_view::npos)
+    if (static_cast<unsigned char>(c) <= 0x20 ||
+        std::string_view("<>^|%\"`{}").find(c) != std::string_view::npos)
       return false;
   }
   return true;
@@ -150,7 +156,8 @@ Result<void> validate_canvas_rooms(const WorldBoard& board) {
   const CanvasBoardExperience& e = *board.experience;
   if (e.variant_group_id && (!bounded_text(*e.variant_group_id) || e.variant_group_id->starts_with("__")))
     return refused();
-  if (e.parent_board_id && (!bounded_text(*e.parent_board_id) || *e.parent_board_id == board.id)) return refused();
+  if (e.parent_board_id && (!bounded_text(*e.parent_board_id) || *e.parent_board_id == board.id))
+    return refused();
   if (e.scene && !(bounded_text(e.scene->book_id) && bounded_text(e.scene->section_id))) return refused();
   if (e.identity && !identity_ok(*e.identity)) return refused();
 

@@ -101,7 +101,8 @@ std::vector<std::string> block_images(const Value& world, const std::string& kin
   } else if (kind == "canvas") {
     // A board that does not read as a board names no pictures.
     const Value* found = first_with_id(array_member(world, "boards"), source_id);
-    if (auto board = found ? json::read_value<model::WorldBoard>(*found) : Result<model::WorldBoard>(make_error(""))) {
+    if (auto board =
+            found ? json::read_value<model::WorldBoard>(*found) : Result<model::WorldBoard>(make_error(""))) {
       for (const model::WorldBoardNode& node : board->nodes) {
         if (node.kind == model::WorldBoardNodeKind::image) images.push_back(node.image);
       }

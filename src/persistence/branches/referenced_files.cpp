@@ -69,7 +69,8 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
   }
   for (const Value& map : world.maps) add_text(map, "image", paths);
   for (const Value& stamp : world.drawn_maps) {
-    if (const Value& flattened = stamp["flattened"]; flattened.is_object()) add_text(flattened, "image", paths);
+    if (const Value& flattened = stamp["flattened"]; flattened.is_object())
+      add_text(flattened, "image", paths);
   }
   append_world_references(paths, out);
   return out;

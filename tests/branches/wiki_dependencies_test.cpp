@@ -32,7 +32,8 @@ TEST(WikiDependencies, WhatEachBlockNeeds) {
     "entities":[{"id":"e1","name":"Ana"},{"id":"twin"},{"id":"twin"}],
     "maps":[{"id":"m1","image":"maps/m1.png","layers":[
       {"image":"maps/roads.png"},{"image":"maps/hidden.png","hidden":true},{"image":"maps/clear.png","opacity":0}]}],
-    "boards":[{"id":"c1","nodes":[{"kind":"image","image":"cards/a.png"},{"kind":"note","image":"cards/b.png"}],
+    "boards":[{"id":"c1","name":"Canvas","nodes":[{"id":"a","kind":"image","x":0,"y":0,"image":"cards/a.png"},
+                                                  {"id":"b","kind":"note","x":0,"y":0,"image":"cards/b.png"}],
                "ground":{"kind":"image","image":"cards/ground.png"}}],
     "tracks":[{"id":"t1","name":"Main"}],
     "wikiPages":[{"entryId":"e1","blocks":[

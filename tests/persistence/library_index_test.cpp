@@ -39,10 +39,10 @@ model::IndexEntry entry(const std::string& project, const std::string& kind, con
 const std::string kWorld =
     R"({"id":"w1","name":"Marsh","createdAt":"c","updatedAt":"u","entities":[{"id":"e1","kind":"person","name":"  Ada  ","aliases":[""],
   "summary":"Keeps the ferry.","fields":{"eyes":"grey"},"factPositions":{"eyes":3}}],
-  "boards":[{"id":"b1","name":"Plot","nodes":[{"id":"n1","kind":"image","caption":"Map"},
-                                             {"id":"n2","kind":"note","text":"Storm","caption":"Act 2"}]},
-            {"id":"inbox","name":"Inbox","nodes":[{"id":"n3","kind":"note","text":"Lost","caption":"c"},
-                                                  {"id":"n4","kind":"note","text":"Kept","inbox":true,
+  "boards":[{"id":"b1","name":"Plot","nodes":[{"id":"n1","kind":"image","x":0,"y":0,"caption":"Map"},
+                                             {"id":"n2","kind":"note","x":0,"y":0,"text":"Storm","caption":"Act 2"}]},
+            {"id":"inbox","name":"Inbox","nodes":[{"id":"n3","kind":"note","x":0,"y":0,"text":"Lost","caption":"c"},
+                                                  {"id":"n4","kind":"note","x":0,"y":0,"text":"Kept","inbox":true,
                                                    "origin":{"sectionTitle":"Chapter 4"}}]}]})";
 
 class Library : public testing::ProjectTest {

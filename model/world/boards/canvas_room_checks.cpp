@@ -1,5 +1,6 @@
 #include "model/world/boards/canvas_room_checks.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <unordered_set>

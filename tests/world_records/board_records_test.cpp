@@ -175,6 +175,11 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
       {"moment parts null", value_error<BoardMoment>,
        R"({"identity":null,"entities":null,"ground":null,"atmosphere":null,"id":"m","name":"n","basis":{"kind":"event","eventId":"e"}})",
        ""},
+      {"moment of a theme of version 2", value_error<BoardMoment>,
+       R"({"id":"m","name":"n","basis":{"kind":"day","day":3},"atmosphere":{"version":2,"preset":"paper",)"
+       R"("bodyFont":"serif","headingFont":"sans","colors":{"background":"#FFFFFF","surface":"#f4f4f4",)"
+       R"("text":"#000000","muted":"#595959","accent":"#1a4a8a"},"includeInReaderExport":false}})",
+       "The World theme uses an unsupported version, preset or font."},
       {"positional moment of five", value_error<BoardMoment>, R"([null,null,"m","n",{"kind":"day","day":1}])",
        ""},
       {"positional moment of four", value_error<BoardMoment>, R"([null,null,"m","n"])",

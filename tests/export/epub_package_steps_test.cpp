@@ -1,6 +1,6 @@
 // What the EPUB writer settles before it writes a page: the playlist check comes first, chapter
 // designs reach the chapter pages, and the ebook's own typography holds in designed chapters too.
-// epubcheck judges the package.
+// epubcheck judges the package, its part title page and headed back matter included.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -82,7 +82,9 @@ TEST_F(EpubPackageSteps, ChapterDesignsAndTheEbookTypographyReachTheChapterPages
       {"kind":"chapter","id":"plain","title":"Plain","chapterNumber":1,"nodes":[
         {"kind":"paragraph","id":"p1","runs":[{"text":"The harbour lay still under the morning fog."}]}]},
       {"kind":"chapter","id":"designed","title":"Designed","chapterNumber":2,"chapterDesignId":"quiet","nodes":[
-        {"kind":"paragraph","id":"p2","runs":[{"text":"Nobody spoke on the ferry that crossed at dawn."}]}]}])");
+        {"kind":"paragraph","id":"p2","runs":[{"text":"Nobody spoke on the ferry that crossed at dawn."}]}]},
+      {"kind":"Part","id":"later","title":"Later & After","partNumber":2,"subtitle":"Years on"},
+      {"kind":"back_matter","id":"thanks","role":"acknowledgements","nodes":[]}])");
 
   auto bytes = package(book);
   ASSERT_TRUE(bytes) << bytes.error();

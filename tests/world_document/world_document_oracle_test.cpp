@@ -15,7 +15,7 @@ namespace sorvel::model {
 namespace {
 
 const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge",
-                                 "links",   "bible",   "held",     "unknown"};
+                                 "reviews", "links",   "bible",    "held",     "unknown"};
 
 std::string fixture_path(const std::string& family) {
   return std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json";

@@ -14,7 +14,7 @@
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge",
+const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "theme", "maps", "drawn_maps",
                                  "links",   "bible",   "held",     "unknown"};
 
 std::string fixture_path(const std::string& family) {

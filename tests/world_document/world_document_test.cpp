@@ -14,7 +14,7 @@
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge",
+const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "theme", "maps", "drawn_maps",
                                  "links",   "bible",   "held",     "unknown"};
 
 std::string fixture(const std::string& family) {
@@ -146,6 +146,10 @@ std::string world(const std::string& members) { return "{" + kHead + members + "
 
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+std::string drawn_map_holding(const std::string& studio) {
+  return R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,"studio":)" + studio + "}]";
+}
+
 struct Malformed {
   const char* name;
   std::string input;
@@ -209,9 +213,11 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        "missing field `name` at line 1 column 91", ""},
       {"a relation of three elements", world(R"(,"relations":[["r","a","b"]])"),
        "invalid length 3, expected struct WorldRelation with 6 elements at line 1 column 79", ""},
-      {"126 arrays inside the World", world(R"(,"theme":)" + nested_arrays(126)), "", ""},
-      {"127 arrays inside the World (128 levels)", world(R"(,"theme":)" + nested_arrays(127)),
-       "recursion limit exceeded at line 1 column 188", "-"},
+      // A drawn map's studio map is kept as the value it is: the World object, its list and the
+      // drawn map are three levels above it.
+      {"127 levels inside the World", world(drawn_map_holding(nested_arrays(124))), "", ""},
+      {"128 levels inside the World", world(drawn_map_holding(nested_arrays(125))),
+       "recursion limit exceeded at line 1 column 246", "-"},
       {"a voice memo of no length", world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[{"id":)"
                                           R"("0f8fad5b-d9cb-469f-a165-000000000004","title":"t","asset":)"
                                           R"("voice-0f8fad5b-d9cb-469f-a165-000000000004.wav","durationMs":0}]}])"),

@@ -36,7 +36,8 @@ SORVEL_JSON_RECORD_TABLE(MapCreatorLabelStyle, "MapCreatorLabelStyle", j::Record
                          j::field<&MapCreatorLabelStyle::halo>("halo", kSome));
 
 SORVEL_JSON_RECORD_TABLE(MapCreatorSettings, "MapCreatorSettings", j::RecordOptions{},
-                         j::field<&MapCreatorSettings::version>("version", j::required, {}, &kCreatorVersionOps),
+                         j::field<&MapCreatorSettings::version>("version", j::required, {},
+                                                                &kCreatorVersionOps),
                          j::field<&MapCreatorSettings::palette>("palette"),
                          j::field<&MapCreatorSettings::layers>("layers"),
                          j::field<&MapCreatorSettings::object_layers>("objectLayers"),
@@ -45,16 +46,19 @@ SORVEL_JSON_RECORD_TABLE(MapCreatorSettings, "MapCreatorSettings", j::RecordOpti
 
 SORVEL_JSON_RECORD_TABLE(Flattened, "Flattened", j::RecordOptions{}, j::field<&Flattened::image>("image"),
                          j::field<&Flattened::fingerprint>("fingerprint"),
-                         j::field<&Flattened::width_px>("widthPx"), j::field<&Flattened::height_px>("heightPx"));
+                         j::field<&Flattened::width_px>("widthPx"),
+                         j::field<&Flattened::height_px>("heightPx"));
 
-SORVEL_JSON_RECORD_TABLE(MapParent, "MapParent", j::refuse_unknown_keys(), j::field<&MapParent::map_id>("mapId"),
+SORVEL_JSON_RECORD_TABLE(MapParent, "MapParent", j::refuse_unknown_keys(),
+                         j::field<&MapParent::map_id>("mapId"),
                          j::field<&MapParent::feature_id>("featureId"));
 
 SORVEL_JSON_RECORD_TABLE(StampDocument, "StampDocument", j::RecordOptions{},
                          j::field<&StampDocument::terrain_v2>("terrainV2", kSome),
                          j::field<&StampDocument::studio>("studio", kSome),
-                         j::field<&StampDocument::creator>("creator", kSome), j::field<&StampDocument::id>("id"),
-                         j::field<&StampDocument::name>("name"), j::field<&StampDocument::width_in>("widthIn"),
+                         j::field<&StampDocument::creator>("creator", kSome),
+                         j::field<&StampDocument::id>("id"), j::field<&StampDocument::name>("name"),
+                         j::field<&StampDocument::width_in>("widthIn"),
                          j::field<&StampDocument::height_in>("heightIn"),
                          j::field<&StampDocument::paper>("paper", kSome),
                          j::field<&StampDocument::border>("border", kSome),

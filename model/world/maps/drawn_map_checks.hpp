@@ -13,7 +13,8 @@ struct World;
 inline constexpr std::string_view kWorldBuildingTooLarge =
     "World building data exceeds the 24 MiB editable limit. Export or remove a map history snapshot before "
     "saving; the previous file remains intact.";
-inline constexpr std::string_view kMapStudioTitleOrSize = "The map studio title or print dimensions are invalid.";
+inline constexpr std::string_view kMapStudioTitleOrSize =
+    "The map studio title or print dimensions are invalid.";
 
 // Every drawn map's terrain and the World-building data, each valid, measured together as compact
 // JSON text: at most 24 MiB in all.

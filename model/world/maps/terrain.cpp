@@ -70,7 +70,8 @@ bool is_png_base64(std::string_view text) {
     held += 6;
     if (held >= 8) {
       held -= 8;
-      if (head.size() < kPngSignature.size()) head.push_back(static_cast<unsigned char>((bits >> held) & 0xFF));
+      if (head.size() < kPngSignature.size())
+        head.push_back(static_cast<unsigned char>((bits >> held) & 0xFF));
     }
   }
   if (head.size() < kPngSignature.size()) return false;
@@ -114,8 +115,8 @@ j::Value terrain_value(const TerrainV2& in) {
 constexpr j::Field kTerrainFields[] = {j::field<&TerrainV2::version>("version"),
                                        j::field<&TerrainV2::data>("data"),
                                        j::field<&TerrainV2::preview>("preview")};
-constexpr j::RecordInfo kTerrainRecord{"TerrainV2", kTerrainFields,
-                                       static_cast<std::uint32_t>(std::size(kTerrainFields)), {}};
+constexpr j::RecordInfo kTerrainRecord{
+    "TerrainV2", kTerrainFields, static_cast<std::uint32_t>(std::size(kTerrainFields)), {}};
 constexpr j::TypeOps kTerrainWrittenOps = j::record_ops(&kTerrainRecord);
 
 }  // namespace

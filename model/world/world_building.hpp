@@ -17,9 +17,8 @@ inline constexpr std::string_view kWorldBuildingRefused =
     "Invalid or unsupported World building data; the saved original has not been changed.";
 
 // The seven sections a World-building object may hold.
-inline constexpr std::string_view kWorldBuildingKeyNames[] = {"version",          "languages",  "storyAtlas",
-                                                              "accountsByEntry",  "entryTable", "graphLayout",
-                                                              "archivedEntityIds"};
+inline constexpr std::string_view kWorldBuildingKeyNames[] = {
+    "version", "languages", "storyAtlas", "accountsByEntry", "entryTable", "graphLayout", "archivedEntityIds"};
 
 // The guard, then the sections: at most 40 levels of nesting, arrays of at most 1,000,000
 // elements, objects of at most 100,000 keys none of them repeated, finite numbers; then an

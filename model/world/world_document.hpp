@@ -95,8 +95,7 @@ Result<World> deserialize_world_value_e(const json::Value& value, json::UnknownK
 
 // The walk of a parsed World that keeps account of what it leaves behind (`read_world_from_value`,
 // the same as reader E).
-Result<World> read_world_from_value(const json::Value& value,
-                                    json::UnknownKeyPointers& unsupported_field_paths);
+Result<World> read_world_from_value(const json::Value& value, json::UnknownKeyPointers& unsupported_field_paths);
 
 // The strict reading of a portable World file: parsed strictly (a repeated key or a non-finite
 // number refused with the portable message), walked from the root, then the branch identity a

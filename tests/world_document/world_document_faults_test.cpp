@@ -38,8 +38,7 @@ TEST(WorldReaderFaults, ARepeatedKeyIsRefusedOnEveryRoad) {
     std::string message;
   } cases[] = {
       {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","id":"b"})", "duplicate field `id`"},
-      {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","theme":null,"theme":{}})",
-       "duplicate field `theme`"},
+      {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","theme":null,"theme":{}})", "duplicate field `theme`"},
       {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","entities":[{"id":"e","kind":"k","name":"x",)"
        R"("name":"y"}]})",
        "duplicate field `name`"},
@@ -67,14 +66,11 @@ TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
   json::Value base = parsed(R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u"})");
   for (double bad : {nan, inf, -inf}) {
     json::Value layout = base;
-    layout.as_object()["layout"] =
-        json::Value(json::Object{{"e", json::Value(json::Array{json::Value(bad), json::Value(0)})}});
+    layout.as_object()["layout"] = json::Value(json::Object{{"e", json::Value(json::Array{json::Value(bad), json::Value(0)})}});
     EXPECT_EQ(every_value_road(layout), "number out of range");
     json::Value map = base;
-    map.as_object()["maps"] =
-        parsed(R"([{"id":"m","name":"n","image":"i","pins":[{"id":"p","x":0,"y":0}]}])");
-    map.as_object()["maps"].as_array()[0].as_object()["pins"].as_array()[0].as_object()["x"] =
-        json::Value(bad);
+    map.as_object()["maps"] = parsed(R"([{"id":"m","name":"n","image":"i","pins":[{"id":"p","x":0,"y":0}]}])");
+    map.as_object()["maps"].as_array()[0].as_object()["pins"].as_array()[0].as_object()["x"] = json::Value(bad);
     EXPECT_EQ(every_value_road(map), "number out of range");
     // The parts of a drawn map kept as the values they are (its studio map, its terrain data).
     for (const char* part : {"studio", "terrainV2"}) {
@@ -88,13 +84,11 @@ TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
     json::Value moon = base;
     moon.as_object()["calendar"] = parsed(R"({"name":"c","moons":[{"name":"m","cycleDays":3,"offsetDays":0,)"
                                           R"("includeInChronology":false}]})");
-    moon.as_object()["calendar"].as_object()["moons"].as_array()[0].as_object()["offsetDays"] =
-        json::Value(bad);
+    moon.as_object()["calendar"].as_object()["moons"].as_array()[0].as_object()["offsetDays"] = json::Value(bad);
     EXPECT_NE(every_value_road(moon), "ok");
   }
   // The text road refuses a number past the range of a double instead of making an infinity.
-  EXPECT_EQ(world_from_json_text(
-                R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","layout":{"e":[1e400,0]}})")
+  EXPECT_EQ(world_from_json_text(R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","layout":{"e":[1e400,0]}})")
                 .error(),
             "number out of range at line 1 column 73");
 }
@@ -106,8 +100,8 @@ TEST(WorldReaderFaults, TheTrackedReaderReportsTheSkippedKeysAsPointers) {
       R"("seriesPresence":{"firstBook":1,"later":true}}]})");
   json::UnknownKeyPointers unknown;
   ASSERT_TRUE(deserialize_world_value_e(v, unknown).ok());
-  const std::vector<std::string> expected = {"/a~0b~1c", "/entities/1/a~1b",
-                                             "/entities/1/seriesPresence/later", "/experimentalBranch"};
+  const std::vector<std::string> expected = {"/a~0b~1c", "/entities/1/a~1b", "/entities/1/seriesPresence/later",
+                                             "/experimentalBranch"};
   EXPECT_EQ(unknown.pointers(), expected);
   // A second reading adds nothing new; a failed one keeps what it had collected.
   ASSERT_TRUE(deserialize_world_value_e(v, unknown).ok());
@@ -128,16 +122,12 @@ TEST(WorldReaderFaults, TheStrictReadingNamesWhatThisReleaseCannotKeep) {
 
   auto newer = read_world_strictly(head + R"(,"Zeta":1,"schemaversion":3,"calendar":{"name":"c","hue":1}})");
   ASSERT_TRUE(newer.ok()) << newer.error();
-  EXPECT_EQ(newer->unsupported_field_paths,
-            (std::vector<std::string>{"/Zeta", "/calendar/hue", "/schemaversion"}));
+  EXPECT_EQ(newer->unsupported_field_paths, (std::vector<std::string>{"/Zeta", "/calendar/hue", "/schemaversion"}));
   EXPECT_FALSE(newer->world.schema_version.has_value());
   EXPECT_EQ(check_portable_world_fields(*newer).error(), std::string(kPortableWorldFieldsRefused));
 
-  EXPECT_EQ(
-      read_world_strictly(head + R"(,"id":"b"})").error().rfind("Duplicate JSON object key at \"/id\"", 0),
-      0u);
-  EXPECT_EQ(read_world_strictly(R"({"schemaVersion":0})").error(),
-            std::string(kUnsupportedWorldSchemaVersion));
+  EXPECT_EQ(read_world_strictly(head + R"(,"id":"b"})").error().rfind("Duplicate JSON object key at \"/id\"", 0), 0u);
+  EXPECT_EQ(read_world_strictly(R"({"schemaVersion":0})").error(), std::string(kUnsupportedWorldSchemaVersion));
 }
 
 }  // namespace

@@ -69,8 +69,9 @@ TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
     layout.as_object()["layout"] = json::Value(json::Object{{"e", json::Value(json::Array{json::Value(bad), json::Value(0)})}});
     EXPECT_EQ(every_value_road(layout), "number out of range");
     json::Value map = base;
-    map.as_object()["maps"] = parsed(R"([{"id":"m","name":"n","image":"i","pins":[{"id":"p","x":0,"y":0}]}])");
-    map.as_object()["maps"].as_array()[0].as_object()["pins"].as_array()[0].as_object()["x"] = json::Value(bad);
+    map.as_object()["maps"] = parsed(R"([{"id":"m","name":"n","image":"i","pins":[{"id":"p","y":0}]}])");
+    json::Value& pin = map.as_object()["maps"].as_array()[0].as_object()["pins"].as_array()[0];
+    pin.as_object()["x"] = json::Value(bad);
     EXPECT_EQ(every_value_road(map), "number out of range");
     // The parts of a drawn map kept as the values they are (its studio map, its terrain data).
     for (const char* part : {"studio", "terrainV2"}) {

@@ -24,6 +24,9 @@
 #include "model/world/calendar.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/knowledge.hpp"
+#include "model/world/maps/atlas_map.hpp"
+#include "model/world/maps/drawn_map.hpp"
+#include "model/world/theme.hpp"
 #include "model/world/wiki_layouts.hpp"
 #include "model/world/world.hpp"
 
@@ -40,7 +43,7 @@ using WorldLayoutPosition = std::array<double, 2>;
 
 struct World {
   std::optional<json::Value> world_building;  // the World-building sections (world_building.hpp)
-  std::optional<json::Value> theme;           // held as read until the theme family declares it
+  std::optional<WorldTheme> theme;
   std::vector<WikiPageLayout> wiki_pages;
   std::vector<WorldAssistanceDecision> assistance_decisions;
   std::optional<WorldKnowledge> knowledge;
@@ -61,8 +64,8 @@ struct World {
   std::optional<WorldCalendar> calendar;
   std::vector<Track> tracks;
   std::vector<WorldEvent> events;
-  std::vector<json::Value> maps;        // atlas maps, held as read until the maps family declares them
-  std::vector<json::Value> drawn_maps;  // drawn maps, likewise
+  std::vector<WorldMap> maps;
+  std::vector<StampDocument> drawn_maps;
   std::vector<WorldBoard> boards;
   std::vector<WorldSystem> systems;
   std::optional<SeriesBible> bible;

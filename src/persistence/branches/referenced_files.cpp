@@ -2,23 +2,6 @@
 
 namespace sorvel::persistence {
 
-namespace {
-
-using json::Value;
-
-void add_text(const Value& holder, std::string_view key, std::vector<std::string>& out) {
-  const Value& text = holder[key];
-  if (text.is_string()) out.push_back(text.as_string());
-}
-
-// `theme.atmosphere.image` of a theme value.
-void add_theme_image(const Value& theme, std::vector<std::string>& out) {
-  if (!theme.is_object()) return;
-  const Value& atmosphere = theme["atmosphere"];
-  if (atmosphere.is_object()) add_text(atmosphere, "image", out);
-}
-}  // namespace
-
 void book_asset_references(const std::vector<model::ImageAsset>& assets, std::vector<ReferencedFile>& out) {
   for (const auto& asset : assets) out.push_back({"book", "assets/" + asset.filename});
 }
@@ -59,7 +42,9 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
     if (!entity.image.empty()) paths.push_back(entity.image);
   }
   if (!world.cover_image.empty()) paths.push_back(world.cover_image);
-  if (world.theme) add_theme_image(*world.theme, paths);
+  if (world.theme && world.theme->atmosphere && world.theme->atmosphere->image) {
+    paths.push_back(*world.theme->atmosphere->image);
+  }
   for (const model::WorldBoard& board : world.boards) {
     for (auto& path : board_experience_references(board)) paths.push_back(std::move(path));
     for (const model::WorldBoardNode& node : board.nodes) {
@@ -67,10 +52,9 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
     }
     if (board.ground && board.ground->kind == "image") paths.push_back(board.ground->image);
   }
-  for (const Value& map : world.maps) add_text(map, "image", paths);
-  for (const Value& stamp : world.drawn_maps) {
-    if (const Value& flattened = stamp["flattened"]; flattened.is_object())
-      add_text(flattened, "image", paths);
+  for (const model::WorldMap& map : world.maps) paths.push_back(map.image);
+  for (const model::StampDocument& drawn : world.drawn_maps) {
+    if (drawn.flattened) paths.push_back(drawn.flattened->image);
   }
   append_world_references(paths, out);
   return out;

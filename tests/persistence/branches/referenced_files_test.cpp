@@ -1,5 +1,6 @@
-// The files a World's boards name: image cards and grounds of each board, and the scenery of its
-// canvas rooms and their moments.
+// The World files a branch copies along: the theme's scenery picture, atlas map pictures, drawn
+// maps' flattened pictures, and the image cards, grounds and room scenery of the boards, read
+// from the typed records.
 #include "src/persistence/branches/referenced_files.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,23 @@ model::World fixture_world(const std::string& family) {
   auto world = model::world_from_json_text(text.str());
   EXPECT_TRUE(world.ok()) << (world ? "" : world.error());
   return world ? std::move(world).value() : model::World{};
+}
+
+TEST(ReferencedFiles, TheThemeAndTheMapsNameTheirPictures) {
+  auto world = model::world_from_json_text(R"({"id":"w","name":"n","createdAt":"c","updatedAt":"u",
+    "theme":{"version":1,"preset":"paper","bodyFont":"serif","headingFont":"sans",
+      "colors":{"background":"#ffffff","surface":"#ffffff","text":"#000000","muted":"#000000","accent":"#000000"},
+      "includeInReaderExport":false,
+      "atmosphere":{"source":"image","scene":"noir-rain","image":"rain.webp","mode":"quiet","intensity":0,
+        "blur":0,"overlay":0,"grain":0,"focalX":0,"focalY":0}},
+    "maps":[{"id":"m","name":"n","image":"atlas.png"},{"id":"blank","name":"n","image":""}],
+    "drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,
+                  "flattened":{"image":"flat.png","fingerprint":"f","widthPx":1,"heightPx":1}},
+                 {"id":"bare","name":"n","widthIn":1,"heightIn":1}]})");
+  ASSERT_TRUE(world.ok()) << world.error();
+  const std::vector<ReferencedFile> expected = {
+      {"world", "world/rain.webp"}, {"world", "world/atlas.png"}, {"world", "world/flat.png"}};
+  EXPECT_EQ(collect_referenced_files(model::Book{}, *world), expected);
 }
 
 TEST(ReferencedFiles, BoardsNameTheirCardsGroundsAndRoomScenery) {

@@ -18,13 +18,6 @@ SORVEL_JSON_ENUM_WORDS(WorldBoardEdgeRoute, "curved", "straight", "elbow");
 SORVEL_JSON_ENUM_WORDS(WorldBoardEdgeKind, "reference", "story");
 SORVEL_JSON_ENUM_WORDS(WorldBoardShape, "rectangle", "ellipse", "diamond");
 
-SORVEL_JSON_RECORD_TABLE(WorldNoteOrigin, "WorldNoteOrigin", j::RecordOptions{},
-                         j::field<&WorldNoteOrigin::book_id>("bookId", kText, j::omit_empty),
-                         j::field<&WorldNoteOrigin::section_id>("sectionId", kText, j::omit_empty),
-                         j::field<&WorldNoteOrigin::section_title>("sectionTitle", kText, j::omit_empty),
-                         j::field<&WorldNoteOrigin::surface>("surface", kText, j::omit_empty),
-                         j::field<&WorldNoteOrigin::captured_at>("capturedAt", kText, j::omit_empty));
-
 SORVEL_JSON_RECORD_TABLE(WorldBoardNode, "WorldBoardNode", j::RecordOptions{},
                          j::field<&WorldBoardNode::experience>("experience", kPart),
                          j::field<&WorldBoardNode::id>("id"), j::field<&WorldBoardNode::kind>("kind"),

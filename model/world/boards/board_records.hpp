@@ -20,6 +20,7 @@
 #include "model/world/board.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/knowledge_basis.hpp"
+#include "model/world/note_origin.hpp"
 #include "model/world/theme.hpp"
 #include "model/world/world.hpp"
 
@@ -31,17 +32,6 @@ enum class WorldBoardEdgeKind : std::uint8_t { reference, story };
 SORVEL_JSON_ENUM(WorldBoardEdgeKind);
 enum class WorldBoardShape : std::uint8_t { rectangle, ellipse, diamond };
 SORVEL_JSON_ENUM(WorldBoardShape);
-
-// Where a captured note came from; every text may be empty (and is then left out).
-struct WorldNoteOrigin {
-  std::string book_id;
-  std::string section_id;
-  std::string section_title;
-  std::string surface;
-  std::string captured_at;
-  bool operator==(const WorldNoteOrigin&) const = default;
-};
-SORVEL_JSON_RECORD(WorldNoteOrigin);
 
 // One card of a board. Unknown keys skipped; which kinds may carry which content is judged by
 // the board checks, not here.

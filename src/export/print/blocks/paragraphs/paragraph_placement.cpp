@@ -31,6 +31,16 @@ model::TextRun plain_run(std::string text) {
   return run;
 }
 
+double LineStatistics::mean_space_ratio() const {
+  return justified_lines ? space_ratio_sum / static_cast<double>(justified_lines) : 0.0;
+}
+
+double LineStatistics::space_ratio_spread() const {
+  if (!justified_lines) return 0.0;
+  const double mean = mean_space_ratio();
+  return std::sqrt(std::max(0.0, space_ratio_squares / static_cast<double>(justified_lines) - mean * mean));
+}
+
 namespace {
 
 constexpr float kBookSpaceStretch = 0.5f;
@@ -208,6 +218,11 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       ++statistics->justified_lines;
       if (natural_space > 0 && (natural_space + stretch) > 1.5f * natural_space) ++statistics->loose_lines;
       if (natural_space > 0 && (natural_space + stretch) > 2.0f * natural_space) ++statistics->very_loose_lines;
+      if (natural_space > 0) {
+        const double ratio = (natural_space + stretch) / natural_space;
+        statistics->space_ratio_sum += ratio;
+        statistics->space_ratio_squares += ratio * ratio;
+      }
     }
   }
   if (statistics) ++statistics->lines;

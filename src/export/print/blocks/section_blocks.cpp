@@ -9,6 +9,7 @@
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/layout/headings/styled_heading.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/style/typography.hpp"
@@ -101,30 +102,32 @@ float heading_space_mm(float size_pt, float factor) {
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
-// the level's size, weight and case, with the same half and quarter base size around it as a
-// plain heading.
-void draw_heading_runs(Composition& composition, const model::Heading& heading,
-                       const model::HeadingStyleRule* rule, float size_pt, const std::string& align) {
+// the level's slot and size, every span bold, each line aligned by the alignment word: a centred
+// line stands in the middle of the page's width. Half a base size above it and a quarter below.
+void draw_heading_runs(Composition& composition, const model::Heading& heading, const std::string& align) {
   auto& context = *composition.context;
-  const float base_mm = context.base_size_pt() * mm_per_pt;
-  ParagraphStyle style;
-  style.size_pt = size_pt;
-  style.base_face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;
-  const bool own_family = rule && rule->font_family && !model::utf::is_blank(*rule->font_family);
-  style.slot = own_family ? d::TextSlot{d::TextSlot::Kind::heading_level, heading.level, {}}
-                          : d::TextSlot{d::TextSlot::Kind::heading, 0, {}};
-  style.alignment = alignment_from_word(align);
-  std::vector<model::TextRun> runs = *heading.runs;
-  for (auto& run : runs) {
-    if (rule && rule->uppercase.value_or(false))
-      run.text = d::full_uppercase(run.text);
-    else if (rule && rule->small_caps.value_or(false))
-      run.small_caps = true;
+  d::HeadingPage page;
+  page.width = context.page_width_mm;
+  page.left = context.margin_left_mm;
+  page.right_margin = context.margin_right_mm;
+  page.baseline = context.cursor_y_mm;
+  page.bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
+  page.top_baseline = context.page_height_mm - context.margin_top_mm;
+  const auto services = composition.paragraph_services();
+  const auto& measurer = services.layout.measurer;
+  const auto layout = d::layout_styled_heading(measurer, composition.style, heading.level, *heading.runs,
+                                               align, page, context.line_scale);
+  for (const auto& line : layout.lines) {
+    if (line.new_page_before) start_new_page(context);
+    if (line.spans.empty()) continue;
+    // A page turned on the way may have swapped the margins: the line keeps its place from them.
+    float shift = 0;
+    if (align == "left") shift = context.margin_left_mm - page.left;
+    if (align == "right") shift = page.right_margin - context.margin_right_mm;
+    draw_span_line(context, measurer, line.spans, layout.face.slot, layout.face.size, line.x.front() + shift,
+                   line.baseline, 0, false, nullptr);
   }
-  context.cursor_y_mm -= 0.5f * base_mm;
-  auto services = composition.paragraph_services();
-  place_paragraph(context, services, runs, style);
-  context.cursor_y_mm -= 0.25f * base_mm;
+  context.cursor_y_mm = layout.baseline_after;
 }
 
 // A manuscript heading in its level's heading style, kept with two lines of what follows. The
@@ -170,7 +173,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
       d::heading_alignment(heading.text_align)
           .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
   if (d::heading_runs_carry_formatting(heading))
-    draw_heading_runs(composition, heading, rule, size, align);
+    draw_heading_runs(composition, heading, align);
   else
     draw_heading_text(context, text, heading.level, align,
                       heading_slot_for_level(composition.style, heading.level));

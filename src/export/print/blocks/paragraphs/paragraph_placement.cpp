@@ -274,7 +274,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     set.words = saturated_count(line.empty() ? 0 : space_count + 1);
     set.baseline_mm = y;
     set.gap_centres = std::move(gap_centres);
-    set.justified = gaps.has_value();
+    set.justified = justify && space_count > 0;  // set by the justifier or refused by it
     set.ends_with_hyphen = !line.empty() && !line.back().text.empty() && line.back().text.back() == '-';
     record_set_line(context, set);
   }

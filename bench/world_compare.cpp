@@ -4,7 +4,8 @@
 // PrettyWriter from its Document. The contenders run alternated, round after round, so a change
 // of machine load falls on all of them alike; the table gives the minimum and the median of each
 // and the ratio of its median to ours. Peak memory is each reading alone in a fresh process
-// (this program run again), as the kernel counts it, less the same process reading the bytes only.
+// (this program run again), its high-water mark as the kernel keeps it, less the same process
+// reading the bytes only.
 //
 //   bench_world_compare [ROUNDS]         the tables (9 rounds by default)
 //   bench_world_compare --write FILE     writes the generated World's stored text to FILE
@@ -12,7 +13,6 @@
 //       KiB; KIND is `ours` (records, as a World is opened), `rapidjson` (its DOM with the UTF-8
 //       check) or `bytes` (the file's bytes only)
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,7 +115,7 @@ model::World generated_world() {
     for (std::size_t f = 4 + random.below(9); f > 0; --f)
       e.fields[kFieldNames[random.below(kFieldNames.size())]] = words(random, 1 + random.below(6), false);
     e.summary = words(random, 20 + random.below(30), true);
-    for (std::size_t p = 3 + random.below(8); p > 0; --p) {
+    for (std::size_t p = 4 + random.below(8); p > 0; --p) {
       if (!e.body.empty()) e.body += "\n\n";
       e.body += words(random, 20 + random.below(30), true);
     }
@@ -161,9 +161,11 @@ model::World generated_world() {
 // ---------------------------------------------------------------------------------------------
 
 struct Contender {
+  Contender(const char* n, std::function<std::size_t()> r, std::function<void()> a = [] {})
+      : name(n), run(std::move(r)), after(std::move(a)) {}
   const char* name;
-  std::function<std::size_t()> run;     // answers something that depends on the work
-  std::function<void()> after = [] {};  // untimed, after each run
+  std::function<std::size_t()> run;  // answers something that depends on the work
+  std::function<void()> after;       // untimed, after each run
   std::vector<double> ms;
 };
 
@@ -203,6 +205,17 @@ std::string read_file(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The high-water mark of this process's own memory since it started (or last exec'd): the
+// kernel's ru_maxrss would also count the parent's memory at the fork.
+long own_peak_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
 int peak(const char* kind, const char* path) {
   const std::string text = read_file(path);
   std::size_t held = 0;
@@ -221,26 +234,32 @@ int peak(const char* kind, const char* path) {
   } else {
     return 2;
   }
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("%s: peak %ld KiB (%zu)\n", kind, usage.ru_maxrss, held);
+  std::printf("%s: peak %ld KiB (%zu)\n", kind, own_peak_kib(), held);
   return 0;
 }
 
-// This program run again as `--peak KIND FILE`; the child's peak resident KiB, or -1.
+// This program run again as `--peak KIND FILE`; the peak resident KiB it prints, or -1.
 long child_peak_kib(const char* self, const char* kind, const char* path) {
+  int out[2];
+  if (::pipe(out) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, STDOUT_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
     ::execl(self, self, "--peak", kind, path, static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  ::close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
   int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  const std::size_t at = printed.find("peak ");
+  return at == std::string::npos ? -1 : std::atol(printed.c_str() + at + 5);
 }
 
 void report_peaks(const char* self, const std::string& text) {
@@ -309,8 +328,9 @@ int main(int argc, char** argv) {
          return kept->entities.size();
        },
        [&] { kept.reset(); }},
+      {"ours: records (no UTF-8 check)", [&] { return model::world_from_json_text(text)->entities.size(); }},
       {"ours: value tree, then records (argument road)",
-       [&] { return model::deserialize_world_value(std::move(*json::parse(text)))->entities.size(); }},
+       [&] { return model::deserialize_world_value(json::parse(text).value())->entities.size(); }},
       {"RapidJSON DOM, UTF-8 check",
        [&] {
          rapidjson::Document doc;

@@ -13,6 +13,9 @@
 //       KiB; KIND is `ours` (records, as a World is opened), `rapidjson` (its DOM with the UTF-8
 //       check) or `bytes` (the file's bytes only)
 #include <fcntl.h>
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,9 +31,6 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <rapidjson/document.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 #include <string>
 #include <vector>
 
@@ -63,16 +63,16 @@ class Random {
 };
 
 constexpr std::array kWords{
-    "marsh",  "ferry",  "lantern", "harbour", "reed",    "salt",   "tide",    "heron",  "willow", "granite",
-    "ember",  "keeper", "north",   "river",   "crossing", "oath",  "silver",  "stone",  "ash",    "hollow",
-    "bell",   "tower",  "quiet",   "winter",  "orchard", "ledger", "captain", "cellar", "thorn",  "mill",
-    "rain",   "signal", "chapel",  "market",  "weaver",  "glass",  "copper",  "fen",    "moth",   "causeway",
-    "débris", "café",   "ночь",    "城",      "dawn",    "ridge",  "spire",   "hearth", "vault",  "sable"};
+    "marsh",  "ferry",  "lantern", "harbour", "reed",     "salt",   "tide",    "heron",  "willow", "granite",
+    "ember",  "keeper", "north",   "river",   "crossing", "oath",   "silver",  "stone",  "ash",    "hollow",
+    "bell",   "tower",  "quiet",   "winter",  "orchard",  "ledger", "captain", "cellar", "thorn",  "mill",
+    "rain",   "signal", "chapel",  "market",  "weaver",   "glass",  "copper",  "fen",    "moth",   "causeway",
+    "débris", "café",   "ночь",    "城",      "dawn",     "ridge",  "spire",   "hearth", "vault",  "sable"};
 constexpr std::array kKinds{"person", "place", "thing", "faction", "creature", "concept"};
-constexpr std::array kRelationKinds{"parent_of", "child_of", "married_to", "sibling_of", "member_of",
-                                    "has_member", "located_in", "contains", "custom"};
-constexpr std::array kFieldNames{"Eyes", "Hair", "Age", "Origin", "Allegiance", "Occupation", "Height",
-                                 "Voice", "Weapon", "Secret", "Motto", "Fate"};
+constexpr std::array kRelationKinds{"parent_of",  "child_of",   "married_to", "sibling_of", "member_of",
+                                    "has_member", "located_in", "contains",   "custom"};
+constexpr std::array kFieldNames{"Eyes",   "Hair",  "Age",    "Origin", "Allegiance", "Occupation",
+                                 "Height", "Voice", "Weapon", "Secret", "Motto",      "Fate"};
 
 std::string words(Random& random, std::size_t count, bool sentence) {
   std::string out;
@@ -119,7 +119,8 @@ model::World generated_world() {
       if (!e.body.empty()) e.body += "\n\n";
       e.body += words(random, 20 + random.below(30), true);
     }
-    for (std::size_t t = 1 + random.below(6); t > 0; --t) e.tags.push_back(kWords[random.below(kWords.size())]);
+    for (std::size_t t = 1 + random.below(6); t > 0; --t)
+      e.tags.push_back(kWords[random.below(kWords.size())]);
     if (random.below(3) == 0) e.image = numbered("img", i) + ".png";
     e.pinned = random.below(10) == 0;
     if (i > 0 && random.below(4) == 0) e.parent_id = numbered("e", random.below(i));
@@ -150,7 +151,8 @@ model::World generated_world() {
     ev.day = static_cast<std::int64_t>(random.below(700'000));
     ev.duration_days = static_cast<std::uint32_t>(random.below(40));
     if (random.below(3)) ev.track = numbered("track", random.below(12));
-    for (std::size_t k = 1 + random.below(5); k > 0; --k) ev.entities.push_back(numbered("e", random.below(kEntries)));
+    for (std::size_t k = 1 + random.below(5); k > 0; --k)
+      ev.entities.push_back(numbered("e", random.below(kEntries)));
     if (random.below(2)) ev.note = words(random, 10 + random.below(20), true);
     if (random.below(5) == 0) ev.first_visible_in = static_cast<std::uint32_t>(1 + random.below(5));
     world.events.push_back(std::move(ev));
@@ -161,7 +163,8 @@ model::World generated_world() {
 // ---------------------------------------------------------------------------------------------
 
 struct Contender {
-  Contender(const char* n, std::function<std::size_t()> r, std::function<void()> a = [] {})
+  Contender(
+      const char* n, std::function<std::size_t()> r, std::function<void()> a = [] {})
       : name(n), run(std::move(r)), after(std::move(a)) {}
   const char* name;
   std::function<std::size_t()> run;  // answers something that depends on the work
@@ -195,8 +198,8 @@ void run_group(const char* title, std::vector<Contender>& group, int rounds, std
   const double ours = median(group.front().ms);
   for (auto& c : group) {
     const double med = median(c.ms);
-    std::printf("  %-48s %9.1f %9.1f %8.0f %9.2fx\n", c.name, *std::min_element(c.ms.begin(), c.ms.end()), med,
-                static_cast<double>(bytes) / 1e3 / med, med / ours);
+    std::printf("  %-48s %9.1f %9.1f %8.0f %9.2fx\n", c.name, *std::min_element(c.ms.begin(), c.ms.end()),
+                med, static_cast<double>(bytes) / 1e3 / med, med / ours);
   }
 }
 
@@ -254,7 +257,8 @@ long child_peak_kib(const char* self, const char* kind, const char* path) {
   ::close(out[1]);
   std::string printed;
   char buffer[256];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    printed.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
@@ -310,8 +314,9 @@ int main(int argc, char** argv) {
                  check ? "a different record" : check.error().c_str());
     return 1;
   }
-  std::printf("Generated World: %zu entries, %zu relations, %zu events, %.1f MB stored\n", world.entities.size(),
-              world.relations.size(), world.events.size(), static_cast<double>(text.size()) / 1e6);
+  std::printf("Generated World: %zu entries, %zu relations, %zu events, %.1f MB stored\n",
+              world.entities.size(), world.relations.size(), world.events.size(),
+              static_cast<double>(text.size()) / 1e6);
 
   // A World being opened hands its record on and takes it apart off the answer's path.
   std::optional<model::World> kept;

@@ -23,7 +23,8 @@ void check_pointers(const std::vector<std::string>& pointers) {
   for (std::size_t i = 0; i < pointers.size(); ++i) {
     const std::string& p = pointers[i];
     if (p.empty() || p.front() != '/') fail("an unknown key's pointer does not start with /", p, "");
-    if (i > 0 && !(pointers[i - 1] < p)) fail("unknown key pointers not sorted and unique", pointers[i - 1], p);
+    if (i > 0 && !(pointers[i - 1] < p))
+      fail("unknown key pointers not sorted and unique", pointers[i - 1], p);
   }
 }
 

@@ -56,7 +56,9 @@ TEST(ChapterDesignRules, DesignByPointOfView) {
   // A point of view's entry names a design by its id, even one called "book-default".
   const std::vector<Pov> named = {{"p5", "Dana", "book-default"}};
   const std::vector<model::ChapterDesign> with_default = {design("book-default")};
-  EXPECT_EQ(chapter_design_for(S(), S("Dana"), S(), named, with_default)->id, "book-default");
+  const model::ChapterDesign* by_pov = chapter_design_for(S(), S("Dana"), S(), named, with_default);
+  ASSERT_NE(by_pov, nullptr);
+  EXPECT_EQ(by_pov->id, "book-default");
   EXPECT_EQ(chapter_design_for(S("book-default"), S("Dana"), S(), named, with_default), nullptr);
 }
 

@@ -15,11 +15,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-# A failed test is still run once more, for one reason only: the import window's test of a book
-# folder chosen in GTK's file chooser was once seen to leave the chooser open after its path was
-# typed and taken (one run in two on an idle machine); until that cause is found, a real fault
-# still fails both runs.
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
 	$(BUILD)/src/sorvel

@@ -39,6 +39,11 @@ SORVEL_JSON_RECORD_TABLE(SeriesWorldUpdate, "SeriesWorldUpdate", j::RecordOption
                          j::field<&SeriesWorldUpdate::expected_world>("expectedWorld"),
                          j::field<&SeriesWorldUpdate::world>("world"));
 
+SORVEL_JSON_RECORD_TABLE(SeriesApparatusUpdate, "SeriesApparatusUpdate", j::RecordOptions{},
+                         j::field<&SeriesApparatusUpdate::project_path>("projectPath"),
+                         j::field<&SeriesApparatusUpdate::expected_apparatus>("expectedApparatus"),
+                         j::field<&SeriesApparatusUpdate::apparatus>("apparatus"));
+
 namespace series_transfer {
 SORVEL_JSON_RECORD_TABLE(Request, "Request", j::refuse_unknown_keys(),
                          j::field<&Request::series_id>("seriesId"),

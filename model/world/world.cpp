@@ -141,7 +141,7 @@ SORVEL_JSON_RECORD_TABLE(WikiPageBlock, "WikiPageBlock", refusing(), j::field<&W
 SORVEL_JSON_RECORD_TABLE(WorldSeriesPresence, "WorldSeriesPresence", j::RecordOptions{},
                          j::field<&WorldSeriesPresence::first_book>("firstBook", j::optional_defaulted),
                          j::field<&WorldSeriesPresence::deceased_from>("deceasedFrom", j::optional_defaulted),
-                         j::field<&WorldSeriesPresence::absent_books>("absentBooks", j::defaulted));
+                         j::field<&WorldSeriesPresence::absent_books>("absentBooks", j::defaulted, j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(CanvasSourceReference, "CanvasSourceReference", refusing(),
                          j::field<&CanvasSourceReference::board_id>("boardId"),

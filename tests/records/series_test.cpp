@@ -198,14 +198,15 @@ TEST(SeriesRecords, RegistryPositionalFormsMemberAndApparatusUpdates) {
       {"member position with a fraction", value_error<SeriesBookRef>, R"(["/a",1.5])",
        "invalid type: floating point `1.5`, expected u32"},
       {"apparatus update without its expected file", value_error<SeriesApparatusUpdate>,
-       R"({"projectPath":"/p","apparatus":{}})", "missing field `expectedApparatus`"},
-      {"apparatus update of two elements", value_error<SeriesApparatusUpdate>, R"(["/p",{}])",
+       R"({"projectPath":"/p","apparatus":{"version":1}})", "missing field `expectedApparatus`"},
+      {"apparatus update of two elements", value_error<SeriesApparatusUpdate>, R"(["/p",{"version":1}])",
        "invalid length 2, expected struct SeriesApparatusUpdate with 3 elements"},
-      {"apparatus as text", value_error<SeriesApparatusUpdate>, R"(["/p",{},"a"])",
+      {"apparatus as text", value_error<SeriesApparatusUpdate>, R"(["/p",{"version":1},"a"])",
        "invalid type: string \"a\", expected struct ApparatusFile"},
       {"update list holding text", value_error<std::vector<SeriesBookUpdate>>, R"(["u"])",
        "invalid type: string \"u\", expected struct SeriesBookUpdate"},
       {"empty update list", value_error<std::vector<SeriesBookUpdate>>, "[]", ""},
+      {"apparatus update of three elements", value_error<SeriesApparatusUpdate>, R"(["/p",[1],{"version":1}])", ""},
       {"member file with its five keys", value_error<Member>,
        R"({"id":"i","name":"n","position":2,"blurb":null,"link":"l"})", ""},
       {"member file with a sixth key", value_error<Member>,
@@ -248,14 +249,21 @@ TEST(SeriesRecords, SeriesPresenceWritesOnlyItsFacts) {
             std::string::npos);
 }
 
+// The parsed-value road alone (its messages are the ones its readers give).
+template <class T>
+std::string value_only(std::string_view text) {
+  auto r = json::read_value<T>(json::parse(text).value());
+  return r ? std::string() : r.error();
+}
+
 // A writing-companion pickup from a parsed value, keyed and positional, in a list.
 TEST(SeriesRecords, CompanionPickupsFromParsedValues) {
   const std::string keyed = R"("chapterId":"c","nodeId":"n","offset":2,"before":"b","after":"a","runs":[],"widthEm":3)";
   const std::string nine = R"(["cat","c","n",null,2,"b","a",[],1.5])";
   testing::run_cases({
       {"keyed without animal or item", value_error<CompanionPickup>, "{" + keyed + "}", ""},
-      {"animal given as null", value_error<CompanionPickup>, "{" + keyed + R"(,"character":null})",
-       "invalid type: null, expected enum CompanionCharacter"},
+      {"animal given as null", value_only<CompanionPickup>, "{" + keyed + R"(,"character":null})",
+       "invalid type: null, expected string or map"},
       {"negative offset", value_error<CompanionPickup>, R"({"chapterId":"c","nodeId":"n","offset":-1})",
        "invalid value: integer `-1`, expected usize"},
       {"offset with a fraction", value_error<CompanionPickup>, R"({"chapterId":"c","nodeId":"n","offset":2.5})",
@@ -268,7 +276,7 @@ TEST(SeriesRecords, CompanionPickupsFromParsedValues) {
       {"three elements", value_error<CompanionPickup>, R"(["cat","c","n"])",
        "invalid length 4, expected struct CompanionPickup with 9 elements"},
       {"animal as a one-key object", value_error<CompanionPickup>, "{" + keyed + R"(,"character":{"cat":null}})", ""},
-      {"animal as a two-key object", value_error<CompanionPickup>,
+      {"animal as a two-key object", value_only<CompanionPickup>,
        "{" + keyed + R"(,"character":{"cat":null,"dragon":null}})",
        "invalid value: map, expected map with a single key"},
       {"list holding a number", value_error<std::vector<CompanionPickup>>, "[{" + keyed + "},3]",
@@ -361,7 +369,7 @@ std::string world_text(const std::string& extra) {
 TEST(SeriesRecords, WorldEqualityIsExact) {
   const World base = world_from(world_text(R"(,"schemaVersion":37,"entities":[{"id":"a","kind":"k","name":"A"},)"
                                            R"({"id":"b","kind":"k","name":"B"}],"layout":{"a":[0.0,1.5]},)"
-                                           R"("worldBuilding":{"x":{"p":1,"q":[1,"t"]}})"));
+                                           R"("worldBuilding":{"graphLayout":{"p":1,"q":[1,"t"]}})"));
   World copy = clone_world(base);
   EXPECT_TRUE(world_eq(base, copy));
   copy.name = "Changed";  // the copy owns its texts
@@ -378,10 +386,10 @@ TEST(SeriesRecords, WorldEqualityIsExact) {
       {"absent schema version against 37", world_text(""), world_text(R"(,"schemaVersion":37)"), false},
       {"entries in another order", world_text(R"(,"entities":[{"id":"a","kind":"k","name":"A"},{"id":"b","kind":"k","name":"B"}])"),
        world_text(R"(,"entities":[{"id":"b","kind":"k","name":"B"},{"id":"a","kind":"k","name":"A"}])"), false},
-      {"free JSON with keys in another order", world_text(R"(,"worldBuilding":{"a":{"x":1,"y":2}})"),
-       world_text(R"(,"worldBuilding":{"a":{"y":2,"x":1}})"), true},
-      {"1 against 1.0 in free JSON", world_text(R"(,"worldBuilding":{"a":{"x":1}})"),
-       world_text(R"(,"worldBuilding":{"a":{"x":1.0}})"), false},
+      {"free JSON with keys in another order", world_text(R"(,"worldBuilding":{"graphLayout":{"x":1,"y":2}})"),
+       world_text(R"(,"worldBuilding":{"graphLayout":{"y":2,"x":1}})"), true},
+      {"1 against 1.0 in free JSON", world_text(R"(,"worldBuilding":{"graphLayout":{"x":1}})"),
+       world_text(R"(,"worldBuilding":{"graphLayout":{"x":1.0}})"), false},
       {"0.0 against -0.0", world_text(R"(,"layout":{"a":[0.0,1]})"), world_text(R"(,"layout":{"a":[-0.0,1]})"), true},
       {"absent bible against an empty one", world_text(""), world_text(R"(,"bible":{})"), false},
       {"bible updatedAt differs", world_text(R"(,"bible":{"updatedAt":"1"})"), world_text(R"(,"bible":{"updatedAt":"2"})"),
@@ -410,20 +418,20 @@ TEST(SeriesRecords, NoReaderMakesANumberThatIsNotItself) {
     const std::string text = world_text(std::string(R"(,"layout":{"a":[)") + number + ",1]}");
     EXPECT_FALSE(json::read_text<World>(text).ok()) << number;
     EXPECT_FALSE(json::parse(text).ok()) << number;
-    const std::string building = world_text(std::string(R"(,"worldBuilding":{"a":)") + number + "}");
+    const std::string building = world_text(std::string(R"(,"worldBuilding":{"graphLayout":)") + number + "}");
     EXPECT_FALSE(json::read_text<World>(building).ok()) << number;
   }
   // A parsed value built by a program may hold NaN; the readers refuse it on both roads.
-  json::Value value = json::parse(world_text(R"(,"layout":{"a":[0,1]},"worldBuilding":{"a":0})")).value();
+  json::Value value = json::parse(world_text(R"(,"layout":{"a":[0,1]},"worldBuilding":{"graphLayout":{"a":0}})")).value();
   EXPECT_TRUE(json::read_value<World>(value).ok());
   json::Value nan_layout = value;
   nan_layout.as_object()["layout"].as_object()["a"].as_array()[0] = json::Value(std::nan(""));
   EXPECT_FALSE(json::read_value<World>(nan_layout).ok());
   json::Value nan_free = value;
-  nan_free.as_object()["worldBuilding"].as_object()["a"] = json::Value(std::nan(""));
+  nan_free.as_object()["worldBuilding"].as_object()["graphLayout"].as_object()["a"] = json::Value(std::nan(""));
   EXPECT_FALSE(json::read_value<World>(nan_free).ok());
   // Every World a reader gives equals itself.
-  const World read = world_from(world_text(R"(,"layout":{"a":[1e308,-0.0]},"worldBuilding":{"a":1.5e-320}})"));
+  const World read = world_from(world_text(R"(,"layout":{"a":[1e308,-0.0]},"worldBuilding":{"graphLayout":1.5e-320})"));
   EXPECT_TRUE(world_eq(read, read));
 }
 

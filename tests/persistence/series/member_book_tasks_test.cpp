@@ -30,9 +30,11 @@ class MemberBookTasks : public testing::ProjectTest {
   fs::path registry() const { return root() / "home" / ".sorvel" / "series.json"; }
 
   fs::path book(const std::string& name, std::vector<model::StyleProfile> profiles = {},
-                const std::string& metadata = "", const std::string& extra = "") {
-    model::Book b = testing::book_from(testing::book_text("", R"("title":")" + name + R"(",)" + metadata, extra));
+                const std::string& metadata = "", const std::string& sections = "") {
+    model::Book b = testing::book_from(testing::book_text("", metadata));
+    b.metadata.title = name;
     b.style_profiles = std::move(profiles);
+    if (!sections.empty()) b.sections = json::read_text<std::vector<model::Section>>(sections).value();
     auto created = create_project_folder(root() / "shelf", name, b, false);
     EXPECT_TRUE(created.ok());
     return created.ok() ? created->folder : fs::path();
@@ -136,8 +138,8 @@ TEST_F(MemberBookTasks, AlsoByListsTheOtherMembersThatOpened) {
 
 TEST_F(MemberBookTasks, StaleSharedBlocksAreTheChangedPlacements) {
   const std::string placed =
-      R"("sections":[{"kind":"back_matter","id":"bm","role":"about","sharedBlockId":"sb","nodes":[]},)"
-      R"({"kind":"back_matter","id":"gone","role":"about","sharedBlockId":"deleted","nodes":[]}],)";
+      R"([{"kind":"back_matter","id":"bm","role":"about","sharedBlockId":"sb","nodes":[]},)"
+      R"({"kind":"back_matter","id":"gone","role":"about","sharedBlockId":"deleted","nodes":[]}])";
   const fs::path member = book("Placed", {}, "", placed);
   series({{member, 1}});
   const fs::path blocks = root() / "shared-blocks.json";

@@ -10,7 +10,8 @@ SORVEL_JSON_RECORD_TABLE(SeriesListEntry, "SeriesListEntry", j::RecordOptions{},
 
 SORVEL_JSON_RECORD_TABLE(SeriesBookOutcome, "SeriesBookOutcome", j::RecordOptions{},
                          j::field<&SeriesBookOutcome::project_path>("projectPath"),
-                         j::field<&SeriesBookOutcome::ok>("ok"), j::field<&SeriesBookOutcome::error>("error"));
+                         j::field<&SeriesBookOutcome::ok>("ok"),
+                         j::field<&SeriesBookOutcome::error>("error"));
 
 SORVEL_JSON_RECORD_TABLE(SeriesStaleBook, "SeriesStaleBook", j::RecordOptions{},
                          j::field<&SeriesStaleBook::project_path>("projectPath"),
@@ -19,7 +20,8 @@ SORVEL_JSON_RECORD_TABLE(SeriesStaleBook, "SeriesStaleBook", j::RecordOptions{},
                          j::field<&SeriesStaleBook::error>("error"));
 
 SORVEL_JSON_RECORD_TABLE(ReleaseArtifact, "ReleaseArtifact", j::RecordOptions{},
-                         j::field<&ReleaseArtifact::artifact>("artifact"), j::field<&ReleaseArtifact::ok>("ok"),
+                         j::field<&ReleaseArtifact::artifact>("artifact"),
+                         j::field<&ReleaseArtifact::ok>("ok"),
                          j::field<&ReleaseArtifact::path_or_error>("pathOrError"));
 
 SORVEL_JSON_RECORD_TABLE(SeriesExportOutcome, "SeriesExportOutcome", j::RecordOptions{},

@@ -1,8 +1,8 @@
 // Records of series: the registry entries (`Series`, `SeriesBookRef`), the update plan of a
 // series rename (`SeriesBookUpdate`, `SeriesWorldUpdate`), the request of a World's series
 // transfer. Field order is the positional order and the written key order; the tables live in
-// series.cpp (the apparatus update's too). The series bible that a companion request carries is the bible family's
-// (model/bible/bible.hpp).
+// series.cpp (the apparatus update's too). The series bible that a companion request carries is the bible
+// family's (model/bible/bible.hpp).
 #pragma once
 
 #include <cstdint>

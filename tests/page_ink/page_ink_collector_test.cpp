@@ -20,8 +20,8 @@ void expect_near(const InkBox& got, const InkBox& want) {
 TEST(PageInk, MarksOpenItemsOnlyForTheirPrefixAndValidUtf8) {
   PageInkCollector c;
   mark_begin(c, "SorvelEdit-outer");
-  for (std::string_view tag : {std::string_view("Span"), std::string_view("SorvelEdit"), std::string_view("sorvelEdit-x"),
-                               std::string_view("SorvelEdit-\xff\xfe")}) {
+  for (std::string_view tag : {std::string_view("Span"), std::string_view("SorvelEdit"),
+                               std::string_view("sorvelEdit-x"), std::string_view("SorvelEdit-\xff\xfe")}) {
     mark_begin(c, tag);
     EXPECT_FALSE(c.open_marks.back()) << tag;
     ink_image(c, 10, 10, {});  // goes to the nearest enclosing item with a key

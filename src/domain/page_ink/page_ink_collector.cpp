@@ -85,12 +85,13 @@ InkBox box_under(const Transform& t, const InkBox& box) {
 }
 
 Transform followed_by(const Transform& g, const Transform& r) {
-  return {r.a * g.a + r.c * g.b,       r.b * g.a + r.d * g.b,       r.a * g.c + r.c * g.d,
-          r.b * g.c + r.d * g.d,       r.a * g.e + r.c * g.f + r.e, r.b * g.e + r.d * g.f + r.f};
+  return {r.a * g.a + r.c * g.b, r.b * g.a + r.d * g.b,       r.a * g.c + r.c * g.d,
+          r.b * g.c + r.d * g.d, r.a * g.e + r.c * g.f + r.e, r.b * g.e + r.d * g.f + r.f};
 }
 
 void accumulate_ink_bounds(PageInkCollector& collector, const InkBox& box) {
-  if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) return;
+  if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1))
+    return;
   auto open = std::find_if(collector.open_marks.rbegin(), collector.open_marks.rend(),
                            [](const std::optional<std::string>& key) { return key.has_value(); });
   if (open == collector.open_marks.rend()) return;
@@ -130,7 +131,8 @@ double glyph_advance(const InkGlyph& glyph) {
   return glyph.advance.value_or(500.0);
 }
 
-void ink_glyphs(PageInkCollector& collector, const std::vector<InkGlyph>& glyphs, const Transform& transform) {
+void ink_glyphs(PageInkCollector& collector, const std::vector<InkGlyph>& glyphs,
+                const Transform& transform) {
   for (const InkGlyph& glyph : glyphs) {
     if (const auto* one = std::get_if<char32_t>(&glyph.text)) append_utf8(collector.text, *one);
     if (const auto* many = std::get_if<std::string>(&glyph.text)) collector.text += *many;
@@ -140,13 +142,17 @@ void ink_glyphs(PageInkCollector& collector, const std::vector<InkGlyph>& glyphs
   collector.text += ' ';
 }
 
-void ink_image(PageInkCollector& collector, std::uint32_t width, std::uint32_t height, const Transform& transform) {
-  accumulate_ink_bounds(collector, box_under(transform, {0, 0, static_cast<double>(width), static_cast<double>(height)}));
+void ink_image(PageInkCollector& collector, std::uint32_t width, std::uint32_t height,
+               const Transform& transform) {
+  accumulate_ink_bounds(
+      collector, box_under(transform, {0, 0, static_cast<double>(width), static_cast<double>(height)}));
 }
 
-void ink_path(PageInkCollector& collector, const std::vector<PathSegment>& path, const std::vector<double>& draw_state) {
+void ink_path(PageInkCollector& collector, const std::vector<PathSegment>& path,
+              const std::vector<double>& draw_state) {
   Transform t;
-  if (draw_state.size() >= 6) t = {draw_state[0], draw_state[1], draw_state[2], draw_state[3], draw_state[4], draw_state[5]};
+  if (draw_state.size() >= 6)
+    t = {draw_state[0], draw_state[1], draw_state[2], draw_state[3], draw_state[4], draw_state[5]};
   InkBox bounds{INFINITY, INFINITY, -INFINITY, -INFINITY};
   const auto take = [&](double x, double y) {
     bounds = {std::min(bounds.x0, x), std::min(bounds.y0, y), std::max(bounds.x1, x), std::max(bounds.y1, y)};

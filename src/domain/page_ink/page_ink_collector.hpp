@@ -58,7 +58,7 @@ struct Type3Widths {
 
 struct InkGlyph {
   std::variant<std::monostate, char32_t, std::string> text;  // none, one character, or a text
-  Transform transform;                                        // glyph space to text space
+  Transform transform;                                       // glyph space to text space
   std::uint32_t code = 0;
   const Type3Widths* type3 = nullptr;  // set for a glyph of a Type 3 font
   std::optional<double> advance;       // other fonts: the advance they give, in 1/1000 em
@@ -69,7 +69,8 @@ struct InkGlyph {
 void ink_glyphs(PageInkCollector& collector, const std::vector<InkGlyph>& glyphs, const Transform& transform);
 
 // An image: (0, 0) to (width, height) in pixels under the transform.
-void ink_image(PageInkCollector& collector, std::uint32_t width, std::uint32_t height, const Transform& transform);
+void ink_image(PageInkCollector& collector, std::uint32_t width, std::uint32_t height,
+               const Transform& transform);
 
 struct PathSegment {
   enum class Kind : std::uint8_t { move, line, cubic, close } kind = Kind::move;
@@ -78,7 +79,8 @@ struct PathSegment {
 
 // A path: the tight box of its segments (curve extremes, not control points) under the draw
 // state's transform, its first six numbers. Line width adds nothing.
-void ink_path(PageInkCollector& collector, const std::vector<PathSegment>& path, const std::vector<double>& draw_state);
+void ink_path(PageInkCollector& collector, const std::vector<PathSegment>& path,
+              const std::vector<double>& draw_state);
 
 // The advance of one glyph in glyph units of 1/1000 em (500 when the font gives none).
 double glyph_advance(const InkGlyph& glyph);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "json/text.hpp"
-#include "src/platform/app_folders.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -13,6 +12,7 @@
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_tasks.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/platform/app_folders.hpp"
 
 namespace sorvel::persistence {
 
@@ -20,7 +20,8 @@ namespace {
 
 constexpr std::string_view kNotSaved = "The updated book could not be saved.";
 
-Result<std::vector<model::SeriesBookRef>> series_members(const fs::path& registry, std::string_view series_id) {
+Result<std::vector<model::SeriesBookRef>> series_members(const fs::path& registry,
+                                                         std::string_view series_id) {
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
   const model::Series* found = model::find_series_by_id(*list, series_id);
@@ -90,7 +91,8 @@ Result<void> push_style_into_member_book(const fs::path& project, const model::S
   StorageGuard guard = storage_lock();
   auto loaded = load_member_book(project);
   if (!loaded) return std::move(loaded).take_error();
-  if (auto snapshot = snapshot_saved_book(project, "style-push"); !snapshot) return std::move(snapshot).take_error();
+  if (auto snapshot = snapshot_saved_book(project, "style-push"); !snapshot)
+    return std::move(snapshot).take_error();
   model::Book& book = loaded->book;
   auto same = std::find_if(book.style_profiles.begin(), book.style_profiles.end(),
                            [&](const model::StyleProfile& p) { return p.id == profile.id; });
@@ -112,7 +114,9 @@ Result<std::vector<model::SeriesBookOutcome>> series_push_style_task(const fs::p
   StorageGuard guard = storage_lock();
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
-  const auto is_source = [&](const model::SeriesBookRef& m) { return paths_equivalent(m.project_path, source_project); };
+  const auto is_source = [&](const model::SeriesBookRef& m) {
+    return paths_equivalent(m.project_path, source_project);
+  };
   if (std::none_of(members->begin(), members->end(), is_source))
     return make_error("The source book is not part of this series.");
   auto source = load_member_book(std::string(source_project));
@@ -120,12 +124,14 @@ Result<std::vector<model::SeriesBookOutcome>> series_push_style_task(const fs::p
   const auto& profiles = source->book.style_profiles;
   auto chosen = std::find_if(profiles.begin(), profiles.end(),
                              [&](const model::StyleProfile& p) { return p.id == profile_id; });
-  if (chosen == profiles.end()) return make_error("That style profile could not be found in the source book.");
+  if (chosen == profiles.end())
+    return make_error("That style profile could not be found in the source book.");
   const model::StyleProfile profile = *chosen;
   std::vector<model::SeriesBookOutcome> outcomes;
   for (const model::SeriesBookRef& member : *members) {
     if (is_source(member)) continue;
-    outcomes.push_back(outcome_of(member.project_path, push_style_into_member_book(member.project_path, profile)));
+    outcomes.push_back(
+        outcome_of(member.project_path, push_style_into_member_book(member.project_path, profile)));
   }
   return outcomes;
 }
@@ -145,7 +151,8 @@ Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(const fs::pa
       row.error = loaded[i].error();
     } else {
       const model::Book& book = loaded[i]->book;
-      if (auto stale = stale_shared_blocks_of_book(book, *blocks)) row.stale_shared_blocks = std::move(*stale);
+      if (auto stale = stale_shared_blocks_of_book(book, *blocks))
+        row.stale_shared_blocks = std::move(*stale);
       const auto stored = book.also_by.value_or(std::vector<model::AlsoByEntry>{});
       row.also_by_stale = json::to_value(stored) != json::to_value(also_by_list_for_member(loaded, i));
     }
@@ -154,11 +161,9 @@ Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(const fs::pa
   return outcomes;
 }
 
-Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(const fs::path& registry,
-                                                                         std::string_view series_id,
-                                                                         const model::ReleasePreset& preset,
-                                                                         bool watermark,
-                                                                         const ReleasePackExport& export_book) {
+Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(
+    const fs::path& registry, std::string_view series_id, const model::ReleasePreset& preset, bool watermark,
+    const ReleasePackExport& export_book) {
   if (preset.formats.empty()) return make_error("No formats selected for the release pack.");
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();

@@ -14,7 +14,8 @@
 
 namespace sorvel::persistence {
 
-inline constexpr std::string_view kReceiptPathOutside = "The original World receipt names a path outside its book.";
+inline constexpr std::string_view kReceiptPathOutside =
+    "The original World receipt names a path outside its book.";
 
 struct OriginReceiptPaths {
   std::filesystem::path source_file;

@@ -43,7 +43,8 @@ Result<void> write_series_registry(const fs::path& registry, const std::vector<m
   if (auto r = check_series_transfer_pending(registry); !r) return r;
   if (auto r = check_promotion_restore_pending(registry); !r) return r;
   const auto folder = parent_of(registry);
-  if (!folder || (!folder->empty() && !make_folders(*folder))) return make_error("The Sorvel settings folder could not be created.");
+  if (!folder || (!folder->empty() && !make_folders(*folder)))
+    return make_error("The Sorvel settings folder could not be created.");
   if (!write_file_atomically(registry, json::write_pretty(series)))
     return make_error("Your series list could not be saved.");
   return {};
@@ -51,8 +52,9 @@ Result<void> write_series_registry(const fs::path& registry, const std::vector<m
 
 std::vector<model::SeriesBookRef> sorted_series_members(const model::Series& series) {
   std::vector<model::SeriesBookRef> members = series.books;
-  std::stable_sort(members.begin(), members.end(),
-                   [](const model::SeriesBookRef& a, const model::SeriesBookRef& b) { return a.position < b.position; });
+  std::stable_sort(
+      members.begin(), members.end(),
+      [](const model::SeriesBookRef& a, const model::SeriesBookRef& b) { return a.position < b.position; });
   return members;
 }
 

@@ -24,7 +24,8 @@ Result<std::vector<model::Series>> read_series_file(const std::filesystem::path&
 // pending beside the registry, creates its folder when missing, and stores the whole list as
 // pretty JSON through the atomic writer ("Your series list could not be saved." on failure,
 // the old file then left whole).
-Result<void> write_series_registry(const std::filesystem::path& registry, const std::vector<model::Series>& series);
+Result<void> write_series_registry(const std::filesystem::path& registry,
+                                   const std::vector<model::Series>& series);
 
 // The members of a series by `position`, ascending; equal positions keep their stored order.
 std::vector<model::SeriesBookRef> sorted_series_members(const model::Series& series);

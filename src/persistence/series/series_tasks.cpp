@@ -95,8 +95,9 @@ Result<model::Series> series_remove_book_task(const fs::path& registry, std::str
   if (!list) return std::move(list).take_error();
   model::Series* found = find_series(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
-  const auto removed = std::erase_if(
-      found->books, [&](const model::SeriesBookRef& b) { return paths_equivalent(b.project_path, project_path); });
+  const auto removed = std::erase_if(found->books, [&](const model::SeriesBookRef& b) {
+    return paths_equivalent(b.project_path, project_path);
+  });
   if (removed == 0) return make_error("That book is not part of this series.");
   found->books = sorted_series_members(*found);
   std::uint32_t next = 1;
@@ -116,8 +117,7 @@ Result<std::uint64_t> relink_series_book_path(const fs::path& registry, std::str
   std::uint64_t count = 0;
   for (model::Series& series : *list) {
     for (model::SeriesBookRef& book : series.books) {
-      if (bare_path(book.project_path) != old_bare &&
-          !paths_equivalent(book.project_path, old_path))
+      if (bare_path(book.project_path) != old_bare && !paths_equivalent(book.project_path, old_path))
         continue;
       book.project_path = std::string(new_path);
       ++count;
@@ -143,7 +143,8 @@ Result<void> check_book_project_folder(const fs::path& folder) {
   }
   auto text = read_file(folder / "book.json", FileKind::Book);
   if (!text) return make_error("That project has no readable book.json file.");
-  if (!json::read_text<model::Book>(*text)) return make_error("The book file in that project could not be read as a valid book.");
+  if (!json::read_text<model::Book>(*text))
+    return make_error("The book file in that project could not be read as a valid book.");
   return {};
 }
 

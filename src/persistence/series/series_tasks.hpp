@@ -15,7 +15,8 @@
 
 namespace sorvel::persistence {
 
-inline constexpr std::string_view kSeriesNotFound = "That series could not be found. It may have been deleted.";
+inline constexpr std::string_view kSeriesNotFound =
+    "That series could not be found. It may have been deleted.";
 
 // One row per series, in registry order.
 Result<std::vector<model::SeriesListEntry>> series_list_task(const std::filesystem::path& registry);
@@ -35,13 +36,13 @@ Result<void> series_delete_task(const std::filesystem::path& registry, std::stri
 
 // Removes every entry naming the project (equivalent paths), then numbers the rest 1, 2, 3...
 // in position order.
-Result<model::Series> series_remove_book_task(const std::filesystem::path& registry, std::string_view series_id,
-                                              std::string_view project_path);
+Result<model::Series> series_remove_book_task(const std::filesystem::path& registry,
+                                              std::string_view series_id, std::string_view project_path);
 
 // Points every member entry of a moved book, in every series, at its new folder; answers how many
 // entries were rewritten. Nothing is written when none matched; the new folder must be a book.
-Result<std::uint64_t> relink_series_book_path(const std::filesystem::path& registry, std::string_view old_path,
-                                              std::string_view new_path);
+Result<std::uint64_t> relink_series_book_path(const std::filesystem::path& registry,
+                                              std::string_view old_path, std::string_view new_path);
 
 // Whether a folder can join a series: an existing `.bookproj` folder whose project loads (or,
 // without a manifest, whose `book.json` reads as a book).

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUnopenable =
-    "This book could not be opened. Check that the project folder still exists and is a valid Sorvel project.";
+    "This book could not be opened. Check that the project folder still exists and is a valid Sorvel "
+    "project.";
 
 model::StyleProfile profile(std::string id, std::string name) {
   model::StyleProfile p;
@@ -41,7 +42,8 @@ class MemberBookTasks : public testing::ProjectTest {
   }
   void series(std::vector<std::pair<fs::path, std::uint32_t>> members) {
     model::Series s{"s", "Saga", {}, std::nullopt};
-    for (auto& [path, position] : members) s.books.push_back({path.string(), position, std::nullopt, std::nullopt});
+    for (auto& [path, position] : members)
+      s.books.push_back({path.string(), position, std::nullopt, std::nullopt});
     ASSERT_TRUE(write_series_registry(registry(), {s}));
   }
   static model::Book loaded(const fs::path& project) {
@@ -67,10 +69,10 @@ TEST_F(MemberBookTasks, StylePushReplacesInPlaceOrAppendsAndSkipsTheSource) {
   auto outcomes = series_push_style_task(registry(), "s", source.string(), "house");
   ASSERT_TRUE(outcomes.ok()) << outcomes.error();
   ASSERT_EQ(outcomes->size(), 3u);
-  EXPECT_EQ(json::write_compact(*outcomes),
-            R"([{"projectPath":")" + has.string() + R"(","ok":true},{"projectPath":")" + lacks.string() +
-                R"(","ok":true},{"projectPath":")" + gone.string() + R"(","ok":false,"error":")" + kUnopenable +
-                R"("}])");
+  EXPECT_EQ(json::write_compact(*outcomes), R"([{"projectPath":")" + has.string() +
+                                                R"(","ok":true},{"projectPath":")" + lacks.string() +
+                                                R"(","ok":true},{"projectPath":")" + gone.string() +
+                                                R"(","ok":false,"error":")" + kUnopenable + R"("}])");
   const model::Book replaced = loaded(has);
   ASSERT_EQ(replaced.style_profiles.size(), 2u);
   EXPECT_EQ(replaced.style_profiles[0].name, "House v2");  // its place kept
@@ -143,8 +145,9 @@ TEST_F(MemberBookTasks, StaleSharedBlocksAreTheChangedPlacements) {
   const fs::path member = book("Placed", {}, "", placed);
   series({{member, 1}});
   const fs::path blocks = root() / "shared-blocks.json";
-  testing::write_text(blocks, R"([{"id":"sb","name":"n","role":"about","nodes":[{"kind":"paragraph","id":"p","runs":[]}],)"
-                              R"("updatedAt":"t","contentHash":"h"}])");
+  testing::write_text(
+      blocks, R"([{"id":"sb","name":"n","role":"about","nodes":[{"kind":"paragraph","id":"p","runs":[]}],)"
+              R"("updatedAt":"t","contentHash":"h"}])");
   auto rows = series_stale_books_task(registry(), blocks, "s");
   ASSERT_TRUE(rows.ok()) << rows.error();
   EXPECT_EQ((*rows)[0].stale_shared_blocks, std::vector<std::string>{"bm"});
@@ -165,12 +168,14 @@ TEST_F(MemberBookTasks, BatchExportReportsEachMember) {
   const fs::path failing = book("Failing");
   const fs::path gone = root() / "shelf" / "Gone.bookproj";
   series({{good, 1}, {failing, 2}, {gone, 3}});
-  auto read = json::read_text<model::ReleasePreset>(R"({"name":"Launch","formats":["print_pdf"],"watermark":false})");
+  auto read =
+      json::read_text<model::ReleasePreset>(R"({"name":"Launch","formats":["print_pdf"],"watermark":false})");
   ASSERT_TRUE(read.ok()) << read.error();
   preset = *read;
   std::vector<bool> watermarks;
-  const ReleasePackExport fake = [&](const model::Book& b, const fs::path&, const model::ReleasePreset& used)
-      -> Result<std::vector<model::ReleaseArtifact>> {
+  const ReleasePackExport fake =
+      [&](const model::Book& b, const fs::path&,
+          const model::ReleasePreset& used) -> Result<std::vector<model::ReleaseArtifact>> {
     watermarks.push_back(used.watermark);
     if (b.metadata.title == "Failing") return make_error("Cannot create release pack folder: x");
     return std::vector<model::ReleaseArtifact>{{"print", true, "/p.pdf"}, {"epub", false, "e"}};

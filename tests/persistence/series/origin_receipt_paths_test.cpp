@@ -36,8 +36,8 @@ TEST_F(OriginReceiptPathsTest, OnlyPathsInsideTheBookResolve) {
   fs::create_symlink(root() / "elsewhere", book() / "world" / "linked");
   for (const std::string& bad :
        {std::string("/etc/passwd"), std::string("../Other.bookproj/world.json"), std::string("world/../../x"),
-        std::string("world\\..\\..\\x"), std::string(""), std::string("."), std::string("world/linked/world.json"),
-        std::string("a\0b", 3)}) {
+        std::string("world\\..\\..\\x"), std::string(""), std::string("."),
+        std::string("world/linked/world.json"), std::string("a\0b", 3)}) {
     EXPECT_EQ(check(bad).error(), kReceiptPathOutside) << bad;
     EXPECT_EQ(check("world/world.json", {"world/assets", bad}).error(), kReceiptPathOutside) << bad;
   }
@@ -50,8 +50,10 @@ TEST_F(OriginReceiptPathsTest, ReadingNamesTheReceipt) {
   auto value = json::parse(R"([1,"f","h","t","s"])");
   ASSERT_TRUE(value.ok());
   EXPECT_EQ(read_origin_receipt(*value).error(),
-            "The original World receipt is unreadable: invalid length 5, expected struct OriginReceipt with 9 elements");
-  value = json::parse(R"({"version":1,"sourceFile":"world/world.json","sourceSha256":"h","createdAt":"t","seriesId":"s","worldId":"w"})");
+            "The original World receipt is unreadable: invalid length 5, expected struct OriginReceipt with "
+            "9 elements");
+  value = json::parse(
+      R"({"version":1,"sourceFile":"world/world.json","sourceSha256":"h","createdAt":"t","seriesId":"s","worldId":"w"})");
   auto receipt = read_origin_receipt(*value);
   ASSERT_TRUE(receipt.ok()) << receipt.error();
   EXPECT_EQ(receipt->world_id, "w");

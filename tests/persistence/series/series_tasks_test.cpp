@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/series/member_record.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
@@ -54,7 +55,8 @@ TEST_F(SeriesTasks, WithoutARegistryOnlyCreateSucceeds) {
   EXPECT_NE(twin->id, made->id);
   rows = series_list_task(registry());
   ASSERT_EQ(rows->size(), 2u);
-  EXPECT_EQ(json::write_compact((*rows)[0]), R"({"id":")" + made->id + R"(","name":"The Long Road","bookCount":0})");
+  EXPECT_EQ(json::write_compact((*rows)[0]),
+            R"({"id":")" + made->id + R"(","name":"The Long Road","bookCount":0})");
   EXPECT_EQ((*rows)[1].id, twin->id);
 }
 
@@ -84,7 +86,8 @@ TEST_F(SeriesTasks, RemovingAMemberClosesTheGapInPositionOrder) {
   EXPECT_EQ(stored()[0].books, expected);
 
   const std::string before = testing::read_text(registry());
-  EXPECT_EQ(series_remove_book_task(registry(), "s", "/nowhere").error(), "That book is not part of this series.");
+  EXPECT_EQ(series_remove_book_task(registry(), "s", "/nowhere").error(),
+            "That book is not part of this series.");
   EXPECT_EQ(testing::read_text(registry()), before);
 }
 
@@ -103,8 +106,9 @@ TEST_F(SeriesTasks, RelinkRewritesEveryMatchingEntry) {
   const std::string before = testing::read_text(registry());
   EXPECT_EQ(*relink_series_book_path(registry(), "/unknown", "/not/a/book"), 0u);
   // A match whose new folder is not a book: its check's text, and the registry stays.
-  EXPECT_EQ(relink_series_book_path(registry(), moved.string(), (root() / "missing.bookproj").string()).error(),
-            "That project folder could not be found.");
+  EXPECT_EQ(
+      relink_series_book_path(registry(), moved.string(), (root() / "missing.bookproj").string()).error(),
+      "That project folder could not be found.");
   EXPECT_EQ(testing::read_text(registry()), before);
 
   // The same text on both sides reads nothing, so even a damaged registry answers 0.
@@ -116,9 +120,11 @@ TEST_F(SeriesTasks, ProjectFolderChecks) {
   const fs::path book = make_project("Checked");
   EXPECT_TRUE(check_book_project_folder(book));
   fs::create_directories(root() / "plain");
-  EXPECT_EQ(check_book_project_folder(root() / "plain").error(), "That folder is not a Sorvel project (.bookproj).");
+  EXPECT_EQ(check_book_project_folder(root() / "plain").error(),
+            "That folder is not a Sorvel project (.bookproj).");
   fs::create_directories(root() / "bare.bookproj");
-  EXPECT_EQ(check_book_project_folder(root() / "bare.bookproj").error(), "That project has no readable book.json file.");
+  EXPECT_EQ(check_book_project_folder(root() / "bare.bookproj").error(),
+            "That project has no readable book.json file.");
   testing::write_text(root() / "bare.bookproj" / "book.json", "{\"id\":1}");
   EXPECT_EQ(check_book_project_folder(root() / "bare.bookproj").error(),
             "The book file in that project could not be read as a valid book.");
@@ -126,7 +132,8 @@ TEST_F(SeriesTasks, ProjectFolderChecks) {
   EXPECT_TRUE(check_book_project_folder(root() / "bare.bookproj"));
   testing::write_text(book / "manifest.json", "[");
   EXPECT_EQ(check_book_project_folder(book).error(),
-            "This book could not be opened. Check that the project folder still exists and is a valid Sorvel project.");
+            "This book could not be opened. Check that the project folder still exists and is a valid Sorvel "
+            "project.");
 }
 
 TEST_F(SeriesTasks, ADamagedOrPendingRegistryIsNeverWrittenOver) {
@@ -148,8 +155,27 @@ TEST_F(SeriesTasks, ADamagedOrPendingRegistryIsNeverWrittenOver) {
   EXPECT_EQ(testing::read_text(registry()), " [ ]\n\t");
 }
 
+TEST_F(SeriesTasks, TheMemberFileComesFromTheFirstSeriesHoldingTheBook) {
+  const std::vector<model::Series> registry = {
+      {"not-a-uuid", "Other", {ref("/elsewhere", 1)}, std::nullopt},
+      {"{0B6A5C1E-9F4E-4C43-8E3A-2F1D8F1B7C55}",
+       "First",
+       {{"/shelf/B.bookproj", 2, std::string("b"), std::nullopt}},
+       std::nullopt},
+      {"1b6a5c1e-9f4e-4c43-8e3a-2f1d8f1b7c55", "Second", {ref("/shelf/B.bookproj", 7)}, std::nullopt}};
+  auto member = member_record_for_book(registry, "/shelf/B.bookproj");
+  ASSERT_TRUE(member.ok()) << member.error();
+  ASSERT_TRUE(member->has_value());
+  EXPECT_EQ(
+      json::write_compact(**member),
+      R"({"id":"0b6a5c1e-9f4e-4c43-8e3a-2f1d8f1b7c55","name":"First","position":2,"blurb":"b","link":null})");
+  EXPECT_FALSE(member_record_for_book(registry, "/nowhere")->has_value());
+  EXPECT_EQ(member_record_for_book(registry, "/elsewhere").error(), "Invalid series identity");
+}
+
 TEST_F(SeriesTasks, SortedMembersAreStable) {
-  const model::Series s{"s", "S", {ref("/a", 5), ref("/b", 3), ref("/c", 3), ref("/d", 4294967295u)}, std::nullopt};
+  const model::Series s{
+      "s", "S", {ref("/a", 5), ref("/b", 3), ref("/c", 3), ref("/d", 4294967295u)}, std::nullopt};
   const auto sorted = sorted_series_members(s);
   ASSERT_EQ(sorted.size(), 4u);
   EXPECT_EQ(sorted[0].project_path, "/b");

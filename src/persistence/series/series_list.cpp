@@ -29,8 +29,10 @@ Result<std::vector<model::Series>> load_series_list(const fs::path& registry) {
 
 Result<std::vector<model::Series>> read_series_file(const fs::path& registry) {
   StorageGuard guard = storage_lock();
+  // Only a registry that is not there is the empty list: one that cannot be inspected is not
+  // read as empty, or the next change would store a list without its series.
   auto info = followed_metadata(registry);
-  if (!info || !info->has_value()) return std::vector<model::Series>();
+  if (info && !info->has_value()) return std::vector<model::Series>();
   auto bytes = read_file(registry, FileKind::Settings, Links::Follow);
   if (!bytes) return make_error("Your series list could not be read.");
   auto list = json::read_text<std::vector<model::Series>>(*bytes);

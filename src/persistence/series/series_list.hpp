@@ -14,8 +14,8 @@ namespace sorvel::persistence {
 // read. A missing file is the empty list.
 Result<std::vector<model::Series>> load_series_list(const std::filesystem::path& registry);
 
-// The registry as it is on disk, without settling anything: a file that cannot be inspected is
-// the empty list; "Your series list could not be read." when its bytes cannot be read, "Your
+// The registry as it is on disk, without settling anything: a missing file is the empty list;
+// "Your series list could not be read." when it cannot be inspected or read, "Your
 // series list file appears to be damaged and could not be read." when they are not a list of
 // series. The file is never touched.
 Result<std::vector<model::Series>> read_series_file(const std::filesystem::path& registry);

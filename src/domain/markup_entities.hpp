@@ -2,6 +2,7 @@
 // chooses only which characters it escapes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace sorvel::domain {
@@ -23,6 +24,18 @@ inline std::string_view markup_entity(char32_t c, bool quotes) {
       return quotes ? "&apos;" : "";
     default:
       return {};
+  }
+}
+
+// Appends `text` with each markup character replaced by its entity (see `markup_entity`); every
+// other byte, UTF-8 included, is copied as it is.
+inline void append_markup_escaped(std::string& out, std::string_view text, bool quotes) {
+  for (const char c : text) {
+    const auto entity = markup_entity(static_cast<unsigned char>(c), quotes);
+    if (entity.empty())
+      out += c;
+    else
+      out += entity;
   }
 }
 

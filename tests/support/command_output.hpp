@@ -18,6 +18,18 @@ inline std::string run(const std::string& command) {
   return out;
 }
 
+// A script of the tests' own oracles, run by Debian's python3 with its arguments: what it prints,
+// or "" when it cannot be started or exits with an error (a half-written answer is never judged).
+inline std::string run_python_script(const std::string& script, const std::string& arguments) {
+  std::string out;
+  FILE* pipe = ::popen(("/usr/bin/python3 '" + script + "' " + arguments).c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  if (::pclose(pipe) != 0) return {};
+  return out;
+}
+
 // One page of a PDF as pdftoppm renders it: 8-bit RGB rows, top to bottom.
 struct RenderedPage {
   std::size_t width = 0, height = 0;

@@ -2,31 +2,18 @@
 // for random colours.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "src/domain/world/theme/theme_checks.hpp"
+#include "tests/support/command_output.hpp"
 
 namespace sorvel::domain {
 namespace {
 
-std::string run_command(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[65536];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  if (pclose(pipe) != 0) return {};
-  return out;
-}
-
-std::string python() { return std::ifstream("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
-
 TEST(ContrastOracle, SixPairsMatchTheWcagFormula) {
-  const std::string oracle = run_command(python() + " '" + SORVEL_SOURCE_DIR +
-                                         "/tests/world_theme/tools/wcag_contrast.py' 20000 4512");
+  const std::string oracle = test_support::run_python_script(
+      std::string(SORVEL_SOURCE_DIR) + "/tests/world_theme/tools/wcag_contrast.py", "20000 4512");
   ASSERT_FALSE(oracle.empty());
   std::istringstream lines(oracle);
   std::string line;

@@ -73,14 +73,6 @@ app::Answer native_spelling_action(app::Call& call) {
   return make_error("Use the system spelling menu on this platform.");
 }
 
-app::Answer discard_manuscript_import(app::Call& call) {
-  auto ids = call.arg<std::vector<std::string>>("preparationIds");
-  auto& imports = call.state<app::ManuscriptImports>("imports");
-  std::lock_guard lock(imports.mutex);
-  for (const auto& id : ids) imports.prepared.erase(id);
-  return app::null_answer();
-}
-
 }  // namespace
 
 Result<std::filesystem::path> documents_folder() {
@@ -97,7 +89,6 @@ void register_synchronous_arms(app::AppContext& app) {
   app::register_command(app, "get_documents_dir", get_documents_dir);
   app::register_command(app, "set_interface_zoom", set_interface_zoom);
   app::register_command(app, "native_spelling_action", native_spelling_action);
-  app::register_command(app, "discard_manuscript_import", discard_manuscript_import);
 }
 
 }  // namespace sorvel::commands

@@ -3,6 +3,7 @@
 
 #include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
+#include "src/domain/markup_entities.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/docx/docx_package.hpp"
@@ -72,27 +73,7 @@ std::vector<model::TextRun> effective_runs(const std::optional<std::vector<model
 
 std::string escape_xml_attr(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  domain::append_markup_escaped(out, text, true);
   return out;
 }
 

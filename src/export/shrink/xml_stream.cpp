@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "src/domain/markup_entities.hpp"
+
 namespace sorvel::exporting::shrink {
 namespace {
 
@@ -81,7 +83,8 @@ void on_default(void* data, const XML_Char* text, int length) {
   state.check(state.handler->on_other(raw));
 }
 
-void on_doctype_start(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int has_internal_subset) {
+void on_doctype_start(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                      int has_internal_subset) {
   auto& state = state_of(data);
   if (state.fault) return;
   if (has_internal_subset) {
@@ -93,9 +96,11 @@ void on_doctype_start(void* data, const XML_Char*, const XML_Char*, const XML_Ch
   // taken from the document.
   const auto index = XML_GetCurrentByteIndex(state.parser);
   if (index < 0) return;
-  const auto end = static_cast<std::size_t>(index) + static_cast<std::size_t>(XML_GetCurrentByteCount(state.parser));
+  const auto end =
+      static_cast<std::size_t>(index) + static_cast<std::size_t>(XML_GetCurrentByteCount(state.parser));
   const auto start = state.document.rfind("<!DOCTYPE", end);
-  if (start != std::string_view::npos) state.check(state.handler->on_other(state.document.substr(start, end - start)));
+  if (start != std::string_view::npos)
+    state.check(state.handler->on_other(state.document.substr(start, end - start)));
 }
 
 void on_skipped_entity(void* data, const XML_Char*, int is_parameter_entity) {
@@ -136,16 +141,7 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
 }
 
 void append_xml_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
+  domain::append_markup_escaped(out, text, true);
 }
 
 void append_start_tag(std::string& out, std::string_view name, const TagAttributes& attributes, bool empty) {

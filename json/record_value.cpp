@@ -104,6 +104,14 @@ namespace {
 
 void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeContext& ctx);
 
+// Unknown keys held back until the reading they were met in is known to stand.
+struct HeldKeys final : UnknownKeySink {
+  std::vector<std::vector<PathSegment>> paths;
+  void unknown_key(std::span<const PathSegment> path) override {
+    paths.emplace_back(path.begin(), path.end());
+  }
+};
+
 struct PathScope {
   TreeContext& ctx;
   bool active;
@@ -408,10 +416,13 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
       return;
     case TypeTag::Untagged: {
       const auto& ui = *static_cast<const UntaggedInfo*>(t.info);
-      TreeContext inner{true, nullptr, {}};
       for (std::uint32_t i = 0; i < t.alternative_count; ++i) {
+        // Only the alternative that reads reports the keys it skipped.
+        HeldKeys held;
+        TreeContext inner{true, ctx.sink ? &held : nullptr, ctx.sink ? ctx.path : std::vector<PathSegment>{}};
         try {
           read_tree(*t.alternatives[i], t.emplace_index(out, i), in, inner);
+          for (const auto& path : held.paths) ctx.sink->unknown_key(path);
           return;
         } catch (TreeError&) {
         }

@@ -83,7 +83,7 @@ bool reference_is_exact(const std::string& kind, const std::string& id,
                         const std::optional<ManuscriptBlockKind>& node_kind,
                         const ManuscriptReference& reference, const std::string& text) {
   return kind == "manuscript" && !is_blank(id) && node_id && !is_blank(*node_id) &&
-         review_block_kind_from_name(reference, node_kind ? node_kind->word : "", text);
+         manuscript_reference_fits_text(reference, node_kind ? node_kind->word : "", text);
 }
 
 Result<void> check_evidence(ReviewEvidence& e) {
@@ -100,8 +100,20 @@ bool is_manuscript_block_kind(std::string_view word) {
          kManuscriptBlockKinds.end();
 }
 
-bool review_block_kind_from_name(const ManuscriptReference& reference, std::string_view node_kind,
-                                 std::string_view text) {
+bool is_reference_text_block_kind(std::string_view kind) {
+  return kind != "paragraph" && !text_part_of(kind).empty();
+}
+
+Result<std::optional<std::string>> read_review_evidence_node_kind(const j::Value& value) {
+  if (value.is_null()) return std::optional<std::string>{};
+  ManuscriptBlockKind kind;
+  Result<void> read = read_block_kind(value, kind);
+  if (!read) return std::move(read).take_error();
+  return std::optional<std::string>{std::move(kind.word)};
+}
+
+bool manuscript_reference_fits_text(const ManuscriptReference& reference, std::string_view node_kind,
+                                    std::string_view text) {
   if (is_blank(reference.entity_id) || reference.spans.empty()) return false;
   const std::string_view part = text_part_of(node_kind);
   if (part.empty()) return false;

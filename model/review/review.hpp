@@ -22,8 +22,18 @@ struct ManuscriptBlockKind {
 };
 SORVEL_JSON_CUSTOM(ManuscriptBlockKind);
 
-// Whether `word` is one of the 26 block kinds review evidence accepts (letter case counts).
+// Whether `word` is one of the 26 block kinds review evidence accepts (letter case counts):
+// "paragraph" and the 25 kinds a block source may name.
 bool is_manuscript_block_kind(std::string_view word);
+
+// Whether `kind` is one of the 14 block kinds besides "paragraph" whose text a manuscript
+// reference may capture ("List", "Footnote", "heading", ...; letter case counts).
+bool is_reference_text_block_kind(std::string_view kind);
+
+// The `nodeKind` of a piece of review evidence, from a parsed value: null gives none, a string
+// must be "paragraph" or a block kind a source may name ("Review evidence needs a supported
+// manuscript block kind."), any other value is the reader's invalid-type error.
+Result<std::optional<std::string>> read_review_evidence_node_kind(const json::Value& value);
 
 // One captured range of a reference: a range of the text part `field` of the evidence's node,
 // with the list item for a list's items. Unknown keys refused.
@@ -82,8 +92,9 @@ Result<ReviewEvidence> review_evidence_from_fields(Fields fields);
 // Whether a reference fits the evidence: a non-blank entity, at least one span, every span on
 // the text part that the block kind names ("runs", "content" or "items"), not empty, within the
 // text counted in UTF-16 units, and in order without overlap (list items by item, then start).
-bool review_block_kind_from_name(const ManuscriptReference& reference, std::string_view node_kind,
-                                 std::string_view text);
+// The block kind is the empty string when the caller has none (which never fits).
+bool manuscript_reference_fits_text(const ManuscriptReference& reference, std::string_view node_kind,
+                                    std::string_view text);
 
 // A point given by two coordinates, in the units of the map's pins.
 struct ReviewPoint {

@@ -82,9 +82,10 @@ SORVEL_JSON_RECORD_TABLE(WorldEvent, "WorldEvent", j::RecordOptions{},
                                                                  &first_permitted_book_ops),
                          j::field<&WorldEvent::id>("id"), j::field<&WorldEvent::title>("title"),
                          j::field<&WorldEvent::day>("day"),
-                         j::field<&WorldEvent::duration_days>("durationDays", j::defaulted),
+                         j::field<&WorldEvent::duration_days>("durationDays", j::defaulted,
+                                                              j::omit_when_equal(0)),
                          j::field<&WorldEvent::track>("track", j::optional_defaulted),
-                         j::field<&WorldEvent::entities>("entities", j::defaulted),
+                         j::field<&WorldEvent::entities>("entities", j::defaulted, j::omit_empty),
                          j::field<&WorldEvent::note>("note", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(WorldVoiceMemo, "WorldVoiceMemo", j::refuse_unknown_keys(),

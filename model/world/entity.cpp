@@ -72,6 +72,14 @@ SORVEL_JSON_RECORD_TABLE(WorldEntity, "WorldEntity", entity_options(), j::field<
                          j::field<&WorldEntity::born_day>("bornDay", j::optional_defaulted),
                          j::field<&WorldEntity::died_day>("diedDay", j::optional_defaulted));
 
+WorldEntity new_world_entity(std::string id, std::string kind, std::string name) {
+  WorldEntity entity;
+  entity.id = std::move(id);
+  entity.kind = std::move(kind);
+  entity.name = std::move(name);
+  return entity;
+}
+
 Result<std::optional<WorldReferenceModel>> read_entry_reference_model(const j::Value& in) {
   std::optional<WorldReferenceModel> out;
   Result<void> r = j::engine::read_value(kOptionalEntryReferenceModelOps, &out, in, {});

@@ -46,4 +46,8 @@ struct WorldEntity {
 };
 SORVEL_JSON_RECORD(WorldEntity);
 
+// The empty entry the importers start each new entry from: the three texts given, everything
+// else empty or absent; written, it has exactly `id`, `kind` and `name`.
+WorldEntity new_world_entity(std::string id, std::string kind, std::string name);
+
 }  // namespace sorvel::model

@@ -28,22 +28,14 @@ constexpr j::CustomInfo evidence_item_info =
 constexpr j::TypeOps evidence_item_ops = j::custom_ops(&evidence_item_info);
 constexpr j::TypeOps evidence_list_ops = j::holder_ops<std::vector<ReviewEvidence>>(&evidence_item_ops);
 
-// The saved review evidence of a change review: read as a list of values, then checked whole.
-Result<void> read_common_findings(const j::Value& in, std::vector<j::Value>& out) {
-  auto findings = j::read_value<std::vector<j::Value>>(in);
-  if (!findings) return std::move(findings).take_error();
-  Result<void> checked = check_saved_review_evidence(findings.value());
-  if (!checked) return checked;
-  out = std::move(findings).value();
-  return {};
+// The saved review evidence of a change review: read as a list of values, then checked whole
+// before the review's next key.
+Result<void> check_common_findings(const std::optional<std::vector<j::Value>>& findings) {
+  return findings ? check_saved_review_evidence(*findings) : Result<void>{};
 }
 
-constexpr j::CustomInfo common_findings_info =
-    j::make_custom<std::vector<j::Value>, read_common_findings, j::to_value<std::vector<j::Value>>>(
-        "a sequence", &j::type_ops_v<std::vector<j::Value>>);
-constexpr j::TypeOps common_findings_list_ops = j::custom_ops(&common_findings_info);
 constexpr j::TypeOps common_findings_ops =
-    j::holder_ops<std::optional<std::vector<j::Value>>>(&common_findings_list_ops);
+    j::checked_ops<std::optional<std::vector<j::Value>>, &check_common_findings>();
 
 }  // namespace
 
@@ -102,7 +94,7 @@ SORVEL_JSON_RECORD_TABLE(WorldKnowledge, "WorldKnowledge", j::RecordOptions{},
 namespace review_fact_change {
 SORVEL_JSON_RECORD_TABLE(Birth, "ReviewFactChange::Birth", variant_body(),
                          j::field<&Birth::entity_id>("entityId"),
-                         j::field<&Birth::value>("value", j::optional_defaulted, j::null_when_absent));
+                         j::field<&Birth::value>("value", j::optional, j::null_when_absent));
 SORVEL_JSON_RECORD_TABLE(Pin, "ReviewFactChange::Pin", variant_body(), j::field<&Pin::map_id>("mapId"),
                          j::field<&Pin::pin_id>("pinId"), j::field<&Pin::value>("value"));
 SORVEL_JSON_RECORD_TABLE(Rule, "ReviewFactChange::Rule", variant_body(),
@@ -153,5 +145,40 @@ SORVEL_JSON_RECORD_TABLE(WorldAssistanceDecision, "WorldAssistanceDecision", j::
                          j::field<&WorldAssistanceDecision::reason>("reason"),
                          j::field<&WorldAssistanceDecision::decision>("decision"),
                          j::field<&WorldAssistanceDecision::finding>("finding", j::optional_defaulted));
+
+Result<ReviewFactChange> read_review_fact_change(std::string_view text) {
+  return j::read_text<ReviewFactChange>(text);
+}
+Result<ReviewFactChange> read_review_fact_change(const j::Value& value) {
+  return j::read_value<ReviewFactChange>(value);
+}
+Result<ReviewFactValue> read_review_fact_value(std::string_view text) {
+  return j::read_text<ReviewFactValue>(text);
+}
+Result<ReviewFactValue> read_review_fact_value(const j::Value& value) {
+  return j::read_value<ReviewFactValue>(value);
+}
+Result<ReviewPoint> read_review_point(std::string_view text) { return j::read_text<ReviewPoint>(text); }
+Result<ReviewPoint> read_review_point(const j::Value& value) { return j::read_value<ReviewPoint>(value); }
+Result<KnowledgeBasis> read_knowledge_basis(std::string_view text) {
+  return j::read_text<KnowledgeBasis>(text);
+}
+Result<KnowledgeBasis> read_knowledge_basis(const j::Value& value) {
+  return j::read_value<KnowledgeBasis>(value);
+}
+
+Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(const j::Value& value) {
+  std::optional<std::vector<j::Value>> out;
+  Result<void> r = j::engine::read_value(common_findings_ops, &out, value, {});
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(std::string_view text) {
+  std::optional<std::vector<j::Value>> out;
+  Result<void> r = j::engine::read_text(common_findings_ops, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
 
 }  // namespace sorvel::model

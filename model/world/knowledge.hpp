@@ -179,6 +179,39 @@ struct ChangeReviewDraft {
 };
 SORVEL_JSON_RECORD(ChangeReviewDraft);
 
+// The readers of the tagged and untagged review records on their own, from JSON text (errors
+// end with the position) or from a parsed value; the enclosing records read the same way.
+Result<ReviewFactChange> read_review_fact_change(std::string_view text);
+Result<ReviewFactChange> read_review_fact_change(const json::Value& value);
+Result<ReviewFactValue> read_review_fact_value(std::string_view text);
+Result<ReviewFactValue> read_review_fact_value(const json::Value& value);
+Result<ReviewPoint> read_review_point(std::string_view text);
+Result<ReviewPoint> read_review_point(const json::Value& value);
+Result<KnowledgeBasis> read_knowledge_basis(std::string_view text);
+Result<KnowledgeBasis> read_knowledge_basis(const json::Value& value);
+// A literal is JSON text, not a string value.
+inline Result<ReviewFactChange> read_review_fact_change(const char* text) {
+  return read_review_fact_change(std::string_view(text));
+}
+inline Result<ReviewFactValue> read_review_fact_value(const char* text) {
+  return read_review_fact_value(std::string_view(text));
+}
+inline Result<ReviewPoint> read_review_point(const char* text) {
+  return read_review_point(std::string_view(text));
+}
+inline Result<KnowledgeBasis> read_knowledge_basis(const char* text) {
+  return read_knowledge_basis(std::string_view(text));
+}
+
+// The `commonFindings` of a change review: null gives none; an array is kept as its values once
+// every element has passed the saved-evidence check ("Saved review evidence needs unique
+// identities, exact owners and valid sources."); any other value is the invalid-type error.
+Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(const json::Value& value);
+Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(std::string_view text);
+inline Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(const char* text) {
+  return read_saved_review_evidence(std::string_view(text));
+}
+
 // A shared decision on an assistance finding; `scope` and `decision` are judged by the
 // validated reader of the decision list, and `finding` is kept as the JSON value it is.
 struct WorldAssistanceDecision {

@@ -23,7 +23,7 @@ SORVEL_JSON_RECORD_TABLE(MapScaleCalibration, "MapScaleCalibration", j::RecordOp
                          j::field<&MapScaleCalibration::start>("start"),
                          j::field<&MapScaleCalibration::end>("end"),
                          j::field<&MapScaleCalibration::distance>("distance"),
-                         j::field<&MapScaleCalibration::unit>("unit", j::defaulted));
+                         j::field<&MapScaleCalibration::unit>("unit", j::defaulted, j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(MapCreatorLayer, "MapCreatorLayer", j::RecordOptions{},
                          j::field<&MapCreatorLayer::id>("id"), j::field<&MapCreatorLayer::name>("name"),
@@ -79,8 +79,8 @@ SORVEL_JSON_RECORD_TABLE(MapStoryView, "MapStoryView", refusing(),
 
 SORVEL_JSON_RECORD_TABLE(MapLabel, "MapLabel", j::RecordOptions{}, j::field<&MapLabel::id>("id"),
                          j::field<&MapLabel::text>("text"), j::field<&MapLabel::x>("x"),
-                         j::field<&MapLabel::y>("y"), j::field<&MapLabel::size>("size", j::defaulted),
-                         j::field<&MapLabel::curve>("curve", j::defaulted),
+                         j::field<&MapLabel::y>("y"), j::field<&MapLabel::size>("size", j::defaulted, j::omit_when_equal_float(0.0)),
+                         j::field<&MapLabel::curve>("curve", j::defaulted, j::omit_when_equal_float(0.0)),
                          j::field<&MapLabel::font>("font", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(MapPoint, "MapPoint", j::RecordOptions{}, j::field<&MapPoint::x>("x"),
@@ -89,10 +89,10 @@ SORVEL_JSON_RECORD_TABLE(MapPoint, "MapPoint", j::RecordOptions{}, j::field<&Map
 SORVEL_JSON_RECORD_TABLE(MapRoute, "MapRoute", j::RecordOptions{},
                          j::field<&MapRoute::first_visible_in>("firstVisibleIn", j::optional_defaulted, {},
                                                                &first_permitted_book_ops),
-                         j::field<&MapRoute::id>("id"), j::field<&MapRoute::name>("name", j::defaulted),
-                         j::field<&MapRoute::points>("points", j::defaulted),
-                         j::field<&MapRoute::color>("color", j::defaulted),
-                         j::field<&MapRoute::line_style>("lineStyle", j::defaulted),
+                         j::field<&MapRoute::id>("id"), j::field<&MapRoute::name>("name", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::points>("points", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::color>("color", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::line_style>("lineStyle", j::defaulted, j::omit_empty),
                          j::field<&MapRoute::width>("width", j::optional_defaulted),
                          j::field<&MapRoute::entity>("entity", j::optional_defaulted),
                          j::field<&MapRoute::layer>("layer", j::optional_defaulted),

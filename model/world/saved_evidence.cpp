@@ -74,7 +74,7 @@ bool mention_fits(const json::Value& fact, const json::Value& target, const json
   auto read_spans = json::read_value<std::vector<ReferenceSpan>>(*spans);
   if (!read_spans) return false;
   const ManuscriptReference reference{*text_of(target, "entityId"), std::move(read_spans).value()};
-  if (!review_block_kind_from_name(reference, *node_kind, *text)) return false;
+  if (!manuscript_reference_fits_text(reference, *node_kind, *text)) return false;
   const std::string* quote = text_of(fact, "quote");
   return !utf::is_blank(*quote) && text->find(*quote) != std::string::npos;
 }
@@ -96,7 +96,7 @@ bool target_fits(const json::Value& fact, const json::Value& target, const json:
     const std::string* field = text_of(target, "field");
     if (!field || !is_one_of(*field, {"name", "body", "field", "summary", "bornDay", "diedDay"}))
       return false;
-    return *field != "field" || is_filled_text(target, "fieldName");
+    return *field != "field" || names_entity_field(target);
   }
   if (*kind == "mention") return mention_fits(fact, target, stored);
   return true;
@@ -140,6 +140,8 @@ WorldAssistanceDecision owner_of(const std::string& id, const std::string& world
 }
 
 }  // namespace
+
+bool names_entity_field(const json::Value& target) { return is_filled_text(target, "fieldName"); }
 
 bool is_review_block_kind(std::string_view kind) {
   return kind != "paragraph" && is_manuscript_block_kind(kind);

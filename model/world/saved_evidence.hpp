@@ -34,6 +34,10 @@ bool world_facts_are_valid(const std::vector<json::Value>& facts, std::string_vi
 // boolean `assumed`.
 bool calculation_inputs_are_valid(const std::vector<json::Value>& inputs);
 
+// Whether an entry source that names a custom field gives the field's name: a `fieldName`
+// string that is not blank.
+bool names_entity_field(const json::Value& target);
+
 // The block kinds a block source may name: the story blocks evidence accepts, but "paragraph",
 // which has its own kind of source.
 bool is_review_block_kind(std::string_view kind);

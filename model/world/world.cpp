@@ -170,6 +170,6 @@ SORVEL_JSON_RECORD_TABLE(WorldLinkPreferences, "WorldLinkPreferences", j::Record
 
 SORVEL_JSON_RECORD_TABLE(WorldSystem, "WorldSystem", j::RecordOptions{}, j::field<&WorldSystem::id>("id"),
                          j::field<&WorldSystem::name>("name"),
-                         j::field<&WorldSystem::rules>("rules", j::defaulted));
+                         j::field<&WorldSystem::rules>("rules", j::defaulted, j::omit_empty));
 
 }  // namespace sorvel::model

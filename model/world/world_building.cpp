@@ -48,6 +48,8 @@ bool known_section(std::string_view key) {
 
 }  // namespace
 
+Result<void> check_world_building_limits(const json::Value& data) { return guard(data); }
+
 Result<void> check_world_building(const json::Value& data) {
   if (auto g = guard(data); !g) return g;
   if (!data.is_object()) return make_error(std::string(kWorldBuildingRefused));

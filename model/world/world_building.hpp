@@ -25,4 +25,8 @@ inline constexpr std::string_view kWorldBuildingKeyNames[] = {
 // object with no key but the seven, whose `version` (when given) is the whole number 1.
 Result<void> check_world_building(const json::Value& data);
 
+// The guard alone, shared by every value kept under the World-building limits (a drawn map's
+// terrain among them), with the same messages.
+Result<void> check_world_building_limits(const json::Value& data);
+
 }  // namespace sorvel::model

@@ -23,6 +23,9 @@
 #include "model/world/calendar.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/knowledge.hpp"
+#include "model/world/maps/atlas_map.hpp"
+#include "model/world/maps/drawn_map.hpp"
+#include "model/world/theme.hpp"
 #include "model/world/wiki_layouts.hpp"
 #include "model/world/world.hpp"
 
@@ -39,7 +42,7 @@ using WorldLayoutPosition = std::array<double, 2>;
 
 struct World {
   std::optional<json::Value> world_building;  // the World-building sections (world_building.hpp)
-  std::optional<json::Value> theme;           // held as read until the theme family declares it
+  std::optional<WorldTheme> theme;
   std::vector<WikiPageLayout> wiki_pages;
   std::vector<WorldAssistanceDecision> assistance_decisions;
   std::optional<WorldKnowledge> knowledge;
@@ -60,9 +63,9 @@ struct World {
   std::optional<WorldCalendar> calendar;
   std::vector<Track> tracks;
   std::vector<WorldEvent> events;
-  std::vector<json::Value> maps;        // atlas maps, held as read until the maps family declares them
-  std::vector<json::Value> drawn_maps;  // drawn maps, likewise
-  std::vector<json::Value> boards;      // boards, likewise
+  std::vector<WorldMap> maps;
+  std::vector<StampDocument> drawn_maps;
+  std::vector<json::Value> boards;  // boards, held as read until the boards family declares them
   std::vector<WorldSystem> systems;
   std::optional<SeriesBible> bible;
   bool operator==(const World&) const = default;

@@ -59,7 +59,12 @@ TEST_F(BranchExports, EveryFormatOfABranchNamesIt) {
   const std::string escaped = "Experimental branch: &lt;b&gt;Nord &amp; &quot;S\u00fcd&quot;&lt;/b&gt;&#39;";
   const std::string opening =
       run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/chapter_0.xhtml").out;
-  EXPECT_NE(opening.find("<h1 class=\"section-title\">" + escaped + "</h1>"), std::string::npos) << opening;
+  // The name may be one long word: the heading may break anywhere.
+  EXPECT_NE(opening.find("<h1 class=\"section-title\" "
+                         "style=\"overflow-wrap:anywhere;word-wrap:break-word;word-break:break-word\">" +
+                         escaped + "</h1>"),
+            std::string::npos)
+      << opening;
   EXPECT_NE(opening.find(kNotice), std::string::npos) << opening;
   EXPECT_NE(epub_text(epub).find(" \u2014 " + escaped + "</dc:title>"), std::string::npos);
 

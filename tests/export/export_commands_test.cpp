@@ -19,14 +19,16 @@ class ExportCommands : public SampleBookTest {
     fs::create_directories(root_ / "exports");
   }
   std::string args(const fs::path& output, const std::string& more = "") {
-    return "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) + more + "}";
+    return "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) +
+           more + "}";
   }
   // Replaces the sentence of the sample's third chapter by the given runs (a JSON fragment that
   // opens inside the first run's object and closes inside the last).
   void replace_note_sentence(const std::string& runs) {
     const fs::path book_file = fs::path(project_) / "book.json";
     std::string book = slurp(book_file);
-    const std::string plain = "\"text\": \"A note at the foot of the page, and another at the back of the book.\"";
+    const std::string plain =
+        "\"text\": \"A note at the foot of the page, and another at the back of the book.\"";
     const auto at = book.find(plain);
     ASSERT_NE(at, std::string::npos);
     book.replace(at, plain.size(), runs);
@@ -36,7 +38,8 @@ class ExportCommands : public SampleBookTest {
   void add_note_references() {
     replace_note_sentence(
         "\"text\": \"A note at the foot of the page\"}, {\"text\": \"1\", \"footnoteRef\": \"ch3-footnote\"},"
-        " {\"text\": \", and another at the back of the book.\"}, {\"text\": \"2\", \"endnoteRef\": \"ch3-endnote\"");
+        " {\"text\": \", and another at the back of the book.\"}, {\"text\": \"2\", \"endnoteRef\": "
+        "\"ch3-endnote\"");
   }
   // The sentence cites a source and carries an index mark.
   void add_citation_and_index_mark() {
@@ -53,7 +56,8 @@ class ExportCommands : public SampleBookTest {
     for (const auto& entry : fs::directory_iterator(segments)) {
       auto segment = json::parse(slurp(entry.path()));
       if (!segment || !segment->is_object()) continue;
-      for (const auto& event : (*segment)["events"].as_array()) count += event["kind"].as_string() == "export";
+      for (const auto& event : (*segment)["events"].as_array())
+        count += event["kind"].as_string() == "export";
     }
     return count;
   }
@@ -79,15 +83,17 @@ TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {
     EXPECT_EQ(slurp(file).substr(30, 28), "mimetypeapplication/epub+zip");
     ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(file.string()));
     EXPECT_EQ(check.status, 0) << targets[i] << "\n" << check.out;
-    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << targets[i] << "\n" << check.out;
+    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << targets[i] << "\n"
+                                                                                   << check.out;
   }
   EXPECT_FALSE(fs::exists(output));
 
   // The embedded fonts, pruned to the book's characters, pass the OpenType sanitiser and still
   // shape the book's words to the glyphs of the whole face.
   const fs::path fonts = root_ / "fonts";
-  const ToolRun unzipped = run_tool("unzip -o -q -d " + shell_quote(fonts.string()) + " " +
-                                    shell_quote((root_ / "exports/generic/specimen.epub").string()) + " 'OEBPS/fonts/*'");
+  const ToolRun unzipped =
+      run_tool("unzip -o -q -d " + shell_quote(fonts.string()) + " " +
+               shell_quote((root_ / "exports/generic/specimen.epub").string()) + " 'OEBPS/fonts/*'");
   ASSERT_EQ(unzipped.status, 0) << unzipped.out;
   const fs::path caveat = fonts / "OEBPS/fonts/Caveat-Regular.ttf";
   for (const auto& entry : fs::directory_iterator(fonts / "OEBPS/fonts")) {
@@ -96,10 +102,12 @@ TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {
   }
   const std::string words = "The Specimen Book";
   const ToolRun pruned = run_tool("hb-shape " + shell_quote(caveat.string()) + " " + shell_quote(words));
-  const ToolRun whole = run_tool("hb-shape " + shell_quote(SORVEL_BINARY_DIR "/resources/fonts/builtin/Caveat-Regular.ttf") +
-                                 " " + shell_quote(words));
+  const ToolRun whole =
+      run_tool("hb-shape " + shell_quote(SORVEL_BINARY_DIR "/resources/fonts/builtin/Caveat-Regular.ttf") +
+               " " + shell_quote(words));
   EXPECT_EQ(pruned.out, whole.out);
-  EXPECT_LT(fs::file_size(caveat), fs::file_size(SORVEL_BINARY_DIR "/resources/fonts/builtin/Caveat-Regular.ttf"));
+  EXPECT_LT(fs::file_size(caveat),
+            fs::file_size(SORVEL_BINARY_DIR "/resources/fonts/builtin/Caveat-Regular.ttf"));
 }
 
 // A book without an author, a title or a language (an imported manuscript has no author) still
@@ -107,8 +115,9 @@ TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {
 TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub) {
   struct Case {
     const char* what;
-    std::vector<const char*> blank;          // metadata members emptied
+    std::vector<const char*> blank;           // metadata members emptied
     std::vector<const char*> preflight_says;  // rule ids the preflight of the package reports
+    bool blank_id = false;                    // the book's own id emptied too
   };
   const Case cases[] = {
       {"no author", {"authorName"}, {"metadata-creator"}},
@@ -119,27 +128,34 @@ TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub)
       {"none of the three",
        {"authorName", "title", "language"},
        {"metadata-title-placeholder", "metadata-creator", "metadata-language-undetermined"}},
+      {"no id", {}, {}, true},
   };
   const fs::path book_file = fs::path(project_) / "book.json";
   const std::string original = slurp(book_file);
   for (const Case& c : cases) {
     auto book = json::parse(original);
     ASSERT_TRUE(book);
-    for (const char* member : c.blank) book->as_object()["metadata"].as_object()[member] = json::Value(std::string(" "));
+    for (const char* member : c.blank)
+      book->as_object()["metadata"].as_object()[member] = json::Value(std::string(" "));
+    if (c.blank_id) book->as_object()["id"] = json::Value(std::string(""));
     spit(book_file, json::write_pretty(*book));
     const fs::path output = root_ / "exports" / (std::string(c.what) + ".epub");
     ok("export_epub", args(output, ",\"targets\":[\"kindle\"]"));
     const ToolRun check = epubcheck(output);
     EXPECT_EQ(check.status, 0) << c.what << "\n" << check.out;
-    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << c.what << "\n" << check.out;
-    const std::string package = run_tool("unzip -p " + shell_quote(output.string()) + " OEBPS/content.opf").out;
+    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << c.what << "\n"
+                                                                                   << check.out;
+    const std::string package =
+        run_tool("unzip -p " + shell_quote(output.string()) + " OEBPS/content.opf").out;
     EXPECT_EQ(package.find("></dc:"), std::string::npos) << c.what << "\n" << package;
 
-    auto report = ok("preflight_epub", "{\"epubPath\":" + json_string(output.string()) + ",\"target\":\"generic\"}");
+    auto report =
+        ok("preflight_epub", "{\"epubPath\":" + json_string(output.string()) + ",\"target\":\"generic\"}");
     EXPECT_TRUE(report["ok"].as_bool()) << c.what << "\n" << json::write_compact(report);
     std::vector<std::string> said;
     for (const auto& finding : report["findings"].as_array())
-      if (finding["ruleId"].as_string().rfind("metadata-", 0) == 0) said.push_back(finding["ruleId"].as_string());
+      if (finding["ruleId"].as_string().rfind("metadata-", 0) == 0)
+        said.push_back(finding["ruleId"].as_string());
     EXPECT_EQ(said, std::vector<std::string>(c.preflight_says.begin(), c.preflight_says.end())) << c.what;
   }
 }
@@ -156,7 +172,8 @@ TEST_F(ExportCommands, TargetsAreDedupedInOrderAndOneTargetWritesThePathItself) 
   EXPECT_EQ(one[0].as_string(), output.string());
   EXPECT_FALSE(fs::exists(root_ / "exports/apple"));
 
-  EXPECT_EQ(refused("export_epub", args(output, ",\"targets\":[\"nook\"]")).find("invalid args `targets`"), 0u);
+  EXPECT_EQ(refused("export_epub", args(output, ",\"targets\":[\"nook\"]")).find("invalid args `targets`"),
+            0u);
   EXPECT_EQ(refused("export_epub", "{\"projectPath\":" + json_string((root_ / "nowhere").string()) +
                                        ",\"outputPath\":" + json_string(output.string()) + "}"),
             "Project folder not found: " + (root_ / "nowhere").string());
@@ -171,8 +188,8 @@ TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {
   }
   ASSERT_FALSE(titles.empty());
 
-  const fs::path md = root_ / "exports/book.md", html = root_ / "exports/book.html", rtf = root_ / "exports/book.rtf",
-                 txt = root_ / "exports/book.txt";
+  const fs::path md = root_ / "exports/book.md", html = root_ / "exports/book.html",
+                 rtf = root_ / "exports/book.rtf", txt = root_ / "exports/book.txt";
   EXPECT_EQ(ok("export_markdown", args(md)).as_string(), md.string());
   EXPECT_EQ(ok("export_html", args(html)).as_string(), html.string());
   EXPECT_EQ(ok("export_rtf", args(rtf)).as_string(), rtf.string());
@@ -193,7 +210,8 @@ TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {
   EXPECT_NE(from_rtf.out.find("The Specimen Book"), std::string::npos) << from_rtf.out;
   // The Markdown file's front matter names the book and its author.
   const ToolRun md_meta = run_tool("pandoc -f markdown -s -t html " + shell_quote(md.string()));
-  EXPECT_NE(md_meta.out.find("<title>The Specimen Book</title>"), std::string::npos) << md_meta.out.substr(0, 600);
+  EXPECT_NE(md_meta.out.find("<title>The Specimen Book</title>"), std::string::npos)
+      << md_meta.out.substr(0, 600);
   EXPECT_NE(md_meta.out.find("<p class=\"author\">Various Authors</p>"), std::string::npos);
   // Pictures travel inside the HTML file.
   EXPECT_NE(slurp(html).find("src=\"data:image/png;base64,"), std::string::npos);
@@ -215,7 +233,8 @@ TEST_F(ExportCommands, HtmlExportParsesAndCarriesItsFontsAndPictures) {
   }
   EXPECT_GT(complaints, 0u) << "xmllint no longer reports HTML5 elements: the filter above can go";
   const std::string text = slurp(html);
-  EXPECT_NE(text.find("@font-face{font-family:\"Gelasio\";font-weight:normal;font-style:normal;src:url(data:font/ttf;base64,"),
+  EXPECT_NE(text.find("@font-face{font-family:\"Gelasio\";font-weight:normal;font-style:normal;src:url(data:"
+                      "font/ttf;base64,"),
             std::string::npos);
   EXPECT_NE(text.find("<figure><img src=\"data:image/png;base64,"), std::string::npos);
   EXPECT_EQ(text.find("src=\"images/"), std::string::npos);
@@ -258,8 +277,9 @@ TEST_F(ExportCommands, DocxOpensInLibreOfficeAndReadsBackByPandoc) {
   EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
   const fs::path from_rtf = libreoffice(rtf, "txt:Text");
   EXPECT_NE(slurp(from_rtf).find("The Specimen Book"), std::string::npos);
-  EXPECT_EQ(refused("export_docx", args(docx, ",\"sceneOptions\":{\"interpretScenePairs\":true,"
-                                              "\"includeSceneTitles\":false,\"sceneMarker\":\"#\"}")),
+  EXPECT_EQ(refused("export_docx", args(docx,
+                                        ",\"sceneOptions\":{\"interpretScenePairs\":true,"
+                                        "\"includeSceneTitles\":false,\"sceneMarker\":\"#\"}")),
             "Unsupported DOCX scene marker");
 }
 
@@ -278,7 +298,8 @@ TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
   // The swatch is a picture block, so DOCX embeds it: that name climbs out too.
   book = std::regex_replace(book, std::regex("\"specimen-swatch\\.png\""), "\"../secret.png\"");
   spit(book_file, book);
-  EXPECT_EQ(refused("export_docx", args(root_ / "exports/book.docx")), "DOCX image file is outside the project assets");
+  EXPECT_EQ(refused("export_docx", args(root_ / "exports/book.docx")),
+            "DOCX image file is outside the project assets");
   // The HTML file (whose maps are text) refuses the picture block that names a file of the
   // project outside its assets, with its own sentence, and is not written.
   book = std::regex_replace(book, std::regex("\"\\.\\./secret\\.png\""), "\"../book.json\"");
@@ -295,13 +316,14 @@ TEST_F(ExportCommands, ImageFileIsWrittenWholeOrNotAtAll) {
                                   "{\"outputPath\":" + json_string(output.string()) + ",\"base64\":\"aGk\"}");
   EXPECT_EQ(bad.rfind("The picture could not be read back: ", 0), 0u) << bad;
   EXPECT_EQ(slurp(output), "old");
-  EXPECT_EQ(refused("export_image_file",
-                    "{\"outputPath\":" + json_string((root_ / "none/p.png").string()) + ",\"base64\":\"aGk=\"}"),
+  EXPECT_EQ(refused("export_image_file", "{\"outputPath\":" + json_string((root_ / "none/p.png").string()) +
+                                             ",\"base64\":\"aGk=\"}"),
             "There is no folder to write " + (root_ / "none/p.png").string() + " into.");
   EXPECT_FALSE(fs::exists(root_ / "none"));
-  EXPECT_EQ(ok("export_image_file", "{\"outputPath\":" + json_string(output.string()) + ",\"base64\":\"aGk=\"}")
-                .as_string(),
-            output.string());
+  EXPECT_EQ(
+      ok("export_image_file", "{\"outputPath\":" + json_string(output.string()) + ",\"base64\":\"aGk=\"}")
+          .as_string(),
+      output.string());
   EXPECT_EQ(slurp(output), "hi");
 }
 
@@ -326,7 +348,8 @@ TEST_F(ExportCommands, ApparatusIsRenderedIntoEveryExport) {
   EXPECT_NE(documents.out.find("<div class=\"apparatus-bibliography\">"), std::string::npos);
   EXPECT_NE(documents.out.find("<div class=\"apparatus-index\">"), std::string::npos);
   const ToolRun styles = run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/styles.css");
-  EXPECT_NE(styles.out.find(".apparatus-bibliography p, .apparatus-index p {"), std::string::npos) << styles.out;
+  EXPECT_NE(styles.out.find(".apparatus-bibliography p, .apparatus-index p {"), std::string::npos)
+      << styles.out;
 
   const struct {
     const char* command;
@@ -371,9 +394,10 @@ TEST_F(ExportCommands, TextExportsReadTextFramesIntoTheirChapters) {
   auto add_frame = [&](const std::string& chapter) {
     auto book = json::parse(slurp(book_file));
     ASSERT_TRUE(book.ok());
-    auto frames = json::parse(R"([{"kind":"text","id":"aside","page":3,"readingSection":")" + chapter +
-                              R"(","runs":[{"text":"Marginalia from the harbour wall"}],"sizePt":10,"paddingPt":2,)"
-                              R"("wrap":"inline","x":0.25,"y":0.5,"width":0.5,"height":0.25}])");
+    auto frames =
+        json::parse(R"([{"kind":"text","id":"aside","page":3,"readingSection":")" + chapter +
+                    R"(","runs":[{"text":"Marginalia from the harbour wall"}],"sizePt":10,"paddingPt":2,)"
+                    R"("wrap":"inline","x":0.25,"y":0.5,"width":0.5,"height":0.25}])");
     ASSERT_TRUE(frames.ok());
     json::Value root = *book;
     root.as_object()["exportSettings"].as_object()["print"].as_object()["pageObjects"] = *frames;
@@ -397,12 +421,14 @@ TEST_F(ExportCommands, TextExportsReadTextFramesIntoTheirChapters) {
     std::string command = e.reader;
     command.replace(command.find("{}"), 2, shell_quote(file.string()));
     const ToolRun read = run_tool(command);
-    EXPECT_NE(read.out.find("Marginalia from the harbour wall"), std::string::npos) << e.command << "\n" << read.out;
+    EXPECT_NE(read.out.find("Marginalia from the harbour wall"), std::string::npos) << e.command << "\n"
+                                                                                    << read.out;
   }
   add_frame("gone");
   for (const auto& e : exports) {
     const fs::path file = root_ / "exports" / ("refused-" + std::string(e.file));
-    EXPECT_EQ(refused(e.command, args(file)), "Choose a reading chapter for the text frame aside") << e.command;
+    EXPECT_EQ(refused(e.command, args(file)), "Choose a reading chapter for the text frame aside")
+        << e.command;
     EXPECT_FALSE(fs::exists(file)) << e.command;
   }
 }
@@ -420,7 +446,8 @@ TEST_F(ExportCommands, ReviewCopyCarriesTheApparatusButNoPublisher) {
   const ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + copy);
   EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
 
-  const ToolRun read = run_tool("unzip -p " + copy + " 'OEBPS/*.xhtml' | pandoc -f html -t plain --wrap=none");
+  const ToolRun read =
+      run_tool("unzip -p " + copy + " 'OEBPS/*.xhtml' | pandoc -f html -t plain --wrap=none");
   ASSERT_EQ(read.status, 0) << read.out;
   EXPECT_NE(read.out.find("ADVANCE READER COPY"), std::string::npos) << read.out;
   EXPECT_NE(read.out.find("Prepared for Ann Lee"), std::string::npos) << read.out;
@@ -473,8 +500,9 @@ TEST_F(ExportCommands, EachSuccessfulExportIsOneEventInTheBooksRecord) {
   EXPECT_EQ(batch[0]["pathOrError"].as_string(), "Recipient name is empty.");
   EXPECT_EQ(export_events(), 2u);
   // With recording switched off nothing is appended.
-  spit(fs::path(project_) / "provenance.json", R"({"version":1,"enabled":false,"markInExports":false,"salt":"",)"
-                                                  R"("events":[],"head":"","certificate":null})");
+  spit(fs::path(project_) / "provenance.json",
+       R"({"version":1,"enabled":false,"markInExports":false,"salt":"",)"
+       R"("events":[],"head":"","certificate":null})");
   ok("export_txt", args(root_ / "exports/book.txt"));
   EXPECT_EQ(export_events(), 2u);
 }
@@ -500,9 +528,11 @@ TEST_F(ExportCommands, PrintPdfRefusesATextBoxWhoseTextIsCutOff) {
   ASSERT_TRUE(book.ok());
   std::string frames = "[";
   for (const char* page : {"3", "2"})
-    frames += std::string(frames.size() > 1 ? "," : "") + R"({"kind":"text","id":"box)" + page + R"(","page":)" + page +
-              R"(,"readingSection":"ch-prose","runs":[{"text":"A caption far too long for the narrow box it was given on this page"}],)"
-              R"("sizePt":10,"paddingPt":2,"wrap":"front","x":0.1,"y":0.1,"width":0.2,"height":0.02})";
+    frames +=
+        std::string(frames.size() > 1 ? "," : "") + R"({"kind":"text","id":"box)" + page + R"(","page":)" +
+        page +
+        R"(,"readingSection":"ch-prose","runs":[{"text":"A caption far too long for the narrow box it was given on this page"}],)"
+        R"("sizePt":10,"paddingPt":2,"wrap":"front","x":0.1,"y":0.1,"width":0.2,"height":0.02})";
   auto parsed = json::parse(frames + "]");
   ASSERT_TRUE(parsed.ok());
   json::Value root = *book;
@@ -512,7 +542,8 @@ TEST_F(ExportCommands, PrintPdfRefusesATextBoxWhoseTextIsCutOff) {
   const fs::path pdf = root_ / "exports/boxed.pdf";
   spit(pdf, "earlier file");
   EXPECT_EQ(refused("export_pdf", args(pdf)),
-            "Some text in a box on page 2 is cut off. Open Check editions on that page, then make the box taller or "
+            "Some text in a box on page 2 is cut off. Open Check editions on that page, then make the box "
+            "taller or "
             "use smaller text.");
   EXPECT_EQ(slurp(pdf), "earlier file");
 

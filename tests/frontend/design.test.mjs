@@ -80,6 +80,14 @@ test("adjustments write the profile and the print settings together, and refuse 
     ["folioPlace", "top_outside", () => [profile.pageFurniture.pageNumberPosition, print.pageNumberPosition], ["top_outside", "top_outside"]],
     ["folioPlace", "middle", () => [print.pageNumberPosition], ["top_outside"]],
     ["headLeft", "author_name", () => [print.runningHeaderLeft], ["author_name"]],
+    ["flipbookSide", "both", () => ["flipbookAnimation" in print], [false]],
+    ["flipbook", "butterfly", () => [print.flipbookAnimation],
+      [{ placement: "right", hideOnChapterOpeners: true, hideOnFrontAndBackMatter: true, preset: "butterfly" }]],
+    ["flipbookSide", "both", () => [print.flipbookAnimation.placement], ["both"]],
+    ["flipbook", "unicorn", () => [print.flipbookAnimation.preset], ["butterfly"]],
+    ["flipbook", "galloping-horse", () => [print.flipbookAnimation.preset, print.flipbookAnimation.placement],
+      ["galloping-horse", "both"]],
+    ["flipbook", "", () => ["flipbookAnimation" in print], [false]],
   ];
   for (const [name, value, read, expected] of cases) {
     adjust(book, name, value);

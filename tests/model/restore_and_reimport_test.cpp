@@ -8,8 +8,8 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "tests/support/read_error.hpp"
 #include "model/feature/feature.hpp"
+#include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -87,6 +87,32 @@ TEST(PromotionRestoreReview, EveryKeyRequiredNoOtherAllowed) {
   auto again = json::read_value<Review>(json::to_value(*read));
   ASSERT_TRUE(again) << again.error();
   EXPECT_TRUE(*again == *read);
+}
+
+// The positional form the restore command also takes: sixteen elements, none defaulted, each
+// checked in turn before the array's length is judged.
+TEST(PromotionRestoreReview, PositionalForm) {
+  using promotion_restore::Review;
+  const std::string texts = R"("s","r","t","v","B","/p","O","o","S","/f","/d","/b")";
+  auto array = [&](const std::string& rest) { return "[" + texts + rest + "]"; };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {value_error<Review>(array(",true,3,[],[]")), ""},
+      {value_error<Review>(array(",true,3,[],[],null")),
+       "invalid length 17, expected fewer elements in array"},
+      {value_error<Review>(array(",true,3,[]")),
+       "invalid length 15, expected struct Review with 16 elements"},
+      {value_error<Review>("[]"), "invalid length 0, expected struct Review with 16 elements"},
+      {value_error<Review>(array(R"(,"true",3,[],[])")), "invalid type: string \"true\", expected a boolean"},
+      {value_error<Review>(array(",true,-1,[],[]")), "invalid value: integer `-1`, expected u64"},
+      {value_error<Review>(array(",true,2.5,[],[]")), "invalid type: floating point `2.5`, expected u64"},
+      {value_error<Review>(array(",true,3,[],null")), "invalid type: null, expected a sequence"},
+      {value_error<Review>(array(",true,3,[],[1]")), "invalid type: integer `1`, expected a string"},
+      {value_error<Review>(array(R"(,true,3,["a"],[])")),
+       "invalid type: string \"a\", expected struct Asset"},
+      // Twelve texts and a number where the flag goes: the flag is refused, not the length.
+      {value_error<Review>(array(",5")), "invalid type: integer `5`, expected a boolean"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }
 
 TEST(ReimportReviewEquality, PathsByComponentDigestsByByte) {

@@ -69,8 +69,19 @@ TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
     layout.as_object()["layout"] = json::Value(json::Object{{"e", json::Value(json::Array{json::Value(bad), json::Value(0)})}});
     EXPECT_EQ(every_value_road(layout), "number out of range");
     json::Value map = base;
-    map.as_object()["maps"] = json::Value(json::Array{json::Value(json::Object{{"scale", json::Value(bad)}})});
+    map.as_object()["maps"] = parsed(R"([{"id":"m","name":"n","image":"i","pins":[{"id":"p","y":0}]}])");
+    json::Value& pin = map.as_object()["maps"].as_array()[0].as_object()["pins"].as_array()[0];
+    pin.as_object()["x"] = json::Value(bad);
     EXPECT_EQ(every_value_road(map), "number out of range");
+    // The parts of a drawn map kept as the values they are (its studio map, its terrain data).
+    for (const char* part : {"studio", "terrainV2"}) {
+      json::Value drawn = base;
+      drawn.as_object()["drawnMaps"] = parsed(R"([{"id":"d","name":"n","widthIn":1,"heightIn":1}])");
+      json::Value held = parsed(R"({"version":1,"data":{"sea":0}})");
+      held.as_object()["data"].as_object()["sea"] = json::Value(bad);
+      drawn.as_object()["drawnMaps"].as_array()[0].as_object()[part] = held;
+      EXPECT_NE(every_value_road(drawn), "ok") << part;
+    }
     json::Value moon = base;
     moon.as_object()["calendar"] = parsed(R"({"name":"c","moons":[{"name":"m","cycleDays":3,"offsetDays":0,)"
                                           R"("includeInChronology":false}]})");

@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "json/text.hpp"
+#include "model/world/world_building.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge",
-                                 "links",   "bible",   "held",     "unknown"};
+const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "reviews",
+                                 "theme",   "maps",    "links",    "bible",   "held",      "drawn_maps",
+                                 "unknown"};
 
 std::string fixture(const std::string& family) {
   std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json",
@@ -146,6 +148,10 @@ std::string world(const std::string& members) { return "{" + kHead + members + "
 
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+std::string drawn_map_holding(const std::string& studio) {
+  return R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,"studio":)" + studio + "}]";
+}
+
 struct Malformed {
   const char* name;
   std::string input;
@@ -209,9 +215,11 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        "missing field `name` at line 1 column 91", ""},
       {"a relation of three elements", world(R"(,"relations":[["r","a","b"]])"),
        "invalid length 3, expected struct WorldRelation with 6 elements at line 1 column 79", ""},
-      {"126 arrays inside the World", world(R"(,"theme":)" + nested_arrays(126)), "", ""},
-      {"127 arrays inside the World (128 levels)", world(R"(,"theme":)" + nested_arrays(127)),
-       "recursion limit exceeded at line 1 column 188", "-"},
+      // A drawn map's studio map is kept as the value it is: the World object, its list and the
+      // drawn map are three levels above it.
+      {"127 levels inside the World", world(drawn_map_holding(nested_arrays(124))), "", ""},
+      {"128 levels inside the World", world(drawn_map_holding(nested_arrays(125))),
+       "recursion limit exceeded at line 1 column 246", "-"},
       {"a voice memo of no length", world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[{"id":)"
                                           R"("0f8fad5b-d9cb-469f-a165-000000000004","title":"t","asset":)"
                                           R"("voice-0f8fad5b-d9cb-469f-a165-000000000004.wav","durationMs":0}]}])"),
@@ -233,6 +241,46 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"World building with an unknown section", world(R"(,"worldBuilding":{"maps":[]})"),
        "Invalid or unsupported World building data; the saved original has not been changed. at line 1 column 80",
        ""},
+      {"a theme of version 2",
+       world(R"(,"theme":{"version":2,"preset":"paper","bodyFont":"serif","headingFont":"sans",)"
+             R"("colors":{"background":"#ffffff","surface":"#ffffff","text":"#000000",)"
+             R"("muted":"#000000","accent":"#000000"},"includeInReaderExport":false})"),
+       "The World theme uses an unsupported version, preset or font. at line 1 column 269", ""},
+      {"a theme of grey on grey",
+       world(R"(,"theme":[1,"paper","serif","sans",["#555555","#ffffff","#000000","#000000","#000000"],)"
+             R"(false])"),
+       "World theme text and links need at least 4.5:1 contrast on both backgrounds. at line 1 column 145",
+       ""},
+      {"a theme with a key it does not know", world(R"(,"theme":{"version":1,"tint":"red"})"),
+       "unknown field `tint`, expected one of `version`, `preset`, `bodyFont`, `headingFont`, `colors`, "
+       "`includeInReaderExport`, `atmosphere` at line 1 column 80", ""},
+      {"a theme of five elements",
+       world(R"(,"theme":[1,"paper","serif","sans",["#ffffff","#ffffff","#000000","#000000","#000000"]])"),
+       "invalid length 5, expected struct WorldTheme with 7 elements at line 1 column 139", ""},
+      {"an atlas map first shown in book 0", world(R"(,"maps":[{"firstVisibleIn":0}])"),
+       "First permitted book must be a positive whole number at line 1 column 80", ""},
+      {"an atlas map without its picture", world(R"(,"maps":[{"id":"m","name":"n"}])"),
+       "missing field `image` at line 1 column 82", ""},
+      {"an atlas map of three elements", world(R"(,"maps":[[null,"m","n"]])"),
+       "invalid length 3, expected struct WorldMap with 11 elements at line 1 column 75", ""},
+      {"a region of a text", world(R"(,"maps":[{"id":"m","name":"n","image":"i","regions":["r"]}])"),
+       "invalid type: string \"r\", expected struct MapRegion at line 1 column 108", ""},
+      {"a drawn map without its height", world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1}])"),
+       "missing field `heightIn` at line 1 column 99", ""},
+      {"a drawn map of six elements", world(R"(,"drawnMaps":[[null,null,null,"d","n",1]])"),
+       "invalid length 6, expected struct StampDocument with 13 elements at line 1 column 92", ""},
+      {"a map creator of version 2", world(R"(,"drawnMaps":[{"creator":{"version":2},"id":"d"}])"),
+       "Unsupported map creator version; open it with a compatible Sorvel. at line 1 column 89", ""},
+      {"a drawn map's terrain of version 2", world(R"(,"drawnMaps":[{"terrainV2":{"version":2,"data":{}}}])"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 102", ""},
+      {"a stroke point of three numbers",
+       world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,)"
+             R"("strokes":[["s","k",[[1,2,3]]]]}])"),
+       "trailing characters at line 1 column 139", "invalid length 3, expected an array of length 2"},
+      {"a stamp variant of 2.0",
+       world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,)"
+             R"("stamps":[["s","t",1,2,1,0,2.0]]}])"),
+       "invalid type: floating point `2.0`, expected u32 at line 1 column 142", ""},
       {"a writing link without a book", world(R"(,"writingLinks":[{"bookId":" ","mode":"off","rules":[]}])"),
        "Writing link preferences need a unique owning book ID. at line 1 column 108", ""},
   };

@@ -29,7 +29,7 @@ TEST(ContrastOracle, SixPairsMatchTheWcagFormula) {
       for (const std::string* fore : fores) {
         double expected = 0;
         fields >> expected;
-        const auto got = contrast_ratio(*back, *fore);
+        const auto got = theme_contrast_ratio(*back, *fore);
         ASSERT_TRUE(got) << line;
         if (std::abs(*got - expected) > 1e-12 * expected && ++differing <= 5)
           ADD_FAILURE() << *back << " / " << *fore << ": " << *got << " != " << expected;

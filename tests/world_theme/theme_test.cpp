@@ -120,7 +120,7 @@ TEST(WorldThemeChecks, CheckOrder) {
 TEST(RelativeLuminance, ThresholdsAndExtremes) {
   EXPECT_EQ(domain::relative_luminance("#000000"), 0.0);
   EXPECT_DOUBLE_EQ(*domain::relative_luminance("#FFFFFF"), 1.0);
-  EXPECT_DOUBLE_EQ(*domain::contrast_ratio("#FFFFFF", "#000000"), 21.0);
+  EXPECT_DOUBLE_EQ(*domain::theme_contrast_ratio("#FFFFFF", "#000000"), 21.0);
   EXPECT_DOUBLE_EQ(*domain::relative_luminance("#0a0000"), 0.2126 * (10 / 255.0) / 12.92);
   EXPECT_FALSE(domain::relative_luminance(" #FFFFFF"));
   EXPECT_FALSE(domain::relative_luminance("#FFFFFF "));

@@ -46,6 +46,19 @@ export const headWords = [["book_title", "The book's title"], ["author_name", "T
 export const folioPlaces = [["bottom_center", "Foot of the page, centred"], ["bottom_outside", "Foot of the page, outer corner"],
   ["top_outside", "Head of the page, outer corner"]];
 
+// The flip-book animations the print edition can carry in its outer margin, one frame a leaf.
+export const flipbooks = [["", "None"], ["butterfly", "A butterfly"], ["racing-car", "A racing car"],
+  ["sailing-ship", "A sailing ship"], ["howling-wolf", "A howling wolf"], ["flying-dragon", "A flying dragon"],
+  ["rising-rocket", "A rocket"], ["haunted-raven", "A raven"], ["quill-writing", "A quill writing"],
+  ["brewing-teacup", "A cup of tea"], ["spinning-globe", "A spinning globe"], ["rising-phoenix", "A phoenix"],
+  ["paper-airplane", "A paper plane"], ["baseball-swing", "A baseball swing"], ["swinging-swords", "Crossed swords"],
+  ["blooming-flower", "A flower opening"], ["galloping-horse", "A galloping horse"], ["orbiting-planet", "A planet and its moon"],
+  ["typewriter-keys", "Typewriter keys"], ["breaching-whale", "A whale"], ["hot-air-balloon", "A hot-air balloon"],
+  ["orbiting-shuttle", "A space shuttle"], ["detective-lantern", "A swinging lantern"], ["dancing-ballerina", "A dancer"],
+  ["bubbling-cauldron", "A cauldron"], ["opening-spellbook", "A spell book opening"], ["hatching-dinosaur", "A dinosaur hatching"]];
+
+export const flipbookSides = [["right", "Right-hand pages"], ["left", "Left-hand pages"], ["both", "Every page"]];
+
 // The profile the book is set in: the active one, or the first when the active id names none.
 export function activeProfile(book) {
   const profiles = book?.styleProfiles ?? [];
@@ -196,6 +209,24 @@ export const adjustments = {
       const on = shown === true || shown === "true";
       furniture(book).showPageNumbers = on;
       printSettings(book).includePageNumbers = on;
+    },
+  },
+  flipbook: {
+    get: (book) => printSettings(book).flipbookAnimation?.preset ?? "",
+    set: (book, preset) => {
+      const print = printSettings(book);
+      if (!preset) { delete print.flipbookAnimation; return; }
+      if (!flipbooks.some(([k]) => k === preset)) return;
+      // A new animation stays off the chapter openings and the front and back matter.
+      print.flipbookAnimation = { placement: "right", hideOnChapterOpeners: true, hideOnFrontAndBackMatter: true,
+        ...print.flipbookAnimation, preset };
+    },
+  },
+  flipbookSide: {
+    get: (book) => printSettings(book).flipbookAnimation?.placement ?? "right",
+    set: (book, side) => {
+      const animation = printSettings(book).flipbookAnimation;
+      if (animation && flipbookSides.some(([k]) => k === side)) animation.placement = side;
     },
   },
   folioPlace: {

@@ -1,11 +1,11 @@
 // The design screen: the built-in designs shown as pages typeset from the author's own first
 // chapter, one chosen in one step, then the adjustments authors make most (trim and margins,
-// body type, chapter openings, scene breaks, running heads and folios) with the book's opening
+// body type, chapter openings, scene breaks, running heads and folios, a flip-book in the margin) with the book's opening
 // spread typeset again after each change. Every change is the book's own: the room saves it with
 // the book a moment later, like an edit to the text.
 import { el } from "../room/form.js";
 import { builtInDesigns } from "./designs.js";
-import { activeProfile, adjust, adjustments, applyDesign, bodyFonts, chapterNumbers, curatedFontId, firstChapter, folioPlaces,
+import { activeProfile, adjust, adjustments, applyDesign, bodyFonts, chapterNumbers, curatedFontId, firstChapter, flipbooks, flipbookSides, folioPlaces,
   hasDesign, headingFonts, headWords, openings, ornaments, specimenSections, thumbnailBook, trimSizes } from "./design_model.js";
 import { kSuperseded, pageAsker, refusalWords, Spread, spreadRecords, spreadWords } from "../preview/spread.js";
 
@@ -49,7 +49,9 @@ function adjustForm() {
     el("fieldset", {}, el("legend", {}, "Running heads and page numbers"),
       select("runningHeads", "Running heads", yesNo),
       select("headLeft", "Left-hand pages", headWords), select("headRight", "Right-hand pages", headWords),
-      select("folios", "Page numbers", yesNo), select("folioPlace", "Placed at", folioPlaces)));
+      select("folios", "Page numbers", yesNo), select("folioPlace", "Placed at", folioPlaces)),
+    el("fieldset", {}, el("legend", {}, "Flip-book in the margin"),
+      select("flipbook", "Animation", flipbooks), select("flipbookSide", "Shown on", flipbookSides)));
 }
 
 export async function mount(container, context) {

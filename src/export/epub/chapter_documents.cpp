@@ -2,6 +2,9 @@
 
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/terminology_labels.hpp"
+#include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/chapters/chapter_opener.hpp"
 #include "src/export/epub/node_markup.hpp"
@@ -72,14 +75,13 @@ std::string layout_class(const model::Section& section) {
   return "";
 }
 
-bool shows_heading(const model::Section& section) {
-  if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) {
-    if (f->show_heading) return *f->show_heading;
-    return f->role != "title_page" && f->role != "half_title" && f->role != "copyright" &&
-           f->role != "dedication" && f->role != "epigraph" && f->role != "full_page_image";
-  }
-  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) return b->show_heading.value_or(true);
-  return true;
+// The heading over a front- or back-matter page: its title as written, or its role's name in the
+// book's language; none where the page hides it.
+std::optional<std::string> section_header_title(const model::Section& section, std::string_view language) {
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section))
+    return section_kind_shows_title(*f) ? front_matter_title(*f, language) : std::nullopt;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) return back_matter_title(*b, language);
+  return std::nullopt;
 }
 
 std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& notes,
@@ -109,8 +111,8 @@ DocumentKind kind_of(const model::Section& section) {
   return DocumentKind::volume;
 }
 
-std::string body_text_of(Assembly& assembly, const model::Section& section, const std::string& title,
-                         const std::string& file_name, const domain::EffectiveChapter* effective) {
+std::string body_text_of(Assembly& assembly, const model::Section& section, const std::string& file_name,
+                         const domain::EffectiveChapter* effective) {
   const model::StyleProfile* design = effective ? &effective->style : nullptr;
   const model::Book& book = assembly.book;
   MarkupContext context;
@@ -147,9 +149,14 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
     body += opener.markup;
     if (opener.own_page && opener.opener_page_blocks == 0) body += kOpenerBreak;
     body += "<div class=\"chapter-text\">\n";
-  } else if (shows_heading(section) && !title.empty()) {
-    body += "<div class=\"section-header\">\n<h1 class=\"section-title\">" + escape_xhtml(title) +
-            "</h1>\n</div>\n";
+  } else if (const auto heading = section_header_title(section, book.metadata.language)) {
+    // The identity page of a branch names it in one word that may be wider than the page.
+    const std::string_view wrap =
+        is_branch_identity_section(book, section)
+            ? " style=\"overflow-wrap:anywhere;word-wrap:break-word;word-break:break-word\""
+            : "";
+    body += "<div class=\"section-header\">\n<h1 class=\"section-title\"" + std::string(wrap) + ">" +
+            escape_xhtml(*heading) + "</h1>\n</div>\n";
   }
   // The contents page is a list of links: no paragraph of it opens the text.
   const bool contents_page = kind_of(section) == DocumentKind::contents_page;
@@ -199,8 +206,13 @@ std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std
                              const std::string& title, const std::optional<std::string>& subtitle,
                              const std::optional<std::string>& number_line,
                              const std::optional<std::string>& author) {
-  const std::string& language = assembly.book.metadata.language;
-  std::string out = xhtml_document_start(language, escape_xhtml(title), "", false);
+  // The short frame of a title page: the head on one line, no EPUB namespace.
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+      "xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"" +
+      escape_xhtml(assembly.book.metadata.language) + "\">\n<head><meta charset=\"UTF-8\"/><title>" +
+      escape_xhtml(title) + "</title>" +
+      std::string(kLinkedStyleSheet.substr(0, kLinkedStyleSheet.size() - 1)) + "</head>\n<body>\n";
   out += "<div class=\"" + std::string(css) + "\">\n";
   if (number_line) out += *number_line;
   out += "<h1 class=\"" + std::string(heading) + "\">" + escape_xhtml(title) + "</h1>\n";
@@ -244,16 +256,19 @@ std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
 
 void add_section_document(Assembly& assembly, const model::Section& section) {
   const std::string file_name = assembly.next_file_name();
-  std::string title = section_display_title(section);
+  const std::string& language = assembly.book.metadata.language;
+  std::string title = section_display_title(section, language);
   const auto* chapter = std::get_if<model::Chapter>(&section);
   if (chapter && trimmed(title).empty())
-    title =
-        chapter->chapter_number ? "Chapter " + std::to_string(*chapter->chapter_number) : "Untitled Chapter";
+    title = chapter->chapter_number
+                ? domain::numbered_division_label(language, domain::chapter_label(assembly.book),
+                                                  std::to_string(*chapter->chapter_number))
+                : "Untitled Chapter";
   // A chapter with a design of its own carries that design's style sheet inline.
   std::optional<domain::EffectiveChapter> effective;
   if (chapter && assembly.options.pictures.style)
     effective = domain::effective_chapter_style(assembly.book, *chapter, *assembly.options.pictures.style);
-  std::string body = body_text_of(assembly, section, title, file_name, effective ? &*effective : nullptr);
+  std::string body = body_text_of(assembly, section, file_name, effective ? &*effective : nullptr);
 
   std::string attributes;
   std::vector<std::string> classes;
@@ -373,7 +388,7 @@ void add_also_by_page(Assembly& assembly) {
     std::string title = escape_xhtml(entry.title);
     if (!wanted.empty() && entry.store_links) {
       for (const model::StoreLink& link : *entry.store_links) {
-        if (link.platform == wanted && !trimmed(link.url).empty()) {
+        if (link.platform == wanted && is_outside_link(trimmed(link.url))) {
           title = "<a href=\"" + escape_xhtml(trimmed(link.url)) + "\">" + title + "</a>";
           break;
         }
@@ -385,7 +400,8 @@ void add_also_by_page(Assembly& assembly) {
     if (target == "generic" && entry.store_links) {
       std::string links;
       for (const model::StoreLink& link : *entry.store_links) {
-        if (trimmed(link.url).empty()) continue;
+        // A blank address, or one that is not a web or mail address, gives no link.
+        if (!is_outside_link(trimmed(link.url))) continue;
         links += (links.empty() ? "" : " \u00b7 ") + std::string("<a href=\"") +
                  escape_xhtml(trimmed(link.url)) + "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
       }

@@ -5,6 +5,7 @@
 
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/style/effective_style.hpp"
 #include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/checks/music_checks.hpp"
@@ -155,12 +156,28 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   if (!prepared) return std::move(prepared).take_error();
   const model::Book& prepared_book = *prepared ? **prepared : *request.book;
   const std::optional<model::Book> numbered = number_notes(prepared_book);
-  const model::Book& book = numbered ? *numbered : prepared_book;
-  const model::StyleProfile* stored_profile = active_profile(book);
-  if (!stored_profile) return make_error("No style profiles defined in this book");
-  const model::StyleProfile profile = ebook_profile(*stored_profile);
-  if (auto music = check_playlist_and_cue_references(book, request.project, epub_target_name(request.target)))
+  const model::Book& numbered_book = numbered ? *numbered : prepared_book;
+  // A playlist or cue that points nowhere is the author's first thing to mend.
+  if (auto music =
+          check_playlist_and_cue_references(numbered_book, request.project, epub_target_name(request.target)))
     return make_error(*music);
+  const model::StyleProfile* chosen_profile = active_profile(numbered_book);
+  if (!chosen_profile) return make_error("No style profiles defined in this book");
+  // Every designed chapter carries its design's chapter settings (indents, drop capital,
+  // ornaments, header pictures) from here on; the profile is the same one, taken from the copy.
+  const std::optional<model::Book> designed = domain::book_with_chapter_designs(numbered_book, *chosen_profile);
+  const model::Book& book = designed ? *designed : numbered_book;
+  const model::StyleProfile* stored_profile = chosen_profile;
+  if (designed) {
+    stored_profile = &book.style_profiles.front();
+    for (const model::StyleProfile& candidate : book.style_profiles)
+      if (candidate.id == chosen_profile->id) {
+        stored_profile = &candidate;
+        break;
+      }
+  }
+  // The ebook's own typography holds for everything the package shows.
+  const model::StyleProfile profile = ebook_profile(*stored_profile);
 
   const std::vector<EbookFont> fonts = ebook_font_faces(book, request.project, profile);
   const fonts::FontBytes handwriting = handwriting_font_bytes();
@@ -177,14 +194,13 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   options.recipient = request.recipient;
   options.colophon = request.colophon;
   // The pictures the style draws, made once for the package; the chapters refer to them.
-  std::vector<domain::EpubPictureFile> ornaments = domain::chapter_design_ornament_images(book, *stored_profile);
-  const std::vector<domain::OpenerPictureFile> openers =
-      domain::build_opener_images(book, *stored_profile, request.project, book.assets, options.target,
-                                  request.reworked_pictures);
+  std::vector<domain::EpubPictureFile> ornaments = domain::chapter_design_ornament_images(book, profile);
+  const std::vector<domain::OpenerPictureFile> openers = domain::build_opener_images(
+      book, profile, request.project, book.assets, options.target, request.reworked_pictures);
   const domain::SocialPostPictures social =
       domain::build_social_post_images(book, request.project, book.assets, request.reworked_pictures);
   const std::vector<model::ImageAsset> sized_images = with_pixel_sizes(book.assets, request.project);
-  options.pictures = {stored_profile, &openers, &ornaments, &social.assets, &sized_images};
+  options.pictures = {&profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
   std::vector<GeneratedImage> provenance_images;
   bool mark_inserted = false;

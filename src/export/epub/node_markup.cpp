@@ -26,11 +26,6 @@
 namespace sorvel::exporting {
 namespace {
 
-// Only web and mail links leave the book; anything else stays plain text.
-bool is_outside_link(std::string_view href) {
-  return href.starts_with("https://") || href.starts_with("http://") || href.starts_with("mailto:");
-}
-
 // An id attribute the first time a value is asked for in this document, nothing after that.
 std::string once_id(MarkupContext& context, const std::string& id) {
   if (!context.ids.insert(id).second) return "";

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "model/hash/sha256.hpp"
 #include "src/export/checks/book_accessibility.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -14,11 +15,13 @@ namespace sorvel::exporting {
 namespace {
 
 constexpr std::string_view kAccessibilitySummary =
-    "This publication includes structural navigation and reading order metadata. Automated checks are limited; "
+    "This publication includes structural navigation and reading order metadata. Automated checks are "
+    "limited; "
     "WCAG and EPUB Accessibility conformance have not been verified.";
 
 bool is_hex_run(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 bool is_hyphenated_uuid(std::string_view text) {
@@ -41,7 +44,8 @@ bool is_uuid(std::string_view id) {
 std::string nav_label(const ChapterDocument& document, bool part_subtitles, bool chapter_subtitles) {
   std::string label = document.title;
   const bool is_division = document.kind == DocumentKind::part || document.kind == DocumentKind::volume;
-  const bool wants = is_division ? part_subtitles : document.kind == DocumentKind::chapter && chapter_subtitles;
+  const bool wants =
+      is_division ? part_subtitles : document.kind == DocumentKind::chapter && chapter_subtitles;
   if (wants && document.subtitle && !trimmed(*document.subtitle).empty()) label += ": " + *document.subtitle;
   return label;
 }
@@ -52,10 +56,30 @@ std::string package_identifier(std::string_view id) {
   return is_uuid(id) && !id.starts_with("urn:uuid:") ? "urn:uuid:" + escape_xhtml(id) : escape_xhtml(id);
 }
 
+// A book without an id of its own (a hand-made or damaged book file) is named by its title and
+// author instead: a reading system files a book by this identifier, and epubcheck refuses an
+// empty one.
+static std::string book_package_identifier(const model::Book& book) {
+  if (book.id.find_first_not_of(" \t\r\n") != std::string::npos) return package_identifier(book.id);
+  return "urn:sorvel:book:" +
+         model::sha256_hex(book.metadata.title + "\n" + book.metadata.author_name).substr(0, 32);
+}
+
 std::string roman_numeral(std::uint32_t value) {
   static constexpr std::array<std::pair<std::uint32_t, std::string_view>, 13> kTable = {{
-      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-      {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"},
+      {1000, "m"},
+      {900, "cm"},
+      {500, "d"},
+      {400, "cd"},
+      {100, "c"},
+      {90, "xc"},
+      {50, "l"},
+      {40, "xl"},
+      {10, "x"},
+      {9, "ix"},
+      {5, "v"},
+      {4, "iv"},
+      {1, "i"},
   }};
   std::string out;
   for (const auto& [amount, letters] : kTable) {
@@ -72,15 +96,17 @@ std::string package_title(const model::Book& book) {
 }
 
 std::string package_language(const model::Book& book) {
-  return trimmed(book.metadata.language).empty() ? std::string(kUndeterminedLanguage) : book.metadata.language;
+  return trimmed(book.metadata.language).empty() ? std::string(kUndeterminedLanguage)
+                                                 : book.metadata.language;
 }
 
 std::string write_package_document(const model::Book& book, const PackageContents& contents) {
   const auto& meta = book.metadata;
   // No Dublin Core element is ever empty: reading systems and stores refuse such a package.
   const std::string language = escape_xhtml(package_language(book));
-  const std::string creator =
-      trimmed(meta.author_name).empty() ? "" : "    <dc:creator>" + escape_xhtml(meta.author_name) + "</dc:creator>\n";
+  const std::string creator = trimmed(meta.author_name).empty()
+                                  ? ""
+                                  : "    <dc:creator>" + escape_xhtml(meta.author_name) + "</dc:creator>\n";
   std::string prefix, target_lines;
   switch (contents.target) {
     case model::EpubTarget::kindle:
@@ -89,14 +115,17 @@ std::string write_package_document(const model::Book& book, const PackageContent
           "    <meta property=\"rendition:spread\">auto</meta>\n";
       break;
     case model::EpubTarget::apple:
-      prefix = "\n         prefix=\"ibooks: http://vocabulary.itunes.apple.com/rdf/ibooks/vocabulary-extensions-1.0/\"";
+      prefix =
+          "\n         prefix=\"ibooks: "
+          "http://vocabulary.itunes.apple.com/rdf/ibooks/vocabulary-extensions-1.0/\"";
       target_lines = "    <meta property=\"ibooks:specified-fonts\">true</meta>\n";
       break;
     case model::EpubTarget::kobo:
       prefix = "\n         prefix=\"kobo: http://kobobooks.com/ns/epub/\"";
       target_lines = "    <meta property=\"kobo:version\">1.0</meta>\n";
       break;
-    case model::EpubTarget::generic: break;
+    case model::EpubTarget::generic:
+      break;
   }
 
   std::string metadata;
@@ -110,11 +139,13 @@ std::string write_package_document(const model::Book& book, const PackageContent
   }
   if (!description.empty()) metadata += "    <dc:description>" + description + "</dc:description>\n";
   if (contents.recipient)
-    metadata += "    <meta name=\"sorvel-arc-recipient\" content=\"" + escape_xhtml(contents.recipient->tag) + "\"/>\n";
+    metadata += "    <meta name=\"sorvel-arc-recipient\" content=\"" + escape_xhtml(contents.recipient->tag) +
+                "\"/>\n";
   std::optional<std::string> isbn = given(meta.isbn) ? meta.isbn : std::nullopt;
   if (meta.edition_isbns && given(meta.edition_isbns->ebook)) isbn = meta.edition_isbns->ebook;
   if (isbn) metadata += "    <dc:identifier>urn:isbn:" + escape_xhtml(*isbn) + "</dc:identifier>\n";
-  if (!contents.arc && given(meta.publisher)) metadata += "    <dc:publisher>" + escape_xhtml(*meta.publisher) + "</dc:publisher>\n";
+  if (!contents.arc && given(meta.publisher))
+    metadata += "    <dc:publisher>" + escape_xhtml(*meta.publisher) + "</dc:publisher>\n";
   if (meta.series && !trimmed(meta.series->name).empty()) {
     const std::string name = escape_xhtml(meta.series->name);
     const std::string position = std::to_string(meta.series->position);
@@ -137,7 +168,8 @@ std::string write_package_document(const model::Book& book, const PackageContent
   metadata += "    <meta property=\"schema:accessibilityFeature\">structuralNavigation</meta>\n";
   if (visual) metadata += "    <meta property=\"schema:accessibilityFeature\">alternativeText</meta>\n";
   metadata += "    <meta property=\"schema:accessibilityHazard\">unknown</meta>\n";
-  metadata += "    <meta property=\"schema:accessibilitySummary\">" + std::string(kAccessibilitySummary) + "</meta>\n";
+  metadata += "    <meta property=\"schema:accessibilitySummary\">" + std::string(kAccessibilitySummary) +
+              "</meta>\n";
 
   std::string manifest =
       "    <item id=\"toc\" href=\"toc.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
@@ -183,13 +215,15 @@ std::string write_package_document(const model::Book& book, const PackageContent
          ">\n"
          "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
          "    <dc:identifier id=\"uid\">" +
-         package_identifier(book.id) + "</dc:identifier>\n    <dc:title>" + escape_xhtml(package_title(book)) +
-         "</dc:title>\n" + creator + "    <dc:language>" + language + "</dc:language>\n    <meta property=\"dcterms:modified\">" + contents.modified + "</meta>\n" +
-         metadata + target_lines + "  </metadata>\n  <manifest>\n" + manifest + "  </manifest>\n  <spine>\n" + spine +
-         "  </spine>\n</package>";
+         book_package_identifier(book) + "</dc:identifier>\n    <dc:title>" +
+         escape_xhtml(package_title(book)) + "</dc:title>\n" + creator + "    <dc:language>" + language +
+         "</dc:language>\n    <meta property=\"dcterms:modified\">" + contents.modified + "</meta>\n" +
+         metadata + target_lines + "  </metadata>\n  <manifest>\n" + manifest + "  </manifest>\n  <spine>\n" +
+         spine + "  </spine>\n</package>";
 }
 
-std::string write_navigation_document(const model::Book& book, const std::vector<ChapterDocument>& documents) {
+std::string write_navigation_document(const model::Book& book,
+                                      const std::vector<ChapterDocument>& documents) {
   // A book without settings lists parts with their subtitles and numbers its front matter.
   model::TocSettings defaults{};
   defaults.subheading_levels = 2;
@@ -247,19 +281,22 @@ std::string write_navigation_document(const model::Book& book, const std::vector
   }
   const std::string language = escape_xhtml(book.metadata.language);
   std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"\n"
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+      "xmlns=\"http://www.w3.org/1999/xhtml\"\n"
       "      xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" +
       language + "\">\n<head><meta charset=\"UTF-8\"/><title>" + escape_xhtml(package_title(book)) +
       "</title><link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>\n<body>\n"
       "  <nav epub:type=\"toc\" role=\"doc-toc\" id=\"toc\">\n    <h1>" +
       escape_xhtml(navigation_heading(book)) + "</h1>\n    <ol>\n";
-  if (entries.empty()) entries = "      <li><a href=\"toc.xhtml\">" + escape_xhtml(package_title(book)) + "</a></li>\n";
+  if (entries.empty())
+    entries = "      <li><a href=\"toc.xhtml\">" + escape_xhtml(package_title(book)) + "</a></li>\n";
   return out + entries + "    </ol>\n  </nav>\n</body>\n</html>";
 }
 
 std::string write_cover_document(const model::Book& book, const model::ImageAsset& cover) {
   const std::string language = escape_xhtml(book.metadata.language);
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\""
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+         "xmlns=\"http://www.w3.org/1999/xhtml\""
          " xmlns:epub=\"http://www.idpf.org/2007/ops\" xml:lang=\"" +
          language + "\" lang=\"" + language +
          "\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>Cover</title>\n"

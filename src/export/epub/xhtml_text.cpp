@@ -49,6 +49,10 @@ std::string percent_encode_path(std::string_view path) {
   return out;
 }
 
+bool is_outside_link(std::string_view href) {
+  return href.starts_with("https://") || href.starts_with("http://") || href.starts_with("mailto:");
+}
+
 std::string id_token(std::string_view text) {
   std::string out;
   for (char ch : text) {

@@ -16,6 +16,10 @@ std::string escape_xhtml_lines(std::string_view text);
 // byte becomes "%XX" with upper-case hexadecimal digits.
 std::string percent_encode_path(std::string_view path);
 
+// Only web and mail links leave the book ("https://", "http://", "mailto:"); a link of any other
+// scheme is written as plain text.
+bool is_outside_link(std::string_view href);
+
 // A fragment identifier made from author text (a note marker): letters, digits, "-", "_" and "."
 // stay, every other byte becomes "_XX", so that the result is always a valid XML id.
 std::string id_token(std::string_view text);

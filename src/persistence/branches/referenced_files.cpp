@@ -11,7 +11,7 @@ void add_text(const Value& holder, std::string_view key, std::vector<std::string
   if (text.is_string()) out.push_back(text.as_string());
 }
 
-// `theme.atmosphere.image` of a theme value.
+// `atmosphere.image` of an experience or a moment held as a value.
 void add_theme_image(const Value& theme, std::vector<std::string>& out) {
   if (!theme.is_object()) return;
   const Value& atmosphere = theme["atmosphere"];
@@ -64,7 +64,9 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
     if (!entity.image.empty()) paths.push_back(entity.image);
   }
   if (!world.cover_image.empty()) paths.push_back(world.cover_image);
-  if (world.theme) add_theme_image(*world.theme, paths);
+  if (world.theme && world.theme->atmosphere && world.theme->atmosphere->image) {
+    paths.push_back(*world.theme->atmosphere->image);
+  }
   for (const Value& board : world.boards) {
     for (auto& path : board_experience_references(board)) paths.push_back(std::move(path));
     if (const Value& nodes = board["nodes"]; nodes.is_array()) {
@@ -75,9 +77,9 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
     const Value& ground = board["ground"];
     if (ground["kind"].is_string() && ground["kind"].as_string() == "image") add_text(ground, "image", paths);
   }
-  for (const Value& map : world.maps) add_text(map, "image", paths);
-  for (const Value& stamp : world.drawn_maps) {
-    if (const Value& flattened = stamp["flattened"]; flattened.is_object()) add_text(flattened, "image", paths);
+  for (const model::WorldMap& map : world.maps) paths.push_back(map.image);
+  for (const model::StampDocument& drawn : world.drawn_maps) {
+    if (drawn.flattened) paths.push_back(drawn.flattened->image);
   }
   append_world_references(paths, out);
   return out;

@@ -85,7 +85,7 @@ std::optional<double> relative_luminance(std::string_view color) {
          0.0722 * linear_channel(bytes[2]);
 }
 
-std::optional<double> contrast_ratio(std::string_view background, std::string_view foreground) {
+std::optional<double> theme_contrast_ratio(std::string_view background, std::string_view foreground) {
   const auto back = relative_luminance(background);
   if (!back) return std::nullopt;
   const auto fore = relative_luminance(foreground);
@@ -117,7 +117,7 @@ Result<void> check_world_theme(model::WorldTheme& theme) {
   const std::string* foregrounds[] = {&c.text, &c.muted, &c.accent};
   for (const std::string* back : backgrounds)
     for (const std::string* fore : foregrounds) {
-      const auto ratio = contrast_ratio(*back, *fore);
+      const auto ratio = theme_contrast_ratio(*back, *fore);
       if (!ratio) return make_error(std::string(kMalformedColors));
       if (*ratio < 4.5) return make_error(std::string(kLowContrast));
     }

@@ -35,7 +35,7 @@ inline constexpr std::string_view kLowContrast =
 std::optional<double> relative_luminance(std::string_view color);
 
 // (L1 + 0.05) / (L2 + 0.05) of the lighter and darker colour; none when either is malformed.
-std::optional<double> contrast_ratio(std::string_view background, std::string_view foreground);
+std::optional<double> theme_contrast_ratio(std::string_view background, std::string_view foreground);
 
 bool world_atmosphere_is_valid(const model::WorldAtmosphere& atmosphere);
 

@@ -220,6 +220,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   context.draft = request.draft;
   context.large_print = is_large_print_edition(book);
   context.measurer = composition.measurer.get();
+  context.finishing.flipbook = print.flipbook_animation;
   context.finishing.left_head_align = print.running_header_left_align.value_or("");
   context.finishing.right_head_align = print.running_header_right_align.value_or("");
   context.finishing.page_number_position = furniture && furniture->page_number_position

@@ -1,5 +1,6 @@
 #include "src/export/print/furniture/page_furniture.hpp"
 
+#include "src/domain/layout/pictures/flipbook_frames.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
@@ -63,12 +64,18 @@ void draw_page_furniture(PdfWriterContext& context) {
       context.show_running_heads && !context.page_opens_chapter && !record.blank && !context.plate_page;
   state.running_head_suppressed = context.page_suppresses_head;
   state.opens_chapter = context.page_opens_chapter;
+  state.full_page_element = context.plate_page;
   state.front_or_back_matter = record.role != PageRole::body;
   state.left_head_text = context.running_head_left;
   state.right_head_text = context.running_head_right;
   state.note_size_pt = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.85f;
   state.pending_notes = laid_out_notes(context, state.note_size_pt);
   state.line_spacing = context.line_scale;
+  // A flip-book frame is laid on the page's own paper.
+  state.flattening_colour.reset();
+  if (context.page_color)
+    state.flattening_colour =
+        d::SpanColour{context.page_color->red, context.page_color->green, context.page_color->blue};
 
   d::LayoutCanvas canvas{
       *context.fonts,
@@ -76,6 +83,7 @@ void draw_page_furniture(PdfWriterContext& context) {
       context.layer,
       {context.default_color.red, context.default_color.green, context.default_color.blue}};
   d::FinishingTools tools{*context.style, *context.measurer};
+  tools.frames = d::flipbook_frame_picture;
   // The running head and the folio are layers the author may move, scale or send behind.
   std::string open_layer;
   tools.begin_marked_content = [&](std::string_view name) {

@@ -1,0 +1,54 @@
+// The size guard of the World-building data and the bounds of drawn maps holding a studio map.
+#include "model/world/maps/drawn_map_checks.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+#include "json/text.hpp"
+#include "model/story/utf.hpp"
+#include "model/world/world_building.hpp"
+#include "model/world/world_document.hpp"
+
+namespace sorvel::model {
+
+namespace {
+
+constexpr std::size_t kMaxWorldBuildingBytes = 25'165'824;
+constexpr std::size_t kMaxIdCharacters = 256;
+constexpr std::size_t kMaxNameCharacters = 512;
+
+bool print_size_in_bounds(double inches) { return std::isfinite(inches) && inches >= 1.0 && inches <= 20.0; }
+
+bool title_and_size_in_bounds(const StampDocument& drawn) {
+  return !utf::is_blank(drawn.id) && utf::character_count(drawn.id) <= kMaxIdCharacters &&
+         utf::character_count(drawn.name) <= kMaxNameCharacters && print_size_in_bounds(drawn.width_in) &&
+         print_size_in_bounds(drawn.height_in);
+}
+
+}  // namespace
+
+Result<void> world_building_size_guard(const World& world) {
+  std::size_t total = 0;
+  for (const StampDocument& drawn : world.drawn_maps) {
+    if (!drawn.terrain_v2) continue;
+    if (!validate_terrain_v2(*drawn.terrain_v2)) return make_error(std::string(kWorldBuildingRefused));
+    total += json::write_compact(*drawn.terrain_v2).size();
+  }
+  if (world.world_building) {
+    if (!check_world_building(*world.world_building)) return make_error(std::string(kWorldBuildingRefused));
+    total += json::write_compact(*world.world_building).size();
+  }
+  if (total > kMaxWorldBuildingBytes) return make_error(std::string(kWorldBuildingTooLarge));
+  return {};
+}
+
+Result<void> validate_world_drawn_maps(const World& world) {
+  if (auto guard = world_building_size_guard(world); !guard) return guard;
+  for (const StampDocument& drawn : world.drawn_maps) {
+    if (!drawn.studio) continue;
+    if (!title_and_size_in_bounds(drawn)) return make_error(std::string(kMapStudioTitleOrSize));
+  }
+  return {};
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,118 @@
+// What the EPUB writer settles before it writes a page: the playlist check comes first, chapter
+// designs reach the chapter pages, and the ebook's own typography holds in designed chapters too.
+// epubcheck judges the package, its part title page and headed back matter included.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "src/archive/zip_reader.hpp"
+#include "src/export/epub/epub_package.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<model::Section> outline(std::string_view text) {
+  auto read = json::read_text<std::vector<model::Section>>(text);
+  EXPECT_TRUE(read.ok()) << (read ? "" : read.error());
+  return read ? std::move(read).value() : std::vector<model::Section>{};
+}
+
+class EpubPackageSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  Result<std::string> package(const model::Book& book) {
+    EpubPackageRequest request;
+    request.book = &book;
+    request.project = root_;
+    return build_epub_package(request);
+  }
+
+  fs::path root_ = fs::temp_directory_path() / ("sorvel-package-steps-" + std::to_string(::getpid()));
+};
+
+TEST_F(EpubPackageSteps, APlaylistThatPointsNowhereIsReportedBeforeAMissingStyle) {
+  model::Book book;
+  book.metadata.title = "Songs";
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
+      {"kind":"Playlist","id":"pl","tracks":[{"id":"t1","title":"","artist":"Someone"}]}]}])");
+  auto bytes = package(book);
+  ASSERT_FALSE(bytes);
+  EXPECT_TRUE(bytes.error().starts_with("Check your playlist before exporting:")) << bytes.error();
+
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[]}])");
+  bytes = package(book);
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error(), "No style profiles defined in this book");
+}
+
+TEST_F(EpubPackageSteps, ChapterDesignsAndTheEbookTypographyReachTheChapterPages) {
+  model::Book book;
+  book.id = "two-voices";
+  book.metadata.title = "Two Voices";
+  book.metadata.author_name = "A. Writer";
+  book.metadata.language = "en";
+  model::StyleProfile style;
+  style.id = "s";
+  style.typography.line_height_multiplier = 1.05f;
+  style.ebook_typography = model::EbookTypographyOverride{};
+  style.ebook_typography->line_height_multiplier = 1.95f;
+  style.drop_cap = model::DropCapSettings{};
+  style.drop_cap->enabled = true;
+  style.drop_cap->lines = 3;
+  book.style_profiles = {style};
+  book.active_style_profile_id = "s";
+  model::ChapterDesign quiet;
+  quiet.id = "quiet";
+  quiet.name = "Quiet";
+  quiet.overrides.chapter = *json::parse(R"({"firstLineIndentDisabled":true,"dropCapDisabled":true})");
+  book.chapter_designs = {quiet};
+  book.sections = outline(R"([
+      {"kind":"chapter","id":"plain","title":"Plain","chapterNumber":1,"nodes":[
+        {"kind":"paragraph","id":"p1","runs":[{"text":"The harbour lay still under the morning fog."}]}]},
+      {"kind":"chapter","id":"designed","title":"Designed","chapterNumber":2,"chapterDesignId":"quiet","nodes":[
+        {"kind":"paragraph","id":"p2","runs":[{"text":"Nobody spoke on the ferry that crossed at dawn."}]}]},
+      {"kind":"Part","id":"later","title":"Later & After","partNumber":2,"subtitle":"Years on"},
+      {"kind":"back_matter","id":"thanks","role":"acknowledgements","nodes":[]}])");
+
+  auto bytes = package(book);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto zip = archive::ZipArchive::from_bytes(*bytes);
+  ASSERT_TRUE(zip);
+  std::string plain, designed, sheet;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i) {
+    const std::string& name = zip->entries()[i].name;
+    if (name == "OEBPS/chapter_0.xhtml") plain = *zip->read(i);
+    if (name == "OEBPS/chapter_1.xhtml") designed = *zip->read(i);
+    if (name == "OEBPS/styles.css") sheet = *zip->read(i);
+  }
+  // The design switches indents and the drop capital off for its chapter only.
+  EXPECT_NE(designed.find("<body class=\"indent-off\">"), std::string::npos) << designed;
+  EXPECT_EQ(designed.find("<span class=\"drop-cap-letter\""), std::string::npos) << designed;
+  EXPECT_EQ(plain.find("indent-off"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("<span class=\"drop-cap-letter\""), std::string::npos) << plain;
+  // The designed chapter's own sheet keeps the ebook's line height, as the shared sheet does.
+  EXPECT_NE(sheet.find("line-height: 1.95;"), std::string::npos);
+  EXPECT_NE(designed.find("line-height: 1.95;"), std::string::npos) << designed;
+  EXPECT_EQ(designed.find("line-height: 1.05;"), std::string::npos) << designed;
+
+  const fs::path file = root_ / "book.epub";
+  std::ofstream(file, std::ios::binary) << *bytes;
+  const std::string report = test_support::run("java -jar /usr/share/java/epubcheck.jar '" + file.string() +
+                                               "' 2>&1; echo \"exit $?\"");
+  EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

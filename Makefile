@@ -15,11 +15,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-# A failed test is still run once more, for one reason only: the import window's test of a book
-# folder chosen in GTK's file chooser was once seen to leave the chooser open after its path was
-# typed and taken (one run in two on an idle machine); until that cause is found, a real fault
-# still fails both runs.
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
 	$(BUILD)/src/sorvel
@@ -31,16 +27,16 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
 
-# Fuzzing: the JSON core (on test records), the stored records of the model, the argument
-# readers of the file commands (NUL bytes, odd paths, hostile entries), the package readers and
-# the manuscript importers (DOCX, ODT, EPUB, RTF, Markdown, plain text, Scrivener) and the PDF
-# scanners, under libFuzzer with ASan and UBSan, in their own clang tree, for a bounded time. Not
-# part of `make test`.
+# Fuzzing: the JSON core (on test records), the stored records of the model, every World reader,
+# the argument readers of the file commands (NUL bytes, odd paths, hostile entries), the package
+# readers and the manuscript importers (DOCX, ODT, EPUB, RTF, Markdown, plain text, Scrivener)
+# and the PDF scanners, under libFuzzer with ASan and UBSan, in their own clang tree, for a
+# bounded time. Not part of `make test`.
 # FUZZ_SECONDS bounds each target's run; FUZZ_JOBS runs workers in parallel; FUZZ_TARGETS picks.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
 FUZZ_TIMEOUT ?= 60
-FUZZ_TARGETS ?= json model file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners
+FUZZ_TARGETS ?= json model world file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
 	set -e; for t in $(FUZZ_TARGETS); do \
@@ -51,6 +47,7 @@ fuzz: deps
 	  case $$t in \
 	    json) seeds="../fuzz/corpus/json"; dict="-dict=../fuzz/json.dict"; len=65536;; \
 	    model) seeds="../tests/fixtures/book ../tests/fixtures/style ../tests/fixtures/world"; dict="-dict=../fuzz/json.dict"; len=131072;; \
+	    world) seeds="../tests/fixtures/world ../fuzz/corpus/world"; dict="-dict=../fuzz/world.dict"; len=131072;; \
 	    file_arguments) seeds="../fuzz/corpus/file_arguments"; dict="-dict=../fuzz/json.dict"; len=4096;; \
 	    package|docx|odt|markdown|epub|rtf|scrivener) seeds="../fuzz/corpus/$$t"; dict=""; len=262144;; \
 	    reference_readers) seeds="../fuzz/corpus/references"; dict="-dict=../fuzz/references.dict"; len=65536;; \

@@ -13,6 +13,10 @@
 #include "json/record.hpp"
 #include "json/value.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sorvel::json::internal {
 
 // Long lists split between threads when reading and writing text (record_text.cpp).
@@ -108,6 +112,30 @@ inline bool has_special(std::uint64_t x, bool high) {
   std::uint64_t b = x ^ (ones * '\\');
   std::uint64_t backslash = (b - ones) & ~b & highs;
   return (control | quote | backslash | (high ? (x & highs) : 0)) != 0;
+}
+
+// The first byte from `p` that ends a plain run of string text: '"', '\\', a byte below 0x20 or
+// one of 0x80 and above; `end` when there is none. Sixteen bytes at a time where the processor
+// compares them at once (a signed comparison below 0x20 takes the high bytes too), then eight.
+inline const char* plain_string_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                         _mm_cmplt_epi8(x, space));
+    if (const int mask = _mm_movemask_epi8(special)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (end - p >= 8 && !has_special(load8(p), true)) p += 8;
+  for (; p != end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+  }
+  return p;
 }
 
 // Byte cursor over JSON text with the positions and messages of the reading rules.

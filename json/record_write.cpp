@@ -194,9 +194,32 @@ bool is_composite(const TypeOps& t) {
   return t.tag == TypeTag::Record || t.tag == TypeTag::Tagged || t.tag == TypeTag::Untagged;
 }
 
+// The written size of a list of `n` elements, judged from a few of them written aside; 0 when
+// one cannot be written (the list's own writing then reports why).
+std::size_t sampled_list_bytes(const TypeOps& t, const void* in, std::size_t n, const TextOut& w) {
+  constexpr std::size_t kSamples = 16;
+  std::string scratch;
+  try {
+    TextOut sample{scratch, w.pretty, w.depth, true};
+    for (std::size_t s = 0; s < kSamples; ++s) {
+      bool first = false;
+      sample.separator(first);
+      write_text(*t.elem, t.at(in, n * s / kSamples), sample);
+    }
+  } catch (...) {
+    return 0;
+  }
+  return scratch.size() / kSamples * n;
+}
+
 void write_list_split(const TypeOps& t, const void* in, std::size_t n, TextOut& w) {
   const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
   std::vector<std::string> texts(threads);
+  // A caller that did not reserve room for the list gets room for twice its judged size: the
+  // runs and the joined output then seldom grow by copying themselves into ever larger memory,
+  // and room never written to costs address space only, not memory.
+  if (const std::size_t judged = sampled_list_bytes(t, in, n, w); w.out.capacity() - w.out.size() < judged)
+    w.out.reserve(w.out.size() + 2 * judged);
   // A caller that reserved room for the whole text (a save, an open's answer) gets each run
   // reserved its share, so no run grows by copying itself into ever larger memory.
   const std::size_t share = (w.out.capacity() - w.out.size()) / threads;

@@ -135,12 +135,7 @@ std::string_view TextReader::parse_string(std::string& scratch) {
   bool bad_utf8 = false;
   // No escape yet: the result is a view into the text.
   for (;;) {
-    while (end_ - p_ >= 8 && !has_special(load8(p_), true)) p_ += 8;
-    while (p_ != end_) {
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-      ++p_;
-    }
+    p_ = plain_string_end(p_, end_);
     if (p_ == end_) fail(kEofString);
     unsigned char c = static_cast<unsigned char>(*p_);
     if (c == '"') {
@@ -169,12 +164,7 @@ std::string_view TextReader::parse_string(std::string& scratch) {
   scratch.assign(start, p_);
   for (;;) {
     const char* run = p_;
-    while (end_ - p_ >= 8 && !has_special(load8(p_), true)) p_ += 8;
-    while (p_ != end_) {
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-      ++p_;
-    }
+    p_ = plain_string_end(p_, end_);
     scratch.append(run, p_);
     if (p_ == end_) fail(kEofString);
     unsigned char c = static_cast<unsigned char>(*p_);

@@ -28,6 +28,48 @@ namespace {
 
 using json::Value;
 
+// A text is read many bytes at a time up to its first quote, backslash, control byte or byte
+// past ASCII: wherever that byte falls among the steps (before, on and after each multiple of 8
+// and 16, and at the end of the input), the text reads as one byte at a time would read it.
+TEST(Strings, EveryPlaceOfTheFirstSpecialByte) {
+  struct Case {
+    std::string inside;  // after the run of plain bytes, before the closing quote
+    std::string decoded;
+    std::string error;  // the message before its position, when the text is refused
+  };
+  const std::vector<Case> cases = {
+      {"", "", ""},
+      {R"(\n)", "\n", ""},
+      {R"(\")", "\"", ""},
+      {"\xc3\xa9z", "\xc3\xa9z", ""},
+      {"\xe5\x9f\x8e", "\xe5\x9f\x8e", ""},
+      {"\x7f", "\x7f", ""},
+      {"\x1f", "", std::string(json::internal::kControlChar)},
+      {"\xc3", "", "invalid unicode code point"},
+      {"\xff\\n", "", "invalid unicode code point"},
+  };
+  for (std::size_t pad = 0; pad < 40; ++pad) {
+    const std::string run(pad, 'a');
+    for (const Case& c : cases) {
+      const std::string in = "\"" + run + c.inside + "\"";
+      auto value = json::parse(in);
+      if (c.error.empty()) {
+        ASSERT_TRUE(value.ok()) << pad << ": " << value.error();
+        EXPECT_EQ(value->as_string(), run + c.decoded) << pad;
+      } else {
+        ASSERT_FALSE(value.ok()) << pad;
+        EXPECT_EQ(value.error().rfind(c.error + " at line 1 column ", 0), 0u) << pad << ": " << value.error();
+      }
+      // Cut before its closing quote, the text runs out wherever its last step ends.
+      auto cut = json::parse(std::string_view(in).substr(0, in.size() - 1));
+      ASSERT_FALSE(cut.ok());
+      if (c.error.empty()) {
+        EXPECT_EQ(cut.error().rfind("EOF while parsing a string", 0), 0u) << pad;
+      }
+    }
+  }
+}
+
 // A table entry finds its member through the member pointer's offset.
 TEST(FieldAccess, EveryFieldOfABook) {
   Book b;

@@ -90,16 +90,25 @@ TEST(TotalFit, StrictPassRefusesLooseLinesAndForcedLines) {
   EXPECT_LT(permissive->total, 1e7f);  // the next word would not have fitted on either
 }
 
-// "aaa bbb ccc" (9 mm of letters, two spaces) fits 10 mm only with its spaces at half width:
-// past the default quarter, within a shrink of six tenths.
-TEST(TotalFit, SpacesShrinkAsFarAsTheSettingsAllow) {
-  const auto rule = LineWidthRule::first_line_and(0, 10);
+// A space gives at most a quarter of its width: "aaa bbbb ccc" (10 mm of letters, two spaces)
+// fits 11.5 mm with its spaces at three quarters, and not 11.4 mm; "aaa bbb ccc" never fits 10 mm.
+TEST(TotalFit, SpacesShrinkNoFurtherThanAQuarter) {
   FixedMeasurer measurer;
-  EXPECT_EQ(texts(total_fit_break(words("aaa bbb ccc dd"), rule, none, measurer, 10)), (Lines{"aaa bbb", "ccc dd"}));
-  LineBreakParams params;
-  params.space_shrink = 0.6f;
-  EXPECT_EQ(texts(total_fit_break(words("aaa bbb ccc dd"), rule, none, measurer, 10, params)),
-            (Lines{"aaa bbb ccc", "dd"}));
+  const struct {
+    std::string text;
+    float measure;
+    Lines expected;
+  } cases[] = {
+      {"aaa bbbb ccc dd", 11.5f, {"aaa bbbb ccc", "dd"}},
+      {"aaa bbbb ccc dd", 11.4f, {"aaa bbbb", "ccc dd"}},
+      {"aaa bbb ccc dd", 10, {"aaa bbb", "ccc dd"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(texts(total_fit_break(words(c.text), LineWidthRule::first_line_and(0, c.measure), none,
+                                    measurer, 10)),
+              c.expected)
+        << c.text << " at " << c.measure;
+  }
 }
 
 TEST(TotalFit, EmptyAndUnmeasuredParagraphs) {
@@ -309,12 +318,14 @@ TEST(TotalFit, BreaksOfALongTextStayTheSame) {
       for (std::size_t paragraph = 0; paragraph < 12; ++paragraph) {
         model::TextRun run;
         run.text = long_text(40 + paragraph * 37);
-        ParagraphBreakRequest request;
-        request.measure = inches * 25.4f;
-        request.first_line_indent = 5;
-        request.justify = true;
-        request.breaking.max_active_nodes = max_active_nodes;
-        for (const auto& line : texts(break_paragraph_lines({measurer, english}, {run}, request))) {
+        StyledParagraph styled;
+        styled.runs = {run};
+        LineBreakParams params;
+        params.max_active_nodes = max_active_nodes;
+        const float measure = inches * 25.4f;
+        auto lines = break_spans_into_lines(build_paragraph_spans(styled), measure - 5, measure, english,
+                                            measurer, styled.font_size, params);
+        for (const auto& line : texts(lines)) {
           for (char c : line + "\n") digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
           ++count;
         }
@@ -379,7 +390,11 @@ TEST(BreakParagraphLines, ChoosesTheStrategy) {
   capitals.measure = 10;
   for (const bool justify : {false, true}) {
     capitals.justify = justify;
-    EXPECT_EQ(lines(loaded, runs("stra\xc3\x9f" "e aaa bbb"), capitals), (Lines{"STRASSE", "aaa bbb"}))
+    EXPECT_EQ(lines(loaded,
+                    runs("stra\xc3\x9f"
+                         "e aaa bbb"),
+                    capitals),
+              (Lines{"STRASSE", "aaa bbb"}))
         << (justify ? "justified" : "ragged");
   }
   // The indent comes off the capital line only; a word wider than the line still stands on it.

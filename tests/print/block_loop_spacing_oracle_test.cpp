@@ -1,6 +1,7 @@
 // The space a block's own settings put around it in print, judged by pdftotext's word boxes: a
-// paragraph's space above stepped to quarter lines and held to twelve, and two headings in a row
-// parted by the larger of their spaces only.
+// paragraph's space above stepped to quarter lines and held to twelve, also at the top of a page;
+// two headings in a row parted by the larger of their spaces only; and the first-line indent
+// left out only after a heading, a page break changing nothing of what carries on.
 #include <gtest/gtest.h>
 
 #include "tests/print/printed_blocks.hpp"
@@ -9,7 +10,8 @@
 namespace sorvel::print {
 namespace {
 
-model::ContentNode paragraph(const std::string& id, const std::string& text, std::optional<float> before = {}) {
+model::ContentNode paragraph(const std::string& id, const std::string& text,
+                             std::optional<float> before = {}) {
   model::Paragraph p;
   p.id = id;
   p.runs.emplace_back();
@@ -29,7 +31,8 @@ model::ContentNode heading(const std::string& id, const std::string& text, float
 }
 
 // The distance in points from the first word's top to the second's, on the page of the first.
-double distance(const test_support::PrintedBlocks& printed, const std::string& first, const std::string& second) {
+double distance(const test_support::PrintedBlocks& printed, const std::string& first,
+                const std::string& second) {
   const int page = printed.page_with(first);
   if (page == 0) return 0;
   const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
@@ -50,8 +53,9 @@ TEST(BlockLoopSpacing, AParagraphsSpaceAboveIsSteppedToQuarterLinesAndHeldToTwel
     const std::string name = c.before ? std::to_string(*c.before) : "none";
     SCOPED_TRACE(name);
     test_support::PrintedBlocks printed(
-        "loop-spacing", {paragraph("opening", "Opening words take the drop capital."),
-                         paragraph("upper", "Quollfirst stands here."), paragraph("lower", "Quollsecond below.", c.before)});
+        "loop-spacing",
+        {paragraph("opening", "Opening words take the drop capital."),
+         paragraph("upper", "Quollfirst stands here."), paragraph("lower", "Quollsecond below.", c.before)});
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const double gap = distance(printed, "Quollfirst", "Quollsecond");
     ASSERT_GT(gap, 0);
@@ -77,6 +81,73 @@ TEST(BlockLoopSpacing, AHeadingAfterAHeadingTakesOnlyTheLargerSpace) {
   ASSERT_GT(alone, 0);
   EXPECT_NEAR(gap_after(1), alone, 0.6) << "the second heading's larger space alone parts them";
   EXPECT_NEAR(gap_after(6) - gap_after(3), 3 * kEmPt, 0.6) << "and only it counts";
+}
+
+model::ContentNode scene_break(const std::string& id, std::optional<std::string> variant = {}) {
+  model::SceneBreak b;
+  b.id = id;
+  b.style_variant = std::move(variant);
+  return b;
+}
+
+TEST(BlockLoopSpacing, ABlocksOwnSpaceMovesItAtTheTopOfAPageToo) {
+  const auto top_of = [](std::optional<float> before) {
+    test_support::PrintedBlocks printed(
+        "top-spacing", {paragraph("opening", "Opening words take the drop capital."),
+                        scene_break("turn", "page"), paragraph("lower", "Quolltop opens the page.", before)});
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Quolltop");
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    return boxes.count("Quolltop") ? boxes.at("Quolltop").y_min : 0.0;
+  };
+  const double plain = top_of(std::nullopt);
+  ASSERT_GT(plain, 0);
+  EXPECT_NEAR(top_of(2.0f) - plain, 2 * kEmPt, 0.6);
+}
+
+// The left edge of a word's first letter on its page.
+double left_of(const test_support::PrintedBlocks& printed, const std::string& word) {
+  const int page = printed.page_with(word);
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+  return boxes.count(word) ? boxes.at(word).x_min : 0.0;
+}
+
+TEST(BlockLoopSpacing, TheIndentIsLeftOutOnlyAfterAHeadingAndAPageBreakChangesNothing) {
+  const std::string body =
+      "Quollrun opens a paragraph long enough to run over more than one line of the page, so "
+      "that its first line shows whether it is indented or not.";
+  const struct {
+    const char* name;
+    std::vector<model::ContentNode> before;
+    bool indented;
+  } cases[] = {
+      {"after a heading", {heading("h", "Northward", 1, 1)}, false},
+      {"after a scene break that prints", {scene_break("sb")}, true},
+      {"after a page break that follows a paragraph", {scene_break("pb", "page")}, true},
+      {"after a paragraph", {}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<model::ContentNode> blocks = {paragraph("opening", "Opening words take the drop capital."),
+                                              paragraph("second", "A second paragraph stands between.")};
+    blocks.insert(blocks.end(), c.before.begin(), c.before.end());
+    blocks.push_back(paragraph("probe", body));
+    test_support::PrintedBlocks printed("indent-after", blocks, [](model::Book& book) {
+      auto& style = book.style_profiles.front();
+      style.typography.drop_first_line_indent_after_heading = true;
+      style.first_paragraph_style.reset();
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Quollrun");
+    double margin = 1e9;  // the page's left margin: where its full lines begin
+    for (const auto& [text, box] : test_support::every_word_box(printed.pdf.string(), page))
+      margin = std::min(margin, box.x_min);
+    const double first = left_of(printed, "Quollrun");
+    ASSERT_GT(first, 0) << c.name;
+    if (c.indented)
+      EXPECT_GT(first, margin + 3) << c.name;
+    else
+      EXPECT_NEAR(first, margin, 1) << c.name;
+  }
 }
 
 }  // namespace

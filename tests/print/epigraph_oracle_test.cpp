@@ -1,5 +1,6 @@
 // Epigraphs in print, judged on the PDF's word boxes (pdftotext): the preset's size, measure and
-// alignment, and the large quotation marks a preset with marks sets above and below the text.
+// alignment, the large quotation marks a preset with marks sets above and below the text, and a
+// hard line break in an epigraph or a diary entry's text starting a new line.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -147,6 +148,35 @@ TEST(Epigraphs, CentredPresetsStandOnANarrowerMeasureWithoutMarks) {
   }
   EXPECT_NEAR(boxes_of(quiet.boxes, "Salt")[0].height() / boxes_of(classic.boxes, "Salt")[0].height(), 0.9,
               0.02);
+}
+
+TEST(Epigraphs, AHardLineBreakStartsANewLineInAnEpigraphAndADiaryEntry) {
+  model::DiaryEntryBlock diary;
+  diary.id = "diary";
+  diary.runs.emplace_back();
+  diary.runs.back().text = "Salt keeps\nthe harbour.";
+  const struct {
+    const char* name;
+    std::string preset;
+    model::ContentNode block;
+  } cases[] = {
+      {"classic epigraph", "classic",
+       model::ContentNode{epigraph_of("Salt keeps\nthe harbour.", std::nullopt, std::nullopt)}},
+      {"plain epigraph", "plain",
+       model::ContentNode{epigraph_of("Salt keeps\nthe harbour.", std::nullopt, std::nullopt)}},
+      {"diary entry", "classic", model::ContentNode{diary}},
+  };
+  for (const auto& c : cases) {
+    const auto printed = print_with_preset(c.preset, {c.block});
+    const auto salt = boxes_of(printed.boxes, "Salt");
+    const auto keeps = boxes_of(printed.boxes, "keeps");
+    const auto harbour = boxes_of(printed.boxes, "harbour.");
+    ASSERT_EQ(salt.size(), 1u) << c.name;
+    ASSERT_EQ(keeps.size(), 1u) << c.name;
+    ASSERT_EQ(harbour.size(), 1u) << c.name;
+    EXPECT_NEAR(keeps[0].y_max, salt[0].y_max, 1) << c.name;
+    EXPECT_GT(harbour[0].y_min, salt[0].y_max) << c.name << ": the text after the break starts the next line";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Headings of the manuscript and of chapter openings in print, judged by pdftotext's word boxes:
 // a heading's alignment (its own word, else its level's rule, else centred), the space its
 // level's rule puts above it in the heading's own size, a bare chapter number aligned by the
-// level-1 rule, and the mark a scene break's variant sets in place of the style's.
+// level-1 rule, a heading set from its runs (bold, centred on the page, in its own case), and the
+// mark a scene break's variant sets in place of the style's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,8 @@ using test_support::WordBox;
 
 using test_support::paragraph;
 
-model::ContentNode heading(const std::string& text, std::uint8_t level, std::optional<std::string> align = {}) {
+model::ContentNode heading(const std::string& text, std::uint8_t level,
+                           std::optional<std::string> align = {}) {
   model::Heading h;
   h.id = "heading";
   h.level = level;
@@ -67,10 +69,12 @@ TEST(ManuscriptHeadings, AlignmentIsTheHeadingsOwnWordElseTheRulesElseCentred) {
     std::optional<std::string> rule_align;
     const char* expected;
   };
-  for (const auto& c : {Case{"none", {}, {}, "center"}, Case{"rule-left", {}, "left", "left"},
-                        Case{"own-right", "right", "left", "right"}, Case{"justify", "justify", "Left", "center"}}) {
+  for (const auto& c :
+       {Case{"none", {}, {}, "center"}, Case{"rule-left", {}, "left", "left"},
+        Case{"own-right", "right", "left", "right"}, Case{"justify", "justify", "Left", "center"}}) {
     PrintedBlocks printed(std::string("heading-align-") + c.name,
-                          {heading("Quillhead", 2, c.own), paragraph("body", kLongText)}, [&](model::Book& book) {
+                          {heading("Quillhead", 2, c.own), paragraph("body", kLongText)},
+                          [&](model::Book& book) {
                             auto r = rule(2);
                             r.text_align = c.rule_align;
                             book.style_profiles.front().heading_rules.push_back(r);
@@ -80,7 +84,8 @@ TEST(ManuscriptHeadings, AlignmentIsTheHeadingsOwnWordElseTheRulesElseCentred) {
     ASSERT_GT(page, 0);
     const auto words = test_support::every_word_box(printed.pdf.string(), page);
     const auto [left, right] = column_of(words);
-    const auto found = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.first == "Quillhead"; });
+    const auto found =
+        std::find_if(words.begin(), words.end(), [](const auto& w) { return w.first == "Quillhead"; });
     ASSERT_NE(found, words.end());
     const auto [word, column] = edges(found->second, c.expected, left, right);
     EXPECT_NEAR(word, column, 1.5) << c.name;
@@ -128,18 +133,77 @@ TEST(ManuscriptHeadings, AHeadingIsSetFromItsRunsOnlyWhileTheySpellItsTextAndCha
     if (c.italic) second.italic = true;
     PrintedBlocks printed(std::string("heading-runs-") + c.name, {h, paragraph("body", kLongText)});
     if (!printed.exported) return -1.0;
-    const auto box = test_support::word_boxes(printed.pdf.string(), printed.page_with("Quillhead")).at("Quillitalic");
+    const auto box =
+        test_support::word_boxes(printed.pdf.string(), printed.page_with("Quillhead")).at("Quillitalic");
     return box.x_max - box.x_min;
   };
   const double plain = width_of({"plain", "Quillitalic", false, false});
   ASSERT_GT(plain, 0);
-  for (const auto& c : {Case{"italic", "Quillitalic", true, true}, Case{"stale", "Quillitalic!", true, false}}) {
+  for (const auto& c :
+       {Case{"italic", "Quillitalic", true, true}, Case{"stale", "Quillitalic!", true, false}}) {
     const double width = width_of(c);
     ASSERT_GT(width, 0) << c.name;
     if (c.from_runs)
       EXPECT_GT(std::fabs(width - plain), 0.5) << c.name << ": the italic run shows";
     else
       EXPECT_NEAR(width, plain, 0.05) << c.name << ": runs that no longer spell the text are not used";
+  }
+}
+
+TEST(ManuscriptHeadings, AHeadingFromItsRunsIsBoldCentredOnThePageAndInItsOwnCase) {
+  struct Setting {
+    const char* name;
+    const char* weight;
+    bool uppercase;
+  };
+  struct Seen {
+    double head_width = 0, centre = 0, page_width = 0;
+  };
+  const auto print = [](const Setting& c) {
+    model::Heading h;
+    h.id = "heading";
+    h.level = 2;
+    h.text = "Quillhead Quillitalic";
+    h.runs.emplace();
+    h.runs->emplace_back().text = "Quillhead ";
+    auto& second = h.runs->emplace_back();
+    second.text = "Quillitalic";
+    second.italic = true;
+    PrintedBlocks printed(std::string("heading-from-runs-") + c.name, {h, paragraph("body", kLongText)},
+                          [&](model::Book& book) {
+                            auto r = rule(2);
+                            r.font_weight = c.weight;
+                            if (c.uppercase) r.uppercase = true;
+                            book.style_profiles.front().heading_rules.push_back(r);
+                            // Margins unlike each other: the page's middle is not the text block's.
+                            auto& page = book.export_settings.print.page_settings;
+                            page.margin_inside_in = 1.0;
+                            page.margin_outside_in = 0.5;
+                          });
+    Seen seen;
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Quillhead");
+    EXPECT_GT(page, 0) << c.name << ": the heading keeps the case of its runs";
+    if (page == 0) return seen;
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    const auto& head = boxes.at("Quillhead");
+    seen.head_width = head.x_max - head.x_min;
+    seen.centre = (head.x_min + boxes.at("Quillitalic").x_max) / 2;
+    const std::string info = test_support::run("pdfinfo -f " + std::to_string(page) + " -l " +
+                                               std::to_string(page) + " '" + printed.pdf.string() + "'");
+    const auto at = info.find("size:");
+    if (at != std::string::npos) seen.page_width = std::stod(info.substr(at + 5));
+    return seen;
+  };
+  const Seen bold = print({"bold-rule", "700", false});
+  const Seen regular = print({"regular-rule", "400", true});
+  ASSERT_GT(bold.head_width, 0);
+  ASSERT_GT(regular.head_width, 0);
+  EXPECT_NEAR(regular.head_width, bold.head_width, 0.05)
+      << "every span is drawn bold, whatever the rule's weight";
+  for (const Seen& seen : {bold, regular}) {
+    ASSERT_GT(seen.page_width, 0);
+    EXPECT_NEAR(seen.centre, seen.page_width / 2, 1.0) << "a centred line stands in the middle of the page";
   }
 }
 
@@ -160,7 +224,8 @@ TEST(ManuscriptHeadings, ABareChapterNumberFollowsTheLevelOneRuleUnlessTheStyleA
                             r.text_align = "left";
                             style.heading_rules.push_back(r);
                             for (auto& section : book.sections)
-                              if (auto* chapter = std::get_if<model::Chapter>(&section)) chapter->chapter_number = 7;
+                              if (auto* chapter = std::get_if<model::Chapter>(&section))
+                                chapter->chapter_number = 7;
                           });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const int page = printed.page_with("justified lines show");

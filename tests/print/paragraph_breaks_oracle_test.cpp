@@ -1,5 +1,6 @@
 // Where a body paragraph passes to the next page, judged by pdftotext's word boxes: no page holds
-// its first line or its last line alone, and its keep rules move it or its last line on.
+// its first line alone at its foot (its last line may go over alone), and its keep rules move it
+// or its last line on.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -93,7 +94,8 @@ TEST(ParagraphBreaks, NoLineIsLeftAloneAndKeepRulesMoveTheParagraph) {
     int here, there;
   };
   const std::vector<Case> cases = {
-      {"room for all but one: two lines go over", n - 1, false, false, n - 2, 2},
+      {"room for all but one: the last line goes over", n - 1, false, false, n - 1, 1},
+      {"room for two: two here, the rest over", 2, false, false, 2, n - 2},
       {"room for one: the paragraph moves whole", 1, false, false, 0, n},
       {"kept together: moves whole rather than split", n - 2, true, false, 0, n},
       {"kept with the next: its last line goes over", n, false, true, n - 1, 1},

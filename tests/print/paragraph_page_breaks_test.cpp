@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
+
+#include <gtest/gtest.h>
 
 namespace sorvel::print {
 namespace {
@@ -16,44 +16,49 @@ PdfWriterContext page_with_room(float lines_left) {
   return context;
 }
 
-struct BreakCase {
-  const char* name;
-  float room_lines;
-  std::size_t lines;
-  float keep_after;
-  bool relax;
-  std::vector<std::size_t> breaks;
-};
-
-TEST(ParagraphPageBreaks, NoPageBeginsWithALastLineOrEndsWithAFirstLine) {
-  const std::vector<BreakCase> cases = {
-      {"fits where it stands", 4, 4, 0, false, {}},
-      {"five lines, room for four: three here, two there", 4, 5, 0, false, {3}},
-      {"three lines, room for one: moves whole", 1, 3, 0, false, {0}},
-      {"three lines, room for two: moves whole", 2, 3, 0, false, {0}},
-      {"three lines, room for two, relaxed: starts here", 2, 3, 0, true, {2}},
-      {"two lines, room for one: moves whole", 1, 2, 0, false, {0}},
-      {"relaxed with room for one line only still moves whole", 1, 3, 0, true, {0}},
-      // An empty page takes as many as fit, but not all but one.
-      {"taller than a page, from an empty page", 10, 21, 0, false, {10, 19}},
-      {"taller than a page, mid page", 3, 14, 0, false, {3, 12}},
-      {"last line filling the page moves on with what follows", 4, 4, 5, false, {3}},
-      {"keep-after never leaves two lines alone", 2, 2, 5, false, {}},
-      {"keep-after with room below the last line", 5, 4, 5, false, {}},
-      {"zero lines", 3, 0, 0, false, {}},
+TEST(ParagraphPageBreaks, AParagraphMovesWholeOnlyWhenFewerThanTwoOfItsLinesWouldStay) {
+  const struct {
+    const char* name;
+    float room_lines;
+    std::size_t lines;
+    bool relax;
+    bool moves;
+  } cases[] = {
+      {"fits where it stands", 4, 4, false, false},
+      {"three lines, room for two: moves whole", 2, 3, false, true},
+      {"four lines, room for three: split three and one", 3, 4, false, false},
+      {"five lines, room for four: split four and one", 4, 5, false, false},
+      {"five lines, room for one: moves whole", 1, 5, false, true},
+      {"five lines, room for two: split two and three", 2, 5, false, false},
+      {"two lines, room for one: moves whole", 1, 2, false, true},
+      {"room for none: moves whole", 0, 3, false, true},
+      {"three lines, room for two, after a heading: starts here", 2, 3, true, false},
+      {"after a heading with room for one line only: still moves whole", 1, 3, true, true},
+      {"taller than a page with one line of room: starts here", 1, 14, false, false},
+      {"taller than a page with no line of room: moves", 0.5f, 14, false, true},
+      {"at the top of a page: never moves", 10, 3, false, false},
+      {"zero lines", 1, 0, false, false},
   };
   for (const auto& c : cases) {
     auto context = page_with_room(c.room_lines);
-    EXPECT_EQ(plan_paragraph_page_breaks(context, 5, c.lines, c.keep_after, c.relax), c.breaks) << c.name;
+    EXPECT_EQ(paragraph_moves_to_next_page(context, c.lines, 5, c.relax), c.moves) << c.name;
   }
-  auto context = page_with_room(2);
-  EXPECT_TRUE(plan_paragraph_page_breaks(context, 0, 5, 0, false).empty()) << "no line height";
 }
 
-TEST(ParagraphPageBreaks, NotesQueuedOnThePageShortenItsRoom) {
-  auto context = page_with_room(4);
+TEST(ParagraphPageBreaks, LinesFittingCountALineThatEndsOnTheLimitAndTheNotesQueued) {
+  auto context = page_with_room(3);
+  EXPECT_EQ(lines_fitting_here(context, 5, 10), 3u);
   context.note_reserve_mm = 10;  // two lines' worth
-  EXPECT_EQ(plan_paragraph_page_breaks(context, 5, 3, 0, false), std::vector<std::size_t>{0});
+  EXPECT_EQ(lines_fitting_here(context, 5, 10), 1u);
+  EXPECT_TRUE(paragraph_moves_to_next_page(context, 3, 5));
+}
+
+TEST(ParagraphPageBreaks, NoKeepDecisionWithoutABodyFont) {
+  // No font table: the lines break wherever the fit rule breaks them, and no page is started.
+  auto context = page_with_room(1);
+  const auto pages = context.page_count;
+  keep_paragraph_lines_together(context, 5, 5, false);
+  EXPECT_EQ(context.page_count, pages);
 }
 
 }  // namespace

@@ -115,5 +115,45 @@ TEST_F(CoverWrapOracle, NarrowSpineAndGroundwoodHardback) {
             "IngramSpark.");
 }
 
+// A JPEG front cover is placed, not replaced by the placeholder; spine artwork whose file is gone
+// prints the marked spine with its words along it.
+TEST_F(CoverWrapOracle, JpegArtworkAndMarkedSpine) {
+  const std::string jpeg =
+      test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/assets/ann.jpg");
+  book_.assets.push_back({"front-art", "front.jpg", "image/jpeg", {}, {}, {}});
+  book_.assets.push_back({"spine-art", "spine.png", "image/png", {}, {}, {}});
+  book_.metadata.cover_image_asset_id = "front-art";
+  book_.metadata.spine_image_asset_id = "spine-art";
+  AssetReader assets = [&](const std::string& name) -> Result<std::string> {
+    if (name == "front.jpg") return jpeg;
+    return make_error("missing");
+  };
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, assets);
+  ASSERT_TRUE(pdf) << pdf.error();
+  EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover", "spine"}));
+  auto path = write(pdf->bytes);
+  auto images = run("pdfimages -list '" + path.string() + "'");
+  EXPECT_NE(images.find("image"), std::string::npos) << images;
+  auto spine = run("pdftotext -x 441 -y 0 -W 48 -H 666 '" + path.string() + "' -");
+  EXPECT_NE(spine.find("SPINE ARTWORK MISSING"), std::string::npos) << spine;
+}
+
+// A branch book's wrap carries its mark at the top of the front cover and in the PDF's title.
+TEST_F(CoverWrapOracle, BranchMarkOnFrontCoverAndTitle) {
+  book_.metadata.title = "Harbour";
+  book_.metadata.experimental_branch = model::ExperimentalBranch{};
+  book_.metadata.experimental_branch->name = "Dark ending";
+  auto pdf =
+      render_cover_wrap_pdf(book_, dir_, 300, no_assets, std::string("Experimental branch: Dark ending"));
+  ASSERT_TRUE(pdf) << pdf.error();
+  auto path = write(pdf->bytes);
+  // The top inch of the front cover, right of the spine.
+  auto top = run("pdftotext -x 500 -y 0 -W 430 -H 72 '" + path.string() + "' -");
+  EXPECT_NE(top.find("Experimental branch: Dark ending"), std::string::npos) << top;
+  auto info = run("pdfinfo '" + path.string() + "'");
+  EXPECT_NE(info.find("Harbour \u2014 Experimental branch: Dark ending \u2014 cover wrap"), std::string::npos)
+      << info;
+}
+
 }  // namespace
 }  // namespace sorvel::domain

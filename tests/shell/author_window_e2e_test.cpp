@@ -241,7 +241,7 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
   shot("room-docked.png");
   // The sheet of shortcuts fits too.
   keys("F1");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_focus("BUTTON# Close@"));  // the sheet is open: its Close button has the focus
   inside("the shortcut sheet");
   shot("room-shortcuts.png");
   stop();

@@ -192,14 +192,8 @@ class WritingRoom : public TestHome {
     return !run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$")).empty();
   }
   // The file dialog titled `title` (opened by the keys sent before) given `file`: its path typed
-  // into the dialog's location (Ctrl+L) as an author would, read back (Ctrl+A selects it) before
-  // Return.
-  //
-  // The dialog ignores Return while it checks what was typed (its Open button greyed), and on a
-  // busy machine that check outlasts the typing. So Return is sent again until the dialog takes
-  // it, but never the path: typing anew starts a new check, and Ctrl+L in the location hides it.
-  // Each Return is known to be handled (the selection answered after it) before the next goes,
-  // so none can reach the page once the dialog has closed.
+  // into the dialog's location (Ctrl+L) as an author would, read back (Ctrl+A selects it), then
+  // Return given to the dialog until it closes.
   void choose_in_dialog(const std::string& title, const fs::path& file) {
     ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
     for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
@@ -215,13 +209,7 @@ class WritingRoom : public TestHome {
     }
     if (!typed) shot("file-dialog-location.png");
     ASSERT_TRUE(typed) << "the dialog's location does not hold the path; it holds " << selected_text();
-    for (int i = 0; i < 200 && dialog_shown(title); ++i) {
-      keys("Return");
-      (void)selected_text();
-      if (dialog_shown(title)) std::this_thread::sleep_for(250ms);
-    }
-    if (dialog_shown(title)) shot("file-dialog-open.png");
-    ASSERT_FALSE(dialog_shown(title)) << "the file dialog did not take the path";
+    accept_dialog(title, "file-dialog-open.png");
   }
   // Waits until the page says KEY is VALUE: its body's data attributes, which the window writes
   // to a file for the tests (the shelf drawn, the room open, a panel shown, search results).
@@ -270,13 +258,35 @@ class WritingRoom : public TestHome {
     }
     if (!typed) shot("save-dialog-name.png");
     ASSERT_TRUE(typed) << "the chooser's name does not hold the path; it holds " << selected_text();
-    for (int i = 0; i < 200 && dialog_shown(title); ++i) {
+    accept_dialog(title, "save-dialog-open.png");
+  }
+  // Return given to the file dialog TITLE once its path has been read back, and the dialog waited
+  // for until it has closed (`shot_if_open` taken when it does not).
+  //
+  // A dialog that takes Return closes half a second later (it checks the typed path, and its
+  // accept button is drawn pressed for a quarter of a second before and after). A Return sent
+  // again in that half second reaches the window behind once the dialog has gone, where "Choose a
+  // file…" still has the keyboard: it opens a second, empty dialog that no Return closes. So
+  // Return is sent once and the dialog's own window waited for until it has gone. It is sent
+  // again only while that same window is still up long after: the dialog ignores Return while
+  // its accept button is greyed (until it has checked the text that was typed).
+  void accept_dialog(const std::string& title, const std::string& shot_if_open) {
+    const std::string dialog = shown_window(title);
+    ASSERT_FALSE(dialog.empty()) << "no dialog titled " << title;
+    const auto still_up = [&] { return shown_window(title) == dialog; };
+    for (int attempt = 0; attempt < 3 && still_up(); ++attempt) {
       keys("Return");
-      (void)selected_text();
-      if (dialog_shown(title)) std::this_thread::sleep_for(250ms);
+      for (int i = 0; i < 200 && still_up(); ++i) std::this_thread::sleep_for(100ms);
     }
-    if (dialog_shown(title)) shot("save-dialog-open.png");
-    ASSERT_FALSE(dialog_shown(title)) << "the save chooser did not take the path";
+    if (dialog_shown(title)) shot(shot_if_open);
+    ASSERT_FALSE(still_up()) << "the dialog did not take the path";
+    ASSERT_FALSE(dialog_shown(title)) << "a second dialog opened after the first closed";
+  }
+  // The X window of the shown dialog titled TITLE ("" when none is shown).
+  std::string shown_window(const std::string& title) {
+    std::string id = run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$"));
+    id = id.substr(0, id.find('\n'));
+    return id;
   }
   // Waits until the page says anything of KEY (a count that is not known beforehand).
   bool wait_page_has(const std::string& key, std::chrono::seconds limit = 60s) {

@@ -52,6 +52,14 @@ TEST(ChapterDesignRules, DesignByPointOfView) {
   EXPECT_EQ(chapter_design_for(S("book-default"), S("anna"), S(), povs, designs), nullptr);
   EXPECT_EQ(chapter_design_for(S(), S("Cleo"), S(), povs, designs), nullptr);
   EXPECT_EQ(chapter_design_for(S("nope"), S(), S(), povs, designs), nullptr);
+
+  // A point of view's entry names a design by its id, even one called "book-default".
+  const std::vector<Pov> named = {{"p5", "Dana", "book-default"}};
+  const std::vector<model::ChapterDesign> with_default = {design("book-default")};
+  const model::ChapterDesign* by_pov = chapter_design_for(S(), S("Dana"), S(), named, with_default);
+  ASSERT_NE(by_pov, nullptr);
+  EXPECT_EQ(by_pov->id, "book-default");
+  EXPECT_EQ(chapter_design_for(S("book-default"), S("Dana"), S(), named, with_default), nullptr);
 }
 
 TEST(ChapterDesignRules, AlsoByLinks) {

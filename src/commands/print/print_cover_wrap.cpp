@@ -7,6 +7,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
+#include "src/export/common/branch_identity.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -28,7 +29,8 @@ Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
   if (!metrics) return std::move(metrics).take_error();
   auto pdf = domain::render_cover_wrap_pdf(
       book, project_path, metrics->page_count,
-      [&](const std::string& name) { return exporting::read_project_asset(project_path, name); });
+      [&](const std::string& name) { return exporting::read_project_asset(project_path, name); },
+      exporting::branch_identity_label(book));
   if (!pdf) return std::move(pdf).take_error();
   if (auto written = p::write_file_atomically(output_path, pdf->bytes); !written)
     return make_error("Cannot write the cover wrap PDF: " + written.error());

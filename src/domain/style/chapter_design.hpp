@@ -54,8 +54,11 @@ const model::ChapterDesign* chapter_design_for(const std::optional<std::string>&
                                                const std::optional<std::string>& pov_id,
                                                const std::vector<Pov>& povs,
                                                const std::vector<model::ChapterDesign>& designs) {
+  // "book-default" means no design only as the chapter's own choice; a point of view's entry
+  // names a design by its id, whatever it is.
+  if (chapter_design_id && *chapter_design_id == "book-default") return nullptr;
   std::optional<std::string> id = chapter_design_id ? chapter_design_id : pov_design_id(pov, pov_id, povs);
-  if (!id || *id == "book-default") return nullptr;
+  if (!id) return nullptr;
   for (const model::ChapterDesign& d : designs) {
     if (d.id == *id) return &d;
   }

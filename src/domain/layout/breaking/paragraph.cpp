@@ -221,12 +221,10 @@ std::vector<SpanLine> break_spans(const LayoutContext& context, std::vector<Styl
     mark_exception_words(context.hyphenator, spans, "");
     auto rule = LineWidthRule::banded(request.band.width, request.band.first_line, request.band.line_count,
                                       request.measure, request.first_line_indent);
-    lines = total_fit_break(std::move(spans), rule, context.hyphenator, context.measurer, request.size,
-                            request.breaking);
+    lines = total_fit_break(std::move(spans), rule, context.hyphenator, context.measurer, request.size);
   } else if (request.justify) {
     lines = break_spans_into_lines(std::move(spans), request.measure - request.first_line_indent,
-                                   request.measure, context.hyphenator, context.measurer, request.size,
-                                   request.breaking);
+                                   request.measure, context.hyphenator, context.measurer, request.size);
   } else if (request.small_capitals) {
     lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
                           Filler::small_capitals, {});

@@ -51,7 +51,6 @@ struct ParagraphBreakRequest {
   bool small_capitals = false;
   bool capitals_first_line = false;
   NarrowBand band;
-  LineBreakParams breaking;  // the total-fit breaker's settings for justified text
 };
 
 std::vector<SpanLine> break_paragraph_lines(const LayoutContext& context,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "model/story/utf.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 
@@ -168,6 +169,58 @@ ParagraphLines layout_text_with_breaks(const TextMeasurer& measurer, const Style
   return out;
 }
 
+namespace {
+
+std::size_t words_in(std::string_view text) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const bool blank = model::utf::is_white_space(model::utf::next(text, i));
+    if (!blank && !in_word) ++words;
+    in_word = !blank;
+  }
+  return words;
+}
+
+// Plain lines as the paragraph's own spans: each line takes as many words as its text holds, so
+// that the references the spans carry stay with their words.
+std::vector<SpanLine> plain_lines_as_spans(const std::vector<std::string>& plain,
+                                           std::vector<StyledSpan> spans) {
+  std::vector<SpanLine> lines;
+  std::size_t next = 0;
+  for (const auto& text : plain) {
+    SpanLine line;
+    for (std::size_t words = words_in(text); words > 0 && next < spans.size();) {
+      if (spans[next].space_after || next + 1 == spans.size()) --words;
+      line.push_back(std::move(spans[next++]));
+    }
+    lines.push_back(std::move(line));
+  }
+  // Whatever the count left over (none, as the plain wrapper keeps every word) ends the last line.
+  if (!lines.empty()) {
+    while (next < spans.size()) lines.back().push_back(std::move(spans[next++]));
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<SpanLine> compose_paragraph_lines(const LayoutContext& context,
+                                              const std::vector<model::TextRun>& runs,
+                                              const ParagraphBreakRequest& request) {
+  const bool plain_filler = !request.justify && !request.band.active && !request.small_capitals &&
+                            !request.capitals_first_line && !(request.first_line_indent > 0);
+  if (!plain_filler) return break_paragraph_lines(context, runs, request);
+  StyledParagraph paragraph;
+  paragraph.runs = runs;
+  paragraph.font_size = request.size;
+  paragraph.measure = request.measure;
+  paragraph.character_limit = request.character_limit;
+  ParagraphLines laid = layout_text_with_breaks(context.measurer, paragraph);
+  if (laid.styled) return std::move(laid.lines);
+  return plain_lines_as_spans(laid.plain, build_paragraph_spans(paragraph));
+}
+
 void layout_post_text(const TextMeasurer& measurer, const PostTextRequest& request,
                       const std::vector<model::TextRun>& runs, std::vector<PostTextLine>& out) {
   std::vector<std::vector<model::TextRun>> hard_lines = split_text_lines(runs);
@@ -178,8 +231,8 @@ void layout_post_text(const TextMeasurer& measurer, const PostTextRequest& reque
     paragraph.font_size = request.font_size;
     paragraph.measure = request.text_width;
     paragraph.plain_face = paragraph.base_face = request.base_face;
-    std::vector<StyledSpan> spans =
-        cut_wide_spans(measurer, build_paragraph_spans(paragraph), body_slot, request.font_size, request.text_width);
+    std::vector<StyledSpan> spans = cut_wide_spans(measurer, build_paragraph_spans(paragraph), body_slot,
+                                                   request.font_size, request.text_width);
     std::vector<SpanLine> lines =
         greedy_fill(measurer, std::move(spans), body_slot, request.font_size, request.text_width);
     resplit_one_word_lines(measurer, lines, body_slot, request.font_size, request.text_width);

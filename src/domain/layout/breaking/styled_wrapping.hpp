@@ -21,6 +21,14 @@ struct ParagraphLines {
 // group only); a paragraph of plain runs without line feeds is wrapped as plain text.
 ParagraphLines layout_text_with_breaks(const TextMeasurer& measurer, const StyledParagraph& paragraph);
 
+// The lines of a paragraph the composition stage sets: ragged text with no first-line indent,
+// band, small capitals or capitals through `layout_text_with_breaks` (its hard line breaks kept;
+// plain lines handed back as the paragraph's spans, word by word), everything else through
+// `break_paragraph_lines`.
+std::vector<SpanLine> compose_paragraph_lines(const LayoutContext& context,
+                                              const std::vector<model::TextRun>& runs,
+                                              const ParagraphBreakRequest& request);
+
 // One paragraph without hard breaks: the plain greedy filler in the paragraph's slot, or lines
 // by character count when no body font is loaded.
 std::vector<SpanLine> wrap_styled_paragraph(const TextMeasurer& measurer, const StyledParagraph& paragraph);

@@ -228,11 +228,11 @@ std::optional<BreakSearchResult> search(const BreakInput& input, const BreakTabl
         overfull = !(L <= m + tolerance);
       } else if (s > 0) {
         r = ((m - C) / static_cast<float>(s)) / K - 1;
-        r = r >= 0 ? r / params.space_stretch : r / params.space_shrink;
+        r = r >= 0 ? r / space_stretch : r / space_shrink;
         overfull = r < -1;
         loose = !overfull && r > 1.0000666f;
       } else if (m - L >= 0) {
-        r = (m - L) / (params.space_stretch * K);
+        r = (m - L) / (space_stretch * K);
         loose = r > 1.0000666f;
       } else {
         overfull = true;
@@ -484,7 +484,9 @@ std::optional<std::vector<float>> justified_word_space(float line_width,
   float sum = 0;
   for (float width : span_widths) sum += width;
   float d = (line_width - sum) / static_cast<float>(flagged);
-  if (!(0.75f * natural_space - tolerance <= d && d <= 2.5f * natural_space + tolerance)) return std::nullopt;
+  if (!((1 - space_shrink) * natural_space - tolerance <= d &&
+        d <= (1 + space_stretch) * natural_space + tolerance))
+    return std::nullopt;
   std::vector<float> gaps(m - 1, 0);
   for (std::size_t i = 0; i + 1 < m; ++i) {
     if (word_gaps[i]) gaps[i] = d;

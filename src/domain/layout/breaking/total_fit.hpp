@@ -19,12 +19,13 @@ struct LineBreakParams {
   float loose_line_demerits = 1'000'000;
   float consecutive_hyphen_demerits = 50'000;
   bool strict_pass_first = true;
-  // How far a word space stretches at badness 100, in natural spaces. Book text set in print
-  // asks for less, so that spaces wider than one and a half count as loose and are avoided.
-  float space_stretch = 1.5f;
-  // How far a word space shrinks at badness 100, in natural spaces; past it the line is overfull.
-  float space_shrink = 0.25f;
 };
+
+// How far a word space stretches at badness 100 and how far it shrinks before the line is
+// overfull, in natural spaces: the search and `justified_word_space` share these limits, so a
+// justified line is always spread within what its breaks were chosen for.
+inline constexpr float space_stretch = 1.5f;
+inline constexpr float space_shrink = 0.25f;
 
 // The width available to line k (from 0), in one of the breaker's three forms.
 struct LineWidthRule {

@@ -1,13 +1,12 @@
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "pdfwriter/pdfwriter.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -110,26 +109,113 @@ void draw_panel_placeholder(Sheet& sheet, const Rect& panel, const Rect& trim, s
                     baseline1 - size1 * kMmPerPt * 1.8);
 }
 
-// PNG artwork as 8-bit RGB flattened on white; none for anything else.
-std::optional<pw::RgbImage> decode_artwork(const std::string& bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  if (image.width == 0 || image.height == 0 || image.width > 20000 || image.height > 20000) {
-    png_image_free(&image);
-    return std::nullopt;
+// The branch mark's words wrapped to the width at 10 pt in the body face: whole words first, then
+// any line still too wide broken between characters.
+std::vector<std::string> wrap_branch_mark(const fonts::FontTable& table, std::string_view text,
+                                          double limit_mm) {
+  const fonts::FontSlot body{fonts::SlotKind::Body};
+  auto width = [&](std::string_view piece) {
+    return fonts::measure_text_width_in_table(table, body, fonts::FaceStyle::Regular, piece, 10);
+  };
+  if (limit_mm <= 0) return {std::string(text)};
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end;
   }
+  std::vector<std::string> lines;
+  const double space = width(" ");
+  for (const auto& word : words) {
+    if (!lines.empty() && width(lines.back()) + space + width(word) <= limit_mm) {
+      lines.back() += " " + word;
+    } else {
+      lines.push_back(word);
+    }
+  }
+  std::vector<std::string> broken;
+  for (const auto& line : lines) {
+    if (width(line) <= limit_mm) {
+      broken.push_back(line);
+      continue;
+    }
+    std::string piece;
+    for (std::size_t i = 0; i < line.size();) {
+      std::size_t next = i + 1;
+      while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80) ++next;
+      const std::string character = line.substr(i, next - i);
+      if (!piece.empty() && width(piece + character) > limit_mm) {
+        broken.push_back(std::move(piece));
+        piece.clear();
+      }
+      piece += character;
+      i = next;
+    }
+    if (!piece.empty()) broken.push_back(std::move(piece));
+  }
+  return broken;
+}
+
+// The artwork in any format the picture decoder reads, as 8-bit RGB flattened onto white.
+std::optional<pw::RgbImage> decode_artwork(const std::string& bytes) {
+  auto picture = decode_raster_rgba(bytes);
+  if (!picture || picture->width == 0 || picture->height == 0) return std::nullopt;
   pw::RgbImage out;
-  out.width = image.width;
-  out.height = image.height;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  png_color white{255, 255, 255};
-  if (!png_image_finish_read(&image, &white, out.rgb.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
+  out.width = picture->width;
+  out.height = picture->height;
+  const std::size_t count = std::size_t{picture->width} * picture->height;
+  if (picture->pixels.size() < count * 4) return std::nullopt;
+  out.rgb.resize(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned a = picture->pixels[i * 4 + 3];
+    for (int c = 0; c < 3; ++c)
+      out.rgb[i * 3 + c] =
+          static_cast<std::uint8_t>((picture->pixels[i * 4 + c] * a + (255 - a) * 255 + 127) / 255);
   }
   return out;
+}
+
+// The longest start of the text, cut between characters, that measures within the width.
+std::string truncate_text_to_width(const fonts::FontTable& table, const fonts::FontSlot& slot, bool bold,
+                                   std::string_view text, float size_pt, double width_mm) {
+  const auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
+  if (fonts::measure_text_width_in_table(table, slot, style, text, size_pt) <= width_mm)
+    return std::string(text);
+  std::string kept;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t next = at + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    std::string longer = kept + std::string(text.substr(at, next - at));
+    if (fonts::measure_text_width_in_table(table, slot, style, longer, size_pt) > width_mm) break;
+    kept = std::move(longer);
+    at = next;
+  }
+  return kept;
+}
+
+// The marked spine of missing spine artwork: its fill, the safe area outlined, and the words
+// along the spine when a 7-point line fits inside it.
+void draw_spine_placeholder(Sheet& sheet, const Rect& spine, const Rect& safe) {
+  fill_cover_rect(sheet.layer(), spine, kPlaceholderFill);
+  stroke_placeholder_rect(sheet.layer(), safe);
+  if (!(safe.width - 0.125 >= 0.10208332785784095 && safe.height - 0.7 > 0)) return;
+  const fonts::FontSlot heading{fonts::SlotKind::Heading};
+  constexpr std::string_view kText = "SPINE ARTWORK MISSING";
+  float size = static_cast<float>(std::clamp((safe.width - 0.125) * kMmPerIn / 0.37041664, 7.0, 20.0));
+  const double room_mm = (safe.height - 0.7) * kMmPerIn;
+  while (size > 7 && fonts::measure_text_width_in_table(sheet.table, heading, fonts::FaceStyle::Bold, kText,
+                                                        size) > room_mm)
+    size -= 0.5f;
+  size = std::max(size, 7.0f);
+  const std::string shown = truncate_text_to_width(sheet.table, heading, true, kText, size, room_mm);
+  if (shown.empty()) return;
+  pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, kPlaceholderInk);
+  fonts::emit_spine_text(sheet.fonts, sheet.layer_ref, sheet.table, heading, true, shown, size,
+                         safe.x + safe.width / 2, safe.y + safe.height - 0.35);
 }
 
 // Fills the rectangle with the picture, cropped to its proportions from the centre.
@@ -198,7 +284,8 @@ PaperType paper_type(std::uint8_t code) { return static_cast<PaperType>(code < 4
 }  // namespace
 
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
-                                           std::uint32_t page_count, const AssetReader& read_asset) {
+                                           std::uint32_t page_count, const AssetReader& read_asset,
+                                           const std::optional<std::string>& branch_mark) {
   const auto& print = book.export_settings.print;
   CostQuoteRequest request;
   request.trim_width_in = print.page_settings.trim_width_in;
@@ -254,8 +341,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   pw::RgbColor type = kBlack;
   if (layout->spine_fill == SpineFill::artwork) {
     if (!draw_artwork(sheet, book, layout->spine_artwork_asset_id, layout->spine, read_asset)) {
-      fill_cover_rect(sheet.layer(), layout->spine, kPlaceholderFill);
-      stroke_placeholder_rect(sheet.layer(), layout->spine_text_box);
+      draw_spine_placeholder(sheet, layout->spine, layout->spine_text_box);
       result.placeholders.push_back("spine");
     }
   } else if (layout->spine_fill == SpineFill::colour && layout->spine_colour) {
@@ -277,11 +363,28 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
     result.spine_typeset = true;
   }
 
+  if (branch_mark) {
+    // The mark hangs in a white box 1/8 in inside the front trim's top and sides.
+    const Rect& f = layout->front_panel;
+    const auto lines = wrap_branch_mark(table, *branch_mark, (f.width - 0.25) * kMmPerIn - 4);
+    const double h = (static_cast<double>(lines.size()) * 4.9388885 + 4) / kMmPerIn;
+    const Rect box{f.x + 0.125, f.y + f.height - 0.125 - h, f.width - 0.25, h};
+    fill_cover_rect(sheet.layer(), box, kWhite);
+    pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, kBlack);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      draw_centred_line(sheet, fonts::FontSlot{fonts::SlotKind::Body}, false, lines[i], 10, box.x, box.width,
+                        (box.y + h) * kMmPerIn - 2 - 3.5277777 - static_cast<double>(i) * 4.9388885);
+  }
+
   // The text guard: spine text that no loaded face can show ends the export with its report.
   if (auto missing = fonts::check_text_glyphs(document_fonts)) return make_error(*missing);
   auto saved = pw::save_pdf_document(document);
   if (!saved) return make_error("Cannot render the cover wrap PDF: " + saved.error().display_text());
-  auto fixed = fix_pdf_title_author(std::move(*saved), title, book.metadata.author_name);
+  // The Info title names the branch of an experimental branch book, as its interior does.
+  std::string marked_title = book.metadata.title;
+  if (book.metadata.experimental_branch && branch_mark) marked_title += " \u2014 " + *branch_mark;
+  auto fixed = fix_pdf_title_author(std::move(*saved), marked_title + " \u2014 cover wrap",
+                                    book.metadata.author_name, branch_mark.has_value());
   if (!fixed) return std::move(fixed).take_error();
   return CoverWrapPdf{std::move(*fixed), std::move(result)};
 }

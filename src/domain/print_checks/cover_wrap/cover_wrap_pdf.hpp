@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,13 @@ struct CoverWrapPdf {
   CoverWrapResult result;  // without `path`, which the caller fills when it writes
 };
 
+// `branch_mark` is the text that marks a branch or companion book ("<label>: <branch name>"): it is
+// printed at the top of the front cover and names the branch in the PDF's title.
 // Fails with the groundwood sentence, with "Cannot render the cover wrap PDF: ..." when the
 // writer refuses, or with the title fix-up's account.
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
-                                           std::uint32_t page_count, const AssetReader& read_asset);
+                                           std::uint32_t page_count, const AssetReader& read_asset,
+                                           const std::optional<std::string>& branch_mark = std::nullopt);
 
 std::string write_cover_wrap_result_json(const CoverWrapResult& result);
 

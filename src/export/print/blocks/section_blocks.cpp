@@ -1,13 +1,19 @@
 #include "src/export/print/blocks/section_blocks.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <unicode/uchar.h>
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
+#include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/layout/headings/styled_heading.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
+#include "src/domain/style/typography.hpp"
+#include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
 #include "src/export/print/blocks/cards/story_cards.hpp"
 #include "src/export/print/blocks/epigraph.hpp"
@@ -24,11 +30,6 @@
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/playlist/playlist_block.hpp"
 #include "src/export/print/symbols/scene_break_text.hpp"
-#include "src/domain/story_blocks/story_palette.hpp"
-#include "src/export/epub/text/paragraph_flags.hpp"
-#include "src/domain/layout/headings/heading_height.hpp"
-#include "src/domain/layout/hyphenation/unicode_text.hpp"
-#include "src/domain/style/typography.hpp"
 
 namespace sorvel::print {
 
@@ -42,7 +43,12 @@ namespace {
 
 // What carries from one block to the next.
 struct LoopState {
-  bool after_break = true;  // the section start, a heading or a scene break: no indent
+  bool after_break = true;  // the section start, a heading or a scene break: the first paragraph's look
+  // The section start or a heading just before: the style may leave the indent out.
+  bool follows_heading = true;
+  // No paragraph yet since the section start or the last scene break that prints (the drop
+  // capital's paragraph when no body font is loaded).
+  bool first_paragraph_to_come = true;
   bool drop_cap_pending = false;
   // A later line of a paragraph split at its hard line breaks: no indent.
   bool indent_suppressed = false;
@@ -68,10 +74,17 @@ float own_spacing_em(const std::optional<float>& own, float fallback) {
   return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
 }
 
-void move_down(PdfWriterContext& context, float mm) {
-  if (mm <= 0 || at_page_top(context)) return;
+// Space between blocks; none at the top of a page, unless the block asks for it itself.
+void move_down(PdfWriterContext& context, float mm, bool at_top_too = false) {
+  if (mm <= 0 || (!at_top_too && at_page_top(context))) return;
   context.cursor_y_mm -= mm;
   if (!line_fits(context, 0)) start_new_page(context);
+}
+
+// A block's own spacing moves the cursor wherever it stands, the top of a page included; the
+// style's spacing in its place stays off the top of a page.
+void move_by_spacing(Composition& composition, const std::optional<float>& own, float fallback_em) {
+  move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)), own.has_value());
 }
 
 // The space factors (before, after) of a heading level, in its own size: the level's rule, else
@@ -89,30 +102,32 @@ float heading_space_mm(float size_pt, float factor) {
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
-// the level's size, weight and case, with the same half and quarter base size around it as a
-// plain heading.
-void draw_heading_runs(Composition& composition, const model::Heading& heading, const model::HeadingStyleRule* rule,
-                       float size_pt, const std::string& align) {
+// the level's slot and size, every span bold, each line aligned by the alignment word: a centred
+// line stands in the middle of the page's width. Half a base size above it and a quarter below.
+void draw_heading_runs(Composition& composition, const model::Heading& heading, const std::string& align) {
   auto& context = *composition.context;
-  const float base_mm = context.base_size_pt() * mm_per_pt;
-  ParagraphStyle style;
-  style.size_pt = size_pt;
-  style.base_face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;
-  const bool own_family = rule && rule->font_family && !model::utf::is_blank(*rule->font_family);
-  style.slot = own_family ? d::TextSlot{d::TextSlot::Kind::heading_level, heading.level, {}}
-                          : d::TextSlot{d::TextSlot::Kind::heading, 0, {}};
-  style.alignment = alignment_from_word(align);
-  std::vector<model::TextRun> runs = *heading.runs;
-  for (auto& run : runs) {
-    if (rule && rule->uppercase.value_or(false))
-      run.text = d::full_uppercase(run.text);
-    else if (rule && rule->small_caps.value_or(false))
-      run.small_caps = true;
+  d::HeadingPage page;
+  page.width = context.page_width_mm;
+  page.left = context.margin_left_mm;
+  page.right_margin = context.margin_right_mm;
+  page.baseline = context.cursor_y_mm;
+  page.bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
+  page.top_baseline = context.page_height_mm - context.margin_top_mm;
+  const auto services = composition.paragraph_services();
+  const auto& measurer = services.layout.measurer;
+  const auto layout = d::layout_styled_heading(measurer, composition.style, heading.level, *heading.runs,
+                                               align, page, context.line_scale);
+  for (const auto& line : layout.lines) {
+    if (line.new_page_before) start_new_page(context);
+    if (line.spans.empty()) continue;
+    // A page turned on the way may have swapped the margins: the line keeps its place from them.
+    float shift = 0;
+    if (align == "left") shift = context.margin_left_mm - page.left;
+    if (align == "right") shift = page.right_margin - context.margin_right_mm;
+    draw_span_line(context, measurer, line.spans, layout.face.slot, layout.face.size, line.x.front() + shift,
+                   line.baseline, 0, false, nullptr);
   }
-  context.cursor_y_mm -= 0.5f * base_mm;
-  auto services = composition.paragraph_services();
-  place_paragraph(context, services, runs, style);
-  context.cursor_y_mm -= 0.25f * base_mm;
+  context.cursor_y_mm = layout.baseline_after;
 }
 
 // A manuscript heading in its level's heading style, kept with two lines of what follows. The
@@ -141,27 +156,29 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     own_before -= from_own;
     space_before -= overlap - from_own;
   }
-  move_down(context, own_before);
+  move_down(context, own_before, heading.space_before_em.has_value());
   const float space_after = heading_space_mm(size, after);
   const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
   if (!centred && !at_page_top(context)) {
     const float lines = context.font_table
-                            ? d::heading_text_height(*context.font_table, composition.style, heading.level, text,
-                                                     context.content_width_mm(), context.line_scale)
+                            ? d::heading_text_height(*context.font_table, composition.style, heading.level,
+                                                     text, context.content_width_mm(), context.line_scale)
                             : context.line_height(size);
     // The heading, the space below it and two lines of what follows stand on one page.
     const float needed = space_before + lines + space_after + own_after + 2 * context.line_height(base);
     if (!line_fits(context, needed)) start_new_page(context);
   }
   context.cursor_y_mm -= space_before - 0.5f * base_mm;
-  const std::string align(d::heading_alignment(heading.text_align)
-                              .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
+  const std::string align(
+      d::heading_alignment(heading.text_align)
+          .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
   if (d::heading_runs_carry_formatting(heading))
-    draw_heading_runs(composition, heading, rule, size, align);
+    draw_heading_runs(composition, heading, align);
   else
-    draw_heading_text(context, text, heading.level, align, heading_slot_for_level(composition.style, heading.level));
+    draw_heading_text(context, text, heading.level, align,
+                      heading_slot_for_level(composition.style, heading.level));
   context.cursor_y_mm -= space_after - 0.25f * base_mm;
-  move_down(context, own_after);
+  move_down(context, own_after, heading.space_after_em.has_value());
   record_anchor_page(context, heading.id);
   return space_after + own_after;
 }
@@ -189,13 +206,13 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
   }
   float base = context.base_size_pt();
   const std::string glyph = scene_break_glyph(composition.style, scene_break);
-  move_down(context, em_mm(composition, own_spacing_em(scene_break.space_before_em, 0.5f)));
+  move_by_spacing(composition, scene_break.space_before_em, 0.5f);
   // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
   if (!line_fits(context, context.line_height(base) * 2 + base * mm_per_pt)) start_new_page(context);
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament) return make_error(ornament.error());
   if (!ornament.value()) draw_scene_break_text(context, glyph, base);
-  move_down(context, em_mm(composition, own_spacing_em(scene_break.space_after_em, 0.5f)));
+  move_by_spacing(composition, scene_break.space_after_em, 0.5f);
   return {};
 }
 
@@ -285,13 +302,15 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   // A paragraph's own first-line indent holds even where the section would leave it out.
   const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
-                               ? &*paragraph.pro_layout->first_line_indent_em
-                               : nullptr;
+                                ? &*paragraph.pro_layout->first_line_indent_em
+                                : nullptr;
   const auto& first_look = composition.style.first_paragraph_style;
-  const bool indent_suppressed = state.indent_suppressed || options.first_line_indent_disabled ||
-                                 (state.after_break && typography.drop_first_line_indent_after_heading) ||
-                                 (state.after_break && options.first_paragraph_look && first_look && first_look->no_indent);
-  bool no_indent = (indent_suppressed && !own_indent) || options.centred || style.alignment != Alignment::left;
+  const bool indent_suppressed =
+      state.indent_suppressed || options.first_line_indent_disabled ||
+      (state.follows_heading && typography.drop_first_line_indent_after_heading) ||
+      (state.after_break && options.first_paragraph_look && first_look && first_look->no_indent);
+  bool no_indent =
+      (indent_suppressed && !own_indent) || options.centred || style.alignment != Alignment::left;
   if (options.centred) {
     style.alignment = Alignment::centre;
     style.justify = false;
@@ -313,14 +332,15 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   if (!no_indent) {
     const float em = own_indent ? *own_indent : typography.first_line_indent_em;
-    style.first_line_indent_mm = style.size_pt * (std::isfinite(em) ? std::clamp(em, 0.0f, 8.0f) : 0.0f) * mm_per_pt;
+    style.first_line_indent_mm =
+        style.size_pt * (std::isfinite(em) ? std::clamp(em, 0.0f, 8.0f) : 0.0f) * mm_per_pt;
   }
   if (options.hanging_indent_em > 0) {
     style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
     style.first_line_indent_mm = -style.left_indent_mm;
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
-  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_before_em, 0)));
+  move_by_spacing(composition, paragraph.space_before_em, 0);
   // The space before may have turned the page and left the region behind.
   if (beside && beside->page != context.page_count) beside.reset();
   record_anchor_page(context, paragraph.id);
@@ -339,7 +359,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       context.cursor_y_mm = std::min(context.cursor_y_mm, beside->clear_line);
     beside.reset();
   };
-  if (!drawn && state.after_break && options.first_paragraph_look && composition.style.first_paragraph_style) {
+  if (!drawn && state.after_break && options.first_paragraph_look &&
+      composition.style.first_paragraph_style) {
     // The first paragraph after a heading or break, as the profile sets it.
     const auto& first = *composition.style.first_paragraph_style;
     style.capitals_first_line = first.all_caps_first_line;
@@ -370,7 +391,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_after_em, typography.paragraph_spacing_em)));
+  move_by_spacing(composition, paragraph.space_after_em, typography.paragraph_spacing_em);
   state.after_break = false;
 }
 
@@ -383,8 +404,8 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
   ParagraphStyle style;
   style.size_pt = context.base_size_pt() * preset.size_factor;
   style.base_face = preset.italic ? d::face_italic : d::face_regular;
-  style.left_indent_mm =
-      measure_text_width(context, {}, "  ", style.base_face, style.size_pt) + em_mm(composition, preset.inset_em);
+  style.left_indent_mm = measure_text_width(context, {}, "  ", style.base_face, style.size_pt) +
+                         em_mm(composition, preset.inset_em);
   style.right_indent_mm = 0.15f * context.content_width_mm();
   auto services = composition.paragraph_services();
   place_paragraph(context, services, runs, style);
@@ -472,7 +493,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   auto& context = *composition.context;
   close_wrap_region(context);
   // The paragraph's own space before comes first, so that its id falls on the page it opens.
-  move_down(context, em_mm(composition, own_spacing_em(paragraph.space_before_em, 0)));
+  move_by_spacing(composition, paragraph.space_before_em, 0);
   record_anchor_page(context, paragraph.id);
   const bool drop_cap = takes_drop_cap(state, paragraph);
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
@@ -487,7 +508,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
       if (last)
-        move_down(context, em_mm(composition, own_spacing_em(paragraph.space_after_em, composition.style.typography.paragraph_spacing_em)));
+        move_by_spacing(composition, paragraph.space_after_em,
+                        composition.style.typography.paragraph_spacing_em);
       continue;
     }
     model::Paragraph segment;
@@ -501,6 +523,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     segment.space_after_em = last ? paragraph.space_after_em : std::optional<float>(0.0f);
     LoopState switches;
     switches.after_break = j == 0 && state.after_break;
+    switches.follows_heading = j == 0 && state.follows_heading;
     switches.drop_cap_pending = j == 0 && drop_cap;
     switches.indent_suppressed = j > 0 || state.indent_suppressed;
     switches.relax_breaks = j == 0 && state.relax_breaks;
@@ -543,11 +566,15 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           else
             draw_paragraph_block(composition, block, state, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
-          state.heading_after_mm = draw_heading_block(composition, block, options.centred, state.heading_after_mm);
+          state.heading_after_mm =
+              draw_heading_block(composition, block, options.centred, state.heading_after_mm);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           drawn = draw_scene_break(composition, block);
-          state.after_break = true;
+          if (!is_page_break(block)) {
+            state.after_break = true;
+            state.first_paragraph_to_come = true;
+          }
         } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
           draw_quote(composition, block.runs, block.attribution);
           state.after_break = false;
@@ -590,9 +617,16 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
       },
       static_cast<const model::ContentNodeVariant&>(node));
   context.line_scale = kept_scale;
-  state.relax_breaks = std::holds_alternative<model::Heading>(node);
+  // A page break leaves what carries from block to block as it was.
+  const auto* scene_break = std::get_if<model::SceneBreak>(&node);
+  if (!scene_break || !is_page_break(*scene_break)) {
+    const bool heading = std::holds_alternative<model::Heading>(node);
+    state.relax_breaks = heading;
+    state.follows_heading = heading;
+    if (!heading) state.heading_after_mm.reset();
+    if (std::holds_alternative<model::Paragraph>(node)) state.first_paragraph_to_come = false;
+  }
   close_passage(context, id);
-  if (!std::holds_alternative<model::Heading>(node)) state.heading_after_mm.reset();
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
   domain::apparatus::for_each_text_run(node, [&](const model::TextRun& run) {
@@ -603,18 +637,50 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
 
 }  // namespace
 
+std::size_t counted_words(const std::vector<model::TextRun>& runs) {
+  std::size_t words = 0;
+  for (const auto& run : runs) {
+    bool in_word = false;
+    for (std::size_t i = 0; i < run.text.size();) {
+      const bool blank = model::utf::is_white_space(model::utf::next(run.text, i));
+      if (!blank && !in_word) ++words;
+      in_word = !blank;
+    }
+  }
+  return words;
+}
+
+std::vector<std::size_t> drop_cap_paragraphs_without_body_font(std::span<const model::ContentNode> nodes) {
+  std::vector<std::size_t> chosen;
+  bool first_to_come = true;
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (const auto* paragraph = std::get_if<model::Paragraph>(&nodes[n])) {
+      if (first_to_come && counted_words(paragraph->runs) >= 4) chosen.push_back(n);
+      first_to_come = false;
+    } else if (const auto* scene_break = std::get_if<model::SceneBreak>(&nodes[n])) {
+      if (!is_page_break(*scene_break)) first_to_come = true;
+    }
+  }
+  return chosen;
+}
+
 Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
                                  const BlockLoopOptions& options) {
   LoopState state;
-  // The first paragraph past ten UTF-16 units, as the e-book chooses it; one without a usable
-  // initial (an emoji) leaves the section without a drop capital.
-  const auto chosen = options.drop_cap ? exporting::drop_cap_paragraph(nodes) : std::nullopt;
   auto& context = *composition.context;
+  // With a body font, the first paragraph past ten UTF-16 units, as the e-book chooses it; one
+  // without a usable initial (an emoji) leaves the section without a drop capital.
+  const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
+  const auto chosen = options.drop_cap && body_font ? exporting::drop_cap_paragraph(nodes) : std::nullopt;
+  const auto without_body_font = options.drop_cap && !body_font ? drop_cap_paragraphs_without_body_font(nodes)
+                                                                : std::vector<std::size_t>{};
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const auto& node = nodes[n];
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
-    state.drop_cap_pending = chosen && chosen->has_initial && chosen->index == n;
+    state.drop_cap_pending = body_font ? chosen && chosen->has_initial && chosen->index == n
+                                       : std::find(without_body_font.begin(), without_body_font.end(), n) !=
+                                             without_body_font.end();
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
     auto drawn = draw_block(composition, node, state, options);

@@ -15,8 +15,8 @@ namespace sorvel::print {
 struct BlockLoopOptions {
   bool drop_cap = false;  // the first long paragraph opens with a drop capital
   bool first_line_indent_disabled = false;
-  bool centred = false;  // every paragraph centred (title and dedication pages)
-  bool ragged = false;   // every paragraph set flush left, unjustified (the index)
+  bool centred = false;         // every paragraph centred (title and dedication pages)
+  bool ragged = false;          // every paragraph set flush left, unjustified (the index)
   float hanging_indent_em = 0;  // lines after the first set in by this much (the bibliography)
   float size_scale = 1;         // body paragraphs at this share of the base size
   // The style's look for a first paragraph (capitals, small capitals, no indent); generated
@@ -26,6 +26,14 @@ struct BlockLoopOptions {
 
 Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
                                  const BlockLoopOptions& options);
+
+// The words of the runs, each run counted apart (a word whose letters span two runs counts twice).
+std::size_t counted_words(const std::vector<model::TextRun>& runs);
+
+// Without a body font, the paragraphs (by block index) that open with a drop capital: the first
+// paragraph of the section and after each scene break that prints, when it has four words or
+// more. A page break re-arms nothing.
+std::vector<std::size_t> drop_cap_paragraphs_without_body_font(std::span<const model::ContentNode> nodes);
 
 // Space in mm for an em value at the base size.
 float em_mm(const Composition& composition, float em);

@@ -1,5 +1,6 @@
 #include "src/export/print/checks/check_recording.hpp"
 
+#include "src/domain/layout/breaking/total_fit.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 
@@ -8,9 +9,9 @@ namespace sorvel::print {
 namespace d = sorvel::domain;
 
 namespace {
-// The book's justifier takes word spaces up to one and a half times their width; a line set
-// wider than that is one it could not set within its limits.
-constexpr float kWidestBookSpace = 1.5f;
+// The justifier takes word spaces up to two and a half times their width (a space stretches by
+// one and a half); a line that needs wider ones is one it could not set within its limits.
+constexpr float kWidestBookSpace = 1 + d::space_stretch;
 }  // namespace
 
 void attach_check_recorders(PdfWriterContext& context) {
@@ -43,8 +44,9 @@ void record_set_line(PdfWriterContext& context, const SetLine& line) {
   sample.word_count = line.words;
   sample.justified = line.justified;
   sample.ragged = line.place.ragged;
-  sample.over_loose = line.justified && line.gaps > 0 &&
-                      (line.measure - line.words_width) / static_cast<float>(line.gaps) > kWidestBookSpace * space;
+  sample.over_loose =
+      line.justified && line.gaps > 0 &&
+      (line.measure - line.words_width) / static_cast<float>(line.gaps) > kWidestBookSpace * space;
   sample.ends_with_hyphen = line.ends_with_hyphen;
   d::record_line_sample(*context.score_recorder, std::move(sample));
 }

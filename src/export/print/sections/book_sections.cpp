@@ -31,11 +31,6 @@ namespace sorvel::print {
 
 namespace d = sorvel::domain;
 
-bool included_in_print(const std::optional<std::vector<std::string>>& platforms) {
-  if (!platforms) return true;
-  return std::find(platforms->begin(), platforms->end(), "print") != platforms->end();
-}
-
 namespace {
 
 const d::TextSlot kHeadingSlot{d::TextSlot::Kind::heading, 0, {}};
@@ -124,13 +119,7 @@ bool front_role_before_contents(const std::string& role) {
 }
 
 bool section_in_print(const model::Section& section) {
-  return std::visit(
-      [](const auto& s) {
-        if constexpr (requires { s.included_in_platforms; }) return included_in_print(s.included_in_platforms);
-        return true;
-      },
-      static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
-                                     model::Volume>&>(section));
+  return exporting::section_included_for_target(section, "print");
 }
 
 // Walks the sections in reading order, volumes opened into theirs.

@@ -11,7 +11,4 @@ namespace sorvel::print {
 
 Result<void> compose_book_sections(Composition& composition);
 
-// Whether a section's platform list lets it into print (no list: every platform).
-bool included_in_print(const std::optional<std::vector<std::string>>& platforms);
-
 }  // namespace sorvel::print

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "src/domain/layout/breaking/styled_wrapping.hpp"
+
 namespace sorvel::print {
 
 namespace {
@@ -47,7 +49,7 @@ struct LineBreakCache::Breaking {
         Noted& item = noted[next++];
         lock.unlock();
         try {
-          item.lines = domain::break_paragraph_lines(*layout, item.noted.styled, item.noted.request);
+          item.lines = domain::compose_paragraph_lines(*layout, item.noted.styled, item.noted.request);
         } catch (...) {
           item.lines.reset();
         }
@@ -153,8 +155,8 @@ void LineBreakCache::break_noted(const domain::LayoutContext& layout, unsigned t
       breaking.most_threads = helper_threads(threads);
     }
     // The caller works too: one thread fewer beside it.
-    breaking.add_threads(std::min<std::size_t>(breaking.most_threads,
-                                               breaking.noted.size() / kParagraphsPerThread));
+    breaking.add_threads(
+        std::min<std::size_t>(breaking.most_threads, breaking.noted.size() / kParagraphsPerThread));
     breaking.closed = true;
   }
   breaking.more.notify_all();

@@ -1,20 +1,28 @@
-// Where a paragraph's lines pass to a new page: never one first line alone at the foot of a page
-// nor one last line alone at the head of the next, and the paragraph's end kept with what must
-// follow it.
+// Whether a paragraph starts on a new page so that its first line is not stranded at the foot
+// of a page: it moves whole when fewer than two of its lines would stay where it begins (a
+// three-line paragraph with room for two moves too); otherwise its lines run on by the fit rule.
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "src/export/print/context/writer_context.hpp"
 
 namespace sorvel::print {
 
-// The line indexes (ascending, from 0) before which a new page begins, for `line_count` lines of
-// `line_height` set from the cursor. `keep_after` is the room that must stay below the last line
-// on its page (0 for none); `relax` lets a paragraph that would move whole start here when two or
-// more lines fit. Moves nothing and starts no page.
-std::vector<std::size_t> plan_paragraph_page_breaks(const PdfWriterContext& context, float line_height,
-                                                    std::size_t line_count, float keep_after, bool relax);
+// How many of `line_count` lines of `advance` fit from the cursor above the bottom limit (a line
+// that ends exactly on it fits).
+std::size_t lines_fitting_here(const PdfWriterContext& context, float advance, std::size_t line_count);
+
+// The keep decision on the geometry alone: true when the paragraph must start on a new page.
+// Nothing moves at the top of a page. A paragraph taller than a page moves only when not one line
+// fits here. `relax` keeps a paragraph here that would move whole when two of its lines fit (a
+// paragraph after a heading, which would otherwise strand the heading).
+bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t line_count, float advance,
+                                  bool relax = false);
+
+// Starts a new page when the decision says so; no decision without lines, with the rule off or
+// when no body font is loaded.
+void keep_paragraph_lines_together(PdfWriterContext& context, std::size_t line_count, float advance,
+                                   bool rule_off, bool relax = false);
 
 }  // namespace sorvel::print

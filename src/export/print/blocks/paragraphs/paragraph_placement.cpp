@@ -31,18 +31,25 @@ model::TextRun plain_run(std::string text) {
   return run;
 }
 
-namespace {
+double LineStatistics::mean_space_ratio() const {
+  return justified_lines ? space_ratio_sum / static_cast<double>(justified_lines) : 0.0;
+}
 
-constexpr float kBookSpaceStretch = 0.5f;
-// Spaces give up to a third of their width, as LuaTeX gives an OpenType face's spaces; a book
-// face's narrow space left the breaker too little room at a quarter.
-constexpr float kBookSpaceShrink = 1.0f / 3.0f;
+double LineStatistics::space_ratio_spread() const {
+  if (!justified_lines) return 0.0;
+  const double mean = mean_space_ratio();
+  return std::sqrt(std::max(0.0, space_ratio_squares / static_cast<double>(justified_lines) - mean * mean));
+}
+
+namespace {
 
 float note_size(const PdfWriterContext& context) { return context.base_size_pt() * 0.85f; }
 
 // The notes of a page stand one and a half note lines below the text (the rule sits in that
 // space).
-float note_separator_mm(const PdfWriterContext& context) { return 1.5f * context.line_height(note_size(context)); }
+float note_separator_mm(const PdfWriterContext& context) {
+  return 1.5f * context.line_height(note_size(context));
+}
 
 std::vector<std::string> note_lines(const PdfWriterContext& context, const std::string& text) {
   std::vector<std::string> lines;
@@ -138,8 +145,8 @@ namespace {
 // Queues as many of the lines as the page has room for, the notes of a page taking at most half
 // of its text block; the rest waits for the next page. At least one line is queued, so that a
 // long note always moves on.
-void queue_note_lines(PdfWriterContext& context, const std::string& marker, const std::vector<model::TextRun>& runs,
-                      std::vector<std::string> lines) {
+void queue_note_lines(PdfWriterContext& context, const std::string& marker,
+                      const std::vector<model::TextRun>& runs, std::vector<std::string> lines) {
   if (lines.empty()) return;
   const float line = context.line_height(note_size(context));
   const float separator = context.page_notes.empty() ? note_separator_mm(context) : 0.0f;
@@ -150,8 +157,8 @@ void queue_note_lines(PdfWriterContext& context, const std::string& marker, cons
   std::size_t fit = line > 0 && room > 0 ? static_cast<std::size_t>(std::floor(room / line)) : 0;
   fit = std::clamp<std::size_t>(fit, 1, lines.size());
   if (fit < lines.size()) {
-    context.carried_note_lines.insert(context.carried_note_lines.end(), lines.begin() + static_cast<std::ptrdiff_t>(fit),
-                                      lines.end());
+    context.carried_note_lines.insert(context.carried_note_lines.end(),
+                                      lines.begin() + static_cast<std::ptrdiff_t>(fit), lines.end());
     lines.resize(fit);
   }
   QueuedNote note;
@@ -187,9 +194,10 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
     auto span_slot = d::effective_slot(span, slot);
-    widths[i] = span.small_caps ? d::measure_small_caps_width(measurer, span_slot, span.text, span.face,
-                                                              span_draw_size(span, size_pt))
-                                : measurer.text_width(span_slot, span.text, span.face, span_draw_size(span, size_pt));
+    widths[i] = span.small_caps
+                    ? d::measure_small_caps_width(measurer, span_slot, span.text, span.face,
+                                                  span_draw_size(span, size_pt))
+                    : measurer.text_width(span_slot, span.text, span.face, span_draw_size(span, size_pt));
     natural += widths[i];
     if (span.space_after && i + 1 < line.size()) {
       spaces[i] = measurer.text_width(span_slot, " ", span.face, size_pt * span.scale);
@@ -197,17 +205,24 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       ++space_count;
     }
   }
-  float stretch = 0;
+  // A justified line spreads what the measure leaves evenly over its word spaces, within what
+  // the breaker allows a space; a line that would need more, or less, keeps natural spacing.
+  std::optional<std::vector<float>> gaps;
   if (justify && space_count > 0) {
-    // The gaps take what the measure leaves, down to two thirds of a space: a line the
-    // breaker set tight ends on the measure too, instead of running past it.
-    const float natural_space = space_total / static_cast<float>(space_count);
-    stretch = (measure - natural - space_total) / static_cast<float>(space_count);
-    if (stretch < -kBookSpaceShrink * natural_space - 0.0001f) stretch = 0;
-    if (statistics) {
+    const float natural_space = measurer.text_width(slot, " ", d::face_regular, size_pt);
+    std::vector<bool> word_gaps(line.size() - 1);
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = spaces[i] > 0;
+    gaps = d::justified_word_space(measure, widths, word_gaps, natural_space);
+    if (statistics && natural_space > 0) {
       ++statistics->justified_lines;
-      if (natural_space > 0 && (natural_space + stretch) > 1.5f * natural_space) ++statistics->loose_lines;
-      if (natural_space > 0 && (natural_space + stretch) > 2.0f * natural_space) ++statistics->very_loose_lines;
+      if (!gaps) ++statistics->natural_spacing_lines;
+      const float set = gaps ? (measure - natural) / static_cast<float>(space_count)
+                             : space_total / static_cast<float>(space_count);
+      const double ratio = set / natural_space;
+      if (ratio > 1.5) ++statistics->loose_lines;
+      if (ratio > 2.0) ++statistics->very_loose_lines;
+      statistics->space_ratio_sum += ratio;
+      statistics->space_ratio_squares += ratio * ratio;
     }
   }
   if (statistics) ++statistics->lines;
@@ -230,8 +245,8 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     } else if (face && !span.text.empty()) {
       if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
       if (span.small_caps) {
-        emit_heading_line(context, small_caps_look(context, measurer, span_slot, span.face, size), span.text, at,
-                          y + rise);
+        emit_heading_line(context, small_caps_look(context, measurer, span_slot, span.face, size), span.text,
+                          at, y + rise);
       } else {
         fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
                                 span.text, size, at, y + rise);
@@ -244,8 +259,9 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     }
     at += widths[i];
     if (spaces[i] > 0) {
-      if (recording) gap_centres.push_back(at + (spaces[i] + stretch) * 0.5f);
-      at += spaces[i] + stretch;
+      const float gap = gaps ? (*gaps)[i] : spaces[i];
+      if (recording) gap_centres.push_back(at + gap * 0.5f);
+      at += gap;
     }
   }
   if (recording) {
@@ -258,7 +274,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     set.words = saturated_count(line.empty() ? 0 : space_count + 1);
     set.baseline_mm = y;
     set.gap_centres = std::move(gap_centres);
-    set.justified = justify && space_count > 0;
+    set.justified = justify && space_count > 0;  // set by the justifier or refused by it
     set.ends_with_hyphen = !line.empty() && !line.back().text.empty() && line.back().text.back() == '-';
     record_set_line(context, set);
   }
@@ -278,7 +294,8 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
     if (found == services.note_texts->end()) continue;
     // A long note runs on over the next pages: the line needs room for its first line only.
     const float separator = first ? note_separator_mm(context) : 0.0f;
-    height += std::min(note_height(context, found->second), separator + context.line_height(note_size(context)));
+    height +=
+        std::min(note_height(context, found->second), separator + context.line_height(note_size(context)));
     first = false;
   }
   return height;
@@ -318,10 +335,12 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
   request.first_line_indent = style.first_line_indent_mm;
   request.justify = style.justify;
   request.capitals_first_line = style.capitals_first_line;
-  // A book page takes spaces up to one and a half times their width before it calls a line
-  // loose (a type-setter's half-space stretch), not the breaker's general two and a half.
-  request.breaking.space_stretch = kBookSpaceStretch;
-  request.breaking.space_shrink = kBookSpaceShrink;
+  // Without a body font lines are wrapped by characters: as many as fit at 0.45 em each.
+  const float per_character = 0.45f * style.size_pt * mm_per_pt;
+  request.character_limit =
+      per_character > 0 && measure > 0
+          ? std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(measure / per_character)))
+          : 0;
   if (beside) {
     request.band = {true, beside->first, beside->width - style.left_indent_mm - style.right_indent_mm,
                     beside->count};
@@ -329,9 +348,17 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
     // The banded filler takes the indent off the first line.
     request.band = {true, 0, measure, 0};
   }
-  const LineBreakKey key{&runs,          request.size,      request.measure,    request.first_line_indent,
-                         request.justify, style.base_face,  request.band.active, request.band.width,
-                         request.band.first_line, request.band.line_count, request.capitals_first_line};
+  const LineBreakKey key{&runs,
+                         request.size,
+                         request.measure,
+                         request.first_line_indent,
+                         request.justify,
+                         style.base_face,
+                         request.band.active,
+                         request.band.width,
+                         request.band.first_line,
+                         request.band.line_count,
+                         request.capitals_first_line};
   if (services.line_breaks) {
     if (const auto* kept = services.line_breaks->find(key, runs)) return *kept;
   }
@@ -347,7 +374,7 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
     storage.clear();
     return storage;
   }
-  storage = d::break_paragraph_lines(services.layout, styled, request);
+  storage = d::compose_paragraph_lines(services.layout, styled, request);
   if (services.line_breaks) return services.line_breaks->keep(key, runs, std::move(storage));
   return storage;
 }
@@ -391,37 +418,36 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     return;
   }
   const std::size_t last_line = std::min(end, lines.size());
-  // The breaks the plan puts between lines; a line whose notes leave it no room forces a page
-  // the plan did not foresee, and the rest is planned again from there.
-  std::vector<std::size_t> breaks;
   const float keep_after = room_kept_after(style, height);
-  auto plan_from = [&](std::size_t from) {
-    breaks = plan_paragraph_page_breaks(context, height, last_line - from, keep_after, style.relax_breaks);
-    for (auto& at : breaks) at += from;
-  };
   if (fit_rule && first < last_line) {
     const float whole = keep_after + height * static_cast<float>(last_line - first);
     const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
-    if (style.keep_together && whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+    if (style.keep_together &&
+        whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
         context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
       start_new_page(context);
+    } else {
+      keep_paragraph_lines_together(context, last_line - first, height, false, style.relax_breaks);
     }
-    plan_from(first);
   }
   std::vector<std::uint32_t> line_pages;
   const std::uint32_t first_page = context.page_count;
+  std::uint32_t page_of_last_line = context.page_count;
+  std::size_t lines_on_page = 0;
   d::SpanLine visual;
   for (std::size_t k = first; k < last_line; ++k) {
     const auto* shown = &lines[k];
     float notes = pending_note_height(context, services, *shown);
     if (fit_rule && !at_page_top(context)) {
-      if (std::find(breaks.begin(), breaks.end(), k) != breaks.end()) {
-        start_new_page(context);
-      } else if (!line_fits(context, height + notes)) {
-        start_new_page(context);
-        plan_from(k);
-      }
+      // The paragraph's end kept with what follows: its last line goes on with it when two
+      // lines stay here.
+      const bool keeps_next = keep_after > 0 && k + 1 == last_line && k >= first + 2 && lines_on_page >= 2 &&
+                              !line_fits(context, height + notes + keep_after);
+      if (keeps_next || !line_fits(context, height + notes)) start_new_page(context);
     }
+    if (context.page_count != page_of_last_line) lines_on_page = 0;
+    page_of_last_line = context.page_count;
+    ++lines_on_page;
     if (records_risks(context)) line_pages.push_back(context.page_count);
     queue_line_notes(context, services, *shown);
     if (style.right_to_left || may_hold_right_to_left(*shown)) {
@@ -456,8 +482,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       float free = std::max(0.0f, line_measure - width);
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
-    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()),
-                                !style.justify};
+    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};
     draw_span_line(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
                    line_measure, justify, &services.statistics, &place);
     context.cursor_y_mm -= height;
@@ -470,7 +495,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
 namespace {
 
 // Whether setting `count` lines from the cursor starts a page before line `before`: the keep
-// rule or the planned breaks.
+// rule or the fit rule.
 bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& style, std::size_t count,
                        std::size_t before) {
   if (count == 0) return false;
@@ -482,8 +507,10 @@ bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& st
       context.cursor_y_mm - whole < context.margin_bottom_mm + context.note_reserve_mm &&
       !at_page_top(context))
     return true;
-  const auto breaks = plan_paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks);
-  return !breaks.empty() && breaks.front() < before;
+  if (face_for_slot(context, d::TextSlot{}, d::face_regular) &&
+      paragraph_moves_to_next_page(context, count, height, style.relax_breaks))
+    return true;
+  return lines_fitting_here(context, height, count) < std::min(count, before);
 }
 
 // The lines beside the region, when the paragraph can narrow them.
@@ -533,8 +560,8 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
 }
 
 void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
-                           const std::vector<model::TextRun>& runs, const ParagraphStyle& style, std::size_t first,
-                           std::size_t end) {
+                           const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                           std::size_t first, std::size_t end) {
   if (end <= first) return;
   std::vector<d::SpanLine> storage;
   const auto& lines = paragraph_lines(context, services, runs, style, storage);
@@ -579,8 +606,7 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
     if (line.new_page_before) start_new_page(context);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
-    const LineInParagraph place{saturated_count(k), saturated_count(plan->lines.size()),
-                                !style.justify};
+    const LineInParagraph place{saturated_count(k), saturated_count(plan->lines.size()), !style.justify};
     draw_span_line(context, services.layout.measurer, line.spans, style.slot, style.size_pt, x, line.baseline,
                    line.measure, line.justify, &services.statistics, &place);
   }

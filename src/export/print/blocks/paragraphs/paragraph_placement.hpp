@@ -23,6 +23,16 @@ struct LineStatistics {
   // Of those, the ones past twice their width: fewer loose lines bought with a few much looser
   // ones shows here.
   std::uint64_t very_loose_lines = 0;
+  // The word space each justified line is set with, in natural spaces (1: natural spacing),
+  // summed and squared over the justified lines: their mean and spread.
+  double space_ratio_sum = 0;
+  double space_ratio_squares = 0;
+  // Justified lines whose spaces would have had to go past what a space gives: set at natural
+  // spacing instead.
+  std::uint64_t natural_spacing_lines = 0;
+
+  double mean_space_ratio() const;
+  double space_ratio_spread() const;  // the standard deviation
 };
 
 struct ParagraphStyle {

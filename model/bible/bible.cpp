@@ -82,7 +82,7 @@ constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 constexpr j::RecordOptions picture_options() {
   j::RecordOptions o;
   o.refuse_unknown = true;
-  o.check = j::check<&illustration_from_wire>();
+  o.check = j::check<&bible_illustration_from_wire>();
   return o;
 }
 
@@ -256,7 +256,7 @@ Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& section
   return {};
 }
 
-Result<void> illustration_from_wire(const BiblePicture& wire) {
+Result<void> bible_illustration_from_wire(const BibleIllustration& wire) {
   if (wire.png_base64.size() > 32'000'000 || wire.width == 0 || wire.height == 0 ||
       std::uint64_t(wire.width) * wire.height > 36'000'000 || is_white_space_only(wire.alt)) {
     return make_error("The Bible picture needs alt text and a supported image size.");
@@ -279,7 +279,7 @@ Result<void> illustration_from_wire(const BiblePicture& wire) {
 
 SORVEL_JSON_ENUM_WORDS(BibleSourceKind, "entry", "system", "chronology", "relation", "map", "board", "scene");
 
-SORVEL_JSON_RECORD_TABLE(BibleSource, "BibleSource", j::RecordOptions{}, j::field<&BibleSource::kind>("kind"),
+SORVEL_JSON_RECORD_TABLE(BibleSource, "BibleSource", refusing(), j::field<&BibleSource::kind>("kind"),
                          j::field<&BibleSource::id>("id"),
                          j::field<&BibleSource::book_id>("bookId", j::optional_defaulted));
 
@@ -299,11 +299,11 @@ SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", refusing(),
                          j::field<&BibleDerivation::sources>("sources", j::required, {},
                                                              &derivation_sources_ops));
 
-SORVEL_JSON_RECORD_TABLE(BiblePicture, "IllustrationWire", picture_options(),
-                         j::field<&BiblePicture::png_base64>("pngBase64"),
-                         j::field<&BiblePicture::sha256>("sha256"), j::field<&BiblePicture::width>("width"),
-                         j::field<&BiblePicture::height>("height"), j::field<&BiblePicture::alt>("alt"),
-                         j::field<&BiblePicture::branch_label>("branchLabel", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(BibleIllustration, "IllustrationWire", picture_options(),
+                         j::field<&BibleIllustration::png_base64>("pngBase64"),
+                         j::field<&BibleIllustration::sha256>("sha256"), j::field<&BibleIllustration::width>("width"),
+                         j::field<&BibleIllustration::height>("height"), j::field<&BibleIllustration::alt>("alt"),
+                         j::field<&BibleIllustration::branch_label>("branchLabel", j::optional_defaulted));
 
 SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
 

@@ -23,11 +23,12 @@ bool same_location(const std::string& a, const std::string& b) {
 SORVEL_JSON_RECORD_TABLE(SeriesBookRef, "SeriesBookRef", j::RecordOptions{},
                          j::field<&SeriesBookRef::project_path>("projectPath"),
                          j::field<&SeriesBookRef::position>("position"),
-                         j::field<&SeriesBookRef::blurb>("blurb"), j::field<&SeriesBookRef::link>("link"));
+                         j::field<&SeriesBookRef::blurb>("blurb", j::optional_defaulted),
+                         j::field<&SeriesBookRef::link>("link", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(Series, "Series", j::RecordOptions{}, j::field<&Series::id>("id"),
                          j::field<&Series::name>("name"), j::field<&Series::books>("books"),
-                         j::field<&Series::world_path>("worldPath"));
+                         j::field<&Series::world_path>("worldPath", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(SeriesBookUpdate, "SeriesBookUpdate", j::RecordOptions{},
                          j::field<&SeriesBookUpdate::project_path>("projectPath"),
@@ -38,6 +39,11 @@ SORVEL_JSON_RECORD_TABLE(SeriesWorldUpdate, "SeriesWorldUpdate", j::RecordOption
                          j::field<&SeriesWorldUpdate::world_file>("worldFile"),
                          j::field<&SeriesWorldUpdate::expected_world>("expectedWorld"),
                          j::field<&SeriesWorldUpdate::world>("world"));
+
+SORVEL_JSON_RECORD_TABLE(SeriesApparatusUpdate, "SeriesApparatusUpdate", j::RecordOptions{},
+                         j::field<&SeriesApparatusUpdate::project_path>("projectPath"),
+                         j::field<&SeriesApparatusUpdate::expected_apparatus>("expectedApparatus"),
+                         j::field<&SeriesApparatusUpdate::apparatus>("apparatus"));
 
 namespace series_transfer {
 SORVEL_JSON_RECORD_TABLE(Request, "Request", j::refuse_unknown_keys(),

@@ -1,8 +1,8 @@
 // Records of series: the registry entries (`Series`, `SeriesBookRef`), the update plan of a
 // series rename (`SeriesBookUpdate`, `SeriesWorldUpdate`), the request of a World's series
 // transfer. Field order is the positional order and the written key order; the tables live in
-// series.cpp. The series bible that a companion request carries is the bible family's
-// (model/bible/bible.hpp).
+// series.cpp (the apparatus update's too). The series bible that a companion request carries is the bible
+// family's (model/bible/bible.hpp).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "model/apparatus/apparatus.hpp"
 #include "model/bible/bible.hpp"
 #include "model/book/book.hpp"
 #include "model/world/world_document.hpp"
@@ -57,6 +58,15 @@ struct SeriesWorldUpdate {
   bool operator==(const SeriesWorldUpdate&) const = default;
 };
 SORVEL_JSON_RECORD(SeriesWorldUpdate);
+
+// One member's apparatus as the caller read it and the apparatus to store in its place.
+struct SeriesApparatusUpdate {
+  std::string project_path;
+  ApparatusFile expected_apparatus;
+  ApparatusFile apparatus;
+  bool operator==(const SeriesApparatusUpdate&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesApparatusUpdate);
 
 namespace series_transfer {
 // The request of a World's series transfer ("struct Request"); unknown keys refused.

@@ -100,7 +100,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"CoverageSlot", round_trip<CoverageSlot>},
       {"ModelChoice", round_trip<ModelChoice>},
       {"CardSelection", round_trip<CardSelection>},
-      {"IllustrationWire", round_trip<BiblePicture>},
+      {"IllustrationWire", round_trip<BibleIllustration>},
       {"CompanionAsset", round_trip<CompanionAsset>},
       {"ReimportDecision", round_trip<ReimportDecision>},
       {"StoreLink", round_trip<StoreLink>},

@@ -65,6 +65,9 @@ TEST(BibleRecords, CompositionAndSelections) {
       {"selection note", value_error<BibleSourceSelection>, R"({"note":1})",
        "unknown field `note`, expected `source` or `firstVisibleIn`"},
       {"selection without source", value_error<BibleSourceSelection>, "{}", "missing field `source`"},
+      {"source with a key of its own", value_error<BibleSourceSelection>,
+       R"({"source":{"kind":"entry","id":"a","label":"x"}})",
+       "unknown field `label`, expected one of `kind`, `id`, `bookId`"},
       {"source kind", value_error<BibleSourceSelection>, R"({"source":{"kind":"chapter","id":"a"}})",
        "unknown variant `chapter`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, "
        "`board`, "
@@ -116,11 +119,11 @@ std::string sha256_hex(std::string_view bytes) {
   return out;
 }
 
-BiblePicture picture_of(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
-  return BiblePicture{base64(bytes), sha256_hex(bytes), width, height, "A keep at dusk", std::nullopt};
+BibleIllustration picture_of(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
+  return BibleIllustration{base64(bytes), sha256_hex(bytes), width, height, "A keep at dusk", std::nullopt};
 }
 
-std::string section_with(const BiblePicture& picture) {
+std::string section_with(const BibleIllustration& picture) {
   json::Object o{
       {"id", json::Value("s")}, {"title", json::Value("Keep")}, {"illustration", json::to_value(picture)}};
   return json::write_compact(json::Value(std::move(o)));
@@ -128,15 +131,15 @@ std::string section_with(const BiblePicture& picture) {
 
 TEST(BibleRecords, SectionsAndTheirPicture) {
   const std::string png = tiny_png(3, 2);
-  const BiblePicture good = picture_of(png, 3, 2);
-  BiblePicture no_alt = good;
+  const BibleIllustration good = picture_of(png, 3, 2);
+  BibleIllustration no_alt = good;
   no_alt.alt = " \t";
-  BiblePicture too_large = good;
+  BibleIllustration too_large = good;
   too_large.width = 6001;
   too_large.height = 6000;
-  BiblePicture bad_base64 = good;
+  BibleIllustration bad_base64 = good;
   bad_base64.png_base64 += "=";
-  BiblePicture bad_hash = good;
+  BibleIllustration bad_hash = good;
   bad_hash.sha256[0] = bad_hash.sha256[0] == '0' ? '1' : '0';
   std::string damaged_header = png;
   damaged_header[12] = 'X';
@@ -312,10 +315,10 @@ TEST(BibleRecords, SectionsAgainstTheirComposition) {
   // The picture budget is counted in bytes of Base64 text, before any section is looked at.
   std::vector<SeriesBibleSection> pictured(2, section("a", A));
   for (SeriesBibleSection& s : pictured)
-    s.illustration = BiblePicture{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
+    s.illustration = BibleIllustration{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
   EXPECT_TRUE(check_bible_sections(pictured, std::nullopt).ok());
   pictured.push_back(section("b", G, {}, BibleDerivation{}));
-  pictured.back().illustration = BiblePicture{"A", "", 1, 1, "alt", {}};
+  pictured.back().illustration = BibleIllustration{"A", "", 1, 1, "alt", {}};
   EXPECT_EQ(check_bible_sections(pictured, std::nullopt).error(),
             "This Bible contains too much picture data. Select fewer pictures or reduce their size.");
 }

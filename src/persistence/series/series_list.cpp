@@ -1,8 +1,12 @@
 #include "src/persistence/series/series_list.hpp"
 
+#include <algorithm>
+
 #include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -17,8 +21,16 @@ Result<std::vector<model::Series>> load_series_list(const fs::path& registry) {
       if (auto r = step(registry); !r) return std::move(r).take_error();
     }
   }
+  // A marker that no installed recovery settled would leave a half-written registry readable.
   if (auto r = check_series_transfer_pending(registry); !r) return std::move(r).take_error();
   if (auto r = check_promotion_restore_pending(registry); !r) return std::move(r).take_error();
+  return read_series_file(registry);
+}
+
+Result<std::vector<model::Series>> read_series_file(const fs::path& registry) {
+  StorageGuard guard = storage_lock();
+  // Only a registry that is not there is the empty list: one that cannot be inspected is not
+  // read as empty, or the next change would store a list without its series.
   auto info = followed_metadata(registry);
   if (info && !info->has_value()) return std::vector<model::Series>();
   auto bytes = read_file(registry, FileKind::Settings, Links::Follow);
@@ -26,6 +38,26 @@ Result<std::vector<model::Series>> load_series_list(const fs::path& registry) {
   auto list = json::read_text<std::vector<model::Series>>(*bytes);
   if (!list) return make_error("Your series list file appears to be damaged and could not be read.");
   return std::move(*list);
+}
+
+Result<void> write_series_registry(const fs::path& registry, const std::vector<model::Series>& series) {
+  StorageGuard guard = storage_lock();
+  if (auto r = check_series_transfer_pending(registry); !r) return r;
+  if (auto r = check_promotion_restore_pending(registry); !r) return r;
+  const auto folder = parent_of(registry);
+  if (!folder || (!folder->empty() && !make_folders(*folder)))
+    return make_error("The Sorvel settings folder could not be created.");
+  if (!write_file_atomically(registry, json::write_pretty(series)))
+    return make_error("Your series list could not be saved.");
+  return {};
+}
+
+std::vector<model::SeriesBookRef> sorted_series_members(const model::Series& series) {
+  std::vector<model::SeriesBookRef> members = series.books;
+  std::stable_sort(
+      members.begin(), members.end(),
+      [](const model::SeriesBookRef& a, const model::SeriesBookRef& b) { return a.position < b.position; });
+  return members;
 }
 
 }  // namespace sorvel::persistence

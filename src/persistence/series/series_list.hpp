@@ -1,4 +1,5 @@
-// The author's series registry `series.json`: a JSON array of series.
+// The author's series registry `series.json`: a JSON array of series, read whole and written
+// whole. Every change is made to a copy and stored as the last step, through the atomic writer.
 #pragma once
 
 #include <filesystem>
@@ -12,5 +13,21 @@ namespace sorvel::persistence {
 // Under the storage lock: the pending series journals are settled (or refuse), then the list is
 // read. A missing file is the empty list.
 Result<std::vector<model::Series>> load_series_list(const std::filesystem::path& registry);
+
+// The registry as it is on disk, without settling anything: a missing file is the empty list;
+// "Your series list could not be read." when it cannot be inspected or read, "Your
+// series list file appears to be damaged and could not be read." when they are not a list of
+// series. The file is never touched.
+Result<std::vector<model::Series>> read_series_file(const std::filesystem::path& registry);
+
+// Under the storage lock: refuses while a World transfer or an original World restoration is
+// pending beside the registry, creates its folder when missing, and stores the whole list as
+// pretty JSON through the atomic writer ("Your series list could not be saved." on failure,
+// the old file then left whole).
+Result<void> write_series_registry(const std::filesystem::path& registry,
+                                   const std::vector<model::Series>& series);
+
+// The members of a series by `position`, ascending; equal positions keep their stored order.
+std::vector<model::SeriesBookRef> sorted_series_members(const model::Series& series);
 
 }  // namespace sorvel::persistence

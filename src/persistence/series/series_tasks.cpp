@@ -1,0 +1,151 @@
+#include "src/persistence/series/series_tasks.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "json/text.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/library/library_project_check.hpp"
+#include "src/persistence/projects/project_folders.hpp"
+#include "src/persistence/series/member_books.hpp"
+#include "src/persistence/series/series_list.hpp"
+
+namespace sorvel::persistence {
+
+namespace {
+
+Result<std::string> series_name(std::string_view name) {
+  std::string trimmed = trim_unicode_space(std::string(name));
+  if (trimmed.empty()) return make_error("A series needs a name.");
+  return trimmed;
+}
+
+model::Series* find_series(std::vector<model::Series>& list, std::string_view id) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const model::Series& s) { return s.id == id; });
+  return it == list.end() ? nullptr : &*it;
+}
+
+std::string_view bare_path(std::string_view path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  return path;
+}
+
+}  // namespace
+
+Result<std::vector<model::SeriesListEntry>> series_list_task(const fs::path& registry) {
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  std::vector<model::SeriesListEntry> rows;
+  rows.reserve(list->size());
+  for (const model::Series& s : *list) rows.push_back({s.id, s.name, s.books.size()});
+  return rows;
+}
+
+Result<model::Series> series_get_task(const fs::path& registry, std::string_view series_id) {
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  if (const model::Series* found = model::find_series_by_id(*list, series_id)) return *found;
+  return make_error(std::string(kSeriesNotFound));
+}
+
+Result<model::Series> series_create_task(const fs::path& registry, std::string_view name) {
+  StorageGuard guard = storage_lock();
+  auto trimmed = series_name(name);
+  if (!trimmed) return std::move(trimmed).take_error();
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  model::Series created{new_uuid_v4(), std::move(*trimmed), {}, std::nullopt};
+  list->push_back(created);
+  if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
+  return created;
+}
+
+Result<model::Series> series_rename_task(const fs::path& registry, std::string_view series_id,
+                                         std::string_view name) {
+  StorageGuard guard = storage_lock();
+  auto trimmed = series_name(name);
+  if (!trimmed) return std::move(trimmed).take_error();
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  model::Series* found = find_series(*list, series_id);
+  if (found == nullptr) return make_error(std::string(kSeriesNotFound));
+  found->name = std::move(*trimmed);
+  model::Series renamed = *found;
+  if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
+  return renamed;
+}
+
+Result<void> series_delete_task(const fs::path& registry, std::string_view series_id) {
+  StorageGuard guard = storage_lock();
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  const auto removed = std::erase_if(*list, [&](const model::Series& s) { return s.id == series_id; });
+  if (removed == 0) return make_error(std::string(kSeriesNotFound));
+  return write_series_registry(registry, *list);
+}
+
+Result<model::Series> series_remove_book_task(const fs::path& registry, std::string_view series_id,
+                                              std::string_view project_path) {
+  StorageGuard guard = storage_lock();
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  model::Series* found = find_series(*list, series_id);
+  if (found == nullptr) return make_error(std::string(kSeriesNotFound));
+  const auto removed = std::erase_if(found->books, [&](const model::SeriesBookRef& b) {
+    return paths_equivalent(b.project_path, project_path);
+  });
+  if (removed == 0) return make_error("That book is not part of this series.");
+  found->books = sorted_series_members(*found);
+  std::uint32_t next = 1;
+  for (model::SeriesBookRef& book : found->books) book.position = next++;
+  model::Series changed = *found;
+  if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
+  return changed;
+}
+
+Result<std::uint64_t> relink_series_book_path(const fs::path& registry, std::string_view old_path,
+                                              std::string_view new_path) {
+  StorageGuard guard = storage_lock();
+  if (old_path == new_path) return std::uint64_t{0};
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  const std::string_view old_bare = bare_path(old_path);
+  std::uint64_t count = 0;
+  for (model::Series& series : *list) {
+    for (model::SeriesBookRef& book : series.books) {
+      if (bare_path(book.project_path) != old_bare && !paths_equivalent(book.project_path, old_path))
+        continue;
+      book.project_path = std::string(new_path);
+      ++count;
+    }
+  }
+  if (count == 0) return count;
+  if (auto r = check_book_project_folder(fs::path(new_path)); !r) return std::move(r).take_error();
+  if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
+  return count;
+}
+
+Result<void> check_book_project_folder(const fs::path& folder) {
+  auto info = followed_metadata(folder);
+  if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode))
+    return make_error("That project folder could not be found.");
+  if (without_trailing_separators(folder).extension() != ".bookproj")
+    return make_error("That folder is not a Sorvel project (.bookproj).");
+  auto manifest = followed_metadata(folder / "manifest.json");
+  if (manifest && manifest->has_value()) {
+    auto loaded = load_member_book(folder);
+    if (!loaded) return std::move(loaded).take_error();
+    return {};
+  }
+  auto text = read_file(folder / "book.json", FileKind::Book);
+  if (!text) return make_error("That project has no readable book.json file.");
+  if (!json::read_text<model::Book>(*text))
+    return make_error("The book file in that project could not be read as a valid book.");
+  return {};
+}
+
+}  // namespace sorvel::persistence

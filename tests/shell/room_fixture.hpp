@@ -196,20 +196,29 @@ class WritingRoom : public TestHome {
   // Return given to the dialog until it closes.
   void choose_in_dialog(const std::string& title, const fs::path& file) {
     ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
+    focus_dialog(title);
+    keys("ctrl+l");
+    ASSERT_TRUE(type_path_read_back(file, "file-dialog-location.png"))
+        << "the dialog's location does not hold the path; it holds " << selected_text();
+    accept_dialog(title, "file-dialog-open.png");
+  }
+  // The dialog TITLE shown and given the keyboard.
+  void focus_dialog(const std::string& title) {
     for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
     run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") +
         " windowfocus --sync");
-    keys("ctrl+l");
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+  }
+  // `file` typed into the field that has the keyboard until it reads back whole (three tries);
+  // `shot_if_not` taken when it never does.
+  bool type_path_read_back(const fs::path& file, const std::string& shot_if_not) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
       keys("ctrl+a");
       type(file.string());
       keys("ctrl+a");
-      typed = selected_text() == file.string();
+      if (selected_text() == file.string()) return true;
     }
-    if (!typed) shot("file-dialog-location.png");
-    ASSERT_TRUE(typed) << "the dialog's location does not hold the path; it holds " << selected_text();
-    accept_dialog(title, "file-dialog-open.png");
+    shot(shot_if_not);
+    return false;
   }
   // Waits until the page says KEY is VALUE: its body's data attributes, which the window writes
   // to a file for the tests (the shelf drawn, the room open, a panel shown, search results).
@@ -246,18 +255,9 @@ class WritingRoom : public TestHome {
   // does for the open chooser.
   void save_in_dialog(const std::string& title, const fs::path& file) {
     ASSERT_TRUE(wait_title("^" + title + "$", 60s)) << slurp(dir_ / "window.log");
-    for (int i = 0; i < 300 && !dialog_shown(title); ++i) std::this_thread::sleep_for(100ms);
-    run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$") +
-        " windowfocus --sync");
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-      keys("ctrl+a");
-      type(file.string());
-      keys("ctrl+a");
-      typed = selected_text() == file.string();
-    }
-    if (!typed) shot("save-dialog-name.png");
-    ASSERT_TRUE(typed) << "the chooser's name does not hold the path; it holds " << selected_text();
+    focus_dialog(title);
+    ASSERT_TRUE(type_path_read_back(file, "save-dialog-name.png"))
+        << "the chooser's name does not hold the path; it holds " << selected_text();
     accept_dialog(title, "save-dialog-open.png");
   }
   // Return given to the file dialog TITLE once its path has been read back, and the dialog waited

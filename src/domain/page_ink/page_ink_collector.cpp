@@ -3,48 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/text.hpp"
+#include "pdfwriter/text_encoding.hpp"
+
 namespace sorvel::domain::page_ink {
 
 namespace {
 
 constexpr std::string_view kItemPrefix = "SorvelEdit-";
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 0x2) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    const bool overlong = (n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The values of t in (0, 1) where one coordinate of a cubic has a zero derivative.
 void cubic_extremes(double p0, double p1, double p2, double p3, std::vector<double>& ts) {
@@ -108,7 +74,7 @@ void accumulate_ink_bounds(PageInkCollector& collector, const InkBox& box) {
 
 void mark_begin(PageInkCollector& collector, std::string_view tag) {
   if (tag.size() >= kItemPrefix.size() && tag.substr(0, kItemPrefix.size()) == kItemPrefix &&
-      valid_utf8(tag.substr(kItemPrefix.size()))) {
+      json::is_valid_utf8(tag.substr(kItemPrefix.size()))) {
     collector.open_marks.emplace_back(std::string(tag.substr(kItemPrefix.size())));
   } else {
     collector.open_marks.emplace_back(std::nullopt);
@@ -134,7 +100,7 @@ double glyph_advance(const InkGlyph& glyph) {
 void ink_glyphs(PageInkCollector& collector, const std::vector<InkGlyph>& glyphs,
                 const Transform& transform) {
   for (const InkGlyph& glyph : glyphs) {
-    if (const auto* one = std::get_if<char32_t>(&glyph.text)) append_utf8(collector.text, *one);
+    if (const auto* one = std::get_if<char32_t>(&glyph.text)) pdfwriter::append_utf8(collector.text, *one);
     if (const auto* many = std::get_if<std::string>(&glyph.text)) collector.text += *many;
     const InkBox cell{0, -180, glyph_advance(glyph), 820};
     accumulate_ink_bounds(collector, box_under(followed_by(glyph.transform, transform), cell));

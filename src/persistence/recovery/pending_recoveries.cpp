@@ -104,7 +104,8 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   return map;
 }
 
-Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners) {
+Result<void> remove_branch_recovery_markers(const BranchRecoveryRecord& record,
+                                            const TransactionOwners& owners) {
   std::set<fs::path> folders;
   for (const auto& [key, folder] : owners) folders.insert(folder);
   for (const fs::path& folder : folders) {
@@ -163,8 +164,9 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
   bool owns = false;
   for (const auto& [key, owner_folder] : *owners) owns = owns || owner_folder == *canonical;
   if (!owns) return make_error("Recovery marker does not own this folder");
-  if (record.version != 1 || !is_uuid(record.id)) return make_error("Invalid branch recovery record");
-  const fs::path journal = fs::path(record.owners.book_root) / (".branch-accept-" + record.id);
+  auto journal_dir = branch_recovery_journal_dir(record);
+  if (!journal_dir) return std::move(journal_dir).take_error();
+  const fs::path journal = std::move(journal_dir).value();
 
   std::set<fs::path> folders;
   for (const auto& [key, owner_folder] : *owners) folders.insert(owner_folder);
@@ -182,7 +184,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
     }
   }
   if (auto r = recover_file_transaction(journal, *owners); !r) return std::move(r).take_error();
-  if (auto r = read_recovery_owners(record, *owners); !r) return std::move(r).take_error();
+  if (auto r = remove_branch_recovery_markers(record, *owners); !r) return std::move(r).take_error();
   return true;
 }
 

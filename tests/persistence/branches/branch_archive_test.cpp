@@ -134,6 +134,10 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
       {"swapped", "Invalid archive entry order"},
       // Upper-case digests pass the review's form check but never match the bytes read.
       {"upper-hash", "Archived file changed or is damaged: "},
+      // Both records are read from their text: a repeated key is the reader's own refusal, with
+      // its place in the text.
+      {"repeated-key", "Invalid ARCHIVE.json: duplicate field `format` at line 1 column"},
+      {"snapshot-repeated-key", "Invalid branch/branch.json: duplicate field `version` at line 2 column"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -54,6 +54,9 @@ Result<std::vector<WorldPropertyTemplate>> read_world_property_templates_value(c
 Result<std::vector<WorldProperty>> read_world_properties_value(const j::Value& value) {
   return j::read_value<std::vector<WorldProperty>>(value);
 }
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const j::Value& value) {
+  return j::read_value_checked<std::vector<WikiPageLayout>>(value, &check_wiki_layouts);
+}
 
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text) {
   return j::read_text<std::optional<WorldAtmosphere>>(text);

@@ -20,6 +20,7 @@
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/theme.hpp"
+#include "model/world/wiki_layouts.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
@@ -43,6 +44,8 @@ Result<std::vector<WorldMap>> read_world_maps_value(const json::Value& value);
 // Read, then held to the property template rules.
 Result<std::vector<WorldPropertyTemplate>> read_world_property_templates_value(const json::Value& value);
 Result<std::vector<WorldProperty>> read_world_properties_value(const json::Value& value);
+// The World's `wikiPages`: read, then held to the rules of the whole list.
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const json::Value& value);
 
 // The `atmosphere` of a theme in JSON text: the literal null is none.
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text);

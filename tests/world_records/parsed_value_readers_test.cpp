@@ -85,6 +85,9 @@ TEST(ParsedValueReaders, AnswerAsTheirRecords) {
       {"fact position at the top", error_of<read_fact_positions_value>, R"({"born":4294967295})", ""},
       {"maps holding a number", error_of<read_world_maps_value>, "[5]",
        "invalid type: integer `5`, expected struct WorldMap"},
+      {"wiki pages of one landing page", error_of<read_wiki_layouts_a>, R"([{"blocks":[]}])", ""},
+      {"wiki pages of two landing pages", error_of<read_wiki_layouts_a>, R"([{"blocks":[]},[null,[]]])",
+       "Wiki layouts need unique page targets and at most 64 blocks."},
       {"properties not a list", error_of<read_world_properties_value>, "{}",
        "invalid type: map, expected a sequence"},
   };

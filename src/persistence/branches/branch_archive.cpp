@@ -72,6 +72,8 @@ Result<void> check_entries(const archive::ZipArchive& archive, const model::Arch
   const auto& entries = archive.entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& entry = entries[i];
+    // Opened for its header only: an entry that cannot be read is refused by the review already.
+    if (auto opened = archive.open_entry(i); !opened) return opened;
     if (!entry.name_is_valid) return make_error("Cannot decode archive entry name: ZIP entry name is not valid UTF-8");
     const char last = entry.raw_name.empty() ? '\0' : entry.raw_name.back();
     if (!is_safe_archive_path(entry.name) || !seen.insert(entry.name).second || last == '/' || last == '\\' ||

@@ -95,7 +95,7 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         write()
     for name, data in entries:
         info = Cp437Info(name) if mode == "cp437" and not name.isascii() else zipfile.ZipInfo(name)
-        info.compress_type = zipfile.ZIP_DEFLATED
+        info.compress_type = zipfile.ZIP_BZIP2 if mode == "bzip2" and name == "README.txt" else zipfile.ZIP_DEFLATED
         if name in links:
             info.create_system = 3
             info.external_attr = (stat.S_IFLNK | 0o777) << 16

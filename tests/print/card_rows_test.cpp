@@ -80,8 +80,8 @@ TEST(CardRows, MessagesOpenAtTheRowsOfTheirSenders) {
     made.role = role;
     return made;
   };
-  EXPECT_EQ(conversation_message_starts({row("sender"), row("message"), row("message"), row("sender-right"),
-                                         row("message-right")}),
+  EXPECT_EQ(conversation_message_starts(
+                {row("sender"), row("message"), row("message"), row("sender-right"), row("message-right")}),
             (std::vector<std::size_t>{0, 3}));
   EXPECT_EQ(conversation_message_starts(
                 {row("Sender"), row("senders"), row("sender", StyledRowKind::picture), row("message")}),

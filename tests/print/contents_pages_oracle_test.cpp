@@ -218,7 +218,18 @@ TEST_F(ContentsPages, HeadingInTheBooksLanguageAndLeadersToThePagesOfTheSecondPa
 TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
   const auto book = contents_book();
   PictureSource pictures(root_ / "book", book.assets);
-  BuildRequest request{book, root_ / "book", false, std::nullopt, nullptr, pictures};
+  BuildRequest request{.book = book,
+                       .project = root_ / "book",
+                       .watermark = false,
+                       .known_facts = std::nullopt,  // a first pass: no pages known yet
+                       .superseded = nullptr,
+                       .pictures = pictures,
+                       .verification_link = std::nullopt,
+                       .line_breaks = nullptr,
+                       .draft = false,
+                       .index_columns = 2,
+                       .tag_editable = false,
+                       .fonts = nullptr};
   auto built = build_pdf_document(request);
   ASSERT_TRUE(built) << built.error();
   auto bytes = pdfwriter::save_pdf_document(*built->document);

@@ -110,8 +110,9 @@ TEST_F(DocumentBuild, TheBooksEndnotesAreHeadedNotes) {
   const auto note_at = pages.find("Quokkanote");
   ASSERT_NE(note_at, std::string::npos) << pages;
   // The section's own page: from the page break before it to the note.
-  const auto page_start = pages.rfind('\f', note_at);
-  const std::string page = pages.substr(page_start == std::string::npos ? 0 : page_start, note_at - page_start);
+  const auto feed = pages.rfind('\f', note_at);
+  const std::size_t page_start = feed == std::string::npos ? 0 : feed;
+  const std::string page = pages.substr(page_start, note_at - page_start);
   EXPECT_NE(page.find("Notes"), std::string::npos) << page;
 }
 

@@ -128,17 +128,18 @@ TEST(MapPlates, APlateOnAFreshColouredPageTakesThatPage) {
   page_break.id = "turn";
   page_break.style_variant = "page";
   // (The chapter's first paragraph opens with a drop capital; the one after it is found by its word.)
-  const std::vector<model::ContentNode> nodes{test_support::paragraph("opening", "Opening words of the chapter."),
-                                              test_support::paragraph("before", "Beforeplate words."), page_break,
-                                              map, test_support::paragraph("after", "Afterplate words.")};
+  const std::vector<model::ContentNode> nodes{
+      test_support::paragraph("opening", "Opening words of the chapter."),
+      test_support::paragraph("before", "Beforeplate words."), page_break, map,
+      test_support::paragraph("after", "Afterplate words.")};
   for (const bool coloured : {false, true}) {
     test_support::PrintedBlocks printed(tag + (coloured ? "-c" : "-w"), nodes, [&](model::Book& book) {
-      test_support::add_png_asset(book,
-                                  fs::temp_directory_path() /
-                                      (std::string("sorvel-") + tag + (coloured ? "-c" : "-w") + "-" +
-                                       std::to_string(::getpid())) /
-                                      "book",
-                                  "coast", test_support::banded_png(300, 200));
+      test_support::add_png_asset(
+          book,
+          fs::temp_directory_path() /
+              (std::string("sorvel-") + tag + (coloured ? "-c" : "-w") + "-" + std::to_string(::getpid())) /
+              "book",
+          "coast", test_support::banded_png(300, 200));
       if (!coloured) return;
       auto& decoration = book.style_profiles.front().page_decoration.emplace();
       decoration.background_scope = "book";

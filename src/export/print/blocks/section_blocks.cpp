@@ -529,8 +529,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
   if (!state.keep_rule_off)
-    keep_paragraph_lines_together(context, hard_broken_line_count(composition, paragraph, lines, options), line,
-                                  false);
+    keep_paragraph_lines_together(context, hard_broken_line_count(composition, paragraph, lines, options),
+                                  line, false);
   record_anchor_page(context, paragraph.id);
   for (std::size_t j = 0; j < lines.size(); ++j) {
     const bool last = j + 1 == lines.size();

@@ -249,8 +249,8 @@ namespace {
 
 // Text of a slot that has no font set: in the standard Times face of the face bits, which the
 // writer embeds itself, unshaped.
-void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                             float x_mm, float y_mm, float character_spacing_pt = 0) {
+void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                             std::uint8_t face, float x_mm, float y_mm, float character_spacing_pt = 0) {
   if (text.empty() || !context.document) return;
   auto font = pw::add_builtin_font(*context.document, static_cast<pw::BuiltinFace>(face & 3));
   if (!font) return;

@@ -442,8 +442,8 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       // A scene break that follows needs the paragraph's end with it, or the break would stand
       // unseen at a page turn: the last line goes on with it when two lines stay here.
       const float reserve = style.reserve_after_mm;
-      const bool goes_with_break = reserve > 0 && k + 1 == last_line && k >= first + 2 && lines_on_page >= 2 &&
-                                   !line_fits(context, height + notes + reserve);
+      const bool goes_with_break = reserve > 0 && k + 1 == last_line && k >= first + 2 &&
+                                   lines_on_page >= 2 && !line_fits(context, height + notes + reserve);
       if (goes_with_break || !line_fits(context, height + notes)) start_new_page(context);
     }
     if (context.page_count != page_of_last_line) lines_on_page = 0;

@@ -134,28 +134,6 @@ TEST_F(PrintFolder, ASupersededPreviewAnswersSupersededBeforeAndAfterComposing) 
   EXPECT_EQ(late.error(), "Print update superseded");
 }
 
-TEST_F(PrintFolder, APlaylistThatPointsNowhereRefusesAPreviewAsItDoesAnExport) {
-  auto book = small_book();
-  model::PlaylistBlock playlist;
-  playlist.id = "pl";
-  model::PlaylistTrack untitled;
-  untitled.id = "t1";
-  untitled.artist = "Someone";
-  playlist.tracks = {untitled};
-  for (auto& section : book.sections)
-    if (auto* chapter = std::get_if<model::Chapter>(&section)) chapter->nodes.emplace_back(playlist);
-  bool composed = false;
-  for (const bool preview : {false, true}) {
-    PdfExportRequest request{book, project()};
-    request.preview = preview;
-    request.on_compose = [&] { composed = true; };
-    auto refused = run_pdf_export(request);
-    ASSERT_FALSE(refused) << (preview ? "preview" : "export");
-    EXPECT_TRUE(refused.error().starts_with("Check your playlist before exporting:")) << refused.error();
-  }
-  EXPECT_FALSE(composed);
-}
-
 TEST_F(PrintFolder, APreviewComposesWithoutTheStorageLockAndAnExportWithIt) {
   auto book = small_book();
   auto other_thread_can_lock = [] {

@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "src/domain/layout/styles/pro_typography.hpp"
-#include "src/export/checks/music_checks.hpp"
-#include "src/export/common/export_preparation.hpp"
-#include "src/export/common/note_numbering.hpp"
-#include "src/export/common/provenance_certificate.hpp"
 #include "src/export/print/driver/apparatus_back_matter.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
+#include "src/export/common/export_preparation.hpp"
+#include "src/export/common/note_numbering.hpp"
+#include "src/export/common/provenance_certificate.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -72,10 +71,6 @@ AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages) {
 
 Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (is_set(request.superseded)) return make_error(kSuperseded);
-  // What the book's playlists and listening cues point at must be there for print, before the
-  // storage lock is taken: a preview is refused with the same sentence as an export.
-  if (auto music = exporting::check_playlist_and_cue_references(request.book, request.project, "print"))
-    return make_error(*music);
 
   // An export holds the storage lock for its whole run, so no project file changes under it. A
   // preview works on its own copy of the book: it holds the lock only while it reads the book's

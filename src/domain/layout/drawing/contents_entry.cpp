@@ -50,7 +50,8 @@ std::vector<std::string> contents_title_lines(const fonts::FontTable& table, std
     const fonts::FacePtr& chosen = style == fonts::FaceStyle::Bold ? set->bold
                                    : style == fonts::FaceStyle::Regular ? set->regular
                                                                         : set->italic;
-    return fonts::measure_shaped_text(chosen ? *chosen : *set->regular, table.fallback_faces, text, size_pt);
+    return fonts::measure_shaped_text(chosen ? *chosen : *set->regular, table.fallback_faces, text, size_pt, false,
+                                      table.figure_flags);
   };
   if (width(title) <= available) return {std::string(title)};
   std::vector<std::string> lines;

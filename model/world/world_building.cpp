@@ -1,47 +1,72 @@
 // Reading, checking and writing the World-building data.
 #include "model/world/world_building.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <set>
 #include <string>
 
 #include "model/story/utf.hpp"
+#include "model/world/world_building_copy.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
 
-constexpr int kMaxLevel = 40;
+constexpr std::uint32_t kMaxLevel = 40;
 constexpr std::size_t kMaxArray = 1'000'000;
 constexpr std::size_t kMaxKeys = 100'000;
 
 Result<void> fail(std::string_view message) { return make_error(std::string(message)); }
 Result<void> refused() { return fail(kWorldBuildingRefused); }
 
-// One value at `level` (the guarded value itself is level 0). The recursion is bounded: nothing
-// below level 40 is entered.
-Result<void> visit(const j::Value& v, int level) {
-  if (level > kMaxLevel) return fail(kWorldBuildingTooDeep);
-  if (v.is_array()) {
-    std::size_t held = 0;
-    for (const j::Value& e : v.as_array()) {
-      if (auto r = visit(e, level + 1); !r) return r;
-      if (held++ >= kMaxArray) return fail(kWorldBuildingArrayTooLarge);
-    }
-  } else if (v.is_object()) {
-    const j::Object& o = v.as_object();
-    std::size_t held = 0;
-    for (const j::Member& m : o) {
-      if (auto r = visit(m.second, level + 1); !r) return r;
-      if (held++ >= kMaxKeys || o.key_was_repeated(m.first)) return fail(kWorldBuildingKeys);
-    }
-  } else if (v.kind() == j::Kind::Float && !std::isfinite(v.as_double())) {
-    return fail(kWorldBuildingNonFinite);
+}  // namespace
+
+// The guarded copy: each value at its level (the guarded value itself is level 0). The recursion
+// is bounded: nothing below level 40 is entered.
+Result<j::Value> copy_world_building_value(const j::Value& v, std::uint32_t level) {
+  if (level > kMaxLevel) return make_error(std::string(kWorldBuildingTooDeep));
+  if (v.is_array()) return copy_world_building_array(v.as_array(), level);
+  if (v.is_object()) return copy_world_building_object(v.as_object(), level);
+  if (v.kind() == j::Kind::Float && !std::isfinite(v.as_double()))
+    return make_error(std::string(kWorldBuildingNonFinite));
+  return v;
+}
+
+Result<j::Value> copy_world_building_array(const j::Array& array, std::uint32_t level) {
+  j::Array copy;
+  copy.reserve(std::min(array.size(), kMaxArray));
+  for (const j::Value& e : array) {
+    auto element = copy_world_building_value(e, level + 1);
+    if (!element) return element;
+    if (copy.size() >= kMaxArray) return make_error(std::string(kWorldBuildingArrayTooLarge));
+    copy.push_back(std::move(element).value());
   }
+  return j::Value(std::move(copy));
+}
+
+Result<void> copy_world_building_member(std::vector<j::Member>& copy, const j::Member& member, bool repeated,
+                                        std::uint32_t level) {
+  auto value = copy_world_building_value(member.second, level + 1);
+  if (!value) return std::move(value).take_error();
+  if (copy.size() >= kMaxKeys || repeated) return make_error(std::string(kWorldBuildingKeys));
+  copy.emplace_back(member.first, std::move(value).value());
   return {};
 }
+
+Result<j::Value> copy_world_building_object(const j::Object& object, std::uint32_t level) {
+  std::vector<j::Member> copy;
+  copy.reserve(std::min(object.size(), kMaxKeys));
+  for (const j::Member& m : object) {
+    const bool repeated = object.has_repeated_keys() && object.key_was_repeated(m.first);
+    if (auto r = copy_world_building_member(copy, m, repeated, level); !r) return std::move(r).take_error();
+  }
+  return j::Value(j::Object::from_members(std::move(copy)));
+}
+
+namespace {
 
 bool known_section(std::string_view key) {
   for (std::string_view k : kWorldBuildingKeyNames)
@@ -61,8 +86,10 @@ Result<void> read_object_list(const j::Value* value, std::size_t max, std::vecto
   return {};
 }
 
-Result<void> read_world_building_value(const j::Value& in, WorldBuilding& out) {
-  if (auto guarded = visit(in, 0); !guarded) return guarded;
+Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out) {
+  auto copy = copy_world_building_value(given, 0);
+  if (!copy) return std::move(copy).take_error();
+  j::Value& in = copy.value();
   if (!in.is_object()) return refused();
   const j::Value* version = in.find("version");
   if (!version || version->kind() != j::Kind::UInt || version->as_uint() != 1) return refused();
@@ -89,11 +116,11 @@ Result<void> read_world_building_value(const j::Value& in, WorldBuilding& out) {
     out.story_atlas = std::move(read).value();
   }
   if (auto r = read_object_list(in.find("languages"), 20, out.languages); !r) return r;
-  if (const j::Value* table = in.find("entryTable")) {
+  if (j::Value* table = in.as_object().find("entryTable")) {
     if (!table->is_object()) return refused();
-    out.entry_table = *table;
+    out.entry_table = std::move(*table);
   }
-  if (const j::Value* layout = in.find("graphLayout")) out.graph_layout = *layout;
+  if (j::Value* layout = in.as_object().find("graphLayout")) out.graph_layout = std::move(*layout);
   return check_world_building(out);
 }
 
@@ -169,7 +196,7 @@ constexpr std::size_t kMaxKeyBytes = 4'096;
 constexpr std::size_t kMaxStringBytes = 17'825'792;
 constexpr std::size_t kMaxCompactBytes = 25'165'824;
 
-bool size_fits(const j::Value& v, int level, std::size_t& count) {
+bool size_fits(const j::Value& v, std::uint32_t level, std::size_t& count) {
   if (level > kMaxLevel || ++count > kMaxValues) return false;
   if (v.is_string()) return v.as_string().size() <= kMaxStringBytes;
   if (v.is_array()) {
@@ -204,7 +231,11 @@ j::Value building_value(const WorldBuilding& in) { return j::engine::to_value(kW
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(WorldBuilding, "WorldBuilding", read_world_building_value, building_value,
                                     &kWrittenOps);
 
-Result<void> check_world_building_limits(const j::Value& data) { return visit(data, 0); }
+Result<void> check_world_building_limits(const j::Value& data) {
+  auto copy = copy_world_building_value(data, 0);
+  if (!copy) return std::move(copy).take_error();
+  return {};
+}
 
 Result<WorldBuilding> check_world_building_object(const j::Value& value) {
   WorldBuilding out;

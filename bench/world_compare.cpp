@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
        [&] {
          std::string out;
          out.reserve(text.size() + text.size() / 4);
-         model::world_to_json_writer_2(world, out, true);
+         model::world_to_json_writer_2(world, out);
          return out.size();
        }},
       {"RapidJSON PrettyWriter (2 spaces)",

@@ -71,8 +71,8 @@ void check_value_roads(std::string_view in, const json::Value& value, const std:
 
 void check_writers(const World& world, const std::string& text_outcome) {
   std::string pretty, compact;
-  model::world_to_json_writer_2(world, pretty, true);
-  model::world_to_json_writer_2(world, compact, false);
+  model::world_to_json_writer_2(world, pretty);
+  model::world_to_json_writer(world, compact);
   if (pretty != model::world_to_pretty_json(world)) fail("the two pretty writers differ", pretty, "");
   for (const std::string* written : {&pretty, &compact}) {
     const std::string again = outcome(model::world_from_json_text(*written));

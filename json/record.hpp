@@ -133,6 +133,7 @@ enum class TypeTag : std::uint8_t {
 
 struct TypeOps;
 struct RecordInfo;
+class UnknownKeySink;
 
 struct EnumInfo {
   std::string_view name;
@@ -161,6 +162,9 @@ struct CustomInfo {
   // struct, so keys come in declared order, not in a Value's byte order); reading stays `read`
   // and the Value form stays `to_value`.
   const TypeOps* written_as = nullptr;
+  // When set, the tracked reading uses it instead of `read`: the keys it skips go to `sink`,
+  // with paths from the custom value itself (the engine puts the holder's path in front).
+  Result<void> (*read_reporting)(const Value& in, void* out, UnknownKeySink& sink) = nullptr;
 };
 
 struct TypeOps {

@@ -112,6 +112,18 @@ struct HeldKeys final : UnknownKeySink {
   }
 };
 
+// Keys skipped inside a custom value, reported under the path of the value itself.
+struct PrefixedKeys final : UnknownKeySink {
+  UnknownKeySink& outer;
+  const std::vector<PathSegment>& prefix;
+  PrefixedKeys(UnknownKeySink& o, const std::vector<PathSegment>& p) : outer(o), prefix(p) {}
+  void unknown_key(std::span<const PathSegment> path) override {
+    std::vector<PathSegment> full(prefix);
+    full.insert(full.end(), path.begin(), path.end());
+    outer.unknown_key(full);
+  }
+};
+
 struct PathScope {
   TreeContext& ctx;
   bool active;
@@ -343,7 +355,8 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
     case TypeTag::F32:
     case TypeTag::F64: {
       if (!in.is_number()) tree_fail(invalid_type(describe(in), expected_of(t)));
-      if (in.kind() == Kind::Float && !std::isfinite(in.as_double())) tree_fail(std::string(kNumberOutOfRange));
+      if (in.kind() == Kind::Float && !std::isfinite(in.as_double()))
+        tree_fail(std::string(kNumberOutOfRange));
       // A finite number past the 32-bit range would become an infinity, written as null, which
       // a field that cannot hold null would then refuse: the saved file could not be read again.
       // An optional field (see TypeTag::Optional below) keeps the infinity, written as null.
@@ -402,7 +415,7 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
       }
       // A fixed array (a pair) that is too long names its own length, as one that is too short does.
       if (a.size() > t.fixed)
-        tree_fail(invalid_length(a.size(), ctx.content                  ? elements_in_sequence(t.fixed)
+        tree_fail(invalid_length(a.size(), ctx.content                ? elements_in_sequence(t.fixed)
                                            : t.too_long_expects_fewer ? std::string("fewer elements in array")
                                                                       : expected));
       return;
@@ -433,7 +446,13 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
     }
     case TypeTag::Custom: {
       const auto& ci = *static_cast<const CustomInfo*>(t.info);
-      Result<void> r = ctx.content ? ci.read(normalize(in), out) : ci.read(in, out);
+      Result<void> r;
+      if (ctx.sink && ci.read_reporting) {
+        PrefixedKeys keys(*ctx.sink, ctx.path);
+        r = ctx.content ? ci.read_reporting(normalize(in), out, keys) : ci.read_reporting(in, out, keys);
+      } else {
+        r = ctx.content ? ci.read(normalize(in), out) : ci.read(in, out);
+      }
       if (!r) tree_fail(r.error());
       return;
     }

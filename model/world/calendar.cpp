@@ -25,7 +25,7 @@ Result<void> read_moon_cycle(const j::Value& in, double& out) {
   return {};
 }
 
-Result<void> read_moon_offset(const j::Value& in, double& out) {
+Result<void> check_moon_offset(const j::Value& in, double& out) {
   auto days = moon_days(in);
   if (!days) return std::move(days).take_error();
   if (!std::isfinite(days.value())) return make_error("A moon offset must be a finite number of days.");
@@ -35,7 +35,7 @@ Result<void> read_moon_offset(const j::Value& in, double& out) {
 
 constexpr j::CustomInfo moon_cycle_info = j::make_custom<double, read_moon_cycle, j::to_value<double>>("f64");
 constexpr j::CustomInfo moon_offset_info =
-    j::make_custom<double, read_moon_offset, j::to_value<double>>("f64");
+    j::make_custom<double, check_moon_offset, j::to_value<double>>("f64");
 
 constexpr j::TypeOps moon_cycle_ops = j::custom_ops(&moon_cycle_info);
 constexpr j::TypeOps moon_offset_ops = j::custom_ops(&moon_offset_info);

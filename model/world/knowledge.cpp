@@ -22,9 +22,22 @@ Result<void> read_evidence_item(const j::Value& in, ReviewEvidence& out) {
   return {};
 }
 
-constexpr j::CustomInfo evidence_item_info =
-    j::make_custom<ReviewEvidence, read_evidence_item, j::to_value<ReviewEvidence>>(
-        "struct Fields", &j::type_ops_v<ReviewEvidence>);
+// The same for the tracked reading, which reports the keys the item skips.
+Result<void> read_evidence_item_reporting(const j::Value& in, void* out, j::UnknownKeySink& sink) {
+  j::ReadOptions options;
+  options.unknown_keys = &sink;
+  auto evidence = j::read_value<ReviewEvidence>(in, options);
+  if (!evidence) return std::move(evidence).take_error();
+  *static_cast<ReviewEvidence*>(out) = std::move(evidence).value();
+  return {};
+}
+
+constexpr j::CustomInfo evidence_item_info = [] {
+  j::CustomInfo info = j::make_custom<ReviewEvidence, read_evidence_item, j::to_value<ReviewEvidence>>(
+      "struct Fields", &j::type_ops_v<ReviewEvidence>);
+  info.read_reporting = &read_evidence_item_reporting;
+  return info;
+}();
 constexpr j::TypeOps evidence_item_ops = j::custom_ops(&evidence_item_info);
 constexpr j::TypeOps evidence_list_ops = j::holder_ops<std::vector<ReviewEvidence>>(&evidence_item_ops);
 

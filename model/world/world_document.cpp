@@ -20,10 +20,6 @@ Result<void> check_world_schema_version(const std::optional<std::uint32_t>& vers
 
 namespace {
 
-Result<void> check_building(const std::optional<j::Value>& data) {
-  return data ? check_world_building(*data) : Result<void>{};
-}
-
 Result<void> check_knowledge(const std::optional<WorldKnowledge>& knowledge) {
   return knowledge ? check_world_knowledge(*knowledge) : Result<void>{};
 }
@@ -34,7 +30,6 @@ Result<void> check_bible(const std::optional<SeriesBible>& bible) {
 
 // Each part's own rule runs as soon as the part is read, before the document's next key, so the
 // first failure in the order of the input is the one reported.
-constexpr j::TypeOps kBuildingOps = j::checked_ops<std::optional<j::Value>, &check_building>();
 constexpr j::TypeOps kSchemaVersionOps =
     j::checked_ops<std::optional<std::uint32_t>, &check_world_schema_version>();
 constexpr j::TypeOps kKnowledgeOps = j::checked_ops<std::optional<WorldKnowledge>, &check_knowledge>();
@@ -54,7 +49,7 @@ constexpr j::Presence kList = j::defaulted;           // absent: empty; null ref
 
 SORVEL_JSON_RECORD_TABLE(
     World, "World", j::RecordOptions{},
-    j::field<&World::world_building>("worldBuilding", kPart, {}, &kBuildingOps),
+    j::field<&World::world_building>("worldBuilding", kPart),
     j::field<&World::theme>("theme", kPart),
     j::field<&World::wiki_pages>("wikiPages", kList, j::omit_empty, &kWikiOps),
     j::field<&World::assistance_decisions>("assistanceDecisions", kList, j::omit_empty, &kAssistanceOps),
@@ -132,13 +127,9 @@ Result<void> check_portable_world_fields(const StrictWorld& read) {
   return {};
 }
 
-void world_to_json_writer_2(const World& world, std::string& out, bool pretty) {
-  if (pretty) {
-    j::write_pretty(world, out);
-  } else {
-    j::write_compact(world, out);
-  }
-}
+void world_to_json_writer(const World& world, std::string& out) { j::write_compact(world, out); }
+
+void world_to_json_writer_2(const World& world, std::string& out) { j::write_pretty(world, out); }
 
 std::string world_to_pretty_json(const World& world) { return j::write_pretty(world); }
 

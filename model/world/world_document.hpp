@@ -28,6 +28,7 @@
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/theme.hpp"
 #include "model/world/wiki_layouts.hpp"
+#include "model/world/world_building.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
@@ -42,7 +43,7 @@ inline constexpr std::string_view kUnsupportedWorldSchemaVersion =
 using WorldLayoutPosition = std::array<double, 2>;
 
 struct World {
-  std::optional<json::Value> world_building;  // the World-building sections (world_building.hpp)
+  std::optional<WorldBuilding> world_building;
   std::optional<WorldTheme> theme;
   std::vector<WikiPageLayout> wiki_pages;
   std::vector<WorldAssistanceDecision> assistance_decisions;
@@ -113,9 +114,11 @@ Result<StrictWorld> read_world_strictly(std::string_view text);
 // The import's refusal of a strictly read World that holds fields this release would drop.
 Result<void> check_portable_world_fields(const StrictWorld& read);
 
-// The stored form: pretty (two spaces, no final newline) for `world.json`, compact for command
-// results. `write_world` gives the JSON value form (object keys in byte order).
-void world_to_json_writer_2(const World& world, std::string& out, bool pretty);
+// The compact text of command results and of the reader fingerprint, appended to `out`.
+void world_to_json_writer(const World& world, std::string& out);
+// The stored form of `world.json`, World snapshots and restore records: pretty, two spaces, no
+// final newline, appended to `out`. `write_world` gives the JSON value form (keys in byte order).
+void world_to_json_writer_2(const World& world, std::string& out);
 std::string world_to_pretty_json(const World& world);
 json::Value write_world(const World& world);
 

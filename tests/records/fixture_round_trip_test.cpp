@@ -13,8 +13,10 @@
 #include "model/story/story.hpp"
 #include "model/feature/editorial.hpp"
 #include "model/feature/exchange.hpp"
+#include "model/feature/cloud_records.hpp"
 #include "model/feature/export_reports.hpp"
 #include "model/feature/world_operations.hpp"
+#include "model/feature/writing_stats.hpp"
 #include "model/feature/writing_workflow.hpp"
 #include "model/ledger/ledger.hpp"
 #include "model/style/feature_records.hpp"
@@ -26,6 +28,7 @@
 #include "model/world/map_feature.hpp"
 #include "model/world/map_story.hpp"
 #include "model/world/reader_selection.hpp"
+#include "model/world/story_atlas.hpp"
 #include "model/world/world.hpp"
 #include "tests/support/files.hpp"
 
@@ -131,6 +134,9 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"WorldBoardGround", round_trip<WorldBoardGround>},
       {"WorldReferenceModel", round_trip<WorldReferenceModel>},
       {"VoiceSegment", round_trip<VoiceSegment>},
+      {"WritingStatsSettings", round_trip<WritingStatsSettings>},
+      {"HistoryRecord", round_trip<HistoryRecord>},
+      {"StoryAtlas", round_trip<StoryAtlas>},
   };
   const std::string folder = std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/records/";
   std::size_t checked = 0;

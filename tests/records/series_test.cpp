@@ -392,7 +392,7 @@ TEST(SeriesRecords, WorldEqualityIsExact) {
   const World base =
       world_from(world_text(R"(,"schemaVersion":37,"entities":[{"id":"a","kind":"k","name":"A"},)"
                             R"({"id":"b","kind":"k","name":"B"}],"layout":{"a":[0.0,1.5]},)"
-                            R"("worldBuilding":{"graphLayout":{"p":1,"q":[1,"t"]}})"));
+                            R"("worldBuilding":{"version":1,"entryTable":{"p":1,"q":[1,"t"]}})"));
   World copy = clone_world(base);
   EXPECT_TRUE(world_eq(base, copy));
   copy.name = "Changed";  // the copy owns its texts
@@ -413,10 +413,10 @@ TEST(SeriesRecords, WorldEqualityIsExact) {
        world_text(R"(,"entities":[{"id":"b","kind":"k","name":"B"},{"id":"a","kind":"k","name":"A"}])"),
        false},
       {"free JSON with keys in another order",
-       world_text(R"(,"worldBuilding":{"graphLayout":{"x":1,"y":2}})"),
-       world_text(R"(,"worldBuilding":{"graphLayout":{"y":2,"x":1}})"), true},
-      {"1 against 1.0 in free JSON", world_text(R"(,"worldBuilding":{"graphLayout":{"x":1}})"),
-       world_text(R"(,"worldBuilding":{"graphLayout":{"x":1.0}})"), false},
+       world_text(R"(,"worldBuilding":{"version":1,"entryTable":{"x":1,"y":2}})"),
+       world_text(R"(,"worldBuilding":{"version":1,"entryTable":{"y":2,"x":1}})"), true},
+      {"1 against 1.0 in free JSON", world_text(R"(,"worldBuilding":{"version":1,"entryTable":{"x":1}})"),
+       world_text(R"(,"worldBuilding":{"version":1,"entryTable":{"x":1.0}})"), false},
       {"0.0 against -0.0", world_text(R"(,"layout":{"a":[0.0,1]})"),
        world_text(R"(,"layout":{"a":[-0.0,1]})"), true},
       {"absent bible against an empty one", world_text(""), world_text(R"(,"bible":{})"), false},
@@ -447,23 +447,23 @@ TEST(SeriesRecords, NoReaderMakesANumberThatIsNotItself) {
     EXPECT_FALSE(json::read_text<World>(text).ok()) << number;
     EXPECT_FALSE(json::parse(text).ok()) << number;
     const std::string building =
-        world_text(std::string(R"(,"worldBuilding":{"graphLayout":)") + number + "}");
+        world_text(std::string(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)") + number + "}}");
     EXPECT_FALSE(json::read_text<World>(building).ok()) << number;
   }
   // A parsed value built by a program may hold NaN; the readers refuse it on both roads.
   json::Value value =
-      json::parse(world_text(R"(,"layout":{"a":[0,1]},"worldBuilding":{"graphLayout":{"a":0}})")).value();
+      json::parse(world_text(R"(,"layout":{"a":[0,1]},"worldBuilding":{"version":1,"entryTable":{"a":0}})")).value();
   EXPECT_TRUE(json::read_value<World>(value).ok());
   json::Value nan_layout = value;
   nan_layout.as_object()["layout"].as_object()["a"].as_array()[0] = json::Value(std::nan(""));
   EXPECT_FALSE(json::read_value<World>(nan_layout).ok());
   json::Value nan_free = value;
-  nan_free.as_object()["worldBuilding"].as_object()["graphLayout"].as_object()["a"] =
+  nan_free.as_object()["worldBuilding"].as_object()["entryTable"].as_object()["a"] =
       json::Value(std::nan(""));
   EXPECT_FALSE(json::read_value<World>(nan_free).ok());
   // Every World a reader gives equals itself.
   const World read =
-      world_from(world_text(R"(,"layout":{"a":[1e308,-0.0]},"worldBuilding":{"graphLayout":1.5e-320})"));
+      world_from(world_text(R"(,"layout":{"a":[1e308,-0.0]},"worldBuilding":{"version":1,"entryTable":{"a":1.5e-320}})"));
   EXPECT_TRUE(world_eq(read, read));
 }
 

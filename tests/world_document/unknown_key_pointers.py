@@ -1,7 +1,7 @@
 """Prints the JSON Pointers (RFC 6901) of the keys a World fixture holds that the World model
 does not know: by the fixtures' own convention every such key starts with "x-", and the root may
-carry "experimentalBranch". A skipped key's value is not looked into. One pointer a line, in
-byte order."""
+carry "experimentalBranch". A skipped key's value is not looked into, and nothing inside the
+World-building data is a skipped key (it is kept whole). One pointer a line, in byte order."""
 import json
 import sys
 
@@ -14,6 +14,8 @@ def walk(value, pointer, out, root):
     if isinstance(value, dict):
         for key, inner in value.items():
             here = pointer + "/" + escape(key)
+            if root and key == "worldBuilding":
+                continue
             if key.startswith("x-") or (root and key == "experimentalBranch"):
                 out.append(here)
                 continue

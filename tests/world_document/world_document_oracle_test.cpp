@@ -16,7 +16,7 @@ namespace {
 
 const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "reviews",
                                  "theme",   "maps",    "links",    "bible",   "held",      "drawn_maps",
-                                 "unknown", "boards",  "rooms"};
+                                 "unknown", "boards",  "rooms",     "world_building"};
 
 std::string fixture_path(const std::string& family) {
   return std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json";

@@ -289,5 +289,19 @@ TEST(WorldDocumentReviewErrors, EachReaderGivesTheRecordsMessages) {
   }
 }
 
+// An evidence item is read whole from its value, yet the tracked reading still names the keys it
+// skips, inside a reviewed change and inside a saved draft alike.
+TEST(WorldDocumentReviewErrors, TheTrackedReadingNamesTheKeysAnEvidenceItemSkips) {
+  const std::string item = R"({"kind":"note","id":"i","label":"l","text":"t","weight":{"a":1},"a/b":0})";
+  for (const char* list : {"changeReviews", "changeReviewDrafts"}) {
+    auto value = json::parse(review("findings", finding(item), list));
+    ASSERT_TRUE(value.ok());
+    json::UnknownKeyPointers unknown;
+    ASSERT_TRUE(deserialize_world_value_e(*value, unknown).ok()) << list;
+    const std::string at = std::string("/") + list + "/0/findings/0/evidence/0/";
+    EXPECT_EQ(unknown.pointers(), (std::vector<std::string>{at + "a~1b", at + "weight"})) << list;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::model

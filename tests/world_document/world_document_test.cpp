@@ -17,7 +17,7 @@ namespace {
 
 const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "reviews",
                                  "theme",   "maps",    "links",    "bible",   "held",      "drawn_maps",
-                                 "unknown", "boards",  "rooms"};
+                                 "unknown", "boards",  "rooms",     "world_building"};
 
 std::string fixture(const std::string& family) {
   std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json",
@@ -105,7 +105,7 @@ TEST(WorldDocumentFixtures, EveryRoadReadsTheSameWorldAndWritingGivesTheSameByte
       EXPECT_EQ(written, stored);
     }
     std::string compact;
-    world_to_json_writer_2(world, compact, false);
+    world_to_json_writer(world, compact);
     auto again = world_from_json_text(compact);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_TRUE(again.value() == world);
@@ -241,6 +241,77 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"World building with an unknown section", world(R"(,"worldBuilding":{"maps":[]})"),
        "Invalid or unsupported World building data; the saved original has not been changed. at line 1 column 80",
        ""},
+      {"World building without its version", world(R"(,"worldBuilding":{"archivedEntityIds":[]})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 93", ""},
+      {"World building of version 1.0", world(R"(,"worldBuilding":{"version":1.0})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 84", ""},
+      {"World building with a misspelt section", world(R"(,"worldBuilding":{"version":1,"language":[]})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 96", ""},
+      {"World building of null languages", world(R"(,"worldBuilding":{"version":1,"languages":null})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 99", ""},
+      {"World building of a language that is a text", world(R"(,"worldBuilding":{"version":1,"languages":["fen"]})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 102", ""},
+      {"World building of two languages of one id",
+       world(R"(,"worldBuilding":{"version":1,"languages":[{"id":"l"},{"id":"l"}]})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 118", ""},
+      {"World building of an entry table that is a list", world(R"(,"worldBuilding":{"version":1,"entryTable":[]})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 98", ""},
+      {"World building of a graph point far out",
+       world(R"(,"worldBuilding":{"version":1,"graphLayout":[{"id":"e","x":100001,"y":0}]})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 126", ""},
+      {"World building of a blank archived id", world(R"(,"worldBuilding":{"version":1,"archivedEntityIds":[" "]})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 108", ""},
+      {"World building with a repeated key deep inside",
+       world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":[{"b":1,"b":1}]}})"),
+       "Duplicate or excessive World building keys at line 1 column 117", ""},
+      {"World building 41 levels deep",
+       world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + nested_arrays(40) + "}}"),
+       "World building nesting is too deep at line 1 column 182", ""},
+      {"a number 41 levels inside World building",
+       world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + std::string(39, '[') + "0" +
+             std::string(39, ']') + "}}"),
+       "World building nesting is too deep at line 1 column 181", ""},
+      {"World building 40 levels deep",
+       world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + nested_arrays(39) + "}}"), "", ""},
+      {"a story atlas with a misspelt list", world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"route":[]}})"),
+       "unknown field `route`, expected one of `routes`, `seasons`, `weather` at line 1 column 108", ""},
+      {"a story atlas of null routes", world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":null}})"),
+       "invalid type: null, expected a sequence at line 1 column 111", ""},
+      {"a story atlas that is a text", world(R"(,"worldBuilding":{"version":1,"storyAtlas":"atlas"})"),
+       "invalid type: string \"atlas\", expected struct StoryAtlas at line 1 column 103", ""},
+      {"a route of five elements",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[["m1","c1","p1","p2","itinerary:i1"]]}})"),
+       "invalid length 5, expected struct RouteChoice with 6 elements at line 1 column 145", ""},
+      {"a route without its choice",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[{"map":"m","character":"c","from":"a",)"
+             R"("to":"b"}]}})"),
+       "missing field `choice` at line 1 column 156", ""},
+      {"a route with a key it does not know",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[{"via":"x"}]}})"),
+       "unknown field `via`, expected one of `map`, `character`, `from`, `to`, `choice`, `shortcut` at line 1 "
+       "column 120", ""},
+      {"a shortcut of -1",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[["m","c","a","b","shortcut",-1]]}})"),
+       "invalid value: integer `-1`, expected u32 at line 1 column 140", ""},
+      {"a shortcut of 2.5",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[["m","c","a","b","shortcut",2.5]]}})"),
+       "invalid type: floating point `2.5`, expected u32 at line 1 column 141", ""},
+      {"a shortcut route spelt with a capital",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[["m","c","a","b","Shortcut",1]]}})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 139", ""},
+      {"a season of fall",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"seasons":[{"month":"Harvestmoon","season":"fall"}]}})"),
+       "unknown variant `fall`, expected one of `spring`, `summer`, `autumn`, `winter` at line 1 column 149", ""},
+      {"a month season with a third key",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"seasons":[{"month":"M","season":"spring","x":1}]}})"),
+       "unknown field `x`, expected `month` or `season` at line 1 column 147", ""},
+      {"a weather day of 1.5",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"weather":[{"map":"m","place":"","day":1.5,)"
+             R"("kind":"rain"}]}})"),
+       "invalid type: floating point `1.5`, expected i64 at line 1 column 156", ""},
+      {"a weather day past 2^53",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"weather":[["m","",9007199254740992,"rain"]]}})"),
+       std::string(kWorldBuildingRefused) + " at line 1 column 142", ""},
       {"a theme of version 2",
        world(R"(,"theme":{"version":2,"preset":"paper","bodyFont":"serif","headingFont":"sans",)"
              R"("colors":{"background":"#ffffff","surface":"#ffffff","text":"#000000",)"

@@ -275,8 +275,8 @@ TEST(DrawnMaps, AWorldsDrawnMapsHoldingAStudioMapKeepTheirTitleAndSizeInBounds) 
 
 TEST(DrawnMaps, TheWorldBuildingGuardComesFirstAndCountsTerrainsWithTheWorldBuildingData) {
   World world = world_of("[" + drawn("d", "n", 8, 8) + "]");
-  world.world_building = json::Value(
-      json::Object{{"languages", json::Value(json::Array{json::Value(std::string(12'000'000, 'a'))})}});
+  world.world_building.emplace().entry_table =
+      json::Value(json::Object{{"a", json::Value(std::string(12'000'000, 'a'))}});
   EXPECT_EQ(check(world), "");
   TerrainV2 terrain;
   terrain.data = json::Value(std::string(13'200'000, 't'));
@@ -287,7 +287,7 @@ TEST(DrawnMaps, TheWorldBuildingGuardComesFirstAndCountsTerrainsWithTheWorldBuil
   EXPECT_EQ(check(world),
             "Invalid or unsupported World building data; the saved original has not been changed.");
   world.drawn_maps[0].terrain_v2.reset();
-  world.world_building = json::Value(json::Object{{"maps", json::Value(json::Array{})}});
+  world.world_building.emplace().archived_entity_ids = {" "};
   EXPECT_EQ(check(world),
             "Invalid or unsupported World building data; the saved original has not been changed.");
   world.world_building.reset();

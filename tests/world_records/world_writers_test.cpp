@@ -173,7 +173,7 @@ TEST(WorldWriters, TheWorldDocument) {
   w.layout["a"] = {0.5, std::nan("")};
   w.entities.push_back(new_world_entity("e", "k", "x"));
   std::string compact;
-  world_to_json_writer_2(w, compact, false);
+  world_to_json_writer(w, compact);
   EXPECT_EQ(compact,
             R"({"schemaVersion":12,"id":"i","name":"n","createdAt":"t","updatedAt":"t",)"
             R"("entities":[{"id":"e","kind":"k","name":"x"}],"layout":{"a":[0.5,null],"b":[1.0,2.0]}})");

@@ -35,7 +35,7 @@ Result<void> world_building_size_guard(const World& world) {
     total += json::write_compact(*drawn.terrain_v2).size();
   }
   if (world.world_building) {
-    if (!check_world_building(*world.world_building)) return make_error(std::string(kWorldBuildingRefused));
+    if (auto checked = check_world_building(*world.world_building); !checked) return checked;
     total += json::write_compact(*world.world_building).size();
   }
   if (total > kMaxWorldBuildingBytes) return make_error(std::string(kWorldBuildingTooLarge));

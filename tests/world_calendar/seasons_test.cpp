@@ -1,6 +1,4 @@
 // Month seasons and weather overrides of the story atlas, read from parsed values and written.
-#include "model/world/seasons.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,15 +6,16 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/world/season_records.hpp"
 
 namespace sorvel::model {
 namespace {
 
-template <class T>
+template <auto Read>
 std::string error_of(const std::string& text) {
   auto value = json::parse(text);
   EXPECT_TRUE(value.ok()) << text;
-  auto read = json::read_value<T>(value.value());
+  auto read = Read(value.value());
   return read ? std::string() : read.error();
 }
 
@@ -36,7 +35,8 @@ TEST(StorySeasons, ReadingRules) {
       {R"(["Frost","autumn",1])", "invalid length 3, expected fewer elements in array"},
       {R"("Frost")", "invalid type: string \"Frost\", expected struct MonthSeason"},
   };
-  for (const auto& [text, error] : seasons) EXPECT_EQ(error_of<MonthSeason>(text), error) << text;
+  for (const auto& [text, error] : seasons)
+    EXPECT_EQ(error_of<deserialize_month_season_value>(text), error) << text;
 
   const std::vector<std::pair<std::string, std::string>> weather = {
       {R"({"map":"m","place":"","day":-3,"kind":"rain"})", ""},
@@ -52,23 +52,29 @@ TEST(StorySeasons, ReadingRules) {
        "unknown field `at`, expected one of `map`, `place`, `day`, `kind`"},
       {R"(["m","p",1])", "invalid length 3, expected struct WeatherOverride with 4 elements"},
   };
-  for (const auto& [text, error] : weather) EXPECT_EQ(error_of<WeatherOverride>(text), error) << text;
+  for (const auto& [text, error] : weather)
+    EXPECT_EQ(error_of<deserialize_weather_override_value>(text), error) << text;
 
   EXPECT_EQ(
-      error_of<std::vector<WeatherOverride>>(
+      error_of<read_weather_overrides_value>(
           R"([{"map":"m","place":"","day":1,"kind":"rain"},{"map":"m","place":"","day":1,"kind":"snow"},{"map":"m"}])"),
       "missing field `place`");
-  EXPECT_EQ(error_of<std::vector<WeatherOverride>>("null"), "invalid type: null, expected a sequence");
+  EXPECT_EQ(error_of<read_weather_overrides_value>("null"), "invalid type: null, expected a sequence");
 }
 
 TEST(StorySeasons, WrittenForms) {
   const WeatherOverride storm{"m", "harbour", -3, Weather::storm};
-  EXPECT_EQ(json::write_compact(storm), R"({"map":"m","place":"harbour","day":-3,"kind":"storm"})");
-  EXPECT_EQ(json::write_compact(json::to_value(storm)),
+  EXPECT_EQ(write_weather_override_compact(storm),
+            R"({"map":"m","place":"harbour","day":-3,"kind":"storm"})");
+  EXPECT_EQ(json::write_compact(write_weather_override_value(storm)),
             R"({"day":-3,"kind":"storm","map":"m","place":"harbour"})");
   const MonthSeason frost{"Frost", Season::winter};
-  EXPECT_EQ(json::write_compact(frost), R"({"month":"Frost","season":"winter"})");
-  auto both = json::read_value<std::vector<WeatherOverride>>(
+  EXPECT_EQ(write_month_season_compact(frost), R"({"month":"Frost","season":"winter"})");
+  EXPECT_EQ(write_month_season_pretty(frost), "{\n  \"month\": \"Frost\",\n  \"season\": \"winter\"\n}");
+  EXPECT_EQ(json::write_compact(write_month_season_value(frost)), R"({"month":"Frost","season":"winter"})");
+  EXPECT_EQ(write_weather_override_pretty(storm),
+            "{\n  \"map\": \"m\",\n  \"place\": \"harbour\",\n  \"day\": -3,\n  \"kind\": \"storm\"\n}");
+  auto both = read_weather_overrides_value(
       json::parse(
           R"([{"map":"m","place":"","day":1,"kind":"rain"},{"map":"m","place":"","day":1,"kind":"snow"}])")
           .value());

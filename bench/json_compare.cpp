@@ -8,6 +8,11 @@
 //   bench_json_compare --peak KIND FILE
 //       reads FILE once and prints the peak resident memory in KiB; KIND is `ours` (records,
 //       as a project is opened) or `rapidjson` (its DOM with the UTF-8 check)
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <simdjson.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -17,17 +22,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <nlohmann/json.hpp>
-#include <rapidjson/document.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-#include <simdjson.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/large_book.hpp"
+#include "bench/side_by_side.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/app/allocator_tuning.hpp"
@@ -36,48 +37,11 @@ namespace {
 
 using namespace sorvel;
 using Clock = std::chrono::steady_clock;
+using bench::Contender;
+using bench::read_file;
+using bench::run_group;
 
 constexpr unsigned kRapidValidate = rapidjson::kParseValidateEncodingFlag;
-
-struct Contender {
-  const char* name;
-  std::function<std::size_t()> run;  // answers something that depends on the work
-  std::function<void()> after = [] {};  // untimed, after each run
-  std::vector<double> ms;
-};
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// Runs each group's contenders alternated for `rounds` rounds; the first of a group is ours.
-void run_group(const char* title, std::vector<Contender>& group, int rounds, std::size_t bytes) {
-  for (auto& c : group) (void)c.run();  // warm caches and the allocator
-  for (int r = 0; r < rounds; ++r) {
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      auto& c = group[(k + static_cast<std::size_t>(r)) % group.size()];
-      const auto start = Clock::now();
-      volatile std::size_t sink = c.run();
-      (void)sink;
-      c.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-      c.after();
-    }
-  }
-  std::printf("\n%s (%d rounds, %.1f MB)\n", title, rounds, static_cast<double>(bytes) / 1e6);
-  std::printf("  %-44s %9s %9s %8s %12s\n", "", "min ms", "median ms", "MB/s", "vs ours");
-  const double ours = median(group.front().ms);
-  for (auto& c : group) {
-    const double med = median(c.ms);
-    std::printf("  %-44s %9.1f %9.1f %8.0f %11.2fx\n", c.name, *std::min_element(c.ms.begin(), c.ms.end()), med,
-                static_cast<double>(bytes) / 1e3 / med, med / ours);
-  }
-}
-
-std::string read_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 long peak_kib() {
   rusage usage{};
@@ -129,7 +93,8 @@ int main(int argc, char** argv) {
          if (!json::is_valid_utf8(text)) return std::size_t{0};
          return json::read_text<model::Book>(text)->sections.size();
        }},
-      {"ours: UTF-8 check + records, kept", [&] {
+      {"ours: UTF-8 check + records, kept",
+       [&] {
          if (!json::is_valid_utf8(text)) return std::size_t{0};
          kept = std::move(*json::read_text<model::Book>(text));
          return kept->sections.size();

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.hpp"
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "src/app/allocator_tuning.hpp"
@@ -42,6 +43,9 @@ namespace {
 
 using namespace sorvel;
 using Clock = std::chrono::steady_clock;
+using bench::Contender;
+using bench::read_file;
+using bench::run_group;
 
 constexpr unsigned kRapidValidate = rapidjson::kParseValidateEncodingFlag;
 
@@ -161,52 +165,6 @@ model::World generated_world() {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-struct Contender {
-  Contender(
-      const char* n, std::function<std::size_t()> r, std::function<void()> a = [] {})
-      : name(n), run(std::move(r)), after(std::move(a)) {}
-  const char* name;
-  std::function<std::size_t()> run;  // answers something that depends on the work
-  std::function<void()> after;       // untimed, after each run
-  std::vector<double> ms;
-};
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// Runs each group's contenders alternated for `rounds` rounds; the first of a group is ours.
-void run_group(const char* title, std::vector<Contender>& group, int rounds, std::size_t bytes) {
-  for (auto& c : group) {
-    (void)c.run();  // warm caches and the allocator
-    c.after();
-  }
-  for (int r = 0; r < rounds; ++r) {
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      auto& c = group[(k + static_cast<std::size_t>(r)) % group.size()];
-      const auto start = Clock::now();
-      volatile std::size_t sink = c.run();
-      (void)sink;
-      c.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-      c.after();
-    }
-  }
-  std::printf("\n%s (%d rounds, %.1f MB)\n", title, rounds, static_cast<double>(bytes) / 1e6);
-  std::printf("  %-48s %9s %9s %8s %10s\n", "", "min ms", "median ms", "MB/s", "vs ours");
-  const double ours = median(group.front().ms);
-  for (auto& c : group) {
-    const double med = median(c.ms);
-    std::printf("  %-48s %9.1f %9.1f %8.0f %9.2fx\n", c.name, *std::min_element(c.ms.begin(), c.ms.end()),
-                med, static_cast<double>(bytes) / 1e3 / med, med / ours);
-  }
-}
-
-std::string read_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The high-water mark of this process's own memory since it started (or last exec'd): the
 // kernel's ru_maxrss would also count the parent's memory at the fork.

@@ -98,6 +98,26 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
             "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing "
             "required "
             "key path");
+  // Each choice is read as the record before the command runs: an array may stop after the
+  // action, and anything else than an array or an object is refused, naming the record.
+  EXPECT_EQ(
+      call(
+          "world_markdown_prepare",
+          R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],{"path":"b.md","action":"skip"}]})")
+          .error(),
+      "`world_markdown_prepare` is not available in this build.");
+  EXPECT_EQ(call("world_markdown_prepare",
+                 R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],1]})")
+                .error(),
+            "invalid args `choices` for command `world_markdown_prepare`: invalid type: integer `1`, "
+            "expected struct "
+            "Choice");
+  EXPECT_EQ(call("world_markdown_apply",
+                 R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md"]],"revision":"r"})")
+                .error(),
+            "invalid args `choices` for command `world_markdown_apply`: invalid length 1, expected struct "
+            "Choice with 4 "
+            "elements");
   EXPECT_EQ(
       call("world_markdown_templates", R"({"path":"/t","fields":{"character":{"name":"Name"}}})").error(),
       "`world_markdown_templates` is not available in this build.");

@@ -219,5 +219,23 @@ TEST_F(ShellTest, DiscardingPreparedImports) {
   EXPECT_TRUE(imports.prepared.count("b"));
 }
 
+// The acceptance request is open to keys of its own; each chosen change takes only its two keys.
+TEST_F(ShellTest, BranchAcceptanceRequestIsOpenAndItsSelectionsClosed) {
+  const std::string project = R"("projectPath":"/no/such/book-for-acceptance")";
+  auto review = [&](const std::string& request) {
+    return call("branch_acceptance_review", "{" + project + R"(,"request":)" + request + "}");
+  };
+  const std::string argument_error = "invalid args `request` for command `branch_acceptance_review`: ";
+  const auto open = review(R"({"revision":"r","selected":[["c",true]],"note":"kept by the front end"})");
+  ASSERT_FALSE(open);
+  EXPECT_EQ(open.error().find(argument_error), std::string::npos) << open.error();
+  EXPECT_EQ(review(R"({"revision":"r","selected":[{"id":"c","resolveConflict":true,"note":"n"}]})").error(),
+            argument_error + "unknown field `note`, expected `id` or `resolveConflict`");
+  EXPECT_EQ(review(R"({"revision":"r","selected":[["c",true],1]})").error(),
+            argument_error + "invalid type: integer `1`, expected struct Selection");
+  EXPECT_EQ(review(R"(["r",[]])").error(),
+            argument_error + "invalid length 2, expected struct Request with 3 elements");
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

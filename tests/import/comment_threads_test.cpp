@@ -1,6 +1,8 @@
 // The comments file of a book and the threads a manuscript's comments become in it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/import/comments/comment_threads.hpp"
 #include "src/persistence/comments/comments_store.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -53,6 +55,24 @@ TEST_F(CommentThreads, StoreChecksEachThreadAndSetsDamagedFilesAside) {
   EXPECT_TRUE(p::load_comments_file(root()).threads.empty());
   EXPECT_EQ(pt::read_text(root() / "comments.corrupt.2.json"), "{broken");
   EXPECT_EQ(pt::read_text(root() / "comments.corrupt.json"), "older");
+}
+
+// The stored file keeps each record's keys in their declared order, two-space indented: `version`
+// before `threads`, a thread's `id` first and its `messages` last, a message's five keys in order.
+TEST_F(CommentThreads, StoredFileKeepsTheDeclaredKeyOrder) {
+  model::CommentThread t = thread("a", "q", "t");
+  t.messages.front().author_name = "";
+  ASSERT_TRUE(p::create_comment_thread(root(), t));
+  const std::string stored = pt::read_text(root() / "comments.json");
+  EXPECT_EQ(stored.rfind("{\n  \"version\": 1,\n  \"threads\": [\n    {\n      \"id\": \"a\",\n", 0), 0u)
+      << stored;
+  std::vector<std::size_t> at;
+  for (const char* key :
+       {"\"id\": \"a\"", "\"sectionId\"", "\"blockId\"", "\"quote\"", "\"start\"", "\"end\"", "\"createdAt\"",
+        "\"resolved\"", "\"messages\"", "\"authorKey\"", "\"authorName\": \"\"", "\"text\": \"t\"", "\"at\""})
+    at.push_back(stored.find(key));
+  for (std::size_t i = 0; i < at.size(); ++i) ASSERT_NE(at[i], std::string::npos) << i << "\n" << stored;
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << stored;
 }
 
 TEST_F(CommentThreads, ImportedCommentsBecomeThreadsFromTheManuscript) {

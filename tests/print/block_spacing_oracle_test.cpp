@@ -1,5 +1,5 @@
 // What a block's own settings change on the page, judged by pdftotext: a paragraph's line
-// spacing of its own, and a listening cue left out of print.
+// spacing of its own, a list's place between its neighbours, and a listening cue left out of print.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +52,40 @@ TEST(BlockSpacing, AParagraphsOwnLineSpacingReplacesTheStyles) {
     ASSERT_GT(pitch, 0) << name;
     if (!c.spacing) plain = pitch;
     EXPECT_NEAR(pitch / plain, c.ratio, 0.02) << name;
+  }
+}
+
+// A list follows the text above it and its items follow each other with no space between; half
+// a base size (11 pt) parts it from what follows. Numbered or not, the same.
+TEST(BlockSpacing, AListStandsInTheFlowWithHalfABaseSizeBelowIt) {
+  for (const std::string type : {"numbered", "bullet"}) {
+    model::ListBlock list;
+    list.id = "list";
+    list.list_type = type;
+    for (const char* word : {"Firstitem", "Seconditem"}) {
+      model::ListItem item;
+      item.runs.emplace_back();
+      item.runs.back().text = word;
+      list.items.push_back(item);
+    }
+    test_support::PrintedBlocks printed(
+        "list-" + type,
+        {paragraph("opening", "Opening words take the drop capital."), paragraph("above", "Abovelist."), list,
+         paragraph("below", "Belowlist.")},
+        [](model::Book& book) {
+          for (auto& style : book.style_profiles) style.typography.paragraph_spacing_em = 0;
+        });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Firstitem");
+    ASSERT_GT(page, 0);
+    const auto words = test_support::word_boxes(printed.pdf.string(), page);
+    for (const char* word : {"Abovelist.", "Firstitem", "Seconditem", "Belowlist."})
+      ASSERT_TRUE(words.count(word)) << word;
+    const auto top = [&](const char* word) { return words.at(word).y_min; };
+    const double pitch = top("Seconditem") - top("Firstitem");
+    EXPECT_NEAR(pitch, 11 * 1.35, 0.2) << type;
+    EXPECT_NEAR(top("Firstitem") - top("Abovelist."), pitch, 0.2) << type;
+    EXPECT_NEAR(top("Belowlist.") - top("Seconditem"), pitch + 5.5, 0.2) << type;
   }
 }
 

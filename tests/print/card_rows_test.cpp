@@ -72,5 +72,22 @@ TEST(CardRows, AChunkAsksForItsGroupAndABlockForItsFirstFourRows) {
   EXPECT_FLOAT_EQ(card_chunk_needed(rows, {{0, 6}}, 0, 100), 30);  // a whole post that fits a page
 }
 
+// A message opens at a text row whose role is exactly a sender's; a role in other letters, or
+// one that only begins with the word, opens none, nor does a row of another kind.
+TEST(CardRows, MessagesOpenAtTheRowsOfTheirSenders) {
+  auto row = [](const char* role, StyledRowKind kind = StyledRowKind::text) {
+    auto made = StyledBlockRow::of(kind, 5);
+    made.role = role;
+    return made;
+  };
+  EXPECT_EQ(conversation_message_starts(
+                {row("sender"), row("message"), row("message"), row("sender-right"), row("message-right")}),
+            (std::vector<std::size_t>{0, 3}));
+  EXPECT_EQ(conversation_message_starts(
+                {row("Sender"), row("senders"), row("sender", StyledRowKind::picture), row("message")}),
+            std::vector<std::size_t>{});
+  EXPECT_EQ(conversation_message_starts({}), std::vector<std::size_t>{});
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/export/print/sections/contents.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -210,6 +211,41 @@ TEST_F(ContentsPages, HeadingInTheBooksLanguageAndLeadersToThePagesOfTheSecondPa
   };
   ASSERT_GT(height_of("Mooring"), 0);
   EXPECT_NEAR(height_of("Coast:") / height_of("Mooring"), 1.15, 0.03);
+}
+
+// A pass that knows no pages yet (the first) lists every entry under its running index, the
+// number a section out of print does not take.
+TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
+  const auto book = contents_book();
+  PictureSource pictures(root_ / "book", book.assets);
+  BuildRequest request{.book = book,
+                       .project = root_ / "book",
+                       .watermark = false,
+                       .known_facts = std::nullopt,  // a first pass: no pages known yet
+                       .superseded = nullptr,
+                       .pictures = pictures,
+                       .verification_link = std::nullopt,
+                       .line_breaks = nullptr,
+                       .draft = false,
+                       .index_columns = 2,
+                       .tag_editable = false,
+                       .fonts = nullptr};
+  auto built = build_pdf_document(request);
+  ASSERT_TRUE(built) << built.error();
+  auto bytes = pdfwriter::save_pdf_document(*built->document);
+  ASSERT_TRUE(bytes);
+  pdf_ = root_ / "first-pass.pdf";
+  std::ofstream(pdf_, std::ios::binary) << *bytes;
+  std::uint32_t page = 0;
+  for (const auto& record : built->pages)
+    if (record.section_id == "contents") page = record.number;
+  ASSERT_GT(page, 0u);
+  const std::string text = page_text(page);
+  EXPECT_TRUE(has_entry(text, "Foreword by Maren Holt", "3")) << text;
+  EXPECT_TRUE(has_entry(text, "The Coast: Along the shore", "4")) << text;
+  EXPECT_TRUE(has_entry(text, "Salt Lanterns", "5")) << text;
+  EXPECT_TRUE(has_entry(text, "Harbour Bells", "6")) << text;
+  EXPECT_TRUE(has_entry(text, "Glossary of the Coast", "10")) << text;
 }
 
 // Unnumbered contents carry no folio and hand their first number to the page after them.

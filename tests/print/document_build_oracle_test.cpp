@@ -1,5 +1,5 @@
-// The document a print export builds, judged by pdfinfo and pdftotext: its producer, and the
-// Large Print edition told by the trim size's name.
+// The document a print export builds, judged by pdfinfo and pdftotext: its producer, the
+// Large Print edition told by the trim size's name, and the book's notes at the back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,6 +96,26 @@ int page_with(const fs::path& pdf, const std::string& words) {
 
 // Generated contents serve a book of four chapters or more and come before a foreword, after
 // the title and copyright pages.
+// Endnotes kept for the back go to a section of their own, headed "Notes".
+TEST_F(DocumentBuild, TheBooksEndnotesAreHeadedNotes) {
+  auto book = test_support::short_novel(1, 150);
+  model::EndnoteNode note;
+  note.id = "n1";
+  note.marker = "1";
+  note.content = "Quokkanote stands at the back.";
+  note.placement = std::string("book_end");
+  std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(note);
+  const auto pdf = export_book(book, "endnotes");
+  const std::string pages = run("pdftotext -layout '" + pdf.string() + "' -");
+  const auto note_at = pages.find("Quokkanote");
+  ASSERT_NE(note_at, std::string::npos) << pages;
+  // The section's own page: from the page break before it to the note.
+  const auto feed = pages.rfind('\f', note_at);
+  const std::size_t page_start = feed == std::string::npos ? 0 : feed;
+  const std::string page = pages.substr(page_start, note_at - page_start);
+  EXPECT_NE(page.find("Notes"), std::string::npos) << page;
+}
+
 TEST_F(DocumentBuild, GeneratedContentsNeedFourChaptersAndPrecedeAForeword) {
   for (const std::uint32_t chapters : {3u, 4u}) {
     auto book = test_support::short_novel(chapters, 150 * chapters);

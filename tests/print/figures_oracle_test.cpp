@@ -207,6 +207,24 @@ TEST(Figures, AlignmentPlacesBlockPicturesAndPortraitsStayCentredAndRound) {
   EXPECT_GT(left.y, right.y + right.height + 2);
 }
 
+// Below a block picture stand its 2 mm and half a base size (11 pt), whatever the line spacing:
+// the next picture's top is that far below this one's foot.
+TEST(Figures, APictureIsFollowedByTwoMillimetresAndHalfABaseSize) {
+  const std::string tag = "figure-after";
+  const std::vector<Figure> figures{{"upper", 300, 150, {}}, {"lower", 301, 150, {}}};
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    add_pictures(book, tag, figures);
+    for (auto& style : book.style_profiles) style.typography.line_height_multiplier = 2;
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 300), nullptr);
+  const auto placed = placements_on(printed.pdf, by_width(rows, 300)->page);
+  ASSERT_GE(placed.size(), 2u);
+  const Placement &upper = placed[0], &lower = placed[1];
+  EXPECT_NEAR(upper.y - (lower.y + lower.height), 2 + 0.5 * 11 * kMmPerPt, 0.05);
+}
+
 TEST(Figures, TheCaptionFollowsThePicturesAlignmentBelowItsRoom) {
   const std::string tag = "figure-caption";
   const std::vector<Figure> figures{{"captioned", 300, 150, [](auto& i) {

@@ -1,8 +1,9 @@
 // A studio map's story layer written and a scene read: lists written only when present (an
 // empty one as []), keys in their fixed order, and a scene refused for its kind, its length or a
 // missing or unknown key.
-#include "model/world/world.hpp"
+#include <limits>
 
+#include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -44,6 +45,38 @@ TEST(MapStoryRecords, ASceneIsReadFromAnObjectOrAnArrayOrRefused) {
   EXPECT_FALSE(six.metres_per_unit);
   EXPECT_FALSE(six.walking_metres_per_second);
   EXPECT_FALSE(testing::value_read<MapScene>(R"({"id":"s","name":"n","bookId":null,"actors":[],"beats":[]})").book_id);
+}
+
+// The document-tree form: an absent key left out, every other key present (false and 0 too), a
+// coordinate that is not finite as null; the tree holds keys in byte order.
+TEST(MapStoryRecords, DocumentTreesLeaveOutOnlyAbsentKeys) {
+  MapScene scene;
+  scene.id = "s";
+  scene.name = "Night";
+  MapStoryView view;
+  view.perspective = MapPerspective::reader;
+  MapFeatureStory kept;
+  kept.feature_id = "f";
+  kept.private_ = false;
+  MapActorPosition position{"a", {std::numeric_limits<double>::infinity(), 2}, 1};
+  MapConstraint constraint{"c", MapConstraintKind::visible_from, "f", "g", 0.0};
+  const struct {
+    const char* what;
+    json::Value tree;
+    const char* compact;
+  } rows[] = {
+      {"scene without book, section or speeds", json::to_value(scene),
+       R"({"actors":[],"beats":[],"id":"s","name":"Night"})"},
+      {"reader's view alone", json::to_value(view), R"({"perspective":"reader"})"},
+      {"feature story kept private false", json::to_value(kept), R"({"featureId":"f","private":false})"},
+      {"actor position off the map", json::to_value(position),
+       R"({"actorId":"a","floor":1,"point":[null,2.0]})"},
+      {"constraint at distance 0", json::to_value(constraint),
+       R"({"distance":0.0,"featureId":"f","id":"c","kind":"visible-from","targetId":"g"})"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(json::write_compact(r.tree), r.compact) << r.what;
+  // Written from the record itself, the keys keep their declared order.
+  EXPECT_EQ(json::write_compact(position), R"({"actorId":"a","point":[null,2.0],"floor":1})");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Each command does its file work in its own task; the services hold the storage lock.
 #include "src/commands/branches/branches.hpp"
 
+#include "model/feature/world_operations.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
-#include "src/commands/projects/project_support.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
+#include "src/commands/projects/project_support.hpp"
 #include "src/persistence/branches/branch_acceptance.hpp"
 #include "src/persistence/branches/branch_archive.hpp"
 #include "src/persistence/branches/branch_comparison.hpp"
@@ -28,6 +29,16 @@ template <class T>
 app::Answer record_or_error(Result<T> result) {
   if (!result) return std::move(result).take_error();
   return app::record_answer(*result);
+}
+
+// The selection as the front end sends it: open to keys of its own, each chosen change closed.
+model::AcceptanceRequest acceptance_request_arg(app::Call& call) {
+  auto sent = call.arg<model::BranchAcceptanceRequest>("request");
+  model::AcceptanceRequest request{std::move(sent.revision), {}, std::move(sent.active_draft_id)};
+  request.selected.reserve(sent.selected.size());
+  for (auto& change : sent.selected)
+    request.selected.push_back({std::move(change.id), change.resolve_conflict});
+  return request;
 }
 
 app::Answer branch_source(app::Call& call) {
@@ -113,7 +124,7 @@ app::Answer branch_discard_set(app::Call& call) {
 
 app::Answer branch_acceptance_review(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto request = call.arg<model::AcceptanceRequest>("request");
+  auto request = acceptance_request_arg(call);
   auto& state = call.state<app::CollabState>("state");
   return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
     auto registry = p::series_registry_path();
@@ -124,7 +135,7 @@ app::Answer branch_acceptance_review(app::Call& call) {
 
 app::Answer branch_accept(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto request = call.arg<model::AcceptanceRequest>("request");
+  auto request = acceptance_request_arg(call);
   auto token = call.arg<std::string>("token");
   auto confirmed_series_id = call.optional_arg<std::string>("confirmedSeriesId");
   auto& state = call.state<app::CollabState>("state");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/style/feature_records.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/app/managed_states.hpp"
@@ -70,7 +71,7 @@ app::Answer guarded_markdown(app::Call& call, bool sources_and_choices, const ch
   (void)call.arg<json::Value>("expected");
   if (sources_and_choices) {
     (void)call.arg<std::vector<std::string>>("sources");
-    (void)call.arg<json::Array>("choices");
+    (void)call.arg<std::vector<model::markdown_import::Choice>>("choices");
   }
   if (last_text_key) (void)call.arg<std::string>(last_text_key);
   auto& state = call.state<app::CollabState>("state");

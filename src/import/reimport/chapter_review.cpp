@@ -11,6 +11,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/story/render.hpp"
+#include "src/domain/world_steps/document_comparison.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
 
 namespace sorvel::importers {
@@ -131,15 +132,10 @@ json::Value normalize_block(const json::Value& value, const std::map<std::string
 std::vector<json::Value> compare_blocks(const model::Chapter* chapter) {
   std::vector<json::Value> values;
   if (chapter == nullptr) return values;
-  for (const auto& node : chapter->nodes) values.push_back(json::to_value(node));
-  std::map<std::string, json::Value> notes;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const auto& kind = values[i]["kind"];
-    const auto& id = values[i]["id"];
-    if (kind.is_string() && (kind.as_string() == "Footnote" || kind.as_string() == "Endnote") && id.is_string())
-      notes.emplace(id.as_string(), json::Value(json::Object{{"kind", kind}, {"block", json::Value::from_uint(i + 1)}}));
-  }
-  for (auto& value : values) value = normalize_block(value, notes);
+  json::Array blocks;
+  for (const auto& node : chapter->nodes) blocks.push_back(json::to_value(node));
+  const std::map<std::string, json::Value> notes = domain::note_positions(blocks);
+  for (const auto& block : blocks) values.push_back(normalize_block(block, notes));
   return values;
 }
 

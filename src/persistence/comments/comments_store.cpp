@@ -63,7 +63,7 @@ Result<model::CommentsFile> create_comment_thread(const fs::path& project, model
   }
   thread.quote = first_characters(thread.quote, 500);
   file.threads.push_back(std::move(thread));
-  if (auto saved = write_file_atomically(project / kCommentsFile, json::write_pretty(json::to_value(file))); !saved)
+  if (auto saved = write_file_atomically(project / kCommentsFile, json::write_pretty(file)); !saved)
     return make_error("The comments could not be saved: " + saved.error());
   return file;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/feature/export_reports.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -82,7 +83,7 @@ std::string image_block_xhtml(const model::ImageNode& image, const model::Book& 
   const std::string border = image.border_style.value_or("none");
   std::string classes = "image-block image-block--" + display;
   if (border != "none") classes += " image-block--border-" + border;
-  if (image.align == "left" || image.align == "right") classes += " image-block--align-" + *image.align;
+  if (const auto align = model::image_alignment_class(image)) classes += " " + *align;
 
   const bool captioned = has_visible_text(image.caption);
   std::string figure_style, image_style;

@@ -169,7 +169,8 @@ Result<void> place_picture(PdfWriterContext& context, const std::string& asset_i
 namespace {
 
 // The blank a picture that cannot be read leaves, eight body sizes deep, and its caption below.
-void leave_blank_for_picture(PdfWriterContext& context, const model::ImageNode& image) {
+void leave_blank_for_picture(Composition& composition, const model::ImageNode& image) {
+  auto& context = *composition.context;
   const float size = context.base_size_pt();
   const float blank = 8 * size * mm_per_pt;
   if (!line_fits(context, blank) && !at_page_top(context)) start_new_page(context);
@@ -181,7 +182,7 @@ void leave_blank_for_picture(PdfWriterContext& context, const model::ImageNode& 
                               caption_is_italic(image.caption_style) ? d::face_italic : d::face_regular, {},
                               image_align(image.align).value_or(Alignment::centre));
   }
-  context.cursor_y_mm -= 0.5f * context.line_height(size);
+  context.cursor_y_mm -= em_mm(composition, 0.5f);
 }
 
 }  // namespace
@@ -194,7 +195,7 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
   auto found = figure_picture(composition, image.asset_id, portrait, paper);
   if (!found) return make_error(found.error());
   if (!found.value()) {
-    leave_blank_for_picture(context, image);
+    leave_blank_for_picture(composition, image);
     return {};
   }
   PlacedPicture picture = **found;
@@ -289,7 +290,7 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
     draw_wrapped_aligned_text(context, *image.caption, caption_size, italic ? d::face_italic : d::face_regular, {},
                               image_align(image.align).value_or(Alignment::centre));
   }
-  context.cursor_y_mm -= 0.5f * context.line_height(size);
+  context.cursor_y_mm -= em_mm(composition, 0.5f);
   return {};
 }
 

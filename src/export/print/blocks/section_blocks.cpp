@@ -416,11 +416,12 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
   move_down(context, em_mm(composition, 0.5f));
 }
 
+// A list's items follow the text above and each other without space between them; half a base
+// size parts the list from what follows.
 void draw_list(Composition& composition, const model::ListBlock& list) {
   auto& context = *composition.context;
   bool ordered = list.list_type == "ordered" || list.list_type == "numbered";
   std::uint32_t number = 0;
-  move_down(context, em_mm(composition, 0.3f));
   for (const auto& item : list.items) {
     auto style = body_style(composition, model::TextAlignment::left);
     std::uint32_t depth = item.depth.value_or(0);
@@ -433,7 +434,7 @@ void draw_list(Composition& composition, const model::ListBlock& list) {
     auto services = composition.paragraph_services();
     place_paragraph(context, services, runs, style);
   }
-  move_down(context, em_mm(composition, 0.3f));
+  move_down(context, em_mm(composition, 0.5f));
 }
 
 void queue_footnote(Composition& composition, const model::FootnoteNode& note) {

@@ -72,6 +72,7 @@ std::optional<model::Book> gather_endnotes_for_print(const model::Book& book) {
     model::BackMatterBlock notes;
     notes.id = "__book_endnotes__";
     notes.role = "other";
+    notes.title = "Notes";  // the heading its page opens with
     notes.display_name = "Notes";
     for (const model::EndnoteNode& note : book_end) notes.nodes.push_back(note_paragraph(note));
     copy.sections.push_back(model::Section{notes});

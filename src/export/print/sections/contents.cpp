@@ -204,12 +204,12 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
   for (const auto& entry : entries) {
     const float entry_size = size * entry.size_scale;
     if (entry.style == 1) context.cursor_y_mm -= size * mm_per_pt * 0.3f;
-    // The section's folio as the pass before learnt it, else its page number (none is known in
-    // a first, measuring pass).
+    // The section's folio as the pass before learnt it, else its page number; until a pass
+    // knows the page (a first, measuring pass), the entry's running index.
     std::string page;
     if (entry.index > 0) {
       const auto& known = composition.known_facts;
-      std::uint32_t number = 0;
+      std::uint32_t number = entry.index;
       if (known)
         if (auto found = known->section_pages.find(entry.section_id); found != known->section_pages.end())
           number = found->second;

@@ -75,15 +75,18 @@ std::size_t card_chunk_end(const std::vector<StyledBlockRow>& rows, const std::v
   return end == start ? start + 1 : end;
 }
 
+std::vector<std::size_t> conversation_message_starts(const std::vector<StyledBlockRow>& rows) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].kind == StyledRowKind::text && (rows[i].role == "sender" || rows[i].role == "sender-right"))
+      starts.push_back(i);
+  }
+  return starts;
+}
+
 void add_conversation_groups(const std::vector<StyledBlockRow>& rows, float page_room,
                              std::vector<KeepTogetherGroup>& groups) {
-  auto is_sender = [&](std::size_t i) {
-    return rows[i].kind == StyledRowKind::text && (rows[i].role == "sender" || rows[i].role == "sender-right");
-  };
-  std::vector<std::size_t> senders;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (is_sender(i)) senders.push_back(i);
-  }
+  const std::vector<std::size_t> senders = conversation_message_starts(rows);
   for (std::size_t s = 0; s < senders.size(); ++s) {
     const std::size_t first = senders[s];
     const std::size_t end = s + 1 < senders.size() ? senders[s + 1] : rows.size();

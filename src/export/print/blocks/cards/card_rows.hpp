@@ -78,6 +78,10 @@ float card_chunk_needed(const std::vector<StyledBlockRow>& rows, const std::vect
 std::size_t card_chunk_end(const std::vector<StyledBlockRow>& rows, const std::vector<KeepTogetherGroup>& groups,
                            std::size_t start, float room, float page_room);
 
+// The rows that open a message of a conversation, ascending: every text row whose role is
+// exactly "sender" or "sender-right".
+std::vector<std::size_t> conversation_message_starts(const std::vector<StyledBlockRow>& rows);
+
 // A conversation keeps each sender with their message group (or, for a group taller than a
 // page, with the first two lines of its message).
 void add_conversation_groups(const std::vector<StyledBlockRow>& rows, float page_room,

@@ -1,0 +1,65 @@
+#include "model/world/parsed_value_readers.hpp"
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/world/property_templates.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+Result<std::optional<WorldTheme>> read_world_theme(const j::Value& value) {
+  return j::read_value<std::optional<WorldTheme>>(value);
+}
+
+Result<WorldTheme> deserialize_world_theme_value(const j::Value& value) {
+  return j::read_record<WorldTheme>(value);
+}
+Result<WorldThemeColors> deserialize_world_theme_colors_value(const j::Value& value) {
+  return j::read_record<WorldThemeColors>(value);
+}
+Result<WorldAtmosphere> deserialize_world_atmosphere_value(const j::Value& value) {
+  return j::read_record<WorldAtmosphere>(value);
+}
+Result<ChangeReviewDraft> deserialize_change_review_draft_value(const j::Value& value) {
+  return j::read_record<ChangeReviewDraft>(value);
+}
+Result<ChangeReviewRecord> deserialize_change_review_record_value(const j::Value& value) {
+  return j::read_record<ChangeReviewRecord>(value);
+}
+Result<MapRegion> deserialize_map_region_value(const j::Value& value) {
+  return j::read_record<MapRegion>(value);
+}
+Result<MapLayer> deserialize_map_layer_value(const j::Value& value) {
+  return j::read_record<MapLayer>(value);
+}
+Result<MapCreatorLayer> deserialize_map_creator_layer_value(const j::Value& value) {
+  return j::read_record<MapCreatorLayer>(value);
+}
+Result<MapParent> deserialize_map_parent_value(const j::Value& value) {
+  return j::read_record<MapParent>(value);
+}
+Result<CompanionAsset> deserialize_companion_asset_value(const j::Value& value) {
+  return j::read_record<CompanionAsset>(value);
+}
+
+Result<std::map<std::string, std::uint32_t>> read_fact_positions_value(const j::Value& value) {
+  return j::read_value<std::map<std::string, std::uint32_t>>(value);
+}
+Result<std::vector<WorldMap>> read_world_maps_value(const j::Value& value) {
+  return j::read_value<std::vector<WorldMap>>(value);
+}
+Result<std::vector<WorldPropertyTemplate>> read_world_property_templates_value(const j::Value& value) {
+  return j::read_value_checked<std::vector<WorldPropertyTemplate>>(value, &check_property_templates);
+}
+Result<std::vector<WorldProperty>> read_world_properties_value(const j::Value& value) {
+  return j::read_value<std::vector<WorldProperty>>(value);
+}
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const j::Value& value) {
+  return j::read_value_checked<std::vector<WikiPageLayout>>(value, &check_wiki_layouts);
+}
+
+Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text) {
+  return j::read_text<std::optional<WorldAtmosphere>>(text);
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,53 @@
+// Named entry points for reading World records from an already parsed JSON value: the theme
+// with its colours and atmosphere, change reviews, the pieces of maps, companion assets, an
+// entry's fact positions and the lists of maps and properties. Each one reads through its
+// record's own declaration, so it accepts, refuses and reports exactly as every other road does;
+// the checks that belong to a record (the theme's, the property templates') run here too.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/bible/companion.hpp"
+#include "model/world/knowledge.hpp"
+#include "model/world/map.hpp"
+#include "model/world/maps/atlas_map.hpp"
+#include "model/world/maps/drawn_map.hpp"
+#include "model/world/theme.hpp"
+#include "model/world/wiki_layouts.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+// A theme, checked; null is no theme.
+Result<std::optional<WorldTheme>> read_world_theme(const json::Value& value);
+
+Result<WorldTheme> deserialize_world_theme_value(const json::Value& value);
+Result<WorldThemeColors> deserialize_world_theme_colors_value(const json::Value& value);
+Result<WorldAtmosphere> deserialize_world_atmosphere_value(const json::Value& value);
+Result<ChangeReviewDraft> deserialize_change_review_draft_value(const json::Value& value);
+Result<ChangeReviewRecord> deserialize_change_review_record_value(const json::Value& value);
+Result<MapRegion> deserialize_map_region_value(const json::Value& value);
+Result<MapLayer> deserialize_map_layer_value(const json::Value& value);
+Result<MapCreatorLayer> deserialize_map_creator_layer_value(const json::Value& value);
+Result<MapParent> deserialize_map_parent_value(const json::Value& value);
+Result<CompanionAsset> deserialize_companion_asset_value(const json::Value& value);
+
+Result<std::map<std::string, std::uint32_t>> read_fact_positions_value(const json::Value& value);
+Result<std::vector<WorldMap>> read_world_maps_value(const json::Value& value);
+// Read, then held to the property template rules.
+Result<std::vector<WorldPropertyTemplate>> read_world_property_templates_value(const json::Value& value);
+Result<std::vector<WorldProperty>> read_world_properties_value(const json::Value& value);
+// The World's `wikiPages`: read, then held to the rules of the whole list.
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const json::Value& value);
+
+// The `atmosphere` of a theme in JSON text: the literal null is none.
+Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text);
+
+}  // namespace sorvel::model

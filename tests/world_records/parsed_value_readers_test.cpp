@@ -1,0 +1,109 @@
+// The named readers of World records from parsed values answer as the records' own tables do:
+// the edge cases of the theme, change reviews, map pieces, companion assets, fact positions and
+// the record lists, each through its entry point.
+#include "model/world/parsed_value_readers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/text.hpp"
+
+namespace sorvel::model {
+namespace {
+
+template <auto Read>
+std::string error_of(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return "parse: " + value.error();
+  auto read = Read(value.value());
+  return read ? std::string() : read.error();
+}
+
+const std::string kColors =
+    R"({"background":"#FFFFFF","surface":"#f4f4f4","text":"#000000","muted":"#595959","accent":"#1a4a8a"})";
+const std::string kThemeArray = R"([1,"paper","serif","sans",)" + kColors + ",true";
+const std::string kDraft =
+    R"("id":"d","worldId":"w","savedAt":"t","change":{"kind":"birth","entityId":"e"},"after":null,)"
+    R"("targetLabel":"x","findings":[],"dismissals":{})";
+
+TEST(ParsedValueReaders, AnswerAsTheirRecords) {
+  struct Row {
+    const char* name;
+    std::string (*read)(std::string_view);
+    std::string input;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"theme of six", error_of<deserialize_world_theme_value>, kThemeArray + "]", ""},
+      {"theme of five", error_of<deserialize_world_theme_value>,
+       R"([1,"paper","serif","sans",)" + kColors + "]",
+       "invalid length 5, expected struct WorldTheme with 7 elements"},
+      {"theme of eight", error_of<deserialize_world_theme_value>, kThemeArray + ",null,1]",
+       "invalid length 8, expected fewer elements in array"},
+      {"theme version 1.0", error_of<deserialize_world_theme_value>,
+       R"([1.0,"paper","serif","sans",)" + kColors + ",true]",
+       "invalid type: floating point `1.0`, expected u8"},
+      {"theme atmosphere a number", error_of<deserialize_world_theme_value>, kThemeArray + ",5]",
+       "invalid type: integer `5`, expected struct WorldAtmosphere"},
+      {"theme checked", error_of<deserialize_world_theme_value>,
+       R"([2,"paper","serif","sans",)" + kColors + ",true]",
+       "The World theme uses an unsupported version, preset or font."},
+      {"colours short", error_of<deserialize_world_theme_colors_value>, R"(["#000000"])",
+       "invalid length 1, expected struct WorldThemeColors with 5 elements"},
+      {"atmosphere of two", error_of<deserialize_world_atmosphere_value>, R"(["bundled","kyoto-rain"])",
+       "invalid length 3, expected struct WorldAtmosphere with 10 elements"},
+      {"draft without before", error_of<deserialize_change_review_draft_value>, "{" + kDraft + "}",
+       "missing field `before`"},
+      {"draft with before null and an extra key", error_of<deserialize_change_review_draft_value>,
+       "{" + kDraft + R"(,"before":null,"note":1})", ""},
+      {"dismissal a number", error_of<deserialize_change_review_draft_value>,
+       R"({"id":"d","worldId":"w","savedAt":"t","change":{"kind":"birth","entityId":"e"},"before":null,)"
+       R"("after":null,"targetLabel":"x","findings":[],"dismissals":{"a":1}})",
+       "invalid type: integer `1`, expected a string"},
+      {"record needs acceptedAt", error_of<deserialize_change_review_record_value>,
+       "{" + kDraft + R"(,"before":null})", "missing field `acceptedAt`"},
+      {"region of an id", error_of<deserialize_map_region_value>, R"({"id":"r"})", ""},
+      {"region first book 0", error_of<deserialize_map_region_value>, R"({"id":"r","firstVisibleIn":0})",
+       "First permitted book must be a positive whole number"},
+      {"region first book -2", error_of<deserialize_map_region_value>, R"({"id":"r","firstVisibleIn":-2})",
+       "invalid value: integer `-2`, expected u32"},
+      {"layer of three", error_of<deserialize_map_layer_value>, R"([null,"l","Layer"])", ""},
+      {"layer of two", error_of<deserialize_map_layer_value>, R"([null,"l"])",
+       "invalid length 2, expected struct MapLayer with 7 elements"},
+      {"layer empty", error_of<deserialize_map_layer_value>, "[]",
+       "invalid length 1, expected struct MapLayer with 7 elements"},
+      {"creator layer short", error_of<deserialize_map_creator_layer_value>, R"(["l","Layer",true])",
+       "invalid length 3, expected struct MapCreatorLayer with 4 elements"},
+      {"parent short", error_of<deserialize_map_parent_value>, R"(["m"])",
+       "invalid length 1, expected struct MapParent with 2 elements"},
+      {"companion asset of one", error_of<deserialize_companion_asset_value>,
+       R"([{"id":"a","filename":"a.png","mimeType":"image/png","altText":"","widthPx":1,"heightPx":1}])",
+       "invalid length 1, expected struct CompanionAsset with 2 elements"},
+      {"fact position too large", error_of<read_fact_positions_value>, R"({"born":4294967296})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {"fact position at the top", error_of<read_fact_positions_value>, R"({"born":4294967295})", ""},
+      {"maps holding a number", error_of<read_world_maps_value>, "[5]",
+       "invalid type: integer `5`, expected struct WorldMap"},
+      {"wiki pages of one landing page", error_of<read_wiki_layouts_a>, R"([{"blocks":[]}])", ""},
+      {"wiki pages of two landing pages", error_of<read_wiki_layouts_a>, R"([{"blocks":[]},[null,[]]])",
+       "Wiki layouts need unique page targets and at most 64 blocks."},
+      {"properties not a list", error_of<read_world_properties_value>, "{}",
+       "invalid type: map, expected a sequence"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.read(row.input), row.error) << row.name;
+}
+
+TEST(ParsedValueReaders, NullIsNoThemeAndNoAtmosphere) {
+  auto theme = read_world_theme(json::parse("null").value());
+  ASSERT_TRUE(theme.ok());
+  EXPECT_FALSE(theme.value().has_value());
+  auto atmosphere = read_optional_world_atmosphere_text("  null");
+  ASSERT_TRUE(atmosphere.ok());
+  EXPECT_FALSE(atmosphere.value().has_value());
+  EXPECT_EQ(read_optional_world_atmosphere_text("nul").error(),
+            "EOF while parsing a value at line 1 column 3");
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -104,5 +104,38 @@ TEST(ContentHeight, WithLoadedFonts) {
       3 * lh + P);
 }
 
+// Quotes and epigraphs count the lines they are set in: no line for a quote without words, one
+// per hard line break, and words split at any white space.
+TEST(ContentHeight, QuoteLinesOnBothRoads) {
+  auto prof = profile();
+  auto quote = [](std::string text) {
+    model::BlockQuote q;
+    model::TextRun run;
+    run.text = std::move(text);
+    q.runs = {run};
+    return model::ContentNode{q};
+  };
+  testing::FixedMeasurer measurer;  // 1 mm a character; quotes set 17 mm wide
+  ContentHeightContext fonts{prof, 20, &measurer};
+  struct Case {
+    const char* name;
+    std::string text;
+    float by_chars;  // lines at a quote limit of 10 bytes
+    float with_fonts;
+  };
+  const Case cases[] = {
+      {"blank", "   ", 0, 0},
+      {"tab between words", "aaaaaa\tbbbbbb", 2, 1},
+      {"hard break", "one\ntwo", 1, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(estimate_content_height_by_chars({quote(c.text)}, prof, 10, lh, 12),
+                    c.by_chars * lh + 0.5f * em)
+        << c.name;
+    EXPECT_FLOAT_EQ(measure_content_height(fonts, {quote(c.text)}, 10, lh, 12), c.with_fonts * lh + 0.5f * em)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::domain

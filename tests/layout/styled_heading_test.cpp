@@ -1,9 +1,9 @@
 #include "src/domain/layout/headings/styled_heading.hpp"
-#include "src/domain/layout/headings/heading_element_layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "src/domain/layout/headings/heading_element_layout.hpp"
 #include "tests/layout/layout_test_support.hpp"
 
 namespace sorvel::domain {
@@ -75,7 +75,8 @@ TEST(StyledHeading, LinesAlignByTheAlignmentText) {
   };
   const Case cases[] = {{"left", 20}, {"right", 127}, {"center", 71}, {"justify", 71}, {"", 71}};
   for (const auto& c : cases) {
-    auto layout = layout_styled_heading(measurer, profile_with(), 2, runs_of({{"Hi there", false}}), c.alignment, page);
+    auto layout =
+        layout_styled_heading(measurer, profile_with(), 2, runs_of({{"Hi there", false}}), c.alignment, page);
     ASSERT_EQ(layout.lines.size(), 1u);
     const auto& line = layout.lines[0];
     EXPECT_FLOAT_EQ(line.width, 8);
@@ -93,8 +94,8 @@ TEST(StyledHeading, BaselineMovesByBodySizesAndLineAdvances) {
   EXPECT_NEAR(empty.baseline_after, 200 - 0.75f * body, 1e-4f);
 
   // A 15 pt heading at 1.5 line height; the writer's factor 2 doubles the advance.
-  auto two = layout_styled_heading(measurer, profile_with(), 2, runs_of({{std::string(112, 'a') + " bbbb", false}}),
-                                   "left", page, 2);
+  auto two = layout_styled_heading(measurer, profile_with(), 2,
+                                   runs_of({{std::string(112, 'a') + " bbbb", false}}), "left", page, 2);
   ASSERT_EQ(two.lines.size(), 2u);
   const float advance = 15 * mm_per_point * 1.5f * 2;
   EXPECT_NEAR(two.lines[0].baseline, 200 - 0.5f * body, 1e-4f);
@@ -106,7 +107,8 @@ TEST(StyledHeading, WideWordStandsAloneAndIsNotSplit) {
   FixedMeasurer measurer;
   HeadingPage narrow = page;
   narrow.width = 40;  // measure 5 mm
-  auto layout = layout_styled_heading(measurer, profile_with(), 1, runs_of({{"Extraordinary day", false}}), "left", narrow);
+  auto layout = layout_styled_heading(measurer, profile_with(), 1, runs_of({{"Extraordinary day", false}}),
+                                      "left", narrow);
   ASSERT_EQ(layout.lines.size(), 2u);
   EXPECT_EQ(testing::texts({layout.lines[0].spans})[0], "Extraordinary");
   EXPECT_EQ(testing::texts({layout.lines[1].spans})[0], "day");
@@ -114,9 +116,9 @@ TEST(StyledHeading, WideWordStandsAloneAndIsNotSplit) {
 
 TEST(StyledHeading, EveryFaceBoldAndRightToLeftLinesInVisualOrder) {
   FixedMeasurer measurer;
-  auto mixed = layout_styled_heading(measurer, profile_with(), 2,
-                                     runs_of({{"\u05E9\u05DC\u05D5\u05DD ", false}, {"\u05E2\u05D5\u05DC\u05DD", true}}),
-                                     "left", page);
+  auto mixed = layout_styled_heading(
+      measurer, profile_with(), 2,
+      runs_of({{"\u05E9\u05DC\u05D5\u05DD ", false}, {"\u05E2\u05D5\u05DC\u05DD", true}}), "left", page);
   ASSERT_EQ(mixed.lines.size(), 1u);
   const auto& spans = mixed.lines[0].spans;
   ASSERT_EQ(spans.size(), 2u);
@@ -124,10 +126,48 @@ TEST(StyledHeading, EveryFaceBoldAndRightToLeftLinesInVisualOrder) {
   EXPECT_EQ(spans[0].face, face_bold_italic);
   EXPECT_EQ(spans[1].face, face_bold);
 
-  auto latin = layout_styled_heading(measurer, profile_with(), 2, runs_of({{"One ", false}, {"two", true}}), "left", page);
+  auto latin = layout_styled_heading(measurer, profile_with(), 2, runs_of({{"One ", false}, {"two", true}}),
+                                     "left", page);
   ASSERT_EQ(latin.lines[0].spans.size(), 2u);
   EXPECT_EQ(latin.lines[0].spans[0].text, "One");
   EXPECT_EQ(latin.lines[0].spans[1].face, face_bold_italic);
+}
+
+// Italic letters twice as wide as upright ones, and a blank after a letter narrower when shaped
+// with it (as a face's spacing does): the pen after a word moves by the blank of the next style.
+class FaceWidths : public TextMeasurer {
+ public:
+  float text_width(const TextSlot&, std::string_view text, std::uint8_t face, float) const override {
+    const float unit = (face & face_italic) ? 2.0f : 1.0f;
+    float width = unit * static_cast<float>(count_characters(text));
+    if (text.size() > 1 && text.back() == ' ') width -= 0.5f;
+    return width;
+  }
+  bool has_loaded_font(const TextSlot&) const override { return true; }
+};
+
+TEST(StyledHeading, BlankAfterAWordTakesTheNextWordsStyle) {
+  FaceWidths measurer;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, bool>> runs;
+    float second_x;  // from the first span's x
+    float width;
+  };
+  const Case cases[] = {
+      // "One" 3, its blank in the italic style 2; "two" italic 6.
+      {"style changes", {{"One ", false}, {"two", true}}, 5, 11},
+      // Same style: "One " measured as one text, 4 - 0.5.
+      {"same style", {{"One two", false}}, 3.5f, 6.5f},
+  };
+  for (const Case& c : cases) {
+    auto layout = layout_styled_heading(measurer, profile_with(), 2, runs_of(c.runs), "left", page);
+    ASSERT_EQ(layout.lines.size(), 1u) << c.name;
+    const auto& line = layout.lines[0];
+    ASSERT_EQ(line.x.size(), 2u) << c.name;
+    EXPECT_FLOAT_EQ(line.x[1] - line.x[0], c.second_x) << c.name;
+    EXPECT_FLOAT_EQ(line.width, c.width) << c.name;
+  }
 }
 
 TEST(StyledHeading, PageBreaksBeforeTheLineThatDoesNotFit) {
@@ -136,7 +176,8 @@ TEST(StyledHeading, PageBreaksBeforeTheLineThatDoesNotFit) {
   low.width = 60;  // measure 25 mm: three lines
   low.baseline = 20 + 0.5f * 10 * mm_per_point + 15 * mm_per_point * 1.5f + 1;
   auto layout = layout_styled_heading(measurer, profile_with(), 2,
-                                      runs_of({{"aaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb cccccc", false}}), "left", low);
+                                      runs_of({{"aaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb cccccc", false}}),
+                                      "left", low);
   ASSERT_EQ(layout.lines.size(), 3u);
   EXPECT_FALSE(layout.lines[0].new_page_before);
   EXPECT_TRUE(layout.lines[1].new_page_before);
@@ -162,7 +203,8 @@ TEST(HeadingElementLayouts, DefaultsAndClamps) {
   const auto read = read_heading_element_layouts(*json::parse(R"({"elements":{
       "title":{"x":120,"align":"justify","fontSizePt":3,"layer":25.5,"hidden":"yes","y":4},
       "image":{"width":0,"fontSizePt":30,"align":"right","hidden":true},
-      "number":{"x":"10","y":null}, "pov": 7}})"), 16);
+      "number":{"x":"10","y":null}, "pov": 7}})"),
+                                                 16);
   const HeadingElementLayout& title = read[3];
   EXPECT_EQ(title.x, 99.0f);
   EXPECT_EQ(title.width, 1.0f);
@@ -176,8 +218,8 @@ TEST(HeadingElementLayouts, DefaultsAndClamps) {
   EXPECT_EQ(image.font_size_pt, 0.0f);
   EXPECT_EQ(image.align, "right");
   EXPECT_TRUE(image.hidden);
-  EXPECT_EQ(read[1].x, 0.0f);  // a text is not a number
-  EXPECT_EQ(read[1].y, 5.0f);  // nor is null
+  EXPECT_EQ(read[1].x, 0.0f);                                                   // a text is not a number
+  EXPECT_EQ(read[1].y, 5.0f);                                                   // nor is null
   EXPECT_EQ(read[2], read_heading_element_layouts(*json::parse("{}"), 16)[2]);  // not an object: defaults
 }
 

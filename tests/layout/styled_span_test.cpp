@@ -54,6 +54,28 @@ TEST(BuildParagraphSpans, OneSpanPerWordWithSpacesAndStyles) {
   EXPECT_EQ(wrap_spans_to_char_limit(split, 3).size(), 1u);
 }
 
+// A cluster the runs cut (a Bengali vowel sign, an emoji's skin tone) stays whole in the span of
+// the run where it starts; the next run's span loses its part of it.
+TEST(BuildParagraphSpans, ClustersCutByRunsStayInOneSpan) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> runs;
+    std::vector<std::string> spans;
+  };
+  const Case cases[] = {
+      {"bengali vowel sign", {"\xe0\xa6\x95", "\xe0\xa6\xbf x"}, {"\xe0\xa6\x95\xe0\xa6\xbf", "x"}},
+      {"skin tone", {"a\xf0\x9f\x91\x8d", "\xf0\x9f\x8f\xbd b"}, {"a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", "b"}},
+      {"ascii boundary", {"wo", "rd"}, {"wo", "rd"}},
+  };
+  for (const Case& c : cases) {
+    StyledParagraph paragraph;
+    for (const auto& text : c.runs) paragraph.runs.push_back(run(text));
+    paragraph.runs.back().italic = true;
+    std::vector<std::string> texts;
+    for (const auto& span : build_paragraph_spans(paragraph)) texts.push_back(span.text);
+    EXPECT_EQ(texts, c.spans) << c.name;
+  }
+}
 TEST(SmallCaps, SplitsLowerRunsAndMeasuresThemSmaller) {
   using R = std::vector<SmallCapsRun>;
   EXPECT_EQ(split_small_caps_runs("Hello"), (R{{"H", false}, {"ELLO", true}}));

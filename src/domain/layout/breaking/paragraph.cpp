@@ -6,12 +6,28 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/fonts/shaping/run_clusters.hpp"
 
 namespace sorvel::domain {
 
 namespace {
 
 const TextSlot body_slot{};
+
+// Whether a grapheme cluster could run across the boundary between two runs: only when a
+// character beside it is outside ASCII (an extending mark, a joiner, a prepended sign). Most
+// paragraphs with several runs (an italic word) have none, and skip the cluster scan.
+bool run_boundary_may_cut_cluster(const std::vector<model::TextRun>& runs) {
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    const std::string& before = runs[i - 1].text;
+    const std::string& after = runs[i].text;
+    if (before.empty() || after.empty()) return true;
+    if (static_cast<unsigned char>(before.back()) >= 0x80 ||
+        static_cast<unsigned char>(after.front()) >= 0x80)
+      return true;
+  }
+  return false;
+}
 
 float run_scale(const model::TextRun& run, float size) {
   if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0)
@@ -117,6 +133,9 @@ std::vector<StyledSpan> build_paragraph_spans(const StyledParagraph& paragraph) 
     runs.push_back(std::move(prefix));
   }
   runs.insert(runs.end(), paragraph.runs.begin(), paragraph.runs.end());
+  // An emoji or a Bengali cluster that the runs cut is kept whole in the run where it starts, so
+  // that no word breaks it between two faces.
+  if (run_boundary_may_cut_cluster(runs)) runs = fonts::regroup_runs_at_clusters(runs);
 
   std::vector<StyledSpan> spans;
   for (const auto& run : runs) {

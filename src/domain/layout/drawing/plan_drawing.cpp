@@ -38,10 +38,9 @@ void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const Sp
       return;
     }
   }
-  for (const StyledSpan& span : line) {
-    draw_text_span(canvas, measurer, span, slot, size_pt, x, baseline);
-    x += measure_span_width(measurer, span, slot, size_pt);
-    if (span.space_after) x += blank_width(measurer, span, slot, size_pt);
+  for (std::size_t j = 0; j < line.size(); ++j) {
+    draw_text_span(canvas, measurer, line[j], slot, size_pt, x, baseline);
+    x += span_advance(measurer, line, j, slot, size_pt);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 
 namespace sorvel::domain {
@@ -77,28 +78,31 @@ float node_line_height(const model::ContentNode& node, const model::StyleProfile
   return line_height * m / profile_multiplier;
 }
 
-// Words kept whole on lines of at most `limit` bytes.
-std::size_t byte_limit_lines(const std::string& text, std::size_t limit) {
-  std::size_t lines = 0, used = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (i >= text.size()) break;
-    std::size_t end = text.find(' ', i);
-    if (end == std::string::npos) end = text.size();
-    std::size_t word = end - i;
-    if (used == 0) {
+// The number of lines of the text wrapped at `limit` bytes: words (split at white space) kept
+// whole and joined by one blank; a text without words takes no line.
+std::size_t byte_limit_lines(std::string_view text, std::size_t limit) {
+  if (limit == 0) return text.empty() ? 0 : 1;
+  std::size_t lines = 0, used = 0, word = 0;
+  auto close_word = [&] {
+    if (word == 0) return;
+    if (used == 0 || used + 1 + word > limit) {
       ++lines;
       used = word;
-    } else if (used + 1 + word <= limit) {
-      used += 1 + word;
     } else {
-      ++lines;
-      used = word;
+      used += 1 + word;
     }
-    i = end;
+    word = 0;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    if (model::utf::is_white_space(model::utf::next(text, i))) {
+      close_word();
+    } else {
+      word += i - at;
+    }
   }
-  return std::max<std::size_t>(lines, 1);
+  close_word();
+  return lines;
 }
 
 std::string joined_text(const std::vector<model::TextRun>& runs) {
@@ -176,6 +180,16 @@ float measure_content_height(const ContentHeightContext& context,
   const TextMeasurer& measurer = *context.measurer;
   const float W = context.text_width;
   const float em = size * mm_per_point;
+  // A quote's or an epigraph's lines as the composition sets them: italic, hard breaks kept.
+  auto italic_lines = [&](const std::vector<model::TextRun>& runs, float measure) {
+    StyledParagraph paragraph;
+    paragraph.runs = runs;
+    paragraph.font_size = size;
+    paragraph.measure = measure;
+    paragraph.plain_face = paragraph.base_face = face_italic;
+    const ParagraphLines laid = layout_text_with_breaks(measurer, paragraph);
+    return laid.styled ? laid.lines.size() : laid.plain.size();
+  };
   auto greedy_lines = [&](const std::vector<model::TextRun>& runs, float measure, std::uint8_t face) {
     StyledParagraph paragraph;
     paragraph.runs = runs;
@@ -249,10 +263,10 @@ float measure_content_height(const ContentHeightContext& context,
                           profile.typography.line_height_multiplier;
       total += node_spacing(node, em) + space_before(m) + space_after(m) + text_height;
     } else if (const auto* q = std::get_if<model::BlockQuote>(&node)) {
-      auto lines = greedy_lines(q->runs, 0.85f * W, face_italic) + (q->attribution ? 1 : 0);
+      auto lines = italic_lines(q->runs, 0.85f * W) + (q->attribution ? 1 : 0);
       total += lh * static_cast<float>(lines) + 0.5f * em;
     } else if (const auto* e = std::get_if<model::EpigraphBlock>(&node)) {
-      auto lines = greedy_lines(e->runs, 0.8f * W, face_italic) + (e->source ? 1 : 0);
+      auto lines = italic_lines(e->runs, 0.8f * W) + (e->source ? 1 : 0);
       total += lh * static_cast<float>(lines) + em + 4.32f * em;
     } else {
       total += estimate_content_height_by_chars({node}, profile, size, line_height, character_limit);

@@ -8,12 +8,14 @@ namespace sorvel::domain {
 
 namespace {
 
-// A span's advance as drawn: bold, with its following blank.
-float bold_advance(const TextMeasurer& measurer, StyledSpan span, const TextSlot& slot, float size) {
-  span.face |= face_bold;
-  float width = measure_span_width(measurer, span, slot, size);
-  if (span.space_after) width += measure_span_text(measurer, span, " ", slot, size);
-  return width;
+// The advances of a line's spans as they are drawn: every span bold, each with its blank.
+std::vector<float> bold_advances(const TextMeasurer& measurer, SpanLine line, const TextSlot& slot,
+                                 float size) {
+  for (StyledSpan& span : line) span.face |= face_bold;
+  std::vector<float> advances;
+  for (std::size_t j = 0; j < line.size(); ++j)
+    advances.push_back(span_advance(measurer, line, j, slot, size));
+  return advances;
 }
 
 }  // namespace
@@ -39,7 +41,8 @@ HeadingFace heading_face(const model::StyleProfile& profile, std::uint8_t level)
 
 HeadingLayout layout_styled_heading(const TextMeasurer& measurer, const model::StyleProfile& profile,
                                     std::uint8_t level, const std::vector<model::TextRun>& runs,
-                                    const std::string& alignment, const HeadingPage& page, float line_spacing) {
+                                    const std::string& alignment, const HeadingPage& page,
+                                    float line_spacing) {
   HeadingLayout layout;
   layout.face = heading_face(profile, level);
   const float size = layout.face.size;
@@ -71,11 +74,8 @@ HeadingLayout layout_styled_heading(const TextMeasurer& measurer, const model::S
     const int paragraph_level = detected_paragraph_level(join_span_text(spans_of_line));
     if (has_right_to_left(spans_of_line, paragraph_level))
       spans_of_line = visual_span_order(spans_of_line, paragraph_level);
-    std::vector<float> advances;
-    for (const auto& span : spans_of_line) {
-      advances.push_back(bold_advance(measurer, span, slot, size));
-      line.width += advances.back();
-    }
+    const std::vector<float> advances = bold_advances(measurer, spans_of_line, slot, size);
+    for (float advance : advances) line.width += advance;
     float x = alignment == "left"    ? page.left
               : alignment == "right" ? page.width - page.right_margin - line.width
                                      : (page.width - line.width) * 0.5f;

@@ -160,20 +160,18 @@ void draw_page_footnotes(LayoutCanvas& canvas, const FinishingPage& page, PageFi
   if (n == 0) return;
   const float h = size_pt * mm_per_point * line_height_multiplier * state.line_spacing;
   const float first = page.bottom_margin + static_cast<float>(n) * h;
-  // A full line above the first baseline (half a line below the block's top): at half a line,
-  // as first drawn, the rule ran through the ascenders of the first note at tighter line heights.
-  draw_horizontal_rule(canvas, page.left_edge, page.left_edge + page.text_width() / 3.0f, first + h, 0.4f,
-                       canvas.text_colour);
+  // Half a line above the first baseline, a full line below the top of the notes' block.
+  draw_horizontal_rule(canvas, page.left_edge, page.left_edge + page.text_width() / 3.0f, first + 0.5f * h,
+                       0.4f, canvas.text_colour);
   const TextSlot body{};
   state.baseline = first;
   for (const PageNote& note : notes) {
     for (const NoteLine& line : note.lines) {
       if (line.spans) {
         float x = page.left_edge;
-        for (const StyledSpan& span : *line.spans) {
-          draw_text_span(canvas, measurer, span, body, size_pt, x, state.baseline);
-          x += measure_span_width(measurer, span, body, size_pt);
-          if (span.space_after) x += measure_span_text(measurer, span, " ", body, size_pt);
+        for (std::size_t j = 0; j < line.spans->size(); ++j) {
+          draw_text_span(canvas, measurer, (*line.spans)[j], body, size_pt, x, state.baseline);
+          x += span_advance(measurer, *line.spans, j, body, size_pt);
         }
       } else {
         draw_text_at(canvas, body_slot, face_regular, line.plain, size_pt, page.left_edge, state.baseline);

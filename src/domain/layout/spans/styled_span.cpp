@@ -44,6 +44,29 @@ float measure_span_width(const TextMeasurer& measurer, const StyledSpan& span, c
   return measure_span_text(measurer, span, span.text, line_slot, size);
 }
 
+namespace {
+
+bool same_style(const StyledSpan& a, const StyledSpan& b) {
+  return a.font_override == b.font_override && a.keep_whole == b.keep_whole && a.underline == b.underline &&
+         a.strikethrough == b.strikethrough && a.small_caps == b.small_caps &&
+         a.superscript == b.superscript && a.subscript == b.subscript && a.code == b.code &&
+         a.colour == b.colour && a.face == b.face;
+}
+
+}  // namespace
+
+float span_advance(const TextMeasurer& measurer, const SpanLine& line, std::size_t j,
+                   const TextSlot& line_slot, float size) {
+  const StyledSpan& span = line[j];
+  if (!span.space_after) return measure_span_width(measurer, span, line_slot, size);
+  const bool last = j + 1 == line.size();
+  const StyledSpan& next = last ? span : line[j + 1];
+  if (!last && span.scale == 1 && next.scale == 1 && same_style(span, next))
+    return measure_span_text(measurer, span, span.text + " ", line_slot, size);
+  return measure_span_width(measurer, span, line_slot, size) +
+         measure_span_text(measurer, next, " ", line_slot, size);
+}
+
 std::vector<SmallCapsRun> split_small_caps_runs(std::string_view text) {
   std::vector<SmallCapsRun> runs;
   for (std::size_t i = 0; i < text.size();) {

@@ -26,7 +26,16 @@ struct SpanColour {
 struct TextSlot {
   // story_serif and story_sans: the built-in presentation faces of styled story blocks;
   // handwriting: the note face of written notes.
-  enum class Kind : std::uint8_t { body, heading, heading_level, monospace, custom, handwriting, story_serif, story_sans };
+  enum class Kind : std::uint8_t {
+    body,
+    heading,
+    heading_level,
+    monospace,
+    custom,
+    handwriting,
+    story_serif,
+    story_sans
+  };
   Kind kind = Kind::body;
   std::uint8_t level = 0;  // heading_level only
   std::string family_key;  // custom only
@@ -93,6 +102,13 @@ float measure_span_width(const TextMeasurer& measurer, const StyledSpan& span, c
 // The same for another text set in the span's style (a piece of a hyphenated word).
 float measure_span_text(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text,
                         const TextSlot& line_slot, float size);
+
+// How far span j of a line moves the pen: its width and, when a blank follows it, the blank.
+// The blank is measured with the span's text when the span and the next one share their style at
+// scale 1 (so the face's spacing after the word counts), else on its own in the style of the
+// next span (of the span itself when it ends the line). `j` must lie inside the line.
+float span_advance(const TextMeasurer& measurer, const SpanLine& line, std::size_t j,
+                   const TextSlot& line_slot, float size);
 
 // Width of text in small capitals, with the profile's small-caps tracking.
 float measure_small_caps_width(const TextMeasurer& measurer, const TextSlot& slot, std::string_view text,

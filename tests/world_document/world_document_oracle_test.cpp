@@ -14,9 +14,9 @@
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "reviews",
-                                 "theme",   "maps",    "links",    "bible",   "held",      "drawn_maps",
-                                 "unknown", "boards",  "rooms"};
+const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems",    "knowledge", "reviews",
+                                 "theme",   "maps",    "links",    "bible",      "held",      "drawn_maps",
+                                 "unknown", "boards",  "rooms",    "studio_maps"};
 
 std::string fixture_path(const std::string& family) {
   return std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json";

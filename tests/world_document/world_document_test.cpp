@@ -17,7 +17,7 @@ namespace {
 
 const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "reviews",
                                  "theme",   "maps",    "links",    "bible",   "held",      "drawn_maps",
-                                 "unknown", "boards",  "rooms"};
+                                 "unknown", "boards",  "rooms", "studio_maps"};
 
 std::string fixture(const std::string& family) {
   std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json",
@@ -152,6 +152,13 @@ std::string drawn_map_holding(const std::string& studio) {
   return R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,"studio":)" + studio + "}]";
 }
 
+// A studio map of its required keys, with `more` members after them.
+std::string studio_map(const std::string& more = "") {
+  return R"({"version":1,"generatorVersion":1,"kind":"realm","theme":"vellum","width":800,"height":600,)"
+         R"("recipe":{"seed":"s","size":"small","water":"coast","density":0.5},"features":[])" +
+         more + "}";
+}
+
 struct Malformed {
   const char* name;
   std::string input;
@@ -215,11 +222,44 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        "missing field `name` at line 1 column 91", ""},
       {"a relation of three elements", world(R"(,"relations":[["r","a","b"]])"),
        "invalid length 3, expected struct WorldRelation with 6 elements at line 1 column 79", ""},
-      // A drawn map's studio map is kept as the value it is: the World object, its list and the
-      // drawn map are three levels above it.
-      {"127 levels inside the World", world(drawn_map_holding(nested_arrays(124))), "", ""},
-      {"128 levels inside the World", world(drawn_map_holding(nested_arrays(125))),
-       "recursion limit exceeded at line 1 column 246", "-"},
+      // A studio map's story is parsed whole before it is checked: the World object, its list, the
+      // drawn map and the studio map are four levels above it.
+      {"127 levels inside the World", world(drawn_map_holding(studio_map(R"(,"story":)" + nested_arrays(123)))),
+       "The map has invalid story object shape; the saved map has not been changed. at line 1 column 547", ""},
+      {"128 levels inside the World", world(drawn_map_holding(studio_map(R"(,"story":)" + nested_arrays(124)))),
+       "recursion limit exceeded at line 1 column 425", "-"},
+      // A studio map is read, then checked; either refusal refuses the World.
+      {"a studio map as text", world(drawn_map_holding(R"("map")")),
+       "invalid type: string \"map\", expected struct StudioMapWire at line 1 column 126", ""},
+      {"a studio map with a title", world(drawn_map_holding(studio_map(R"(,"title":"t")"))),
+       "unknown field `title`, expected one of `version`, `generatorVersion`, `kind`, `theme`, `customStyle`, "
+       "`width`, `height`, `recipe`, `features`, `parent`, `showGrid`, `showLabels`, `floors`, `floorDetails`, "
+       "`activeFloor`, `story` at line 1 column 300",
+       ""},
+      {"a studio map naming its generator twice", world(drawn_map_holding(studio_map(R"(,"generatorVersion":2)"))),
+       "duplicate field `generatorVersion` at line 1 column 311", ""},
+      {"a studio map of version 2",
+       world(drawn_map_holding(R"({"version":2,"generatorVersion":1,"kind":"realm","theme":"vellum","width":800,)"
+                               R"("height":600,"recipe":{"seed":"s","size":"small","water":"coast","density":0.5},)"
+                               R"("features":[]})")),
+       std::string(kUnsupportedMapStudioVersion) + " at line 1 column 293", ""},
+      {"a studio map of no features", world(drawn_map_holding(R"([1,1,"realm","vellum",null,800,600,)"
+                                                              R"({"seed":"s","size":"small","water":"coast",)"
+                                                              R"("density":0.5}])")),
+       "invalid length 8, expected struct StudioMapWire with 16 elements at line 1 column 214", ""},
+      {"a studio map of a floor of no names", world(drawn_map_holding(studio_map(R"(,"floors":[])"))),
+       "The map studio document has invalid floor names or selection; the saved map has not been changed. at "
+       "line 1 column 305",
+       ""},
+      {"a studio map whose story is a list", world(drawn_map_holding(studio_map(R"(,"story":[])"))),
+       "The map has invalid story object shape; the saved map has not been changed. at line 1 column 303", ""},
+      {"a studio map whose story has a plate of no view",
+       world(drawn_map_holding(studio_map(R"(,"story":{"version":1,"plates":[{"id":"p","name":"n"}]})"))),
+       "The map has invalid story object shape; the saved map has not been changed. at line 1 column 347", ""},
+      {"a studio map whose story scene repeats",
+       world(drawn_map_holding(studio_map(R"(,"story":{"version":1,"scenes":[{"id":"s","name":"n","actors":[],)"
+                                          R"("beats":[]},{"id":"s","name":"m","actors":[],"beats":[]}]})"))),
+       "The map has invalid story scenes; the saved map has not been changed. at line 1 column 415", ""},
       {"a voice memo of no length", world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[{"id":)"
                                           R"("0f8fad5b-d9cb-469f-a165-000000000004","title":"t","asset":)"
                                           R"("voice-0f8fad5b-d9cb-469f-a165-000000000004.wav","durationMs":0}]}])"),

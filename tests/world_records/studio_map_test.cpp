@@ -92,6 +92,9 @@ TEST(StudioMapReading, TheWireRecordIsReadByKeyOrByPositionAndRefusesWhatItDoesN
        "invalid length 3, expected struct MapRecipe with 6 elements"},
       {"a recipe with a large size object", value_error<MapRecipe>,
        R"({"seed":"s","size":{"large":null},"water":"inland","density":1})", ""},
+      // As everywhere in a World, a key given twice is refused, inside the story too.
+      {"a story naming its version twice", value_error<StudioMapWire>,
+       studio(R"(,"story":{"version":1,"version":1})"), "duplicate field `version`"},
       {"a story of the wrong shape", value_error<StudioMapWire>, studio(R"(,"story":[])"),
        "The map has invalid story object shape; the saved map has not been changed."},
       // The version is read as it stands; the check is the kept studio map's.

@@ -303,7 +303,21 @@ Result<void> ZipArchive::open_entry(std::size_t index) const {
 }
 
 Result<std::string> ZipArchive::read(std::size_t index) {
-  if (auto opened = open_entry(index); !opened) return std::move(opened).take_error();
+  std::string out;
+  if (index < entries_.size()) {
+    out.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(entries_[index].uncompressed_size, 64 * 1024 * 1024)));
+  }
+  auto read = read_in_chunks(index, [&out](std::string_view chunk) -> Result<void> {
+    out.append(chunk);
+    return {};
+  });
+  if (!read) return std::move(read).take_error();
+  return out;
+}
+
+Result<void> ZipArchive::read_in_chunks(std::size_t index, const ChunkSink& sink) {
+  if (auto opened = open_entry(index); !opened) return opened;
   const ZipEntry& entry = entries_[index];
   const std::string shown = in_quotes(shown_name(entry));
   const std::string damaged = "The package entry " + shown + " is damaged.";
@@ -312,19 +326,33 @@ Result<std::string> ZipArchive::read(std::size_t index) {
   const std::string too_much = "The package unpacks to more than " + megabytes(limits_.max_total_size) +
                                " in all, so Sorvel will not read it.";
   if (entry.uncompressed_size > limits_.max_entry_size) return make_error(too_large);
-  if (total_read_ + entry.uncompressed_size > limits_.max_total_size) return make_error(too_much);
+  if (entry.uncompressed_size > limits_.max_total_size - total_read_) return make_error(too_much);
 
   auto header = source_->read_at(entry.local_header_offset, 30);
   if (!header || u32(*header, 0) != kLocalSignature) return make_error(damaged);
   const std::uint64_t data_offset = entry.local_header_offset + 30 + u16(*header, 26) + u16(*header, 28);
 
-  std::string out;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.uncompressed_size, 64 * 1024 * 1024)));
+  std::uint64_t produced = 0;
+  uLong crc = crc32_z(0, nullptr, 0);
+  // Every chunk is counted, checksummed and handed on; the caller sees an entry's last chunk
+  // before its checksum is known, and a wrong checksum still fails the whole read.
+  auto deliver = [&](const char* data, std::size_t length) -> Result<void> {
+    produced += length;
+    if (produced > entry.uncompressed_size) return make_error(damaged);
+    if (produced > limits_.max_entry_size) return make_error(too_large);
+    if (produced > limits_.max_total_size - total_read_) return make_error(too_much);
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), length);
+    return sink(std::string_view(data, length));
+  };
   if (entry.method == 0) {
     if (entry.compressed_size != entry.uncompressed_size) return make_error(damaged);
-    auto data = source_->read_at(data_offset, entry.compressed_size);
-    if (!data) return make_error(damaged);
-    out = std::move(*data);
+    for (std::uint64_t done = 0; done < entry.compressed_size;) {
+      const std::uint64_t length = std::min<std::uint64_t>(kChunk, entry.compressed_size - done);
+      auto data = source_->read_at(data_offset + done, length);
+      if (!data || data->size() != length) return make_error(damaged);
+      if (auto handed = deliver(data->data(), data->size()); !handed) return handed;
+      done += length;
+    }
   } else {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return make_error(damaged);
@@ -351,23 +379,20 @@ Result<std::string> ZipArchive::read(std::size_t index) {
       stream.avail_out = sizeof buffer;
       status = inflate(&stream, Z_NO_FLUSH);
       if (status != Z_OK && status != Z_STREAM_END) return make_error(damaged);
-      out.append(buffer, sizeof buffer - stream.avail_out);
       // The running caps: a bomb stops here, one chunk past the limit at most.
-      if (out.size() > entry.uncompressed_size) return make_error(damaged);
-      if (out.size() > limits_.max_entry_size) return make_error(too_large);
-      if (total_read_ + out.size() > limits_.max_total_size) return make_error(too_much);
+      if (auto handed = deliver(buffer, sizeof buffer - stream.avail_out); !handed) return handed;
       const std::uint64_t consumed = fed - stream.avail_in;
-      if (out.size() > limits_.ratio_grace && out.size() > limits_.max_ratio * std::max<std::uint64_t>(consumed, 1))
+      if (produced > limits_.ratio_grace &&
+          produced > limits_.max_ratio * std::max<std::uint64_t>(consumed, 1))
         return make_error("The package entry " + shown + " unpacks to more than " +
                           std::to_string(limits_.max_ratio) +
                           " times its packed size, as a ZIP bomb does, so Sorvel will not read it.");
     }
   }
-  if (out.size() != entry.uncompressed_size) return make_error(damaged);
-  const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(out.data()), out.size());
+  if (produced != entry.uncompressed_size) return make_error(damaged);
   if (crc != entry.crc32) return make_error("The package entry " + shown + " is damaged (its checksum is wrong).");
-  total_read_ += out.size();
-  return out;
+  total_read_ += produced;
+  return {};
 }
 
 }  // namespace sorvel::archive

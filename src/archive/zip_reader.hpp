@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,12 @@ class ZipArchive {
 
   // The whole decompressed content of an entry, within the limits.
   Result<std::string> read(std::size_t index);
+  // The same content handed to `sink` in pieces of at most 64 KiB, in order, under the same
+  // limits and checks; a failure of the sink ends the read with its error. The last pieces
+  // arrive before the checksum is compared: a caller that writes them out must drop what it
+  // wrote when the read fails.
+  using ChunkSink = std::function<Result<void>(std::string_view chunk)>;
+  Result<void> read_in_chunks(std::size_t index, const ChunkSink& sink);
   Result<std::string> read(std::string_view name);
 
   // Decompressed bytes handed out so far (counts against `max_total_size`).

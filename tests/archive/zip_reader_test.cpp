@@ -29,6 +29,45 @@ TEST(ZipReader, ReadsStoredAndDeflatedEntriesAndChecksTheirChecksums) {
   EXPECT_EQ(archive->read("Word/document.xml").error(), "entry not found in ZIP: Word/document.xml");
 }
 
+// An entry can be read in pieces of at most 64 KiB, in order, under the same checks as a whole
+// read; a sink that fails ends the read with its own error.
+TEST(ZipReader, ReadsAnEntryInPieces) {
+  std::string content;
+  for (int i = 0; i < 200'000; ++i) content += static_cast<char>('a' + (i * 7919 % 26));
+  auto archive = ZipArchive::from_bytes(make_zip({
+      {.name = "stored.txt", .content = content, .deflate = false},
+      {.name = "deflated.txt", .content = content},
+      {.name = "bad.txt", .content = content, .corrupt_crc = true},
+  }));
+  ASSERT_TRUE(archive) << archive.error();
+  for (std::size_t index : {0u, 1u}) {
+    SCOPED_TRACE(archive->entries()[index].name);
+    std::string joined;
+    std::size_t pieces = 0;
+    auto read = archive->read_in_chunks(index, [&](std::string_view piece) -> Result<void> {
+      EXPECT_LE(piece.size(), 65'536u);
+      joined.append(piece);
+      ++pieces;
+      return {};
+    });
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(joined, content);
+    EXPECT_GE(pieces, 4u);
+    EXPECT_EQ(
+        archive
+            ->read_in_chunks(index, [](std::string_view) -> Result<void> { return make_error("disk full"); })
+            .error(),
+        "disk full");
+  }
+  std::size_t delivered = 0;
+  auto bad = archive->read_in_chunks(2, [&](std::string_view piece) -> Result<void> {
+    delivered += piece.size();
+    return {};
+  });
+  EXPECT_EQ(bad.error(), "The package entry “bad.txt” is damaged (its checksum is wrong).");
+  EXPECT_EQ(delivered, content.size());
+}
+
 TEST(ZipReader, OpensAFileOnDisk) {
   const auto path = std::filesystem::temp_directory_path() / ("sorvel-zip-" + std::to_string(::getpid()) + ".zip");
   std::ofstream(path, std::ios::binary) << make_zip({{.name = "a/b.txt", .content = "on disk"}});

@@ -65,6 +65,16 @@ TEST(ProvenanceQr, DrawsTheSymbolInsideItsQuietZoneAtTheModuleSize) {
             (domain::PixelSize{198, 198}));
 }
 
+TEST(ProvenanceQr, ARunOfDigitsTakesTheSmallerSymbolOfItsOwnMode) {
+  // 18 bytes and 48 digits: 66 bytes would need version 5 (37 modules) at level M; with the
+  // digits in numeric mode the address fits version 3 or 4.
+  const std::string address = "https://v.example/" + std::string(48, '7');
+  auto grid = build_verification_qr(address);
+  ASSERT_TRUE(grid) << grid.error();
+  EXPECT_LT(grid->width, 37u);
+  EXPECT_EQ(build_verification_qr(address)->modules, grid->modules);
+}
+
 TEST(ProvenanceQr, FailuresSayWhatCouldNotBeMade) {
   auto too_long = draw_provenance_mark("https://v.example/" + std::string(3000, 'x'), 6);
   ASSERT_FALSE(too_long);

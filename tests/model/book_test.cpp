@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "json/record.hpp"
@@ -271,6 +272,15 @@ TEST(ShelfBookMeta, ReadsOnlyWhatTheShelfShows) {
   ASSERT_TRUE(fonts) << fonts.error();
   EXPECT_EQ(fonts->style_profiles.items,
             (std::vector<ShelfStyleProfile>{{"c", {""}}, {"e", {""}}, {"f", {"G"}}}));
+}
+
+TEST(ShelfBookMeta, ShelfRecordsWriteCompactInTheirKeyOrder) {
+  const std::string profile = json::write_compact(ShelfStyleProfile{"classic", {"Garamond"}});
+  EXPECT_EQ(profile, R"({"id":"classic","typography":{"headingFontFamily":"Garamond"}})");
+  EXPECT_EQ(profile.size(), 62u);
+  EXPECT_EQ(json::write_compact(ShelfPageSettings{6, 9}), R"({"trimWidthIn":6.0,"trimHeightIn":9.0})");
+  EXPECT_EQ(json::write_compact(ShelfPageSettings{std::nan(""), 9}),
+            R"({"trimWidthIn":null,"trimHeightIn":9.0})");
 }
 
 TEST(MusicBlocks, OnlyRevisionOneIsCurrent) {

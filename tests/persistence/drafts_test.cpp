@@ -167,6 +167,32 @@ TEST_F(Drafts, RefusalsSayWhy) {
   EXPECT_EQ(deleted->drafts.size(), 1u);
 }
 
+// The book file is the manifest's; a folder without a manifest keeps it in "book.json", and a
+// branch working copy without its manifest is refused.
+TEST_F(Drafts, TheBookFileOfAProjectWithOrWithoutManifest) {
+  auto named = locate_book_file(project_);
+  ASSERT_TRUE(named) << named.error();
+  EXPECT_EQ(*named, fs::canonical(project_) / "book.json");
+
+  const fs::path bare = root() / "Bare.bookproj";
+  fs::create_directories(bare);
+  auto missing = locate_book_file(bare);
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_EQ(*missing, fs::canonical(bare) / "book.json");
+  fs::create_directories(bare / "book.json");
+  auto folder = locate_book_file(bare);
+  ASSERT_FALSE(folder);
+  EXPECT_NE(folder.error().find("has the wrong file type"), std::string::npos) << folder.error();
+
+  const fs::path branch = root() / "branches" / "b1";
+  fs::create_directories(branch / "Working.bookproj");
+  write_text(branch / "branch.json",
+             R"({"version":1,"bookFile":"book.json","branchBookId":"x",)"
+             R"("identity":{"id":"b1","name":"n","baseBookId":"a","baseWorldId":"w"}})");
+  EXPECT_EQ(locate_book_file(branch / "Working.bookproj").error(),
+            "Invalid manifest: The branch manifest is missing");
+}
+
 // Create, switch and delete each keep the text they put away or remove in the snapshot store
 // first; for a delete the dormant draft's file is its only copy.
 TEST_F(Drafts, ChangesKeepASnapshotOfTheTextTheyPutAway) {

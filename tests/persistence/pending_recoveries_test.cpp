@@ -120,13 +120,47 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
   auto owners = check_recovery_owners(good);
   ASSERT_TRUE(owners.ok());
   record.id = "1b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
-  EXPECT_EQ(read_recovery_owners(record, *owners).error(),
+  EXPECT_EQ(remove_branch_recovery_markers(record, *owners).error(),
             "Another recovery owns this folder; registration retained");
   record.id = "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
-  ASSERT_TRUE(read_recovery_owners(record, *owners).ok());
+  ASSERT_TRUE(remove_branch_recovery_markers(record, *owners).ok());
   EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
   EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
   EXPECT_TRUE(load_project(book).ok());
+}
+
+// The journal folder is named by the record's id as stored; a record that cannot name one is
+// refused, and clearing it leaves its copies where they are.
+TEST_F(Recoveries, TheJournalFolderComesFromAValidRecordOnly) {
+  const fs::path book = fs::canonical(make_project());
+  fs::create_directories(root() / "world");
+  const fs::path world = fs::canonical(root() / "world");
+  const Owners owners{book.string(), (world / "world.json").string(), "book.json", "b", "w", std::nullopt};
+  const struct {
+    std::uint32_t version;
+    std::string id;
+    std::string journal;  // empty: refused
+  } cases[] = {
+      {1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", ".branch-accept-0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e"},
+      {1, "0B5E9C1E-55A4-4D7E-9A39-2D9A7C1F0D3E", ".branch-accept-0B5E9C1E-55A4-4D7E-9A39-2D9A7C1F0D3E"},
+      {2, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", ""},
+      {1, "../elsewhere", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id + " version " + std::to_string(c.version));
+    const BranchRecoveryRecord record{c.version, c.id, owners};
+    auto journal = branch_recovery_journal_dir(record);
+    if (!c.journal.empty()) {
+      ASSERT_TRUE(journal.ok()) << journal.error();
+      EXPECT_EQ(*journal, book / c.journal);
+      continue;
+    }
+    EXPECT_EQ(journal.error(), "Invalid branch recovery record");
+    write_text(book / ".branch-recovery.json", json::write_compact(record));
+    EXPECT_EQ(clear_branch_recovery(record).error(), "Invalid branch recovery record");
+    EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
+    fs::remove(book / ".branch-recovery.json");
+  }
 }
 
 // The recovery record is read strictly, in its object and its array forms.

@@ -350,6 +350,29 @@ TEST_F(Projects, RenameRefusals) {
   EXPECT_EQ(long_name->folder.filename().string(), std::string(120, 'b') + ".bookproj");
 }
 
+// The folder a new name moves a project to, worked out without touching the disk.
+TEST_F(Projects, RenameTargetFolders) {
+  const fs::path folder = make_project("My Book");
+  ASSERT_EQ(folder.filename(), "My-Book.bookproj");
+  const struct {
+    std::string name;
+    std::string target;  // empty: the project keeps its folder
+  } cases[] = {
+      {"My Book", ""}, {"CON", "CON_.bookproj"}, {"!!!", "Untitled.bookproj"}, {"Other", "Other.bookproj"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = rename_target_folder(folder, c.name);
+    ASSERT_TRUE(target.ok()) << target.error_text();
+    if (c.target.empty()) {
+      EXPECT_FALSE(target->has_value());
+    } else {
+      ASSERT_TRUE(target->has_value());
+      EXPECT_EQ(**target, folder.parent_path() / c.target);
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "Other.bookproj"));
+}
+
 TEST_F(Projects, DeleteMovesTheFolderToTheTrashOnly) {
   const fs::path folder = make_project();
   write_text(root() / "file.bookproj", "not a folder");

@@ -26,6 +26,9 @@ TEST(BreakLongLines, CutsOnlyWhatRunsPastTheColumnAndKeepsEveryCharacter) {
       {{"ab", "abcdefg"}, 3, {"ab", "abc", "def", "g"}},
       {{"\u00e9\u00e9\u00e9"}, 4, {"\u00e9\u00e9", "\u00e9"}},  // never inside a character
       {{"wide"}, 0.5f, {"w", "i", "d", "e"}},                   // one character at least
+      // Never inside a cluster: a letter keeps its combining accent, a flag its two indicators.
+      {{"e\u0301e\u0301e\u0301"}, 4, {"e\u0301", "e\u0301", "e\u0301"}},
+      {{"\U0001F1EB\U0001F1F7ab"}, 5, {"\U0001F1EB\U0001F1F7", "ab"}},
       {{"kept"}, 0, {"kept"}},                                  // no column: nothing to fit
   };
   for (const auto& c : cases) EXPECT_EQ(break_long_lines(c.lines, c.column, width), c.expected) << c.lines[0];

@@ -300,4 +300,23 @@ TEST_F(ChapterOpenings, ThePageDesignMovesTheTitleByItsElementName) {
   EXPECT_NEAR(after.at("CHAPTER").x_min, before.at("CHAPTER").x_min, 0.5);
 }
 
+// An empty subtitle takes its line like any other, as the opening's measured height counts it:
+// the chapter's text begins where it would below a one-line subtitle.
+TEST_F(ChapterOpenings, AnEmptySubtitleTakesItsLine) {
+  const auto first_line_top = [&](const std::optional<std::string>& subtitle) {
+    auto b = book();
+    chapter(b).subtitle = subtitle;
+    auto& nodes = chapter(b).nodes;
+    nodes.insert(nodes.begin(), test_support::paragraph("first", "The Quillfeather begins its tale."));
+    const int page = export_book(b);
+    EXPECT_GT(page, 0);
+    const auto boxes = test_support::word_boxes(pdf().string(), page);
+    EXPECT_TRUE(boxes.count("Quillfeather"));
+    return boxes.count("Quillfeather") ? boxes.at("Quillfeather").y_min : 0.0;
+  };
+  const double one_line = first_line_top(std::string("Crossing"));
+  EXPECT_NEAR(first_line_top(std::string("")), one_line, 0.5);
+  EXPECT_LT(first_line_top(std::nullopt), one_line - 5) << "without a subtitle the text stands higher";
+}
+
 }  // namespace sorvel::print

@@ -10,6 +10,7 @@
 
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -113,6 +114,43 @@ TEST(MapPlates, AnEmptyPlateBackIsNeverTheNextChaptersOpening) {
   ASSERT_FALSE(record.label.empty());
   EXPECT_NE(page_text(opening).find("\n" + record.label + "\n"), std::string::npos) << page_text(opening);
   fs::remove_all(root);
+}
+
+// A plate met on a fresh page takes that page, a page coloured by the design included: no
+// empty page is left before it.
+TEST(MapPlates, APlateOnAFreshColouredPageTakesThatPage) {
+  const std::string tag = "plate-fresh";
+  model::MapNode map;
+  map.id = "map";
+  map.asset_id = "coast";
+  map.caption = "Platecaption under the coast";
+  model::SceneBreak page_break;
+  page_break.id = "turn";
+  page_break.style_variant = "page";
+  // (The chapter's first paragraph opens with a drop capital; the one after it is found by its word.)
+  const std::vector<model::ContentNode> nodes{
+      test_support::paragraph("opening", "Opening words of the chapter."),
+      test_support::paragraph("before", "Beforeplate words."), page_break, map,
+      test_support::paragraph("after", "Afterplate words.")};
+  for (const bool coloured : {false, true}) {
+    test_support::PrintedBlocks printed(tag + (coloured ? "-c" : "-w"), nodes, [&](model::Book& book) {
+      test_support::add_png_asset(
+          book,
+          fs::temp_directory_path() /
+              (std::string("sorvel-") + tag + (coloured ? "-c" : "-w") + "-" + std::to_string(::getpid())) /
+              "book",
+          "coast", test_support::banded_png(300, 200));
+      if (!coloured) return;
+      auto& decoration = book.style_profiles.front().page_decoration.emplace();
+      decoration.background_scope = "book";
+      decoration.background_color = "#203040";  // dark: the page opens with a light ink
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int before = printed.page_with("Beforeplate");
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(printed.page_with("Platecaption"), before + 1) << (coloured ? "coloured" : "white");
+    EXPECT_EQ(printed.page_with("Afterplate"), before + 2) << (coloured ? "coloured" : "white");
+  }
 }
 
 }  // namespace

@@ -98,6 +98,31 @@ TEST(PageFrame, RightAlignedTextWiderThanTheMeasureStartsAtTheLeftMargin) {
   EXPECT_FLOAT_EQ(c->cursor_y_mm, before - c->line_height(10));
 }
 
+// The x of every text placement on the current page, in mm.
+std::vector<double> text_positions_mm(PdfWriterContext& c) {
+  std::vector<double> xs;
+  for (const auto& op : c.current_layer().operations)
+    if (op.op == "Td") xs.push_back(std::get<double>(op.operands.at(0).value) / pt_per_mm);
+  return xs;
+}
+
+TEST(PageFrame, ASlotWithoutAFontSetStillPrintsItsLineInAStandardFace) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;  // no faces at all
+  auto c = frame(0, style, fonts);
+  draw_aligned_line(*c, std::string(200, 'x'), 10, 0, {}, Alignment::right);
+  draw_aligned_line(*c, "Left", 10, 1, {}, Alignment::left);
+  draw_text_at(*c, "At", 10, 3, {}, 40, 100);
+  const auto xs = text_positions_mm(*c);
+  ASSERT_EQ(xs.size(), 3u);
+  // Right alignment of a line wider than the measure starts at the left margin, not left of it.
+  EXPECT_NEAR(xs[0], c->margin_left_mm, 1e-3);
+  EXPECT_NEAR(xs[1], c->margin_left_mm, 1e-3);
+  EXPECT_NEAR(xs[2], 40, 1e-3);
+  auto bytes = pdfwriter::save_pdf_document(*c->document);
+  ASSERT_TRUE(bytes);
+}
+
 TEST(PageFrame, RomanLabels) {
   for (auto [n, text] : std::vector<std::pair<std::uint32_t, std::string>>{
            {0, "0"}, {4, "iv"}, {9, "ix"}, {14, "xiv"}, {1994, "mcmxciv"}, {4000, "mmmm"}}) {

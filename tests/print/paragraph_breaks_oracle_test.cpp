@@ -1,11 +1,13 @@
 // Where a body paragraph passes to the next page, judged by pdftotext's word boxes: no page holds
-// its first line alone at its foot (its last line may go over alone), and its keep rules move it
-// or its last line on.
+// its first line alone at its foot (its last line may go over alone), a three-line paragraph with
+// room for two moves whole (after a heading too, and with hard line breaks), and its keep rules
+// move it on.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "tests/print/printed_blocks.hpp"
@@ -98,7 +100,8 @@ TEST(ParagraphBreaks, NoLineIsLeftAloneAndKeepRulesMoveTheParagraph) {
       {"room for two: two here, the rest over", 2, false, false, 2, n - 2},
       {"room for one: the paragraph moves whole", 1, false, false, 0, n},
       {"kept together: moves whole rather than split", n - 2, true, false, 0, n},
-      {"kept with the next: its last line goes over", n, false, true, n - 1, 1},
+      {"kept with the next, room for all: it stays whole, what follows goes over", n, false, true, n, 0},
+      {"kept together and with the next, room for all but the next line: moves whole", n, true, true, 0, n},
   };
   for (const auto& c : cases) {
     const int ones = 1 + (slots - c.room);
@@ -108,6 +111,75 @@ TEST(ParagraphBreaks, NoLineIsLeftAloneAndKeepRulesMoveTheParagraph) {
     const int page = printed.page_with(label(ones - 1));
     EXPECT_EQ(counted_lines(printed.pdf.string(), page), static_cast<std::size_t>(c.here)) << c.name;
     EXPECT_EQ(counted_lines(printed.pdf.string(), page + 1), static_cast<std::size_t>(c.there)) << c.name;
+  }
+}
+
+// A paragraph of `count` lines: the counted words, three to a line, parted by hard line breaks.
+model::ContentNode hard_broken_paragraph(int count) {
+  model::Paragraph p;
+  p.id = "counted";
+  p.runs.emplace_back();
+  for (int i = 0; i < 3 * count; ++i) p.runs.back().text += (i == 0 ? "" : i % 3 ? " " : "\n") + word(i);
+  return p;
+}
+
+// A paragraph of the first `words` counted words.
+model::ContentNode short_paragraph(int words) {
+  model::Paragraph p;
+  p.id = "counted";
+  p.runs.emplace_back();
+  for (int i = 0; i < words; ++i) p.runs.back().text += (i ? " " : "") + word(i);
+  return p;
+}
+
+// The pages holding the counted paragraph's lines, and how many lines on each.
+std::map<int, std::size_t> counted_pages(const test_support::PrintedBlocks& printed) {
+  std::map<int, std::size_t> pages;
+  for (int page = 1; page <= static_cast<int>(printed.exported->pages.size()); ++page) {
+    if (auto lines = counted_lines(printed.pdf.string(), page)) pages[page] = lines;
+  }
+  return pages;
+}
+
+TEST(ParagraphBreaks, AThreeLineParagraphIsNeverSplitAtItsHardLineBreaksOrElsewhere) {
+  // How many one-liners fill the opening page after the first one.
+  test_support::PrintedBlocks probe("three-probe", blocks(1));
+  ASSERT_TRUE(probe.exported) << probe.exported.error();
+  const int opening = probe.page_with(word(0));
+  ASSERT_GT(opening, 0);
+  const auto n = static_cast<int>(counted_lines(probe.pdf.string(), opening));
+  int after = 0;
+  while (probe.page_with(label(after + 1)) == opening) ++after;
+  const int slots = n + after;
+  // A plain paragraph of three lines (about two and a half of the counted paragraph's lines).
+  const int three_lines = (5 * kWords + 2 * n - 1) / (2 * n);
+  struct Case {
+    const char* name;
+    bool hard_breaks;
+  };
+  const Case cases[] = {{"with hard line breaks", true}, {"set in one run", false}};
+  for (const auto& c : cases) {
+    bool split_seen = false, kept_whole_at_foot = false;
+    // Room for three, two, one and no lines below the one-liners.
+    for (int room = 3; room >= 0; --room) {
+      std::vector<model::ContentNode> nodes;
+      const int ones = 1 + slots - room;
+      for (int i = 0; i < ones; ++i) nodes.push_back(one_liner(i));
+      nodes.push_back(c.hard_breaks ? hard_broken_paragraph(3) : short_paragraph(three_lines));
+      for (int i = ones; i < ones + 40; ++i) nodes.push_back(one_liner(i));
+      const std::string tag = std::string("three-") + (c.hard_breaks ? "b" : "r") + std::to_string(room);
+      test_support::PrintedBlocks printed(tag, nodes);
+      ASSERT_TRUE(printed.exported) << printed.exported.error();
+      const auto pages = counted_pages(printed);
+      std::size_t lines = 0;
+      for (const auto& [page, count] : pages) lines += count;
+      ASSERT_EQ(lines, 3u) << c.name << ", room " << room;
+      if (pages.size() > 1) split_seen = true;
+      // The paragraph stands whole on the page after the last one-liner before it.
+      if (pages.begin()->first > printed.page_with(label(ones - 1))) kept_whole_at_foot = true;
+    }
+    EXPECT_FALSE(split_seen) << c.name << ": split over two pages";
+    EXPECT_TRUE(kept_whole_at_foot) << c.name << ": never met the foot of a page";
   }
 }
 

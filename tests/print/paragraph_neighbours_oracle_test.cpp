@@ -1,6 +1,6 @@
-// A paragraph's page breaks as its neighbours ask, judged by pdftotext: after a heading it starts
-// below the heading rather than leave it alone at the foot of a page, and before a scene break
-// it keeps room for the break, which never opens a page the paragraph has already left.
+// A paragraph's page breaks as its neighbours ask, judged by pdftotext: after a heading it is
+// decided as any other (three lines with room for two move whole), and before a scene break it
+// keeps room for the break, which never opens a page the paragraph has already left.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -62,7 +62,7 @@ int opening_page_slots() {
   return slots;
 }
 
-TEST(ParagraphNeighbours, AHeadingIsNeverLeftBehindByTheParagraphAfterIt) {
+TEST(ParagraphNeighbours, AThreeLineParagraphAfterAHeadingMovesWholeRatherThanSplit) {
   const int slots = opening_page_slots();
   ASSERT_GT(slots, 10);
   model::Heading heading;
@@ -70,9 +70,11 @@ TEST(ParagraphNeighbours, AHeadingIsNeverLeftBehindByTheParagraphAfterIt) {
   heading.level = 2;
   heading.text = "Hq";
   heading.space_after_em = 0;
-  // Three lines: the one length that moves whole when only two fit, unless it may start here.
+  // Three lines: the one length that moves whole when only two fit.
   constexpr int kWords = 30;
-  // The opening page left short of one-liners by a few lines, the blocks under test at its foot.
+  // The opening page left short of one-liners by a few lines, the blocks under test at its foot:
+  // the paragraph is decided as any other, and never split two and one.
+  bool moved = false;
   for (int short_by = 3; short_by <= 7; ++short_by) {
     const int ones = slots + 1 - short_by;
     test_support::PrintedBlocks printed("neighbours-heading-" + std::to_string(short_by),
@@ -80,8 +82,11 @@ TEST(ParagraphNeighbours, AHeadingIsNeverLeftBehindByTheParagraphAfterIt) {
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const int at = printed.page_with("Hq");
     ASSERT_GT(at, 0);
-    EXPECT_EQ(printed.page_with("Pa00"), at) << "short by " << short_by;
+    const int first = printed.page_with("Pa00");
+    EXPECT_EQ(printed.page_with(last_word(kWords)), first) << "short by " << short_by;
+    if (first != at) moved = true;
   }
+  EXPECT_TRUE(moved) << "no position left the paragraph two lines below the heading";
 }
 
 TEST(ParagraphNeighbours, ASceneBreakStaysWithTheEndOfTheParagraphBeforeIt) {

@@ -21,27 +21,24 @@ TEST(ParagraphPageBreaks, AParagraphMovesWholeOnlyWhenFewerThanTwoOfItsLinesWoul
     const char* name;
     float room_lines;
     std::size_t lines;
-    bool relax;
     bool moves;
   } cases[] = {
-      {"fits where it stands", 4, 4, false, false},
-      {"three lines, room for two: moves whole", 2, 3, false, true},
-      {"four lines, room for three: split three and one", 3, 4, false, false},
-      {"five lines, room for four: split four and one", 4, 5, false, false},
-      {"five lines, room for one: moves whole", 1, 5, false, true},
-      {"five lines, room for two: split two and three", 2, 5, false, false},
-      {"two lines, room for one: moves whole", 1, 2, false, true},
-      {"room for none: moves whole", 0, 3, false, true},
-      {"three lines, room for two, after a heading: starts here", 2, 3, true, false},
-      {"after a heading with room for one line only: still moves whole", 1, 3, true, true},
-      {"taller than a page with one line of room: starts here", 1, 14, false, false},
-      {"taller than a page with no line of room: moves", 0.5f, 14, false, true},
-      {"at the top of a page: never moves", 10, 3, false, false},
-      {"zero lines", 1, 0, false, false},
+      {"fits where it stands", 4, 4, false},
+      {"three lines, room for two: moves whole", 2, 3, true},
+      {"four lines, room for three: split three and one", 3, 4, false},
+      {"five lines, room for four: split four and one", 4, 5, false},
+      {"five lines, room for one: moves whole", 1, 5, true},
+      {"five lines, room for two: split two and three", 2, 5, false},
+      {"two lines, room for one: moves whole", 1, 2, true},
+      {"room for none: moves whole", 0, 3, true},
+      {"taller than a page with one line of room: starts here", 1, 14, false},
+      {"taller than a page with no line of room: moves", 0.5f, 14, true},
+      {"at the top of a page: never moves", 10, 3, false},
+      {"zero lines", 1, 0, false},
   };
   for (const auto& c : cases) {
     auto context = page_with_room(c.room_lines);
-    EXPECT_EQ(paragraph_moves_to_next_page(context, c.lines, 5, c.relax), c.moves) << c.name;
+    EXPECT_EQ(paragraph_moves_to_next_page(context, c.lines, 5), c.moves) << c.name;
   }
 }
 

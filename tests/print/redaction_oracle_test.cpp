@@ -129,5 +129,28 @@ TEST(Redaction, ARedactedBlockPrintsItsWordsAndABarInsteadOfTheHiddenOnes) {
   EXPECT_GE(bar_rows, 5u);
 }
 
+// A styled card's line that holds a bar still gives the index the page it stands on, also when
+// the card runs on over the next page.
+TEST(Redaction, ABarredLineOfAStyledCardKeepsItsIndexMarkOnItsPage) {
+  model::StoryDocumentBlock memo;
+  memo.id = "memo";
+  memo.variant = "document";
+  memo.runs.resize(3);
+  memo.runs[0].text = "Agent Harrow met ";
+  memo.runs[1].text = "Vesper";
+  memo.runs[1].index_ref = "m1";
+  for (int line = 0; line < 120; ++line) memo.runs[2].text += "\nThe report goes on, line after line.";
+  memo.redacted_ranges.push_back({6, 12});
+  const test_support::PrintedBlocks printed("redacted-index", {model::ContentNode{memo}});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Vesper");
+  ASSERT_GT(page, 0);
+  ASSERT_GT(printed.exported->pages.size(), static_cast<std::size_t>(page)) << "the card runs on";
+  const auto& pages = printed.exported->facts.anchor_pages;
+  const auto found = pages.find(index_mark_anchor("m1"));
+  ASSERT_NE(found, pages.end());
+  EXPECT_EQ(found->second, static_cast<std::uint32_t>(page)) << "the mark's page is the page of its line";
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -161,17 +161,11 @@ TEST_F(PlantedFaults, ReportsNameThePagesThePdfShowsTheFaultsOn) {
   ASSERT_GT(slots, beside_long + 2);
 
   // Then plant the faults: as many one-liners ahead of the long paragraph as fit beside it end it
-  // on the page's last line; kept with what follows, it sends its last line on alone. (One more
-  // one-liner would not: the page break would leave two lines on each side.)
-  model::Chapter widowed = one_liners("widowed", "Cc", static_cast<int>(beside_long));
-  model::Paragraph kept = long_paragraph("widowed-long");
-  kept.pro_layout = model::ParagraphLayout{};
-  model::ProTypeBinding binding;
-  binding.overrides = model::ProTypeRule{};
-  binding.overrides->keep_with_next = true;
-  kept.pro_layout->type = binding;
-  widowed.nodes.emplace_back(kept);
-  model::Chapter tail = one_liners("widowed", "Cc", 10, static_cast<int>(beside_long) + 1);
+  // on the page's last line; one more leaves room for all its lines but the last, which goes on
+  // alone (the paragraph keeps more than two lines where it starts, so it does not move whole).
+  model::Chapter widowed = one_liners("widowed", "Cc", static_cast<int>(beside_long) + 1);
+  widowed.nodes.emplace_back(long_paragraph("widowed-long"));
+  model::Chapter tail = one_liners("widowed", "Cc", 10, static_cast<int>(beside_long) + 2);
   for (auto& node : tail.nodes) widowed.nodes.push_back(node);
   model::Chapter faults = one_liners("faults", "Dd", 2);
   model::ImageNode image;

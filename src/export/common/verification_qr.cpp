@@ -11,8 +11,13 @@ namespace sorvel::exporting {
 Result<QrModuleGrid> build_verification_qr(std::string_view address) {
   std::string data(address);
   errno = 0;
-  QRcode* code = QRcode_encodeData(static_cast<int>(data.size()),
-                                   reinterpret_cast<const unsigned char*>(data.data()), 0, QR_ECLEVEL_M);
+  // The encoder picks the segment modes (runs of digits and capitals take fewer bits than bytes)
+  // and the smallest version; an address holding a NUL byte can only go as bytes.
+  QRcode* code =
+      data.find('\0') == std::string::npos
+          ? QRcode_encodeString(data.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1)
+          : QRcode_encodeData(static_cast<int>(data.size()),
+                              reinterpret_cast<const unsigned char*>(data.data()), 0, QR_ECLEVEL_M);
   if (!code) {
     const char* cause = errno == ERANGE ? "the address is too long for a QR code" : std::strerror(errno);
     return make_error(std::string("The verification QR code could not be built: ") + cause);

@@ -201,11 +201,12 @@ Result<void> clear_branch_recovery(const BranchRecoveryRecord& record) {
   StorageGuard guard = storage_lock();
   auto roots = check_recovery_owners(record.owners);
   if (!roots) return std::move(roots).take_error();
-  const fs::path journal = fs::path(record.owners.book_root) / (".branch-accept-" + record.id);
-  auto info = link_metadata(journal);
+  auto journal = branch_recovery_journal_dir(record);
+  if (!journal) return std::move(journal).take_error();
+  auto info = link_metadata(*journal);
   if (!info) return std::move(info).take_error();
   if (info->has_value()) return make_error("Recovery journal is still active");
-  return read_recovery_owners(record, *roots);
+  return remove_branch_recovery_markers(record, *roots);
 }
 
 Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_path, const fs::path& registry,
@@ -225,7 +226,8 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
   if (!roots) return std::move(roots).take_error();
   auto record = write_branch_recovery(owners);
   if (!record) return std::move(record).take_error();
-  const fs::path journal = fs::path(owners.book_root) / (".branch-accept-" + record->id);
+  auto journal = branch_recovery_journal_dir(*record);
+  if (!journal) return std::move(journal).take_error();
 
   std::vector<FileChange> files;
   for (const auto& file : plan.files) files.push_back({file.owner, file.path, file.before, file.after});
@@ -235,7 +237,7 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
   }
   std::optional<std::string> warning;
   bool recovery_required = false;
-  if (auto committed = commit_file_transaction(journal, *roots, files, directories); committed) {
+  if (auto committed = commit_file_transaction(*journal, *roots, files, directories); committed) {
     if (auto cleared = clear_branch_recovery(*record); !cleared) {
       warning = "Changes were written; finish recovery before editing: " + cleared.error();
       recovery_required = true;

@@ -1,15 +1,18 @@
 #include "src/persistence/branches/branch_archive.hpp"
 
+#include <limits>
 #include <set>
 #include <system_error>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/hash/sha256.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/persistence/branches/branch_creation.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -32,6 +35,16 @@ constexpr std::string_view kSnapshotName = "branch/branch.json";
 constexpr std::string_view kInventoryMismatch = "The archive inventory does not match its files";
 constexpr std::string_view kUnsafeEntry = "Archive paths must be unique regular files inside the archive";
 
+// Entries are streamed to disk, never held whole, so an archive and its entries may be of any
+// size; the count and the bomb ratio of the shared reader still apply.
+archive::ZipLimits branch_archive_limits() {
+  archive::ZipLimits limits;
+  limits.max_entry_size = std::numeric_limits<std::uint64_t>::max();
+  limits.max_total_size = std::numeric_limits<std::uint64_t>::max();
+  limits.max_archive_size = std::numeric_limits<std::uint64_t>::max();
+  return limits;
+}
+
 // One of the two small records: found by name, refused by its declared size before reading.
 Result<std::string> read_record_entry(archive::ZipArchive& archive, std::string_view name) {
   auto index = archive.find(name);
@@ -42,11 +55,10 @@ Result<std::string> read_record_entry(archive::ZipArchive& archive, std::string_
   return archive.read(*index);
 }
 
+// Read from the entry's text, so that a refusal names its line and column.
 template <class T>
 Result<T> parse_record_entry(std::string_view name, const std::string& bytes) {
-  auto value = json::parse_strict(bytes);
-  if (!value) return make_error("Invalid " + std::string(name) + ": " + value.error());
-  auto record = json::read_record<T>(*value);
+  auto record = json::read_text<T>(bytes);
   if (!record) return make_error("Invalid " + std::string(name) + ": " + record.error());
   return record;
 }
@@ -60,6 +72,8 @@ Result<void> check_entries(const archive::ZipArchive& archive, const model::Arch
   const auto& entries = archive.entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& entry = entries[i];
+    // Opened for its header only: an entry that cannot be read is refused by the review already.
+    if (auto opened = archive.open_entry(i); !opened) return opened;
     if (!entry.name_is_valid) return make_error("Cannot decode archive entry name: ZIP entry name is not valid UTF-8");
     const char last = entry.raw_name.empty() ? '\0' : entry.raw_name.back();
     if (!is_safe_archive_path(entry.name) || !seen.insert(entry.name).second || last == '/' || last == '\\' ||
@@ -95,7 +109,7 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
   if (auto r = ensure_output_outside_pending_recovery(source->world_file); !r) return std::move(r).take_error();
   auto canonical = canonical_path(archive_path);
   if (!canonical) return std::move(canonical).take_error();
-  auto archive = archive::ZipArchive::open_file(*canonical);
+  auto archive = archive::ZipArchive::open_file(*canonical, branch_archive_limits());
   if (!archive) return std::move(archive).take_error();
   auto contents = read_branch_archive(*archive);
   if (!contents) return std::move(contents).take_error();
@@ -117,25 +131,43 @@ Result<bool> destination_exists(const fs::path& path) {
   return found->has_value();
 }
 
+// Every listed entry is read once, in pieces that feed its digest, its count and (when it has a
+// target) a new file at once; the file is flushed only after the bytes proved to be the listed
+// ones. A damaged entry may leave a part-written file in the staging folder, never elsewhere.
 Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveInventory& inventory,
                              const fs::path& staged) {
   for (const auto& listed : inventory.entries) {
     auto index = archive.find(listed.path);
     if (!index) return std::move(index).take_error();
-    // The shared reader hands out a whole entry within its size and ratio caps; the digest is
-    // checked before anything is written, so a damaged entry never lands on disk.
-    auto bytes = archive.read(*index);
-    if (!bytes) return std::move(bytes).take_error();
-    if (bytes->size() != listed.bytes || content_hash_hex(*bytes) != listed.sha256) {
-      return make_error("Archived file changed or is damaged: " + listed.path);
-    }
+    auto verified_read = [&](const ChunkWriter* write) -> Result<void> {
+      model::Sha256Stream sha256;
+      if (!sha256.ok()) return make_error("SHA-256 is unavailable");
+      std::uint64_t count = 0;
+      auto read = archive.read_in_chunks(*index, [&](std::string_view chunk) -> Result<void> {
+        sha256.add(chunk);
+        count += chunk.size();
+        return write ? (*write)(chunk) : Result<void>{};
+      });
+      if (!read) return read;
+      if (count != listed.bytes || sha256.finish_hex() != listed.sha256) {
+        return make_error("Archived file changed or is damaged: " + listed.path);
+      }
+      return {};
+    };
     auto target = archive_entry_target(listed.path);
-    if (!target) continue;
+    if (!target) {
+      if (auto verified = verified_read(nullptr); !verified) return verified;
+      continue;
+    }
     auto path = resolve_branch_path(staged, *target);
     if (!path) return std::move(path).take_error();
     if (!path->has_parent_path()) return make_error("Missing target parent");
     if (auto made = make_branch_folders(path->parent_path()); !made) return made;
-    if (auto written = write_new_branch_file(*path, *bytes); !written) return written;
+    if (auto written =
+            write_new_file_streamed(*path, [&](const ChunkWriter& write) { return verified_read(&write); });
+        !written) {
+      return written;
+    }
   }
   return {};
 }
@@ -148,7 +180,7 @@ Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::
   if (!staged) return std::move(staged).take_error();
   if (auto made = make_branch_folder(*staged / kWorkingFolderName); !made) return std::move(made).take_error();
 
-  auto archive = archive::ZipArchive::open_file(review.archive_path);
+  auto archive = archive::ZipArchive::open_file(review.archive_path, branch_archive_limits());
   if (!archive) return std::move(archive).take_error();
   auto contents = read_branch_archive(*archive);
   if (!contents) return std::move(contents).take_error();

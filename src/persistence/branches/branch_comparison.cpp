@@ -381,6 +381,7 @@ Result<BranchComparison> compare_branch_with_owners(const fs::path& working_fold
                                    {&loaded, spent, &canon_book});
   if (spent) {
     spent->push_back(std::move(loaded.books.branch_record));
+    spent->push_back(std::move(loaded.books.base_record));
     spent->push_back(std::move(canon_book.record));
   }
   return comparison;

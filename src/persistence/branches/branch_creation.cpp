@@ -208,11 +208,8 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
     return make_error("The book or World changed; save and review the branch source again");
   }
 
-  for (const auto& referenced : collect_referenced_files(*book, *world)) {
-    auto path = resolve_branch_path(owners.at(referenced.owner), referenced.path);
-    if (!path) return std::move(path).take_error();
-    if (auto regular = ensure_regular_source_file(*path); !regular) return std::move(regular).take_error();
-  }
+  if (auto media = check_branch_media_sources(*book, *world, owners); !media)
+    return std::move(media).take_error();
   auto inventory = scan_branch_inventory(owners);
   if (!inventory) return std::move(inventory).take_error();
   if (!has_file(inventory->files, "book", manifest->book_file, request.book_sha256) ||

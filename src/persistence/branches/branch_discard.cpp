@@ -27,7 +27,8 @@ struct ReviewedBranch {
   fs::path working;
 };
 
-Result<ReviewedBranch> review(const std::string& project_path, const fs::path& registry, const std::string& branch_id) {
+Result<ReviewedBranch> inspect_branch_for_discard(const std::string& project_path, const fs::path& registry,
+                                                  const std::string& branch_id) {
   if (!is_uuid(branch_id)) return make_error("Invalid branch identity");
   auto source = resolve_branch_owners(project_path, registry);
   if (!source) return std::move(source).take_error();
@@ -91,7 +92,7 @@ Result<void> write_marker(const fs::path& working, const std::string& branch_id)
 Result<model::DiscardReview> review_branch_discard(const std::string& project_path, const fs::path& series_registry,
                                                    const std::string& branch_id) {
   StorageGuard guard = storage_lock();
-  auto reviewed = review(project_path, series_registry, branch_id);
+  auto reviewed = inspect_branch_for_discard(project_path, series_registry, branch_id);
   if (!reviewed) return std::move(reviewed).take_error();
   return std::move(reviewed->review);
 }
@@ -100,7 +101,7 @@ Result<model::DiscardResult> set_branch_discarded(const std::string& project_pat
                                                   const std::string& branch_id, const std::string& token,
                                                   bool discarded) {
   StorageGuard guard = storage_lock();
-  auto reviewed = review(project_path, series_registry, branch_id);
+  auto reviewed = inspect_branch_for_discard(project_path, series_registry, branch_id);
   if (!reviewed) return std::move(reviewed).take_error();
   if (reviewed->review.token != token || reviewed->review.discarded == discarded) {
     return make_error("The branch changed; review discard or restore again");

@@ -20,18 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The digest the base scan found for a file, hashing it only when the scan has no such entry
-// (which then fails with the file's own error).
-Result<std::string> base_digest(const BranchInventory& scanned, const std::string& owner, const std::string& path,
-                                const fs::path& file) {
-  for (const auto& entry : scanned.files) {
-    if (entry.owner == owner && entry.path == path) return entry.sha256;
-  }
-  auto digest = hash_branch_file(file);
-  if (!digest) return std::move(digest).take_error();
-  return std::move(digest->sha256);
-}
-
 Result<model::World> read_branch_world(const fs::path& path) {
   auto value = read_branch_json_value(path);
   if (!value) return std::move(value).take_error();
@@ -84,9 +72,14 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
     }
     auto owner_folder = canonical_path(*base / file.owner);
     if (!owner_folder) return std::move(owner_folder).take_error();
-    // Its bytes were hashed by the scan above, which matched the snapshot entry for entry.
+    // Hashed again after the scan: a file changed meanwhile by another program is caught here.
     auto resolved = resolve_branch_path(*owner_folder, file.path);
     if (!resolved) return std::move(resolved).take_error();
+    auto digest = hash_branch_file(*resolved);
+    if (!digest) return std::move(digest).take_error();
+    if (digest->sha256 != file.sha256 || digest->bytes != file.bytes) {
+      return make_error("A branch base file changed or is missing");
+    }
   }
 
   auto book_path = resolve_branch_path(*working, snapshot->book_file);
@@ -121,28 +114,32 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
   auto base_book_file = resolve_branch_path(*base_book, snapshot->book_file);
   if (!base_book_file) return std::move(base_book_file).take_error();
   const fs::path base_world_file = *base / "world/world.json";
-  auto book_digest = base_digest(*scanned, "book", snapshot->book_file, *base_book_file);
+  auto book_digest = hash_branch_file(*base_book_file);
   if (!book_digest) return std::move(book_digest).take_error();
-  auto world_digest = base_digest(*scanned, "world", "world.json", base_world_file);
+  auto world_digest = hash_branch_file(base_world_file);
   if (!world_digest) return std::move(world_digest).take_error();
-  if (*book_digest != snapshot->book_sha256 || *world_digest != snapshot->world_sha256) {
+  if (book_digest->sha256 != snapshot->book_sha256 || world_digest->sha256 != snapshot->world_sha256) {
     return make_error("Branch base revision pair changed");
   }
 
-  // The base book matches the digest of a book that was read as a record when the branch was
-  // made, so only its owner is looked at: reading a large book as a record is costly.
+  // The base book must read as a book: a base restored from an archive was never read here.
   auto base_book_read = read_branch_json(*base_book_file);
   if (!base_book_read) return std::move(base_book_read).take_error();
-  const json::Value& base_book_id = base_book_read->value["id"];
+  auto base_owner = model::deserialize_book_value(base_book_read->value);
+  if (!base_owner) return std::move(base_owner).take_error();
   auto base_world_record = read_branch_world(base_world_file);
   if (!base_world_record) return std::move(base_world_record).take_error();
-  if (!base_book_id.is_string() || base_book_id.as_string() != snapshot->identity.base_book_id ||
+  if (base_owner->id != snapshot->identity.base_book_id ||
       text_id(*base_world_record) != snapshot->identity.base_world_id) {
     return make_error("Branch base owners do not match the saved revision pair");
   }
   if (books) {
-    *books = {std::move(base_book_read->bytes), std::move(base_book_read->value), std::move(book_read->bytes),
-              std::move(book_read->value), std::make_shared<const model::Book>(std::move(book).value())};
+    *books = {std::move(base_book_read->bytes),
+              std::move(base_book_read->value),
+              std::move(book_read->bytes),
+              std::move(book_read->value),
+              std::make_shared<const model::Book>(std::move(book).value()),
+              std::make_shared<const model::Book>(std::move(base_owner).value())};
   }
   return std::move(snapshot).value();
 }

@@ -31,6 +31,7 @@ struct LoadedBranchBooks {
   std::string branch_bytes;
   json::Value branch;
   std::shared_ptr<const void> branch_record;  // the branch `Book`, for the caller to free
+  std::shared_ptr<const void> base_record;    // the base `Book`, likewise
 };
 
 // The verified snapshot of the branch whose working copy is `project_path`. A World the caller

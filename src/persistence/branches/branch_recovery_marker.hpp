@@ -39,6 +39,10 @@ bool same_recovery_record(const BranchRecoveryRecord& a, const BranchRecoveryRec
 // a hard link publishes it: this prefix and a fresh UUID, directly in the folder it is for.
 inline constexpr std::string_view kBranchMarkerPrefix = ".branch-marker-";
 
+// The acceptance journal of a record: ".branch-accept-" and the id as stored, in the book
+// folder; "Invalid branch recovery record" unless the version is 1 and the id a UUID.
+Result<std::filesystem::path> branch_recovery_journal_dir(const BranchRecoveryRecord& record);
+
 // None when the folder has no marker, the record when it holds a valid one; otherwise the
 // refusal or failure sentence. The marker is never repaired here.
 Result<std::optional<BranchRecoveryRecord>> read_branch_recovery(const std::filesystem::path& folder);

@@ -1,5 +1,7 @@
 #include "src/persistence/branches/referenced_files.hpp"
 
+#include "src/persistence/branches/branch_files.hpp"
+
 namespace sorvel::persistence {
 
 void book_asset_references(const std::vector<model::ImageAsset>& assets, std::vector<ReferencedFile>& out) {
@@ -58,6 +60,16 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
   }
   append_world_references(paths, out);
   return out;
+}
+
+Result<void> check_branch_media_sources(const model::Book& book, const model::World& world,
+                                        const TransactionOwners& owners) {
+  for (const auto& referenced : collect_referenced_files(book, world)) {
+    auto path = resolve_branch_path(owners.at(referenced.owner), referenced.path);
+    if (!path) return std::move(path).take_error();
+    if (auto regular = ensure_regular_source_file(*path); !regular) return regular;
+  }
+  return {};
 }
 
 }  // namespace sorvel::persistence

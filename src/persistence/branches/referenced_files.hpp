@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/book/book.hpp"
 #include "model/world/world_document.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::persistence {
 
@@ -28,5 +30,10 @@ std::vector<std::string> board_experience_references(const model::WorldBoard& bo
 void append_world_references(const std::vector<std::string>& paths, std::vector<ReferencedFile>& out);
 
 std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, const model::World& world);
+
+// Before a branch copies anything: every referenced file must resolve inside its owner's root
+// and be a regular file. The first failure is answered (a missing file: the system's text).
+Result<void> check_branch_media_sources(const model::Book& book, const model::World& world,
+                                        const TransactionOwners& owners);
 
 }  // namespace sorvel::persistence

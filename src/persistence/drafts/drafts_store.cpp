@@ -54,6 +54,26 @@ Result<fs::path> resolve_draft_file(const fs::path& project, std::string_view id
 }
 
 Result<fs::path> locate_book_file(const fs::path& project) {
+  // Looked at without following a link; whatever is there, the project files decide about it.
+  auto manifest_entry = link_metadata(project / kManifestFile);
+  if (!manifest_entry) return make_error(format_project_error(ProjectError::io(manifest_entry.error())));
+  auto folder = followed_metadata(project);
+  const bool folder_exists = folder && folder->has_value();
+  if (!manifest_entry->has_value() && folder_exists) {
+    ProjectResult<std::optional<BranchBinding>> binding = [&] {
+      StorageGuard guard = storage_lock();
+      return find_branch_of_project(project);
+    }();
+    if (!binding) return make_error(binding.error_text());
+    // A branch working copy always has its manifest.
+    if (binding->has_value()) {
+      return make_error(
+          format_project_error(ProjectError::invalid_manifest("The branch manifest is missing")));
+    }
+    auto resolved = resolve_project_child_path(project, "book.json", ChildKind::File);
+    if (!resolved) return make_error(resolved.error_text());
+    return std::move(*resolved);
+  }
   auto manifest = resolve_project_files_locked(project);
   if (!manifest) return make_error(manifest.error_text());
   auto resolved = resolve_project_child_path(project, manifest->book_file, ChildKind::File);

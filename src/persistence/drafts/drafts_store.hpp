@@ -34,7 +34,9 @@ Result<void> check_draft_paths(const std::filesystem::path& project);
 // The path of "drafts/<id>.json"; a bad id is refused before the disk is touched.
 Result<std::filesystem::path> resolve_draft_file(const std::filesystem::path& project, std::string_view id);
 
-// The book file the manifest names, resolved inside the project.
+// The book file the manifest names, resolved inside the project. A project folder without a
+// manifest keeps its book in "book.json"; a branch working copy without one is refused ("The
+// branch manifest is missing").
 Result<std::filesystem::path> locate_book_file(const std::filesystem::path& project);
 
 // A usable list (version 1, the open draft listed after bad ids are dropped, blanks filled),

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "json/result.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -23,5 +25,13 @@ Result<void> copy_file_atomically(const std::filesystem::path& source,
 // copies without filling the disk. The copy is flushed to disk before it is closed; a failure
 // may leave a part-written target for the caller to remove with its staging folder.
 Result<void> copy_file_streamed_new(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Creates `target` new (anything already there, a link included, fails with the system's text)
+// and hands `fill` a writer that appends to it; when `fill` succeeds the file is flushed to disk
+// and closed. A failure of `fill` or of a write is returned as it is and may leave a part-written
+// target for the caller to remove with its staging folder.
+using ChunkWriter = std::function<Result<void>(std::string_view bytes)>;
+Result<void> write_new_file_streamed(const std::filesystem::path& target,
+                                     const std::function<Result<void>(const ChunkWriter& write)>& fill);
 
 }  // namespace sorvel::persistence

@@ -50,6 +50,13 @@ ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const fs::pat
   return std::optional<BranchBinding>(std::move(*binding));
 }
 
+ProjectResult<bool> is_branch_working_folder(const fs::path& folder) {
+  StorageGuard guard = storage_lock();
+  auto binding = find_branch_of_project(folder);
+  if (!binding) return binding.error();
+  return binding->has_value();
+}
+
 ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& folder) {
   auto manifest_path = resolve_project_child_path(folder, kManifestFile, ChildKind::File);
   if (!manifest_path) return manifest_path.error();

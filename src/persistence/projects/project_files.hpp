@@ -32,4 +32,8 @@ ProjectResult<model::ProjectManifest> resolve_project_files_locked(const std::fi
 // None when the folder is no branch working copy; the binding when it is one.
 ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const std::filesystem::path& folder);
 
+// Whether the folder is the working copy of a branch: `find_branch_of_project` under the
+// storage lock, its error unchanged.
+ProjectResult<bool> is_branch_working_folder(const std::filesystem::path& folder);
+
 }  // namespace sorvel::persistence

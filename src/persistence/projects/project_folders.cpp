@@ -189,6 +189,28 @@ ProjectResult<std::optional<std::string>> apply_project_name(const fs::path& fol
   return apply_to_book_title ? std::optional<std::string>(name) : std::nullopt;
 }
 
+ProjectResult<std::optional<fs::path>> rename_target_folder(const fs::path& folder, const std::string& name) {
+  const fs::path current = without_trailing_separators(folder);
+  auto parent = parent_of(current);
+  if (!parent)
+    return ProjectError::invalid_manifest("That project has no parent folder, so it cannot be renamed.");
+  const std::string target_name = project_folder_name(name) + kProjectExtension;
+  const fs::path candidate = *parent / target_name;
+  if (parent_of(candidate) != parent || target_name.find('/') != std::string::npos) {
+    return ProjectError::invalid_manifest("That name cannot be used for a folder.");
+  }
+  if (candidate == current || same_folder_on_disk(candidate, current)) {
+    // Only a change of letter case, on a file system that ignores it, moves the folder.
+    if (last_component(candidate) != last_component(current)) return std::optional<fs::path>(candidate);
+    return std::optional<fs::path>();
+  }
+  // Anything there, a dangling link too, takes the name.
+  auto existing = link_metadata(candidate);
+  if (!existing) return ProjectError::io(existing.error());
+  if (existing->has_value()) return ProjectError::already_exists(target_name);
+  return std::optional<fs::path>(candidate);
+}
+
 ProjectResult<RenamedProject> rename_project_folder(const fs::path& named_folder, const std::string& new_name,
                                                     bool apply_to_book_title, bool rename_folder_flag) {
   StorageGuard guard = storage_lock();
@@ -207,28 +229,14 @@ ProjectResult<RenamedProject> rename_project_folder(const fs::path& named_folder
   if (!manifest) return manifest.error();
 
   std::optional<fs::path> target;
-  auto binding = find_branch_of_project(folder);
-  if (!binding) return binding.error();
-  if (binding->has_value()) {
+  auto working_copy = is_branch_working_folder(folder);
+  if (!working_copy) return working_copy.error();
+  if (*working_copy) {
     if (auto state = read_branch_state(folder); !state) return ProjectError::invalid_manifest(state.error());
   } else if (rename_folder_flag) {
-    const fs::path current = without_trailing_separators(folder);
-    auto parent = parent_of(current);
-    if (!parent)
-      return ProjectError::invalid_manifest("That project has no parent folder, so it cannot be renamed.");
-    const std::string target_name = project_folder_name(name) + kProjectExtension;
-    const fs::path candidate = *parent / target_name;
-    if (parent_of(candidate) != parent || target_name.find('/') != std::string::npos) {
-      return ProjectError::invalid_manifest("That name cannot be used for a folder.");
-    }
-    if (candidate == current || same_folder_on_disk(candidate, current)) {
-      if (last_component(candidate) != last_component(current)) target = candidate;
-    } else {
-      auto existing = link_metadata(candidate);
-      if (!existing) return ProjectError::io(existing.error());
-      if (existing->has_value()) return ProjectError::already_exists(target_name);
-      target = candidate;
-    }
+    auto chosen = rename_target_folder(folder, name);
+    if (!chosen) return chosen.error();
+    target = std::move(*chosen);
   }
 
   fs::path current = folder;

@@ -32,6 +32,12 @@ struct RenamedProject {
 
 inline constexpr std::size_t kProjectNameLimit = 200;
 
+// The folder a project moves to when its folder follows a new name (trimmed): beside the
+// current one, named by `project_folder_name` with ".bookproj"; none when the project keeps its
+// folder. Refuses a name whose folder is taken. Changes nothing.
+ProjectResult<std::optional<std::filesystem::path>> rename_target_folder(const std::filesystem::path& folder,
+                                                                         const std::string& name);
+
 ProjectResult<RenamedProject> rename_project_folder(const std::filesystem::path& folder,
                                                     const std::string& new_name, bool apply_to_book_title,
                                                     bool rename_folder);

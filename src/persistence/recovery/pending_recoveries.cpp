@@ -104,7 +104,8 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   return map;
 }
 
-Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners) {
+Result<void> remove_branch_recovery_markers(const BranchRecoveryRecord& record,
+                                            const TransactionOwners& owners) {
   std::set<fs::path> folders;
   for (const auto& [key, folder] : owners) folders.insert(folder);
   for (const fs::path& folder : folders) {
@@ -163,8 +164,9 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
   bool owns = false;
   for (const auto& [key, owner_folder] : *owners) owns = owns || owner_folder == *canonical;
   if (!owns) return make_error("Recovery marker does not own this folder");
-  if (record.version != 1 || !is_uuid(record.id)) return make_error("Invalid branch recovery record");
-  const fs::path journal = fs::path(record.owners.book_root) / (".branch-accept-" + record.id);
+  auto journal_dir = branch_recovery_journal_dir(record);
+  if (!journal_dir) return std::move(journal_dir).take_error();
+  const fs::path journal = std::move(journal_dir).value();
 
   std::set<fs::path> folders;
   for (const auto& [key, owner_folder] : *owners) folders.insert(owner_folder);
@@ -182,7 +184,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
     }
   }
   if (auto r = recover_file_transaction(journal, *owners); !r) return std::move(r).take_error();
-  if (auto r = read_recovery_owners(record, *owners); !r) return std::move(r).take_error();
+  if (auto r = remove_branch_recovery_markers(record, *owners); !r) return std::move(r).take_error();
   return true;
 }
 
@@ -199,9 +201,9 @@ Result<StorageGuard> check_project_folder_state(const fs::path& folder) {
   if (auto r = ensure_output_outside_pending_recovery(folder); !r) return std::move(r).take_error();
   auto info = followed_metadata(folder);
   if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) return guard;
-  auto binding = find_branch_of_project(folder);
-  if (!binding) return make_error(binding.error_text());
-  if (binding->has_value()) {
+  auto working_copy = is_branch_working_folder(folder);
+  if (!working_copy) return make_error(working_copy.error_text());
+  if (*working_copy) {
     if (auto r = read_branch_state(folder); !r) return std::move(r).take_error();
   }
   return guard;

@@ -60,4 +60,11 @@ std::vector<model::SeriesBookRef> sorted_series_members(const model::Series& ser
   return members;
 }
 
+bool series_uses_world_file(const std::filesystem::path& world_file,
+                            const std::filesystem::path& canonical_world_file, const model::Series& series) {
+  if (!series.world_path) return false;
+  const std::filesystem::path shared = std::filesystem::path(*series.world_path) / "world.json";
+  return shared == world_file || shared == canonical_world_file;
+}
+
 }  // namespace sorvel::persistence

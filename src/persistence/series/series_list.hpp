@@ -27,6 +27,12 @@ Result<std::vector<model::Series>> read_series_file(const std::filesystem::path&
 Result<void> write_series_registry(const std::filesystem::path& registry,
                                    const std::vector<model::Series>& series);
 
+// Whether the series shares the World at `world_file`: its `worldPath` joined with "world.json"
+// equals the World file as passed, or else its canonical form, component by component. A series
+// without `worldPath` shares none.
+bool series_uses_world_file(const std::filesystem::path& world_file,
+                            const std::filesystem::path& canonical_world_file, const model::Series& series);
+
 // The members of a series by `position`, ascending; equal positions keep their stored order.
 std::vector<model::SeriesBookRef> sorted_series_members(const model::Series& series);
 

@@ -134,6 +134,13 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
       {"swapped", "Invalid archive entry order"},
       // Upper-case digests pass the review's form check but never match the bytes read.
       {"upper-hash", "Archived file changed or is damaged: "},
+      // Both records are read from their text: a repeated key is the reader's own refusal, with
+      // its place in the text.
+      {"repeated-key", "Invalid ARCHIVE.json: duplicate field `format` at line 1 column"},
+      {"snapshot-repeated-key", "Invalid branch/branch.json: duplicate field `version` at line 2 column"},
+      // Every entry is opened for its header while the archive is read, so the review refuses
+      // one that could not be read at restore.
+      {"bzip2", "The package entry “README.txt” uses compression method 12, which Sorvel cannot read."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -150,6 +157,7 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
     EXPECT_TRUE(stored().empty());
   }
+  EXPECT_FALSE(review_branch_archive(book.string(), registry(), archive("bzip2").string()).ok());
 }
 
 TEST(BranchArchivePaths, SafeNamesAndTargets) {

@@ -8,9 +8,11 @@
 #include <filesystem>
 
 #include "json/text.hpp"
+#include "model/book/book.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/branch_listing.hpp"
 #include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/referenced_files.hpp"
 #include "src/persistence/branches/working_copy_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
@@ -93,6 +95,30 @@ TEST_F(BranchTest, LoadingRefusesATouchedBaseOrAForeignFolder) {
   EXPECT_EQ(load_branch_snapshot(working).error(), "The branch book identity does not match its snapshot");
 }
 
+// The base book is read as a book, not only for its id: a base whose record matches its bytes
+// but that no longer reads as a book (as an archive from elsewhere may carry) is refused.
+TEST_F(BranchTest, LoadingReadsTheBaseBookAsABook) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const fs::path folder = fs::path(created.project_path).parent_path();
+  const std::string stub = R"({"id":"book-1"})";
+  write_text(folder / "base/book/book.json", stub);
+  edit_json(folder / "branch.json", [&](json::Value& record) {
+    record.as_object()["bookSha256"] = json::Value(content_hash_hex(stub));
+    for (auto& file : record.as_object()["files"].as_array()) {
+      if (file["owner"].as_string() == "book" && file["path"].as_string() == "book.json") {
+        file.as_object()["sha256"] = json::Value(content_hash_hex(stub));
+        file.as_object()["bytes"] = json::Value(static_cast<std::uint64_t>(stub.size()));
+      }
+    }
+  });
+  auto stub_value = json::parse(stub);
+  ASSERT_TRUE(stub_value.ok());
+  auto as_book = model::deserialize_book_value(*stub_value);
+  ASSERT_FALSE(as_book.ok());
+  EXPECT_EQ(load_branch_snapshot(created.project_path).error(), as_book.error());
+}
+
 TEST_F(BranchTest, CreationRefusals) {
   auto book = make_book();
   auto source = resolve_branch_owners(book.string(), registry());
@@ -119,6 +145,42 @@ TEST_F(BranchTest, CreationRefusals) {
   auto created = branch_ok(book);
   auto again = resolve_branch_owners(created.project_path, registry());
   EXPECT_EQ(again.error(), "Open the original book to create or list its branches");
+}
+
+// Every file the book and its World name must be a regular file inside its owner's folder
+// before anything is copied; the first that is not stops the creation.
+TEST_F(BranchTest, ReferencedFilesMustBeRegularFilesOfTheirOwner) {
+  auto book = make_book();
+  const fs::path root = fs::canonical(book);
+  write_text(root / "assets/cover.png", "png");
+  fs::create_directories(root / "assets/folder.png");
+  write_text(root / "outside.png", "png");
+  fs::create_symlink(root / "outside.png", root / "assets/link.png");
+  const TransactionOwners owners{{"book", root}, {"world", root}};
+  const struct {
+    std::string filename;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"cover.png", ""},
+      {"missing.png", os_error_text(ENOENT)},
+      {"folder.png", "Branch sources must be regular files"},
+      {"", "Invalid transaction path"},
+      {"link.png", "Transaction paths cannot contain symlinks"},
+      {"../outside.png", "Invalid transaction path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filename);
+    model::Book source;
+    source.assets.push_back(model::ImageAsset{});
+    source.assets.back().filename = c.filename;
+    auto checked = check_branch_media_sources(source, model::World{}, owners);
+    if (c.error.empty()) {
+      EXPECT_TRUE(checked.ok()) << checked.error();
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error(), c.error);
+    }
+  }
 }
 
 TEST_F(BranchTest, BranchNames) {

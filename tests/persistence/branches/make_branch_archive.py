@@ -32,7 +32,10 @@ with open(os.path.join(branch, "branch.json"), "rb") as f:
     record = json.load(f)
 record["baseProjectPath"] = "/elsewhere/Winter"
 record["baseWorldFile"] = "/elsewhere/Winter/world.json"
-entries.append(("branch/branch.json", json.dumps(record, indent=2).encode()))
+record_text = json.dumps(record, indent=2)
+if mode == "snapshot-repeated-key":
+    record_text = '{"version": 1, ' + record_text[1:]
+entries.append(("branch/branch.json", record_text.encode()))
 add_tree(os.path.join(branch, "base"), "branch/base/")
 entries.append(("README.txt", b"A book archive.\n"))
 
@@ -73,6 +76,10 @@ if mode == "flipped":
     name, data = entries[0]
     entries[0] = (name, bytes([data[0] ^ 1]) + data[1:])
 
+inventory_text = json.dumps(inventory)
+if mode == "repeated-key":
+    inventory_text = '{"format": "sorvel-archive", ' + inventory_text[1:]
+
 class Cp437Info(zipfile.ZipInfo):
     """A name stored in code page 437, with flag bit 11 (UTF-8) clear, as older tools write."""
 
@@ -83,12 +90,12 @@ class Cp437Info(zipfile.ZipInfo):
 mimetype = b"application/x-sorvel-archive" + (b"\n" if mode == "mimetype-newline" else b"")
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
     first = [lambda: z.writestr(zipfile.ZipInfo("mimetype"), mimetype, zipfile.ZIP_STORED),
-             lambda: z.writestr("ARCHIVE.json", json.dumps(inventory))]
+             lambda: z.writestr("ARCHIVE.json", inventory_text)]
     for write in reversed(first) if mode == "swapped" else first:
         write()
     for name, data in entries:
         info = Cp437Info(name) if mode == "cp437" and not name.isascii() else zipfile.ZipInfo(name)
-        info.compress_type = zipfile.ZIP_DEFLATED
+        info.compress_type = zipfile.ZIP_BZIP2 if mode == "bzip2" and name == "README.txt" else zipfile.ZIP_DEFLATED
         if name in links:
             info.create_system = 3
             info.external_attr = (stat.S_IFLNK | 0o777) << 16

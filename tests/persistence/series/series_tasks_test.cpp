@@ -184,5 +184,22 @@ TEST_F(SeriesTasks, SortedMembersAreStable) {
   EXPECT_EQ(sorted[3].project_path, "/d");
 }
 
+// A World save finds the series that share it by the World file as passed or by its canonical
+// form; a series without a shared World is never one of them.
+TEST_F(SeriesTasks, SeriesThatShareAWorldFile) {
+  const struct {
+    std::optional<std::string> world_path;
+    bool uses;
+  } cases[] = {
+      {"/shelf/Shared", true}, {"/shelf/Shared/", true}, {"/real/Shared", true},
+      {"/shelf/Other", false}, {std::nullopt, false},    {"/shelf/Shared/world.json", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.world_path.value_or("no World"));
+    const model::Series series{"s", "S", {}, c.world_path};
+    EXPECT_EQ(series_uses_world_file("/shelf/Shared/world.json", "/real/Shared/world.json", series), c.uses);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

@@ -98,7 +98,10 @@ bool clip_to_frame(const PlateRect& rect, const Box& box, PlateRect& visible, Pl
 
 Result<void> draw_map_plate(Composition& composition, const model::MapNode& map) {
   auto& context = *composition.context;
-  if (!at_page_top(context) || context.current_layer().operation_count() > 0) start_new_page(context);
+  // A page holding only what its opening drew (its colour, the author's objects behind the text)
+  // is still fresh: the plate takes it.
+  if (!at_page_top(context) || context.current_layer().operation_count() > context.opening_operations)
+    start_new_page(context);
   const bool spread = map.layout == std::optional<std::string>("spread");
   if (spread && context.page_count % 2 == 1) {
     start_new_page(context);

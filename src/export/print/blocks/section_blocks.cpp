@@ -19,6 +19,7 @@
 #include "src/export/print/blocks/epigraph.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/plain/verse_and_notes.hpp"
 #include "src/export/print/blocks/tables.hpp"
@@ -52,8 +53,8 @@ struct LoopState {
   bool drop_cap_pending = false;
   // A later line of a paragraph split at its hard line breaks: no indent.
   bool indent_suppressed = false;
-  // Set at the section start and after a heading: the paragraph starts here rather than move whole.
-  bool relax_breaks = true;
+  // The keep decision was made for the whole paragraph (the lines of one with hard line breaks).
+  bool keep_rule_off = false;
   // Set when the next block is a scene break that prints: the paragraph keeps room for it.
   bool reserve_following = false;
   // The space below the block before, when it was a heading: a heading that follows takes only
@@ -321,7 +322,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     no_indent = true;
   }
   style.size_pt *= options.size_scale;
-  style.relax_breaks = state.relax_breaks;
+  style.keep_rule_off = state.keep_rule_off;
   if (state.reserve_following) {
     // The break's space before, its line and a line after it.
     const float multiplier = typography.line_height_multiplier;
@@ -485,17 +486,42 @@ std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>
   return out;
 }
 
+// The lines a paragraph with hard line breaks takes: each of its lines wrapped at the measure
+// (a line left empty takes one).
+std::size_t hard_broken_line_count(Composition& composition, const model::Paragraph& paragraph,
+                                   const std::vector<std::vector<model::TextRun>>& lines,
+                                   const BlockLoopOptions& options) {
+  auto& context = *composition.context;
+  auto style = body_style(composition, paragraph.alignment);
+  style.size_pt *= options.size_scale;
+  if (options.centred || options.ragged) {
+    style.alignment = options.centred ? Alignment::centre : Alignment::left;
+    style.justify = false;
+  }
+  const float line = context.line_height(style.size_pt);
+  const auto services = composition.paragraph_services();
+  std::size_t count = 0;
+  for (const auto& runs : lines) {
+    if (runs.empty() || !(line > 0)) {
+      ++count;
+      continue;
+    }
+    count += static_cast<std::size_t>(std::lround(paragraph_height(context, services, runs, style) / line));
+  }
+  return count;
+}
+
 // A paragraph with hard line breaks is set as one paragraph per line (ids "-seg" and the line's
 // number), standing as lines of one: only the first may open with a drop capital or take the
 // first paragraph's look, the later ones are not indented, and the paragraph's spacing follows
-// the last. A line left empty leaves a line of space.
+// the last. A line left empty leaves a line of space. Whether it starts on a new page is decided
+// once, for all its lines; they then go over wherever the fit rule sends them.
 Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
                                      LoopState& state, const BlockLoopOptions& options) {
   auto& context = *composition.context;
   close_wrap_region(context);
   // The paragraph's own space before comes first, so that its id falls on the page it opens.
   move_by_spacing(composition, paragraph.space_before_em, 0);
-  record_anchor_page(context, paragraph.id);
   const bool drop_cap = takes_drop_cap(state, paragraph);
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   auto runs = paragraph.runs;
@@ -503,6 +529,10 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   if (drop_cap) runs = runs_trimmed_start(runs);
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
+  if (!state.keep_rule_off)
+    keep_paragraph_lines_together(context, hard_broken_line_count(composition, paragraph, lines, options),
+                                  line, false);
+  record_anchor_page(context, paragraph.id);
   for (std::size_t j = 0; j < lines.size(); ++j) {
     const bool last = j + 1 == lines.size();
     if (lines[j].empty()) {
@@ -527,7 +557,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     switches.follows_heading = j == 0 && state.follows_heading;
     switches.drop_cap_pending = j == 0 && drop_cap;
     switches.indent_suppressed = j > 0 || state.indent_suppressed;
-    switches.relax_breaks = j == 0 && state.relax_breaks;
+    switches.keep_rule_off = true;
     switches.reserve_following = last && state.reserve_following;
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
     if (!drawn) return drawn;
@@ -622,7 +652,6 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   const auto* scene_break = std::get_if<model::SceneBreak>(&node);
   if (!scene_break || !is_page_break(*scene_break)) {
     const bool heading = std::holds_alternative<model::Heading>(node);
-    state.relax_breaks = heading;
     state.follows_heading = heading;
     if (!heading) state.heading_after_mm.reset();
     if (std::holds_alternative<model::Paragraph>(node)) state.first_paragraph_to_come = false;

@@ -245,10 +245,32 @@ Alignment alignment_from_word(std::string_view word) {
   return Alignment::centre;
 }
 
+namespace {
+
+// Text of a slot that has no font set: in the standard Times face of the face bits, which the
+// writer embeds itself, unshaped.
+void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                             std::uint8_t face, float x_mm, float y_mm, float character_spacing_pt = 0) {
+  if (text.empty() || !context.document) return;
+  auto font = pw::add_builtin_font(*context.document, static_cast<pw::BuiltinFace>(face & 3));
+  if (!font) return;
+  auto& layer = context.current_layer();
+  pw::layer_add_operation(layer, "BT");
+  pw::layer_add_operation(layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
+  if (character_spacing_pt != 0)
+    pw::layer_add_operation(layer, "Tc", {static_cast<double>(character_spacing_pt)});
+  pw::layer_add_operation(layer, "Td", {x_mm * pt_per_mm, y_mm * pt_per_mm});
+  pw::layer_add_operation(layer, "Tj", {pw::encode_text_for_font(*context.document, *font, text)});
+  pw::layer_add_operation(layer, "ET");
+}
+
+}  // namespace
+
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                   const domain::TextSlot& slot, float x_mm, float y_mm) {
+  if (text.empty()) return;
   const fonts::LoadedFace* loaded = face_for_slot(context, slot, face);
-  if (!loaded || text.empty()) return;
+  if (!loaded) return emit_standard_face_text(context, text, size_pt, face, x_mm, y_mm);
   fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
                           size_pt, x_mm, y_mm);
 }
@@ -277,6 +299,8 @@ void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, floa
     options.character_spacing_pt = size_pt * tracking_em;
     fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
                             size_pt, x, context.cursor_y_mm, options);
+  } else if (!loaded) {
+    emit_standard_face_text(context, text, size_pt, face, x, context.cursor_y_mm, size_pt * tracking_em);
   }
   context.cursor_y_mm -= height;
 }

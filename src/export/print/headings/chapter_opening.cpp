@@ -174,7 +174,7 @@ class OrdinaryOpening {
         if (move > 0) context_.cursor_y_mm -= move;
       }
     }
-    if (model::utf::is_blank(subtitle)) return;
+    // An empty subtitle still takes its line, as the opening's measured height counts it.
     NamedElement element(context_, element_name("@subtitle/"));
     draw_wrapped_aligned_text(context_, subtitle, 1.1f * base_, d::face_italic, {}, Alignment::centre);
   }

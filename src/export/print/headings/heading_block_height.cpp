@@ -33,7 +33,7 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
             : std::string();
     if (!text.empty()) height += big_number ? gap + text_height(1, text) : context.line_height(0.85f * body);
   }
-  if (style.show_chapter_pov && chapter.pov && !model::utf::is_blank(*chapter.pov))
+  if (style.show_chapter_pov.value_or(false) && chapter.pov && !model::utf::is_blank(*chapter.pov))
     height += gap + text_height(2, model::utf::trim(*chapter.pov));
   if (chapter.subtitle) height += context.line_height(1.1f * body);
   return height;

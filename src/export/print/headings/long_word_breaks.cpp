@@ -1,6 +1,7 @@
 #include "src/export/print/headings/long_word_breaks.hpp"
 
 #include "model/story/utf.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
 
 namespace sorvel::print {
 
@@ -13,15 +14,22 @@ std::vector<std::string> break_long_lines(std::vector<std::string> lines, float 
       continue;
     }
     const std::string_view text = line;
-    std::size_t start = 0, i = 0;
-    while (i < text.size()) {
-      std::size_t after = i;
-      model::utf::next(text, after);
-      if (i > start && width_mm(text.substr(start, after - start)) > column_mm) {
-        out.emplace_back(text.substr(start, i - start));
-        start = i;
+    // Cuts fall only between extended grapheme clusters: a letter keeps its accents, a flag its
+    // two regional indicators.
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < text.size();) {
+      model::utf::next(text, i);
+      if (i < text.size()) offsets.push_back(i);
+    }
+    offsets = domain::cluster_boundaries_only(text, std::move(offsets));
+    offsets.push_back(text.size());
+    std::size_t start = 0, cluster_start = 0;
+    for (std::size_t end : offsets) {
+      if (cluster_start > start && width_mm(text.substr(start, end - start)) > column_mm) {
+        out.emplace_back(text.substr(start, cluster_start - start));
+        start = cluster_start;
       }
-      i = after;
+      cluster_start = end;
     }
     if (start < text.size()) out.emplace_back(text.substr(start));
   }

@@ -183,6 +183,10 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
       if (row.spans[i].space_after && i + 1 < row.spans.size()) text += ' ';
     }
     draw_redacted_text_at(context, text, row.size_pt, row.spans.front().face, slot, x, baseline);
+    // The bars stand in for the glyphs, not for the marks the index gives this page.
+    for (const auto& span : row.spans) {
+      if (span.index_ref) record_index_mark(context, *span.index_ref);
+    }
   } else {
     draw_span_line(context, measurer_of(context), row.spans, slot, row.size_pt, x, baseline, 0, false, nullptr);
   }

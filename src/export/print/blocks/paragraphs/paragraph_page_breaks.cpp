@@ -24,24 +24,22 @@ std::size_t lines_fitting_here(const PdfWriterContext& context, float advance, s
   return n;
 }
 
-bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t line_count, float advance,
-                                  bool relax) {
+bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t line_count, float advance) {
   if (line_count == 0 || !(advance > 0) || at_page_top(context)) return false;
   const float capacity = (context.page_height_mm - context.margin_top_mm) - bottom_limit(context);
   const float available = context.cursor_y_mm - bottom_limit(context) + 0.001f;
   const std::size_t n = lines_fitting_here(context, advance, line_count);
   if (n == line_count) return false;
   if (advance * static_cast<float>(line_count) > capacity + 0.001f) return n == 0 && available < capacity;
-  if (relax && n >= 2) return false;
   const std::size_t left_over = line_count - n == 1 ? 1 : 0;
   return n == 0 || n - left_over < 2;
 }
 
 void keep_paragraph_lines_together(PdfWriterContext& context, std::size_t line_count, float advance,
-                                   bool rule_off, bool relax) {
+                                   bool rule_off) {
   if (line_count == 0 || rule_off) return;
   if (!face_for_slot(context, domain::TextSlot{}, domain::face_regular)) return;
-  if (paragraph_moves_to_next_page(context, line_count, advance, relax)) start_new_page(context);
+  if (paragraph_moves_to_next_page(context, line_count, advance)) start_new_page(context);
 }
 
 }  // namespace sorvel::print

@@ -15,14 +15,12 @@ std::size_t lines_fitting_here(const PdfWriterContext& context, float advance, s
 
 // The keep decision on the geometry alone: true when the paragraph must start on a new page.
 // Nothing moves at the top of a page. A paragraph taller than a page moves only when not one line
-// fits here. `relax` keeps a paragraph here that would move whole when two of its lines fit (a
-// paragraph after a heading, which would otherwise strand the heading).
-bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t line_count, float advance,
-                                  bool relax = false);
+// fits here. A paragraph after a heading is decided the same way.
+bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t line_count, float advance);
 
 // Starts a new page when the decision says so; no decision without lines, with the rule off or
 // when no body font is loaded.
 void keep_paragraph_lines_together(PdfWriterContext& context, std::size_t line_count, float advance,
-                                   bool rule_off, bool relax = false);
+                                   bool rule_off);
 
 }  // namespace sorvel::print

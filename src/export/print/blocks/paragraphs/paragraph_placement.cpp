@@ -427,7 +427,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
         context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
       start_new_page(context);
     } else {
-      keep_paragraph_lines_together(context, last_line - first, height, false, style.relax_breaks);
+      keep_paragraph_lines_together(context, last_line - first, height, style.keep_rule_off);
     }
   }
   std::vector<std::uint32_t> line_pages;
@@ -439,11 +439,12 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     const auto* shown = &lines[k];
     float notes = pending_note_height(context, services, *shown);
     if (fit_rule && !at_page_top(context)) {
-      // The paragraph's end kept with what follows: its last line goes on with it when two
-      // lines stay here.
-      const bool keeps_next = keep_after > 0 && k + 1 == last_line && k >= first + 2 && lines_on_page >= 2 &&
-                              !line_fits(context, height + notes + keep_after);
-      if (keeps_next || !line_fits(context, height + notes)) start_new_page(context);
+      // A scene break that follows needs the paragraph's end with it, or the break would stand
+      // unseen at a page turn: the last line goes on with it when two lines stay here.
+      const float reserve = style.reserve_after_mm;
+      const bool goes_with_break = reserve > 0 && k + 1 == last_line && k >= first + 2 &&
+                                   lines_on_page >= 2 && !line_fits(context, height + notes + reserve);
+      if (goes_with_break || !line_fits(context, height + notes)) start_new_page(context);
     }
     if (context.page_count != page_of_last_line) lines_on_page = 0;
     page_of_last_line = context.page_count;
@@ -507,8 +508,8 @@ bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& st
       context.cursor_y_mm - whole < context.margin_bottom_mm + context.note_reserve_mm &&
       !at_page_top(context))
     return true;
-  if (face_for_slot(context, d::TextSlot{}, d::face_regular) &&
-      paragraph_moves_to_next_page(context, count, height, style.relax_breaks))
+  if (!style.keep_rule_off && face_for_slot(context, d::TextSlot{}, d::face_regular) &&
+      paragraph_moves_to_next_page(context, count, height))
     return true;
   return lines_fitting_here(context, height, count) < std::min(count, before);
 }

@@ -44,16 +44,16 @@ struct ParagraphStyle {
   bool justify = false;
   std::uint8_t base_face = domain::face_regular;
   domain::TextSlot slot;
-  // Page-break rules of a body paragraph: all its lines on one page when they fit on one; room
-  // for a line of what follows below its last line; and leave to start here with two lines
-  // rather than move whole.
   bool capitals_first_line = false;  // the first line in capitals (a chapter's first paragraph)
+  // Page-break rules of a body paragraph: all its lines on one page when they and the room kept
+  // after them (a line of what follows when kept with the next, or the reserve) fit on one.
   bool keep_together = false;
   bool keep_with_next = false;
-  // Start here with the lines that fit rather than move whole (a paragraph after a heading).
-  bool relax_breaks = false;
   // Room kept below the last line for what follows (a scene break), when more than a line.
   float reserve_after_mm = 0;
+  // No keep decision: the lines go over wherever the fit rule sends them (the caller has decided
+  // for the whole paragraph).
+  bool keep_rule_off = false;
   // Spans in visual order on every line, right to left; a justified first line keeps its indent
   // on the right.
   bool right_to_left = false;

@@ -17,10 +17,12 @@ SORVEL_JSON_RECORD_TABLE(ChapterPlace, "ChapterPlace", j::RecordOptions{},
                          j::field<&ChapterPlace::storybook_theme>("storybookTheme", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(DraftTransaction, "DraftTransaction", j::RecordOptions{},
+                         // A record without its version is refused, which recovery treats
+                         // as it treats any version other than 1: the record is dropped.
                          j::field<&DraftTransaction::version>("version"),
-                         j::field<&DraftTransaction::stage>("stage"),
-                         j::field<&DraftTransaction::active_id>("activeId"),
-                         j::field<&DraftTransaction::target_id>("targetId"));
+                         j::field<&DraftTransaction::stage>("stage", j::defaulted),
+                         j::field<&DraftTransaction::active_id>("activeId", j::defaulted),
+                         j::field<&DraftTransaction::target_id>("targetId", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(SectionFingerprint, "SectionFingerprint", j::RecordOptions{},
                          j::field<&SectionFingerprint::section_id>("sectionId"),

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/book/book.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
+
 namespace sorvel::fonts {
 namespace {
 
@@ -41,6 +44,39 @@ TEST(FontLoader, SmallCapitalsFollowTheChosenFace) {
   bool inter_has = table.body->regular->metrics().has_feature("smcp");
   EXPECT_EQ(face_has_small_caps(table, {SlotKind::Body}, FaceStyle::Regular), inter_has);
   EXPECT_FALSE(face_has_small_caps(table, {SlotKind::ChapterTitle}, FaceStyle::Regular));
+}
+
+TEST(FontLoader, TheFigureStyleReachesTheShaper) {
+  // Gelasio's figures are proportional; its tabular figures all share one advance.
+  model::StyleProfile style;
+  style.typography.body_font_family = "Gelasio";
+  auto widths = [&](std::optional<std::string> figures) {
+    style.typography.figure_style = std::move(figures);
+    const FontTable table = load_export_fonts(model::Book{}, style, std::nullopt);
+    return std::pair{measure_text_width_in_table(table, {SlotKind::Body}, FaceStyle::Regular, "1", 10),
+                     measure_text_width_in_table(table, {SlotKind::Body}, FaceStyle::Regular, "8", 10)};
+  };
+  const auto [one, eight] = widths(std::nullopt);
+  EXPECT_LT(one + 0.5f, eight);
+  const auto [tabular_one, tabular_eight] = widths("tabular");
+  EXPECT_FLOAT_EQ(tabular_one, tabular_eight);
+  style.typography.figure_style = "tabular-oldstyle";
+  EXPECT_EQ(load_export_fonts(model::Book{}, style, std::nullopt).figure_flags, 10u);
+}
+
+TEST(FontLoader, TheCoverWrapTakesTheActiveStyleElseTheFirst) {
+  model::Book book;
+  EXPECT_FALSE(cover_wrap_fonts(book, std::nullopt).body);  // no style: every slot falls back
+  model::StyleProfile serif, sans;
+  serif.id = "serif";
+  serif.typography.body_font_family = "Gelasio";
+  sans.id = "sans";
+  sans.typography.body_font_family = "Unknown Sans";
+  book.style_profiles = {serif, sans};
+  book.active_style_profile_id = "sans";
+  EXPECT_EQ(cover_wrap_fonts(book, std::nullopt).body->family, "Inter");
+  book.active_style_profile_id = "gone";
+  EXPECT_EQ(cover_wrap_fonts(book, std::nullopt).body->family, "Gelasio");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "src/fonts/catalogue/ambient_catalogue.hpp"
 #include "src/fonts/catalogue/vault_files.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -105,6 +107,21 @@ TEST(AmbientCatalogue, BuiltInTracksAndTheirChecks) {
     ASSERT_FALSE(built.ok()) << text;
     EXPECT_EQ(built.error(), "ambient:invalid");
   }
+}
+
+TEST(AmbientCatalogue, TheProgramsCatalogueIsHeldToTheInstalledGenreCheck) {
+  // Run in a child process: the program's catalogue is built once per process.
+  EXPECT_EXIT(
+      {
+        set_ambient_tag_check([](const std::vector<std::string>& tags) -> std::optional<std::string> {
+          for (const std::string& tag : tags)
+            if (tag == "lofi") return std::string("ambient:genre");
+          return std::nullopt;
+        });
+        const auto& catalogue = ambient_catalogue();
+        std::exit(!catalogue.ok() && catalogue.error() == "ambient:genre" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VaultFiles, BareFileNamesMatchExactly) {

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "src/domain/layout/drawing/contents_entry.hpp"
+#include "src/fonts/shaping/measuring.hpp"
+#include "src/fonts/faces/font_loader.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/layout/page/running_heads.hpp"
 #include "tests/layout/layout_test_support.hpp"
@@ -320,6 +322,19 @@ TEST(ContentsEntry, WordsWiderThanTheWidthBreakBetweenGraphemeClusters) {
   EXPECT_EQ(contents_title_lines(table, "a  b", 10, face_regular, 100), (std::vector<std::string>{"a  b"}));
   EXPECT_EQ(contents_title_lines(table, "aaaa  bbbb", 10, face_regular, 5 * ch),
             (std::vector<std::string>{"aaaa", "bbbb"}));
+}
+
+TEST(ContentsEntry, AWordCutBetweenClustersIsMeasuredInTheBodysItalicForBoldItalic) {
+  // Bold italic pieces are measured in the italic face: ten italic m's fill the first line
+  // exactly, where the wider bold italic m's would fit fewer.
+  fonts::FontTable table;
+  table.body = fonts::builtin_family_set("Gelasio");
+  ASSERT_TRUE(table.body && table.body->italic && table.body->bold_italic);
+  const std::string ten(10, 'm');
+  const float italic = fonts::measure_shaped_text(*table.body->italic, table.fallback_faces, ten, 10);
+  ASSERT_GT(fonts::measure_shaped_text(*table.body->bold_italic, table.fallback_faces, ten, 10), italic + 0.01f);
+  const auto lines = contents_title_lines(table, std::string(25, 'm'), 10, 3, italic + 0.001f);
+  EXPECT_EQ(lines, (std::vector<std::string>{ten, ten, std::string(5, 'm')}));
 }
 
 }  // namespace

@@ -277,6 +277,11 @@ TEST_F(Drafts, RecoveryFinishesOrDropsTheRecord) {
       {"id with a slash", record("begin", b, "a/b"), true, false},
       {"foreign list", record("begin", "someone", "draft-1"), true, false},
       {"not JSON", "{", true, false},
+      // Every key but the version may be missing: a record without its stage is judged as "begin".
+      {"no stage, book swapped", R"({"version":1,"activeId":")" + b + R"(","targetId":"draft-1"})", true, true},
+      {"no stage, book still outgoing", R"({"version":1,"activeId":")" + b + R"(","targetId":"draft-1"})", false,
+       false},
+      {"no version", R"({"stage":"book-swapped","activeId":")" + b + R"(","targetId":"draft-1"})", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/library/library_project_check.hpp"
+#include "src/persistence/series/series_list.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -165,6 +166,31 @@ TEST_F(Library, SeriesWorldAndFactPositions) {
                R"({"id":"t","name":"T","books":[{"projectPath":")" +
                early + R"(","position":1}]}])");
   EXPECT_EQ(load().unavailable_projects, std::vector<std::string>{early});
+}
+
+TEST_F(Library, ABranchWorldIsNeverASeriesWorld) {
+  // A series whose World folder lies in a branch's folder (beside its branch.json), or whose
+  // World carries a branch identity, leaves its books unavailable.
+  const std::string book = project("Member");
+  const fs::path branch_folder = root() / "branches" / "b1";
+  fs::create_directories(branch_folder / "Working.bookproj");
+  write_text(branch_folder / "branch.json", "{}");
+  write_text(branch_folder / "Working.bookproj" / "world.json", kWorld);
+  fs::create_directories(root() / "marked");
+  write_text(root() / "marked" / "world.json",
+             R"({"id":"w2","name":"M","createdAt":"c","updatedAt":"u","experimentalBranch":{}})");
+  for (const fs::path& world_folder : {branch_folder / "Working.bookproj", root() / "marked"}) {
+    write_series(R"([{"id":"s","name":"S","worldPath":")" + world_folder.string() +
+                 R"(","books":[{"projectPath":")" + book + R"(","position":1}]}])");
+    auto series = load_series_list(registry_);
+    ASSERT_TRUE(series) << series.error();
+    auto entries = index_project_world_entries(book, book, *series);
+    ASSERT_FALSE(entries) << world_folder;
+    EXPECT_EQ(entries.error(),
+              "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
+              "Review and accept its selected changes into canon instead.");
+    EXPECT_EQ(load().unavailable_projects, std::vector<std::string>{book});
+  }
 }
 
 TEST_F(Library, WorldSaveMarksItsProjectsForACheck) {

@@ -62,7 +62,7 @@ int opening_page_slots() {
   return slots;
 }
 
-TEST(ParagraphNeighbours, AThreeLineParagraphAfterAHeadingMovesWholeRatherThanSplit) {
+TEST(ParagraphNeighbours, AThreeLineParagraphAfterAHeadingMovesWholeAndTakesTheHeadingAlong) {
   const int slots = opening_page_slots();
   ASSERT_GT(slots, 10);
   model::Heading heading;
@@ -73,8 +73,8 @@ TEST(ParagraphNeighbours, AThreeLineParagraphAfterAHeadingMovesWholeRatherThanSp
   // Three lines: the one length that moves whole when only two fit.
   constexpr int kWords = 30;
   // The opening page left short of one-liners by a few lines, the blocks under test at its foot:
-  // the paragraph is decided as any other, and never split two and one.
-  bool moved = false;
+  // the paragraph is never split two and one, and the heading never stays behind alone.
+  bool heading_went_over = false;
   for (int short_by = 3; short_by <= 7; ++short_by) {
     const int ones = slots + 1 - short_by;
     test_support::PrintedBlocks printed("neighbours-heading-" + std::to_string(short_by),
@@ -84,9 +84,10 @@ TEST(ParagraphNeighbours, AThreeLineParagraphAfterAHeadingMovesWholeRatherThanSp
     ASSERT_GT(at, 0);
     const int first = printed.page_with("Pa00");
     EXPECT_EQ(printed.page_with(last_word(kWords)), first) << "short by " << short_by;
-    if (first != at) moved = true;
+    EXPECT_EQ(first, at) << "short by " << short_by;
+    if (at != printed.page_with(label(ones - 1))) heading_went_over = true;
   }
-  EXPECT_TRUE(moved) << "no position left the paragraph two lines below the heading";
+  EXPECT_TRUE(heading_went_over) << "no position sent the heading over with its paragraph";
 }
 
 TEST(ParagraphNeighbours, ASceneBreakStaysWithTheEndOfTheParagraphBeforeIt) {

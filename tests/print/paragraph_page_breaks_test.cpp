@@ -42,6 +42,16 @@ TEST(ParagraphPageBreaks, AParagraphMovesWholeOnlyWhenFewerThanTwoOfItsLinesWoul
   }
 }
 
+// What a heading keeps below itself so that the paragraph after it stays: two lines, but all of a
+// paragraph of three or fewer.
+TEST(ParagraphPageBreaks, TheRoomAParagraphNeedsToStay) {
+  const std::size_t rows[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 2}, {12, 2}};
+  for (const auto& row : rows) EXPECT_EQ(room_to_stay(row[0]), row[1]) << row[0] << " lines";
+  EXPECT_FALSE(stays_with_room(3, 2));
+  EXPECT_TRUE(stays_with_room(4, 3));
+  EXPECT_FALSE(stays_with_room(5, 0));
+}
+
 TEST(ParagraphPageBreaks, LinesFittingCountALineThatEndsOnTheLimitAndTheNotesQueued) {
   auto context = page_with_room(3);
   EXPECT_EQ(lines_fitting_here(context, 5, 10), 3u);

@@ -67,8 +67,7 @@ d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesys
   return [&book, project](const d::CoverWrapLayout& layout) {
     std::vector<d::SpineLine> lines;
     if (!layout.spine_text) return lines;
-    model::StyleProfile style = print::print_style_of(book);
-    auto table = fonts::load_export_fonts(book, style, project);
+    auto table = fonts::cover_wrap_fonts(book, project);
     const auto& box = layout.spine_text_box;
     for (const auto& item : fonts::layout_spine_text(table, box.x, box.y, box.width, box.height,
                                                      layout.spine_text->first, layout.spine_text->second))

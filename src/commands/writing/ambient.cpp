@@ -47,6 +47,11 @@ app::Answer ambient_library_change(app::Call& call) {
 }  // namespace
 
 void register_ambient_commands(app::AppContext& app) {
+  // The built-in catalogue's genres are held to the library's own vocabulary.
+  fonts::set_ambient_tag_check([](const std::vector<std::string>& tags) -> std::optional<std::string> {
+    if (auto valid = persistence::validate_ambient_tags(tags); !valid) return valid.error();
+    return std::nullopt;
+  });
   app::register_command(app, "ambient_library_load", ambient_library_load);
   app::register_command(app, "ambient_library_change", ambient_library_change);
 }

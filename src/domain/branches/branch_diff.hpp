@@ -14,6 +14,10 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 
+namespace sorvel::model {
+struct World;
+}
+
 namespace sorvel::domain {
 
 // One version of the value at a change's place.
@@ -122,7 +126,8 @@ class ChangePathLabeler {
 std::string change_label(const std::string& prefix, const std::vector<std::string>& labels);
 
 // Gives every Wiki layout of a World the id of its entry ("wiki-entry:" + entryId, or
-// "wiki-landing"), so that the diff can match layouts across versions.
+// "wiki-landing"), so that the diff can match layouts across versions. A value that does not
+// read as a World is refused and left as it was.
 Result<void> assign_wiki_page_ids(json::Value& world);
 // Takes those ids out again; an empty `wikiPages` disappears.
 void strip_wiki_page_ids(json::Value& world);
@@ -133,6 +138,6 @@ void strip_wiki_page_ids(json::Value& world);
 // (owner, owner-relative path) file will be there.
 using WikiDependencyKey = std::pair<std::string, std::string>;
 std::map<WikiDependencyKey, std::string> collect_wiki_dependencies(
-    const json::Value& world, const std::function<bool(const std::string& owner, const std::string& path)>& has_file);
+    const model::World& world, const std::function<bool(const std::string& owner, const std::string& path)>& has_file);
 
 }  // namespace sorvel::domain

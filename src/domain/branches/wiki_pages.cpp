@@ -2,32 +2,39 @@
 #include <algorithm>
 
 #include "json/text.hpp"
-#include "model/world/boards/board_records.hpp"
+#include "model/world/world_document.hpp"
 #include "src/domain/branches/branch_diff.hpp"
 
 namespace sorvel::domain {
 
 using json::Value;
 
+namespace {
+
+std::string page_id_of(const model::WikiPageLayout& layout) {
+  return layout.entry_id ? "wiki-entry:" + *layout.entry_id : std::string("wiki-landing");
+}
+
+}  // namespace
+
 Result<void> assign_wiki_page_ids(Value& world) {
-  if (!world.is_object() && !world.is_array()) {
-    return make_error("Cannot compare Wiki layouts in an invalid World: " +
-                      json::invalid_type_message(world, "struct World"));
-  }
+  // The layouts are read as the World reader reads them, so that an id is only ever given to a
+  // layout the World really holds.
+  auto typed = model::deserialize_world_value_ref(world);
+  if (!typed) return make_error("Cannot compare Wiki layouts in an invalid World: " + typed.error());
   if (!world.is_object()) return {};
   auto& members = world.as_object();
   Value pages = json::Array{};
   if (const Value* stored = members.find("wikiPages"); stored && stored->is_array()) pages = *stored;
-  for (Value& page : pages.as_array()) {
-    if (!page.is_object()) continue;
-    auto& layout = page.as_object();
-    const Value* entry = layout.find("entryId");
-    if (entry && entry->is_string()) {
-      layout.insert_or_assign("id", Value("wiki-entry:" + entry->as_string()));
-    } else {
-      layout.insert_or_assign("id", Value("wiki-landing"));
-      layout.erase("entryId");
-    }
+  auto& elements = pages.as_array();
+  const std::size_t count = std::min(typed->wiki_pages.size(), elements.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    // A layout stored in the positional form has no member to take an id.
+    if (!elements[i].is_object()) continue;
+    auto& layout = elements[i].as_object();
+    const model::WikiPageLayout& read = typed->wiki_pages[i];
+    layout.insert_or_assign("id", Value(page_id_of(read)));
+    if (!read.entry_id) layout.erase("entryId");
   }
   members.insert_or_assign("wikiPages", std::move(pages));
   return {};
@@ -53,56 +60,34 @@ namespace sorvel::domain {
 
 namespace {
 
-const Value* member(const Value& object, std::string_view key) {
-  return object.is_object() ? object.as_object().find(key) : nullptr;
+template <typename Item>
+std::size_t count_with_id(const std::vector<Item>& items, const std::string& id) {
+  return static_cast<std::size_t>(
+      std::count_if(items.begin(), items.end(), [&](const Item& item) { return item.id == id; }));
 }
 
-std::string text_member(const Value& object, std::string_view key) {
-  const Value* value = member(object, key);
-  return value && value->is_string() ? value->as_string() : std::string();
-}
-
-const json::Array& array_member(const Value& object, std::string_view key) {
-  static const json::Array empty;
-  const Value* value = member(object, key);
-  return value && value->is_array() ? value->as_array() : empty;
-}
-
-std::size_t count_with_id(const json::Array& items, const std::string& id) {
-  return static_cast<std::size_t>(std::count_if(
-      items.begin(), items.end(), [&](const Value& item) { return text_member(item, "id") == id; }));
-}
-
-const Value* first_with_id(const json::Array& items, const std::string& id) {
-  for (const Value& item : items) {
-    if (item.is_object() && text_member(item, "id") == id) return &item;
-  }
-  return nullptr;
+template <typename Item>
+const Item* first_with_id(const std::vector<Item>& items, const std::string& id) {
+  auto found = std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.id == id; });
+  return found == items.end() ? nullptr : &*found;
 }
 
 // The images a block shows: the picture of an image block, a map's picture and its visible
 // layers, a Canvas's image cards and picture ground.
-std::vector<std::string> block_images(const Value& world, const std::string& kind,
-                                      const std::string& source_id) {
+std::vector<std::string> block_images(const model::World& world, const model::WikiPageBlock& block) {
   std::vector<std::string> images;
-  if (kind == "image") {
-    images.push_back(source_id);
-  } else if (kind == "map") {
-    if (const Value* map = first_with_id(array_member(world, "maps"), source_id)) {
-      images.push_back(text_member(*map, "image"));
-      for (const Value& layer : array_member(*map, "layers")) {
-        const Value* hidden = member(layer, "hidden");
-        if (hidden && hidden->is_bool() && hidden->as_bool()) continue;
-        const Value* opacity = member(layer, "opacity");
-        if (opacity && opacity->is_number() && !(opacity->as_double() > 0)) continue;
-        images.push_back(text_member(layer, "image"));
+  if (block.kind == "image") {
+    images.push_back(block.source_id);
+  } else if (block.kind == "map") {
+    if (const model::WorldMap* map = first_with_id(world.maps, block.source_id)) {
+      images.push_back(map->image);
+      for (const model::MapLayer& layer : map->layers) {
+        if (layer.hidden || (layer.opacity && !(*layer.opacity > 0)) || !layer.image) continue;
+        images.push_back(*layer.image);
       }
     }
-  } else if (kind == "canvas") {
-    // A board that does not read as a board names no pictures.
-    const Value* found = first_with_id(array_member(world, "boards"), source_id);
-    if (auto board =
-            found ? json::read_value<model::WorldBoard>(*found) : Result<model::WorldBoard>(make_error(""))) {
+  } else if (block.kind == "canvas") {
+    if (const model::WorldBoard* board = first_with_id(world.boards, block.source_id)) {
       for (const model::WorldBoardNode& node : board->nodes) {
         if (node.kind == model::WorldBoardNodeKind::image) images.push_back(node.image);
       }
@@ -115,53 +100,39 @@ std::vector<std::string> block_images(const Value& world, const std::string& kin
 }  // namespace
 
 std::map<WikiDependencyKey, std::string> collect_wiki_dependencies(
-    const Value& world, const std::function<bool(const std::string&, const std::string&)>& has_file) {
+    const model::World& world, const std::function<bool(const std::string&, const std::string&)>& has_file) {
   std::map<WikiDependencyKey, std::string> found;
-  if (!world.is_object()) return found;
-  const json::Array& entities = array_member(world, "entities");
   auto record = [&](std::string dependent, const std::string& kind, const std::string& required,
                     const std::string& label) {
     found[{std::move(dependent), kind + ":" + required}] =
         "Select the required Wiki " + kind +
         " together with its reference, or remove the reference: " + required + " (" + label + ")";
   };
-  for (const Value& layout : array_member(world, "wikiPages")) {
-    if (!layout.is_object()) continue;
-    const Value* entry = member(layout, "entryId");
-    const bool landing = !(entry && entry->is_string());
-    const std::string entry_id = landing ? std::string() : entry->as_string();
-    const std::string page_id = landing ? "wiki-landing" : "wiki-entry:" + entry_id;
+  for (const model::WikiPageLayout& layout : world.wiki_pages) {
+    const std::string page_id = page_id_of(layout);
     std::string label = "Wiki landing page";
-    if (!landing) {
-      const Value* named = first_with_id(entities, entry_id);
-      const Value* name = named ? member(*named, "name") : nullptr;
-      label = name && name->is_string() ? name->as_string() : entry_id;
-      if (count_with_id(entities, entry_id) != 1) {
+    if (layout.entry_id) {
+      const std::string& entry_id = *layout.entry_id;
+      const model::WorldEntity* named = first_with_id(world.entities, entry_id);
+      label = named ? named->name : entry_id;
+      if (count_with_id(world.entities, entry_id) != 1) {
         record("wiki/" + page_id, "entry", entry_id, label);
         continue;
       }
     }
-    for (const Value& block : array_member(layout, "blocks")) {
-      if (!block.is_object()) continue;
-      const std::string dependent =
-          json::write_compact(Value(json::Array{Value(page_id), Value(text_member(block, "id"))}));
-      const std::string kind = text_member(block, "kind");
-      const std::string source_id = text_member(block, "sourceId");
-      auto require = [&](const char* collection, const char* requirement, const std::string& id) {
-        if (!id.empty() && count_with_id(array_member(world, collection), id) != 1) {
-          record(dependent, requirement, id, label);
-        }
+    for (const model::WikiPageBlock& block : layout.blocks) {
+      const std::string dependent = json::write_compact(Value(json::Array{Value(page_id), Value(block.id)}));
+      auto require = [&](const auto& collection, const char* requirement, const std::string& id) {
+        if (!id.empty() && count_with_id(collection, id) != 1) record(dependent, requirement, id, label);
       };
-      if (kind == "map") require("maps", "map", source_id);
-      if (kind == "canvas") require("boards", "Canvas", source_id);
-      if (kind == "lineage") require("entities", "entry", source_id);
-      if (kind == "timeline") require("tracks", "timeline track", source_id);
-      if (kind == "featured") {
-        for (const Value& id : array_member(block, "entryIds")) {
-          if (id.is_string()) require("entities", "entry", id.as_string());
-        }
+      if (block.kind == "map") require(world.maps, "map", block.source_id);
+      if (block.kind == "canvas") require(world.boards, "Canvas", block.source_id);
+      if (block.kind == "lineage") require(world.entities, "entry", block.source_id);
+      if (block.kind == "timeline") require(world.tracks, "timeline track", block.source_id);
+      if (block.kind == "featured") {
+        for (const std::string& id : block.entry_ids) require(world.entities, "entry", id);
       }
-      for (const std::string& image : block_images(world, kind, source_id)) {
+      for (const std::string& image : block_images(world, block)) {
         if (!image.empty() && !has_file("world", "world/" + image)) record(dependent, "image", image, label);
       }
     }

@@ -68,9 +68,20 @@ Result<AmbientCatalogue> build_ambient_catalogue(std::string_view text, const Am
   return catalogue;
 }
 
+namespace {
+
+AmbientTagCheck& installed_tag_check() {
+  static AmbientTagCheck check;
+  return check;
+}
+
+}  // namespace
+
+void set_ambient_tag_check(AmbientTagCheck check) { installed_tag_check() = std::move(check); }
+
 const Result<AmbientCatalogue>& ambient_catalogue() {
-  static const Result<AmbientCatalogue> catalogue =
-      build_ambient_catalogue(ambient_catalogue_text, default_ambient_tag_check);
+  static const Result<AmbientCatalogue> catalogue = build_ambient_catalogue(
+      ambient_catalogue_text, installed_tag_check() ? installed_tag_check() : AmbientTagCheck(default_ambient_tag_check));
   return catalogue;
 }
 

@@ -26,6 +26,10 @@ std::optional<std::string> default_ambient_tag_check(const std::vector<std::stri
 // Parses and checks a catalogue text; every failure is "ambient:invalid" (or the tag check's text).
 Result<AmbientCatalogue> build_ambient_catalogue(std::string_view text, const AmbientTagCheck& check_tags);
 
+// The genre check the program's own catalogue is built with: the ambient library installs its
+// vocabulary check before the catalogue is first used; without one, the word rule above.
+void set_ambient_tag_check(AmbientTagCheck check);
+
 // The program's own catalogue, built once per process.
 const Result<AmbientCatalogue>& ambient_catalogue();
 std::optional<model::CatalogueTrack> find_ambient_catalogue_track(std::string_view id);

@@ -245,10 +245,23 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
   for (const std::string& family : run_families)
     if (!table.custom.count(font_cache_key(family)))
       if (auto set = set_for(family)) table.custom[font_cache_key(family)] = set;
+  table.figure_flags = figure_style_feature_flags(style.typography.figure_style);
   table.fallback_files = collect_export_font_faces(project_faces, style, book);
   for (const ExportFontFace& file : table.fallback_files)
     if (auto face = LoadedFace::from_bytes(file.data)) table.fallback_faces.push_back(face.value());
   return table;
+}
+
+FontTable cover_wrap_fonts(const model::Book& book, const std::optional<fs::path>& project) {
+  if (book.style_profiles.empty()) return FontTable{};
+  const model::StyleProfile* style = &book.style_profiles.front();
+  for (const model::StyleProfile& profile : book.style_profiles) {
+    if (profile.id == book.active_style_profile_id) {
+      style = &profile;
+      break;
+    }
+  }
+  return load_export_fonts(book, *style, project);
 }
 
 bool face_has_small_caps(const FontTable& table, const FontSlot& slot, FaceStyle style) {

@@ -39,6 +39,10 @@ FontSetPtr builtin_family_set(const std::string& family);
 FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& style,
                             const std::optional<std::filesystem::path>& project);
 
+// The fonts of the cover wrap: those of the book's active style, else of its first style; a
+// book without styles gets an empty table (every slot falls back).
+FontTable cover_wrap_fonts(const model::Book& book, const std::optional<std::filesystem::path>& project);
+
 // Whether the chosen face of the slot offers native small capitals ("smcp").
 bool face_has_small_caps(const FontTable& table, const FontSlot& slot, FaceStyle style);
 

@@ -68,6 +68,9 @@ struct FontTable {
   std::map<std::uint64_t, FontSetPtr> custom;  // by font_cache_key
   std::vector<FacePtr> fallback_faces;         // faces of collect_export_font_faces, in order
   std::vector<ExportFontFace> fallback_files;  // the files behind them
+  // The OpenType figure features of the style's figure style, applied wherever the table's
+  // faces measure or draw text.
+  unsigned figure_flags = 0;
 
   // The set a slot resolves to, with the table's fallbacks between entries; null for none.
   const FontSet* set_for_slot(const FontSlot& slot) const;

@@ -18,7 +18,7 @@ float measure_text_width_in_table(const FontTable& table, const FontSlot& slot, 
                                   std::string_view text, float size_pt) {
   const FontSet* set = table.set_for_slot(slot);
   if (set == nullptr) return size_pt * 0.45f * kMmPerPoint * static_cast<float>(characters(text));
-  return measure_shaped_text(set->face_for(face), table.fallback_faces, text, size_pt);
+  return measure_shaped_text(set->face_for(face), table.fallback_faces, text, size_pt, false, table.figure_flags);
 }
 
 std::vector<std::string> wrap_text_to_width(const FontTable& table, std::string_view text, float size_pt,

@@ -146,7 +146,7 @@ void image_asset_gaps(const Value& value, const std::string& label, const std::s
     for (const auto& [key, child] : value.as_object()) {
       if (key == "worldCompanion") continue;
       path.push_back(Value(json::Array{Value("field"), Value(key)}));
-      const bool asset_key = key == "assetId" || (key.size() > 7 && ends_with(key, "AssetId"));
+      const bool asset_key = key == "assetId" || ends_with(key, "AssetId");
       if (asset_key && child.is_string() && !child.as_string().empty()) {
         if (!asset_ids.count(child.as_string())) {
           const std::string first = json::write_compact(Value(json::Array{Value(label), Value(json::Array(path))}));
@@ -194,7 +194,7 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
     auto world = json::read_record<model::World>(*bytes);
     if (!world) return make_error("Cannot inspect Wiki dependencies: " + world.error());
     auto wiki = domain::collect_wiki_dependencies(
-        model::write_world(*world), [&](const std::string& owner, const std::string& path) { return keys.count({owner, path}) > 0; });
+        *world, [&](const std::string& owner, const std::string& path) { return keys.count({owner, path}) > 0; });
     for (auto& [key, message] : wiki) gaps[key] = std::move(message);
   }
   for (const FileKey& key : keys) {
@@ -207,10 +207,11 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
         "draft " + (key.second == book_file ? active_draft_id : key.second.substr(7, key.second.size() - 12));
     std::set<std::string> asset_ids;
     for (const auto& asset : book->assets) asset_ids.insert(asset.id);
-    auto value = json::parse(*bytes);
-    if (!value) return make_error("Cannot inspect manuscript dependencies: " + value.error());
+    // Walked as the book model writes it: members the model does not keep name nothing, and a
+    // record stored in its positional form shows its keys.
+    const Value value = json::to_value(*book);
     std::vector<Value> path;
-    image_asset_gaps(*value, label, asset_ids, path, gaps);
+    image_asset_gaps(value, label, asset_ids, path, gaps);
   }
   if (keys.count({"book", "apparatus.json"})) {
     auto bytes = read("book", "apparatus.json");

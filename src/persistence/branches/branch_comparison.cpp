@@ -259,11 +259,11 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   // takes those documents while the files still hold the same bytes.
   auto base_drafts = read_draft_manuscripts(
       base_roots, s.files, s.book_file,
-      {KnownBook{std::move(loaded.base_bytes), std::move(loaded.base), false}, true});
+      {KnownBook{std::move(loaded.base_bytes), std::move(loaded.base), false, {}}, true});
   if (!base_drafts) return std::move(base_drafts).take_error();
   auto branch_drafts = read_draft_manuscripts(
       branch_roots, branch_scan->files, s.book_file,
-      {KnownBook{std::move(loaded.branch_bytes), std::move(loaded.branch), true}, true});
+      {KnownBook{std::move(loaded.branch_bytes), std::move(loaded.branch), true, {}}, true});
   if (!branch_drafts) return std::move(branch_drafts).take_error();
   auto canon_drafts = read_draft_manuscripts(
       canon_roots, canon_scan->files, s.book_file,

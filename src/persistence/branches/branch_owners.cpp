@@ -24,9 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kBranchWorldRefusal =
-    "An experimental branch World cannot be the canonical source of another branch.";
-
 Result<bool> entry_exists(const fs::path& path) {
   auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
@@ -76,7 +73,7 @@ Result<void> load_canonical_world(const fs::path& world_file, const model::Book*
   if (auto above = parent_of(*folder)) {
     auto holds = entry_exists(*above / "branch.json");
     if (!holds) return std::move(holds).take_error();
-    if (*holds) return make_error(kBranchWorldRefusal);
+    if (*holds) return make_error(std::string(kBranchWorldRefusal));
   }
   if (auto pending = ensure_no_pending_recovery(*folder); !pending) return pending;
 
@@ -84,13 +81,13 @@ Result<void> load_canonical_world(const fs::path& world_file, const model::Book*
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
-  if (value->is_object() && value->as_object().contains("experimentalBranch")) return make_error(kBranchWorldRefusal);
+  if (value->is_object() && value->as_object().contains("experimentalBranch")) return make_error(std::string(kBranchWorldRefusal));
 
   // A World kept inside a book project belongs to that book: a branch book makes it a branch World.
   auto manifest_present = entry_exists(*folder / "manifest.json");
   if (!manifest_present) return std::move(manifest_present).take_error();
   if (*manifest_present && folder_book) {
-    if (folder_book->metadata.experimental_branch) return make_error(kBranchWorldRefusal);
+    if (folder_book->metadata.experimental_branch) return make_error(std::string(kBranchWorldRefusal));
   } else if (*manifest_present) {
     auto manifest = resolve_project_files(*folder);
     if (!manifest) return make_error(manifest.error_text());
@@ -100,7 +97,7 @@ Result<void> load_canonical_world(const fs::path& world_file, const model::Book*
     if (!book_bytes) return std::move(book_bytes).take_error();
     auto book = model::deserialize_book(*book_bytes);
     if (!book) return std::move(book).take_error();
-    if (book->metadata.experimental_branch) return make_error(kBranchWorldRefusal);
+    if (book->metadata.experimental_branch) return make_error(std::string(kBranchWorldRefusal));
   }
   return {};
 }

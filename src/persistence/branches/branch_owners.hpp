@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "json/result.hpp"
 #include "json/value.hpp"
@@ -52,6 +53,8 @@ Result<model::BranchSource> resolve_branch_owners_task(const std::string& projec
 // cannot be the canonical source of another branch." A caller that holds the storage lock and
 // has just read the book of the World's own folder as a record passes it (`folder_book`) instead
 // of having it read again.
+inline constexpr std::string_view kBranchWorldRefusal =
+    "An experimental branch World cannot be the canonical source of another branch.";
 Result<void> load_canonical_world(const std::filesystem::path& world_file, const model::Book* folder_book = nullptr);
 
 }  // namespace sorvel::persistence

@@ -8,6 +8,7 @@
 #include "model/story/utf.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/world_document.hpp"
+#include "src/persistence/branches/branch_owners.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -23,6 +24,10 @@ constexpr const char* kUnopenable =
 constexpr const char* kBranchMember =
     "An experimental branch cannot be a canonical series member. Remove it from this series and review its "
     "selected changes from the original book instead.";
+
+constexpr const char* kBranchSeriesWorld =
+    "A branch World cannot become a shared canonical World through path repair, seeding or promotion. Review and "
+    "accept its selected changes into canon instead.";
 
 bool entry_exists(const fs::path& path) {
   auto info = followed_metadata(path);
@@ -194,6 +199,14 @@ Result<std::vector<model::IndexEntry>> index_project_world_entries(const std::st
     if (view->metadata.experimental_branch || parent_holds_branch_record(folder_path))
       return make_error(kBranchMember);
     if (member_of->world_path) series_world = fs::path(*member_of->world_path) / "world.json";
+    // The series' World is opened as an authoring World: a branch's World never becomes the
+    // shared World of a series.
+    if (series_world && entry_exists(*series_world)) {
+      if (auto canon = load_canonical_world(*series_world); !canon) {
+        if (canon.error() == kBranchWorldRefusal) return make_error(kBranchSeriesWorld);
+        return std::move(canon).take_error();
+      }
+    }
     for (const model::SeriesBookRef& book : member_of->books) {
       if (paths_equivalent(book.project_path, folder)) {
         position = book.position;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "json/text.hpp"
 #include "src/persistence/branches/branch_acceptance.hpp"
@@ -226,6 +227,32 @@ TEST_F(BranchAcceptanceTest, DeletingAnEntryWhoseWikiPageStaysIsRefused) {
   model::AcceptanceRequest request{comparison.revision, {{id_of(comparison, "Bo"), false}}, std::nullopt};
   EXPECT_EQ(review_branch_acceptance(created.project_path, registry(), request).error(),
             "Select the required Wiki entry together with its reference, or remove the reference: e2 (e2)");
+}
+
+TEST_F(BranchAcceptanceTest, ImageAssetGapsAreTheBookModelsReferences) {
+  // The accepted book is looked at as the book model keeps it: a member the model does not know
+  // names no asset, and a dangling reference of the model's own is a new gap.
+  auto book = make_book();
+  const TransactionOwners roots{{"book", book}, {"world", book}};
+  const FileKeys keys{{"book", "book.json"}, {"book", "manifest.json"}};
+  struct Case {
+    const char* name;
+    std::function<void(Value&)> edit;
+    std::string error;  // empty: the check passes
+  };
+  const Case cases[] = {
+      {"unknown member", [](Value& b) { b.as_object().insert_or_assign("legacyCoverAssetId", Value("ghost")); }, ""},
+      {"cover of the model",
+       [](Value& b) { b.as_object()["metadata"].as_object().insert_or_assign("coverImageAssetId", Value("ghost")); },
+       "Select the required image asset entry together with its reference: ghost (draft draft-1)"},
+  };
+  for (const Case& c : cases) {
+    Value accepted = parsed(read_text(book / "book.json"));
+    c.edit(accepted);
+    const std::vector<PlannedFile> plan{{"book", "book.json", std::nullopt, json::write_pretty(accepted)}};
+    auto checked = check_branch_dependencies(keys, keys, "book.json", roots, plan);
+    EXPECT_EQ(checked.ok() ? std::string() : checked.error(), c.error) << c.name;
+  }
 }
 
 TEST(RestoreCanonDetails, PutsTheCanonsOwnDetailsBack) {

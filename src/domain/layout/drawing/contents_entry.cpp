@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
+#include "src/fonts/shaping/measuring.hpp"
 
 namespace sorvel::domain {
 
@@ -39,6 +41,18 @@ std::vector<std::string> contents_title_lines(const fonts::FontTable& table, std
   auto width = [&](std::string_view text) {
     return text_width_in_slot(table, body_slot, face, text, size_pt);
   };
+  // The pieces of a word cut between clusters are measured in the body's own faces: bold for
+  // bold, italic for italic and for bold italic, each else the regular face.
+  auto piece_width = [&](std::string_view text) {
+    const fonts::FontSet* set = table.set_for_slot(body_slot);
+    if (set == nullptr) return size_pt * 0.45f * mm_per_point * static_cast<float>(count_characters(text));
+    const fonts::FaceStyle style = static_cast<fonts::FaceStyle>(face & 3);
+    const fonts::FacePtr& chosen = style == fonts::FaceStyle::Bold ? set->bold
+                                   : style == fonts::FaceStyle::Regular ? set->regular
+                                                                        : set->italic;
+    return fonts::measure_shaped_text(chosen ? *chosen : *set->regular, table.fallback_faces, text, size_pt, false,
+                                      table.figure_flags);
+  };
   if (width(title) <= available) return {std::string(title)};
   std::vector<std::string> lines;
   std::string line;
@@ -54,7 +68,7 @@ std::vector<std::string> contents_title_lines(const fonts::FontTable& table, std
     // overflow it.
     for (const fonts::ClusterRange& cluster : fonts::grapheme_clusters(word)) {
       std::string_view piece = std::string_view(word).substr(cluster.begin, cluster.end - cluster.begin);
-      if (!line.empty() && width(line + std::string(piece)) > available) {
+      if (!line.empty() && piece_width(line + std::string(piece)) > available) {
         lines.push_back(std::move(line));
         line.clear();
       }

@@ -49,7 +49,7 @@ float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& s
   const fonts::FontSet* set = table.set_for_slot(slot);
   if (set == nullptr) return size_pt * 0.45f * mm_per_point * static_cast<float>(count_characters(text));
   return fonts::measure_shaped_text(set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
-                                    table.fallback_faces, text, size_pt);
+                                    table.fallback_faces, text, size_pt, false, table.figure_flags);
 }
 
 void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face, std::string_view text,
@@ -59,8 +59,10 @@ void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_
     draw_in_standard_face(canvas, face, text, size_pt, x, y);
     return;
   }
+  fonts::EmitOptions with_figures = options;
+  with_figures.figure_flags |= canvas.table.figure_flags;
   fonts::emit_shaped_text(canvas.fonts, canvas.layer, set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
-                          canvas.table.fallback_faces, text, size_pt, x, y, options);
+                          canvas.table.fallback_faces, text, size_pt, x, y, with_figures);
 }
 
 void draw_filled_rect(LayoutCanvas& canvas, float x, float y, float width, float height, SpanColour colour) {

@@ -33,7 +33,7 @@ float FontTableMeasurer::text_width(const TextSlot& slot, std::string_view text,
   const fonts::FontSet* set = table_.set_for_slot(font_slot_for(slot));
   if (!set) return size_pt * 0.45f * mm_per_point * static_cast<float>(count_characters(text));
   return fonts::measure_shaped_text(set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
-                                    table_.fallback_faces, text, size_pt);
+                                    table_.fallback_faces, text, size_pt, false, table_.figure_flags);
 }
 
 bool FontTableMeasurer::has_loaded_font(const TextSlot& slot) const {
@@ -46,7 +46,7 @@ std::optional<float> FontTableMeasurer::native_small_caps_width(const TextSlot& 
   if (!set) return std::nullopt;
   const auto& chosen = set->face_for(static_cast<fonts::FaceStyle>(face & 3));
   if (!chosen.metrics().has_feature("smcp")) return std::nullopt;
-  return fonts::measure_shaped_text(chosen, table_.fallback_faces, text, size_pt, true);
+  return fonts::measure_shaped_text(chosen, table_.fallback_faces, text, size_pt, true, table_.figure_flags);
 }
 
 }  // namespace sorvel::domain

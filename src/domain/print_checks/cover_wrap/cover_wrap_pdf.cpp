@@ -310,12 +310,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   if (auto set = pw::set_page_extra_dictionary(document, made.page, boxes); !set)
     return make_error("Cannot render the cover wrap PDF: " + set.error().display_text());
 
-  const model::StyleProfile* style = nullptr;
-  for (const auto& p : book.style_profiles) {
-    if (p.id == book.active_style_profile_id) style = &p;
-  }
-  model::StyleProfile fallback;
-  auto table = fonts::load_export_fonts(book, style ? *style : fallback, project);
+  auto table = fonts::cover_wrap_fonts(book, project);
   fonts::DocumentFonts document_fonts(document);
   Sheet sheet{document, made.layer, document_fonts, table};
 

@@ -57,6 +57,9 @@ struct LoopState {
   bool keep_rule_off = false;
   // Set when the next block is a scene break that prints: the paragraph keeps room for it.
   bool reserve_following = false;
+  // The lines a heading keeps below itself: two, or the three a three-line paragraph after it
+  // needs to stay rather than move whole.
+  std::size_t heading_keeps_lines = 2;
   // The space below the block before, when it was a heading: a heading that follows takes only
   // the larger of that and its own space above.
   std::optional<float> heading_after_mm;
@@ -131,12 +134,13 @@ void draw_heading_runs(Composition& composition, const model::Heading& heading, 
   context.cursor_y_mm = layout.baseline_after;
 }
 
-// A manuscript heading in its level's heading style, kept with two lines of what follows. The
+// A manuscript heading in its level's heading style, kept with the lines of what follows that
+// keep that from moving on without it (two, or three before a three-line paragraph). The
 // heading drawing itself keeps half a base size above and a quarter below; the level's spacing
 // is what stands between the heading and its neighbours. Returns the space left below it, so
 // that a heading right after it takes only the larger of the two spaces.
 float draw_heading_block(Composition& composition, const model::Heading& heading, bool centred,
-                         const std::optional<float>& after_heading_mm) {
+                         const std::optional<float>& after_heading_mm, std::size_t lines_below) {
   auto& context = *composition.context;
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
@@ -165,8 +169,9 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
                             ? d::heading_text_height(*context.font_table, composition.style, heading.level,
                                                      text, context.content_width_mm(), context.line_scale)
                             : context.line_height(size);
-    // The heading, the space below it and two lines of what follows stand on one page.
-    const float needed = space_before + lines + space_after + own_after + 2 * context.line_height(base);
+    // The heading, the space below it and the first lines of what follows stand on one page.
+    const float needed = space_before + lines + space_after + own_after +
+                         static_cast<float>(lines_below) * context.line_height(base);
     if (!line_fits(context, needed)) start_new_page(context);
   }
   context.cursor_y_mm -= space_before - 0.5f * base_mm;
@@ -597,8 +602,8 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           else
             draw_paragraph_block(composition, block, state, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
-          state.heading_after_mm =
-              draw_heading_block(composition, block, options.centred, state.heading_after_mm);
+          state.heading_after_mm = draw_heading_block(composition, block, options.centred,
+                                                      state.heading_after_mm, state.heading_keeps_lines);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           drawn = draw_scene_break(composition, block);
@@ -713,6 +718,16 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
                                              without_body_font.end();
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
+    state.heading_keeps_lines = 2;
+    if (body_font && std::holds_alternative<model::Heading>(node) && n + 1 < nodes.size()) {
+      if (const auto* paragraph = std::get_if<model::Paragraph>(&nodes[n + 1])) {
+        const auto lines = holds_line_feed(paragraph->runs)
+                               ? d::split_text_lines(paragraph->runs)
+                               : std::vector<std::vector<model::TextRun>>{paragraph->runs};
+        state.heading_keeps_lines = std::max<std::size_t>(
+            2, room_to_stay(hard_broken_line_count(composition, *paragraph, lines, options)));
+      }
+    }
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
   }

@@ -231,7 +231,8 @@ float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSl
                             std::uint8_t face, float size_pt) {
   const fonts::LoadedFace* loaded = face_for_font_slot(context, slot, face);
   if (!loaded) return 0.45f * size_pt * mm_per_pt * static_cast<float>(model::utf::character_count(text));
-  return fonts::measure_shaped_text(*loaded, context.font_table->fallback_faces, text, size_pt);
+  return fonts::measure_shaped_text(*loaded, context.font_table->fallback_faces, text, size_pt, false,
+                                    context.font_table->figure_flags);
 }
 
 float measure_text_width(const PdfWriterContext& context, const domain::TextSlot& slot, std::string_view text,
@@ -271,8 +272,10 @@ void draw_text_at(PdfWriterContext& context, std::string_view text, float size_p
   if (text.empty()) return;
   const fonts::LoadedFace* loaded = face_for_slot(context, slot, face);
   if (!loaded) return emit_standard_face_text(context, text, size_pt, face, x_mm, y_mm);
+  fonts::EmitOptions options;
+  options.figure_flags = context.font_table->figure_flags;
   fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
-                          size_pt, x_mm, y_mm);
+                          size_pt, x_mm, y_mm, options);
 }
 
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
@@ -297,6 +300,7 @@ void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, floa
   if (loaded && !text.empty()) {
     fonts::EmitOptions options;
     options.character_spacing_pt = size_pt * tracking_em;
+    options.figure_flags = context.font_table->figure_flags;
     fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
                             size_pt, x, context.cursor_y_mm, options);
   } else if (!loaded) {

@@ -80,6 +80,7 @@ void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::
   if (!loaded || text.empty()) return;
   fonts::EmitOptions options;
   options.character_spacing_pt = look.size_pt * look.tracking_em;
+  options.figure_flags = context.font_table->figure_flags;
   if (!look.small_caps || look.native_small_caps) {
     options.small_caps = look.small_caps;
     fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,

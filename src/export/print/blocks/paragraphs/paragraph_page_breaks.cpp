@@ -31,8 +31,19 @@ bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t l
   const std::size_t n = lines_fitting_here(context, advance, line_count);
   if (n == line_count) return false;
   if (advance * static_cast<float>(line_count) > capacity + 0.001f) return n == 0 && available < capacity;
-  const std::size_t left_over = line_count - n == 1 ? 1 : 0;
-  return n == 0 || n - left_over < 2;
+  return !stays_with_room(line_count, n);
+}
+
+bool stays_with_room(std::size_t line_count, std::size_t room) {
+  if (room >= line_count) return true;
+  const std::size_t left_over = line_count - room == 1 ? 1 : 0;
+  return room != 0 && room - left_over >= 2;
+}
+
+std::size_t room_to_stay(std::size_t line_count) {
+  std::size_t room = 1;
+  while (room < line_count && !stays_with_room(line_count, room)) ++room;
+  return room;
 }
 
 void keep_paragraph_lines_together(PdfWriterContext& context, std::size_t line_count, float advance,

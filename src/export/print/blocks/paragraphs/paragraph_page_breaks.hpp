@@ -18,6 +18,12 @@ std::size_t lines_fitting_here(const PdfWriterContext& context, float advance, s
 // fits here. A paragraph after a heading is decided the same way.
 bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t line_count, float advance);
 
+// Whether a paragraph of `line_count` lines (no taller than a page) stays where `room` of its
+// lines fit, and the least room with which it stays: what a heading before it keeps below itself,
+// so that the heading never stands alone at the foot of a page its paragraph leaves.
+bool stays_with_room(std::size_t line_count, std::size_t room);
+std::size_t room_to_stay(std::size_t line_count);
+
 // Starts a new page when the decision says so; no decision without lines, with the rule off or
 // when no body font is loaded.
 void keep_paragraph_lines_together(PdfWriterContext& context, std::size_t line_count, float advance,

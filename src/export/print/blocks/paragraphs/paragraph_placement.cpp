@@ -248,8 +248,10 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
         emit_heading_line(context, small_caps_look(context, measurer, span_slot, span.face, size), span.text,
                           at, y + rise);
       } else {
+        fonts::EmitOptions options;
+        options.figure_flags = context.font_table->figure_flags;
         fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
-                                span.text, size, at, y + rise);
+                                span.text, size, at, y + rise, options);
       }
       if (span.colour) set_fill_color(context, context.default_color);
     }
@@ -596,9 +598,11 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   if (cap_face) {
     if (plan->cap_colour)
       set_fill_color(context, {plan->cap_colour->r, plan->cap_colour->g, plan->cap_colour->b});
+    fonts::EmitOptions options;
+    options.figure_flags = context.font_table->figure_flags;
     fonts::emit_shaped_text(*context.fonts, context.layer, *cap_face, context.font_table->fallback_faces,
                             plan->initial, plan->cap_size_pt,
-                            context.margin_left_mm + (plan->cap_x - planned_left), plan->cap_baseline);
+                            context.margin_left_mm + (plan->cap_x - planned_left), plan->cap_baseline, options);
     if (plan->cap_colour) set_fill_color(context, context.default_color);
   }
   std::vector<std::uint32_t> line_pages;

@@ -30,17 +30,17 @@ SORVEL_JSON_RECORD_TABLE(MapCreatorLayer, "MapCreatorLayer", j::RecordOptions{},
                          j::field<&MapCreatorLayer::visible>("visible"),
                          j::field<&MapCreatorLayer::locked>("locked"));
 
-SORVEL_JSON_RECORD_TABLE(MapAppearance, "MapAppearance", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(MapAppearance, "MapAppearance", refusing(),
                          j::field<&MapAppearance::name>("name", j::optional_defaulted),
                          j::field<&MapAppearance::visible>("visible", j::optional_defaulted),
                          j::field<&MapAppearance::blocked>("blocked", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapFeatureState, "MapFeatureState", j::RecordOptions{},
-                         j::field<&MapFeatureState::id>("id"), j::field<&MapFeatureState::basis>("basis"),
+SORVEL_JSON_RECORD_TABLE(MapFeatureState, "MapFeatureState", refusing(), j::field<&MapFeatureState::id>("id"),
+                         j::field<&MapFeatureState::basis>("basis"),
                          j::field<&MapFeatureState::appearance>("appearance"),
                          j::field<&MapFeatureState::note>("note"));
 
-SORVEL_JSON_RECORD_TABLE(MapFeatureStory, "MapFeatureStory", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(MapFeatureStory, "MapFeatureStory", refusing(),
                          j::field<&MapFeatureStory::feature_id>("featureId"),
                          j::field<&MapFeatureStory::proposition_id>("propositionId", j::optional_defaulted),
                          j::field<&MapFeatureStory::private_>("private", j::optional_defaulted),
@@ -53,11 +53,11 @@ SORVEL_JSON_RECORD_TABLE(MapActorPosition, "MapActorPosition", refusing(),
                          j::field<&MapActorPosition::point>("point"),
                          j::field<&MapActorPosition::floor>("floor"));
 
-SORVEL_JSON_RECORD_TABLE(MapSceneActor, "MapSceneActor", j::RecordOptions{},
-                         j::field<&MapSceneActor::id>("id"), j::field<&MapSceneActor::name>("name"),
+SORVEL_JSON_RECORD_TABLE(MapSceneActor, "MapSceneActor", refusing(), j::field<&MapSceneActor::id>("id"),
+                         j::field<&MapSceneActor::name>("name"),
                          j::field<&MapSceneActor::entity_id>("entityId", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapSceneBeat, "MapSceneBeat", j::RecordOptions{}, j::field<&MapSceneBeat::id>("id"),
+SORVEL_JSON_RECORD_TABLE(MapSceneBeat, "MapSceneBeat", refusing(), j::field<&MapSceneBeat::id>("id"),
                          j::field<&MapSceneBeat::name>("name"), j::field<&MapSceneBeat::seconds>("seconds"),
                          j::field<&MapSceneBeat::positions>("positions"),
                          j::field<&MapSceneBeat::closed_door_ids>("closedDoorIds", j::optional_defaulted));

@@ -38,6 +38,19 @@ Result<MapCreatorLayer> deserialize_map_creator_layer_value(const j::Value& valu
 Result<MapParent> deserialize_map_parent_value(const j::Value& value) {
   return j::read_record<MapParent>(value);
 }
+Result<StudioMapWire> deserialize_studio_map_wire_value(const j::Value& value) {
+  return j::read_value<StudioMapWire>(value);
+}
+Result<StudioMap> read_studio_map(const j::Value& value) { return j::read_value<StudioMap>(value); }
+Result<MapRecipe> deserialize_map_recipe_value(const j::Value& value) {
+  return j::read_value<MapRecipe>(value);
+}
+Result<MapCustomStyle> deserialize_map_custom_style_value(const j::Value& value) {
+  return j::read_value<MapCustomStyle>(value);
+}
+Result<MapFeature> deserialize_map_feature_value(const j::Value& value) {
+  return j::read_value<MapFeature>(value);
+}
 Result<CompanionAsset> deserialize_companion_asset_value(const j::Value& value) {
   return j::read_record<CompanionAsset>(value);
 }

@@ -37,6 +37,13 @@ Result<MapRegion> deserialize_map_region_value(const json::Value& value);
 Result<MapLayer> deserialize_map_layer_value(const json::Value& value);
 Result<MapCreatorLayer> deserialize_map_creator_layer_value(const json::Value& value);
 Result<MapParent> deserialize_map_parent_value(const json::Value& value);
+// A drawn map's `studio`: the wire record as read, then the kept studio map once it has passed
+// the studio map check (the check's message otherwise).
+Result<StudioMapWire> deserialize_studio_map_wire_value(const json::Value& value);
+Result<StudioMap> read_studio_map(const json::Value& value);
+Result<MapRecipe> deserialize_map_recipe_value(const json::Value& value);
+Result<MapCustomStyle> deserialize_map_custom_style_value(const json::Value& value);
+Result<MapFeature> deserialize_map_feature_value(const json::Value& value);
 Result<CompanionAsset> deserialize_companion_asset_value(const json::Value& value);
 
 Result<std::map<std::string, std::uint32_t>> read_fact_positions_value(const json::Value& value);

@@ -4,9 +4,7 @@
 // memos. Field order is the positional order and the written key order; the tables live in
 // world.cpp.
 //
-// The World document itself is declared in world_document.hpp. The element records of a map
-// story are held as the JSON values they are, once the story shape check has proved them
-// objects.
+// The World document itself is declared in world_document.hpp.
 #pragma once
 
 #include <cstdint>
@@ -230,8 +228,9 @@ struct MapCustomStyle {
 };
 SORVEL_JSON_RECORD(MapCustomStyle);
 
-// The story layer of a studio map, read through its wire form ("struct Wire"). Read only after
-// the story shape check; the story validation then accepts only version 1.
+// The story layer of a studio map, read through its wire form ("struct Wire"). A studio map reads
+// it only after the story shape check and then runs the story's content check
+// (model/world/maps/map_story_checks.hpp), which accepts only version 1.
 struct MapStory {
   std::uint32_t version = 0;
   std::optional<std::vector<MapFeatureStory>> features;

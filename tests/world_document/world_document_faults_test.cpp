@@ -73,15 +73,21 @@ TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
     json::Value& pin = map.as_object()["maps"].as_array()[0].as_object()["pins"].as_array()[0];
     pin.as_object()["x"] = json::Value(bad);
     EXPECT_EQ(every_value_road(map), "number out of range");
-    // The parts of a drawn map kept as the values they are (its studio map, its terrain data).
-    for (const char* part : {"studio", "terrainV2"}) {
-      json::Value drawn = base;
-      drawn.as_object()["drawnMaps"] = parsed(R"([{"id":"d","name":"n","widthIn":1,"heightIn":1}])");
-      json::Value held = parsed(R"({"version":1,"data":{"sea":0}})");
-      held.as_object()["data"].as_object()["sea"] = json::Value(bad);
-      drawn.as_object()["drawnMaps"].as_array()[0].as_object()[part] = held;
-      EXPECT_NE(every_value_road(drawn), "ok") << part;
-    }
+    // A drawn map's terrain data, kept as the value it is, and its studio map's size.
+    json::Value drawn = base;
+    drawn.as_object()["drawnMaps"] = parsed(R"([{"id":"d","name":"n","widthIn":1,"heightIn":1}])");
+    json::Value held = parsed(R"({"version":1,"data":{"sea":0}})");
+    held.as_object()["data"].as_object()["sea"] = json::Value(bad);
+    drawn.as_object()["drawnMaps"].as_array()[0].as_object()["terrainV2"] = held;
+    EXPECT_NE(every_value_road(drawn), "ok");
+    json::Value studio =
+        parsed(R"({"version":1,"generatorVersion":1,"kind":"realm","theme":"vellum","width":8,)"
+               R"("height":6,"recipe":{"seed":"s","size":"small","water":"coast","density":0},)"
+               R"("features":[]})");
+    studio.as_object()["width"] = json::Value(bad);
+    drawn.as_object()["drawnMaps"].as_array()[0].as_object().erase("terrainV2");
+    drawn.as_object()["drawnMaps"].as_array()[0].as_object()["studio"] = studio;
+    EXPECT_EQ(every_value_road(drawn), "number out of range");
     json::Value moon = base;
     moon.as_object()["calendar"] = parsed(R"({"name":"c","moons":[{"name":"m","cycleDays":3,"offsetDays":0,)"
                                           R"("includeInChronology":false}]})");

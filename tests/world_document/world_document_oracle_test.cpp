@@ -14,9 +14,10 @@
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "reviews",
-                                 "theme",   "maps",    "links",    "bible",   "held",      "drawn_maps",
-                                 "unknown", "boards",  "rooms",     "world_building"};
+const char* const kFamilies[] = {"minimal",        "entries",    "timeline", "systems", "knowledge",
+                                 "reviews",        "theme",      "maps",     "links",   "bible",
+                                 "held",           "drawn_maps", "unknown",  "boards",  "rooms",
+                                 "world_building", "studio_maps"};
 
 std::string fixture_path(const std::string& family) {
   return std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json";
@@ -48,19 +49,22 @@ TEST(WorldDocumentOracle, ValueAndPrettyFormsMatchPythonsJson) {
     const std::string path = fixture_path(family);
     auto world = world_from_json_text(slurp(path));
     ASSERT_TRUE(world.ok()) << world.error();
-    const std::string pretty = run_command(
-        python() + " -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
-                   "encoding='utf-8')), indent=2, ensure_ascii=False))\" '" + path + "'");
+    const std::string pretty =
+        run_command(python() +
+                    " -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
+                    "encoding='utf-8')), indent=2, ensure_ascii=False))\" '" +
+                    path + "'");
     if (std::string(family) == "unknown") {
       // Its unknown keys are dropped on writing: Python's form of the fixture keeps them.
       EXPECT_NE(world_to_pretty_json(*world), pretty);
       continue;
     }
     EXPECT_EQ(world_to_pretty_json(*world), pretty);
-    const std::string sorted = run_command(
-        python() + " -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
-                   "encoding='utf-8')), sort_keys=True, separators=(',', ':'), ensure_ascii=False))\" '" +
-        path + "'");
+    const std::string sorted =
+        run_command(python() +
+                    " -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
+                    "encoding='utf-8')), sort_keys=True, separators=(',', ':'), ensure_ascii=False))\" '" +
+                    path + "'");
     EXPECT_EQ(json::write_compact(write_world(*world)), sorted);
   }
 }

@@ -1,6 +1,8 @@
 // The World document on every road: the stored fixtures (one per family of parts) read the same
 // by each reader and are written back byte for byte; malformed Worlds are refused with the
 // reader's exact messages and positions.
+#include "model/world/world_document.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,14 +12,14 @@
 
 #include "json/text.hpp"
 #include "model/world/world_building.hpp"
-#include "model/world/world_document.hpp"
 
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal", "entries", "timeline", "systems", "knowledge", "reviews",
-                                 "theme",   "maps",    "links",    "bible",   "held",      "drawn_maps",
-                                 "unknown", "boards",  "rooms",     "world_building"};
+const char* const kFamilies[] = {"minimal",        "entries",    "timeline", "systems", "knowledge",
+                                 "reviews",        "theme",      "maps",     "links",   "bible",
+                                 "held",           "drawn_maps", "unknown",  "boards",  "rooms",
+                                 "world_building", "studio_maps"};
 
 std::string fixture(const std::string& family) {
   std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json",
@@ -37,15 +39,37 @@ json::Value parsed(std::string_view text) {
 // The positional form of a keyed World object: the 27 values in declared order, null for an
 // absent part and the empty value of a missing list, map or text.
 json::Value positional(const json::Value& object) {
-  static const char* const keys[] = {
-      "worldBuilding", "theme",     "wikiPages",   "assistanceDecisions", "knowledge", "schemaVersion",
-      "propertyTemplates", "writingLinks", "changeReviews", "changeReviewDrafts", "id", "name",
-      "createdAt",     "updatedAt", "description", "coverImage", "entities", "relations", "layout",
-      "calendar",      "tracks",    "events",      "maps",       "drawnMaps", "boards", "systems", "bible"};
+  static const char* const keys[] = {"worldBuilding",
+                                     "theme",
+                                     "wikiPages",
+                                     "assistanceDecisions",
+                                     "knowledge",
+                                     "schemaVersion",
+                                     "propertyTemplates",
+                                     "writingLinks",
+                                     "changeReviews",
+                                     "changeReviewDrafts",
+                                     "id",
+                                     "name",
+                                     "createdAt",
+                                     "updatedAt",
+                                     "description",
+                                     "coverImage",
+                                     "entities",
+                                     "relations",
+                                     "layout",
+                                     "calendar",
+                                     "tracks",
+                                     "events",
+                                     "maps",
+                                     "drawnMaps",
+                                     "boards",
+                                     "systems",
+                                     "bible"};
   const std::vector<std::string> empty_texts = {"description", "coverImage"};
   const std::vector<std::string> maps = {"layout"};
-  const std::vector<std::string> parts = {"worldBuilding", "theme", "knowledge", "schemaVersion", "calendar",
-                                          "bible"};
+  const std::vector<std::string> parts = {"worldBuilding", "theme",    "knowledge",
+                                          "schemaVersion", "calendar", "bible"};
   json::Array out;
   for (const char* key : keys) {
     if (const json::Value* v = object.find(key)) {
@@ -123,10 +147,11 @@ TEST(WorldDocumentFixtures, AWorldOfOnlyItsFourRequiredKeysWritesThemInOrder) {
   EXPECT_EQ(json::write_compact(new_world("i", "n", "t")),
             R"({"schemaVersion":37,"id":"i","name":"n","createdAt":"t","updatedAt":"t"})");
   // A description of one space is text; an empty one is left out.
-  EXPECT_EQ(json::write_compact(world_from_json_text(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",)"
-                                                     R"("description":" ","coverImage":""})")
-                                    .value()),
-            R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","description":" "})");
+  EXPECT_EQ(
+      json::write_compact(world_from_json_text(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",)"
+                                               R"("description":" ","coverImage":""})")
+                              .value()),
+      R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","description":" "})");
 }
 
 TEST(WorldDocumentFixtures, NullPartsAndRepeatedLayoutKeys) {
@@ -134,7 +159,8 @@ TEST(WorldDocumentFixtures, NullPartsAndRepeatedLayoutKeys) {
       R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","calendar":null,"schemaVersion":null,)"
       R"("worldBuilding":null,"theme":null,"bible":null,"knowledge":null,"layout":{"e":[10,2.5],"e":[3,4]}})");
   ASSERT_TRUE(w.ok()) << w.error();
-  EXPECT_EQ(json::write_compact(*w), R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","layout":{"e":[3.0,4.0]}})");
+  EXPECT_EQ(json::write_compact(*w),
+            R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","layout":{"e":[3.0,4.0]}})");
   // A repeated key inside the layout map keeps the later position on the value road too.
   auto v = deserialize_world_value_ref(parsed(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",)"
                                               R"("layout":{"e":[10,2.5],"e":[3,4]}})"));
@@ -152,6 +178,13 @@ std::string drawn_map_holding(const std::string& studio) {
   return R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,"studio":)" + studio + "}]";
 }
 
+// A studio map of its required keys, with `more` members after them.
+std::string studio_map(const std::string& more = "") {
+  return R"({"version":1,"generatorVersion":1,"kind":"realm","theme":"vellum","width":800,"height":600,)"
+         R"("recipe":{"seed":"s","size":"small","water":"coast","density":0.5},"features":[])" +
+         more + "}";
+}
+
 struct Malformed {
   const char* name;
   std::string input;
@@ -165,21 +198,23 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"a null root", "null", "invalid type: null, expected struct World at line 1 column 4", ""},
       {"a string root", R"("w")", "invalid type: string \"w\", expected struct World at line 1 column 3", ""},
       {"a number root", "5", "invalid type: integer `5`, expected struct World at line 1 column 1", ""},
-      {"a boolean root", "true", "invalid type: boolean `true`, expected struct World at line 1 column 4", ""},
+      {"a boolean root", "true", "invalid type: boolean `true`, expected struct World at line 1 column 4",
+       ""},
       {"nothing", "  ", "EOF while parsing a value at line 1 column 2", "-"},
       {"a byte-order mark", "\xEF\xBB\xBF{}", "expected value at line 1 column 1", "-"},
       {"a second object after the first", world("") + "{}", "trailing characters at line 1 column 54", "-"},
-      {"without id and name", R"({"createdAt":"c","updatedAt":"u"})", "missing field `id` at line 1 column 33", ""},
+      {"without id and name", R"({"createdAt":"c","updatedAt":"u"})",
+       "missing field `id` at line 1 column 33", ""},
       {"without both times", R"({"id":"i","name":"n"})", "missing field `createdAt` at line 1 column 21", ""},
       {"without updatedAt", R"({"id":"i","name":"n","createdAt":"c"})",
        "missing field `updatedAt` at line 1 column 37", ""},
       {"a null name", R"({"name":null})", "invalid type: null, expected a string at line 1 column 12", ""},
       {"a null description", world(R"(,"description":null)"),
        "invalid type: null, expected a string at line 1 column 71", ""},
-      {"null entities", world(R"(,"entities":null)"), "invalid type: null, expected a sequence at line 1 column 68",
-       ""},
-      {"entities as an object", world(R"(,"entities":{})"), "invalid type: map, expected a sequence at line 1 column 64",
-       ""},
+      {"null entities", world(R"(,"entities":null)"),
+       "invalid type: null, expected a sequence at line 1 column 68", ""},
+      {"entities as an object", world(R"(,"entities":{})"),
+       "invalid type: map, expected a sequence at line 1 column 64", ""},
       {"schema version 0", world(R"(,"schemaVersion":0)"), unsupported + " at line 1 column 70", ""},
       {"schema version 38", world(R"(,"schemaVersion":38)"), unsupported + " at line 1 column 71", ""},
       {"schema version past 32 bits", world(R"(,"schemaVersion":4294967296)"),
@@ -188,58 +223,111 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        "invalid type: floating point `2.5`, expected u32 at line 1 column 72", ""},
       {"schema version 2.0", world(R"(,"schemaVersion":2.0)"),
        "invalid type: floating point `2.0`, expected u32 at line 1 column 72", ""},
-      {"schema version -1", world(R"(,"schemaVersion":-1)"), "invalid value: integer `-1`, expected u32 at line 1 column 71",
-       ""},
+      {"schema version -1", world(R"(,"schemaVersion":-1)"),
+       "invalid value: integer `-1`, expected u32 at line 1 column 71", ""},
       {"schema version as text", world(R"(,"schemaVersion":"37")"),
        "invalid type: string \"37\", expected u32 at line 1 column 73", ""},
       {"theme null, then theme again", world(R"(,"theme":null,"theme":{})"),
        "duplicate field `theme` at line 1 column 73", ""},
       {"id given twice", R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14", ""},
-      {"an empty array", "[]", "invalid length 10, expected struct World with 27 elements at line 1 column 2", ""},
+      {"an empty array", "[]", "invalid length 10, expected struct World with 27 elements at line 1 column 2",
+       ""},
       {"an array of ten", "[null,null,[],[],null,37,[],[],[],[]]",
        "invalid length 10, expected struct World with 27 elements at line 1 column 37", ""},
       {"an array ending before updatedAt", R"([null,null,[],[],null,37,[],[],[],[],"i","n","c"])",
        "invalid length 13, expected struct World with 27 elements at line 1 column 49", ""},
-      {"an array of 28", R"([null,null,[],[],null,37,[],[],[],[],"i","n","c","u","","",[],[],{},null,[],[],[],[],[],[],null,1])",
+      {"an array of 28",
+       R"([null,null,[],[],null,37,[],[],[],[],"i","n","c","u","","",[],[],{},null,[],[],[],[],[],[],null,1])",
        "trailing characters at line 1 column 97", "invalid length 28, expected fewer elements in array"},
       {"a position of one number", world(R"(,"layout":{"e":[1]})"),
        "invalid length 1, expected an array of length 2 at line 1 column 70", ""},
-      {"a position of three numbers", world(R"(,"layout":{"e":[1,2,3]})"), "trailing characters at line 1 column 73",
-       "invalid length 3, expected an array of length 2"},
+      {"a position of three numbers", world(R"(,"layout":{"e":[1,2,3]})"),
+       "trailing characters at line 1 column 73", "invalid length 3, expected an array of length 2"},
       {"an unknown link mode", world(R"(,"writingLinks":[{"bookId":"b","mode":"always","rules":[]}])"),
        "unknown variant `always`, expected one of `automatic`, `suggest`, `off` at line 1 column 98", ""},
-      {"an unknown kind of reviewed change", world(R"(,"changeReviews":[{"id":"r","worldId":"w","acceptedAt":"t",)"
-                                                   R"("change":{"kind":"colour"}}])"),
+      {"an unknown kind of reviewed change",
+       world(R"(,"changeReviews":[{"id":"r","worldId":"w","acceptedAt":"t",)"
+             R"("change":{"kind":"colour"}}])"),
        "unknown variant `colour`, expected one of `birth`, `pin`, `rule` at line 1 column 136", ""},
       {"an entry without a name", world(R"(,"entities":[{"id":"e","kind":"person"}])"),
        "missing field `name` at line 1 column 91", ""},
       {"a relation of three elements", world(R"(,"relations":[["r","a","b"]])"),
        "invalid length 3, expected struct WorldRelation with 6 elements at line 1 column 79", ""},
-      // A drawn map's studio map is kept as the value it is: the World object, its list and the
-      // drawn map are three levels above it.
-      {"127 levels inside the World", world(drawn_map_holding(nested_arrays(124))), "", ""},
-      {"128 levels inside the World", world(drawn_map_holding(nested_arrays(125))),
-       "recursion limit exceeded at line 1 column 246", "-"},
-      {"a voice memo of no length", world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[{"id":)"
-                                          R"("0f8fad5b-d9cb-469f-a165-000000000004","title":"t","asset":)"
-                                          R"("voice-0f8fad5b-d9cb-469f-a165-000000000004.wav","durationMs":0}]}])"),
+      // A studio map's story is parsed whole before it is checked: the World object, its list, the
+      // drawn map and the studio map are four levels above it.
+      {"127 levels inside the World",
+       world(drawn_map_holding(studio_map(R"(,"story":)" + nested_arrays(123)))),
+       "The map has invalid story object shape; the saved map has not been changed. at line 1 column 547",
+       ""},
+      {"128 levels inside the World",
+       world(drawn_map_holding(studio_map(R"(,"story":)" + nested_arrays(124)))),
+       "recursion limit exceeded at line 1 column 425", "-"},
+      // A studio map is read, then checked; either refusal refuses the World.
+      {"a studio map as text", world(drawn_map_holding(R"("map")")),
+       "invalid type: string \"map\", expected struct StudioMapWire at line 1 column 126", ""},
+      {"a studio map with a title", world(drawn_map_holding(studio_map(R"(,"title":"t")"))),
+       "unknown field `title`, expected one of `version`, `generatorVersion`, `kind`, `theme`, "
+       "`customStyle`, "
+       "`width`, `height`, `recipe`, `features`, `parent`, `showGrid`, `showLabels`, `floors`, "
+       "`floorDetails`, "
+       "`activeFloor`, `story` at line 1 column 300",
+       ""},
+      {"a studio map naming its generator twice",
+       world(drawn_map_holding(studio_map(R"(,"generatorVersion":2)"))),
+       "duplicate field `generatorVersion` at line 1 column 311", ""},
+      {"a studio map of version 2",
+       world(drawn_map_holding(
+           R"({"version":2,"generatorVersion":1,"kind":"realm","theme":"vellum","width":800,)"
+           R"("height":600,"recipe":{"seed":"s","size":"small","water":"coast","density":0.5},)"
+           R"("features":[]})")),
+       std::string(kUnsupportedMapStudioVersion) + " at line 1 column 293", ""},
+      {"a studio map of no features",
+       world(drawn_map_holding(R"([1,1,"realm","vellum",null,800,600,)"
+                               R"({"seed":"s","size":"small","water":"coast",)"
+                               R"("density":0.5}])")),
+       "invalid length 8, expected struct StudioMapWire with 16 elements at line 1 column 214", ""},
+      {"a studio map of a floor of no names", world(drawn_map_holding(studio_map(R"(,"floors":[])"))),
+       "The map studio document has invalid floor names or selection; the saved map has not been changed. at "
+       "line 1 column 305",
+       ""},
+      {"a studio map whose story is a list", world(drawn_map_holding(studio_map(R"(,"story":[])"))),
+       "The map has invalid story object shape; the saved map has not been changed. at line 1 column 303",
+       ""},
+      {"a studio map whose story has a plate of no view",
+       world(drawn_map_holding(studio_map(R"(,"story":{"version":1,"plates":[{"id":"p","name":"n"}]})"))),
+       "The map has invalid story object shape; the saved map has not been changed. at line 1 column 347",
+       ""},
+      {"a studio map whose story scene repeats",
+       world(
+           drawn_map_holding(studio_map(R"(,"story":{"version":1,"scenes":[{"id":"s","name":"n","actors":[],)"
+                                        R"("beats":[]},{"id":"s","name":"m","actors":[],"beats":[]}]})"))),
+       "The map has invalid story scenes; the saved map has not been changed. at line 1 column 415", ""},
+      {"a voice memo of no length",
+       world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[{"id":)"
+             R"("0f8fad5b-d9cb-469f-a165-000000000004","title":"t","asset":)"
+             R"("voice-0f8fad5b-d9cb-469f-a165-000000000004.wav","durationMs":0}]}])"),
        "Invalid World voice memos. The original has not been changed. at line 1 column 242", ""},
-      {"a voice memo with an extra key", world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[)"
-                                               R"({"id":"x","language":"en"}]}])"),
-       "unknown field `language`, expected one of `id`, `title`, `asset`, `durationMs`, `transcript`, `note` at "
+      {"a voice memo with an extra key",
+       world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[)"
+             R"({"id":"x","language":"en"}]}])"),
+       "unknown field `language`, expected one of `id`, `title`, `asset`, `durationMs`, `transcript`, `note` "
+       "at "
        "line 1 column 131",
        ""},
-      {"knowledge ids twice", world(R"(,"knowledge":{"propositions":[],"records":[],"decisions":[)"
-                                    R"({"id":"d","findingId":"f","reason":"r","evidence":{"note":"n"}},)"
-                                    R"({"id":"d","findingId":"f","reason":"r","evidence":{"note":"n"}}]})"),
+      {"knowledge ids twice",
+       world(R"(,"knowledge":{"propositions":[],"records":[],"decisions":[)"
+             R"({"id":"d","findingId":"f","reason":"r","evidence":{"note":"n"}},)"
+             R"({"id":"d","findingId":"f","reason":"r","evidence":{"note":"n"}}]})"),
        "Knowledge records need unique nonempty IDs. at line 1 column 239", ""},
       {"World building of version 2", world(R"(,"worldBuilding":{"version":2})"),
-       "Invalid or unsupported World building data; the saved original has not been changed. at line 1 column 82",
+       "Invalid or unsupported World building data; the saved original has not been changed. at line 1 "
+       "column 82",
        ""},
       {"World building with a repeated key", world(R"(,"worldBuilding":{"languages":[],"languages":[]})"),
        "Duplicate or excessive World building keys at line 1 column 100", ""},
       {"World building with an unknown section", world(R"(,"worldBuilding":{"maps":[]})"),
-       "Invalid or unsupported World building data; the saved original has not been changed. at line 1 column 80",
+       "Invalid or unsupported World building data; the saved original has not been changed. at line 1 "
+       "column 80",
        ""},
       {"World building without its version", world(R"(,"worldBuilding":{"archivedEntityIds":[]})"),
        std::string(kWorldBuildingRefused) + " at line 1 column 93", ""},
@@ -249,17 +337,20 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        std::string(kWorldBuildingRefused) + " at line 1 column 96", ""},
       {"World building of null languages", world(R"(,"worldBuilding":{"version":1,"languages":null})"),
        std::string(kWorldBuildingRefused) + " at line 1 column 99", ""},
-      {"World building of a language that is a text", world(R"(,"worldBuilding":{"version":1,"languages":["fen"]})"),
+      {"World building of a language that is a text",
+       world(R"(,"worldBuilding":{"version":1,"languages":["fen"]})"),
        std::string(kWorldBuildingRefused) + " at line 1 column 102", ""},
       {"World building of two languages of one id",
        world(R"(,"worldBuilding":{"version":1,"languages":[{"id":"l"},{"id":"l"}]})"),
        std::string(kWorldBuildingRefused) + " at line 1 column 118", ""},
-      {"World building of an entry table that is a list", world(R"(,"worldBuilding":{"version":1,"entryTable":[]})"),
+      {"World building of an entry table that is a list",
+       world(R"(,"worldBuilding":{"version":1,"entryTable":[]})"),
        std::string(kWorldBuildingRefused) + " at line 1 column 98", ""},
       {"World building of a graph point far out",
        world(R"(,"worldBuilding":{"version":1,"graphLayout":[{"id":"e","x":100001,"y":0}]})"),
        std::string(kWorldBuildingRefused) + " at line 1 column 126", ""},
-      {"World building of a blank archived id", world(R"(,"worldBuilding":{"version":1,"archivedEntityIds":[" "]})"),
+      {"World building of a blank archived id",
+       world(R"(,"worldBuilding":{"version":1,"archivedEntityIds":[" "]})"),
        std::string(kWorldBuildingRefused) + " at line 1 column 108", ""},
       {"World building with a repeated key deep inside",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":[{"b":1,"b":1}]}})"),
@@ -273,14 +364,17 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        "World building nesting is too deep at line 1 column 181", ""},
       {"World building 40 levels deep",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + nested_arrays(39) + "}}"), "", ""},
-      {"a story atlas with a misspelt list", world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"route":[]}})"),
+      {"a story atlas with a misspelt list",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"route":[]}})"),
        "unknown field `route`, expected one of `routes`, `seasons`, `weather` at line 1 column 108", ""},
-      {"a story atlas of null routes", world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":null}})"),
+      {"a story atlas of null routes",
+       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":null}})"),
        "invalid type: null, expected a sequence at line 1 column 111", ""},
       {"a story atlas that is a text", world(R"(,"worldBuilding":{"version":1,"storyAtlas":"atlas"})"),
        "invalid type: string \"atlas\", expected struct StoryAtlas at line 1 column 103", ""},
       {"a route of five elements",
-       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[["m1","c1","p1","p2","itinerary:i1"]]}})"),
+       world(
+           R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[["m1","c1","p1","p2","itinerary:i1"]]}})"),
        "invalid length 5, expected struct RouteChoice with 6 elements at line 1 column 145", ""},
       {"a route without its choice",
        world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[{"map":"m","character":"c","from":"a",)"
@@ -288,8 +382,10 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        "missing field `choice` at line 1 column 156", ""},
       {"a route with a key it does not know",
        world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[{"via":"x"}]}})"),
-       "unknown field `via`, expected one of `map`, `character`, `from`, `to`, `choice`, `shortcut` at line 1 "
-       "column 120", ""},
+       "unknown field `via`, expected one of `map`, `character`, `from`, `to`, `choice`, `shortcut` at line "
+       "1 "
+       "column 120",
+       ""},
       {"a shortcut of -1",
        world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[["m","c","a","b","shortcut",-1]]}})"),
        "invalid value: integer `-1`, expected u32 at line 1 column 140", ""},
@@ -300,10 +396,13 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"routes":[["m","c","a","b","Shortcut",1]]}})"),
        std::string(kWorldBuildingRefused) + " at line 1 column 139", ""},
       {"a season of fall",
-       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"seasons":[{"month":"Harvestmoon","season":"fall"}]}})"),
-       "unknown variant `fall`, expected one of `spring`, `summer`, `autumn`, `winter` at line 1 column 149", ""},
+       world(
+           R"(,"worldBuilding":{"version":1,"storyAtlas":{"seasons":[{"month":"Harvestmoon","season":"fall"}]}})"),
+       "unknown variant `fall`, expected one of `spring`, `summer`, `autumn`, `winter` at line 1 column 149",
+       ""},
       {"a month season with a third key",
-       world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"seasons":[{"month":"M","season":"spring","x":1}]}})"),
+       world(
+           R"(,"worldBuilding":{"version":1,"storyAtlas":{"seasons":[{"month":"M","season":"spring","x":1}]}})"),
        "unknown field `x`, expected `month` or `season` at line 1 column 147", ""},
       {"a weather day of 1.5",
        world(R"(,"worldBuilding":{"version":1,"storyAtlas":{"weather":[{"map":"m","place":"","day":1.5,)"
@@ -324,7 +423,8 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        ""},
       {"a theme with a key it does not know", world(R"(,"theme":{"version":1,"tint":"red"})"),
        "unknown field `tint`, expected one of `version`, `preset`, `bodyFont`, `headingFont`, `colors`, "
-       "`includeInReaderExport`, `atmosphere` at line 1 column 80", ""},
+       "`includeInReaderExport`, `atmosphere` at line 1 column 80",
+       ""},
       {"a theme of five elements",
        world(R"(,"theme":[1,"paper","serif","sans",["#ffffff","#ffffff","#000000","#000000","#000000"]])"),
        "invalid length 5, expected struct WorldTheme with 7 elements at line 1 column 139", ""},
@@ -429,13 +529,15 @@ TEST(WorldDocumentErrors, TheValueRoadReportsTheFirstRefusalInKeyOrder) {
       R"("knowledge":{"propositions":[],"records":[],"decisions":[{"id":" ","findingId":"f","reason":"r",)"
       R"("evidence":{"note":"n"}}]})";
   const std::string text = world(R"(,"schemaVersion":38,)" + bad_knowledge);
-  EXPECT_EQ(world_from_json_text(text).error().rfind(std::string(kUnsupportedWorldSchemaVersion) + " at line 1", 0),
-            0u);
+  EXPECT_EQ(
+      world_from_json_text(text).error().rfind(std::string(kUnsupportedWorldSchemaVersion) + " at line 1", 0),
+      0u);
   EXPECT_EQ(deserialize_world_value_ref(parsed(text)).error(), "Knowledge records need unique nonempty IDs.");
   // In the positional form the version (position 5) comes before the templates' position 6.
-  EXPECT_EQ(
-      deserialize_world_value_ref(parsed(R"([null,null,[],[],null,38,[{"id":"t"}],[],[],[],"i","n","c","u"])")).error(),
-      std::string(kUnsupportedWorldSchemaVersion));
+  EXPECT_EQ(deserialize_world_value_ref(
+                parsed(R"([null,null,[],[],null,38,[{"id":"t"}],[],[],[],"i","n","c","u"])"))
+                .error(),
+            std::string(kUnsupportedWorldSchemaVersion));
 }
 
 // Boards as canvas rooms: a parent chain of a room and 64 ancestors passes, one more or a cycle
@@ -445,8 +547,8 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
     std::string out = "[";
     for (int i = 0; i < rooms; ++i) {
       const std::string parent = i + 1 < rooms ? "r" + std::to_string(i + 1) : last_parent;
-      out += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) + R"(","name":"Room","experience":{"parentBoardId":")" +
-             parent + "\"}}";
+      out += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) +
+             R"(","name":"Room","experience":{"parentBoardId":")" + parent + "\"}}";
     }
     return out + "]";
   };
@@ -461,7 +563,9 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
   // A room that is its own parent is refused by its own check, before the list is whole.
   EXPECT_EQ(read(R"([{"id":"a","name":"A","experience":{"parentBoardId":"a"}}])"),
             "Canvas rooms, visual identities and moments must have valid references and bounded settings.");
-  EXPECT_EQ(world_from_json_text(world(R"(,"boards":)" + chain(2, "r0"))).error().rfind(refused + " at line 1", 0), 0u);
+  EXPECT_EQ(
+      world_from_json_text(world(R"(,"boards":)" + chain(2, "r0"))).error().rfind(refused + " at line 1", 0),
+      0u);
 }
 
 TEST(WorldDocumentArguments, AWorldArgumentIsReadByReaderD) {

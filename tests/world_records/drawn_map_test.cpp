@@ -232,14 +232,21 @@ World world_of(const std::string& drawn_maps) {
   return w ? std::move(w).value() : World{};
 }
 
+// A studio map of its required keys, in the given generator version.
+json::Value studio_value(int generator) {
+  auto v = json::parse(R"({"version":1,"generatorVersion":)" + std::to_string(generator) +
+                       R"(,"kind":"realm","theme":"vellum","width":8,"height":8,)"
+                       R"("recipe":{"seed":"s","size":"small","water":"coast","density":0},"features":[]})");
+  return v ? std::move(v).value() : json::Value();
+}
+
 std::string drawn(const std::string& id, const std::string& name, double width, double height,
                   bool studio = true) {
-  return json::write_compact(
-      json::Value(json::Object{{"id", json::Value(id)},
-                               {"name", json::Value(name)},
-                               {"widthIn", json::Value(width)},
-                               {"heightIn", json::Value(height)},
-                               {"studio", studio ? json::Value(json::Object{}) : json::Value()}}));
+  return json::write_compact(json::Value(json::Object{{"id", json::Value(id)},
+                                                      {"name", json::Value(name)},
+                                                      {"widthIn", json::Value(width)},
+                                                      {"heightIn", json::Value(height)},
+                                                      {"studio", studio ? studio_value(1) : json::Value()}}));
 }
 
 std::string check(const World& world) {
@@ -271,6 +278,12 @@ TEST(DrawnMaps, AWorldsDrawnMapsHoldingAStudioMapKeepTheirTitleAndSizeInBounds) 
        bad},
   };
   for (const Row& row : rows) EXPECT_EQ(check(world_of(row.maps)), row.message) << row.name;
+  // The studio map check runs after the drawn map's own bounds, and answers with its message.
+  World held = world_of("[" + drawn("d", "n", 8, 8) + "]");
+  held.drawn_maps[0].studio->generator_version = 2;
+  EXPECT_EQ(check(held), std::string(kUnsupportedMapStudioVersion));
+  held.drawn_maps[0].width_in = 0;
+  EXPECT_EQ(check(held), bad);
 }
 
 TEST(DrawnMaps, TheWorldBuildingGuardComesFirstAndCountsTerrainsWithTheWorldBuildingData) {

@@ -49,10 +49,6 @@ SORVEL_JSON_RECORD_TABLE(Flattened, "Flattened", j::RecordOptions{}, j::field<&F
                          j::field<&Flattened::width_px>("widthPx"),
                          j::field<&Flattened::height_px>("heightPx"));
 
-SORVEL_JSON_RECORD_TABLE(MapParent, "MapParent", j::refuse_unknown_keys(),
-                         j::field<&MapParent::map_id>("mapId"),
-                         j::field<&MapParent::feature_id>("featureId"));
-
 SORVEL_JSON_RECORD_TABLE(StampDocument, "StampDocument", j::RecordOptions{},
                          j::field<&StampDocument::terrain_v2>("terrainV2", kSome),
                          j::field<&StampDocument::studio>("studio", kSome),

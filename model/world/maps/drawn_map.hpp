@@ -1,7 +1,7 @@
 // The drawn maps of a World (`drawnMaps`): documents of the map creator with their marks
 // (strokes, stamps, labels), the creator's settings, a terrain layer, a flattened picture and,
-// optionally, a generated studio map. Field order is the positional order and the written key
-// order. Unknown keys are skipped; the tables live in drawn_map.cpp. `MapLabel`,
+// optionally, a generated studio map (studio_map.hpp). Field order is the positional order and
+// the written key order. Unknown keys are skipped; the tables live in drawn_map.cpp. `MapLabel`,
 // `MapCreatorLayer` and `MapCreatorStrokeStyle` are in model/world/map.hpp.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/world/map.hpp"
+#include "model/world/maps/studio_map.hpp"
 #include "model/world/maps/terrain.hpp"
 
 namespace sorvel::model {
@@ -82,21 +83,13 @@ struct Flattened {
 };
 SORVEL_JSON_RECORD(Flattened);
 
-// The link of a studio map to the feature of the map it is the inside of. Unknown keys refused.
-struct MapParent {
-  std::string map_id;
-  std::string feature_id;
-  bool operator==(const MapParent&) const = default;
-};
-SORVEL_JSON_RECORD(MapParent);
-
 // A drawn map. `id`, `name`, `widthIn` and `heightIn` are required and always written; the
-// optional parts are written only when present, the lists only when not empty. The studio map
-// is kept as the JSON value it was read as until the studio map document declares it. Reading
-// puts no bound on the identifier, the name or the print size (the World's drawn-map check does).
+// optional parts are written only when present, the lists only when not empty. A studio map is
+// kept only once its check has passed. Reading puts no bound on the identifier, the name or the
+// print size (the World's drawn-map check does).
 struct StampDocument {
   std::optional<TerrainV2> terrain_v2;
-  std::optional<json::Value> studio;
+  std::optional<StudioMap> studio;
   std::optional<MapCreatorSettings> creator;
   std::string id;
   std::string name;

@@ -1,4 +1,5 @@
-// The size guard of the World-building data and the bounds of drawn maps holding a studio map.
+// The size guard of the World-building data, and the bounds and studio map check of drawn maps
+// holding a studio map.
 #include "model/world/maps/drawn_map_checks.hpp"
 
 #include <cmath>
@@ -47,6 +48,7 @@ Result<void> validate_world_drawn_maps(const World& world) {
   for (const StampDocument& drawn : world.drawn_maps) {
     if (!drawn.studio) continue;
     if (!title_and_size_in_bounds(drawn)) return make_error(std::string(kMapStudioTitleOrSize));
+    if (auto studio = validate_map_studio(*drawn.studio); !studio) return studio;
   }
   return {};
 }

@@ -22,7 +22,7 @@ Result<void> world_building_size_guard(const World& world);
 
 // The size guard first; then, in list order, each drawn map that holds a studio map: an id not
 // blank and of at most 256 characters, a name of at most 512, a print width and height from 1 to
-// 20 inches. A drawn map without a studio map is passed over.
+// 20 inches, then the studio map check. A drawn map without a studio map is passed over.
 Result<void> validate_world_drawn_maps(const World& world);
 
 }  // namespace sorvel::model

@@ -1,0 +1,197 @@
+// The studio map on its reading roads and in its written forms: the keyed and positional forms,
+// the refusals of the reader before the check, the check's refusal ending the drawn map's read,
+// the floor details read only from objects, and the keys written in their fixed order.
+#include "model/world/maps/studio_map.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/text.hpp"
+#include "model/world/maps/drawn_map.hpp"
+#include "model/world/parsed_value_readers.hpp"
+#include "tests/records/cases.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::value_error;
+using testing::value_read;
+
+const std::string kRecipe = R"({"seed":"isles","size":"medium","water":"coast","density":0.5})";
+const std::string kHead = R"("version":1,"generatorVersion":1,"kind":"realm","theme":"vellum")";
+const std::string kBody = R"("width":1200,"height":800,"recipe":)" + kRecipe + R"(,"features":[])";
+std::string studio(const std::string& more = "") { return "{" + kHead + "," + kBody + more + "}"; }
+const std::string kKeys =
+    "expected one of `version`, `generatorVersion`, `kind`, `theme`, `customStyle`, `width`, `height`, "
+    "`recipe`, `features`, `parent`, `showGrid`, `showLabels`, `floors`, `floorDetails`, `activeFloor`, "
+    "`story`";
+const std::string kPositional = R"([1,1,"realm","vellum",null,1200,800,)" + kRecipe + ",[]";
+
+std::string invalid(const std::string& subject) {
+  return "The map studio document has invalid " + subject + "; the saved map has not been changed.";
+}
+
+TEST(StudioMapReading, TheWireRecordIsReadByKeyOrByPositionAndRefusesWhatItDoesNotKnow) {
+  testing::run_cases({
+      {"the eight required keys", value_error<StudioMapWire>, studio(), ""},
+      {"nine elements", value_error<StudioMapWire>, kPositional + "]", ""},
+      {"sixteen elements", value_error<StudioMapWire>,
+       kPositional + R"(,null,false,null,["G"],null,0,{"version":1}])", ""},
+      {"seventeen elements", value_error<StudioMapWire>,
+       kPositional + ",null,null,null,null,null,null,null,1]",
+       "invalid length 17, expected fewer elements in array"},
+      {"width where the style stands", value_error<StudioMapWire>,
+       R"([1,1,"realm","vellum",1200,800,)" + kRecipe + ",[]]",
+       "invalid type: integer `1200`, expected struct MapCustomStyle"},
+      {"four elements", value_error<StudioMapWire>, R"([1,1,"realm","vellum"])",
+       "invalid length 5, expected struct StudioMapWire with 16 elements"},
+      {"three elements", value_error<StudioMapWire>, R"([1,1,"realm"])",
+       "invalid length 3, expected struct StudioMapWire with 16 elements"},
+      {"a number", value_error<StudioMapWire>, "7",
+       "invalid type: integer `7`, expected struct StudioMapWire"},
+      {"without version and width", value_error<StudioMapWire>,
+       R"({"generatorVersion":1,"kind":"realm","theme":"vellum","height":8,"recipe":)" + kRecipe +
+           R"(,"features":[]})",
+       "missing field `version`"},
+      {"without features", value_error<StudioMapWire>,
+       "{" + kHead + R"(,"width":1200,"height":800,"recipe":)" + kRecipe + "}", "missing field `features`"},
+      {"a title", value_error<StudioMapWire>, studio(R"(,"title":"t")"), "unknown field `title`, " + kKeys},
+      {"a capital Width", value_error<StudioMapWire>, studio(R"(,"Width":1)"),
+       "unknown field `Width`, " + kKeys},
+      {"showGrid null", value_error<StudioMapWire>, studio(R"(,"showGrid":null)"), ""},
+      {"showGrid 1", value_error<StudioMapWire>, studio(R"(,"showGrid":1)"),
+       "invalid type: integer `1`, expected a boolean"},
+      {"activeFloor 256", value_error<StudioMapWire>, studio(R"(,"activeFloor":256)"),
+       "invalid value: integer `256`, expected u8"},
+      {"activeFloor 1.5", value_error<StudioMapWire>, studio(R"(,"activeFloor":1.5)"),
+       "invalid type: floating point `1.5`, expected u8"},
+      {"version 1.0", value_error<StudioMapWire>, R"({"version":1.0})",
+       "invalid type: floating point `1.0`, expected u32"},
+      {"kind Realm", value_error<StudioMapWire>, R"({"kind":"Realm"})",
+       "unknown variant `Realm`, expected one of `realm`, `city`, `village`, `dungeon`, `cave`, `glade`, "
+       "`dwelling`"},
+      {"kind as a one-key object", value_error<StudioMapWire>,
+       R"({"version":1,"generatorVersion":1,"kind":{"city":null},"theme":"vellum",)" + kBody + "}", ""},
+      {"a floor detail as an array", value_error<StudioMapWire>, studio(R"(,"floorDetails":[[0,"ground"]])"),
+       "Floor details must be an object"},
+      {"a floor detail with a name", value_error<StudioMapWire>,
+       studio(R"(,"floorDetails":[{"elevation":0,"kind":"ground","name":"G"}])"),
+       "unknown field `name`, expected `elevation` or `kind`"},
+      {"an elevation of 128", value_error<StudioMapWire>,
+       studio(R"(,"floorDetails":[{"elevation":128,"kind":"ground"}])"),
+       "invalid value: integer `128`, expected i8"},
+      {"a parent without its feature", value_error<StudioMapWire>, studio(R"(,"parent":{"mapId":"m"})"),
+       "missing field `featureId`"},
+      {"a recipe of huge size", value_error<StudioMapWire>,
+       "{" + kHead +
+           R"(,"width":1,"height":1,"recipe":{"seed":"s","size":"huge","water":"coast","density":0},)"
+           R"("features":[]})",
+       "unknown variant `huge`, expected one of `small`, `medium`, `large`"},
+      {"a recipe of three elements", value_error<MapRecipe>, R"(["s","small","coast"])",
+       "invalid length 3, expected struct MapRecipe with 6 elements"},
+      {"a recipe with a large size object", value_error<MapRecipe>,
+       R"({"seed":"s","size":{"large":null},"water":"inland","density":1})", ""},
+      // As everywhere in a World, a key given twice is refused, inside the story too.
+      {"a story naming its version twice", value_error<StudioMapWire>,
+       studio(R"(,"story":{"version":1,"version":1})"), "duplicate field `version`"},
+      {"a story of the wrong shape", value_error<StudioMapWire>, studio(R"(,"story":[])"),
+       "The map has invalid story object shape; the saved map has not been changed."},
+      // The version is read as it stands; the check is the kept studio map's.
+      {"version 2 as read", value_error<StudioMapWire>,
+       R"({"version":2,"generatorVersion":1,"kind":"realm",)"
+       R"("theme":"vellum",)" +
+           kBody + "}",
+       ""},
+      {"version 2 kept", value_error<StudioMap>,
+       R"({"version":2,"generatorVersion":1,"kind":"realm",)"
+       R"("theme":"vellum",)" +
+           kBody + "}",
+       std::string(kUnsupportedMapStudioVersion)},
+      {"width 0.5 kept", value_error<StudioMap>,
+       "{" + kHead + R"(,"width":0.5,"height":8,"recipe":)" + kRecipe + R"(,"features":[]})",
+       invalid("dimensions")},
+      {"a floor shown without floors", value_error<StudioMap>, studio(R"(,"activeFloor":0)"),
+       invalid("floor selection without named floors")},
+      {"two floors, one detail", value_error<StudioMap>,
+       studio(R"(,"floors":["G","U"],"floorDetails":[{"elevation":0,"kind":"ground"}])"),
+       invalid("floor details")},
+      {"two uppers", value_error<StudioMap>,
+       studio(
+           R"(,"floors":["G","U"],"floorDetails":[{"elevation":1,"kind":"upper"},{"elevation":2,"kind":"upper"}])"),
+       invalid("missing ground floor")},
+      {"ground and a cellar", value_error<StudioMap>,
+       studio(
+           R"(,"floors":["G","C"],"floorDetails":[{"elevation":0,"kind":"ground"},{"elevation":-1,"kind":"cellar"}])"),
+       ""},
+  });
+}
+
+// The text road meets the faults in the text's order, the value road in the keys' byte order.
+TEST(StudioMapReading, TextAndParsedValueMeetSeveralFaultsInTheirOwnOrder) {
+  const std::string both = studio(R"(,"zoom":2,"activeFloor":"0")");
+  auto v = json::parse("{" + kHead + R"(,"zoom":2,"activeFloor":"0",)" + kBody + "}");
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(json::read_value<StudioMapWire>(v.value()).error(), "invalid type: string \"0\", expected u8");
+  EXPECT_EQ(
+      json::read_text<StudioMapWire>("{" + kHead + R"(,"zoom":2,"activeFloor":"0",)" + kBody + "}").error(),
+      "unknown field `zoom`, " + kKeys + " at line 1 column 72");
+  EXPECT_EQ(json::read_text<StudioMapWire>(studio(R"(,"theme":"gothic")")).error(),
+            "duplicate field `theme` at line 1 column 185");
+}
+
+TEST(StudioMapReading, TheNamedEntriesReadAndCheckLikeTheRecords) {
+  auto v = json::parse(studio(R"(,"activeFloor":0)"));
+  ASSERT_TRUE(v.ok());
+  EXPECT_TRUE(deserialize_studio_map_wire_value(v.value()).ok());
+  EXPECT_EQ(read_studio_map(v.value()).error(), invalid("floor selection without named floors"));
+  EXPECT_EQ(read_map_floor_detail(json::Value(3)).error(), "Floor details must be an object");
+}
+
+// The drawn map that holds a refused studio map is refused with the check's message, on the text
+// road with its position; a drawn map whose studio is null has none.
+TEST(StudioMapReading, ARefusedStudioMapRefusesItsDrawnMap) {
+  const std::string drawn = R"({"id":"d","name":"n","widthIn":8,"heightIn":8,"studio":)";
+  const std::string refused =
+      R"({"version":1,"generatorVersion":0,"kind":"realm","theme":"vellum",)" + kBody + "}";
+  EXPECT_EQ(value_error<StampDocument>(drawn + refused + "}"), std::string(kUnsupportedMapStudioVersion));
+  EXPECT_EQ(testing::text_error<StampDocument>(drawn + refused + "}"),
+            std::string(kUnsupportedMapStudioVersion) + " at line 1 column 233");
+  EXPECT_FALSE(value_read<StampDocument>(drawn + "null}").studio);
+  const StampDocument kept = value_read<StampDocument>(drawn + studio() + "}");
+  ASSERT_TRUE(kept.studio);
+  EXPECT_EQ(kept.studio->recipe.size, RecipeSize::medium);
+}
+
+TEST(StudioMapWriting, KeysAreWrittenInTheirOrderAndOnlyWhenSet) {
+  StudioMap m = value_read<StudioMap>(studio());
+  EXPECT_EQ(
+      json::write_compact(m),
+      R"({"version":1,"generatorVersion":1,"kind":"realm","theme":"vellum","width":1200.0,"height":800.0,)"
+      R"("recipe":{"seed":"isles","size":"medium","water":"coast","density":0.5},"features":[]})");
+  m.show_grid = false;
+  m.recipe.levels = 3;
+  m.recipe.building_kind = MapBuildingKind::town_hall;
+  m.floors = std::vector<std::string>{"Ground", "Cellar"};
+  m.floor_details = std::vector<MapFloorDetail>{{0, MapFloorKind::ground}, {-2, MapFloorKind::cellar}};
+  m.parent = MapParent{"m", "f"};
+  EXPECT_EQ(
+      json::write_compact(m),
+      R"({"version":1,"generatorVersion":1,"kind":"realm","theme":"vellum","width":1200.0,"height":800.0,)"
+      R"("recipe":{"seed":"isles","size":"medium","water":"coast","density":0.5,"levels":3,)"
+      R"("buildingKind":"town-hall"},"features":[],"parent":{"mapId":"m","featureId":"f"},"showGrid":false,)"
+      R"("floors":["Ground","Cellar"],"floorDetails":[{"elevation":0,"kind":"ground"},)"
+      R"({"elevation":-2,"kind":"cellar"}]})");
+  // The value form holds its keys in byte order.
+  EXPECT_EQ(json::write_compact(json::to_value(m.floor_details->at(1))),
+            R"({"elevation":-2,"kind":"cellar"})");
+  EXPECT_EQ(json::write_compact(json::to_value(*m.parent)), R"({"featureId":"f","mapId":"m"})");
+  testing::expect_round_trip(m);
+  // A variant read from its one-key object form is written as its word.
+  EXPECT_EQ(json::write_compact(value_read<MapRecipe>(R"({"seed":"s","size":"small","water":{"inland":null},)"
+                                                      R"("density":0})")),
+            R"({"seed":"s","size":"small","water":"inland","density":0.0})");
+}
+
+}  // namespace
+}  // namespace sorvel::model

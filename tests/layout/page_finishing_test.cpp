@@ -174,8 +174,8 @@ TEST(RunningHeads, FootnotesSitAboveTheBottomMarginWithTheirSeparator) {
   EXPECT_NEAR(ys[4], 20 + 4.2333, 0.001);
   auto moves = w.operands("m");
   ASSERT_EQ(moves.size(), 1u);
-  // The separator half a line (2.1167 mm) above the first baseline.
-  EXPECT_NEAR(moves[0][1] / pt, 20 + 21.1667 + 2.1167, 0.001);
+  // The separator a full line above the first baseline: clear of the first note's ascenders.
+  EXPECT_NEAR(moves[0][1] / pt, 20 + 21.1667 + 4.2333, 0.001);
   auto ends = w.operands("l");
   EXPECT_NEAR((ends[0][0] - moves[0][0]) / pt, 80.0 / 3, 0.001);
   EXPECT_TRUE(state.pending_notes.empty());

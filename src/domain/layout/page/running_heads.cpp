@@ -160,9 +160,11 @@ void draw_page_footnotes(LayoutCanvas& canvas, const FinishingPage& page, PageFi
   if (n == 0) return;
   const float h = size_pt * mm_per_point * line_height_multiplier * state.line_spacing;
   const float first = page.bottom_margin + static_cast<float>(n) * h;
-  // Half a line above the first baseline, a full line below the top of the notes' block.
-  draw_horizontal_rule(canvas, page.left_edge, page.left_edge + page.text_width() / 3.0f, first + 0.5f * h,
-                       0.4f, canvas.text_colour);
+  // A full line above the first baseline (half a line below the block's top): at half a line the
+  // rule runs through the ascenders of the first note at the usual line heights (a 10 pt note
+  // at 1.2 has ascenders 2.6 mm tall and half a line of 2.1 mm).
+  draw_horizontal_rule(canvas, page.left_edge, page.left_edge + page.text_width() / 3.0f, first + h, 0.4f,
+                       canvas.text_colour);
   const TextSlot body{};
   state.baseline = first;
   for (const PageNote& note : notes) {

@@ -10,14 +10,13 @@
 #include <string_view>
 #include <variant>
 
-#include "model/story/utf.hpp"
+#include "model/world/maps/studio_map.hpp"
 #include "src/domain/world/map_story_validation/map_story_shape.hpp"
 
 namespace sorvel::model {
 
 namespace {
 
-constexpr std::size_t kIdentityCharacters = 256;
 constexpr std::size_t kNameCharacters = 512;
 constexpr std::size_t kNoteCharacters = 16000;
 constexpr std::int64_t kLargestDay = 9'007'199'254'740'991;  // 2^53 - 1
@@ -26,10 +25,9 @@ constexpr std::uint8_t kHighestFloor = 4;
 
 Error invalid(std::string_view label) { return make_error(domain::map_story_message(label)); }
 
-bool identity(std::string_view text) {
-  return !utf::is_blank(text) && utf::character_count(text) <= kIdentityCharacters;
-}
-bool fits(std::string_view text, std::size_t limit) { return utf::character_count(text) <= limit; }
+// A story's identities and texts follow the studio map's rules.
+bool identity(std::string_view text) { return is_valid_studio_identity(text); }
+bool fits(std::string_view text, std::size_t limit) { return fits_char_limit(text, limit); }
 bool optional_fits(const std::optional<std::string>& text, std::size_t limit) {
   return !text || fits(*text, limit);
 }

@@ -57,10 +57,6 @@ bool recipe_is_sound(const MapRecipe& recipe) {
          (!recipe.levels || (*recipe.levels >= 1 && *recipe.levels <= 5));
 }
 
-bool optional_identity(const std::optional<std::string>& text) {
-  return !text || is_valid_studio_identity(*text);
-}
-
 bool elevation_fits_kind(int elevation, MapFloorKind kind) {
   switch (kind) {
     case MapFloorKind::ground:
@@ -139,7 +135,7 @@ Result<void> check_feature(const MapFeature& f, FeatureRun& run) {
   if (!is_valid_studio_identity(f.id) || !run.ids.insert(f.id).second) return invalid("feature identities");
   if ((f.name && !fits_char_limit(*f.name, kNameCharacters)) ||
       (f.description && !fits_char_limit(*f.description, kDescriptionCharacters)) ||
-      !optional_identity(f.entity_id) || !optional_identity(f.child_map_id)) {
+      !is_valid_optional_identity(f.entity_id) || !is_valid_optional_identity(f.child_map_id)) {
     return invalid("feature names or references");
   }
   if (f.size && !(std::isnormal(*f.size) && *f.size > 0.0 && *f.size <= std::max(map.width, map.height))) {

@@ -41,8 +41,7 @@ Result<void> open_gates(const fs::path& folder) {
 // Only `world.json`, named by an absolute path, is ever written as a World.
 Result<void> check_world_file_name(const fs::path& world_file) {
   const auto parent = parent_of(world_file);
-  if (!world_file.is_absolute() || !parent || parent->empty() ||
-      last_component(world_file) != kWorldFileName) {
+  if (!world_file.is_absolute() || !parent || parent->empty() || world_file.filename() != kWorldFileName) {
     return make_error("Choose a world.json file inside a World folder.");
   }
   return {};

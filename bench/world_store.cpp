@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   }
   const std::string stored = bench::read_file(world_file.c_str());
   const std::string compact = json::write_compact(world);
-  const std::string open_args = R"({"projectPath":)" + json::write_compact(json::Value(folder.string())) + "}";
+  const std::string open_args =
+      R"({"projectPath":)" + json::write_compact(json::Value(folder.string())) + "}";
   const std::string save_args = R"({"worldFile":)" + json::write_compact(json::Value(world_file.string())) +
                                 R"(,"world":)" + compact + "}";
   std::printf("World file: %zu entries, %.1f MB stored\n", world.entities.size(),
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
     return answer->size();
   };
   const fs::path registry = root / "home/.sorvel/series.json";
+  // RapidJSON writes its own copy beside: replacing ours would make every save of ours meet a
+  // file written by another writer, which it checks in full (measured apart below).
+  fs::create_directories(root / "peer");
+  const fs::path peer_file = root / "peer/world.json";
 
   std::vector<Contender> opening{
       {"ours: world_for_book, answered", [&] { return invoke("world_for_book", open_args); }},
@@ -149,22 +154,43 @@ int main(int argc, char** argv) {
        [&] {
          rapidjson::Document doc;
          doc.Parse<rapidjson::kParseValidateEncodingFlag>(save_args.data(), save_args.size());
-         const std::string text = rapid_pretty(doc);
-         write_safely(world_file, text.data(), text.size());
-         return text.size();
+         rapidjson::StringBuffer buffer;
+         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+         writer.SetIndent(' ', 2);
+         doc["world"].Accept(writer);
+         write_safely(peer_file, buffer.GetString(), buffer.GetSize());
+         return buffer.GetSize();
        }},
       {"ours: the store's save of a World in memory",
        [&] { return static_cast<std::size_t>(persistence::world_lock_guard(world_file, world).ok()); }},
       {"RapidJSON: pretty from its DOM + safe write",
        [&] {
          const std::string text = rapid_pretty(dom);
-         write_safely(world_file, text.data(), text.size());
+         write_safely(peer_file, text.data(), text.size());
          return text.size();
+       }},
+  };
+
+  // The first save after another writer replaced the file: the stored file is read and checked.
+  std::vector<Contender> first_saves{
+      {"ours: world_save over a file written elsewhere", [&] { return invoke("world_save", save_args); },
+       [&] { write_safely(world_file, stored.data(), stored.size()); }},
+      {"RapidJSON: parse argument + pretty + safe write",
+       [&] {
+         rapidjson::Document doc;
+         doc.Parse<rapidjson::kParseValidateEncodingFlag>(save_args.data(), save_args.size());
+         rapidjson::StringBuffer buffer;
+         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+         writer.SetIndent(' ', 2);
+         doc["world"].Accept(writer);
+         write_safely(peer_file, buffer.GetString(), buffer.GetSize());
+         return buffer.GetSize();
        }},
   };
 
   bench::run_group("Opening the World of a book", opening, rounds, stored.size());
   bench::run_group("Saving the World of a book", saving, rounds, stored.size());
+  bench::run_group("Saving over a World file another writer replaced", first_saves, rounds, stored.size());
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;

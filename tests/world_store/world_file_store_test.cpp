@@ -59,6 +59,10 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
        "Your world file appears to be damaged, so it was not replaced ("},
   };
   for (const auto& c : cases) {
+    // Written by this process first, then replaced by another writer: the file is read afresh.
+    fs::remove(file());
+    ASSERT_TRUE(world_lock_guard(file(), world_named("Saved"))) << c.what;
+    fs::remove_all(folder() / "world");
     write_text(file(), c.stored);
     auto saved = world_lock_guard(file(), world_named("New"));
     ASSERT_FALSE(saved) << c.what;

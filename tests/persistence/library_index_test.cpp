@@ -122,6 +122,17 @@ TEST_F(Library, PutThreeLoadForgetClear) {
   EXPECT_TRUE(load().entries.empty());
 }
 
+// A World with an interrupted operation in its folder is not indexed until it has been reopened.
+TEST_F(Library, AWorldWithAPendingRecoveryLeavesItsBookUnavailable) {
+  const std::string a = project("A");
+  write_text(fs::path(a) / "world.json", kWorld);
+  fs::create_directories(fs::path(a) / ".world-import-transaction");
+  ASSERT_TRUE(put_library_entries(data_, registry_, a, {}));
+  const model::LibraryIndex index = load();
+  EXPECT_TRUE(texts_of(index, "world-entry").empty());
+  EXPECT_EQ(index.unavailable_projects, std::vector<std::string>{a});
+}
+
 TEST_F(Library, WorldEntriesAreDerivedFromTheBooksWorld) {
   const std::string a = project("A");
   write_text(fs::path(a) / "world.json", kWorld);

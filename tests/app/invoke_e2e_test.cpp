@@ -257,10 +257,10 @@ TEST(Invoke, KeepsAWorldThroughOpenChangeSaveAndReopen) {
   const std::string world_file = folder + "/world.json";
   const std::string target = R"("worldFile":)" + json::write_compact(json::Value(world_file));
 
-  auto made = session({line("world_create_for_book", R"({"projectPath":)" +
-                                                         json::write_compact(json::Value(folder)) +
-                                                         R"(,"name":"Marches"})"),
-                       line("world_for_book", project)});
+  auto made =
+      session({line("world_create_for_book", R"({"projectPath":)" + json::write_compact(json::Value(folder)) +
+                                                 R"(,"name":"Marches"})"),
+               line("world_for_book", project)});
   const json::Value world = made[1]["ok"]["world"];
   ASSERT_EQ(world, made[0]["ok"]);
   const std::string stored = slurp(world_file);
@@ -277,12 +277,14 @@ TEST(Invoke, KeepsAWorldThroughOpenChangeSaveAndReopen) {
   changed.as_object().insert_or_assign("description", json::Value(std::string("Salt, fog and ferries")));
   changed.as_object().insert_or_assign("updatedAt", json::Value(std::string("2026-12-20T01:00:00Z")));
 
-  auto unchanged = session({line("world_save", "{" + target + R"(,"world":)" + json::write_compact(world) + "}")});
+  auto unchanged =
+      session({line("world_save", "{" + target + R"(,"world":)" + json::write_compact(world) + "}")});
   EXPECT_EQ(json::write_compact(unchanged[0]), R"({"ok":null})");
   EXPECT_EQ(slurp(world_file), stored);  // nothing changed, not a byte
 
-  auto saved = session({line("world_save", "{" + target + R"(,"world":)" + json::write_compact(changed) + "}"),
-                        line("world_for_book", project)});
+  auto saved =
+      session({line("world_save", "{" + target + R"(,"world":)" + json::write_compact(changed) + "}"),
+               line("world_for_book", project)});
   EXPECT_EQ(json::write_compact(saved[0]), R"({"ok":null})");
   const json::Value reopened = saved[1]["ok"]["world"];
   EXPECT_EQ(reopened["entities"][0]["name"].as_string(), "Harbour Gate");
@@ -296,15 +298,18 @@ TEST(Invoke, KeepsAWorldThroughOpenChangeSaveAndReopen) {
   std::string newer = slurp(world_file);
   newer.replace(newer.find("\"schemaVersion\": 37"), 19, "\"schemaVersion\": 38");
   std::ofstream(world_file, std::ios::binary) << newer;
-  auto refused = session({line("world_for_book", project),
-                          line("world_save", "{" + target + R"(,"world":)" + json::write_compact(changed) + "}")});
+  auto refused =
+      session({line("world_for_book", project),
+               line("world_save", "{" + target + R"(,"world":)" + json::write_compact(changed) + "}")});
   const std::string unsupported =
-      "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not been "
+      "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
+      "been "
       "changed.";
   EXPECT_EQ(refused[0]["error"].as_string().rfind(
                 "Your world file appears to be damaged and could not be read (" + world_file + "): ", 0),
             0u);
-  EXPECT_NE(refused[0]["error"].as_string().find(unsupported), std::string::npos) << refused[0]["error"].as_string();
+  EXPECT_NE(refused[0]["error"].as_string().find(unsupported), std::string::npos)
+      << refused[0]["error"].as_string();
   EXPECT_EQ(refused[1]["error"].as_string(), unsupported);
   EXPECT_EQ(slurp(world_file), newer);
 }
@@ -319,23 +324,25 @@ TEST(Invoke, ABranchWorldKeepsItsMarkAndIsRefusedWhereCanonIsNeeded) {
   ASSERT_EQ(created.status, 0) << created.err;
   const std::string folder = json::parse(created.out).value()["path"].as_string();
   const std::string project = R"({"projectPath":)" + json::write_compact(json::Value(folder)) + "}";
-  auto source = session({line("world_create_for_book", R"({"projectPath":)" +
-                                                           json::write_compact(json::Value(folder)) +
-                                                           R"(,"name":"Marches"})"),
-                         line("branch_source", project)});
-  auto branch = session({line("branch_create", R"({"projectPath":)" + json::write_compact(json::Value(folder)) +
-                                                   R"(,"name":"Dark","expected":)" +
-                                                   json::write_compact(source[1]["ok"]) + "}")});
+  auto source =
+      session({line("world_create_for_book", R"({"projectPath":)" + json::write_compact(json::Value(folder)) +
+                                                 R"(,"name":"Marches"})"),
+               line("branch_source", project)});
+  auto branch = session({line(
+      "branch_create", R"({"projectPath":)" + json::write_compact(json::Value(folder)) +
+                           R"(,"name":"Dark","expected":)" + json::write_compact(source[1]["ok"]) + "}")});
   ASSERT_TRUE(branch[0].find("ok")) << json::write_compact(branch[0]);
   const std::string working = branch[0]["ok"]["projectPath"].as_string();
   const std::string working_project = R"({"projectPath":)" + json::write_compact(json::Value(working)) + "}";
 
-  auto opened = session({line("world_for_book", working_project), line("world_for_book_local", working_project)});
+  auto opened =
+      session({line("world_for_book", working_project), line("world_for_book_local", working_project)});
   ASSERT_TRUE(opened[0].find("ok")) << json::write_compact(opened[0]);
   EXPECT_EQ(opened[0]["ok"]["branchLabel"].as_string(), "Experimental branch: Dark");
-  EXPECT_EQ(opened[1]["error"].as_string(),
-            "An experimental branch cannot be a canonical series member. Remove it from this series and review its "
-            "selected changes from the original book instead.");
+  EXPECT_EQ(
+      opened[1]["error"].as_string(),
+      "An experimental branch cannot be a canonical series member. Remove it from this series and review its "
+      "selected changes from the original book instead.");
 
   // Neither a series' World nor its repaired folder may be a branch's World.
   std::filesystem::create_directories(test_home() + "/.sorvel");
@@ -347,7 +354,8 @@ TEST(Invoke, ABranchWorldKeepsItsMarkAndIsRefusedWhereCanonIsNeeded) {
                          line("world_repair_path", R"({"seriesId":"other","worldDir":)" +
                                                        json::write_compact(json::Value(working)) + "}")});
   const std::string branch_refusal =
-      "A branch World cannot become a shared canonical World through path repair, seeding or promotion. Review "
+      "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
+      "Review "
       "and accept its selected changes into canon instead.";
   EXPECT_EQ(shared[0]["error"].as_string(), branch_refusal);
   EXPECT_EQ(shared[1]["error"].as_string(), branch_refusal);

@@ -154,8 +154,9 @@ TEST_F(Library, SeriesWorldAndFactPositions) {
   const std::string early = project("Early"), late = project("Late");
   fs::create_directories(root() / "shared");
   write_text(root() / "shared" / "world.json", kWorld);
-  write_text(fs::path(early) / "world.json",
-             R"({"id":"own","name":"Own","createdAt":"c","updatedAt":"u","entities":[{"id":"x","kind":"place","name":"Home"}]})");
+  write_text(
+      fs::path(early) / "world.json",
+      R"({"id":"own","name":"Own","createdAt":"c","updatedAt":"u","entities":[{"id":"x","kind":"place","name":"Home"}]})");
   write_series(R"([{"id":"s","name":"S","worldPath":")" + (root() / "shared").string() +
                R"(","books":[{"projectPath":")" + early + R"(","position":2},{"projectPath":")" + late +
                R"(","position":3}]}])");
@@ -197,9 +198,10 @@ TEST_F(Library, ABranchWorldIsNeverASeriesWorld) {
     ASSERT_TRUE(series) << series.error();
     auto entries = index_project_world_entries(book, book, *series);
     ASSERT_FALSE(entries) << world_folder;
-    EXPECT_EQ(entries.error(),
-              "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
-              "Review and accept its selected changes into canon instead.");
+    EXPECT_EQ(
+        entries.error(),
+        "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
+        "Review and accept its selected changes into canon instead.");
     EXPECT_EQ(load().unavailable_projects, std::vector<std::string>{book});
   }
 }

@@ -28,7 +28,8 @@ constexpr const char* kBranchMember =
     "selected changes from the original book instead.";
 
 constexpr const char* kBranchSeriesWorld =
-    "A branch World cannot become a shared canonical World through path repair, seeding or promotion. Review and "
+    "A branch World cannot become a shared canonical World through path repair, seeding or promotion. Review "
+    "and "
     "accept its selected changes into canon instead.";
 
 bool entry_exists(const fs::path& path) {

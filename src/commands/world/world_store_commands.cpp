@@ -1,5 +1,7 @@
 #include "src/commands/world/world_store_commands.hpp"
 
+#include <future>
+
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -30,7 +32,11 @@ Result<void> save_world_and_invalidate_index(const fs::path& data_folder, const 
 
 app::Answer world_save(app::Call& call) {
   const fs::path world_file = path_arg(call, "worldFile");
+  // The file on disk is checked while the World argument is read; the save takes that check
+  // only when the file is still the same one.
+  auto ahead = std::async(std::launch::async, [&] { p::check_stored_world_ahead(world_file); });
   auto world = call.arg<model::World>("world");
+  ahead.wait();
   auto data_folder = platform::application_local_data_folder();
   auto registry = p::series_registry_path();
   Result<void> saved = data_folder && registry

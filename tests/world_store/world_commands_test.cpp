@@ -84,6 +84,29 @@ TEST_F(WorldCommandTest, SavingAnswersNullAndMarksTheIndexEntriesOfThatWorldStal
   EXPECT_EQ(json::write_compact((*stored)["unavailableProjects"]), "[" + quoted(book.string()) + R"(,"p1"])");
 }
 
+TEST_F(WorldCommandTest, ASaveWithABadArgumentNamesItAndWritesNothing) {
+  const fs::path book = this->book("Tide", "Tide");
+  ASSERT_TRUE(call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
+  const std::string stored = read_text(book / "world.json");
+  const std::string file = R"("worldFile":)" + quoted((book / "world.json").string());
+  const struct {
+    std::string args;
+    const char* key;
+  } cases[] = {
+      {R"({"worldFile":7,"world":{}})", "`worldFile`"},
+      {"{" + file + R"(,"world":{"id":"w"}})", "`world`"},
+      {"{" + file + R"(,"world":null})", "`world`"},
+      {"{" + file + "}", "`world`"},
+      {"{" + file + R"(,"world":{},"world":{}})", "`world`"},
+  };
+  for (const auto& c : cases) {
+    auto refused = error(call("world_save", c.args));
+    EXPECT_NE(refused.find(c.key), std::string::npos) << c.args << ": " << refused;
+    EXPECT_NE(refused.find("`world_save`"), std::string::npos) << refused;
+  }
+  EXPECT_EQ(read_text(book / "world.json"), stored);
+}
+
 TEST_F(WorldCommandTest, TheSessionGuardCoversOnlyTheBookLocalLookup) {
   const fs::path book = this->book("Tide", "Tide");
   ASSERT_TRUE(

@@ -30,7 +30,8 @@ export class WorldScreen {
     this.session = session;
     this.onClose = onClose;
     this.invoke = invoke;
-    this.context = { session, invoke, projectPath, scope, seriesName, status: (text, kind) => this.status(text, kind),
+    // `memory`: what a section keeps while another is shown (the entry last opened).
+    this.context = { session, invoke, projectPath, scope, seriesName, memory: {}, status: (text, kind) => this.status(text, kind),
       open: (section, target) => this.show(section, target) };
     this.lastError = "";
     this.timer = null;
@@ -147,12 +148,14 @@ export class WorldScreen {
       await this.session.save();
       this.lastError = "";
       document.body.dataset.worldSaved = "saved";
+      delete document.body.dataset.worldRefusal;
       document.body.dataset.worldSaves = String(Number(document.body.dataset.worldSaves || 0) + 1);
       this.showSaved();
       return !this.session.unsaved || this.save();
     } catch (error) {
       this.lastError = errorText(error);
       document.body.dataset.worldSaved = "refused";
+      document.body.dataset.worldRefusal = this.lastError;
       this.showSaved();
       return false;
     }

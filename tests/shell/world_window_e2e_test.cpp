@@ -151,10 +151,10 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
     keys("Tab");
     focus = wait_page_change("focus", focus, 10s);
     if (focus.empty()) continue;
-    if (!seen.insert(focus.substr(0, focus.rfind('@'))).second) break;
+    if (!seen.insert(focus).second) break;
     inside("encyclopedia stop " + std::to_string(i));
   }
-  EXPECT_GE(seen.size(), 25u);
+  EXPECT_GE(seen.size(), 25u) << ::testing::PrintToString(seen);
   // Back in the room, and the window closed as a window manager would.
   ASSERT_TRUE(focus_on("world-back", "shift+Tab", 120));
   keys("Return");

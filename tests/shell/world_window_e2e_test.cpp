@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <tuple>
 #include <string>
 
 #include "model/world/world_document.hpp"
@@ -99,15 +101,15 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(wait_world(world, "The lamp of the lighthouse."));
 
-  // The lamp is related to Ann: her entry chosen by its first letter, the relation in the
-  // author's words.
-  ASSERT_TRUE(focus_on("relation-other"));
-  keys("a");
-  keys("Tab");
+  // The lamp was made by Ann: the kind found by its first word, her entry by its first letter.
+  ASSERT_TRUE(focus_on("relation-kind"));
+  type("made");
+  keys("Down Tab");  // from "made" to "made by"
+  ASSERT_TRUE(wait_focus("SELECT#relation-other"));
+  keys("a Tab");
   ASSERT_TRUE(wait_focus("INPUT#relation-label"));
-  type("was made by");
   keys("Return");
-  ASSERT_TRUE(wait_world(world, "was made by"));
+  ASSERT_TRUE(wait_world(world, "\"kind\": \"made_by\"")) << slurp(world);
 
   // A picture of the lamp, chosen in the window's file chooser and copied into the World.
   ASSERT_TRUE(focus_on("entry-picture-choose"));
@@ -175,7 +177,7 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
   ASSERT_EQ(saved->relations.size(), 1u);
   EXPECT_EQ(saved->relations[0].from, by_name["The Brass Lamp"]->id);
   EXPECT_EQ(saved->relations[0].to, by_name["Ann Quill"]->id);
-  EXPECT_EQ(saved->relations[0].label, std::optional<std::string>("was made by"));
+  EXPECT_EQ(saved->relations[0].kind, "made_by");
   ASSERT_TRUE(saved->calendar.has_value());
   EXPECT_EQ(saved->calendar->months.size(), 12u);
   ASSERT_EQ(saved->events.size(), 1u);
@@ -196,8 +198,22 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
   keys("Return");
   ASSERT_TRUE(wait_page("worldPage", "The Brass Lamp"));
   shot("world-reopened-entry.png");
+  // Ann's page reads the relation from her side: she made the lamp.
+  ASSERT_TRUE(focus_on("Ann Quill", "shift+Tab"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPage", "Ann Quill"));
+  shot("world-reopened-other-side.png");
   keys("alt+2");
   ASSERT_TRUE(wait_page("worldEvents", "1"));
   shot("world-reopened-timeline.png");
+  // The other parts of the World fit the window too.
+  for (const auto& [key, section, picture] : {std::tuple{"alt+3", "Systems", "world-systems.png"},
+                                              std::tuple{"alt+4", "Page layouts", "world-layouts.png"},
+                                              std::tuple{"alt+5", "Series bible", "world-bible.png"}}) {
+    keys(key);
+    ASSERT_TRUE(wait_page("worldSection", section));
+    EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800") << section;
+    shot(picture);
+  }
   stop();
 }

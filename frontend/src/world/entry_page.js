@@ -9,7 +9,6 @@ import { kPropertyTypes, kRelationKinds } from "./words.js";
 import { newId } from "../room/ids.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
-const kModelFilter = { name: "3-D models", extensions: ["glb", "obj", "stl", "ply", "zip", "GLB", "OBJ", "STL", "PLY", "ZIP"] };
 
 // `context`: { session, invoke, status, redraw(focusId), select(id, focusId) }.
 export function entryPage(entry, context) {
@@ -253,42 +252,16 @@ function memosSection(entry) {
     : el("p", { class: "hint" }, "No voice memos."));
 }
 
-// The bytes of a file the author chose in the window's chooser (which lets the page read it).
-async function chosenFileBase64(path) {
-  const answer = await fetch(`asset://localhost/${encodeURIComponent(path)}`);
-  if (!answer.ok) throw new Error("That file could not be read.");
-  const bytes = new Uint8Array(await answer.arrayBuffer());
-  let binary = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary);
-}
-
+// The entry's 3-D model as the World keeps it (models are added where the page can hand their
+// bytes to the back end).
 function modelSection(entry, context, edit) {
-  const { session, invoke } = context;
   const model = entry.referenceModel;
-  const said = el("p", { class: "status", role: "status" });
-  const attach = async () => {
-    const source = await invoke("plugin:dialog|open", { options: { title: "Choose a 3-D model", filters: [kModelFilter] } }).catch(() => null);
-    if (!source) return;
-    said.textContent = "Keeping the model with the World…";
-    said.className = "status info";
-    try {
-      const base64 = await chosenFileBase64(source);
-      const stored = await invoke("world_write_reference_model", { worldFile: session.worldFile,
-        name: source.slice(source.lastIndexOf("/") + 1), base64 });
-      edit((e) => { e.referenceModel = stored; });
-      context.redraw("entry-model-choose");
-    } catch (error) {
-      said.textContent = errorText(error);
-      said.className = "status bad";
-    }
-  };
   return section("3-D model", model ? el("p", {}, model.name) : el("p", { class: "hint" }, "No 3-D model."),
-    el("div", { class: "form-actions" },
-      el("button", { type: "button", id: "entry-model-choose", onclick: attach }, model ? "Another model…" : "Add a model…"),
-      model ? el("button", { type: "button", onclick: () => { edit((e) => { delete e.referenceModel; }); context.redraw("entry-model-choose"); } },
-        "Take the model off") : null),
-    said);
+    model ? el("div", { class: "form-actions" },
+      el("button", { type: "button", id: "entry-model-remove", onclick: () => {
+        edit((e) => { delete e.referenceModel; });
+        context.redraw("entry-picture-choose");
+      } }, "Take the model off")) : null);
 }
 
 // In which books of a series the entry is present.

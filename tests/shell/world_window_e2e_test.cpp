@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "model/world/world_document.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
@@ -27,7 +27,8 @@ class WorldWindow : public WritingRoom {
   fs::path books() { return dir_ / "home" / "Sorvel"; }
   // Waits until world.json holds `text`; answers whether it does.
   bool wait_world(const fs::path& world, const std::string& text) {
-    for (int i = 0; i < 600 && slurp(world).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 600 && slurp(world).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(100ms);
     return slurp(world).find(text) != std::string::npos;
   }
   // The focused control is inside the 1280×800 window and the page does not scroll.
@@ -43,7 +44,8 @@ class WorldWindow : public WritingRoom {
     ASSERT_NE(at, std::string::npos) << where << ": nothing has the focus";
     int l = 0, t = 0, r = 0, b = 0;
     std::sscanf(focus.c_str() + at + 1, "%d,%d,%d,%d", &l, &t, &r, &b);
-    EXPECT_TRUE(l >= 0 && t >= 0 && r <= w && b <= h && r > l && b > t) << where << ": " << focus << " is outside";
+    EXPECT_TRUE(l >= 0 && t >= 0 && r <= w && b <= h && r > l && b > t)
+        << where << ": " << focus << " is outside";
   }
   // A new entry by keys: Ctrl+Shift+N, its name, its kind, Return; then its summary typed.
   void add_entry(const std::string& name, const std::string& kind, const std::string& summary, int count) {

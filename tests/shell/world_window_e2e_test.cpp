@@ -1,8 +1,8 @@
 // An author's World in the real window, by real keys at 1280×800: from an empty home a new book,
 // a World made for it from the writing room, three entries, a relation, a calendar with an event,
 // a picture copied into the World; the window closed and started again, and the World opened from
-// the shelf shows all of it, as the saved world.json does. Every control the keys reach on the
-// encyclopedia lies inside the window.
+// the shelf shows all of it, as the saved world.json does; closing the window keeps the last
+// change. Every control the keys reach on the encyclopedia lies inside the window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +92,7 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
   shot("world-create.png");
   keys("Return");
   ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(wait_title("^The Northern Coast — Sorvel$", 30s));  // the window names the World
   ASSERT_TRUE(fs::exists(world));
   ASSERT_TRUE(fs::is_directory(book / "world"));  // the pictures' folder
 
@@ -217,5 +218,17 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
     EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800") << section;
     shot(picture);
   }
-  stop();
+  // A name given to Ann and the window closed at once, before the World's own save a moment
+  // later: the closing saves it first.
+  keys("alt+1");
+  ASSERT_TRUE(wait_page("worldPage", "Ann Quill"));
+  ASSERT_TRUE(focus_on("entry-aliases"));
+  type("the Keeper");
+  ASSERT_TRUE(close_window("The Northern Coast — Sorvel$"));
+  auto closed = model::world_from_json_text(slurp(world));
+  ASSERT_TRUE(closed) << closed.error();
+  std::vector<std::string> aliases;
+  for (const auto& e : closed->entities)
+    if (e.name == "Ann Quill") aliases = e.aliases;
+  EXPECT_EQ(aliases, std::vector<std::string>{"the Keeper"});
 }

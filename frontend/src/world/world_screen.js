@@ -43,6 +43,9 @@ export class WorldScreen {
     document.addEventListener("keydown", this.keys, true);
     this.show("Encyclopedia");
     this.showSaved();
+    // The window's title names the World while it is shown.
+    this.titleBefore = document.title;
+    this.showTitle();
     document.body.dataset.world = "open";
     document.body.dataset.worldShown = String(Number(document.body.dataset.worldShown || 0) + 1);
   }
@@ -125,8 +128,14 @@ export class WorldScreen {
     this.statusLine.className = `status ${kind}`;
   }
 
+  showTitle() {
+    const title = `${this.session.world.name || "Untitled World"} — Sorvel`;
+    if (document.title !== title) document.title = title;
+  }
+
   changed() {
     this.nameHeading.textContent = this.session.world.name || "Untitled World";
+    this.showTitle();
     clearTimeout(this.timer);
     this.timer = setTimeout(() => this.save(), kAutosaveMs);
     this.showSaved();
@@ -183,6 +192,7 @@ export class WorldScreen {
     this.unlisten?.();
     this.unstate?.();
     document.removeEventListener("keydown", this.keys, true);
+    if (this.titleBefore !== undefined) document.title = this.titleBefore;
     delete document.body.dataset.world;
     delete document.body.dataset.worldSection;
   }

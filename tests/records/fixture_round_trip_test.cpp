@@ -87,7 +87,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"MapConstraint", round_trip<MapConstraint>},
       {"MapScaleAnchor", round_trip<MapScaleAnchor>},
       {"MapStoryPlate", round_trip<MapStoryPlate>},
-      {"WorldMapSource", round_trip<WorldMapSource>},
+      {"MapWorldSource", round_trip<MapWorldSource>},
       {"CopyReference", round_trip<CopyReference>},
       {"BibleSourceIssue", round_trip<BibleSourceIssue>},
       {"ReaderIssue", round_trip<ReaderIssue>},

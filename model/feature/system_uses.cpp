@@ -4,7 +4,8 @@
 namespace sorvel::model {
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(SystemUse, "SystemUse", j::RecordOptions{}, j::field<&SystemUse::section_id>("sectionId"),
+SORVEL_JSON_RECORD_TABLE(SystemUse, "SystemUse", j::RecordOptions{},
+                         j::field<&SystemUse::section_id>("sectionId"),
                          j::field<&SystemUse::system_id>("systemId"),
                          j::field<&SystemUse::values>("values", j::defaulted, j::omit_empty),
                          j::field<&SystemUse::accepted>("accepted", j::defaulted, j::omit_empty));

@@ -111,8 +111,10 @@ SORVEL_JSON_RECORD_TABLE(MapScaleAnchor, "MapScaleAnchor", refusing(), j::field<
                          j::field<&MapScaleAnchor::feature_id>("featureId"),
                          j::field<&MapScaleAnchor::target_map_id>("targetMapId"),
                          j::field<&MapScaleAnchor::target_feature_id>("targetFeatureId"),
-                         j::field<&MapScaleAnchor::kind>("kind"), j::field<&MapScaleAnchor::point>("point", j::required, {}, &kMapPairOps),
-                         j::field<&MapScaleAnchor::target_point>("targetPoint", j::required, {}, &kMapPairOps));
+                         j::field<&MapScaleAnchor::kind>("kind"),
+                         j::field<&MapScaleAnchor::point>("point", j::required, {}, &kMapPairOps),
+                         j::field<&MapScaleAnchor::target_point>("targetPoint", j::required, {},
+                                                                 &kMapPairOps));
 
 SORVEL_JSON_RECORD_TABLE(MapStoryPlate, "MapStoryPlate", refusing(), j::field<&MapStoryPlate::id>("id"),
                          j::field<&MapStoryPlate::name>("name"), j::field<&MapStoryPlate::view>("view"),

@@ -24,13 +24,14 @@ SORVEL_JSON_RECORD_TABLE(MapPresentation, "MapPresentation", j::refuse_unknown_k
                          j::field<&MapPresentation::credit>("credit"));
 
 namespace {
-constexpr std::string_view kFrames[] = {"none",     "fine",     "folio",    "double",    "corners",
-                                        "gallery",  "engraved", "nautical", "ornamental"};
+constexpr std::string_view kFrames[] = {"none",    "fine",     "folio",    "double",    "corners",
+                                        "gallery", "engraved", "nautical", "ornamental"};
 constexpr std::size_t kMaxCreditCharacters = 160;
 }  // namespace
 
 Result<void> check_map_presentation(const MapPresentation& presentation) {
-  const bool known_frame = std::find(std::begin(kFrames), std::end(kFrames), presentation.frame) != std::end(kFrames);
+  const bool known_frame =
+      std::find(std::begin(kFrames), std::end(kFrames), presentation.frame) != std::end(kFrames);
   if (!known_frame || utf::character_count(presentation.credit) > kMaxCreditCharacters)
     return make_error(std::string(kMapPresentationRefused));
   return {};

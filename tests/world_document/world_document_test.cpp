@@ -447,7 +447,7 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"a stroke point of three numbers",
        world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,)"
              R"("strokes":[["s","k",[[1,2,3]]]]}])"),
-       "trailing characters at line 1 column 139", "invalid length 3, expected an array of length 2"},
+       "trailing characters at line 1 column 139", "invalid length 3, expected fewer elements in array"},
       {"a stamp variant of 2.0",
        world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,)"
              R"("stamps":[["s","t",1,2,1,0,2.0]]}])"),

@@ -50,7 +50,7 @@ SORVEL_JSON_RECORD_TABLE(BranchAcceptanceRequest, "Request", j::RecordOptions{},
                          j::field<&BranchAcceptanceRequest::selected>("selected"),
                          j::field<&BranchAcceptanceRequest::active_draft_id>("activeDraftId"));
 
-SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::refuse_unknown_keys(),
                          j::field<&EntryMergeRecoveryRecord::version>("version"),
                          j::field<&EntryMergeRecoveryRecord::id>("id"),
                          j::field<&EntryMergeRecoveryRecord::roots>("roots", j::required, {}, &path_map_ops),

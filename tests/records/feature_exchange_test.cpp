@@ -162,6 +162,25 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
        "invalid type: integer `1`, expected struct Selection"},
       {"merge marker root a number", value_error<EntryMergeRecoveryRecord>, R"([1,"i",{"w":1},"w",{}])",
        "invalid type: integer `1`, expected path string"},
+      {"merge marker with a sixth key", value_error<EntryMergeRecoveryRecord>,
+       R"({"version":1,"id":"i","roots":{},"worldId":"w","bookIds":{},"note":"n"})",
+       "unknown field `note`, expected one of `version`, `id`, `roots`, `worldId`, `bookIds`"},
+      {"merge marker without bookIds", value_error<EntryMergeRecoveryRecord>,
+       R"({"version":1,"id":"i","roots":{},"worldId":"w"})", "missing field `bookIds`"},
+      {"merge marker without roots and worldId", value_error<EntryMergeRecoveryRecord>,
+       R"({"version":1,"id":"i","bookIds":{}})", "missing field `roots`"},
+      {"merge marker of version 1.5", value_error<EntryMergeRecoveryRecord>,
+       R"({"version":1.5,"id":"i","roots":{},"worldId":"w","bookIds":{}})",
+       "invalid type: floating point `1.5`, expected u32"},
+      {"merge marker of version 2", value_error<EntryMergeRecoveryRecord>,
+       R"({"version":2,"id":"i","roots":{},"worldId":"w","bookIds":{}})", ""},
+      {"merge marker book id null", value_error<EntryMergeRecoveryRecord>,
+       R"({"version":1,"id":"i","roots":{},"worldId":"w","bookIds":{"book-0":null}})",
+       "invalid type: null, expected a string"},
+      {"merge marker of five values", value_error<EntryMergeRecoveryRecord>,
+       R"([1,"i",{"world":"/w"},"w",{"book-0":"b"}])", ""},
+      {"merge marker of four values", value_error<EntryMergeRecoveryRecord>, R"([1,"i",{},"w"])",
+       "invalid length 4, expected struct Record with 5 elements"},
 
       // Reminders and cloud restore.
       {"reminder at -1", value_error<Reminder>, R"({"id":"r","fireAt":-1,"title":"t","body":"b"})", ""},
@@ -257,6 +276,15 @@ TEST(FeatureExchange, WrittenFormsLeaveOutOnlyWhatTheySay) {
       {"speech job without problem",
        json::write_compact(SpeechJobStatus{"j", "memo", "running", 40, false, {}}),
        R"({"id":"j","kind":"memo","phase":"running","progress":40,"cancelling":false,"problem":null})"},
+      {"merge marker, maps in key order whatever the text's order",
+       json::write_compact(
+           json::read_text<EntryMergeRecoveryRecord>(
+               R"({"bookIds":{"b":"2","a":"1"},"worldId":"w","roots":{"world":"/w","book-0":"/b"},)"
+               R"("id":"i","version":1})")
+               .value()),
+       R"({"version":1,"id":"i","roots":{"book-0":"/b","world":"/w"},"worldId":"w","bookIds":{"a":"1","b":"2"}})"},
+      {"merge marker of empty maps", json::write_compact(EntryMergeRecoveryRecord{1, "i", {}, "w", {}}),
+       R"({"version":1,"id":"i","roots":{},"worldId":"w","bookIds":{}})"},
       {"identity change without before",
        json::write_compact(IdentityRepairChange{"/a", std::nullopt, "x", false}),
        R"({"path":"/a","before":null,"after":"x","truncated":false})"},

@@ -113,6 +113,21 @@ struct Delta {
 };
 SORVEL_JSON_RECORD(Delta);
 
+// `.world-markdown-<batch>.json` in a World's folder: the receipt of one Markdown import batch
+// ("struct Receipt"), written pretty, every key always. Every key required, unknown keys refused;
+// `version` and `id` are judged by the import history, not here.
+struct MarkdownImportReceipt {
+  std::uint32_t version = 1;
+  std::string id;  // the batch identifier, as in the file name
+  std::string world_id;
+  std::string created_at;
+  std::vector<Delta> entities;
+  std::vector<Delta> relations;
+  bool undone = false;
+  bool operator==(const MarkdownImportReceipt&) const = default;
+};
+SORVEL_JSON_RECORD(MarkdownImportReceipt);
+
 // ---------------------------------------------------------------------------------------------
 // Report entries, written compact; an absent text is written as null, never left out.
 

@@ -570,7 +570,7 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
 
 // JSON held as bytes: a string that is not UTF-8 fails the World where it stands, in a card's
 // text as in a saved moment's name; outside a string such a byte is malformed JSON.
-TEST(WorldDocumentErrors, TheBytesRoadRefusesAStringThatIsNotUtf8) {
+TEST(WorldDocumentErrors, TheBytesRoadAndTheSkippedKeyReport) {
   const std::string card =
       R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"c","kind":"note","x":0,"y":0,"text":"a)"
       "\xFF"
@@ -596,6 +596,18 @@ TEST(WorldDocumentErrors, TheBytesRoadRefusesAStringThatIsNotUtf8) {
                keys)
           .ok());
   EXPECT_EQ(keys.pointers(), std::vector<std::string>{"/boards/0/nodes/1/a~1b~0"});
+  // A room layer and a card's source refuse keys they do not know: never reported, always refused.
+  const std::string room = R"(,"boards":[{"id":"b","name":"n","experience":{"zoom":1}}])";
+  const std::string source =
+      R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"c","kind":"note","x":0,"y":0,)"
+      R"("experience":{"sourceReference":{"boardId":"b","nodeId":"c","note":"x"}}}]}])";
+  for (const std::string& members : {room, source}) {
+    json::UnknownKeyPointers none;
+    auto refused = reported(world(members), none);
+    ASSERT_FALSE(refused.ok()) << members;
+    EXPECT_EQ(refused.error().rfind("unknown field `", 0), 0u) << refused.error();
+    EXPECT_TRUE(none.pointers().empty());
+  }
 }
 
 TEST(WorldDocumentArguments, AWorldArgumentIsReadByReaderD) {

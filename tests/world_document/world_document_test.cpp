@@ -569,7 +569,9 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
 }
 
 // JSON held as bytes: a string that is not UTF-8 fails the World where it stands, in a card's
-// text as in a saved moment's name; outside a string such a byte is malformed JSON.
+// text as in a saved moment's name; outside a string such a byte is malformed JSON. The
+// skipped-key report names a card's unknown key by its pointer, and never passes over a key of a
+// record that refuses it.
 TEST(WorldDocumentErrors, TheBytesRoadAndTheSkippedKeyReport) {
   const std::string card =
       R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"c","kind":"note","x":0,"y":0,"text":"a)"

@@ -96,6 +96,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"IdentityRepairChange", round_trip<IdentityRepairChange>},
       {"SpeechJobStatus", round_trip<SpeechJobStatus>},
       {"Delta", round_trip<Delta>},
+      {"MarkdownImportReceipt", round_trip<MarkdownImportReceipt>},
       {"CompanionPickup", round_trip<CompanionPickup>},
       {"MatchFields", round_trip<std::vector<MatchField>>},
       {"ExportEvent", round_trip<ExportEvent>},

@@ -568,6 +568,50 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
       0u);
 }
 
+// JSON held as bytes: a string that is not UTF-8 fails the World where it stands, in a card's
+// text as in a saved moment's name; outside a string such a byte is malformed JSON. The
+// skipped-key report names a card's unknown key by its pointer, and never passes over a key of a
+// record that refuses it.
+TEST(WorldDocumentErrors, TheBytesRoadAndTheSkippedKeyReport) {
+  const std::string card =
+      R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"c","kind":"note","x":0,"y":0,"text":"a)"
+      "\xFF"
+      R"("}]}])";
+  const std::string moment = R"(,"boards":[{"id":"b","name":"n","experience":{"moments":[{"id":"m","name":")"
+                             "\xC3"
+                             R"(","basis":{"kind":"day","day":1}}]}}])";
+  for (const std::string& members : {card, moment}) {
+    auto read = world_from_json_bytes(world(members));
+    ASSERT_FALSE(read.ok()) << members;
+    EXPECT_EQ(read.error().rfind("invalid unicode code point at line 1", 0), 0u) << read.error();
+  }
+  auto outside = world_from_json_bytes(world(",\xFF"));
+  ASSERT_FALSE(outside.ok());
+  EXPECT_EQ(outside.error().find("invalid unicode"), std::string::npos) << outside.error();
+  auto reported = [](const std::string& text, json::UnknownKeyPointers& keys) {
+    return deserialize_world_value_reporting_skipped_keys(parsed(text), keys);
+  };
+  json::UnknownKeyPointers keys;
+  ASSERT_TRUE(
+      reported(world(R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"a","kind":"note","x":0,"y":0},)"
+                     R"({"id":"c","kind":"note","x":0,"y":0,"a/b~":1}]}])"),
+               keys)
+          .ok());
+  EXPECT_EQ(keys.pointers(), std::vector<std::string>{"/boards/0/nodes/1/a~1b~0"});
+  // A room layer and a card's source refuse keys they do not know: never reported, always refused.
+  const std::string room = R"(,"boards":[{"id":"b","name":"n","experience":{"zoom":1}}])";
+  const std::string source =
+      R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"c","kind":"note","x":0,"y":0,)"
+      R"("experience":{"sourceReference":{"boardId":"b","nodeId":"c","note":"x"}}}]}])";
+  for (const std::string& members : {room, source}) {
+    json::UnknownKeyPointers none;
+    auto refused = reported(world(members), none);
+    ASSERT_FALSE(refused.ok()) << members;
+    EXPECT_EQ(refused.error().rfind("unknown field `", 0), 0u) << refused.error();
+    EXPECT_TRUE(none.pointers().empty());
+  }
+}
+
 TEST(WorldDocumentArguments, AWorldArgumentIsReadByReaderD) {
   EXPECT_EQ(world_command_argument(parsed(R"({"world":"w"})"), "world").error(),
             "invalid type: string \"w\", expected struct World");

@@ -29,8 +29,10 @@ using fuzzing::outcome;
 void check_pointers(const std::vector<std::string>& pointers, std::string_view under) {
   for (std::size_t i = 0; i < pointers.size(); ++i) {
     const std::string& p = pointers[i];
-    if (p.rfind(under, 0) != 0) fail("an unknown key's pointer is not under its record", p, std::string(under));
-    if (i > 0 && !(pointers[i - 1] < p)) fail("unknown key pointers not sorted and unique", pointers[i - 1], p);
+    if (p.rfind(under, 0) != 0)
+      fail("an unknown key's pointer is not under its record", p, std::string(under));
+    if (i > 0 && !(pointers[i - 1] < p))
+      fail("unknown key pointers not sorted and unique", pointers[i - 1], p);
   }
 }
 
@@ -69,7 +71,8 @@ void check_in_world(std::string_view in, const Result<json::Value>& parsed, std:
   auto from_text = model::world_from_json_text(text);
   const std::string text_outcome = outcome(from_text);
   if (from_text.ok()) {
-    const std::string again = outcome(model::world_from_json_text(model::world_to_pretty_json(from_text.value())));
+    const std::string again =
+        outcome(model::world_from_json_text(model::world_to_pretty_json(from_text.value())));
     same("a World holding the record does not read back", text_outcome, again);
     (void)model::validate_world_drawn_maps(from_text.value());
     (void)model::check_canvas_room_nesting(from_text.value().boards);
@@ -81,13 +84,15 @@ void check_in_world(std::string_view in, const Result<json::Value>& parsed, std:
   const json::Value& value = world_value.value();
   const std::string borrowed = outcome(model::deserialize_world_value_ref(value));
   json::Value copy = value;
-  same("owned and borrowed values read differently", borrowed, outcome(model::deserialize_world_value(std::move(copy))));
+  same("owned and borrowed values read differently", borrowed,
+       outcome(model::deserialize_world_value(std::move(copy))));
   json::Object args;
   args.insert_or_assign("world", value);
   same("the command argument reads differently", borrowed,
        outcome(model::world_command_argument(json::Value(std::move(args)), "world")));
   json::UnknownKeyPointers unknown;
-  same("the tracked reading reads differently", borrowed, outcome(model::deserialize_world_value_e(value, unknown)));
+  same("the tracked reading reads differently", borrowed,
+       outcome(model::deserialize_world_value_e(value, unknown)));
   check_pointers(unknown.pointers(), "/" + std::string(key) + "/0");
   const bool text_ok = text_outcome.rfind("ok: ", 0) == 0;
   const bool value_ok = borrowed.rfind("ok: ", 0) == 0;
@@ -108,7 +113,8 @@ void check_named_readers(const json::Value& value) {
   if (wire.ok()) {
     const bool checked = model::validate_map_studio(wire.value()).ok();
     const bool kept = json::read_value<model::StudioMap>(value).ok();
-    if (checked != kept) fail("the kept studio map and its check disagree", checked ? "checked" : "refused", "");
+    if (checked != kept)
+      fail("the kept studio map and its check disagree", checked ? "checked" : "refused", "");
   }
   auto board = json::read_value<model::WorldBoard>(value);
   if (board.ok()) {

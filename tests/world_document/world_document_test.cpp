@@ -139,6 +139,42 @@ TEST(WorldDocumentFixtures, EveryRoadReadsTheSameWorldAndWritingGivesTheSameByte
   }
 }
 
+// Every map record of a World given in its positional form (atlas maps with pins, layers,
+// regions, routes and scale; drawn maps with creator settings, strokes, stamps, labels and the
+// flattened picture; a studio map with style, recipe, features, geometry, labels, parent and
+// floors) reads alike on every road and is written in its keyed form, byte for byte.
+TEST(WorldDocumentFixtures, PositionalMapRecordsReadOnEveryRoadAndAreWrittenKeyed) {
+  const std::string stored = fixture("../maps/positional");
+  auto from_text = world_from_json_text(stored);
+  ASSERT_TRUE(from_text.ok()) << from_text.error();
+  const World& world = from_text.value();
+  ASSERT_EQ(world.maps.size(), 2u);
+  ASSERT_EQ(world.drawn_maps.size(), 2u);
+  ASSERT_TRUE(world.drawn_maps[0].studio.has_value());
+
+  const json::Value value = parsed(stored);
+  auto borrowed = deserialize_world_value_ref(value);
+  ASSERT_TRUE(borrowed.ok()) << borrowed.error();
+  EXPECT_TRUE(borrowed.value() == world);
+  auto owned = deserialize_world_value(json::Value(value));
+  ASSERT_TRUE(owned.ok()) << owned.error();
+  EXPECT_TRUE(owned.value() == world);
+  auto argument = world_command_argument(json::Value(json::Object{{"world", value}}), "world");
+  ASSERT_TRUE(argument.ok()) << argument.error();
+  EXPECT_TRUE(argument.value() == world);
+  json::UnknownKeyPointers unknown;
+  auto tracked = deserialize_world_value_e(value, unknown);
+  ASSERT_TRUE(tracked.ok()) << tracked.error();
+  EXPECT_TRUE(tracked.value() == world);
+  EXPECT_TRUE(unknown.pointers().empty());
+
+  const std::string written = world_to_pretty_json(world);
+  EXPECT_EQ(written, fixture("../maps/written"));
+  auto again = world_from_json_text(written);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_TRUE(again.value() == world);
+}
+
 TEST(WorldDocumentFixtures, AWorldOfOnlyItsFourRequiredKeysWritesThemInOrder) {
   auto w = world_from_json_text(R"({"updatedAt":"u","name":"n","createdAt":"c","id":"i"})");
   ASSERT_TRUE(w.ok()) << w.error();

@@ -191,6 +191,7 @@ function assertClean(root, where) {
     }
   }
   assert.ok(root.textContent.includes(HOSTILE.text), `${where}: the author's text is not shown`);
+  assert.ok(!/\b(null|undefined|NaN|\[object)/.test(root.textContent), `${where}: a missing value shown as a word`);
 }
 
 function click(node) { node.dispatchEvent(new page.window.Event("click", { bubbles: true })); }

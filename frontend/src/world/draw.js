@@ -70,19 +70,26 @@ export function requestEntry(from, session, entityId) {
   session.openEntry?.(entityId);
 }
 
-// The stylesheet of the maps and boards, linked once into the page (a file of the application
-// itself, as the page's policy requires).
-export function linkStyles() {
-  if (typeof document === "undefined" || document.getElementById("world-maps-css")) return;
-  const link = document.createElement("link");
-  link.id = "world-maps-css";
-  link.rel = "stylesheet";
-  link.href = "assets/world-maps.css";
-  document.head?.append(link);
-}
-
 // A one-line status under a screen, in words.
 export function say(line, text, kind = "info") {
   line.textContent = text;
   line.className = `status ${kind}`;
+}
+
+// Tells the window's tests where a drawing lies on the page ("left,top,right,bottom"), under
+// the body's `data-KEY`.
+export function reportBox(key, node) {
+  const r = node.getBoundingClientRect?.();
+  if (r && r.width) document.body.dataset[key] = [r.left, r.top, r.right, r.bottom].map(Math.round).join(",");
+}
+
+// Runs `fn` once the page has laid out what was just added (at once where there is no layout).
+export function afterLayout(fn) {
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => fn());
+  else fn();
+}
+
+// Replaces a node's children with those given, passing over the ones left out (null, false).
+export function fill(node, ...children) {
+  node.replaceChildren(...children.flat().filter((c) => c !== null && c !== undefined && c !== false && c !== ""));
 }

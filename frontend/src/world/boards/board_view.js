@@ -2,7 +2,7 @@
 // on the ground (or N) adds a card, a card dragged moves, a card dragged with Shift held (or
 // "Link to" on the right) links it to the card it is let go on. Rooms inside the board and the
 // room around it are a click away; a saved moment is shown as it was, to look at.
-import { html, svg, safeColour, num, labelled, say, pointList, requestEntry } from "../draw.js";
+import { html, svg, safeColour, num, labelled, say, pointList, requestEntry, reportBox, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as model from "./board_model.js";
 import { cardIndex } from "./hit.js";
@@ -66,6 +66,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     layer.replaceChildren(...items);
     drawRooms(b);
     drawSide(b, content);
+    reportBox("boardStage", stage);
     document.body.dataset.boardCards = String(content.nodes?.length ?? 0);
     document.body.dataset.boardLinks = String(content.edges?.length ?? 0);
   }
@@ -119,7 +120,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     const parent = model.parentRoom(all, b);
     const inside = model.roomsInside(all, b.id);
     const moments = b.experience?.moments ?? [];
-    rooms.replaceChildren(
+    fill(rooms, 
       html("strong", {}, b.name || "Untitled board"),
       parent ? html("button", { type: "button", onclick: () => go(parent.id) }, `Up to ${parent.name || "the room around"}`) : null,
       ...inside.map((r) => html("button", { type: "button", class: "link", onclick: () => go(r.id) }, `Into ${r.name || "a room"}`)),
@@ -141,7 +142,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
           html("button", { type: "button", id: "card-link", onclick: () => link(n.id, target.value) }, "Link")) : null,
         html("button", { type: "button", onclick: () => removeCard(n.id) }, "Delete the card"));
     }
-    side.replaceChildren(
+    fill(side, 
       state.moment ? html("p", { class: "hint" }, "This is a saved moment, shown as it was. Choose “Now” to change the board.") : null,
       chosen,
       html("h3", {}, `Cards (${nodes.length})`),
@@ -246,6 +247,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   const unlisten = session.onChange(() => redraw());
   redraw();
   fitAll();
+  afterLayout(() => { fitAll(); redraw(); });
   say(status, "Double-click the board (or press N) to add a card; drag a card with Shift held onto another to link them.");
   return { unmount() { unlisten(); view.destroy(); container.replaceChildren(); } };
 }

@@ -1,11 +1,10 @@
 // The World's boards: the list of boards on the left (rooms shown under the room they lie in),
 // the chosen board beside it.
-import { html, say, linkStyles } from "../draw.js";
+import { html, say, fill } from "../draw.js";
 import { mountBoard } from "./board_view.js";
 import { newBoard, roomsInside } from "./board_model.js";
 
 export function mountBoards(container, session) {
-  linkStyles();
   let open = null;
   let mounted = null;
   const list = html("nav", { class: "map-picker", "aria-label": "The World's boards" });
@@ -30,7 +29,7 @@ export function mountBoards(container, session) {
     const seen = new Set();
     const rows = [...tops.flatMap((b) => item(b, 0, seen)), ...all.filter((b) => !seen.has(b.id)).flatMap((b) => item(b, 0, seen))];
     const name = html("input", { type: "text", id: "new-board-name", placeholder: "New board's name", "aria-label": "New board's name" });
-    list.replaceChildren(html("h2", {}, "Boards"),
+    fill(list, html("h2", {}, "Boards"),
       rows.length ? html("ul", { class: "map-list" }, ...rows) : html("p", { class: "hint" }, "This World has no boards yet."),
       html("div", { class: "map-row" }, name, html("button", { type: "button", onclick: () => {
         const title = name.value.trim();

@@ -2,15 +2,15 @@
 // regions, routes and pins drawn over it, panned and zoomed; tools to add, move and delete pins,
 // draw routes and regions and set the scale; the layers shown and hidden. Every change goes
 // through the session; the drawing is redrawn from the World each time.
-import { html, svg, safeColour, num, labelled, requestEntry, say, pointList } from "../draw.js";
+import { html, svg, safeColour, num, labelled, requestEntry, say, pointList, reportBox, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as atlas from "./atlas_model.js";
 
 const kTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a pin to move it; click a pin to open its entry" },
   { id: "pin", name: "Add a pin", key: "p", hint: "Click the map (or press Enter) to put a pin there" },
-  { id: "route", name: "Draw a route", key: "r", hint: "Click each point of the route (Enter adds one at the cross); Finish when done" },
-  { id: "region", name: "Draw a region", key: "g", hint: "Click each corner of the region (Enter adds one at the cross); Finish when done" },
+  { id: "route", name: "Draw a route", key: "r", hint: "Click each point of the route (Enter adds one at the cross); double-click the last, or press F, to finish" },
+  { id: "region", name: "Draw a region", key: "g", hint: "Click each corner of the region (Enter adds one at the cross); double-click the last, or press F, to finish" },
   { id: "scale", name: "Set the scale", key: "s", hint: "Click two places a known distance apart" },
 ];
 
@@ -23,7 +23,7 @@ export function mountAtlas(container, session, mapId) {
   const toolButtons = kTools.map((t) =>
     html("button", { type: "button", class: "map-tool", "data-tool": t.id, title: `${t.hint} (${t.key.toUpperCase()})`,
       "aria-pressed": "false", onclick: () => setTool(t.id) }, t.name));
-  const finish = html("button", { type: "button", id: "atlas-finish", onclick: () => finishDraft(), hidden: true }, "Finish");
+  const finish = html("button", { type: "button", id: "atlas-finish", title: "Finish the route or region (F)", onclick: () => finishDraft(), hidden: true }, "Finish");
   const cancel = html("button", { type: "button", onclick: () => { state.draft = []; redraw(); }, hidden: true }, "Cancel");
   const zoomIn = html("button", { type: "button", title: "Zoom in (+)", onclick: () => view.by(1.25) }, "Zoom in");
   const zoomOut = html("button", { type: "button", title: "Zoom out (−)", onclick: () => view.by(0.8) }, "Zoom out");
@@ -32,6 +32,7 @@ export function mountAtlas(container, session, mapId) {
     ...toolButtons, finish, cancel, html("span", { class: "map-gap" }), zoomIn, zoomOut, fit);
 
   const marks = svg("g", { class: "atlas-marks" });
+  const ground = svg("rect", { x: 0, y: 0, width: 1, height: 1, class: "atlas-ground", fill: "#efe6d2", stroke: "#8a7a5c" });
   const cross = svg("g", { class: "atlas-cross", "aria-hidden": "true" });
   const scaleBar = svg("g", { class: "atlas-scale" });
   const surface = svg("svg", { class: "atlas-surface", role: "img", "aria-label": "The map" }, undefined);
@@ -53,7 +54,9 @@ export function mountAtlas(container, session, mapId) {
     const { w, h } = size();
     const k = view.scale;
     const at = (p) => [num(p.x) * w, num(p.y) * h];
-    const ground = svg("rect", { x: 0, y: 0, width: w, height: h, class: "atlas-ground", fill: "#efe6d2", stroke: "#8a7a5c" });
+    // The ground stays the same node from one drawing to the next, so that the two clicks of a
+    // double click land on one target.
+    for (const [key, value] of Object.entries({ width: w, height: h, "stroke-width": 1 / k })) ground.setAttribute(key, String(value));
     const regions = (m.regions ?? []).filter((r) => atlas.isShown(m, r)).map((r) =>
       svg("polygon", { class: "atlas-region", points: pointList((r.points ?? []).map(at)),
         fill: safeColour(r.color, atlas.kRegionColour), "fill-opacity": clampOpacity(r.fillOpacity, 0.25),
@@ -69,13 +72,14 @@ export function mountAtlas(container, session, mapId) {
     const pins = (m.pins ?? []).filter((p) => atlas.isShown(m, p)).map((p) => pinMark(p, at(p), k));
     const draft = state.draft.length ? [svg(state.tool === "region" ? "polygon" : "polyline", { class: "atlas-draft",
       points: pointList(state.draft.map(at)), fill: state.tool === "region" ? "#3a7ca5" : "none", "fill-opacity": 0.15,
-      stroke: "#222", "stroke-width": 2 / k, "stroke-dasharray": `${6 / k} ${4 / k}` }),
-      ...state.draft.map((p) => { const [x, y] = at(p); return svg("circle", { cx: x, cy: y, r: 4 / k, fill: "#222" }); })] : [];
+      stroke: "#222", "stroke-width": 2 / k, "stroke-dasharray": `${6 / k} ${4 / k}`, "pointer-events": "none" }),
+      ...state.draft.map((p) => { const [x, y] = at(p); return svg("circle", { cx: x, cy: y, r: 4 / k, fill: "#222", "pointer-events": "none" }); })] : [];
     marks.replaceChildren(ground, ...regions, ...routes, ...regionNames, ...draft, ...pins);
     drawCross();
     drawScale();
     drawSide(m);
     finish.hidden = cancel.hidden = !(state.tool === "route" || state.tool === "region") || !state.draft.length;
+    reportBox("mapStage", stage);
     document.body.dataset.atlasPins = String(m.pins?.length ?? 0);
     document.body.dataset.atlasRoutes = String(m.routes?.length ?? 0);
   }
@@ -169,7 +173,7 @@ export function mountAtlas(container, session, mapId) {
     const s = m.scaleCalibration;
     const scaleLine = s && s.distance > 0 ? `The scale: ${atlas.distanceWords({ distance: s.distance, unit: s.unit ?? "" })} between its two marks.`
       : "No scale yet: use “Set the scale”.";
-    side.replaceChildren(
+    fill(side, 
       html("h3", {}, "Layers"), layers.length ? layerList : html("p", { class: "hint" }, "No layers."),
       html("div", { class: "map-row" }, newLayerName, addLayer),
       labelled("New marks go on", layerChoice),
@@ -277,15 +281,20 @@ export function mountAtlas(container, session, mapId) {
   }
 
   surface.addEventListener("click", (e) => {
+    stage.focus();
     if (state.tool === "move" || e.target.closest?.("[data-mark]")) return;
     const p = view.toDrawing(e.clientX, e.clientY);
     const { w, h } = size();
     if (p.x < 0 || p.y < 0 || p.x > w || p.y > h) return;
-    stage.focus();
     place(toFraction(p));
   });
   surface.addEventListener("dblclick", (e) => {
-    if ((state.tool === "route" || state.tool === "region") && state.draft.length) { e.preventDefault(); finishDraft(); }
+    if (!(state.tool === "route" || state.tool === "region") || !state.draft.length) return;
+    e.preventDefault();
+    // The two clicks of the double click each placed the same point: it counts once.
+    const same = (a, b) => Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6;
+    while (state.draft.length >= 2 && same(state.draft.at(-1), state.draft.at(-2))) state.draft.pop();
+    finishDraft();
   });
 
   let lastEnter = 0;
@@ -303,6 +312,11 @@ export function mountAtlas(container, session, mapId) {
       }
       lastEnter = now;
       place(toFraction(view.centre()));
+      return;
+    }
+    if ((e.key === "f" || e.key === "F") && !e.altKey && (state.tool === "route" || state.tool === "region") && state.draft.length) {
+      e.preventDefault();
+      finishDraft();
       return;
     }
     if (e.key === "Escape" && state.draft.length) { e.preventDefault(); e.stopPropagation(); state.draft = []; redraw(); return; }
@@ -327,6 +341,7 @@ export function mountAtlas(container, session, mapId) {
 
   const unlisten = session.onChange(() => redraw());
   fitAll();
+  afterLayout(() => fitAll());
   setTool("move");
   say(status, "Move the map by dragging it; the wheel or + and − zoom. The picture itself is not shown in this build: the map is drawn on a plain ground.");
   return {

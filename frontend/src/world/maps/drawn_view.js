@@ -2,7 +2,7 @@
 // map (features on its floors, seen from one of its story views). Labels, stamps and features are
 // chosen by a click or from the list, dragged or moved with Alt and the arrows, and renamed on
 // the right.
-import { html, svg, safeColour, num, labelled, say, pointList } from "../draw.js";
+import { html, svg, safeColour, num, labelled, say, pointList, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as drawn from "./drawn_model.js";
 
@@ -63,7 +63,7 @@ export function mountDrawnMap(container, session, mapId) {
           ...plates.map((p) => { const o = html("option", { value: p.id }, p.name || "Unnamed view"); if (p.id === state.plate) o.selected = true; return o; }))));
       }
     }
-    bar.replaceChildren(...buttons, html("span", { class: "map-gap" }),
+    fill(bar, ...buttons, html("span", { class: "map-gap" }),
       html("button", { type: "button", onclick: () => view.by(1.25) }, "Zoom in"),
       html("button", { type: "button", onclick: () => view.by(0.8) }, "Zoom out"),
       html("button", { type: "button", onclick: () => fitAll() }, "Whole map"));
@@ -157,7 +157,7 @@ export function mountDrawnMap(container, session, mapId) {
       if (s) editor = labelled("The stamp's kind", html("input", { type: "text", id: "mark-text", value: s.style ?? "",
         onchange: (e) => change((dd) => drawn.setStampStyle(dd, id, e.target.value.trim())) }));
     }
-    side.replaceChildren(
+    fill(side, 
       html("h3", {}, d.name || "Untitled map"),
       html("p", { class: "hint" }, `${num(d.widthIn)} × ${num(d.heightIn)} inches`),
       editor,
@@ -171,7 +171,7 @@ export function mountDrawnMap(container, session, mapId) {
     const f = kind === "feature" ? d.studio.features?.find((x) => x.id === id) : null;
     const editor = f ? labelled("The feature's name", html("input", { type: "text", id: "mark-text", value: f.name ?? "", maxlength: drawn.kMaxName,
       onchange: (e) => change((dd) => drawn.renameFeature(dd.studio, id, e.target.value)) })) : null;
-    side.replaceChildren(
+    fill(side, 
       html("h3", {}, d.name || "Untitled map"),
       plate ? html("p", { class: "hint" }, `Seen as ${plate.view?.perspective === "reader" ? "a reader" : plate.view?.perspective === "character" ? "a character" : "the author"} sees it.`) : null,
       editor,
@@ -232,6 +232,7 @@ export function mountDrawnMap(container, session, mapId) {
   const unlisten = session.onChange(() => redraw());
   redraw();
   fitAll();
+  afterLayout(() => fitAll());
   say(status, "Choose a label, stamp or feature to rename or move it.");
   return { unmount() { unlisten(); view.destroy(); container.replaceChildren(); } };
 }

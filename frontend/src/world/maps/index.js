@@ -1,12 +1,11 @@
 // The World's maps: the list of its atlas maps and drawn maps on the left, the chosen one drawn
 // beside it (the atlas for a map over a picture, the sheet or studio map for a drawn one).
-import { html, say, linkStyles } from "../draw.js";
+import { html, say, fill } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import { mountAtlas } from "./atlas_view.js";
 import { mountDrawnMap } from "./drawn_view.js";
 
 export function mountMaps(container, session) {
-  linkStyles();
   let open = null;       // { kind, id }
   let mounted = null;
   const list = html("nav", { class: "map-picker", "aria-label": "The World's maps" });
@@ -23,7 +22,7 @@ export function mountMaps(container, session) {
   function drawList() {
     const all = maps();
     const name = html("input", { type: "text", id: "new-map-name", placeholder: "New map's name", "aria-label": "New map's name" });
-    list.replaceChildren(html("h2", {}, "Maps"),
+    fill(list, html("h2", {}, "Maps"),
       all.length ? html("ul", { class: "map-list" }, ...all.map((m) => html("li", {},
         html("button", { type: "button", class: open?.id === m.id && open?.kind === m.kind ? "link chosen" : "link", "data-map": m.kind,
           onclick: () => show(m) }, m.name), html("span", { class: "hint" }, ` ${m.what}`))))

@@ -1,0 +1,162 @@
+// An author's World in the real window, by real keys and the mouse: a new book whose World holds
+// one atlas map and one empty board; a pin and a route put on the map, two cards written on the
+// board and linked, the World saved. The saved World differs from the one the book started with
+// by exactly those records (compared by Python's json), and the back end read it back whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+const fs::path kWorldShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/world-maps";
+
+constexpr const char* kFixtureWorld = R"({
+  "schemaVersion": 37,
+  "id": "world-marches",
+  "name": "The Marches",
+  "createdAt": "2026-01-01T00:00:00Z",
+  "updatedAt": "2026-01-01T00:00:00Z",
+  "entities": [{"id": "e-harbour", "kind": "place", "name": "Greyhaven"}],
+  "maps": [{"id": "map-marches", "name": "The Marches", "image": "marches.png", "width": 1600, "height": 1000,
+            "scaleCalibration": {"start": {"x": 0.1, "y": 0.9}, "end": {"x": 0.3, "y": 0.9}, "distance": 100.0, "unit": "leagues"}}],
+  "boards": [{"id": "board-plot", "name": "The plot"}]
+})";
+
+// What changed between the fixture and the saved World, in words; "" when exactly one pin and
+// one route were added to the map, and two cards and one link between them to the board.
+constexpr const char* kCompare = R"PY(
+import json, sys
+before = json.load(open(sys.argv[1]))
+after = json.load(open(sys.argv[2]))
+faults = []
+m = after["maps"][0]
+pins, routes = m.pop("pins", []), m.pop("routes", [])
+if len(pins) != 1: faults.append("pins: %r" % pins)
+if len(routes) != 1 or len(routes[0].get("points", [])) < 2: faults.append("routes: %r" % routes)
+for p in pins:
+    if not (0 <= p["x"] <= 1 and 0 <= p["y"] <= 1): faults.append("pin outside the picture: %r" % p)
+b = after["boards"][0]
+nodes, edges = b.pop("nodes", []), b.pop("edges", [])
+ids = {n["id"] for n in nodes}
+if len(nodes) != 2 or len(ids) != 2: faults.append("cards: %r" % nodes)
+if sorted(n.get("text", "") for n in nodes) != ["The duel", "The letter"]: faults.append("card words: %r" % nodes)
+if len(edges) != 1 or {edges[0]["from"], edges[0]["to"]} != ids: faults.append("links: %r" % edges)
+after.pop("updatedAt", None); before.pop("updatedAt", None)
+if after != before: faults.append("something else changed: %s" % json.dumps(after, sort_keys=True))
+print("; ".join(faults))
+)PY";
+
+class WorldMaps : public WritingRoom {
+ protected:
+  // The page's box of a drawing ("left,top,right,bottom").
+  struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int x(double f) const { return left + static_cast<int>((right - left) * f); }
+    int y(double f) const { return top + static_cast<int>((bottom - top) * f); }
+  };
+  Box box(const std::string& key) {
+    Box b;
+    std::sscanf(page_value(key).c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
+    return b;
+  }
+  void click(int x, int y, const std::string& how = "click 1") {
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " + how);
+  }
+  void world_shot(const std::string& name) {
+    std::this_thread::sleep_for(400ms);
+    fs::create_directories(kWorldShots);
+    run(environment() + "import -window root " + (kWorldShots / name).string());
+    EXPECT_TRUE(fs::exists(kWorldShots / name)) << name;
+  }
+};
+
+}  // namespace
+
+TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Atlas Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path fixture = dir_ / "fixture-world.json";
+  std::ofstream(fixture, std::ios::binary) << kFixtureWorld;
+  fs::copy_file(fixture, book / "world.json");
+  std::ofstream(dir_ / "compare.py") << kCompare;
+
+  open(book, "Atlas Book");
+  // The World from the Book menu.
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+
+  // The maps: the atlas map is shown; a pin where the author clicks, named.
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  ASSERT_TRUE(wait_page_has("mapStage"));
+  ASSERT_TRUE(wait_page("atlasPins", "0"));
+  world_shot("atlas-open.png");
+  Box map = box("mapStage");
+  ASSERT_GT(map.right - map.left, 400) << page_value("mapStage");
+  click(map.x(0.5), map.y(0.5));  // the stage takes the keys
+  keys("p");
+  ASSERT_TRUE(wait_page("atlasTool", "pin"));
+  click(map.x(0.45), map.y(0.4));
+  ASSERT_TRUE(wait_page("atlasPins", "1"));
+  // A route of three points, the last clicked twice to finish it.
+  keys("r");
+  ASSERT_TRUE(wait_page("atlasTool", "route"));
+  click(map.x(0.3), map.y(0.6));
+  click(map.x(0.5), map.y(0.7));
+  click(map.x(0.7), map.y(0.55), "click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(wait_page("atlasRoutes", "1"));
+  keys("v");
+  world_shot("atlas-pin-and-route.png");
+
+  // The board: two cards made by double clicks and written on, then linked by a Shift drag.
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("worldSection", "Boards"));
+  ASSERT_TRUE(wait_page_has("boardStage"));
+  ASSERT_TRUE(wait_page("boardCards", "0"));
+  Box board = box("boardStage");
+  const int ax = board.x(0.3), ay = board.y(0.45), bx = board.x(0.7), by = board.y(0.55);
+  click(ax, ay, "click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(wait_page("boardCards", "1"));
+  ASSERT_TRUE(wait_focus("TEXTAREA#card-text"));
+  type("The letter");
+  click(bx, by, "click --repeat 2 --delay 80 1");  // the first card's words are kept as it loses the keys
+  ASSERT_TRUE(wait_page("boardCards", "2"));
+  ASSERT_TRUE(wait_focus("TEXTAREA#card-text"));
+  type("The duel");
+  keys("Tab");
+  run(environment() + "xdotool mousemove --sync " + std::to_string(ax) + " " + std::to_string(ay) +
+      " keydown shift mousedown 1 mousemove --sync " + std::to_string((ax + bx) / 2) + " " + std::to_string((ay + by) / 2) +
+      " mousemove --sync " + std::to_string(bx) + " " + std::to_string(by) + " mouseup 1 keyup shift");
+  ASSERT_TRUE(wait_page("boardLinks", "1"));
+  world_shot("board-two-linked-cards.png");
+
+  // Saved, and the file holds exactly what was added.
+  keys("ctrl+s");
+  std::string faults;
+  for (int i = 0; i < 300; ++i) {
+    faults = run("python3 " + quoted((dir_ / "compare.py").string()) + " " + quoted(fixture.string()) + " " +
+                 quoted((book / "world.json").string()));
+    if (faults.find_first_not_of(" \n") == std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(faults.find_first_not_of(" \n"), std::string::npos) << faults << "\n" << slurp(book / "world.json");
+  // The back end reads the saved World back whole.
+  const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
+  EXPECT_NE(lookup.find("The letter"), std::string::npos) << lookup;
+  stop();
+}

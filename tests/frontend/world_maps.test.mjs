@@ -260,3 +260,19 @@ test("the board screen adds cards and links them from its controls, one change e
   screen.unmount();
   host.remove();
 });
+
+test("a pin with an entry, clicked, asks the World screen to open that entry", () => {
+  const world = hostileWorld();
+  const session = sessionOf(world);
+  const host = document.createElement("div");
+  document.body.append(host);
+  const asked = [];
+  host.addEventListener("world-open", (e) => asked.push(e.detail));
+  const screen = mountMaps(host, session);
+  host.querySelector(".atlas-pin").dispatchEvent(new page.window.Event("pointerdown", { bubbles: true }));
+  window.dispatchEvent(new page.window.Event("pointerup"));
+  assert.deepEqual(asked, [{ section: "Encyclopedia", target: "e1" }]);
+  assert.equal(session.changes, 0);  // a click moves nothing
+  screen.unmount();
+  host.remove();
+});

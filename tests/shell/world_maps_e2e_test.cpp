@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "tests/shell/room_fixture.hpp"
@@ -69,6 +70,25 @@ class WorldMaps : public WritingRoom {
   }
   void click(int x, int y, const std::string& how = "click 1") {
     run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " + how);
+  }
+  // Tab from the focus until it comes round again; each control's box must lie in the window and
+  // the page must not scroll sideways. Answers how many controls were met.
+  std::size_t walk_inside(const std::string& where, int limit) {
+    std::set<std::string> seen;
+    std::string focus = page_value("focus");
+    for (int i = 0; i < limit; ++i) {
+      keys("Tab");
+      focus = wait_page_change("focus", focus, 10s);
+      if (focus.empty()) continue;
+      if (!seen.insert(focus).second) break;
+      int sw = 0, sh = 0, w = 0, h = 0, l = 0, t = 0, r = 0, b = 0;
+      std::sscanf(page_value("extent").c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h);
+      EXPECT_LE(sw, w) << where << ": the page scrolls sideways";
+      const std::size_t at = focus.rfind('@');
+      if (at == std::string::npos || std::sscanf(focus.c_str() + at + 1, "%d,%d,%d,%d", &l, &t, &r, &b) != 4) continue;
+      EXPECT_TRUE(l >= 0 && t >= 0 && r <= 1280 && b <= 800 && r > l && b > t) << where << ": " << focus;
+    }
+    return seen.size();
   }
   void world_shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);
@@ -155,6 +175,12 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(faults.find_first_not_of(" \n"), std::string::npos) << faults << "\n" << slurp(book / "world.json");
+  // Every control of the two screens, reached by Tab, lies inside the window.
+  for (const auto& [key, section] : {std::pair{"alt+6", "Maps"}, std::pair{"alt+7", "Boards"}}) {
+    keys(key);
+    ASSERT_TRUE(wait_page("worldSection", section));
+    EXPECT_GE(walk_inside(section, 80), 12u) << section;
+  }
   // The back end reads the saved World back whole.
   const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
   EXPECT_NE(lookup.find("The letter"), std::string::npos) << lookup;

@@ -90,6 +90,10 @@ export function afterLayout(fn) {
 }
 
 // Replaces a node's children with those given, passing over the ones left out (null, false).
+// A control inside that had the keyboard, and has an id, has it again afterwards.
 export function fill(node, ...children) {
+  const active = typeof document !== "undefined" ? document.activeElement : null;
+  const had = active && active !== node && node.contains(active) && active.id ? active.id : "";
   node.replaceChildren(...children.flat().filter((c) => c !== null && c !== undefined && c !== false && c !== ""));
+  if (had) [...node.querySelectorAll("[id]")].find((c) => c.id === had)?.focus();
 }

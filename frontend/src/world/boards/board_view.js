@@ -140,13 +140,13 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
           : labelled("Words", html("textarea", { id: "card-text", rows: "3", onchange: (e) => change((bb) => model.setCardText(bb, n.id, e.target.value)) }, n.text ?? "")),
         others.length ? html("div", { class: "map-row" }, labelled("Link to", target),
           html("button", { type: "button", id: "card-link", onclick: () => link(n.id, target.value) }, "Link")) : null,
-        html("button", { type: "button", onclick: () => removeCard(n.id) }, "Delete the card"));
+        html("button", { type: "button", id: "card-delete", onclick: () => removeCard(n.id) }, "Delete the card"));
     }
     fill(side, 
       state.moment ? html("p", { class: "hint" }, "This is a saved moment, shown as it was. Choose “Now” to change the board.") : null,
       chosen,
       html("h3", {}, `Cards (${nodes.length})`),
-      html("ul", { class: "map-list" }, ...nodes.map((x) => html("li", {}, html("button", { type: "button", class: x.id === state.chosen ? "link chosen" : "link",
+      html("ul", { class: "map-list" }, ...nodes.map((x, i) => html("li", {}, html("button", { type: "button", id: `card-item-${i}`, class: x.id === state.chosen ? "link chosen" : "link",
         onclick: () => { state.chosen = x.id; redraw(); } }, cardWords(x) || "An empty card")))),
       html("p", { class: "hint" }, `${content.edges?.length ?? 0} links · ${content.groups?.length ?? 0} groups · ${content.strokes?.length ?? 0} drawn lines`));
   }

@@ -17,7 +17,7 @@ export function mountBoards(container, session) {
     if (seen.has(b.id) || depth > 64) return [];
     seen.add(b.id);
     const own = html("li", { style: depth ? `margin-left: ${Math.min(depth, 8)}em` : undefined },
-      html("button", { type: "button", class: b.id === open ? "link chosen" : "link", "data-board": "", onclick: () => show(b.id) },
+      html("button", { type: "button", id: `board-item-${seen.size}`, class: b.id === open ? "link chosen" : "link", "data-board": "", onclick: () => show(b.id) },
         b.name || "Untitled board"), b.entityId ? html("span", { class: "hint" }, " an entry's canvas") : null);
     return [own, ...roomsInside(boards(), b.id).flatMap((r) => item(r, depth + 1, seen))];
   }
@@ -31,7 +31,7 @@ export function mountBoards(container, session) {
     const name = html("input", { type: "text", id: "new-board-name", placeholder: "New board's name", "aria-label": "New board's name" });
     fill(list, html("h2", {}, "Boards"),
       rows.length ? html("ul", { class: "map-list" }, ...rows) : html("p", { class: "hint" }, "This World has no boards yet."),
-      html("div", { class: "map-row" }, name, html("button", { type: "button", onclick: () => {
+      html("div", { class: "map-row" }, name, html("button", { type: "button", id: "new-board", onclick: () => {
         const title = name.value.trim();
         if (!title) { say(status, "Give the new board a name first."); return; }
         const board = newBoard(title);

@@ -126,16 +126,16 @@ export function mountAtlas(container, session, mapId) {
   function drawSide(m) {
     const entries = session.world.entities ?? [];
     const layers = m.layers ?? [];
-    const layerList = html("ul", { class: "map-list" }, ...layers.map((l) =>
-      html("li", {}, html("label", {}, html("input", { type: "checkbox", checked: !l.hidden,
+    const layerList = html("ul", { class: "map-list" }, ...layers.map((l, i) =>
+      html("li", {}, html("label", {}, html("input", { type: "checkbox", id: `layer-shown-${i}`, checked: !l.hidden,
         onchange: (e) => change((mm) => atlas.setLayerHidden(mm, l.id, !e.target.checked)) }), ` ${l.name || "Unnamed layer"}`))));
-    const newLayerName = html("input", { type: "text", placeholder: "New layer's name", "aria-label": "New layer's name" });
-    const addLayer = html("button", { type: "button", onclick: () => {
+    const newLayerName = html("input", { type: "text", id: "layer-new-name", placeholder: "New layer's name", "aria-label": "New layer's name" });
+    const addLayer = html("button", { type: "button", id: "layer-add", onclick: () => {
       const name = newLayerName.value.trim();
       if (!name) { say(status, "Give the new layer a name first."); return; }
       change((mm) => atlas.addLayer(mm, name));
     } }, "Add the layer");
-    const layerChoice = html("select", { "aria-label": "New marks go on", onchange: (e) => { state.newLayer = e.target.value; } },
+    const layerChoice = html("select", { id: "layer-for-new", "aria-label": "New marks go on", onchange: (e) => { state.newLayer = e.target.value; } },
       html("option", { value: "" }, "No layer"), ...layers.map((l) => {
         const o = html("option", { value: l.id }, l.name || "Unnamed layer");
         if (l.id === state.newLayer) o.selected = true;
@@ -150,7 +150,7 @@ export function mountAtlas(container, session, mapId) {
         if (!p) return;
         if (e.target.value) p.label = e.target.value; else delete p.label;
       }) })),
-      labelled("Entry", html("select", { onchange: (e) => change((mm) => {
+      labelled("Entry", html("select", { id: "pin-entry", onchange: (e) => change((mm) => {
         const p = mm.pins?.find((x) => x.id === pin.id);
         if (!p) return;
         if (e.target.value) p.entity = e.target.value; else delete p.entity;
@@ -160,11 +160,11 @@ export function mountAtlas(container, session, mapId) {
         return o;
       }))),
       html("div", { class: "map-row" },
-        pin.entity ? html("button", { type: "button", onclick: () => requestEntry(container, session, pin.entity) }, "Open its entry") : null,
+        pin.entity ? html("button", { type: "button", id: "pin-open", onclick: () => requestEntry(container, session, pin.entity) }, "Open its entry") : null,
         html("button", { type: "button", id: "pin-delete", onclick: () => deleteChosen() }, "Delete the pin"))) : null;
 
-    const pinList = html("ul", { class: "map-list" }, ...(m.pins ?? []).map((p) =>
-      html("li", {}, html("button", { type: "button", class: p.id === state.selected ? "link chosen" : "link",
+    const pinList = html("ul", { class: "map-list" }, ...(m.pins ?? []).map((p, i) =>
+      html("li", {}, html("button", { type: "button", id: `pin-item-${i}`, class: p.id === state.selected ? "link chosen" : "link",
         onclick: () => { state.selected = p.id; redraw(); } }, p.label || "Unnamed pin"))));
     const lengths = (m.routes ?? []).map((r) => {
       const length = atlas.lineLength(m, r.points ?? []);

@@ -141,7 +141,7 @@ export function mountDrawnMap(container, session, mapId) {
   }
 
   function markButton(key, text) {
-    return html("li", {}, html("button", { type: "button", class: state.chosen === key ? "link chosen" : "link",
+    return html("li", {}, html("button", { type: "button", id: `mark-item-${key.replace(/[^A-Za-z0-9_-]/g, "_")}`, class: state.chosen === key ? "link chosen" : "link",
       onclick: () => { state.chosen = key; redraw(); stage.focus(); } }, text));
   }
 

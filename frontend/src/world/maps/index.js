@@ -23,11 +23,11 @@ export function mountMaps(container, session) {
     const all = maps();
     const name = html("input", { type: "text", id: "new-map-name", placeholder: "New map's name", "aria-label": "New map's name" });
     fill(list, html("h2", {}, "Maps"),
-      all.length ? html("ul", { class: "map-list" }, ...all.map((m) => html("li", {},
-        html("button", { type: "button", class: open?.id === m.id && open?.kind === m.kind ? "link chosen" : "link", "data-map": m.kind,
+      all.length ? html("ul", { class: "map-list" }, ...all.map((m, i) => html("li", {},
+        html("button", { type: "button", id: `map-item-${i}`, class: open?.id === m.id && open?.kind === m.kind ? "link chosen" : "link", "data-map": m.kind,
           onclick: () => show(m) }, m.name), html("span", { class: "hint" }, ` ${m.what}`))))
         : html("p", { class: "hint" }, "This World has no maps yet."),
-      html("div", { class: "map-row" }, name, html("button", { type: "button", onclick: () => {
+      html("div", { class: "map-row" }, name, html("button", { type: "button", id: "new-map", onclick: () => {
         const title = name.value.trim();
         if (!title) { say(status, "Give the new map a name first."); return; }
         const map = { id: newId(), name: title, image: "" };

@@ -162,7 +162,7 @@ function hostileWorld() {
         stamps: [{ id: "st1", style: h.text, x: 2, y: 2 }], labels: [{ id: "lb1", text: h.text, x: 3, y: 3, font: h.url }] },
       { id: "d2", name: h.text, widthIn: 8, heightIn: 6,
         studio: { version: 1, generatorVersion: 1, kind: "building", theme: "vellum", width: 100, height: 80, recipe: { seed: "s", size: "small", water: "coast", density: 0.5 },
-          floors: [h.text], activeFloor: 0,
+          floors: [h.text, "Cellar"], activeFloor: 0,
           features: [{ id: "f1", kind: "room", name: h.text, geometry: { type: "polygon", points: [[10, 10], [40, 10], [40, 40]] } }],
           story: { version: 1, plates: [{ id: "pl1", name: h.text, view: { perspective: "reader", floor: 0 } }],
             features: [{ featureId: "f1", whenTrue: { name: h.text } }] } } }],

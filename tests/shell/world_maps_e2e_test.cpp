@@ -18,6 +18,7 @@ using namespace sorvel::testing::room;
 namespace {
 
 const fs::path kWorldShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/world-maps";
+const fs::path kKeepWorld = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/world/keep_world.json";
 
 constexpr const char* kFixtureWorld = R"({
   "schemaVersion": 37,
@@ -50,6 +51,29 @@ ids = {n["id"] for n in nodes}
 if len(nodes) != 2 or len(ids) != 2: faults.append("cards: %r" % nodes)
 if sorted(n.get("text", "") for n in nodes) != ["The duel", "The letter"]: faults.append("card words: %r" % nodes)
 if len(edges) != 1 or {edges[0]["from"], edges[0]["to"]} != ids: faults.append("links: %r" % edges)
+after.pop("updatedAt", None); before.pop("updatedAt", None)
+if after != before: faults.append("something else changed: %s" % json.dumps(after, sort_keys=True))
+print("; ".join(faults))
+)PY";
+
+// The studio map's kitchen renamed and moved right within the map, the sheet's label reworded;
+// nothing else changed.
+constexpr const char* kCompareKeep = R"PY(
+import json, sys
+before = json.load(open(sys.argv[1]))
+after = json.load(open(sys.argv[2]))
+faults = []
+keep_b, keep_a = before["drawnMaps"][0]["studio"], after["drawnMaps"][0]["studio"]
+kb = next(f for f in keep_b["features"] if f["id"] == "kitchen")
+ka = next(f for f in keep_a["features"] if f["id"] == "kitchen")
+if ka.get("name") != "Scullery": faults.append("kitchen name: %r" % ka.get("name"))
+xs_b = [p[0] for p in kb["geometry"]["points"]]; xs_a = [p[0] for p in ka["geometry"]["points"]]
+if not (min(xs_a) > min(xs_b) and max(xs_a) <= keep_a["width"]): faults.append("kitchen place: %r" % ka["geometry"])
+if [p[1] for p in ka["geometry"]["points"]] != [p[1] for p in kb["geometry"]["points"]]: faults.append("kitchen moved down")
+label = after["drawnMaps"][1]["labels"][0]
+if label["text"] != "Bay of Wrecks": faults.append("label: %r" % label)
+for f in (ka, kb): f.pop("name"); f.pop("geometry")
+label["text"] = before["drawnMaps"][1]["labels"][0]["text"]
 after.pop("updatedAt", None); before.pop("updatedAt", None)
 if after != before: faults.append("something else changed: %s" % json.dumps(after, sort_keys=True))
 print("; ".join(faults))
@@ -90,6 +114,19 @@ class WorldMaps : public WritingRoom {
     }
     return seen.size();
   }
+  // Runs a comparison script on the fixture and the saved World until it finds nothing (the save
+  // lands a moment after Ctrl+S); answers what it found last.
+  std::string compare_saved(const std::string& script, const fs::path& fixture, const fs::path& saved) {
+    std::ofstream(dir_ / "compare.py") << script;
+    std::string faults;
+    for (int i = 0; i < 300; ++i) {
+      faults = run("python3 " + quoted((dir_ / "compare.py").string()) + " " + quoted(fixture.string()) + " " +
+                   quoted(saved.string()));
+      if (faults.find_first_not_of(" \n") == std::string::npos) return "";
+      std::this_thread::sleep_for(100ms);
+    }
+    return faults;
+  }
   void world_shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);
     fs::create_directories(kWorldShots);
@@ -107,7 +144,6 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   const fs::path fixture = dir_ / "fixture-world.json";
   std::ofstream(fixture, std::ios::binary) << kFixtureWorld;
   fs::copy_file(fixture, book / "world.json");
-  std::ofstream(dir_ / "compare.py") << kCompare;
 
   open(book, "Atlas Book");
   // The World from the Book menu.
@@ -167,14 +203,8 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
 
   // Saved, and the file holds exactly what was added.
   keys("ctrl+s");
-  std::string faults;
-  for (int i = 0; i < 300; ++i) {
-    faults = run("python3 " + quoted((dir_ / "compare.py").string()) + " " + quoted(fixture.string()) + " " +
-                 quoted((book / "world.json").string()));
-    if (faults.find_first_not_of(" \n") == std::string::npos) break;
-    std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_EQ(faults.find_first_not_of(" \n"), std::string::npos) << faults << "\n" << slurp(book / "world.json");
+  const std::string faults = compare_saved(kCompare, fixture, book / "world.json");
+  EXPECT_EQ(faults, "") << slurp(book / "world.json");
   // Every control of the two screens, reached by Tab, lies inside the window.
   for (const auto& [key, section] : {std::pair{"alt+6", "Maps"}, std::pair{"alt+7", "Boards"}}) {
     keys(key);
@@ -184,5 +214,66 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   // The back end reads the saved World back whole.
   const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
   EXPECT_NE(lookup.find("The letter"), std::string::npos) << lookup;
+  stop();
+}
+
+// A drawn map that holds a studio map, and a hand-drawn sheet: the studio map seen floor by floor
+// and from a story view; a feature chosen from the list, moved with the keys and renamed; a
+// label of the sheet reworded; saved as exactly those changes.
+TEST_F(WorldMaps, AStudioMapsFeatureAndASheetsLabelAreRenamedAndMoved) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Keep Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  fs::copy_file(kKeepWorld, book / "world.json");
+  open(book, "Keep Book");
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("mapOpen", "drawn"));
+  world_shot("studio-ground-floor.png");
+
+  // The cellar, then back to the ground floor, by the floor buttons.
+  ASSERT_TRUE(focus_on("studio-floor-1"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("studioFeatures", "1"));  // the vault alone
+  world_shot("studio-cellar.png");
+  keys("shift+Tab Return");
+  ASSERT_TRUE(wait_page("studioFeatures", "3"));
+
+  // The kitchen, chosen from the list, three steps right, then renamed.
+  ASSERT_TRUE(focus_on("Kitchen"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("alt+Right alt+Right alt+Right");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("ctrl+a");
+  type("Scullery");
+  keys("Tab");
+  ASSERT_TRUE(wait_page("studioNames", "Great hall, Scullery, Old well"));
+  world_shot("studio-renamed.png");
+
+  // The sheet: its label chosen and reworded.
+  ASSERT_TRUE(focus_on("map-item-1", "shift+Tab"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("mapOpen", "drawn"));
+  ASSERT_TRUE(focus_on("Bay of Storms"));
+  keys("Return");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("ctrl+a");
+  type("Bay of Wrecks");
+  keys("Tab");
+  ASSERT_TRUE(wait_page("sheetLabels", "Bay of Wrecks"));
+  world_shot("sheet-label.png");
+
+  keys("ctrl+s");
+  EXPECT_EQ(compare_saved(kCompareKeep, kKeepWorld, book / "world.json"), "") << slurp(book / "world.json");
   stop();
 }

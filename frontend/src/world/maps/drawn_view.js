@@ -49,8 +49,9 @@ export function mountDrawnMap(container, session, mapId) {
       const floors = Array.isArray(d.studio.floors) ? d.studio.floors : [];
       if (showing(d) === "studio" && floors.length) {
         const floor = currentFloor(d);
-        buttons.push(labelled("Floor", html("select", { id: "studio-floor", onchange: (e) => { state.floor = Number(e.target.value); redraw(); } },
-          ...floors.map((name, i) => { const o = html("option", { value: i }, name || `Floor ${i + 1}`); if (i === floor) o.selected = true; return o; }))));
+        buttons.push(html("span", { class: "map-floors", role: "group", "aria-label": "Floors" }, ...floors.map((name, i) =>
+          html("button", { type: "button", id: `studio-floor-${i}`, "aria-pressed": String(i === floor),
+            onclick: () => { state.floor = i; state.chosen = null; redraw(); } }, name || `Floor ${i + 1}`))));
       }
       const plates = d.studio.story?.plates ?? [];
       if (showing(d) === "studio" && plates.length) {
@@ -89,7 +90,7 @@ export function mountDrawnMap(container, session, mapId) {
       const g = svg("g", { "data-mark": "stamp", class: chosen ? "drawn-mark chosen" : "drawn-mark",
         transform: `translate(${num(s.x) * inch},${num(s.y) * inch}) rotate(${num(s.rotation)}) scale(${num(s.scale, 1) || 1})` });
       g.append(svg("circle", { r: 12, fill: chosen ? "#d1495b" : "#7a5c3a", stroke: "#fff", "stroke-width": 2 }),
-        svg("title", {}, s.style || "A stamp"));
+        svg("text", { y: 28, "font-size": 13, "text-anchor": "middle", fill: "#5a4a3a" }, s.style), svg("title", {}, s.style || "A stamp"));
       g.addEventListener("pointerdown", (e) => drag(e, `stamp:${s.id}`, g));
       items.push(g);
     }
@@ -101,6 +102,7 @@ export function mountDrawnMap(container, session, mapId) {
       items.push(t);
     }
     marks.replaceChildren(...items);
+    document.body.dataset.sheetLabels = (d.labels ?? []).map((l) => l.text).join(", ");
     drawSheetSide(d, k);
   }
 
@@ -109,8 +111,8 @@ export function mountDrawnMap(container, session, mapId) {
     const { w, h } = size(d);
     const plate = (st.story?.plates ?? []).find((p) => p.id === state.plate);
     const features = drawn.shownFeatures(st, currentFloor(d), plate?.view?.perspective ?? "author");
-    const items = [svg("rect", { x: 0, y: 0, width: w, height: h, fill: plate?.monochrome ? "#eeeeee" : "#f3ecd8", stroke: "#8a7a5c" })];
     const line = Math.max(w, h) / 300;
+    const items = [svg("rect", { x: 0, y: 0, width: w, height: h, fill: plate?.monochrome ? "#eeeeee" : "#f3ecd8", stroke: "#8a7a5c", "stroke-width": line / 2 })];
     for (const f of features) {
       const chosen = state.chosen === `feature:${f.id}`;
       const colour = chosen ? "#d1495b" : plate?.monochrome ? "#777777" : safeColour(kFeatureColours[f.kind], "#999999");
@@ -130,6 +132,8 @@ export function mountDrawnMap(container, session, mapId) {
       items.push(g);
     }
     marks.replaceChildren(...items);
+    document.body.dataset.studioFeatures = String(features.length);
+    document.body.dataset.studioNames = features.map((f) => f.name ?? "").join(", ");
     drawStudioSide(d, features, plate);
   }
 

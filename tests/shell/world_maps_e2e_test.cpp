@@ -93,7 +93,8 @@ class WorldMaps : public WritingRoom {
     return b;
   }
   void click(int x, int y, const std::string& how = "click 1") {
-    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " + how);
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " +
+        how);
   }
   // Tab from the focus until it comes round again; each control's box must lie in the window and
   // the page must not scroll sideways. Answers how many controls were met.
@@ -109,7 +110,8 @@ class WorldMaps : public WritingRoom {
       std::sscanf(page_value("extent").c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h);
       EXPECT_LE(sw, w) << where << ": the page scrolls sideways";
       const std::size_t at = focus.rfind('@');
-      if (at == std::string::npos || std::sscanf(focus.c_str() + at + 1, "%d,%d,%d,%d", &l, &t, &r, &b) != 4) continue;
+      if (at == std::string::npos || std::sscanf(focus.c_str() + at + 1, "%d,%d,%d,%d", &l, &t, &r, &b) != 4)
+        continue;
       EXPECT_TRUE(l >= 0 && t >= 0 && r <= 1280 && b <= 800 && r > l && b > t) << where << ": " << focus;
     }
     return seen.size();
@@ -120,8 +122,8 @@ class WorldMaps : public WritingRoom {
     std::ofstream(dir_ / "compare.py") << script;
     std::string faults;
     for (int i = 0; i < 300; ++i) {
-      faults = run("python3 " + quoted((dir_ / "compare.py").string()) + " " + quoted(fixture.string()) + " " +
-                   quoted(saved.string()));
+      faults = run("python3 " + quoted((dir_ / "compare.py").string()) + " " + quoted(fixture.string()) +
+                   " " + quoted(saved.string()));
       if (faults.find_first_not_of(" \n") == std::string::npos) return "";
       std::this_thread::sleep_for(100ms);
     }
@@ -196,8 +198,9 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   type("The duel");
   keys("Tab");
   run(environment() + "xdotool mousemove --sync " + std::to_string(ax) + " " + std::to_string(ay) +
-      " keydown shift mousedown 1 mousemove --sync " + std::to_string((ax + bx) / 2) + " " + std::to_string((ay + by) / 2) +
-      " mousemove --sync " + std::to_string(bx) + " " + std::to_string(by) + " mouseup 1 keyup shift");
+      " keydown shift mousedown 1 mousemove --sync " + std::to_string((ax + bx) / 2) + " " +
+      std::to_string((ay + by) / 2) + " mousemove --sync " + std::to_string(bx) + " " + std::to_string(by) +
+      " mouseup 1 keyup shift");
   ASSERT_TRUE(wait_page("boardLinks", "1"));
   world_shot("board-two-linked-cards.png");
 

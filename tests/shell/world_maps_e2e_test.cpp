@@ -214,6 +214,22 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
     ASSERT_TRUE(wait_page("worldSection", section));
     EXPECT_GE(walk_inside(section, 80), 12u) << section;
   }
+  // The pin given an entry (chosen by its first letter), then clicked: the entry opens.
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  ASSERT_TRUE(wait_page("atlasPins", "1"));
+  click(map.x(0.45), map.y(0.4) - 16);
+  ASSERT_TRUE(focus_on("pin-entry"));
+  keys("g");
+  keys("ctrl+s");
+  for (int i = 0;
+       i < 300 && slurp(book / "world.json").find("\"entity\": \"e-harbour\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_NE(slurp(book / "world.json").find("\"entity\": \"e-harbour\""), std::string::npos)
+      << slurp(book / "world.json");
+  click(map.x(0.45), map.y(0.4) - 16);
+  ASSERT_TRUE(wait_page("worldSection", "Encyclopedia"));
+  world_shot("pin-opens-its-entry.png");
   // The back end reads the saved World back whole.
   const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
   EXPECT_NE(lookup.find("The letter"), std::string::npos) << lookup;

@@ -148,7 +148,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       html("h3", {}, `Cards (${nodes.length})`),
       html("ul", { class: "map-list" }, ...nodes.map((x, i) => html("li", {}, html("button", { type: "button", id: `card-item-${i}`, class: x.id === state.chosen ? "link chosen" : "link",
         onclick: () => { state.chosen = x.id; redraw(); } }, cardWords(x) || "An empty card")))),
-      html("p", { class: "hint" }, `${content.edges?.length ?? 0} links · ${content.groups?.length ?? 0} groups · ${content.strokes?.length ?? 0} drawn lines`));
+      html("p", { class: "hint" }, [count(content.edges, "link"), count(content.groups, "group"), count(content.strokes, "drawn line")].join(" · ")));
   }
 
   function addAt(p) {
@@ -237,7 +237,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   function fitAll() {
     const content = model.contentOf(board() ?? {}, state.moment);
     const boxes = (content.nodes ?? []).map(model.cardBox);
-    if (!boxes.length) { view.fit(1200, 700); return; }
+    if (!boxes.length) { view.fit(760, 520); return; }
     const minX = Math.min(...boxes.map((b) => b.minX)) - 60, minY = Math.min(...boxes.map((b) => b.minY)) - 60;
     const w = Math.max(...boxes.map((b) => b.maxX)) + 60 - minX, h = Math.max(...boxes.map((b) => b.maxY)) + 60 - minY;
     view.fit(Math.max(w, 600), Math.max(h, 400));
@@ -250,6 +250,12 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   afterLayout(() => { fitAll(); redraw(); });
   say(status, "Double-click the board (or press N) to add a card; drag a card with Shift held onto another to link them.");
   return { unmount() { unlisten(); view.destroy(); container.replaceChildren(); } };
+}
+
+// "1 link", "3 links".
+function count(list, word) {
+  const n = list?.length ?? 0;
+  return `${n} ${word}${n === 1 ? "" : "s"}`;
 }
 
 function marker(id, orient) {

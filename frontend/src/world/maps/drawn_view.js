@@ -167,7 +167,7 @@ export function mountDrawnMap(container, session, mapId) {
       editor,
       html("h3", {}, `Labels (${d.labels?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.labels ?? []).map((l) => markButton(`label:${l.id}`, l.text || "An empty label"))),
       html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => markButton(`stamp:${s.id}`, s.style || "A stamp"))),
-      html("p", { class: "hint" }, `${d.strokes?.length ?? 0} drawn lines`));
+      html("p", { class: "hint" }, (d.strokes?.length ?? 0) === 1 ? "1 drawn line" : `${d.strokes?.length ?? 0} drawn lines`));
   }
 
   function drawStudioSide(d, features, plate) {

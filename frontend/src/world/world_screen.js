@@ -68,6 +68,8 @@ export class WorldScreen {
       return button;
     });
     this.pane = el("div", { class: "world-pane", role: "tabpanel", id: "world-pane" });
+    // A section asks for another (a map's pin opens its entry in the encyclopedia).
+    this.pane.addEventListener("world-open", (e) => this.show(e.detail.section, e.detail.target));
     this.host.replaceChildren(el("div", { class: "world-screen" },
       el("header", { class: "world-bar" },
         el("button", { type: "button", class: "to-shelf", id: "world-back", title: "Saves first (Escape from the tabs)",

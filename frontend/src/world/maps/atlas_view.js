@@ -20,7 +20,8 @@ const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "w
 
 // The back end, as the World screen's window offers it (a test may hand the session its own).
 function backEnd(session) {
-  return session.invoke ?? globalThis.sorvel?.invoke?.bind(globalThis.sorvel)
+  const bridge = globalThis.window?.__SORVEL__;
+  return session.invoke ?? bridge?.invoke?.bind(bridge)
     ?? (() => Promise.reject(new Error("Sorvel's window is not there to read pictures.")));
 }
 

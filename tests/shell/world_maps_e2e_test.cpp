@@ -392,3 +392,84 @@ print("; ".join(faults))
       << slurp(book / "world.json");
   stop();
 }
+
+// A board of two cards: a line drawn across it with the mouse, the two cards gathered into a
+// group from the keyboard; saved as exactly one stroke and one group of the World's own form.
+TEST_F(WorldMaps, ALineDrawnAndTwoCardsGroupedAreSavedAsAStrokeAndAGroup) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Plot Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path fixture = dir_ / "fixture-world.json";
+  std::ofstream(fixture, std::ios::binary) << R"({"schemaVersion": 37, "id": "world-plot", "name": "The Plot",
+    "createdAt": "2026-01-01T00:00:00Z", "updatedAt": "2026-01-01T00:00:00Z",
+    "boards": [{"id": "board-plot", "name": "The plot",
+                "nodes": [{"id": "n-letter", "kind": "note", "x": 0, "y": 0, "text": "The letter"},
+                          {"id": "n-duel", "kind": "note", "x": 300, "y": 0, "text": "The duel"}]}]})";
+  fs::copy_file(fixture, book / "world.json");
+  open(book, "Plot Book");
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("boardCards", "2"));
+  const Box board = box("boardStage");
+
+  // Draw on (D), then a drag along the empty foot of the board.
+  click(board.x(0.5), board.y(0.9));
+  keys("d");
+  ASSERT_TRUE(wait_page("boardTool", "draw"));
+  std::string drag = environment() + "xdotool mousemove --sync " + std::to_string(board.x(0.15)) + " " +
+                     std::to_string(board.y(0.85)) + " mousedown 1";
+  for (int i = 1; i <= 8; ++i)
+    drag += " mousemove --sync " + std::to_string(board.x(0.15 + 0.08 * i)) + " " +
+            std::to_string(board.y(0.85 - 0.01 * (i % 3)));
+  run(drag + " mouseup 1");
+  ASSERT_TRUE(wait_page("boardStrokes", "1"));
+  keys("d");
+  ASSERT_TRUE(wait_page("boardTool", "move"));
+
+  // Both cards ticked, the group named and made, all from the keyboard.
+  ASSERT_TRUE(focus_on("group-card-0"));
+  keys("space");
+  ASSERT_TRUE(focus_on("group-card-1"));
+  keys("space");
+  ASSERT_TRUE(focus_on("group-name"));
+  type("Act one");
+  ASSERT_TRUE(focus_on("group-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("boardGroups", "1"));
+  world_shot("board-line-and-group.png");
+
+  keys("ctrl+s");
+  constexpr const char* kCompareBoard = R"PY(
+import json, math, sys
+before = json.load(open(sys.argv[1]))
+after = json.load(open(sys.argv[2]))
+faults = []
+b = after["boards"][0]
+strokes, groups = b.pop("strokes", []), b.pop("groups", [])
+if len(strokes) != 1: faults.append("strokes: %r" % strokes)
+for s in strokes:
+    if sorted(s) != ["color", "id", "name", "points", "width"] or s["color"] != "#3a6ea5" or not 0.5 <= s["width"] <= 64:
+        faults.append("stroke: %r" % s)
+    if not 2 <= len(s["points"]) <= 4096 or any(len(p) != 2 or not all(math.isfinite(v) for v in p) for p in s["points"]):
+        faults.append("stroke points: %r" % s["points"])
+if len(groups) != 1: faults.append("groups: %r" % groups)
+for g in groups:
+    if (g["name"], sorted(g["nodeIds"]), g.get("groupIds", []), g.get("collapsed", False)) != ("Act one", ["n-duel", "n-letter"], [], False):
+        faults.append("group: %r" % g)
+after.pop("updatedAt", None); before.pop("updatedAt", None)
+if after != before: faults.append("something else changed: %s" % json.dumps(after, sort_keys=True))
+print("; ".join(faults))
+)PY";
+  EXPECT_EQ(compare_saved(kCompareBoard, fixture, book / "world.json"), "") << slurp(book / "world.json");
+  // The back end reads the board back whole, its checks passed.
+  const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
+  EXPECT_NE(lookup.find("Act one"), std::string::npos) << lookup;
+  stop();
+}

@@ -3,13 +3,16 @@
 // reader collects exactly the pointers a walk of the fixture finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
+#include "tests/world_document/declared_records.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -84,6 +87,73 @@ TEST(WorldDocumentOracle, TheTrackedReaderCollectsThePointersAWalkFinds) {
     EXPECT_EQ(collected, walked);
     if (std::string(family) == "unknown") {
       EXPECT_GE(unknown.pointers().size(), 10u);
+    }
+  }
+}
+
+// The declared records, written once for the walks below.
+const std::string& schema_path() {
+  static const std::string path = [] {
+    const std::string p = (std::filesystem::temp_directory_path() / "sorvel-world-declared-records.json").string();
+    std::ofstream(p, std::ios::binary) << json::write_compact(testing::declared_records(json::type_ops_v<World>));
+    return p;
+  }();
+  return path;
+}
+
+std::string declared_walk(const std::string& family, const char* mode) {
+  return run_command(python() + " '" + SORVEL_SOURCE_DIR + "/tests/world_document/declared_keys.py' '" +
+                     schema_path() + "' '" + fixture_path(family) + "' " + mode);
+}
+
+// The keys a walk by the declared records finds outside them, in every record that skips such
+// keys, are exactly the tracked reader's pointers, whatever the keys look like.
+TEST(WorldDocumentOracle, TheTrackedReaderReportsTheKeysNoDeclaredRecordHolds) {
+  for (const char* family : kFamilies) {
+    SCOPED_TRACE(family);
+    auto value = json::parse(slurp(fixture_path(family)));
+    ASSERT_TRUE(value.ok());
+    json::UnknownKeyPointers unknown;
+    ASSERT_TRUE(deserialize_world_value_e(*value, unknown).ok());
+    std::string collected;
+    for (const std::string& p : unknown.pointers()) collected += p + "\n";
+    EXPECT_EQ(collected, declared_walk(family, "unknown"));
+  }
+}
+
+// Every record of a fixture in its positional form, as the walk by the declared positions writes
+// it: every road reads the same World as from the keyed form, and writes the stored bytes again.
+TEST(WorldDocumentOracle, EveryRecordInItsPositionalFormReadsTheSameWorld) {
+  for (const char* family : kFamilies) {
+    SCOPED_TRACE(family);
+    const std::string stored = slurp(fixture_path(family));
+    auto world = world_from_json_text(stored);
+    ASSERT_TRUE(world.ok()) << world.error();
+    const std::string text = declared_walk(family, "positional");
+    // Only what custom rules read (World building, review evidence, floor details) keeps its keys.
+    ASSERT_LT(std::count(text.begin(), text.end(), '{'), std::count(stored.begin(), stored.end(), '{'));
+
+    auto from_text = world_from_json_text(text);
+    ASSERT_TRUE(from_text.ok()) << from_text.error();
+    EXPECT_TRUE(*from_text == *world);
+    auto value = json::parse(text);
+    ASSERT_TRUE(value.ok()) << value.error();
+    auto borrowed = deserialize_world_value_ref(*value);
+    ASSERT_TRUE(borrowed.ok()) << borrowed.error();
+    EXPECT_TRUE(*borrowed == *world);
+    auto owned = deserialize_world_value(json::Value(*value));
+    ASSERT_TRUE(owned.ok()) << owned.error();
+    EXPECT_TRUE(*owned == *world);
+    auto argument = world_command_argument(json::Value(json::Object{{"world", *value}}), "world");
+    ASSERT_TRUE(argument.ok()) << argument.error();
+    EXPECT_TRUE(*argument == *world);
+    json::UnknownKeyPointers unknown;
+    auto tracked = deserialize_world_value_e(*value, unknown);
+    ASSERT_TRUE(tracked.ok()) << tracked.error();
+    EXPECT_TRUE(*tracked == *world);
+    EXPECT_TRUE(unknown.pointers().empty()) << unknown.pointers().front();
+    if (std::string(family).find("unknown") == std::string::npos) {
+      EXPECT_EQ(world_to_pretty_json(*from_text), stored);
     }
   }
 }

@@ -124,7 +124,8 @@ class Dumper {
 json::Value declared_records(const json::TypeOps& root) {
   Dumper d;
   const std::string root_id = d.id(root);
-  return json::Value(json::Object{{"root", json::Value(root_id)}, {"types", json::Value(std::move(d.types))}});
+  return json::Value(
+      json::Object{{"root", json::Value(root_id)}, {"types", json::Value(std::move(d.types))}});
 }
 
 }  // namespace sorvel::model::testing

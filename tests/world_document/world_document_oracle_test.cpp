@@ -17,10 +17,10 @@
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal",        "entries",    "timeline", "systems", "knowledge",
-                                 "reviews",        "theme",      "maps",     "links",   "bible",
-                                 "held",           "drawn_maps", "unknown",  "boards",  "rooms",
-                                 "world_building", "studio_maps"};
+const char* const kFamilies[] = {
+    "minimal", "entries", "timeline", "systems",        "knowledge",   "reviews",
+    "theme",   "maps",    "links",    "bible",          "held",        "drawn_maps",
+    "unknown", "boards",  "rooms",    "world_building", "studio_maps", "unknown_boards_maps"};
 
 std::string fixture_path(const std::string& family) {
   return std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json";
@@ -57,7 +57,7 @@ TEST(WorldDocumentOracle, ValueAndPrettyFormsMatchPythonsJson) {
                     " -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
                     "encoding='utf-8')), indent=2, ensure_ascii=False))\" '" +
                     path + "'");
-    if (std::string(family) == "unknown") {
+    if (std::string(family).find("unknown") != std::string::npos) {
       // Its unknown keys are dropped on writing: Python's form of the fixture keeps them.
       EXPECT_NE(world_to_pretty_json(*world), pretty);
       continue;
@@ -75,6 +75,8 @@ TEST(WorldDocumentOracle, ValueAndPrettyFormsMatchPythonsJson) {
 TEST(WorldDocumentOracle, TheTrackedReaderCollectsThePointersAWalkFinds) {
   for (const char* family : kFamilies) {
     SCOPED_TRACE(family);
+    // Its keys follow no naming convention: the walk by the declared records judges it below.
+    if (std::string(family) == "unknown_boards_maps") continue;
     const std::string path = fixture_path(family);
     const std::string walked = run_command(python() + " '" + SORVEL_SOURCE_DIR +
                                            "/tests/world_document/unknown_key_pointers.py' '" + path + "'");
@@ -85,7 +87,7 @@ TEST(WorldDocumentOracle, TheTrackedReaderCollectsThePointersAWalkFinds) {
     std::string collected;
     for (const std::string& p : unknown.pointers()) collected += p + "\n";
     EXPECT_EQ(collected, walked);
-    if (std::string(family) == "unknown") {
+    if (std::string(family).find("unknown") != std::string::npos) {
       EXPECT_GE(unknown.pointers().size(), 10u);
     }
   }
@@ -94,8 +96,10 @@ TEST(WorldDocumentOracle, TheTrackedReaderCollectsThePointersAWalkFinds) {
 // The declared records, written once for the walks below.
 const std::string& schema_path() {
   static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / "sorvel-world-declared-records.json").string();
-    std::ofstream(p, std::ios::binary) << json::write_compact(testing::declared_records(json::type_ops_v<World>));
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "sorvel-world-declared-records.json").string();
+    std::ofstream(p, std::ios::binary)
+        << json::write_compact(testing::declared_records(json::type_ops_v<World>));
     return p;
   }();
   return path;

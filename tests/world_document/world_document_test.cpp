@@ -16,10 +16,10 @@
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal",        "entries",    "timeline", "systems", "knowledge",
-                                 "reviews",        "theme",      "maps",     "links",   "bible",
-                                 "held",           "drawn_maps", "unknown",  "boards",  "rooms",
-                                 "world_building", "studio_maps"};
+const char* const kFamilies[] = {
+    "minimal", "entries", "timeline", "systems",        "knowledge",   "reviews",
+    "theme",   "maps",    "links",    "bible",          "held",        "drawn_maps",
+    "unknown", "boards",  "rooms",    "world_building", "studio_maps", "unknown_boards_maps"};
 
 std::string fixture(const std::string& family) {
   std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json",
@@ -125,7 +125,7 @@ TEST(WorldDocumentFixtures, EveryRoadReadsTheSameWorldAndWritingGivesTheSameByte
 
     // The stored form is the pretty form; the unknown keys of one fixture are dropped on writing.
     const std::string written = world_to_pretty_json(world);
-    if (std::string(family) != "unknown") {
+    if (std::string(family).find("unknown") == std::string::npos) {
       EXPECT_EQ(written, stored);
     }
     std::string compact;

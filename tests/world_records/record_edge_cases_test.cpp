@@ -11,6 +11,8 @@
 #include "model/world/calendar.hpp"
 #include "model/world/knowledge.hpp"
 #include "model/world/map.hpp"
+#include "model/world/player_labels.hpp"
+#include "model/series/member_rows.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/studio_map.hpp"
 #include "model/world/world.hpp"
@@ -478,7 +480,43 @@ TEST(RecordEdgeCases, BibleCalendarSystemsTracksAndBoxSets) {
        "unknown variant `Continuous`, expected `perBook` or `continuous`"},
       {"box set map of a value", value_error<BoxSetNumbering>, R"({"perBook":1})",
        "invalid type: integer `1`, expected unit"},
+      {"player labels", value_error<PlayerLabels>, R"({"openSource":"Open","fallback":"Cannot play"})", ""},
+      {"player labels without fallback", value_error<PlayerLabels>, R"({"openSource":"Open"})",
+       "missing field `fallback`"},
+      {"player labels with a title", value_error<PlayerLabels>, R"({"fallback":"f","openSource":"o","title":"t"})",
+       "unknown field `title`, expected `openSource` or `fallback`"},
+      {"player labels of one", value_error<PlayerLabels>, R"(["Open"])",
+       "invalid length 1, expected struct PlayerLabels with 2 elements"},
   });
+}
+
+TEST(RecordEdgeCases, PlayerLabelsArgument) {
+  auto labels = [](const char* args) {
+    auto read = player_labels_argument(*json::parse(args));
+    if (!read) return "error: " + read.error();
+    return *read ? (*read)->open_source + "|" + (*read)->fallback : std::string("none");
+  };
+  EXPECT_EQ(labels("{}"), "none");
+  EXPECT_EQ(labels(R"({"labels":null})"), "none");
+  EXPECT_EQ(labels(R"({"labels":["Open","Cannot play"]})"), "Open|Cannot play");
+  EXPECT_EQ(labels(R"({"labels":{"openSource":"O","fallback":"F"}})"), "O|F");
+  EXPECT_EQ(labels(R"({"labels":"O"})"), "error: invalid type: string \"O\", expected struct PlayerLabels");
+}
+
+// A book's series values end with its margins when it has no bleed; a 32-bit margin is written
+// as the shortest decimal of its own width, and one that is not finite as null.
+TEST(RecordEdgeCases, SeriesMatchValuesEndWithMarginsAndBleed) {
+  MatchValues values;
+  values.author = "A";
+  values.language = "en";
+  values.margins = MatchMargins{0.1f, 0.75f, std::numeric_limits<float>::infinity(), 1};
+  EXPECT_EQ(json::write_compact(values),
+            R"({"author":"A","language":"en","keywords":[],"trim":{"widthIn":0.0,"heightIn":0.0},)"
+            R"("margins":{"topIn":0.1,"bottomIn":0.75,"insideIn":null,"outsideIn":1.0}})");
+  values.bleed = MatchBleed{true, 3.2f};
+  EXPECT_EQ(json::write_compact(values).substr(json::write_compact(values).find("\"margins\"")),
+            R"("margins":{"topIn":0.1,"bottomIn":0.75,"insideIn":null,"outsideIn":1.0},)"
+            R"("bleed":{"enabled":true,"sizeMm":3.2}})");
 }
 
 // The written forms of the canvas experience records: the keys each leaves out, and the same

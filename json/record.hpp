@@ -43,6 +43,7 @@
 //   // use, anywhere:
 //   Result<BookMetadata> m = json::read_record<BookMetadata>(text);     // text path, positions
 //   Result<BookMetadata> n = json::read_record<BookMetadata>(value);    // parsed-value path
+//   Result<BookMetadata> o = json::take_value<BookMetadata>(std::move(value));  // consumed
 //   std::string stored = json::write_pretty(m.value());                 // also write_compact, to_value
 //   Result<std::uint32_t> a = json::read_value<std::uint32_t>(args["count"]);  // any field type
 //
@@ -786,6 +787,7 @@ struct ReadOptions {
 namespace engine {
 Result<void> read_text(const TypeOps& type, void* out, std::string_view text);
 Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options);
+Result<void> take_value(const TypeOps& type, void* out, Value& in);
 void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty);
 Value to_value(const TypeOps& type, const void* in);
 }  // namespace engine
@@ -805,6 +807,18 @@ template <class T>
 Result<T> read_value(const Value& in, const ReadOptions& options = {}) {
   T out{};
   Result<void> r = engine::read_value(type_ops_v<T>, &out, in, options);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+// The consumed reading of a value handed over: the same record and the same messages as
+// read_value, but texts, maps' keys and kept values move out of `in` instead of being copied.
+// The value is gone after the call, whatever the result.
+template <class T>
+Result<T> take_value(Value&& in) {
+  Value held = std::move(in);
+  T out{};
+  Result<void> r = engine::take_value(type_ops_v<T>, &out, held);
   if (!r) return std::move(r).take_error();
   return out;
 }

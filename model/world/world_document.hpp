@@ -83,7 +83,8 @@ World new_world(std::string id, std::string name, std::string now);
 // JSON text (already decoded, or bytes that must be UTF-8): the whole text is the World.
 Result<World> world_from_json_text(std::string_view text);
 
-// A parsed value, borrowed (left unchanged) or owned (taken over).
+// A parsed value, borrowed (left unchanged) or owned (taken over: the consumed reading, which
+// moves the value's texts into the World instead of copying them).
 Result<World> deserialize_world_value_ref(const json::Value& value);
 Result<World> deserialize_world_value(json::Value&& value);
 

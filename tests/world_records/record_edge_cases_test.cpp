@@ -7,14 +7,14 @@
 #include "model/bible/bible.hpp"
 #include "model/book/enums.hpp"
 #include "model/reading/reading.hpp"
+#include "model/series/member_rows.hpp"
 #include "model/world/boards/board_records.hpp"
 #include "model/world/calendar.hpp"
 #include "model/world/knowledge.hpp"
 #include "model/world/map.hpp"
-#include "model/world/player_labels.hpp"
-#include "model/series/member_rows.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/studio_map.hpp"
+#include "model/world/player_labels.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 
@@ -483,7 +483,8 @@ TEST(RecordEdgeCases, BibleCalendarSystemsTracksAndBoxSets) {
       {"player labels", value_error<PlayerLabels>, R"({"openSource":"Open","fallback":"Cannot play"})", ""},
       {"player labels without fallback", value_error<PlayerLabels>, R"({"openSource":"Open"})",
        "missing field `fallback`"},
-      {"player labels with a title", value_error<PlayerLabels>, R"({"fallback":"f","openSource":"o","title":"t"})",
+      {"player labels with a title", value_error<PlayerLabels>,
+       R"({"fallback":"f","openSource":"o","title":"t"})",
        "unknown field `title`, expected `openSource` or `fallback`"},
       {"player labels of one", value_error<PlayerLabels>, R"(["Open"])",
        "invalid length 1, expected struct PlayerLabels with 2 elements"},

@@ -121,7 +121,19 @@ TEST(WorldDocumentOracle, TheTrackedReaderReportsTheKeysNoDeclaredRecordHolds) {
     ASSERT_TRUE(deserialize_world_value_e(*value, unknown).ok());
     std::string collected;
     for (const std::string& p : unknown.pointers()) collected += p + "\n";
-    EXPECT_EQ(collected, declared_walk(family, "unknown"));
+    const std::string walked = declared_walk(family, "unknown");
+    EXPECT_EQ(collected, walked);
+    // The portable import's strict reading names the same keys, the branch identity aside.
+    auto strict = read_world_strictly(slurp(fixture_path(family)));
+    ASSERT_TRUE(strict.ok()) << strict.error();
+    EXPECT_TRUE(strict->world == *deserialize_world_value_ref(*value));
+    std::string portable;
+    for (const std::string& p : strict->unsupported_field_paths) portable += p + "\n";
+    std::string expected_portable = walked;
+    if (const std::size_t branch = expected_portable.find("/experimentalBranch\n");
+        branch != std::string::npos)
+      expected_portable.erase(branch, std::string("/experimentalBranch\n").size());
+    EXPECT_EQ(portable, expected_portable);
   }
 }
 
@@ -156,6 +168,10 @@ TEST(WorldDocumentOracle, EveryRecordInItsPositionalFormReadsTheSameWorld) {
     ASSERT_TRUE(tracked.ok()) << tracked.error();
     EXPECT_TRUE(*tracked == *world);
     EXPECT_TRUE(unknown.pointers().empty()) << unknown.pointers().front();
+    auto strict = read_world_strictly(text);
+    ASSERT_TRUE(strict.ok()) << strict.error();
+    EXPECT_TRUE(strict->world == *world);
+    EXPECT_TRUE(strict->unsupported_field_paths.empty());
     if (std::string(family).find("unknown") == std::string::npos) {
       EXPECT_EQ(world_to_pretty_json(*from_text), stored);
     }

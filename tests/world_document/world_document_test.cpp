@@ -506,6 +506,12 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        world(R"(,"boards":[{"id":"b","name":"n","nodes":[)"
              R"({"id":"j","kind":"junction","x":0,"y":0,"text":"t"}]},{"id":7}])"),
        "Canvas junctions cannot contain card content or bindings. at line 1 column 146", ""},
+      {"a room's moment that ends before its id",
+       world(R"(,"boards":[{"id":"b","name":"n","experience":{"moments":[[null]]}}])"),
+       "invalid length 2, expected struct BoardMoment with 11 elements at line 1 column 115", ""},
+      {"a map route from book 0",
+       world(R"(,"maps":[{"id":"m","name":"M","routes":[{"id":"r","firstVisibleIn":0}]}])"),
+       "First permitted book must be a positive whole number at line 1 column 120", ""},
   };
   for (const Malformed& c : cases) {
     auto from_text = world_from_json_text(c.input);

@@ -194,6 +194,9 @@ struct TypeOps {
   // Array: a parsed array longer than N is refused as "expected fewer elements in array" rather
   // than naming the array's own length.
   bool too_long_expects_fewer = false;
+  // List: the size of one element, so that a list read from a parsed value reserves room for at
+  // most 1 MiB of elements before they arrive, however long the array claims to be.
+  std::uint32_t elem_size = 0;
 };
 
 enum class Presence : std::uint8_t { Auto, Required, Optional, Defaulted, OptionalDefaulted, Flatten };
@@ -479,6 +482,7 @@ constexpr TypeOps holder_ops(const TypeOps* elem) {
     t.size = &list_fns<C>::size;
     t.at = &list_fns<C>::at;
     t.reserve = &list_fns<C>::reserve;
+    t.elem_size = static_cast<std::uint32_t>(sizeof(typename vector_of<C>::type));
     return t;
   } else {
     static_assert(is_map<C>, "holder_ops takes a std::optional, a std::vector or a std::map");

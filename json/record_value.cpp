@@ -398,7 +398,9 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
       if (!in.is_array()) tree_fail(invalid_type(describe(in), "a sequence"));
       const Array& a = in.as_array();
       t.reset(out);
-      t.reserve(out, std::min<std::size_t>(a.size(), 4096));
+      constexpr std::size_t kReservedBytes = std::size_t{1} << 20;
+      const std::size_t most = t.elem_size ? std::max<std::size_t>(1, kReservedBytes / t.elem_size) : 4096;
+      t.reserve(out, std::min(a.size(), most));
       for (std::size_t i = 0; i < a.size(); ++i) {
         PathScope scope(ctx, i);
         read_tree(*t.elem, t.emplace(out), a[i], ctx);

@@ -1,6 +1,9 @@
 #include "src/persistence/world_store/world_file_store.hpp"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -25,6 +28,68 @@ namespace {
 std::mutex world_save_mutex;
 std::atomic<bool> world_save_poisoned{false};
 
+// The files this process wrote as Worlds, as the system saw them just after the write, with the
+// branch record they carry. A stored file with exactly that identity (device, inode, size and
+// both change times) is the file written, so the checks of its content need not read 30 MB
+// again; any other writer changes the identity and the file is read and checked in full.
+struct WrittenWorld {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  std::optional<model::ExperimentalBranch> record;
+};
+std::map<std::string, WrittenWorld> written_worlds;  // guarded by the World save lock
+constexpr std::size_t kWrittenWorldsKept = 16;
+
+bool same_file(const struct stat& info, const WrittenWorld& written) {
+  return info.st_dev == written.device && info.st_ino == written.inode && info.st_size == written.size &&
+         info.st_mtim.tv_sec == written.modified.tv_sec && info.st_mtim.tv_nsec == written.modified.tv_nsec &&
+         info.st_ctim.tv_sec == written.changed.tv_sec && info.st_ctim.tv_nsec == written.changed.tv_nsec;
+}
+
+void remember_written(const fs::path& world_file, std::optional<model::ExperimentalBranch> record) {
+  auto info = link_metadata(world_file);
+  if (!info || !info->has_value() || !S_ISREG((*info)->st_mode)) {
+    written_worlds.erase(world_file.string());
+    return;
+  }
+  if (written_worlds.size() >= kWrittenWorldsKept) written_worlds.clear();
+  const struct stat& st = **info;
+  written_worlds[world_file.string()] = {st.st_dev,  st.st_ino,  st.st_size,
+                                         st.st_mtim, st.st_ctim, std::move(record)};
+}
+
+// The branch record of the stored file when it is the file this process last wrote there.
+std::optional<std::optional<model::ExperimentalBranch>> known_written_record(const fs::path& world_file) {
+  auto found = written_worlds.find(world_file.string());
+  if (found == written_worlds.end()) return std::nullopt;
+  auto info = link_metadata(world_file);
+  if (!info || !info->has_value() || !same_file(**info, found->second)) return std::nullopt;
+  return found->second.record;
+}
+
+// The checks of the file already on disk: the versions, the parts this release must keep, that
+// it reads as a World at all, and its branch record.
+Result<std::optional<model::ExperimentalBranch>> check_stored_world(const fs::path& world_file) {
+  using Record = std::optional<model::ExperimentalBranch>;
+  auto stored = read_stored_world_file(world_file);
+  if (!stored) return std::move(stored).take_error();
+  if (!stored->present) return Record{};
+  // A file that is not a World is kept: it may be the only copy of the author's work.
+  const auto kept = [&](const std::string& cause) {
+    return make_error("Your world file appears to be damaged, so it was not replaced (" +
+                      path_display_text(world_file) + "): " + cause);
+  };
+  if (!stored->value) return kept(stored->parse_error);
+  if (auto versions = check_world_json_versions(*stored->value); !versions)
+    return std::move(versions).take_error();
+  if (auto parts = check_saved_world_parts(*stored->value); !parts) return std::move(parts).take_error();
+  if (auto readable = model::deserialize_world_value_ref(*stored->value); !readable)
+    return kept(readable.error());
+  return branch_record_of(*stored->value);
+}
+
 std::string damaged_text(const fs::path& world_file, const std::string& cause) {
   return "Your world file appears to be damaged and could not be read (" + path_display_text(world_file) +
          "): " + cause;
@@ -41,8 +106,7 @@ Result<void> open_gates(const fs::path& folder) {
 // Only `world.json`, named by an absolute path, is ever written as a World.
 Result<void> check_world_file_name(const fs::path& world_file) {
   const auto parent = parent_of(world_file);
-  if (!world_file.is_absolute() || !parent || parent->empty() ||
-      last_component(world_file) != kWorldFileName) {
+  if (!world_file.is_absolute() || !parent || parent->empty() || world_file.filename() != kWorldFileName) {
     return make_error("Choose a world.json file inside a World folder.");
   }
   return {};
@@ -134,25 +198,13 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return gate;
 
   // The file on disk is read once; every check looks at that one reading.
-  auto stored = read_stored_world_file(world_file);
-  if (!stored) return std::move(stored).take_error();
   std::optional<model::ExperimentalBranch> record;
-  if (stored->present) {
-    // A file that is not a World is kept: it may be the only copy of the author's work.
-    if (!stored->value) {
-      return make_error("Your world file appears to be damaged, so it was not replaced (" +
-                        path_display_text(world_file) + "): " + stored->parse_error);
-    }
-    if (auto versions = check_world_json_versions(*stored->value); !versions) return versions;
-    if (auto parts = check_saved_world_parts(*stored->value); !parts) return parts;
-    if (auto readable = model::deserialize_world_value_ref(*stored->value); !readable) {
-      return make_error("Your world file appears to be damaged, so it was not replaced (" +
-                        path_display_text(world_file) + "): " + readable.error());
-    }
-    auto branch_record = branch_record_of(*stored->value);
-    if (!branch_record) return std::move(branch_record).take_error();
-    record = std::move(*branch_record);
-    stored->value.reset();
+  if (auto known = known_written_record(world_file)) {
+    record = std::move(*known);
+  } else {
+    auto checked = check_stored_world(world_file);
+    if (!checked) return std::move(checked).take_error();
+    record = std::move(*checked);
   }
   auto branch = check_world_origin(world_file, world, record);
   if (!branch) return std::move(branch).take_error();
@@ -163,8 +215,10 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (auto made = create_folder(folder, "world folder"); !made) return made;
   if (auto made = create_folder(folder / kWorldImagesFolderName, "world images folder"); !made) return made;
   if (auto written = write_file_atomically(world_file, *bytes); !written) {
+    written_worlds.erase(world_file.string());
     return make_error("Your world could not be saved: " + written.error());
   }
+  remember_written(world_file, *branch ? std::optional((*branch)->snapshot.identity) : std::nullopt);
   return {};
 }
 

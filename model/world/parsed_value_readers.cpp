@@ -67,6 +67,27 @@ Result<std::vector<WorldPropertyTemplate>> read_world_property_templates_value(c
 Result<std::vector<WorldProperty>> read_world_properties_value(const j::Value& value) {
   return j::read_value<std::vector<WorldProperty>>(value);
 }
+Result<WorldProperty> deserialize_world_property_value(const j::Value& value) {
+  return j::read_value<WorldProperty>(value);
+}
+Result<WorldPropertyTemplate> deserialize_world_property_template_value(const j::Value& value) {
+  return j::read_value<WorldPropertyTemplate>(value);
+}
+Result<WorldLinkRule> deserialize_world_link_rule_value(const j::Value& value) {
+  return j::read_value<WorldLinkRule>(value);
+}
+Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& value) {
+  return j::read_value<WorldPropertyType>(value);
+}
+Result<WorldPropertyType> world_property_type_from_name(std::string_view name, const j::Value& value) {
+  return j::read_value<WorldPropertyType>(j::Value(j::Object{{std::string(name), value}}));
+}
+Result<BoardScene> deserialize_board_scene_value_2(const j::Value& value) {
+  return j::read_value<BoardScene>(value);
+}
+Result<BoardVisualIdentity> read_board_visual_identity(const j::Array& elements) {
+  return j::read_value<BoardVisualIdentity>(j::Value(elements));
+}
 Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const j::Value& value) {
   return j::read_value_checked<std::vector<WikiPageLayout>>(value, &check_wiki_layouts);
 }

@@ -15,6 +15,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/bible/companion.hpp"
+#include "model/world/board.hpp"
 #include "model/world/knowledge.hpp"
 #include "model/world/map.hpp"
 #include "model/world/maps/atlas_map.hpp"
@@ -51,6 +52,17 @@ Result<std::vector<WorldMap>> read_world_maps_value(const json::Value& value);
 // Read, then held to the property template rules.
 Result<std::vector<WorldPropertyTemplate>> read_world_property_templates_value(const json::Value& value);
 Result<std::vector<WorldProperty>> read_world_properties_value(const json::Value& value);
+Result<WorldProperty> deserialize_world_property_value(const json::Value& value);
+Result<WorldPropertyTemplate> deserialize_world_property_template_value(const json::Value& value);
+Result<WorldLinkRule> deserialize_world_link_rule_value(const json::Value& value);
+Result<WorldPropertyType> deserialize_world_property_type_value(const json::Value& value);
+// A property type named by `name`, given with `value` as in its one-key object form (null for
+// every type, which carries nothing).
+Result<WorldPropertyType> world_property_type_from_name(std::string_view name, const json::Value& value);
+// A room's book scene inside the World's tracked reading: by position or by key.
+Result<BoardScene> deserialize_board_scene_value_2(const json::Value& value);
+// A visual identity from the elements of its positional form.
+Result<BoardVisualIdentity> read_board_visual_identity(const json::Array& elements);
 // The World's `wikiPages`: read, then held to the rules of the whole list.
 Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const json::Value& value);
 

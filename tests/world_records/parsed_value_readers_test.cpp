@@ -1,6 +1,7 @@
 // The named readers of World records from parsed values answer as the records' own tables do:
-// the edge cases of the theme, change reviews, map pieces, companion assets, fact positions and
-// the record lists, each through its entry point.
+// the edge cases of the theme, change reviews, map pieces, companion assets, fact positions,
+// property and link-rule records, room scenes and visual identities, and the record lists, each
+// through its entry point.
 #include "model/world/parsed_value_readers.hpp"
 
 #include <gtest/gtest.h>
@@ -90,8 +91,47 @@ TEST(ParsedValueReaders, AnswerAsTheirRecords) {
        "Wiki layouts need unique page targets and at most 64 blocks."},
       {"properties not a list", error_of<read_world_properties_value>, "{}",
        "invalid type: map, expected a sequence"},
+      {"property of its three keys and another", error_of<deserialize_world_property_value>,
+       R"({"id":"p","label":"L","type":"select","note":[1]})", ""},
+      {"property prompt null", error_of<deserialize_world_property_value>,
+       R"({"id":"p","label":"L","type":"text","prompt":null})", "invalid type: null, expected a string"},
+      {"property type with a capital", error_of<deserialize_world_property_value>,
+       R"({"id":"p","label":"L","type":"Date"})",
+       "unknown variant `Date`, expected one of `text`, `number`, `date`, `select`, `entity`"},
+      {"template without fields", error_of<deserialize_world_property_template_value>,
+       R"({"id":"t","kind":"person","name":"N"})", "missing field `fields`"},
+      {"link rule of three", error_of<deserialize_world_link_rule_value>, R"(["r","Ash","e"])", ""},
+      {"link rule of two", error_of<deserialize_world_link_rule_value>, R"(["r","Ash"])",
+       "invalid length 2, expected struct WorldLinkRule with 4 elements"},
+      {"property type a number", error_of<deserialize_world_property_type_value>, "3",
+       "invalid type: integer `3`, expected string or map"},
+      {"scene of one", error_of<deserialize_board_scene_value_2>, R"(["book-1"])",
+       "invalid length 1, expected struct BoardScene with 2 elements"},
+      {"scene a text", error_of<deserialize_board_scene_value_2>, R"("book-1")",
+       "invalid type: string \"book-1\", expected struct BoardScene"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.read(row.input), row.error) << row.name;
+}
+
+// A property type by its name and the value given with it; an identity from its elements.
+TEST(ParsedValueReaders, PropertyTypesByNameAndIdentitiesByElements) {
+  EXPECT_EQ(world_property_type_from_name("entity", json::Value()).value(), WorldPropertyType::entity);
+  EXPECT_EQ(world_property_type_from_name("entity", json::Value(1)).error(),
+            "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(world_property_type_from_name("Entity", json::Value()).error(),
+            "unknown variant `Entity`, expected one of `text`, `number`, `date`, `select`, `entity`");
+  const auto identity = [](std::string_view text) {
+    return read_board_visual_identity(json::parse(text)->as_array());
+  };
+  EXPECT_EQ(identity(R"(["Serif","#000"])").error(),
+            "invalid length 2, expected struct BoardVisualIdentity with 5 elements");
+  EXPECT_EQ(identity("[]").error(), "invalid length 0, expected struct BoardVisualIdentity with 5 elements");
+  const auto read = identity(R"(["Serif","#000",["#111"],"paper"])");
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value().palette, std::vector<std::string>{"#111"});
+  EXPECT_FALSE(read.value().ambience_url);
+  EXPECT_EQ(identity(R"(["Serif","#000",["#111"],"paper",null,1])").error(),
+            "invalid length 6, expected fewer elements in array");
 }
 
 TEST(ParsedValueReaders, NullIsNoThemeAndNoAtmosphere) {

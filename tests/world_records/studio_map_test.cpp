@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "json/text.hpp"
 #include "model/world/maps/drawn_map.hpp"
+#include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/parsed_value_readers.hpp"
 #include "tests/records/cases.hpp"
 
@@ -195,6 +198,70 @@ TEST(StudioMapWriting, KeysAreWrittenInTheirOrderAndOnlyWhenSet) {
   EXPECT_EQ(json::write_compact(value_read<MapRecipe>(R"({"seed":"s","size":"small","water":{"inland":null},)"
                                                       R"("density":0})")),
             R"({"seed":"s","size":"small","water":"inland","density":0.0})");
+}
+
+// The small records of a studio map through their named writers and shape readers: keys only
+// when set, in their order in text and in byte order in the value form; the shape's tag found
+// wherever it stands, on every input kind alike.
+TEST(StudioMapWriting, TheSmallRecordsThroughTheirNamedEntries) {
+  std::string out;
+  write_feature_label_json(FeatureLabel{1, 2, {}, false, {}}, out);
+  EXPECT_EQ(out, R"({"x":1.0,"y":2.0,"hidden":false})");
+  EXPECT_EQ(json::write_compact(write_feature_label_value(FeatureLabel{1, 2, {}, {}, {}})),
+            R"({"x":1.0,"y":2.0})");
+  MapCustomStyle style;
+  style.show_compass = false;
+  style.show_region_outlines = style.paper_texture = style.show_frame = true;
+  const std::string colors =
+      R"({"paper":"","land":"","ink":"","muted":"","water":"","waterLine":"","forest":"","roof":"","accent":""})";
+  out.clear();
+  write_map_custom_style_json(style, out);
+  EXPECT_EQ(out,
+            R"({"name":"","font":"newsreader","titleFont":"newsreader","colors":)" + colors +
+                R"(,"showCompass":false,"showRegionOutlines":true,"paperTexture":true,"showFrame":true})");
+  const json::Value style_value = write_map_custom_style_value(style);
+  std::vector<std::string> keys;
+  for (const auto& member : style_value.as_object()) keys.push_back(member.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"colors", "font", "name", "paperTexture", "showCompass",
+                                            "showFrame", "showRegionOutlines", "titleFont"}));
+  out.clear();
+  write_map_floor_detail_json_pretty(MapFloorDetail{-2, MapFloorKind::cellar}, out);
+  EXPECT_EQ(out, "{\n  \"elevation\": -2,\n  \"kind\": \"cellar\"\n}");
+  out.clear();
+  write_geometry_json(GeometryPoint{{std::numeric_limits<double>::infinity(), 4}}, out);
+  EXPECT_EQ(out, R"({"type":"point","point":[null,4.0]})");
+  EXPECT_FALSE(read_geometry_json(out).ok());
+  EXPECT_EQ(json::write_compact(write_geometry(GeometryLine{{{1, 2}}})),
+            R"({"points":[[1.0,2.0]],"type":"line"})");
+
+  const auto each = [](std::string_view text) {
+    const std::string from_text = [&] {
+      auto r = read_geometry_json(text);
+      return r ? json::write_compact(r.value()) : r.error().substr(0, r.error().find(" at line"));
+    }();
+    auto v = json::parse(text).value();
+    for (auto r : {read_geometry_borrowed(v), read_geometry_map(v), read_geometry_content(json::Value(v))}) {
+      EXPECT_EQ(r ? json::write_compact(r.value()) : r.error(), from_text) << text;
+    }
+    return from_text;
+  };
+  testing::run_cases({
+      {"type after its points", each, R"({"points":[[1,2]],"type":"line"})",
+       R"({"type":"line","points":[[1.0,2.0]]})"},
+      {"point by position", each, R"(["point",[3,4]])", R"({"type":"point","point":[3.0,4.0]})"},
+      {"no type", each, R"({"points":[]})", "missing field `type`"},
+      {"empty array", each, "[]", "missing field `type`"},
+      {"type outside the three", each, R"({"type":"circle"})",
+       "unknown variant `circle`, expected one of `polygon`, `line`, `point`"},
+      {"type 1", each, R"({"type":1,"points":[]})", "invalid type: integer `1`, expected variant identifier"},
+      {"a text", each, R"("point")",
+       "invalid type: string \"point\", expected internally tagged enum Geometry"},
+  });
+  EXPECT_EQ(read_geometry_json(R"({"type":"line","points":[],"type":"line"})").error(),
+            "duplicate field `type` at line 1 column 33");
+  EXPECT_EQ(read_map_custom_item(json::parse(R"({"symbol":"orb","size":1})").value()).error(),
+            "unknown field `size`, expected `symbol`");
+  EXPECT_EQ(read_map_custom_item(json::Value(1)).error(), "Custom item metadata must be an object");
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ Result<WorldPropertyType> world_property_type_from_name(std::string_view name, c
 Result<BoardScene> deserialize_board_scene_value_2(const j::Value& value) {
   return j::read_value<BoardScene>(value);
 }
+Result<std::optional<WorldBoardGround>> deserialize_board_ground_option_from_value(const j::Value& value) {
+  return j::read_value<std::optional<WorldBoardGround>>(value);
+}
 Result<BoardVisualIdentity> read_board_visual_identity(const j::Array& elements) {
   return j::read_value<BoardVisualIdentity>(j::Value(elements));
 }

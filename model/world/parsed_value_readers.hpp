@@ -61,6 +61,8 @@ Result<WorldPropertyType> deserialize_world_property_type_value(const json::Valu
 Result<WorldPropertyType> world_property_type_from_name(std::string_view name, const json::Value& value);
 // A room's book scene inside the World's tracked reading: by position or by key.
 Result<BoardScene> deserialize_board_scene_value_2(const json::Value& value);
+// A board's or a moment's ground; null is none.
+Result<std::optional<WorldBoardGround>> deserialize_board_ground_option_from_value(const json::Value& value);
 // A visual identity from the elements of its positional form.
 Result<BoardVisualIdentity> read_board_visual_identity(const json::Array& elements);
 // The World's `wikiPages`: read, then held to the rules of the whole list.

@@ -1,6 +1,6 @@
 // The named readers of World records from parsed values answer as the records' own tables do:
 // the edge cases of the theme, change reviews, map pieces, companion assets, fact positions,
-// property and link-rule records, room scenes and visual identities, and the record lists, each
+// property and link-rule records, room scenes, grounds and visual identities, and the record lists, each
 // through its entry point.
 #include "model/world/parsed_value_readers.hpp"
 
@@ -105,6 +105,9 @@ TEST(ParsedValueReaders, AnswerAsTheirRecords) {
        "invalid length 2, expected struct WorldLinkRule with 4 elements"},
       {"property type a number", error_of<deserialize_world_property_type_value>, "3",
        "invalid type: integer `3`, expected string or map"},
+      {"ground null", error_of<deserialize_board_ground_option_from_value>, "null", ""},
+      {"ground a word", error_of<deserialize_board_ground_option_from_value>, R"("cork")",
+       "invalid type: string \"cork\", expected struct WorldBoardGround"},
       {"scene of one", error_of<deserialize_board_scene_value_2>, R"(["book-1"])",
        "invalid length 1, expected struct BoardScene with 2 elements"},
       {"scene a text", error_of<deserialize_board_scene_value_2>, R"("book-1")",

@@ -213,7 +213,8 @@ TEST(StudioMapWriting, TheSmallRecordsThroughTheirNamedEntries) {
   style.show_compass = false;
   style.show_region_outlines = style.paper_texture = style.show_frame = true;
   const std::string colors =
-      R"({"paper":"","land":"","ink":"","muted":"","water":"","waterLine":"","forest":"","roof":"","accent":""})";
+      R"({"paper":"","land":"","ink":"","muted":"","water":"","waterLine":"","forest":"",)"
+      R"("roof":"","accent":""})";
   out.clear();
   write_map_custom_style_json(style, out);
   EXPECT_EQ(out,

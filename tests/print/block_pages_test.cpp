@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -138,6 +140,48 @@ TEST_F(BlockPages, APlacedBlockIsABoxWhereTheFlowReachesItAndTheFlowGoesOnBelow)
   const std::string text = test_support::run("pdftotext '" + (root_ / "book.pdf").string() + "' -");
   EXPECT_NE(text.find("Boxed aside"), std::string::npos);
   EXPECT_EQ(text.find("Unboxed"), std::string::npos) << "the box takes the block's place";
+}
+
+// A section laid out "page_foot" is measured before it is drawn: its body (one line and the
+// paragraph spacing after it) and half a line below its heading (none here) stand on the bottom
+// limit, so its line starts that much above it.
+TEST_F(BlockPages, APlacedOpeningIsMeasuredThenDrawnWhereItsMeasureSendsIt) {
+  auto book = test_support::short_novel(1, 1500);
+  model::FrontMatterBlock foot;
+  foot.id = "at-the-foot";
+  foot.role = "other";
+  foot.layout = std::string("page_foot");
+  model::Paragraph line;
+  line.id = "alone";
+  line.runs = {model::TextRun{}};
+  line.runs[0].text = "Alone at the foot.";
+  foot.nodes = {model::ContentNode{line}};
+  book.sections.insert(book.sections.begin(), model::Section{foot});
+
+  auto built = build(book, true);
+  ASSERT_TRUE(built) << built.error();
+  const auto& spans = *built->block_pages;
+  // The page's height from the PDF, its bottom margin from a paragraph that runs over a page.
+  const std::string info = test_support::run("pdfinfo '" + (root_ / "book.pdf").string() + "'");
+  double width_pt = 0, height_pt = 0;
+  const auto size_at = info.find("Page size:");
+  ASSERT_NE(size_at, std::string::npos) << info;
+  std::sscanf(info.c_str() + size_at, "Page size: %lf x %lf", &width_pt, &height_pt);
+  const double page_mm = height_pt * 0.35277778;
+  double margin_bottom = -1;
+  for (std::size_t k = 0; k + 1 < spans.size(); ++k)
+    if (spans[k + 1].block_id == spans[k].block_id) margin_bottom = (1 - spans[k].bottom) * page_mm;
+  ASSERT_GT(margin_bottom, 0);
+
+  const auto style = print_style_of(book);
+  const double em = style.typography.base_font_size_pt * 0.35277778;
+  const double line_advance = em * style.typography.line_height_multiplier;
+  const double spacing = style.typography.paragraph_spacing_em * em;
+  const auto alone =
+      std::find_if(spans.begin(), spans.end(), [](const auto& s) { return s.block_id == "alone"; });
+  ASSERT_NE(alone, spans.end());
+  const double start_cursor = page_mm * (1 - alone->top) - em;
+  EXPECT_NEAR(start_cursor, margin_bottom + line_advance + spacing + 0.5 * em, 0.05);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ float heading_height(Composition& composition, std::uint8_t level, std::string_v
 
 }  // namespace
 
+float titled_heading_height(Composition& composition, std::string_view title, float body_size_pt) {
+  return 0.75f * body_size_pt * mm_per_pt + heading_height(composition, 1, title, body_size_pt);
+}
+
 std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& front,
                                                       std::string_view language) {
   if (front.layout == std::optional<std::string>("blank")) return std::nullopt;
@@ -33,10 +37,9 @@ std::optional<std::string> front_matter_heading_title(const model::FrontMatterBl
 
 float measure_section_heading(Composition& composition, const model::Section& section, float body_size_pt,
                               bool printed_title, std::optional<std::uint32_t> number) {
-  const float gap = 0.75f * body_size_pt * mm_per_pt;
   const std::string& language = composition.book.metadata.language;
   const auto titled = [&](const std::optional<std::string>& title) {
-    return title ? gap + heading_height(composition, 1, *title, body_size_pt) : 0.0f;
+    return title ? titled_heading_height(composition, *title, body_size_pt) : 0.0f;
   };
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
     if (printed_title) return titled(front_matter_heading_title(*front, language));

@@ -22,6 +22,9 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
 std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& front,
                                                       std::string_view language);
 
+// A title set as a level-1 heading with three quarters of a line about it.
+float titled_heading_height(Composition& composition, std::string_view title, float body_size_pt);
+
 // How tall any section's heading block stands before its text begins, at the body size, in
 // millimetres (0 when it prints none): a title of front or back matter, a part or a volume is
 // three quarters of a line and its level-1 heading; a chapter is its designed heading's band, or

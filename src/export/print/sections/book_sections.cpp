@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/estimate/content_height.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/style/effective_style.hpp"
@@ -366,7 +368,7 @@ class SectionComposer {
     };
     if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
     if (layout_places_opening(layout))
-      return placed_opening(layout, model::Section{front}, front.nodes, heading, options);
+      return placed_opening(layout, front.nodes, heading, matter_title_height(headed, title), options);
     (void)heading();
     return draw_section_blocks(c_, front.nodes, options);
   }
@@ -395,6 +397,14 @@ class SectionComposer {
       draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot,
                         Alignment::centre);
     }
+  }
+
+  // The height a front- or back-matter title takes as `section_title` sets it: the heading and
+  // the two lines above it and the line and a quarter below.
+  std::function<float(bool)> matter_title_height(bool headed, const std::string& title) {
+    return [this, headed, title](bool) {
+      return headed ? titled_heading_height(c_, title, base_) + context_.line_height(base_) * 3.25f : 0.0f;
+    };
   }
 
   // A front- or back-matter title: the level-1 heading style, centred.
@@ -510,9 +520,12 @@ class SectionComposer {
         own_opening ? exporting::chapter_page_split(chapter, own_opening) : nodes.size();
     const auto on_opening = nodes.first(std::min(split, nodes.size()));
     if (placed) {
-      if (auto drawn =
-              placed_opening(layout, model::Section{chapter}, on_opening, heading, options, opening.number);
-          !drawn)
+      // A placed opening stands where its measure puts it: no space of the flow above its title.
+      opening.apply_space_before = false;
+      const auto heading_height = [&](bool title_page) {
+        return measure_section_heading(c_, model::Section{chapter}, base_, title_page, opening.number);
+      };
+      if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn)
         return drawn;
     } else {
       if (auto drawn = heading(); !drawn) return drawn;
@@ -543,19 +556,20 @@ class SectionComposer {
   // its own, the body from the next page) or heading and body together at the layout's height,
   // the book-title layouts with their last block ending on the bottom limit. What is placed is
   // measured first, then drawn once where it goes.
-  template <typename Heading>
-  Result<void> placed_opening(const std::string& layout, const model::Section& section,
-                              std::span<const model::ContentNode> nodes, const Heading& heading,
-                              const BlockLoopOptions& options,
-                              std::optional<std::uint32_t> number = std::nullopt) {
+  template <typename Heading, typename HeadingHeight>
+  Result<void> placed_opening(const std::string& layout, std::span<const model::ContentNode> nodes,
+                              const Heading& heading, const HeadingHeight& heading_height,
+                              const BlockLoopOptions& options) {
     const float top = page_top();
     const float limit = bottom_limit();
     const float available = top - limit;
+    // A hundredth of a millimetre to spare, so that what is measured to end on the bottom limit
+    // is not sent over by the rounding of its lines.
     const auto lower_by = [&](float drop) {
-      context_.cursor_y_mm = std::max(top - std::max(0.0f, drop), limit);
+      context_.cursor_y_mm = std::max(top - std::max(0.0f, drop - 0.01f), limit);
     };
     if (layout == "title_page") {
-      lower_by((available - measure_section_heading(c_, section, base_, true, number)) * 0.5f);
+      lower_by((available - heading_height(true)) * 0.5f);
       if (auto drawn = heading(); !drawn) return drawn;
       if (nodes.empty()) return {};
       start_new_page(context_);
@@ -563,8 +577,7 @@ class SectionComposer {
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
     const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
-    const float total =
-        blocks_height(body) + measure_section_heading(c_, section, base_, false, number) + half_line();
+    const float total = blocks_height(body, options.drop_cap) + heading_height(false) + half_line();
     lower_by((available - total) * std::clamp(opening_vertical_fraction(layout).value_or(0.5f), 0.0f, 1.0f));
     if (auto drawn = heading(); !drawn) return drawn;
     if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;
@@ -585,7 +598,33 @@ class SectionComposer {
 
   // How tall the blocks will stand once set, at the body size and line advance, estimated by
   // characters per line where no body font is loaded.
-  float blocks_height(std::span<const model::ContentNode> nodes) const {
+  float blocks_height(std::span<const model::ContentNode> nodes, bool drop_cap = false) const {
+    float height = content_height(nodes);
+    // The estimate sets every paragraph plainly; a drop capital's paragraph stands at least as
+    // deep as the capital, or what ends on the foot of the page would run over it.
+    const auto first = std::find_if(nodes.begin(), nodes.end(), [](const model::ContentNode& node) {
+      return std::holds_alternative<model::Paragraph>(node);
+    });
+    if (drop_cap && first != nodes.end()) {
+      const auto& paragraph = std::get<model::Paragraph>(*first);
+      if (const auto choice = d::choose_drop_cap(
+              c_.style.drop_cap, paragraph.pro_layout
+                                     ? std::optional<model::ParagraphLayout>(*paragraph.pro_layout)
+                                     : std::nullopt)) {
+        std::string text;
+        for (const auto& run : paragraph.runs) text += run.text;
+        const float depth =
+            static_cast<float>(d::drop_cap_line_count(*choice, text)) * context_.line_height(base_);
+        const float spacing = c_.style.typography.paragraph_spacing_em * base_ * mm_per_pt;
+        const float set = content_height(nodes.subspan(static_cast<std::size_t>(first - nodes.begin()), 1)) -
+                          (std::isfinite(spacing) ? std::max(0.0f, spacing) : 0.0f);
+        height += std::max(0.0f, depth - set);
+      }
+    }
+    return height;
+  }
+
+  float content_height(std::span<const model::ContentNode> nodes) const {
     const float width = context_.page_width_mm - context_.margin_inner_mm - context_.margin_outer_mm;
     const float per_character = 0.45f * base_ * mm_per_pt;
     std::uint64_t characters = 60;
@@ -626,7 +665,7 @@ class SectionComposer {
       const std::string layout = section_layout_name(back);
       if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
       if (layout_places_opening(layout))
-        return placed_opening(layout, model::Section{back}, back.nodes, heading, options);
+        return placed_opening(layout, back.nodes, heading, matter_title_height(headed, title), options);
     }
     (void)heading();
     if (back.role == "bibliography") {

@@ -36,7 +36,7 @@ bench: deps
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
 FUZZ_TIMEOUT ?= 60
-FUZZ_TARGETS ?= json model world file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners
+FUZZ_TARGETS ?= json model world map_board file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
 	set -e; for t in $(FUZZ_TARGETS); do \
@@ -48,6 +48,7 @@ fuzz: deps
 	    json) seeds="../fuzz/corpus/json"; dict="-dict=../fuzz/json.dict"; len=65536;; \
 	    model) seeds="../tests/fixtures/book ../tests/fixtures/style ../tests/fixtures/world"; dict="-dict=../fuzz/json.dict"; len=131072;; \
 	    world) seeds="../tests/fixtures/world ../fuzz/corpus/world"; dict="-dict=../fuzz/world.dict"; len=131072;; \
+	    map_board) seeds="../fuzz/corpus/map_board ../tests/fixtures/world"; dict="-dict=../fuzz/world.dict"; len=131072;; \
 	    file_arguments) seeds="../fuzz/corpus/file_arguments"; dict="-dict=../fuzz/json.dict"; len=4096;; \
 	    package|docx|odt|markdown|epub|rtf|scrivener) seeds="../fuzz/corpus/$$t"; dict=""; len=262144;; \
 	    reference_readers) seeds="../fuzz/corpus/references"; dict="-dict=../fuzz/references.dict"; len=65536;; \

@@ -1,5 +1,6 @@
-// Stages the front end for the asset table: frontend/app copied as it is, and the writing room
-// (src/room/main.js with its npm packages) bundled into assets/room.js. With --tests, the
+// Stages the front end for the asset table: frontend/app copied as it is, the writing room
+// (src/room/main.js with its npm packages) bundled into assets/room.js and the World screen
+// (src/world/main.js) into assets/world.js. With --tests, the
 // front end's node tests are bundled too, so they import the same packages.
 //   node build.mjs --modules DIR --source DIR --out DIR [--tests DIR]
 import { cpSync, readdirSync, rmSync } from "node:fs";
@@ -14,14 +15,16 @@ rmSync(args.out, { recursive: true, force: true });
 cpSync(join(args.source, "app"), args.out, { recursive: true });
 
 const common = { bundle: true, nodePaths: [args.modules], logLevel: "warning", legalComments: "none" };
-await esbuild.build({
-  ...common,
-  entryPoints: [join(args.source, "src", "room", "main.js")],
-  outfile: join(args.out, "assets", "room.js"),
-  format: "esm",
-  target: "safari15",
-  minify: true,
-});
+for (const [entry, out] of [["room", "room.js"], ["world", "world.js"]]) {
+  await esbuild.build({
+    ...common,
+    entryPoints: [join(args.source, "src", entry, "main.js")],
+    outfile: join(args.out, "assets", out),
+    format: "esm",
+    target: "safari15",
+    minify: true,
+  });
+}
 
 if (args.tests) {
   const testDir = join(args.source, "..", "tests", "frontend");

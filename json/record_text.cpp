@@ -167,6 +167,10 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
     store_enum(t, out, static_cast<std::uint32_t>(idx));
     return;
   }
+  if (e.words_only_in_text) {
+    if (c < 0) r.fail_peek(kEofValue);
+    r.fail_invalid_type("variant identifier");
+  }
   if (c == '{') {
     r.enter();
     r.eat();

@@ -50,7 +50,7 @@ SORVEL_JSON_RECORD_TABLE(BranchAcceptanceRequest, "Request", j::RecordOptions{},
                          j::field<&BranchAcceptanceRequest::selected>("selected"),
                          j::field<&BranchAcceptanceRequest::active_draft_id>("activeDraftId"));
 
-SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::refuse_unknown_keys(),
                          j::field<&EntryMergeRecoveryRecord::version>("version"),
                          j::field<&EntryMergeRecoveryRecord::id>("id"),
                          j::field<&EntryMergeRecoveryRecord::roots>("roots", j::required, {}, &path_map_ops),
@@ -60,6 +60,15 @@ SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::RecordOptions{},
 SORVEL_JSON_RECORD_TABLE(Delta, "Delta", j::RecordOptions{}, j::field<&Delta::id>("id"),
                          j::field<&Delta::before>("before", j::optional, j::null_when_absent),
                          j::field<&Delta::after>("after", j::optional, j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(MarkdownImportReceipt, "Receipt", j::refuse_unknown_keys(),
+                         j::field<&MarkdownImportReceipt::version>("version"),
+                         j::field<&MarkdownImportReceipt::id>("id"),
+                         j::field<&MarkdownImportReceipt::world_id>("worldId"),
+                         j::field<&MarkdownImportReceipt::created_at>("createdAt"),
+                         j::field<&MarkdownImportReceipt::entities>("entities"),
+                         j::field<&MarkdownImportReceipt::relations>("relations"),
+                         j::field<&MarkdownImportReceipt::undone>("undone"));
 
 SORVEL_JSON_RECORD_TABLE(CopyReference, "CopyReference", j::RecordOptions{},
                          j::field<&CopyReference::id>("id"), j::field<&CopyReference::name>("name"),

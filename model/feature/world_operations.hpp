@@ -90,13 +90,15 @@ struct BranchAcceptanceRequest {
 };
 SORVEL_JSON_RECORD(BranchAcceptanceRequest);
 
-// The recovery marker of an entry merge, `.world-entry-merge-recovery.json` ("struct Record").
+// The recovery marker of an entry merge, `.world-entry-merge-recovery.json` ("struct Record"),
+// written compact. Every key required, unknown keys refused. Its folders are read from disk:
+// recovery compares them with the owners it finds before it writes (entry_merge_owners.hpp).
 struct EntryMergeRecoveryRecord {
   std::uint32_t version = 1;
   std::string id;
   TextMap roots;  // file-system paths, "path string" in messages
   std::string world_id;
-  TextMap book_ids;
+  TextMap book_ids;  // owner key of each owning book to the book's id
   bool operator==(const EntryMergeRecoveryRecord&) const = default;
 };
 SORVEL_JSON_RECORD(EntryMergeRecoveryRecord);
@@ -110,6 +112,21 @@ struct Delta {
   bool operator==(const Delta&) const = default;
 };
 SORVEL_JSON_RECORD(Delta);
+
+// `.world-markdown-<batch>.json` in a World's folder: the receipt of one Markdown import batch
+// ("struct Receipt"), written pretty, every key always. Every key required, unknown keys refused;
+// `version` and `id` are judged by the import history, not here.
+struct MarkdownImportReceipt {
+  std::uint32_t version = 1;
+  std::string id;  // the batch identifier, as in the file name
+  std::string world_id;
+  std::string created_at;
+  std::vector<Delta> entities;
+  std::vector<Delta> relations;
+  bool undone = false;
+  bool operator==(const MarkdownImportReceipt&) const = default;
+};
+SORVEL_JSON_RECORD(MarkdownImportReceipt);
 
 // ---------------------------------------------------------------------------------------------
 // Report entries, written compact; an absent text is written as null, never left out.

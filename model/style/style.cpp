@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "model/style/export_settings.hpp"
+#include "model/style/heading_element_layout.hpp"
 #include "model/style/style_profile.hpp"
 
 namespace sorvel::model {
@@ -113,19 +114,6 @@ SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
 
 namespace {
 
-struct ElementDefaults {
-  const char* name;
-  float x, y, width, height_em;
-  std::optional<float> font_size_pt;
-};
-
-// In reading order; the position is the default layer.
-constexpr ElementDefaults kHeadingElements[] = {
-    {"image", 25, 0, 50, 4, std::nullopt}, {"number", 0, 5, 100, 1.5f, 10.2f},
-    {"pov", 0, 6.5f, 100, 2, 16.0f},       {"title", 0, 8.5f, 100, 2.5f, 22.0f},
-    {"subtitle", 0, 11, 100, 2, 16.0f},    {"ornament", 35, 13.5f, 30, 2, std::nullopt},
-};
-
 // A finite JSON number, else none.
 std::optional<float> number_of(const j::Value* v) {
   if (v == nullptr || !v->is_number()) return std::nullopt;
@@ -215,37 +203,18 @@ constexpr j::TypeOps kLayoutWrittenOps = j::record_ops(&kLayoutRecord);
 
 ChapterHeadingLayout chapter_heading_layout_from_object(const j::Object& layout) {
   ChapterHeadingLayout out;
-  const float h = bound(number_of(layout.find("heightEm")).value_or(16.0f), 2.0f, 48.0f);
-  out.height_em = h;
-  const j::Value* all = layout.find("elements");
-  float index = 0;
-  for (const ElementDefaults& d : kHeadingElements) {
-    const j::Value* e = (all != nullptr && all->is_object()) ? all->find(d.name) : nullptr;
-    if (e != nullptr && !e->is_object()) e = nullptr;
-    auto member = [&](const char* key) { return number_of(e ? e->find(key) : nullptr); };
+  out.height_em = bound(number_of(layout.find("heightEm")).value_or(16.0f), 2.0f, 48.0f);
+  for (HeadingElementPlacement& read : read_heading_element_layouts(j::Value(layout), out.height_em)) {
     HeadingElementLayout l;
-    auto x = member("x");
-    l.x = x ? bound(*x, 0, 99) : d.x;
-    auto y = member("y");
-    l.y = y ? bound(*y, 0, h - 0.25f) : std::min(d.y, h - 0.25f);
-    const j::Value* align = e ? e->find("align") : nullptr;
-    l.align = (align && align->is_string() && (align->as_string() == "left" || align->as_string() == "right"))
-                  ? align->as_string()
-                  : "center";
-    auto width = member("width");
-    l.width = width ? bound(*width, 1, 100 - l.x) : std::min(d.width, 100 - l.x);
-    auto height = member("heightEm");
-    l.height_em = height ? bound(*height, 0.25f, h - l.y) : std::min(d.height_em, h - l.y);
-    if (d.font_size_pt) {
-      auto size = member("fontSizePt");
-      l.font_size_pt = size ? bound(*size, 6, 144) : *d.font_size_pt;
-    }
-    const j::Value* hidden = e ? e->find("hidden") : nullptr;
-    l.hidden = hidden && hidden->is_bool() && hidden->as_bool();
-    auto layer = member("layer");
-    l.layer = layer ? bound(*layer, 0, 20) : index;
-    out.elements.insert_or_assign(d.name, std::move(l));
-    index += 1;
+    l.x = read.x;
+    l.y = read.y;
+    l.width = read.width;
+    l.height_em = read.height_em;
+    if (read.has_font_size) l.font_size_pt = read.font_size_pt;
+    l.align = std::move(read.align);
+    l.hidden = read.hidden;
+    l.layer = read.layer;
+    out.elements.insert_or_assign(std::move(read.name), std::move(l));
   }
   return out;
 }

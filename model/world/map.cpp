@@ -50,7 +50,7 @@ SORVEL_JSON_RECORD_TABLE(MapFeatureStory, "MapFeatureStory", refusing(),
 
 SORVEL_JSON_RECORD_TABLE(MapActorPosition, "MapActorPosition", refusing(),
                          j::field<&MapActorPosition::actor_id>("actorId"),
-                         j::field<&MapActorPosition::point>("point"),
+                         j::field<&MapActorPosition::point>("point", j::required, {}, &kMapPairOps),
                          j::field<&MapActorPosition::floor>("floor"));
 
 SORVEL_JSON_RECORD_TABLE(MapSceneActor, "MapSceneActor", refusing(), j::field<&MapSceneActor::id>("id"),
@@ -111,8 +111,10 @@ SORVEL_JSON_RECORD_TABLE(MapScaleAnchor, "MapScaleAnchor", refusing(), j::field<
                          j::field<&MapScaleAnchor::feature_id>("featureId"),
                          j::field<&MapScaleAnchor::target_map_id>("targetMapId"),
                          j::field<&MapScaleAnchor::target_feature_id>("targetFeatureId"),
-                         j::field<&MapScaleAnchor::kind>("kind"), j::field<&MapScaleAnchor::point>("point"),
-                         j::field<&MapScaleAnchor::target_point>("targetPoint"));
+                         j::field<&MapScaleAnchor::kind>("kind"),
+                         j::field<&MapScaleAnchor::point>("point", j::required, {}, &kMapPairOps),
+                         j::field<&MapScaleAnchor::target_point>("targetPoint", j::required, {},
+                                                                 &kMapPairOps));
 
 SORVEL_JSON_RECORD_TABLE(MapStoryPlate, "MapStoryPlate", refusing(), j::field<&MapStoryPlate::id>("id"),
                          j::field<&MapStoryPlate::name>("name"), j::field<&MapStoryPlate::view>("view"),

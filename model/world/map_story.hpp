@@ -20,8 +20,16 @@ SORVEL_JSON_ENUM(MapConstraintKind);
 enum class MapAnchorKind : std::uint8_t { entrance, landmark };
 SORVEL_JSON_ENUM(MapAnchorKind);
 
-// Two coordinates, in the order the map that draws them gives them.
+// Two coordinates, in the order the map that draws them gives them. Read from a parsed value, a
+// pair of more than two numbers expects "fewer elements in array", as the points of the story and
+// of drawn-map strokes are read.
 using MapPair = std::array<double, 2>;
+inline constexpr json::TypeOps kMapPairOps = [] {
+  json::TypeOps t = json::type_ops_v<MapPair>;
+  t.too_long_expects_fewer = true;
+  return t;
+}();
+inline constexpr json::TypeOps kMapPairsOps = json::holder_ops<std::vector<MapPair>>(&kMapPairOps);
 
 // Whose view a story plate shows.
 enum class MapPerspective : std::uint8_t { author, reader, character };

@@ -1,6 +1,11 @@
 // Field tables of the World reader selection records.
 #include "model/world/reader_selection.hpp"
 
+#include <algorithm>
+#include <string_view>
+
+#include "model/story/utf.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -17,6 +22,20 @@ SORVEL_JSON_RECORD_TABLE(CardSelection, "CardSelection", j::refuse_unknown_keys(
 SORVEL_JSON_RECORD_TABLE(MapPresentation, "MapPresentation", j::refuse_unknown_keys(),
                          j::field<&MapPresentation::frame>("frame"), j::field<&MapPresentation::title>("title"),
                          j::field<&MapPresentation::credit>("credit"));
+
+namespace {
+constexpr std::string_view kFrames[] = {"none",    "fine",     "folio",    "double",    "corners",
+                                        "gallery", "engraved", "nautical", "ornamental"};
+constexpr std::size_t kMaxCreditCharacters = 160;
+}  // namespace
+
+Result<void> check_map_presentation(const MapPresentation& presentation) {
+  const bool known_frame =
+      std::find(std::begin(kFrames), std::end(kFrames), presentation.frame) != std::end(kFrames);
+  if (!known_frame || utf::character_count(presentation.credit) > kMaxCreditCharacters)
+    return make_error(std::string(kMapPresentationRefused));
+  return {};
+}
 
 namespace world_reader {
 SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(),

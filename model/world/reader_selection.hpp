@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/result.hpp"
 
 namespace sorvel::model {
 
@@ -46,6 +47,13 @@ struct MapPresentation {
   bool operator==(const MapPresentation&) const = default;
 };
 SORVEL_JSON_RECORD(MapPresentation);
+
+inline constexpr const char* kMapPresentationRefused =
+    "Choose a supported map frame and a credit up to 160 characters.";
+
+// The reader export's test of a map presentation before it prepares or writes the reader: the
+// frame one of its nine names, spelled exactly, and a credit of at most 160 characters.
+Result<void> check_map_presentation(const MapPresentation& presentation);
 
 namespace world_reader {
 // The part of a World chosen for its HTML reader (the `selection` argument). `entryIds`,

@@ -63,6 +63,9 @@ Result<StoryAtlas> deserialize_story_atlas_value(const j::Value& value) {
 Result<RouteChoice> deserialize_route_choice_value(const j::Value& value) {
   return j::read_value<RouteChoice>(value);
 }
+Result<RouteChoice> read_route_choice_seq_value(const j::Array& elements) {
+  return j::read_value<RouteChoice>(j::Value(elements));
+}
 Result<std::vector<RouteChoice>> read_route_choice_list_value(const j::Value& value) {
   return j::read_value<std::vector<RouteChoice>>(value);
 }
@@ -75,6 +78,7 @@ std::string write_story_atlas_pretty(const StoryAtlas& atlas) { return j::write_
 std::string write_story_atlas_json(const StoryAtlas& atlas) { return j::write_compact(atlas); }
 j::Value write_story_atlas_value(const StoryAtlas& atlas) { return j::to_value(atlas); }
 std::string write_route_choice_json(const RouteChoice& route) { return j::write_compact(route); }
+std::string write_route_choice_pretty(const RouteChoice& route) { return j::write_pretty(route); }
 j::Value write_route_choice_value(const RouteChoice& route) { return j::to_value(route); }
 
 }  // namespace sorvel::model

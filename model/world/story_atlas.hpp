@@ -46,6 +46,9 @@ bool check_story_atlas(const StoryAtlas& atlas);
 // Readers of parsed values (an object by key, an array by position) and the three writers.
 Result<StoryAtlas> deserialize_story_atlas_value(const json::Value& value);
 Result<RouteChoice> deserialize_route_choice_value(const json::Value& value);
+// The positional form alone (the elements of a parsed array): exactly six, the sixth null for
+// no shortcut.
+Result<RouteChoice> read_route_choice_seq_value(const json::Array& elements);
 Result<std::vector<RouteChoice>> read_route_choice_list_value(const json::Value& value);
 Result<std::vector<MonthSeason>> read_month_season_list_value(const json::Value& value);
 Result<Season> deserialize_season_value(const json::Value& value);
@@ -54,6 +57,7 @@ std::string write_story_atlas_pretty(const StoryAtlas& atlas);
 std::string write_story_atlas_json(const StoryAtlas& atlas);
 json::Value write_story_atlas_value(const StoryAtlas& atlas);
 std::string write_route_choice_json(const RouteChoice& route);
+std::string write_route_choice_pretty(const RouteChoice& route);
 json::Value write_route_choice_value(const RouteChoice& route);
 
 }  // namespace sorvel::model

@@ -8,7 +8,7 @@ namespace sorvel::model {
 namespace j = sorvel::json;
 
 SORVEL_JSON_RECORD_TABLE(WikiPageLayout, "WikiPageLayout", j::refuse_unknown_keys(),
-                         j::field<&WikiPageLayout::entry_id>("entryId", j::optional_defaulted, j::null_when_absent),
+                         j::field<&WikiPageLayout::entry_id>("entryId", j::optional, j::null_when_absent),
                          j::field<&WikiPageLayout::blocks>("blocks"));
 
 namespace {

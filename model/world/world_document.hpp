@@ -28,8 +28,8 @@
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/theme.hpp"
 #include "model/world/wiki_layouts.hpp"
-#include "model/world/world_building.hpp"
 #include "model/world/world.hpp"
+#include "model/world/world_building.hpp"
 
 namespace sorvel::model {
 
@@ -83,6 +83,10 @@ World new_world(std::string id, std::string name, std::string now);
 // JSON text (already decoded, or bytes that must be UTF-8): the whole text is the World.
 Result<World> world_from_json_text(std::string_view text);
 
+// JSON held as bytes (branch work, World snapshots): the same reader, every string checked for
+// UTF-8 as it is read; invalid UTF-8 fails the read at that string.
+inline Result<World> world_from_json_bytes(std::string_view bytes) { return world_from_json_text(bytes); }
+
 // A parsed value, borrowed (left unchanged) or owned (taken over).
 Result<World> deserialize_world_value_ref(const json::Value& value);
 Result<World> deserialize_world_value(json::Value&& value);
@@ -95,9 +99,16 @@ Result<World> world_command_argument(const json::Value& args, std::string_view n
 // does not know (and so drops) is added to `unknown_keys`, kept there also when the read fails.
 Result<World> deserialize_world_value_e(const json::Value& value, json::UnknownKeyPointers& unknown_keys);
 
+// The skipped-key report of the portable import and the cloud backup: reader E.
+inline Result<World> deserialize_world_value_reporting_skipped_keys(const json::Value& value,
+                                                                    json::UnknownKeyPointers& unknown_keys) {
+  return deserialize_world_value_e(value, unknown_keys);
+}
+
 // The walk of a parsed World that keeps account of what it leaves behind (`read_world_from_value`,
 // the same as reader E).
-Result<World> read_world_from_value(const json::Value& value, json::UnknownKeyPointers& unsupported_field_paths);
+Result<World> read_world_from_value(const json::Value& value,
+                                    json::UnknownKeyPointers& unsupported_field_paths);
 
 // The strict reading of a portable World file: parsed strictly (a repeated key or a non-finite
 // number refused with the portable message), walked from the root, then the branch identity a

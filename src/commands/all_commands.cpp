@@ -24,8 +24,10 @@
 #include "src/commands/fonts/style_library.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/writing/templates.hpp"
+#include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
 #include "src/commands/world/world_reference.hpp"
+#include "src/commands/world/world_store_commands.hpp"
 #include "src/commands/writing/writing_pages.hpp"
 
 namespace sorvel::commands {
@@ -40,6 +42,8 @@ void register_all_commands(app::AppContext& app) {
   register_branches_commands(app);
   register_ambient_commands(app);
   register_world_model_commands(app);
+  register_world_map_image_commands(app);
+  register_world_store_commands(app);
   register_library_index_commands(app);
   register_templates_commands(app);
   register_runway_commands(app);

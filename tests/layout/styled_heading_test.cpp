@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/domain/layout/headings/heading_element_layout.hpp"
+#include "model/style/heading_element_layout.hpp"
 #include "tests/layout/layout_test_support.hpp"
 
 namespace sorvel::domain {
@@ -187,7 +187,7 @@ TEST(StyledHeading, PageBreaksBeforeTheLineThatDoesNotFit) {
 
 // The heading grid: defaults held inside a short box, and each member's clamp and type rule.
 TEST(HeadingElementLayouts, DefaultsAndClamps) {
-  const auto defaults = read_heading_element_layouts(*json::parse("{}"), 2);
+  const auto defaults = model::read_heading_element_layouts(*json::parse("{}"), 2);
   ASSERT_EQ(defaults.size(), 6u);
   const char* names[] = {"image", "number", "pov", "title", "subtitle", "ornament"};
   for (std::size_t i = 0; i < 6; ++i) {
@@ -200,12 +200,12 @@ TEST(HeadingElementLayouts, DefaultsAndClamps) {
   EXPECT_FALSE(defaults[0].has_font_size);
   EXPECT_EQ(defaults[5].x, 35.0f);
 
-  const auto read = read_heading_element_layouts(*json::parse(R"({"elements":{
+  const auto read = model::read_heading_element_layouts(*json::parse(R"({"elements":{
       "title":{"x":120,"align":"justify","fontSizePt":3,"layer":25.5,"hidden":"yes","y":4},
       "image":{"width":0,"fontSizePt":30,"align":"right","hidden":true},
       "number":{"x":"10","y":null}, "pov": 7}})"),
                                                  16);
-  const HeadingElementLayout& title = read[3];
+  const model::HeadingElementPlacement& title = read[3];
   EXPECT_EQ(title.x, 99.0f);
   EXPECT_EQ(title.width, 1.0f);
   EXPECT_EQ(title.align, "center");
@@ -213,14 +213,14 @@ TEST(HeadingElementLayouts, DefaultsAndClamps) {
   EXPECT_EQ(title.layer, 20.0f);
   EXPECT_FALSE(title.hidden);
   EXPECT_EQ(title.y, 4.0f);
-  const HeadingElementLayout& image = read[0];
+  const model::HeadingElementPlacement& image = read[0];
   EXPECT_EQ(image.width, 1.0f);
   EXPECT_EQ(image.font_size_pt, 0.0f);
   EXPECT_EQ(image.align, "right");
   EXPECT_TRUE(image.hidden);
   EXPECT_EQ(read[1].x, 0.0f);                                                   // a text is not a number
   EXPECT_EQ(read[1].y, 5.0f);                                                   // nor is null
-  EXPECT_EQ(read[2], read_heading_element_layouts(*json::parse("{}"), 16)[2]);  // not an object: defaults
+  EXPECT_EQ(read[2], model::read_heading_element_layouts(*json::parse("{}"), 16)[2]);  // not an object: defaults
 }
 
 }  // namespace

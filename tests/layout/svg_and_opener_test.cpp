@@ -151,6 +151,15 @@ TEST(Lanczos, SolidColoursStayAndSizesAreKept) {
   EXPECT_NEAR(at(grey, 0, 0)[0], 128, 2);
 }
 
+TEST(TriangleFilter, EnlargesLinearlyBetweenPixelCentres) {
+  RgbaPicture two = filled(2, 1, {0, 0, 0, 255});
+  paint(two, 1, 0, {255, 255, 255, 255});
+  const auto four = resize_triangle(two, 4, 1);
+  std::vector<std::uint8_t> row;
+  for (std::uint32_t x = 0; x < 4; ++x) row.push_back(at(four, x, 0)[0]);
+  EXPECT_EQ(row, (std::vector<std::uint8_t>{0, 64, 191, 255}));
+}
+
 std::string png_of(const RgbaPicture& p) { return *encode_png(p); }
 
 TEST(OpenerPicture, BackgroundCropAndFade) {

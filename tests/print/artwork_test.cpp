@@ -2,6 +2,8 @@
 // overlay), the raster's resolution and colour adjustments, and its bounded caches.
 #include <gtest/gtest.h>
 
+#include "src/domain/layout/pictures/lanczos.hpp"
+
 #include <cmath>
 #include <filesystem>
 
@@ -121,6 +123,20 @@ TEST(ArtworkRaster, AdjustmentsAndBlur) {
   EXPECT_EQ(soft.width, 40u);
   EXPECT_GT(soft.rgba[19 * 4], 60);
   EXPECT_LT(soft.rgba[20 * 4], 200);
+
+  // A wide blur (sigma 50: above 8) works on a copy shrunk seven times with the triangle filter,
+  // blurred with sigma 50/7, and enlarged back with the triangle filter.
+  pw::RgbaImage step{210, 3, {}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 210; ++x)
+      for (int c = 0; c < 4; ++c) step.rgba.push_back(c == 3 ? 255 : x >= 105 ? 192 : 64);
+  const domain::RgbaPicture small = domain::resize_triangle({210, 3, step.rgba}, 30, 1);
+  pw::RgbaImage small_blurred{small.width, small.height, small.pixels};
+  blur_artwork_pixels(small_blurred, 50.0 / 7);
+  const domain::RgbaPicture expected =
+      domain::resize_triangle({small_blurred.width, small_blurred.height, small_blurred.rgba}, 210, 3);
+  blur_artwork_pixels(step, 50);
+  EXPECT_EQ(step.rgba, expected.pixels);
 }
 
 TEST(ArtworkRaster, RastersAreSharedPerPageKindAndTheCacheStaysSmall) {

@@ -139,6 +139,42 @@ TEST(WorldDocumentFixtures, EveryRoadReadsTheSameWorldAndWritingGivesTheSameByte
   }
 }
 
+// Every map record of a World given in its positional form (atlas maps with pins, layers,
+// regions, routes and scale; drawn maps with creator settings, strokes, stamps, labels and the
+// flattened picture; a studio map with style, recipe, features, geometry, labels, parent and
+// floors) reads alike on every road and is written in its keyed form, byte for byte.
+TEST(WorldDocumentFixtures, PositionalMapRecordsReadOnEveryRoadAndAreWrittenKeyed) {
+  const std::string stored = fixture("../maps/positional");
+  auto from_text = world_from_json_text(stored);
+  ASSERT_TRUE(from_text.ok()) << from_text.error();
+  const World& world = from_text.value();
+  ASSERT_EQ(world.maps.size(), 2u);
+  ASSERT_EQ(world.drawn_maps.size(), 2u);
+  ASSERT_TRUE(world.drawn_maps[0].studio.has_value());
+
+  const json::Value value = parsed(stored);
+  auto borrowed = deserialize_world_value_ref(value);
+  ASSERT_TRUE(borrowed.ok()) << borrowed.error();
+  EXPECT_TRUE(borrowed.value() == world);
+  auto owned = deserialize_world_value(json::Value(value));
+  ASSERT_TRUE(owned.ok()) << owned.error();
+  EXPECT_TRUE(owned.value() == world);
+  auto argument = world_command_argument(json::Value(json::Object{{"world", value}}), "world");
+  ASSERT_TRUE(argument.ok()) << argument.error();
+  EXPECT_TRUE(argument.value() == world);
+  json::UnknownKeyPointers unknown;
+  auto tracked = deserialize_world_value_e(value, unknown);
+  ASSERT_TRUE(tracked.ok()) << tracked.error();
+  EXPECT_TRUE(tracked.value() == world);
+  EXPECT_TRUE(unknown.pointers().empty());
+
+  const std::string written = world_to_pretty_json(world);
+  EXPECT_EQ(written, fixture("../maps/written"));
+  auto again = world_from_json_text(written);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_TRUE(again.value() == world);
+}
+
 TEST(WorldDocumentFixtures, AWorldOfOnlyItsFourRequiredKeysWritesThemInOrder) {
   auto w = world_from_json_text(R"({"updatedAt":"u","name":"n","createdAt":"c","id":"i"})");
   ASSERT_TRUE(w.ok()) << w.error();
@@ -447,7 +483,7 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"a stroke point of three numbers",
        world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,)"
              R"("strokes":[["s","k",[[1,2,3]]]]}])"),
-       "trailing characters at line 1 column 139", "invalid length 3, expected an array of length 2"},
+       "trailing characters at line 1 column 139", "invalid length 3, expected fewer elements in array"},
       {"a stamp variant of 2.0",
        world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,)"
              R"("stamps":[["s","t",1,2,1,0,2.0]]}])"),
@@ -566,6 +602,50 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
   EXPECT_EQ(
       world_from_json_text(world(R"(,"boards":)" + chain(2, "r0"))).error().rfind(refused + " at line 1", 0),
       0u);
+}
+
+// JSON held as bytes: a string that is not UTF-8 fails the World where it stands, in a card's
+// text as in a saved moment's name; outside a string such a byte is malformed JSON. The
+// skipped-key report names a card's unknown key by its pointer, and never passes over a key of a
+// record that refuses it.
+TEST(WorldDocumentErrors, TheBytesRoadAndTheSkippedKeyReport) {
+  const std::string card =
+      R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"c","kind":"note","x":0,"y":0,"text":"a)"
+      "\xFF"
+      R"("}]}])";
+  const std::string moment = R"(,"boards":[{"id":"b","name":"n","experience":{"moments":[{"id":"m","name":")"
+                             "\xC3"
+                             R"(","basis":{"kind":"day","day":1}}]}}])";
+  for (const std::string& members : {card, moment}) {
+    auto read = world_from_json_bytes(world(members));
+    ASSERT_FALSE(read.ok()) << members;
+    EXPECT_EQ(read.error().rfind("invalid unicode code point at line 1", 0), 0u) << read.error();
+  }
+  auto outside = world_from_json_bytes(world(",\xFF"));
+  ASSERT_FALSE(outside.ok());
+  EXPECT_EQ(outside.error().find("invalid unicode"), std::string::npos) << outside.error();
+  auto reported = [](const std::string& text, json::UnknownKeyPointers& keys) {
+    return deserialize_world_value_reporting_skipped_keys(parsed(text), keys);
+  };
+  json::UnknownKeyPointers keys;
+  ASSERT_TRUE(
+      reported(world(R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"a","kind":"note","x":0,"y":0},)"
+                     R"({"id":"c","kind":"note","x":0,"y":0,"a/b~":1}]}])"),
+               keys)
+          .ok());
+  EXPECT_EQ(keys.pointers(), std::vector<std::string>{"/boards/0/nodes/1/a~1b~0"});
+  // A room layer and a card's source refuse keys they do not know: never reported, always refused.
+  const std::string room = R"(,"boards":[{"id":"b","name":"n","experience":{"zoom":1}}])";
+  const std::string source =
+      R"(,"boards":[{"id":"b","name":"n","nodes":[{"id":"c","kind":"note","x":0,"y":0,)"
+      R"("experience":{"sourceReference":{"boardId":"b","nodeId":"c","note":"x"}}}]}])";
+  for (const std::string& members : {room, source}) {
+    json::UnknownKeyPointers none;
+    auto refused = reported(world(members), none);
+    ASSERT_FALSE(refused.ok()) << members;
+    EXPECT_EQ(refused.error().rfind("unknown field `", 0), 0u) << refused.error();
+    EXPECT_TRUE(none.pointers().empty());
+  }
 }
 
 TEST(WorldDocumentArguments, AWorldArgumentIsReadByReaderD) {

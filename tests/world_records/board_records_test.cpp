@@ -204,6 +204,116 @@ TEST(BoardWireRecords, TheTextRoadRefusesRepeatedKeysAndLongPairs) {
             "invalid type: integer `1`, expected string or map");
 }
 
+// What the text road alone says: literals that are not null, enumerations that are not a word
+// or a one-key object, arrays one element too long, and input that ends inside a record.
+TEST(BoardWireRecords, TheTextRoadsOwnMessages) {
+  const std::string n = R"("id":"n","kind":"note","x":0,"y":0)";
+  testing::run_cases({
+      {"node origin nul", text_error<WorldBoardNode>, "{" + n + R"(,"origin":nul})",
+       "expected ident at line 1 column 49"},
+      {"node experience ending in n", text_error<WorldBoardNode>, R"({"experience":n)",
+       "EOF while parsing a value at line 1 column 15"},
+      {"node kind null", text_error<WorldBoardNode>, R"({"id":"n","kind":null})",
+       "expected value at line 1 column 18"},
+      {"node kind of two words", text_error<WorldBoardNode>,
+       R"({"id":"n","kind":{"junction":null,"note":null}})", "expected value at line 1 column 33"},
+      {"node of 22 and a comma", text_error<WorldBoardNode>,
+       R"([null,"n","note",0,0,"","","",null,null,null,"",null,[],"","","",null,null,null,false,false,])",
+       "trailing comma at line 1 column 93"},
+      {"origin of six", text_error<WorldNoteOrigin>, R"(["","","","","",""])",
+       "trailing characters at line 1 column 17"},
+      {"node experience of six", text_error<CanvasNodeExperience>, "[null,null,null,null,null,null]",
+       "trailing characters at line 1 column 27"},
+      {"node experience board twice", text_error<CanvasNodeExperience>, R"({"boardId":"a","boardId":"b"})",
+       "duplicate field `boardId` at line 1 column 24"},
+      {"ground of five", text_error<WorldBoardGround>, R"(["grid","a","b","c","d"])",
+       "trailing characters at line 1 column 21"},
+      {"edge bend of three", text_error<WorldBoardEdge>, R"({"id":"e","from":"a","to":"b","bend":[1,2,3]})",
+       "trailing characters at line 1 column 43"},
+      {"edge kind null", text_error<WorldBoardEdge>, R"({"id":"e","from":"a","to":"b","kind":null})",
+       "expected value at line 1 column 38"},
+      {"edge arrows true", text_error<WorldBoardEdgeAppearance>, R"({"arrows":true})",
+       "expected value at line 1 column 11"},
+      {"edge arrows of an open object", text_error<WorldBoardEdgeAppearance>, R"({"arrows":{"end":null)",
+       "EOF while parsing an object at line 1 column 21"},
+  });
+}
+
+TEST(BoardWireRecords, CanvasLayersGroundsAndLooksByTheirTables) {
+  testing::run_cases({
+      {"node experience of a text first", value_error<CanvasNodeExperience>, R"(["room-a"])",
+       "invalid type: string \"room-a\", expected struct CanvasSourceReference"},
+      {"node experience of a board", value_error<CanvasNodeExperience>, R"([null,"room-b"])", ""},
+      {"node pinned yes", value_error<CanvasNodeExperience>, R"({"pinned":"yes"})",
+       "invalid type: string \"yes\", expected a boolean"},
+      {"crop of two", value_error<CanvasNodeExperience>, R"({"crop":[10,20]})",
+       "invalid length 2, expected struct CanvasImageCrop with 3 elements"},
+      {"crop zoom unbounded", value_error<CanvasNodeExperience>, R"({"crop":{"x":5,"y":5,"zoom":9}})", ""},
+      {"source without node", value_error<CanvasSourceReference>, R"({"boardId":"room-a"})",
+       "missing field `nodeId`"},
+      {"source without board", value_error<CanvasSourceReference>, R"({"nodeId":"card-a"})",
+       "missing field `boardId`"},
+      {"source with a note", value_error<CanvasSourceReference>, R"({"boardId":"a","nodeId":"c","note":"x"})",
+       "unknown field `note`, expected `boardId` or `nodeId`"},
+      {"source of one", value_error<CanvasSourceReference>, R"(["a"])",
+       "invalid length 1, expected struct CanvasSourceReference with 2 elements"},
+      {"scene by position", value_error<CanvasBoardExperience>, R"({"scene":["book-1","sec-4"]})", ""},
+      {"scene without section", value_error<BoardScene>, R"({"bookId":"book-1"})",
+       "missing field `sectionId`"},
+      {"scene of three", value_error<BoardScene>, R"(["a","b","c"])",
+       "invalid length 3, expected fewer elements in array"},
+      {"identity palette a text", value_error<BoardVisualIdentity>,
+       R"({"font":"f","accent":"a","palette":"#fff","texture":"t"})",
+       "invalid type: string \"#fff\", expected a sequence"},
+      {"identity without texture", value_error<BoardVisualIdentity>,
+       R"({"font":"f","accent":"#112233","palette":[]})", "missing field `texture`"},
+      {"identity of two", value_error<BoardVisualIdentity>, R"(["Serif","#000"])",
+       "invalid length 2, expected struct BoardVisualIdentity with 5 elements"},
+      {"identity ambience a number", value_error<BoardVisualIdentity>,
+       R"(["Serif","#000",["#111"],"paper",1])", "invalid type: integer `1`, expected a string"},
+      {"moment entities a map", value_error<BoardMoment>,
+       R"({"id":"m","name":"n","basis":{"kind":"day","day":1},"entities":{}})",
+       "invalid type: map, expected a sequence"},
+      {"ground of its kind", value_error<WorldBoardGround>, R"({"kind":"marble"})", ""},
+      {"ground tint by position", value_error<WorldBoardGround>, R"(["tint","#223344"])", ""},
+      {"ground with others", value_error<WorldBoardGround>,
+       R"({"kind":"grid","opacity":0.5,"extra":{"a":[1,2]}})", ""},
+      {"ground image null", value_error<WorldBoardGround>, R"({"kind":"image","image":null})",
+       "invalid type: null, expected a string"},
+      {"ground of five", value_error<WorldBoardGround>, R"(["grid","a","b","c","d"])",
+       "invalid length 5, expected fewer elements in array"},
+      {"ground a number first", value_error<WorldBoardGround>, "[1]",
+       "invalid type: integer `1`, expected a string"},
+      {"board ground a word", value_error<WorldBoard>, R"({"id":"b","name":"n","ground":"cork"})",
+       "invalid type: string \"cork\", expected struct WorldBoardGround"},
+      {"edge list failing at its third", value_error<std::vector<WorldBoardEdge>>,
+       R"([{"id":"e","from":"a","to":"b"},{"id":"f","from":"a","to":"b"},{"id":"g","from":"a"}])",
+       "missing field `to`"},
+      {"edge appearance without weight", value_error<WorldBoardEdgeAppearance>,
+       R"({"arrows":"end","pattern":"dashed","tone":"teal"})", "missing field `weight`"},
+      {"edge appearance of five", value_error<WorldBoardEdgeAppearance>,
+       R"(["both","dotted","auto","fine","x"])", "invalid length 5, expected fewer elements in array"},
+      {"edge arrows a one-key map", value_error<WorldBoardEdgeAppearance>,
+       R"({"arrows":{"end":null},"pattern":"dashed","tone":"teal","weight":"bold"})", ""},
+      {"group collapsed 1", value_error<WorldBoardGroup>,
+       R"({"id":"g","name":"n","x":1,"y":2,"collapsed":1})", "invalid type: integer `1`, expected a boolean"},
+      {"stroke of four", value_error<WorldBoardStroke>, R"(["s","n","#000000",1])",
+       "invalid length 4, expected struct WorldBoardStroke with 5 elements"},
+      {"boards holding null", value_error<std::vector<WorldBoard>>, "[null]",
+       "invalid type: null, expected struct BoardWire"},
+  });
+  // From a value only: an enumeration is a word or a map of one key whose value is null.
+  const auto value_only = [](std::string_view text) {
+    auto r = json::read_value<WorldBoardEdgeAppearance>(json::parse(text).value());
+    return r ? std::string() : r.error();
+  };
+  EXPECT_EQ(value_only(R"({"arrows":{"end":null,"none":null}})"),
+            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(value_only(R"({"arrows":{}})"), "invalid value: map, expected map with a single key");
+  EXPECT_EQ(value_only(R"({"arrows":{"end":1}})"), "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(value_only(R"({"arrows":true})"), "invalid type: boolean `true`, expected string or map");
+}
+
 TEST(BoardWireRecords, AreWrittenInTheStoredOrderWithTheirOmissions) {
   const auto written = [](auto tag, const std::string& text) {
     using T = decltype(tag);

@@ -85,7 +85,7 @@ TEST(DrawnMaps, MarksKeepOnlyWhatDiffersFromTheirDefaults) {
       {"stroke point of one", value_error<MapStroke>, R"({"id":"s","kind":"k","points":[[1]]})",
        "invalid length 1, expected an array of length 2"},
       {"stroke point of three", value_error<MapStroke>, R"({"id":"s","kind":"k","points":[[1,2,3]]})",
-       "invalid length 3, expected an array of length 2"},
+       "invalid length 3, expected fewer elements in array"},
       {"stroke without kind and points", value_error<MapStroke>, R"({"id":"s"})", "missing field `kind`"},
       {"stroke of two", value_error<MapStroke>, R"(["s","k"])",
        "invalid length 2, expected struct MapStroke with 5 elements"},

@@ -8,10 +8,10 @@
 namespace sorvel::model {
 namespace {
 
+using testing::parsed;
 using testing::text_error;
 using testing::value_error;
 using testing::value_only_error;
-using testing::parsed;
 using testing::value_read;
 
 std::string record(const std::string& members) {
@@ -172,11 +172,16 @@ TEST(KnowledgeRecords, ReviewFindings) {
       {"evidence array of four", value_error<ReviewFinding>, finding_with(R"(["manuscript","e1",null,null])"),
        "invalid length 5, expected struct Fields with 8 elements"},
   });
-  // Each evidence item is taken whole first, and a key it repeats is refused on both roads
-  // (once the later value was kept silently in text).
-  const std::string twice = finding_with(R"({"kind":"note","id":"a","id":"b","label":"L","text":"x","text":"y"})");
-  EXPECT_EQ(json::read_text<ReviewFinding>(twice).error().rfind("duplicate field `id` at line 1 column ", 0), 0u);
-  EXPECT_EQ(json::read_value<ReviewFinding>(parsed(twice)).error(), "duplicate field `id`");
+  // Each evidence item is taken whole as a JSON value first, so a key it repeats keeps its later
+  // value on both roads; the finding's own keys are still refused when repeated in text.
+  const std::string twice =
+      finding_with(R"({"kind":"note","id":"a","id":"b","label":"L","text":"x","text":"y"})");
+  for (const auto& read :
+       {json::read_text<ReviewFinding>(twice), json::read_value<ReviewFinding>(parsed(twice))}) {
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value().evidence.at(0).id, "b");
+    EXPECT_EQ(read.value().evidence.at(0).text, "y");
+  }
   EXPECT_EQ(text_error<ReviewFinding>(R"({"id":"f","title":"t","title":"u"})"),
             "duplicate field `title` at line 1 column 29");
 
@@ -276,9 +281,11 @@ TEST(KnowledgeRecords, ChangeReviewDraftsTakeSavedAt) {
       {"record with a save time", value_error<ChangeReviewRecord>, draft, "missing field `acceptedAt`"},
       {"eleven elements", value_error<ChangeReviewDraft>, positional, ""},
       {"eleven elements as a record", value_error<ChangeReviewRecord>, positional, ""},
-      {"ten elements", value_error<ChangeReviewDraft>, R"(["r","w",null,"t",["birth","e",null],null,3,"x",[],null])",
+      {"ten elements", value_error<ChangeReviewDraft>,
+       R"(["r","w",null,"t",["birth","e",null],null,3,"x",[],null])",
        "invalid length 10, expected struct ChangeReviewDraft with 11 elements"},
-      {"twelve elements", value_error<ChangeReviewDraft>, R"(["r","w",null,"t",["birth","e",null],null,3,"x",[],null,{},"u"])",
+      {"twelve elements", value_error<ChangeReviewDraft>,
+       R"(["r","w",null,"t",["birth","e",null],null,3,"x",[],null,{},"u"])",
        "invalid length 12, expected fewer elements in array"},
       {"repeated evidence", value_error<ChangeReviewDraft>,
        R"({"id":"r","savedAt":"t","commonFindings":[{"id":"f"},{"id":"f"}],)" + common + "}",

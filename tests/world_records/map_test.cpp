@@ -127,7 +127,11 @@ TEST(MapRecords, StoryRecordsRefuseUnknownKeys) {
       {"anchor point []", value_error<MapScaleAnchor>, anchor("[]"),
        "invalid length 0, expected an array of length 2"},
       {"anchor point of three", value_error<MapScaleAnchor>, anchor("[10,20,30]"),
-       "invalid length 3, expected an array of length 2"},
+       "invalid length 3, expected fewer elements in array"},
+      {"anchor target point of three", value_error<MapScaleAnchor>,
+       R"({"id":"a","featureId":"f","targetMapId":"m","targetFeatureId":"g","kind":"entrance",)"
+       R"("point":[0,0],"targetPoint":[1,2,3]})",
+       "invalid length 3, expected fewer elements in array"},
       {"anchor point as an object", value_error<MapScaleAnchor>, anchor(R"({"x":10,"y":20})"),
        "invalid type: map, expected an array of length 2"},
       {"anchor point of a text", value_error<MapScaleAnchor>, anchor(R"([1,"2"])"),

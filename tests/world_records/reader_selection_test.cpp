@@ -91,5 +91,34 @@ TEST(ReaderSelectionRecords, TheSelectionArgument) {
                                     R"("includeCanvasDrawings":false})");
 }
 
+// The reader export takes any frame text and credit from the argument, then judges them.
+TEST(ReaderSelectionRecords, TheMapPresentationCheck) {
+  const std::string refused = kMapPresentationRefused;
+  const std::string e_acute = "\xC3\xA9";
+  std::string credit_160;
+  for (int i = 0; i < 160; ++i) credit_160 += e_acute;
+  struct Row {
+    const char* name;
+    MapPresentation presentation;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"no frame", {"none", false, ""}, ""},
+      {"the last of the nine", {"ornamental", true, "c"}, ""},
+      {"a capital letter", {"Folio", true, ""}, refused},
+      {"a frame outside the list", {"baroque", true, ""}, refused},
+      {"no frame named", {"", true, ""}, refused},
+      {"a credit of 160 two-byte characters", {"fine", true, credit_160}, ""},
+      {"a credit of 161 characters", {"fine", true, std::string(161, 'c')}, refused},
+  };
+  for (const Row& row : rows) {
+    const auto r = check_map_presentation(row.presentation);
+    EXPECT_EQ(r ? std::string() : r.error(), row.error) << row.name;
+  }
+  // Read first, judged after: the reader keeps a frame the check refuses.
+  const auto read = value_read<MapPresentation>(R"(["Nautical",false,""])");
+  EXPECT_EQ(read.frame, "Nautical");
+}
+
 }  // namespace
 }  // namespace sorvel::model

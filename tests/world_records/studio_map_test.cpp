@@ -92,9 +92,13 @@ TEST(StudioMapReading, TheWireRecordIsReadByKeyOrByPositionAndRefusesWhatItDoesN
        "invalid length 3, expected struct MapRecipe with 6 elements"},
       {"a recipe with a large size object", value_error<MapRecipe>,
        R"({"seed":"s","size":{"large":null},"water":"inland","density":1})", ""},
-      // As everywhere in a World, a key given twice is refused, inside the story too.
-      {"a story naming its version twice", value_error<StudioMapWire>,
-       studio(R"(,"story":{"version":1,"version":1})"), "duplicate field `version`"},
+      // The story is a whole JSON value before its records are read: a key its text gives twice
+      // keeps the later value on both roads (here the later version, 2, is the one refused).
+      {"a story naming its version 1 then 2", value_error<StudioMap>,
+       studio(R"(,"story":{"version":1,"version":2})"),
+       "The map has invalid story version; the saved map has not been changed."},
+      {"a story naming its version 2 then 1", value_error<StudioMap>,
+       studio(R"(,"story":{"version":2,"features":[{"featureId":"f","featureId":"g"}],"version":1})"), ""},
       {"a story of the wrong shape", value_error<StudioMapWire>, studio(R"(,"story":[])"),
        "The map has invalid story object shape; the saved map has not been changed."},
       // The version is read as it stands; the check is the kept studio map's.

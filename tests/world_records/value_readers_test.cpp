@@ -99,7 +99,7 @@ TEST(WorldValueReaders, FollowTheirTables) {
       {"actor position point of one", value_error<MapActorPosition>,
        R"({"actorId":"a","point":[3],"floor":0})", "invalid length 1, expected an array of length 2"},
       {"actor position point of three", value_error<MapActorPosition>,
-       R"({"actorId":"a","point":[3,4,5],"floor":0})", "invalid length 3, expected an array of length 2"},
+       R"({"actorId":"a","point":[3,4,5],"floor":0})", "invalid length 3, expected fewer elements in array"},
       {"actor position floor 256", value_error<MapActorPosition>,
        R"({"actorId":"a","point":[3,4],"floor":256})", "invalid value: integer `256`, expected u8"},
       {"actor position floor 1.5", value_error<MapActorPosition>,

@@ -13,6 +13,7 @@ import { indexEntries, searchLibrary } from "./library-search.js";
 import { designPanel, openRoom, previewPanel } from "./room.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
+import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -61,6 +62,7 @@ function showBook(path, opened, timing = null) {
   $("shelf").hidden = true;
   document.body.classList.add("in-room");
   room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels, timing,
+    openWorld: () => openBookWorld(path, opened.book.metadata.title || opened.manifest.name, view, () => room?.focus()),
     // A branch and its original are books of their own: the room closes and the other opens.
     openOther: async (other) => { await closeBook(); return openBook(other); } });
   // The library's search finds this book from now on; a refusal only costs the search. Stored
@@ -84,9 +86,59 @@ function closeBook() {
 }
 
 // The window is closing: the room saves first; with no book open there is nothing to keep.
-export function exitRequested() {
+export async function exitRequested() {
+  if (worldOpen() && !(await worldExitRequested())) return sorvel.invoke("cancel_app_exit", {});
   if (room) return room.exitRequested();
   return sorvel.invoke("confirm_app_exit", {});
+}
+
+// A book's World, shown in place of `hide` (the shelf or the room): the one it has, or a new one
+// once the author has named it. `back` runs when the author leaves the World.
+async function openBookWorld(projectPath, title, hide, back) {
+  let lookup = await step("Looking for the book’s World…", () => worldOfBook(projectPath));
+  if (!lookup) return room?.status($("shelf-status").textContent);
+  if (!lookup.world) {
+    const name = await askWorldName(title);
+    if (name === null) return back();
+    lookup = await step(`Making the World “${name}”…`, () => createBookWorld(projectPath, name));
+    if (!lookup) return room?.status($("shelf-status").textContent);
+    if (!lookup.world) return status("The new World could not be found again.", "bad");
+  }
+  showWorld(lookup, { hide, projectPath, onClose: back });
+}
+
+// The name of a new World, asked in the page; null when the author cancels.
+function askWorldName(title) {
+  return new Promise((resolve) => {
+    const input = el("input", { id: "new-world-name", required: "", autocomplete: "off" });
+    input.value = title ? `The World of ${title}` : "";
+    const dialog = el("dialog", { class: "world-create", "aria-label": "A new World" });
+    const form = el("form", { method: "dialog" },
+      el("h2", {}, "A World for this book"),
+      el("p", {}, "The people, places and things of the book, its calendar and its maps, kept beside it."),
+      el("label", {}, "Name of the World ", input),
+      el("p", { class: "status bad", role: "status" }),
+      el("div", { class: "review-actions" },
+        el("button", { type: "submit", class: "primary", id: "create-world-confirm" }, "Create the World"),
+        el("button", { type: "button", onclick: () => dialog.close("") }, "Cancel")));
+    form.addEventListener("submit", (e) => {
+      if (!input.value.trim()) {
+        e.preventDefault();
+        form.querySelector(".status").textContent = "Give the World a name.";
+        return;
+      }
+      dialog.returnValue = "create";
+    });
+    dialog.append(form);
+    dialog.addEventListener("close", () => {
+      const name = dialog.returnValue === "create" ? input.value.trim() : null;
+      dialog.remove();
+      resolve(name);
+    });
+    document.body.append(dialog);
+    dialog.showModal();
+    input.select();
+  });
 }
 
 // With `timing`, the room measures opening and typing and shows the figures in the title.
@@ -273,6 +325,19 @@ function facts(status, counts) {
   return parts.join(" · ");
 }
 
+// The card's World button: "World" for a book that has one (its own or its series'), "Create a
+// World" for one that has none. A lookup the back end refuses shows its sentence when pressed.
+function worldButton(entry, title) {
+  const button = el("button", { type: "button", class: "world-button", "data-world": "unknown",
+    onclick: () => openBookWorld(entry.path, title, $("shelf"), refresh) }, "World");
+  worldOfBook(entry.path).then((lookup) => {
+    button.dataset.world = lookup.world ? "yes" : "no";
+    button.textContent = lookup.world ? "World" : "Create a World";
+    button.title = lookup.world ? `Open “${lookup.world.name}”` : "Start a World of people, places and things for this book";
+  }).catch(() => {});
+  return button;
+}
+
 async function card(entry, status) {
   let title = entry.name, author = "", missing = false, counts = null;
   try {
@@ -292,6 +357,7 @@ async function card(entry, status) {
       el("details", { class: "where" }, el("summary", {}, "Where it is"), el("span", {}, entry.path))),
     el("div", { class: "card-actions" },
       missing ? "" : el("button", { type: "button", onclick: () => openBook(entry.path) }, "Open"),
+      missing ? "" : worldButton(entry, title),
       missing ? "" : el("button", { type: "button", onclick: () => renameBook(entry) }, "Rename"),
       missing ? "" : el("button", { type: "button", onclick: () => deleteBook(entry) }, "Delete"),
       el("button", { type: "button", onclick: () => forgetBook(entry) }, "Remove from shelf")));

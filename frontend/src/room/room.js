@@ -41,11 +41,12 @@ const idLine = (id) => el("p", { class: "id" }, `Identifier: ${id}`);
 const afterPaint = (fn) => requestAnimationFrame(() => setTimeout(fn, 0));
 
 export class Room {
-  constructor(host, path, opened, { onClose, panels = [], timing = null, openOther = null }) {
+  constructor(host, path, opened, { onClose, panels = [], timing = null, openOther = null, openWorld = null }) {
     this.host = host;
     this.path = path;
     this.onClose = onClose;
     this.openOther = openOther;
+    this.openWorld = openWorld;
     this.panels = panels;
     this.start(opened);
     if (timing) this.measure(timing);
@@ -128,6 +129,9 @@ export class Room {
             title: "A copy to experiment in; the book itself is unchanged." }, `Branch “${meta.experimentalBranch.name}”`)
           : null,
         this.bar.element,
+        this.openWorld ? el("button", { type: "button", class: "world-button", id: "open-world",
+          title: "The people, places and things of this book, its calendar and maps (saves the book first)",
+          onclick: () => this.showWorld() }, "World") : null,
         el("button", { type: "button", class: "help-button", title: "Keyboard shortcuts (F1)", "aria-label": "Keyboard shortcuts",
           onclick: () => this.showShortcuts() }, "?")),
       this.binder,
@@ -185,8 +189,18 @@ export class Room {
 
   toggleFind(open, scope) { this.find.toggle(open, scope); }
 
+  // The book's World, shown in place of the room; the book is saved first.
+  async showWorld() {
+    if (!this.openWorld || !(await this.save(false))) return;
+    return this.openWorld();
+  }
+
+  // The keys come back to the room (from the World screen): to the text, or the outline.
+  focus() { if (this.view) this.view.focus(); else this.focusBinderItem(); }
+
   onKey(e) {
-    if (!this.host.isConnected) return;
+    // Hidden behind the World screen, the room takes no keys.
+    if (!this.host.isConnected || this.host.hidden) return;
     this.lastKeyAt = performance.now();
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key.toLowerCase() === "s") { e.preventDefault(); this.save(true); }

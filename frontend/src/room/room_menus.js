@@ -36,6 +36,8 @@ export function roomMenus(room, panels) {
   };
   add("Book", { label: "Book details…", id: "book-details", run: () => room.showDetails() });
   add("Book", { label: "Save", shortcut: "Ctrl+S", id: "save-book", run: () => room.save(true) });
+  if (room.openWorld) add("Book", { label: "The World…", id: "world-menu", title: "The book’s World: its encyclopedia, calendar and maps",
+    run: () => room.showWorld() });
   add("Book", { separator: true });
   add("Edit", { label: "Undo", shortcut: "Ctrl+Z", run: () => room.undo() });
   add("Edit", { label: "Redo", shortcut: "Ctrl+Y", run: () => room.redo() });

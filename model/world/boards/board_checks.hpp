@@ -41,6 +41,13 @@ Result<void> check_canvas_strokes(const WorldBoard& board);
 // have a shape.
 Result<void> check_canvas_cards_and_links(const WorldBoard& board);
 
+// The stroke check and the card and connector check under their other names (the module of
+// the stroke check is world_board_strokes).
+inline Result<void> check_board_strokes(const WorldBoard& board) { return check_canvas_strokes(board); }
+inline Result<void> check_board_cards_and_connectors(const WorldBoard& board) {
+  return check_canvas_cards_and_links(board);
+}
+
 // Groups: at most 4096, unique ids apart from the cards', named, placed on the board, each card
 // and each group in at most one group, no cycle and no line deeper than 64 below a group.
 Result<void> check_canvas_groups(const WorldBoard& board);

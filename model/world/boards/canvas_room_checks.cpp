@@ -1,6 +1,5 @@
 #include "model/world/boards/canvas_room_checks.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -101,50 +100,6 @@ bool is_hex_color(std::string_view text) {
   if (text.size() != 7 || text[0] != '#') return false;
   for (char c : text.substr(1)) {
     if (!is_hex_digit(c)) return false;
-  }
-  return true;
-}
-
-bool is_allowed_ambience_url(std::string_view text) {
-  if (text.size() > 2048) return false;
-  // Leading and trailing spaces and control characters are no part of an address.
-  auto is_edge = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!text.empty() && is_edge(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_edge(text.back())) text.remove_suffix(1);
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string scheme(text.substr(0, colon));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "https") return false;
-  std::string_view rest = text.substr(colon + 1);
-  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
-  const std::string_view authority = rest.substr(0, rest.find_first_of("/\\?#"));
-  std::string_view host = authority;
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    const std::string_view userinfo = authority.substr(0, at);
-    // A user name or a password, even one of escapes, is refused; "@" alone names neither.
-    if (userinfo.find_first_not_of(':') != std::string_view::npos) return false;
-    host = authority.substr(at + 1);
-  }
-  std::string_view port;
-  if (host.starts_with('[')) {
-    const std::size_t close = host.find(']');
-    if (close == std::string_view::npos || close == 1) return false;
-    std::string_view after = host.substr(close + 1);
-    if (!after.empty() && after.front() != ':') return false;
-    if (!after.empty()) port = after.substr(1);
-    host = host.substr(0, close + 1);
-  } else if (const std::size_t c = host.find(':'); c != std::string_view::npos) {
-    port = host.substr(c + 1);
-    host = host.substr(0, c);
-  }
-  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  if (!port.empty() && std::stoul(std::string(port)) > 65535) return false;
-  if (host.empty()) return false;
-  for (char c : host) {
-    if (static_cast<unsigned char>(c) <= 0x20 ||
-        std::string_view("<>^|%\"`{}").find(c) != std::string_view::npos)
-      return false;
   }
   return true;
 }

@@ -18,8 +18,10 @@ inline constexpr std::string_view kCanvasRoomNestingRefused =
 // Exactly "#" and six hexadecimal digits, either case.
 bool is_hex_color(std::string_view text);
 
-// An ambience address a room may name: at most 2048 bytes, absolute, "https", a host, and
-// neither user name nor password. Nothing is ever fetched from it without the author's action.
+// An ambience address a room may name: at most 2048 bytes, an absolute URL by the WHATWG rules
+// (ambience_url.cpp), "https", a host, and neither user name nor password. Any https host is
+// accepted: the address is only stored, and nothing is ever fetched from it without the
+// author's action.
 bool is_allowed_ambience_url(std::string_view text);
 
 // The room layer of one board; a moment is checked as a board of its own, and its board's

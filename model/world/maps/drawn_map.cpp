@@ -19,7 +19,8 @@ constexpr j::TypeOps kCreatorVersionOps = j::checked_ops<std::uint32_t, &check_c
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(MapStroke, "MapStroke", j::RecordOptions{}, j::field<&MapStroke::id>("id"),
-                         j::field<&MapStroke::kind>("kind"), j::field<&MapStroke::points>("points"),
+                         j::field<&MapStroke::kind>("kind"),
+                         j::field<&MapStroke::points>("points", j::required, {}, &kMapPairsOps),
                          j::field<&MapStroke::width>("width", kDefault, j::omit_when_equal_float(0.0)),
                          j::field<&MapStroke::closed>("closed", kDefault, j::omit_false));
 

@@ -12,6 +12,9 @@
 
 namespace sorvel::persistence {
 
+// The interface language of settings that name none: "en".
+inline std::string default_language_en() { return "en"; }
+
 struct AppSettings {
   std::string theme = "system";
   std::vector<std::string> recent_project_paths;  // the front end's own list; the back end keeps it unread
@@ -19,7 +22,7 @@ struct AppSettings {
   bool ai_enabled = false;
   std::optional<std::string> ai_mode;
   std::optional<std::string> book_render_quality;
-  std::string ui_language = "en";
+  std::string ui_language = default_language_en();
   std::string default_writing_direction = "ltr";
 
   bool operator==(const AppSettings&) const = default;

@@ -12,6 +12,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/world_store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 
@@ -55,24 +56,6 @@ Result<fs::path> world_assets_folder(const fs::path& world_file) {
     return make_error("The World assets folder cannot be a symbolic link.");
   }
   return candidate;
-}
-
-Result<std::optional<model::World>> load_world_file(const fs::path& world_file) {
-  auto guard = storage_lock();
-  if (auto parent = parent_of(world_file)) {
-    if (auto gate = ensure_no_pending_recovery(*parent); !gate) return std::move(gate).take_error();
-  }
-  auto info = followed_metadata(world_file);
-  if (!info || !info->has_value()) return std::optional<model::World>{};
-  auto damaged = [&](const std::string& why) {
-    return make_error("Your world file appears to be damaged and could not be read (" +
-                      path_display_text(world_file) + "): " + why);
-  };
-  auto text = read_file(world_file, FileKind::Record, Links::Follow);
-  if (!text) return damaged(text.error());
-  auto world = model::world_from_json_text(*text);
-  if (!world) return damaged("JSON error: " + world.error());
-  return std::optional<model::World>(std::move(*world));
 }
 
 Result<model::WorldReferenceModel> store_reference_model(const fs::path& world_file, std::string_view name,

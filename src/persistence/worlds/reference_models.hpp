@@ -26,10 +26,6 @@ std::optional<std::string> reference_model_extension(std::string_view name);
 // "world" in the canonical folder of the World file; refused when it is a symbolic link.
 Result<std::filesystem::path> world_assets_folder(const std::filesystem::path& world_file);
 
-// The World file read and checked; none when there is no file. Pending recoveries of its folder
-// are refused first.
-Result<std::optional<model::World>> load_world_file(const std::filesystem::path& world_file);
-
 // Whether the bytes are a model of that kind: a self-contained binary glTF 2.0, an OBJ, STL or
 // PLY mesh, or a ZIP bundle. Nothing is converted.
 Result<void> validate_model_bytes(std::string_view bytes, std::string_view extension);

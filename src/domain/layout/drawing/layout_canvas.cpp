@@ -88,6 +88,29 @@ void draw_horizontal_rule(LayoutCanvas& canvas, float x0, float x1, float y, flo
   pw::layer_add_line(*layer, {{pw::mm_to_pt(x0), pw::mm_to_pt(y)}, {pw::mm_to_pt(x1), pw::mm_to_pt(y)}});
 }
 
+void draw_span_rules(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,
+                     const TextSlot& line_slot, float size_pt, float x, float y) {
+  if (!span.underline && !span.strikethrough) return;
+  const float l = ((span.superscript || span.subscript) ? size_pt * 0.65f : size_pt) * span.scale;
+  const fonts::FontSlot font_slot = font_slot_for(effective_slot(span, line_slot));
+  const float w = measure_span_width(measurer, span, line_slot, size_pt);
+  const float em = l * mm_per_point;
+  float offset = 0.12f * em;
+  float thickness = 0.055f * em;
+  if (const fonts::FontSet* set = canvas.table.set_for_slot(font_slot)) {
+    const auto& face = set->face_for(static_cast<fonts::FaceStyle>(span.face & 3));
+    const auto& m = face.metrics();
+    if (m.underline_thickness > 0) {
+      const float unit = em / static_cast<float>(m.units_per_em ? m.units_per_em : 1000);
+      offset = -static_cast<float>(m.underline_position) * unit;
+      thickness = static_cast<float>(m.underline_thickness) * unit;
+    }
+  }
+  const SpanColour band = span.colour.value_or(canvas.text_colour);
+  if (span.underline) draw_filled_rect(canvas, x, y - offset, w, thickness, band);
+  if (span.strikethrough) draw_filled_rect(canvas, x, y + 0.26f * em, w, thickness, band);
+}
+
 void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,
                     const TextSlot& line_slot, float size_pt, float x, float baseline) {
   std::string text = span.text;
@@ -127,24 +150,7 @@ void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const St
     } else {
       draw_text_at(canvas, font_slot, span.face, text, l, x, y);
     }
-    if (span.underline || span.strikethrough) {
-      const float w = measure_span_width(measurer, span, line_slot, size_pt);
-      const float em = l * mm_per_point;
-      float offset = 0.12f * em;
-      float thickness = 0.055f * em;
-      if (const fonts::FontSet* set = canvas.table.set_for_slot(font_slot)) {
-        const auto& face = set->face_for(static_cast<fonts::FaceStyle>(span.face & 3));
-        const auto& m = face.metrics();
-        if (m.underline_thickness > 0) {
-          const float unit = em / static_cast<float>(m.units_per_em ? m.units_per_em : 1000);
-          offset = -static_cast<float>(m.underline_position) * unit;
-          thickness = static_cast<float>(m.underline_thickness) * unit;
-        }
-      }
-      const SpanColour band = span.colour.value_or(canvas.text_colour);
-      if (span.underline) draw_filled_rect(canvas, x, y - offset, w, thickness, band);
-      if (span.strikethrough) draw_filled_rect(canvas, x, y + 0.26f * em, w, thickness, band);
-    }
+    draw_span_rules(canvas, measurer, span, line_slot, size_pt, x, y);
   }
   if (span.colour) {
     if (pw::PdfLayer* after = canvas.layer_record())

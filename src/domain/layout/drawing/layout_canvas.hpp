@@ -42,6 +42,11 @@ float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& s
 void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,
                     const TextSlot& line_slot, float size_pt, float x, float baseline);
 
+// The span's underline and strike-through across its own text (no following space), `y` the
+// span's raised or lowered baseline; the face's underline metrics where it has them.
+void draw_span_rules(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,
+                     const TextSlot& line_slot, float size_pt, float x, float y);
+
 // Spans of one line, each at its own x (as the layouts place them).
 void draw_placed_spans(LayoutCanvas& canvas, const TextMeasurer& measurer, const SpanLine& spans,
                        const std::vector<float>& x, const TextSlot& line_slot, float size_pt, float baseline);

@@ -12,6 +12,12 @@ namespace {
 
 constexpr double lobes = 3.0;
 
+// The filters: three-lobe Lanczos, and the triangle (linear) with a support of one pixel.
+struct Filter {
+  double (*weight)(double);
+  double support;
+};
+
 double lanczos(double x) {
   x = std::abs(x);
   if (x < 1e-9) return 1.0;
@@ -20,17 +26,25 @@ double lanczos(double x) {
   return lobes * std::sin(px) * std::sin(px / lobes) / (px * px);
 }
 
+double triangle(double x) {
+  x = std::abs(x);
+  return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+constexpr Filter kLanczos3{lanczos, lobes};
+constexpr Filter kTriangle{triangle, 1.0};
+
 // For each output position along one axis: the first source index and the normalised weights.
 struct Taps {
   std::vector<std::uint32_t> first;
   std::vector<std::vector<double>> weights;
 };
 
-Taps taps_for(std::uint32_t source, std::uint32_t target) {
+Taps taps_for(std::uint32_t source, std::uint32_t target, const Filter& filter) {
   Taps taps;
   const double scale = static_cast<double>(source) / target;
   const double stretch = std::max(1.0, scale);  // widen the filter when making smaller
-  const double support = lobes * stretch;
+  const double support = filter.support * stretch;
   for (std::uint32_t i = 0; i < target; ++i) {
     const double centre = (i + 0.5) * scale;
     const auto left = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support)));
@@ -38,7 +52,7 @@ Taps taps_for(std::uint32_t source, std::uint32_t target) {
     std::vector<double> weights;
     double total = 0;
     for (std::int64_t s = left; s < right; ++s) {
-      const double w = lanczos((s + 0.5 - centre) / stretch);
+      const double w = filter.weight((s + 0.5 - centre) / stretch);
       weights.push_back(w);
       total += w;
     }
@@ -72,15 +86,14 @@ void for_each_band(std::uint32_t rows, std::size_t work_per_row, const RowRange&
   });
 }
 
-}  // namespace
-
-RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height) {
+RgbaPicture resize_with(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height,
+                        const Filter& filter) {
   width = std::max<std::uint32_t>(1, width);
   height = std::max<std::uint32_t>(1, height);
   if (picture.width == 0 || picture.height == 0)
     return RgbaPicture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
   // Across first, into a buffer of doubles, then down.
-  const Taps across = taps_for(picture.width, width);
+  const Taps across = taps_for(picture.width, width, filter);
   std::vector<double> middle(std::size_t{width} * picture.height * 4);
   const std::size_t across_work =
       std::size_t{width} * (across.weights.empty() ? 1 : across.weights[0].size());
@@ -99,7 +112,7 @@ RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std
       }
     }
   });
-  const Taps down = taps_for(picture.height, height);
+  const Taps down = taps_for(picture.height, height, filter);
   RgbaPicture result{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
   const std::size_t down_work = std::size_t{width} * (down.weights.empty() ? 1 : down.weights[0].size());
   for_each_band(height, down_work, [&](std::uint32_t first_row, std::uint32_t end_row) {
@@ -117,6 +130,16 @@ RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std
     }
   });
   return result;
+}
+
+}  // namespace
+
+RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height) {
+  return resize_with(picture, width, height, kLanczos3);
+}
+
+RgbaPicture resize_triangle(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height) {
+  return resize_with(picture, width, height, kTriangle);
 }
 
 RgbaPicture fill_frame(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height) {

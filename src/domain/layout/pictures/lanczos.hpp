@@ -1,5 +1,5 @@
 // Picture resampling with a three-lobe Lanczos filter, for pictures made smaller (or larger) to fit
-// a frame.
+// a frame, or a triangle filter.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@ namespace sorvel::domain {
 
 // The picture at width × height (each at least 1), channels filtered alike and rounded.
 RgbaPicture resize_lanczos3(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height);
+// The same with a triangle (linear) filter: the cheap, soft resampling around a blur.
+RgbaPicture resize_triangle(const RgbaPicture& picture, std::uint32_t width, std::uint32_t height);
 
 // The picture scaled to cover the frame (three-lobe Lanczos), the frame cut from its centre (the
 // odd pixel of the excess on the far side).

@@ -38,10 +38,13 @@ pw::RgbaImage turned(const pw::RgbaImage& in, int quarter_turns, bool flip_h, bo
   return out;
 }
 
-pw::RgbaImage resized(const pw::RgbaImage& in, std::uint32_t width, std::uint32_t height) {
+using Resampler = d::RgbaPicture (*)(const d::RgbaPicture&, std::uint32_t, std::uint32_t);
+
+pw::RgbaImage resized(const pw::RgbaImage& in, std::uint32_t width, std::uint32_t height,
+                      Resampler resample = d::resize_lanczos3) {
   if (in.width == width && in.height == height) return in;
   d::RgbaPicture picture{in.width, in.height, in.rgba};
-  d::RgbaPicture out = d::resize_lanczos3(picture, std::max(1u, width), std::max(1u, height));
+  d::RgbaPicture out = resample(picture, std::max(1u, width), std::max(1u, height));
   return {out.width, out.height, std::move(out.pixels)};
 }
 
@@ -119,10 +122,11 @@ void blur_artwork_pixels(pw::RgbaImage& picture, double sigma) {
   }
   const double m = std::ceil(sigma / 8);
   const std::uint32_t w = picture.width, h = picture.height;
+  // A wide blur runs on a copy shrunk and enlarged again with the soft triangle filter.
   pw::RgbaImage small = resized(picture, std::max(1u, static_cast<std::uint32_t>(std::lround(w / m))),
-                                std::max(1u, static_cast<std::uint32_t>(std::lround(h / m))));
+                                std::max(1u, static_cast<std::uint32_t>(std::lround(h / m))), d::resize_triangle);
   gaussian(small, sigma / m);
-  picture = resized(small, w, h);
+  picture = resized(small, w, h, d::resize_triangle);
 }
 
 template <typename Value>

@@ -37,44 +37,31 @@ std::vector<model::TextRun> redact_lines(const std::vector<model::TextRun>& line
   return out;
 }
 
-std::vector<TextSegment> split_redacted_runs(std::string_view text) {
-  std::vector<TextSegment> segments;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const bool redacted = text.substr(at, kFullBlock.size()) == kFullBlock;
-    std::size_t end = at;
-    if (redacted) {
-      while (text.substr(end, kFullBlock.size()) == kFullBlock) end += kFullBlock.size();
-    } else {
-      end = text.find(kFullBlock, at);
-      if (end == std::string_view::npos) end = text.size();
-    }
-    segments.push_back({redacted, std::string(text.substr(at, end - at))});
-    at = end;
-  }
-  return segments;
-}
-
 void draw_redacted_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                            const domain::TextSlot& slot, float x_mm, float y_mm) {
-  // The bar spans the face's ascender to its descender; 1 em from 0.2 em below the baseline
-  // when the face gives no usable metrics.
-  float height = size_pt * mm_per_pt;
-  float bottom = -0.2f * height;
-  if (const fonts::LoadedFace* loaded = face_for_slot(context, slot, face)) {
-    const auto& metrics = loaded->metrics();
-    if (metrics.ascender > metrics.descender && metrics.units_per_em > 0) {
-      const float scale = mm_per_pt * size_pt / static_cast<float>(metrics.units_per_em);
-      height = static_cast<float>(metrics.ascender - metrics.descender) * scale;
-      bottom = static_cast<float>(metrics.descender) * scale;
-    }
-  }
+  const domain::RedactionBar bar = domain::redaction_bar(face_for_slot(context, slot, face), size_pt);
   float x = x_mm;
   for (const auto& segment : split_redacted_runs(text)) {
     const float width = measure_text_width(context, slot, segment.text, face, size_pt);
-    if (segment.redacted) draw_filled_rect(context, x, y_mm + bottom, width, height);
+    if (segment.redacted) draw_filled_rect(context, x, y_mm + bar.bottom, width, bar.height);
     else draw_text_at(context, segment.text, size_pt, face, slot, x, y_mm);
     x += width;
+  }
+}
+
+void draw_redacted_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+                             const domain::SpanLine& spans, const domain::TextSlot& slot, float size_pt,
+                             float x_mm, float baseline_mm) {
+  domain::LayoutCanvas canvas = layout_canvas_of(context);
+  canvas.small_caps_tracking_em = measurer.small_caps_tracking_em();
+  float x = x_mm;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    // The last span's blank would print nothing; the line ends with its text.
+    domain::StyledSpan span = spans[i];
+    if (i + 1 == spans.size()) span.space_after = false;
+    domain::draw_span_with_redaction(canvas, measurer, span, slot, size_pt, x, baseline_mm, true);
+    x += domain::measure_span_width(measurer, span, slot, size_pt);
+    if (span.space_after) x += domain::measure_span_text(measurer, span, " ", slot, size_pt);
   }
 }
 

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "model/story/story.hpp"
+#include "src/domain/layout/drawing/redacted_span.hpp"
 #include "src/export/print/context/writer_context.hpp"
 
 namespace sorvel::print {
 
-struct TextSegment {
-  bool redacted = false;
-  std::string text;
-  bool operator==(const TextSegment&) const = default;
-};
+using domain::split_redacted_runs;
+using domain::TextSegment;
 
 // A redacted block's runs as they print: one count of characters (Unicode scalar values) runs on
 // across the runs, no separator counted between them, and every character whose position lies in
@@ -24,12 +22,15 @@ struct TextSegment {
 std::vector<model::TextRun> redact_lines(const std::vector<model::TextRun>& lines,
                                          const std::vector<model::RedactedRange>& ranges);
 
-// The text cut into runs of U+2588 and runs of other characters, in order.
-std::vector<TextSegment> split_redacted_runs(std::string_view text);
-
 // One line of text with its baseline at (x, y), bars for the redacted runs; no fit rule, the
 // cursor stays.
 void draw_redacted_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                            const domain::TextSlot& slot, float x_mm, float y_mm);
+
+// A styled line whose spans may hold U+2588, from x on the baseline: each span keeps its own
+// look, its blocked runs print as bars; spans are spaced as a ragged line spaces them.
+void draw_redacted_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+                             const domain::SpanLine& spans, const domain::TextSlot& slot, float size_pt,
+                             float x_mm, float baseline_mm);
 
 }  // namespace sorvel::print

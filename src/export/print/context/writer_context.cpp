@@ -332,6 +332,13 @@ void set_fill_color(PdfWriterContext& context, const pw::RgbColor& color) {
   pw::layer_set_color(context.current_layer(), pw::PaintTarget::fill, color);
 }
 
+domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context) {
+  return {*context.fonts,
+          *context.font_table,
+          context.layer,
+          {context.default_color.red, context.default_color.green, context.default_color.blue}};
+}
+
 void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height) {
   auto& layer = context.current_layer();
   pw::layer_add_operation(layer, "re",

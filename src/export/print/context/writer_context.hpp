@@ -20,6 +20,7 @@
 #include "model/story/parts.hpp"
 #include "model/style/style_profile.hpp"
 #include "pdfwriter/pdfwriter.hpp"
+#include "src/domain/layout/drawing/layout_canvas.hpp"
 #include "src/domain/layout/page/running_heads.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
 #include "src/export/print/checks/facing_pages.hpp"
@@ -270,6 +271,8 @@ void draw_text_at(PdfWriterContext& context, std::string_view text, float size_p
                   const domain::TextSlot& slot, float x_mm, float y_mm);
 void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
 void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height);
+// The layout's canvas over the current layer, in the current default colour.
+domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context);
 void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt);
 
 // The TrimBox and BleedBox of the current page; nothing without bleed.

@@ -77,11 +77,7 @@ void draw_page_furniture(PdfWriterContext& context) {
     state.flattening_colour =
         d::SpanColour{context.page_color->red, context.page_color->green, context.page_color->blue};
 
-  d::LayoutCanvas canvas{
-      *context.fonts,
-      *context.font_table,
-      context.layer,
-      {context.default_color.red, context.default_color.green, context.default_color.blue}};
+  d::LayoutCanvas canvas = layout_canvas_of(context);
   d::FinishingTools tools{*context.style, *context.measurer};
   tools.frames = d::flipbook_frame_picture;
   // The running head and the folio are layers the author may move, scale or send behind.

@@ -40,13 +40,6 @@ std::uint32_t object_page(const Object& object, const PageFacts* known) {
   return std::min(saturated, last);
 }
 
-d::LayoutCanvas canvas_of(PdfWriterContext& context) {
-  return {*context.fonts,
-          *context.font_table,
-          context.layer,
-          {context.default_color.red, context.default_color.green, context.default_color.blue}};
-}
-
 }  // namespace
 
 std::set<std::string> passage_anchor_targets(const model::Book& book) {
@@ -176,7 +169,7 @@ void draw_page_objects(PdfWriterContext& context, bool behind) {
   auto& objects = *context.page_objects;
   auto found = objects.decorations.find(context.page_count);
   if (found == objects.decorations.end()) return;
-  auto canvas = canvas_of(context);
+  auto canvas = layout_canvas_of(context);
   d::draw_page_decoration_layer(canvas, *context.measurer, found->second, context.page_width_mm,
                                 context.page_height_mm, context.page_count, behind, objects.overflows);
 }

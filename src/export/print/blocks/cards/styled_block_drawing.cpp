@@ -176,13 +176,9 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
   else if (row.role == "meta-right" || row.role == "sender-right")
     x = content_left + m.inner_width - text_width_with_spaces(context, row, slot);
   if (holds_redaction(row.spans)) {
-    // Blacked-out characters print as solid bars, not as glyphs a face may lack.
-    std::string text;
-    for (std::size_t i = 0; i < row.spans.size(); ++i) {
-      text += row.spans[i].text;
-      if (row.spans[i].space_after && i + 1 < row.spans.size()) text += ' ';
-    }
-    draw_redacted_text_at(context, text, row.size_pt, row.spans.front().face, slot, x, baseline);
+    // Blacked-out characters print as solid bars, not as glyphs a face may lack; every span keeps
+    // its own look around them.
+    draw_redacted_span_line(context, measurer_of(context), row.spans, slot, row.size_pt, x, baseline);
     // The bars stand in for the glyphs, not for the marks the index gives this page.
     for (const auto& span : row.spans) {
       if (span.index_ref) record_index_mark(context, *span.index_ref);

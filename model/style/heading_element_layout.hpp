@@ -1,7 +1,8 @@
 // Where each part of a chapter heading sits in the author's heading grid (the style's
 // `chapterHeadingLayout`): picture, number, point of view, title, subtitle and ornament, each
 // with defaults for what is missing and held inside the heading box. x and width are percent of
-// the text width, y and heights em of the box, font sizes points.
+// the text width, y and heights em of the box, font sizes points. The style's stored heading
+// layout is made of these (chapter_heading_layout_from_object).
 #pragma once
 
 #include <string>
@@ -9,9 +10,9 @@
 
 #include "json/value.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::model {
 
-struct HeadingElementLayout {
+struct HeadingElementPlacement {
   std::string name;
   std::string align = "center";  // "left", "right" or "center"
   bool has_font_size = false;
@@ -22,11 +23,11 @@ struct HeadingElementLayout {
   float height_em = 0;
   float layer = 0;
   bool hidden = false;
-  bool operator==(const HeadingElementLayout&) const = default;
+  bool operator==(const HeadingElementPlacement&) const = default;
 };
 
 // One entry per element, in the order image, number, pov, title, subtitle, ornament; the
 // elements are read from the layout's "elements" object. `height_em` is the heading box's height.
-std::vector<HeadingElementLayout> read_heading_element_layouts(const json::Value& layout, float height_em);
+std::vector<HeadingElementPlacement> read_heading_element_layouts(const json::Value& layout, float height_em);
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::model

@@ -1,10 +1,10 @@
-#include "src/domain/layout/headings/heading_element_layout.hpp"
+#include "model/style/heading_element_layout.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-namespace sorvel::domain {
+namespace sorvel::model {
 
 namespace {
 
@@ -29,16 +29,16 @@ std::optional<float> number(const json::Value* element, std::string_view key) {
 
 }  // namespace
 
-std::vector<HeadingElementLayout> read_heading_element_layouts(const json::Value& layout, float height_em) {
+std::vector<HeadingElementPlacement> read_heading_element_layouts(const json::Value& layout, float height_em) {
   const float H = height_em;
   const json::Value* elements = layout.is_object() ? layout.find("elements") : nullptr;
   if (elements && !elements->is_object()) elements = nullptr;
-  std::vector<HeadingElementLayout> out;
+  std::vector<HeadingElementPlacement> out;
   for (std::size_t i = 0; i < std::size(kElements); ++i) {
     const Defaults& d = kElements[i];
     const json::Value* e = elements ? elements->find(d.name) : nullptr;
     if (e && !e->is_object()) e = nullptr;
-    HeadingElementLayout l;
+    HeadingElementPlacement l;
     l.name = d.name;
     l.x = number(e, "x") ? std::clamp(*number(e, "x"), 0.0f, 99.0f) : d.x;
     l.y = number(e, "y") ? std::clamp(*number(e, "y"), 0.0f, H - 0.25f) : std::min(d.y, H - 0.25f);
@@ -59,4 +59,4 @@ std::vector<HeadingElementLayout> read_heading_element_layouts(const json::Value
   return out;
 }
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::model

@@ -1,0 +1,290 @@
+// One board: its groups, strokes, links and cards on a canvas that pans and zooms. A double click
+// on the ground (or N) adds a card, a card dragged moves, a card dragged with Shift held (or
+// "Link to" on the right) links it to the card it is let go on. Rooms inside the board and the
+// room around it are a click away; a saved moment is shown as it was, to look at.
+import { html, svg, safeColour, num, labelled, say, pointList, requestEntry, reportBox, afterLayout, fill } from "../draw.js";
+import { attachZoom } from "../zoom.js";
+import * as model from "./board_model.js";
+import { cardIndex } from "./hit.js";
+
+const kTones = { teal: "#2a9d8f", blue: "#3a6ea5", violet: "#7b5ea7", rose: "#c05a7a", amber: "#c98a1b" };
+const kWeights = { fine: 1.5, regular: 2.5, bold: 4 };
+
+export function mountBoard(container, session, boardId, { go = () => {} } = {}) {
+  const state = { chosen: null, moment: "" };
+  const boards = () => session.world.boards ?? [];
+  const board = () => boards().find((b) => b.id === boardId);
+  const change = (fn) => session.change((world) => { const b = (world.boards ?? []).find((x) => x.id === boardId); if (b) fn(b); });
+  const editable = () => !state.moment;
+
+  const status = html("p", { class: "status info", role: "status", "aria-live": "polite" });
+  const rooms = html("div", { class: "map-toolbar", role: "navigation", "aria-label": "Rooms and moments" });
+  const toolbar = html("div", { class: "map-toolbar", role: "toolbar", "aria-label": "Board tools" },
+    html("button", { type: "button", id: "board-add-card", title: "Add a card in the middle of the view (N)", onclick: () => addAtCentre() }, "Add a card"),
+    html("span", { class: "map-gap" }),
+    html("button", { type: "button", title: "Zoom in (+)", onclick: () => view.by(1.25) }, "Zoom in"),
+    html("button", { type: "button", title: "Zoom out (−)", onclick: () => view.by(0.8) }, "Zoom out"),
+    html("button", { type: "button", title: "The whole board (0)", onclick: () => fitAll() }, "Whole board"));
+  const defs = svg("defs", {});
+  defs.append(marker("board-arrow-end", "auto"), marker("board-arrow-start", "auto-start-reverse"));
+  const layer = svg("g", {});
+  const ground = svg("rect", { x: -100000, y: -100000, width: 200000, height: 200000, fill: "#fbfaf6" });
+  const surface = svg("svg", { class: "board-surface", role: "img", "aria-label": "The board" });
+  surface.append(defs, ground, layer);
+  const stage = html("div", { class: "atlas-stage", tabindex: "0", id: "board-stage",
+    "aria-label": "The board: arrows pan, + and − zoom, N adds a card, Delete removes the chosen card" }, surface);
+  const side = html("aside", { class: "map-side", "aria-label": "The chosen card and the board's cards" });
+  container.replaceChildren(html("div", { class: "atlas" }, rooms, toolbar, html("div", { class: "map-body" }, stage, side), status));
+  const view = attachZoom(surface, layer, { min: 0.1, max: 6 });
+  let index = cardIndex([]);
+
+  function redraw() {
+    const b = board();
+    if (!b) { container.replaceChildren(html("p", {}, "This board is no longer in the World.")); return; }
+    const content = model.contentOf(b, state.moment);
+    if (state.moment && content === b) state.moment = "";
+    index = cardIndex(content.nodes);
+    ground.setAttribute("fill", safeColour(content.ground?.color ?? b.ground?.color, "#fbfaf6"));
+    const byId = new Map((content.nodes ?? []).map((n) => [n.id, n]));
+    const items = [];
+    for (const g of content.groups ?? []) {
+      const box = model.groupBox(content, g);
+      if (!box) continue;
+      items.push(svg("rect", { class: "board-group", x: box.minX, y: box.minY, width: box.maxX - box.minX, height: box.maxY - box.minY,
+        rx: 10, fill: "#e9e4d6", "fill-opacity": 0.5, stroke: "#b8ab8a", "stroke-dasharray": "6 4" }),
+        svg("text", { x: box.minX + 10, y: box.minY + 16, "font-size": 13, fill: "#5a4a3a" }, g.name || "A group"));
+    }
+    for (const s of content.strokes ?? [])
+      items.push(svg("polyline", { class: "board-stroke", points: pointList((s.points ?? []).map(([x, y]) => [num(x), num(y)])), fill: "none",
+        stroke: safeColour(s.color, "#333333"), "stroke-width": Math.min(64, Math.max(0.5, num(s.width, 2))), "stroke-linecap": "round" }));
+    for (const e of content.edges ?? []) {
+      const from = byId.get(e.from), to = byId.get(e.to);
+      if (!from || !to) continue;
+      items.push(edgeMark(e, model.cardBox(from), model.cardBox(to)));
+    }
+    for (const n of content.nodes ?? []) items.push(cardMark(n));
+    layer.replaceChildren(...items);
+    drawRooms(b);
+    drawSide(b, content);
+    reportBox("boardStage", stage);
+    document.body.dataset.boardCards = String(content.nodes?.length ?? 0);
+    document.body.dataset.boardLinks = String(content.edges?.length ?? 0);
+  }
+
+  function edgeMark(e, a, b) {
+    const ax = (a.minX + a.maxX) / 2, ay = (a.minY + a.maxY) / 2, bx = (b.minX + b.maxX) / 2, by = (b.minY + b.maxY) / 2;
+    const [sx, sy] = edgeOf(a, bx, by), [tx, ty] = edgeOf(b, ax, ay);
+    const look = e.appearance ?? {};
+    const colour = kTones[look.tone] ?? (e.kind === "story" ? "#b5452f" : "#6b6b6b");
+    const d = e.bend ? `M${sx},${sy} Q${num(e.bend[0])},${num(e.bend[1])} ${tx},${ty}` : `M${sx},${sy} L${tx},${ty}`;
+    const g = svg("g", { class: "board-edge" });
+    g.append(svg("path", { d, fill: "none", stroke: colour, "stroke-width": kWeights[look.weight] ?? 2.5,
+      "stroke-dasharray": look.pattern === "dashed" ? "8 6" : look.pattern === "dotted" ? "2 5" : undefined,
+      "marker-end": look.arrows === "none" ? undefined : "url(#board-arrow-end)",
+      "marker-start": look.arrows === "both" ? "url(#board-arrow-start)" : undefined }));
+    if (e.label) g.append(svg("text", { x: (sx + tx) / 2, y: (sy + ty) / 2 - 6, "font-size": 12, "text-anchor": "middle", fill: "#3a3a3a" }, e.label));
+    return g;
+  }
+
+  function cardMark(n) {
+    const box = model.cardBox(n);
+    const w = box.maxX - box.minX, h = box.maxY - box.minY;
+    const chosen = n.id === state.chosen;
+    const g = svg("g", { class: chosen ? "board-card chosen" : "board-card", "data-mark": "card", transform: `translate(${box.minX},${box.minY})` });
+    const fill = safeColour(n.color, n.kind === "entity" ? "#e8f0f7" : n.kind === "swatch" ? "#dddddd" : "#fff8dc");
+    const edge = chosen ? "#d1495b" : "#8a7a5c", width = chosen ? 3 : 1.5;
+    if (n.kind === "junction") g.append(svg("circle", { cx: w / 2, cy: h / 2, r: w / 2, fill: "#6b6b6b", stroke: edge, "stroke-width": width }));
+    else if (n.shape === "ellipse") g.append(svg("ellipse", { cx: w / 2, cy: h / 2, rx: w / 2, ry: h / 2, fill, stroke: edge, "stroke-width": width }));
+    else if (n.shape === "diamond") g.append(svg("polygon", { points: pointList([[w / 2, 0], [w, h / 2], [w / 2, h], [0, h / 2]]), fill, stroke: edge, "stroke-width": width }));
+    else g.append(svg("rect", { width: w, height: h, rx: 6, fill, stroke: edge, "stroke-width": width }));
+    const words = cardWords(n);
+    const lines = wrap(words, Math.max(8, Math.floor(w / 7.5)), Math.max(1, Math.floor((h - 8) / 16)));
+    lines.forEach((line, i) => g.append(svg("text", { x: 8, y: 20 + i * 16, "font-size": 13, fill: "#2b2118" }, line)));
+    if (n.image) g.append(svg("text", { x: 8, y: h - 8, "font-size": 11, fill: "#6b6b6b" }, "Picture"));
+    g.append(svg("title", {}, words || "An empty card"));
+    g.addEventListener("pointerdown", (e) => startCardDrag(e, n.id, g, box));
+    g.addEventListener("dblclick", (e) => { e.stopPropagation(); if (n.kind === "entity" && n.entityId) requestEntry(container, session, n.entityId); });
+    return g;
+  }
+
+  function cardWords(n) {
+    if (n.kind === "entity") {
+      const entry = (session.world.entities ?? []).find((en) => en.id === n.entityId);
+      return entry?.name || n.text || "An entry";
+    }
+    return n.text || n.caption || "";
+  }
+
+  function drawRooms(b) {
+    const all = boards();
+    const parent = model.parentRoom(all, b);
+    const inside = model.roomsInside(all, b.id);
+    const moments = b.experience?.moments ?? [];
+    fill(rooms, 
+      html("strong", {}, b.name || "Untitled board"),
+      parent ? html("button", { type: "button", onclick: () => go(parent.id) }, `Up to ${parent.name || "the room around"}`) : null,
+      ...inside.map((r) => html("button", { type: "button", class: "link", onclick: () => go(r.id) }, `Into ${r.name || "a room"}`)),
+      moments.length ? labelled("Moment", html("select", { id: "board-moment", onchange: (e) => { state.moment = e.target.value; state.chosen = null; redraw(); } },
+        html("option", { value: "" }, "Now"), ...moments.map((m) => { const o = html("option", { value: m.id }, m.name || "A moment"); if (m.id === state.moment) o.selected = true; return o; }))) : null);
+  }
+
+  function drawSide(b, content) {
+    const nodes = content.nodes ?? [];
+    const n = nodes.find((x) => x.id === state.chosen);
+    let chosen = null;
+    if (n && editable()) {
+      const others = nodes.filter((x) => x.id !== n.id);
+      const target = html("select", { id: "card-link-to", "aria-label": "Link to" }, ...others.map((o) => html("option", { value: o.id }, cardWords(o) || "An empty card")));
+      chosen = html("section", { class: "map-chosen", "aria-label": "The chosen card" }, html("h3", {}, "The chosen card"),
+        n.kind === "junction" ? html("p", { class: "hint" }, "A junction carries no words.")
+          : labelled("Words", html("textarea", { id: "card-text", rows: "3", onchange: (e) => change((bb) => model.setCardText(bb, n.id, e.target.value)) }, n.text ?? "")),
+        others.length ? html("div", { class: "map-row" }, labelled("Link to", target),
+          html("button", { type: "button", id: "card-link", onclick: () => link(n.id, target.value) }, "Link")) : null,
+        html("button", { type: "button", id: "card-delete", onclick: () => removeCard(n.id) }, "Delete the card"));
+    }
+    fill(side, 
+      state.moment ? html("p", { class: "hint" }, "This is a saved moment, shown as it was. Choose “Now” to change the board.") : null,
+      chosen,
+      html("h3", {}, `Cards (${nodes.length})`),
+      html("ul", { class: "map-list" }, ...nodes.map((x, i) => html("li", {}, html("button", { type: "button", id: `card-item-${i}`, class: x.id === state.chosen ? "link chosen" : "link",
+        onclick: () => { state.chosen = x.id; redraw(); } }, cardWords(x) || "An empty card")))),
+      html("p", { class: "hint" }, [count(content.edges, "link"), count(content.groups, "group"), count(content.strokes, "drawn line")].join(" · ")));
+  }
+
+  function addAt(p) {
+    if (!editable()) { say(status, "A saved moment cannot be changed; choose “Now” first."); return; }
+    let card;
+    change((b) => { card = model.addCard(b, { x: p.x - model.kCardW / 2, y: p.y - model.kCardH / 2 }); });
+    state.chosen = card?.id ?? null;
+    redraw();
+    say(status, "Card added. Write on it on the right.");
+    side.querySelector("#card-text")?.focus();
+  }
+  function addAtCentre() { addAt(view.centre()); }
+
+  function link(from, to) {
+    let made = null;
+    change((b) => { made = model.connect(b, from, to); });
+    say(status, made ? "Linked." : "Those two cards are linked already, or they are the same card.");
+    redraw();
+  }
+
+  function removeCard(id) {
+    change((b) => model.deleteCard(b, id));
+    state.chosen = null;
+    say(status, "Card deleted.");
+    redraw();
+    stage.focus();
+  }
+
+  // A card dragged moves; dragged with Shift, it links to the card under the pointer when let go.
+  function startCardDrag(event, id, g, box) {
+    if (event.button) return;
+    event.preventDefault();
+    event.stopPropagation();
+    stage.focus();
+    const from = view.toDrawing(event.clientX, event.clientY);
+    const linking = event.shiftKey;
+    let last = from, moved = false;
+    const line = linking ? svg("line", { x1: from.x, y1: from.y, x2: from.x, y2: from.y, stroke: "#d1495b", "stroke-width": 2, "stroke-dasharray": "6 4" }) : null;
+    if (line) layer.append(line);
+    const onMove = (e) => {
+      last = view.toDrawing(e.clientX, e.clientY);
+      moved = moved || Math.hypot(last.x - from.x, last.y - from.y) * view.scale > 3;
+      if (line) { line.setAttribute("x2", String(last.x)); line.setAttribute("y2", String(last.y)); }
+      else if (moved && editable()) g.setAttribute("transform", `translate(${box.minX + last.x - from.x},${box.minY + last.y - from.y})`);
+    };
+    const onUp = () => {
+      window.removeEventListener("pointermove", onMove);
+      window.removeEventListener("pointerup", onUp);
+      line?.remove();
+      state.chosen = id;
+      if (linking && moved && editable()) {
+        const target = index.at(last.x, last.y);
+        if (target && target !== id) { link(id, target); return; }
+        say(status, "Let go on another card to link them.");
+      } else if (moved && editable()) {
+        change((b) => model.moveCard(b, id, { x: box.minX + last.x - from.x, y: box.minY + last.y - from.y }));
+      }
+      redraw();
+    };
+    window.addEventListener("pointermove", onMove);
+    window.addEventListener("pointerup", onUp);
+  }
+
+  surface.addEventListener("dblclick", (e) => {
+    if (e.target.closest?.("[data-mark]")) return;
+    e.preventDefault();
+    addAt(view.toDrawing(e.clientX, e.clientY));
+  });
+
+  stage.addEventListener("keydown", (e) => {
+    if (e.ctrlKey || e.metaKey) return;
+    if (e.key === "n" || e.key === "N") { e.preventDefault(); addAtCentre(); return; }
+    if ((e.key === "Delete" || e.key === "Backspace") && state.chosen && editable()) { e.preventDefault(); removeCard(state.chosen); return; }
+    if (e.altKey && state.chosen && editable() && e.key.startsWith("Arrow")) {
+      e.preventDefault();
+      const n = board().nodes?.find((x) => x.id === state.chosen);
+      const d = { ArrowLeft: [-20, 0], ArrowRight: [20, 0], ArrowUp: [0, -20], ArrowDown: [0, 20] }[e.key];
+      if (n && d) change((b) => model.moveCard(b, n.id, { x: num(n.x) + d[0], y: num(n.y) + d[1] }));
+      return;
+    }
+    if (e.key === "0") { e.preventDefault(); fitAll(); return; }
+    if (view.key(e)) e.preventDefault();
+  });
+
+  // The whole board in view; an empty board at its natural size.
+  function fitAll() {
+    const content = model.contentOf(board() ?? {}, state.moment);
+    const boxes = (content.nodes ?? []).map(model.cardBox);
+    if (!boxes.length) { view.fit(760, 520); return; }
+    const minX = Math.min(...boxes.map((b) => b.minX)) - 60, minY = Math.min(...boxes.map((b) => b.minY)) - 60;
+    const w = Math.max(...boxes.map((b) => b.maxX)) + 60 - minX, h = Math.max(...boxes.map((b) => b.maxY)) + 60 - minY;
+    view.fit(Math.max(w, 600), Math.max(h, 400));
+    view.pan(-minX * view.scale, -minY * view.scale);
+  }
+
+  const unlisten = session.onChange(() => redraw());
+  redraw();
+  fitAll();
+  afterLayout(() => { fitAll(); redraw(); });
+  say(status, "Double-click the board (or press N) to add a card; drag a card with Shift held onto another to link them.");
+  return { unmount() { unlisten(); view.destroy(); container.replaceChildren(); } };
+}
+
+// "1 link", "3 links".
+function count(list, word) {
+  const n = list?.length ?? 0;
+  return `${n} ${word}${n === 1 ? "" : "s"}`;
+}
+
+function marker(id, orient) {
+  const m = svg("marker", { id, viewBox: "0 0 10 10", refX: 9, refY: 5, markerWidth: 8, markerHeight: 8, orient });
+  m.append(svg("path", { d: "M0,0 L10,5 L0,10 Z", fill: "#6b6b6b" }));
+  return m;
+}
+
+// Where the line from a box's middle towards (x, y) leaves the box.
+function edgeOf(box, x, y) {
+  const cx = (box.minX + box.maxX) / 2, cy = (box.minY + box.maxY) / 2;
+  const dx = x - cx, dy = y - cy;
+  if (!dx && !dy) return [cx, cy];
+  const hw = (box.maxX - box.minX) / 2, hh = (box.maxY - box.minY) / 2;
+  const t = Math.min(hw / Math.abs(dx || 1e-9), hh / Math.abs(dy || 1e-9));
+  return [cx + dx * Math.min(1, t), cy + dy * Math.min(1, t)];
+}
+
+// Words broken into at most `rows` lines of about `width` characters; the last ends in "…" when cut.
+export function wrap(text, width, rows) {
+  const out = [];
+  let line = "";
+  for (const word of String(text).split(/\s+/).filter(Boolean)) {
+    const next = line ? `${line} ${word}` : word;
+    if ([...next].length <= width) { line = next; continue; }
+    if (line) out.push(line);
+    line = [...word].length > width ? [...word].slice(0, width - 1).join("") + "…" : word;
+  }
+  if (line) out.push(line);
+  if (out.length > rows) { out.length = rows; out[rows - 1] = `${[...out[rows - 1]].slice(0, width - 1).join("")}…`; }
+  return out;
+}

@@ -1,0 +1,333 @@
+// The page of one entry, as nodes: every part of it can be changed in place. Typing changes the
+// World at once (the session saves it a moment later); adding or removing a fact, a relation, a
+// link or the picture draws the page again.
+import { el, field } from "./dom.js";
+import { errorText } from "./session.js";
+import { addRelation, bookNumbers, entryById, entryName, entryRelations, kindProperties, removeRelation,
+  splitList, touch } from "./entries.js";
+import { kPropertyTypes, kRelationKinds } from "./words.js";
+import { newId } from "../room/ids.js";
+
+const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
+const kModelFilter = { name: "3-D models", extensions: ["glb", "obj", "stl", "ply", "zip", "GLB", "OBJ", "STL", "PLY", "ZIP"] };
+
+// `context`: { session, invoke, status, redraw(focusId), select(id, focusId) }.
+export function entryPage(entry, context) {
+  const { session } = context;
+  // Changes this entry and marks it changed.
+  const edit = (fn) => session.change(() => { fn(entry); touch(entry); });
+  const heading = el("h2", { id: "entry-heading" }, entry.name || "Unnamed entry");
+  const kindLine = el("p", { class: "entry-kind" }, entry.kind ? `A ${entry.kind}` : "An entry of no kind yet");
+
+  const text = (id, label, value, apply, attrs = {}) => {
+    const input = el("input", { id, autocomplete: "off", value: value ?? "", ...attrs });
+    input.addEventListener("input", () => apply(input.value));
+    return field(label, input);
+  };
+  const long = (id, label, value, apply, rows) => {
+    const area = el("textarea", { id, rows: String(rows) });
+    area.value = value ?? "";
+    area.addEventListener("input", () => apply(area.value));
+    return field(label, area);
+  };
+
+  const names = section("Names",
+    text("entry-name", "Name", entry.name, (v) => {
+      edit((e) => { e.name = v; });
+      heading.textContent = v || "Unnamed entry";
+      document.body.dataset.worldPage = v;
+    }),
+    text("entry-kind", "Kind", entry.kind, (v) => {
+      edit((e) => { e.kind = v; });
+      kindLine.textContent = v ? `A ${v}` : "An entry of no kind yet";
+    }, { list: "world-kinds" }),
+    text("entry-aliases", "Other names", (entry.aliases ?? []).join(", "), (v) => edit((e) => { e.aliases = splitList(v); }),
+      { placeholder: "separated by commas" }),
+    text("entry-tags", "Labels", (entry.tags ?? []).join(", "), (v) => edit((e) => { e.tags = splitList(v); }),
+      { placeholder: "separated by commas" }));
+
+  const texts = section("Texts",
+    long("entry-summary", "In short", entry.summary, (v) => edit((e) => { e.summary = v; }), 2),
+    long("entry-body", "The whole entry", entry.body, (v) => edit((e) => { e.body = v; }), 8));
+
+  return [heading, kindLine, el("div", { class: "entry-columns" },
+    el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
+    el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
+      memosSection(entry), modelSection(entry, context, edit), presenceSection(entry, context, edit)))];
+}
+
+function section(title, ...children) {
+  return el("section", { class: "entry-part", "aria-label": title }, el("h3", {}, title), ...children);
+}
+
+// The entry's facts: a name and its text, one a line.
+function factsSection(entry, context, edit) {
+  const propertyLabels = new Set(kindProperties(context.session.world, entry.kind).map((p) => p.label));
+  const facts = Object.entries(entry.fields ?? {}).filter(([key]) => !propertyLabels.has(key));
+  const rows = facts.map(([key, value], i) => {
+    const input = el("input", { id: `fact-${i}`, autocomplete: "off", value, "aria-label": key });
+    input.addEventListener("input", () => edit((e) => { e.fields = { ...e.fields, [key]: input.value }; }));
+    return el("li", { class: "fact" }, el("span", { class: "fact-name" }, key), input,
+      el("button", { type: "button", class: "small", title: `Remove “${key}”`, onclick: () => {
+        edit((e) => { const f = { ...e.fields }; delete f[key]; e.fields = f; });
+        context.redraw("fact-new-name");
+      } }, "Remove"));
+  });
+  const name = el("input", { id: "fact-new-name", autocomplete: "off", placeholder: "Eyes, Founded, Motto…", "aria-label": "Name of the fact" });
+  const value = el("input", { id: "fact-new-value", autocomplete: "off", "aria-label": "The fact" });
+  const said = el("p", { class: "status bad", role: "status" });
+  const form = el("form", { class: "inline-form" }, name, value, el("button", { type: "submit" }, "Add the fact"));
+  form.addEventListener("submit", (e) => {
+    e.preventDefault();
+    const key = name.value.trim();
+    if (!key) { said.textContent = "Name the fact first."; return name.focus(); }
+    if (Object.hasOwn(entry.fields ?? {}, key)) { said.textContent = `This entry already has a fact named “${key}”.`; return name.focus(); }
+    edit((e) => { e.fields = { ...(e.fields ?? {}), [key]: value.value }; });
+    context.redraw("fact-new-name");
+  });
+  return section("Facts", rows.length ? el("ul", { class: "facts" }, ...rows) : el("p", { class: "hint" }, "No facts yet."), form, said);
+}
+
+// The properties every entry of this kind answers (the World's template for the kind), and a
+// new property for the kind.
+function propertiesSection(entry, context, edit) {
+  const { session } = context;
+  const kind = (entry.kind ?? "").trim();
+  const properties = kindProperties(session.world, entry.kind);
+  const rows = properties.map((p, i) => {
+    const id = `property-${i}`;
+    const current = entry.fields?.[p.label] ?? "";
+    let control;
+    if (p.type === "select") {
+      control = el("select", { id }, el("option", { value: "" }, "—"), ...(p.options ?? []).map((o) => el("option", { value: o }, o)));
+      control.value = current;
+    } else {
+      control = el("input", { id, autocomplete: "off", value: current, placeholder: p.defaultValue || p.prompt || "",
+        type: p.type === "number" || p.type === "date" ? "number" : "text", list: p.type === "entity" ? "world-entry-names" : null });
+    }
+    control.addEventListener(p.type === "select" ? "change" : "input",
+      () => edit((e) => { e.fields = { ...(e.fields ?? {}), [p.label]: control.value }; }));
+    return field(p.label, control, p.prompt);
+  });
+  const names = el("datalist", { id: "world-entry-names" },
+    ...(session.world.entities ?? []).map((e) => el("option", { value: e.name })));
+  if (!kind) return section("Properties", el("p", { class: "hint" }, "Give the entry a kind: every entry of a kind can answer the same properties."));
+  const label = el("input", { id: "property-new-label", autocomplete: "off", "aria-label": "Name of the property" });
+  const type = el("select", { id: "property-new-type", "aria-label": "Kind of answer" },
+    ...kPropertyTypes.map(([v, words]) => el("option", { value: v }, words)));
+  const options = el("input", { id: "property-new-options", autocomplete: "off", placeholder: "choices, separated by commas",
+    "aria-label": "Choices" });
+  const said = el("p", { class: "status bad", role: "status" });
+  const form = el("form", { class: "inline-form" }, label, type, options, el("button", { type: "submit" }, `Add to every ${kind}`));
+  form.addEventListener("submit", (e) => {
+    e.preventDefault();
+    const words = label.value.trim();
+    if (!words) { said.textContent = "Name the property first."; return label.focus(); }
+    const choices = splitList(options.value);
+    if (type.value === "select" && choices.length === 0) { said.textContent = "A property answered from a list needs its choices."; return options.focus(); }
+    session.change((world) => {
+      const templates = [...(world.propertyTemplates ?? [])];
+      let template = templates.find((t) => t.kind === entry.kind);
+      if (!template) {
+        template = { id: newId(), kind: entry.kind, name: kind, fields: [] };
+        templates.push(template);
+      }
+      template.fields = [...(template.fields ?? []), { id: newId(), label: words, type: type.value, prompt: "", defaultValue: "",
+        options: type.value === "select" ? choices : [], entityKind: "", archived: false }];
+      world.propertyTemplates = templates;
+    });
+    context.redraw("property-new-label");
+  });
+  return section("Properties", ...rows, names, rows.length ? null : el("p", { class: "hint" }, `No properties for every ${kind} yet.`), form, said);
+}
+
+// Relations both ways: "parent of Ann" here is "child of" on Ann's page.
+function relationsSection(entry, context) {
+  const { session } = context;
+  const world = session.world;
+  const rows = entryRelations(world, entry.id).map(({ relation, otherId, words, outgoing }) => el("li", { class: "relation" },
+    el("span", { class: "relation-words" }, words), " ",
+    entryById(world, otherId)
+      ? el("button", { type: "button", class: "link", onclick: () => context.select(otherId) }, entryName(world, otherId))
+      : el("span", { class: "missing" }, entryName(world, otherId)),
+    outgoing ? null : el("span", { class: "hint" }, " (set on the other entry)"),
+    el("button", { type: "button", class: "small", title: "Remove this relation", onclick: () => {
+      session.change((w) => removeRelation(w, relation.id));
+      context.redraw("relation-other");
+    } }, "Remove")));
+  const kind = el("select", { id: "relation-kind", "aria-label": "How they are related" },
+    ...[...kRelationKinds].sort((a, b) => (a[0] === "custom" ? -1 : b[0] === "custom" ? 1 : 0))
+      .map(([k, forward]) => el("option", { value: k }, forward)));
+  const other = el("input", { id: "relation-other", autocomplete: "off", list: "relation-entries", "aria-label": "The other entry",
+    placeholder: "the other entry's name" });
+  const others = el("datalist", { id: "relation-entries" },
+    ...(world.entities ?? []).filter((e) => e.id !== entry.id).map((e) => el("option", { value: e.name })));
+  const label = el("input", { id: "relation-label", autocomplete: "off", "aria-label": "In your own words (optional)",
+    placeholder: "in your own words (optional)" });
+  const said = el("p", { class: "status bad", role: "status" });
+  const form = el("form", { class: "inline-form relation-form" }, el("span", {}, `${entry.name || "This entry"} is`), kind, other, label,
+    others, el("button", { type: "submit", id: "relation-add" }, "Add the relation"));
+  form.addEventListener("submit", (e) => {
+    e.preventDefault();
+    const wanted = other.value.trim().toLocaleLowerCase();
+    const matches = (world.entities ?? []).filter((x) => x.id !== entry.id && String(x.name).trim().toLocaleLowerCase() === wanted);
+    if (!wanted) { said.textContent = "Name the other entry."; return other.focus(); }
+    if (matches.length === 0) { said.textContent = `No other entry is named “${other.value.trim()}”.`; return other.focus(); }
+    if (matches.length > 1) { said.textContent = `${matches.length} entries are named “${other.value.trim()}”: open the one you mean and relate it from there.`; return other.focus(); }
+    session.change((w) => addRelation(w, { from: entry.id, to: matches[0].id, kind: kind.value, label: label.value }));
+    context.status("The relation is on both pages.", "ok");
+    context.redraw("relation-other");
+  });
+  return section("Relations", rows.length ? el("ul", { class: "relations" }, ...rows) : el("p", { class: "hint" }, "Not related to any other entry yet."),
+    form, said);
+}
+
+// The entry's picture, kept in the World's pictures folder.
+function pictureSection(entry, context, edit) {
+  const { session, invoke } = context;
+  const said = el("p", { class: "status", role: "status" });
+  const shown = el("div", { class: "entry-picture" });
+  if (entry.image) {
+    const caption = el("p", { class: "hint" }, entry.image);
+    shown.append(caption);
+    invoke("world_read_map_image", { worldFile: session.worldFile, name: entry.image }).then((url) => {
+      if (typeof url === "string" && url.startsWith("data:image/")) {
+        const img = el("img", { alt: `The picture of ${entry.name}`, id: "entry-image" });
+        img.src = url;
+        shown.prepend(img);
+      }
+    }).catch(() => {});
+  }
+  const choose = async () => {
+    const source = await invoke("plugin:dialog|open", { options: { title: "Choose a picture", filters: [kPictureFilter] } }).catch(() => null);
+    if (!source) return;
+    said.textContent = "Copying the picture into the World…";
+    said.className = "status info";
+    try {
+      const name = await invoke("world_import_map_image", { worldFile: session.worldFile, source });
+      edit((e) => { e.image = name; });
+      context.status(`The picture is kept in the World as “${name}”.`, "ok");
+      context.redraw("entry-picture-choose");
+    } catch (error) {
+      said.textContent = errorText(error);
+      said.className = "status bad";
+    }
+  };
+  return section("Picture", shown,
+    el("div", { class: "form-actions" },
+      el("button", { type: "button", id: "entry-picture-choose", onclick: choose }, entry.image ? "Another picture…" : "Add a picture…"),
+      entry.image ? el("button", { type: "button", onclick: () => { edit((e) => { e.image = ""; }); context.redraw("entry-picture-choose"); } },
+        "Take the picture off") : null),
+    said);
+}
+
+// Links to pages of music or video about the entry.
+function linksSection(entry, context, edit) {
+  const rows = (entry.mediaReferences ?? []).map((link) => el("li", {},
+    el("strong", {}, link.title), " ", el("span", { class: "hint" }, link.url), link.note ? el("p", {}, link.note) : null,
+    el("button", { type: "button", class: "small", onclick: () => {
+      edit((e) => { e.mediaReferences = (e.mediaReferences ?? []).filter((m) => m.id !== link.id); });
+      context.redraw("link-title");
+    } }, "Remove")));
+  const title = el("input", { id: "link-title", autocomplete: "off", "aria-label": "Title of the link", placeholder: "Title" });
+  const url = el("input", { id: "link-url", autocomplete: "off", "aria-label": "Address", placeholder: "https://…" });
+  const note = el("input", { id: "link-note", autocomplete: "off", "aria-label": "Note", placeholder: "Note (optional)" });
+  const said = el("p", { class: "status bad", role: "status" });
+  const form = el("form", { class: "inline-form" }, title, url, note, el("button", { type: "submit" }, "Add the link"));
+  form.addEventListener("submit", (e) => {
+    e.preventDefault();
+    if (!title.value.trim() || !url.value.trim()) { said.textContent = "A link needs a title and an address."; return title.focus(); }
+    const link = { id: newId(), title: title.value.trim(), url: url.value.trim() };
+    if (note.value.trim()) link.note = note.value.trim();
+    edit((x) => { x.mediaReferences = [...(x.mediaReferences ?? []), link]; });
+    context.redraw("link-title");
+  });
+  return section("Music and video", rows.length ? el("ul", { class: "links" }, ...rows) : null, form, said);
+}
+
+const minutes = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
+
+function memosSection(entry) {
+  const memos = entry.voiceMemos ?? [];
+  return section("Voice memos", memos.length ? el("ul", { class: "memos" }, ...memos.map((m) => el("li", {},
+    el("strong", {}, m.title), ` · ${minutes(m.durationMs)}`,
+    m.note ? el("p", {}, m.note) : null,
+    (m.transcript ?? []).length ? el("p", { class: "transcript" }, m.transcript.map((s) => s.text).join(" ")) : null)))
+    : el("p", { class: "hint" }, "No voice memos."));
+}
+
+// The bytes of a file the author chose in the window's chooser (which lets the page read it).
+async function chosenFileBase64(path) {
+  const answer = await fetch(`asset://localhost/${encodeURIComponent(path)}`);
+  if (!answer.ok) throw new Error("That file could not be read.");
+  const bytes = new Uint8Array(await answer.arrayBuffer());
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(binary);
+}
+
+function modelSection(entry, context, edit) {
+  const { session, invoke } = context;
+  const model = entry.referenceModel;
+  const said = el("p", { class: "status", role: "status" });
+  const attach = async () => {
+    const source = await invoke("plugin:dialog|open", { options: { title: "Choose a 3-D model", filters: [kModelFilter] } }).catch(() => null);
+    if (!source) return;
+    said.textContent = "Keeping the model with the World…";
+    said.className = "status info";
+    try {
+      const base64 = await chosenFileBase64(source);
+      const stored = await invoke("world_write_reference_model", { worldFile: session.worldFile,
+        name: source.slice(source.lastIndexOf("/") + 1), base64 });
+      edit((e) => { e.referenceModel = stored; });
+      context.redraw("entry-model-choose");
+    } catch (error) {
+      said.textContent = errorText(error);
+      said.className = "status bad";
+    }
+  };
+  return section("3-D model", model ? el("p", {}, model.name) : el("p", { class: "hint" }, "No 3-D model."),
+    el("div", { class: "form-actions" },
+      el("button", { type: "button", id: "entry-model-choose", onclick: attach }, model ? "Another model…" : "Add a model…"),
+      model ? el("button", { type: "button", onclick: () => { edit((e) => { delete e.referenceModel; }); context.redraw("entry-model-choose"); } },
+        "Take the model off") : null),
+    said);
+}
+
+// In which books of a series the entry is present.
+function presenceSection(entry, context, edit) {
+  const p = entry.seriesPresence ?? {};
+  const said = el("p", { class: "status bad", role: "status" });
+  const number = (id, label, value, key) => {
+    const input = el("input", { id, type: "number", min: "1", step: "1", value: value ?? "" });
+    input.addEventListener("input", () => {
+      const n = input.value.trim() === "" ? null : Number(input.value);
+      if (n !== null && !(Number.isInteger(n) && n >= 1)) { said.textContent = "A book is counted from 1."; return; }
+      said.textContent = "";
+      edit((e) => {
+        const next = { ...(e.seriesPresence ?? {}) };
+        if (n === null) delete next[key]; else next[key] = n;
+        e.seriesPresence = Object.keys(next).length ? next : null;
+      });
+    });
+    return field(label, input);
+  };
+  const absent = el("input", { id: "presence-absent", autocomplete: "off", value: (p.absentBooks ?? []).join(", "),
+    placeholder: "book numbers, separated by commas" });
+  absent.addEventListener("input", () => {
+    const books = bookNumbers(absent.value);
+    if (!books) { said.textContent = "Absent from: whole book numbers from 1, separated by commas."; return; }
+    said.textContent = "";
+    edit((e) => {
+      const next = { ...(e.seriesPresence ?? {}), absentBooks: books };
+      if (!books.length) delete next.absentBooks;
+      e.seriesPresence = Object.keys(next).length ? next : null;
+    });
+  });
+  return section("In the series",
+    context.scope === "series" || context.scope === "both" || context.seriesName ? null
+      : el("p", { class: "hint" }, "For a book of a series: where this entry first appears, and where it is gone."),
+    number("presence-first", "First appears in book", p.firstBook, "firstBook"),
+    number("presence-deceased", "Gone from book", p.deceasedFrom, "deceasedFrom"),
+    field("Absent from books", absent), said);
+}

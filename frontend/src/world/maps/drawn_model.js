@@ -1,0 +1,90 @@
+// Changes to a drawn map (a sheet of strokes, stamps and labels, sized in inches) and to the
+// studio map it may hold (features on named floors, with a story). Places on the sheet are in
+// inches from its top left corner; a studio feature's places are in the studio map's own units,
+// kept within its width and height as its checks require.
+export const kInch = 100;  // drawing units per inch of the sheet
+export const kMaxName = 512;
+
+export function sheetSize(doc) {
+  const w = Number.isFinite(doc.widthIn) && doc.widthIn > 0 ? doc.widthIn : 11;
+  const h = Number.isFinite(doc.heightIn) && doc.heightIn > 0 ? doc.heightIn : 8.5;
+  return { w: w * kInch, h: h * kInch };
+}
+
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, Number.isFinite(v) ? v : lo));
+
+export function moveMark(doc, list, id, to) {
+  const mark = doc[list]?.find((m) => m.id === id);
+  if (!mark) return false;
+  const { w, h } = sheetSize(doc);
+  mark.x = clamp(to.x, 0, w / kInch);
+  mark.y = clamp(to.y, 0, h / kInch);
+  return true;
+}
+
+export function setLabelText(doc, id, text) {
+  const label = doc.labels?.find((l) => l.id === id);
+  if (!label) return false;
+  label.text = text;
+  return true;
+}
+
+export function setStampStyle(doc, id, style) {
+  const stamp = doc.stamps?.find((s) => s.id === id);
+  if (!stamp || !style) return false;
+  stamp.style = style;
+  return true;
+}
+
+// The points a feature is drawn by, and its one anchor (a point's place, a line's or outline's
+// middle).
+export function featurePoints(feature) {
+  const g = feature.geometry ?? {};
+  if (g.type === "point") return Array.isArray(g.point) ? [g.point] : [];
+  return Array.isArray(g.points) ? g.points : [];
+}
+
+export function featureAnchor(feature) {
+  const points = featurePoints(feature);
+  if (!points.length) return [0, 0];
+  return [points.reduce((s, p) => s + p[0], 0) / points.length, points.reduce((s, p) => s + p[1], 0) / points.length];
+}
+
+// Moves a feature (all its points and its label) by dx, dy, stopped at the map's edges.
+export function moveFeature(studio, id, dx, dy) {
+  const feature = studio.features?.find((f) => f.id === id);
+  if (!feature) return false;
+  const points = featurePoints(feature);
+  if (!points.length) return false;
+  const xs = points.map((p) => p[0]), ys = points.map((p) => p[1]);
+  const ddx = clamp(dx, -Math.min(...xs), studio.width - Math.max(...xs));
+  const ddy = clamp(dy, -Math.min(...ys), studio.height - Math.max(...ys));
+  const shift = (p) => [p[0] + ddx, p[1] + ddy];
+  const g = feature.geometry;
+  if (g.type === "point") g.point = shift(g.point);
+  else g.points = g.points.map(shift);
+  if (feature.label) {
+    feature.label.x = clamp(feature.label.x + ddx, 0, studio.width);
+    feature.label.y = clamp(feature.label.y + ddy, 0, studio.height);
+  }
+  return true;
+}
+
+// Names a feature; an empty name takes the name away. Names longer than the map allows are refused.
+export function renameFeature(studio, id, name) {
+  const feature = studio.features?.find((f) => f.id === id);
+  if (!feature || [...name].length > kMaxName) return false;
+  if (name) feature.name = name;
+  else delete feature.name;
+  return true;
+}
+
+// The features shown on a floor in a story view: a map without named floors shows all of them;
+// with floors, those on the floor (a feature with none lies on the first). A reader's or a
+// character's view leaves out the features whose story is private.
+export function shownFeatures(studio, floor, perspective = "author") {
+  const hidden = new Set(perspective === "author" ? [] :
+    (studio.story?.features ?? []).filter((s) => s.private).map((s) => s.featureId));
+  const floored = Array.isArray(studio.floors) && studio.floors.length > 0;
+  return (studio.features ?? []).filter((f) => !hidden.has(f.id) && (!floored || (f.floor ?? 0) === floor));
+}

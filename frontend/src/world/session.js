@@ -1,0 +1,67 @@
+// One open World: the World as the back end answered it, changed in place by the screens, and
+// saved whole to its file. Listeners hear of every change; `unsaved` says whether the World on
+// screen differs from the one last saved.
+export function createWorldSession({ worldFile, world, invoke }) {
+  const listeners = new Set();
+  const stateListeners = new Set();
+  let revision = 0;        // counts changes
+  let savedRevision = 0;   // the revision the file holds
+  let saving = null;       // the save under way, if any
+
+  const notifyState = () => { for (const listener of [...stateListeners]) listener(session); };
+
+  const session = {
+    world,
+    worldFile,
+    get unsaved() { return revision !== savedRevision; },
+    get saving() { return saving !== null; },
+
+    // Applies `mutator(world)` (which changes the World in place or returns a new one), marks the
+    // World unsaved and tells every listener.
+    change(mutator) {
+      const replaced = mutator(session.world);
+      if (replaced && typeof replaced === "object" && replaced !== session.world) session.world = replaced;
+      revision += 1;
+      for (const listener of [...listeners]) listener(session.world, session);
+      notifyState();
+      return session.world;
+    },
+
+    onChange(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+
+    // Hears of saving and of the unsaved state (not part of every screen's needs).
+    onState(listener) {
+      stateListeners.add(listener);
+      return () => stateListeners.delete(listener);
+    },
+
+    // Writes the whole World to its file. Saves one after another: a save asked for while one
+    // runs waits for it. Rejects with the back end's own sentence.
+    async save() {
+      while (saving) await saving.catch(() => {});
+      const at = revision;
+      saving = Promise.resolve(invoke("world_save", { worldFile: session.worldFile, world: session.world }));
+      notifyState();
+      try {
+        await saving;
+        savedRevision = at;
+      } catch (error) {
+        throw errorText(error);
+      } finally {
+        saving = null;
+        notifyState();
+      }
+    },
+  };
+  return session;
+}
+
+// The back end's refusal as the sentence it sent.
+export function errorText(error) {
+  if (typeof error === "string") return error;
+  if (error && typeof error.message === "string") return error.message;
+  return String(error);
+}

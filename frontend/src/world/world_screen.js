@@ -1,0 +1,188 @@
+// The World screen: a bar with the World's name, the saved state and the way back; the sections
+// (encyclopedia, timeline, systems, page layouts, series bible, maps, boards) in a row of tabs;
+// the open section below. Changes go through the session and are saved a moment after they stop,
+// or at once on Ctrl+S; a refused save shows the back end's sentence and keeps the World on screen.
+import { el } from "./dom.js";
+import { errorText } from "./session.js";
+import { mountMaps } from "./maps/index.js";
+import { mountBoards } from "./boards/index.js";
+import { mountEncyclopedia } from "./encyclopedia.js";
+import { mountTimeline } from "./timeline.js";
+import { mountSystems } from "./systems.js";
+import { mountLayouts } from "./layouts.js";
+import { mountBible } from "./bible.js";
+
+const kAutosaveMs = 1200;
+
+export const kSections = [
+  { name: "Encyclopedia", mount: mountEncyclopedia },
+  { name: "Timeline", mount: mountTimeline },
+  { name: "Systems", mount: mountSystems },
+  { name: "Page layouts", mount: mountLayouts },
+  { name: "Series bible", mount: mountBible },
+  { name: "Maps", mount: mountMaps },
+  { name: "Boards", mount: mountBoards },
+];
+
+export class WorldScreen {
+  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "" }) {
+    this.host = host;
+    this.session = session;
+    this.onClose = onClose;
+    this.invoke = invoke;
+    this.context = { session, invoke, projectPath, scope, seriesName, status: (text, kind) => this.status(text, kind),
+      open: (section, target) => this.show(section, target) };
+    this.lastError = "";
+    this.timer = null;
+    this.mounted = null;
+    this.build(title, scope, seriesName, note);
+    this.unlisten = session.onChange(() => this.changed());
+    this.unstate = session.onState?.(() => this.showSaved());
+    this.keys = (e) => this.onKey(e);
+    document.addEventListener("keydown", this.keys, true);
+    this.show("Encyclopedia");
+    this.showSaved();
+    document.body.dataset.world = "open";
+    document.body.dataset.worldShown = String(Number(document.body.dataset.worldShown || 0) + 1);
+  }
+
+  build(title, scope, seriesName, note) {
+    const world = this.session.world;
+    this.nameHeading = el("h1", { id: "world-name" }, world.name || "Untitled World");
+    const whose = scope === "series" || scope === "both"
+      ? `The shared World of the series${seriesName ? ` “${seriesName}”` : ""}`
+      : title ? `The World of “${title}”` : "";
+    this.savedLine = el("span", { id: "world-saved", role: "status", "aria-live": "polite" });
+    this.statusLine = el("span", { id: "world-status", class: "status info", role: "status", "aria-live": "polite" });
+    this.tabs = el("div", { class: "world-tabs", role: "tablist", "aria-label": "Parts of the World" });
+    this.tabButtons = kSections.map((section, i) => {
+      const button = el("button", { type: "button", role: "tab", class: "world-tab", id: `world-tab-${i}`,
+        "aria-selected": "false", tabindex: "-1", title: `${section.name} (Alt+${i + 1})`,
+        onclick: () => this.show(section.name) }, section.name);
+      button.addEventListener("keydown", (e) => this.tabKey(e, i));
+      this.tabs.append(button);
+      return button;
+    });
+    this.pane = el("div", { class: "world-pane", role: "tabpanel", id: "world-pane" });
+    // A section asks for another (a map's pin opens its entry in the encyclopedia).
+    this.pane.addEventListener("world-open", (e) => this.show(e.detail.section, e.detail.target));
+    this.host.replaceChildren(el("div", { class: "world-screen" },
+      el("header", { class: "world-bar" },
+        el("button", { type: "button", class: "to-shelf", id: "world-back", title: "Saves first (Escape from the tabs)",
+          onclick: () => this.close() }, "← Back"),
+        el("div", { class: "world-title" }, this.nameHeading, whose ? el("span", { class: "byline" }, whose) : null),
+        this.tabs,
+        el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
+      note ? el("p", { class: "world-note", role: "note" }, note) : null,
+      this.pane,
+      el("footer", { class: "status-line" }, this.statusLine, this.savedLine)));
+  }
+
+  // Shows a section; `target` is handed to it (the encyclopedia opens that entry's page).
+  show(name, target) {
+    const index = Math.max(0, kSections.findIndex((s) => s.name === name));
+    const section = kSections[index];
+    this.tabButtons.forEach((b, i) => {
+      b.setAttribute("aria-selected", String(i === index));
+      b.tabIndex = i === index ? 0 : -1;
+    });
+    this.mounted?.unmount();
+    this.mounted = null;
+    const place = el("div", { class: "world-section", "aria-label": section.name });
+    this.pane.replaceChildren(place);
+    this.current = section.name;
+    try {
+      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target)
+        || null;
+    } catch (error) {
+      place.replaceChildren(el("p", { class: "status bad" }, errorText(error)));
+    }
+    document.body.dataset.worldSection = section.name;
+  }
+
+  tabKey(e, i) {
+    const to = e.key === "ArrowRight" ? i + 1 : e.key === "ArrowLeft" ? i - 1 : e.key === "Home" ? 0 : e.key === "End" ? kSections.length - 1 : null;
+    if (to === null) return;
+    e.preventDefault();
+    const n = (to + kSections.length) % kSections.length;
+    this.show(kSections[n].name);
+    this.tabButtons[n].focus();
+  }
+
+  onKey(e) {
+    if (!this.host.isConnected || this.host.hidden) return;
+    const mod = e.ctrlKey || e.metaKey;
+    if (mod && e.key.toLowerCase() === "s") { e.preventDefault(); this.save(); }
+    else if (e.altKey && !mod && /^Digit[1-9]$/.test(e.code) && kSections[e.code.slice(5) - 1]) {
+      e.preventDefault();
+      const n = e.code.slice(5) - 1;
+      this.show(kSections[n].name);
+      this.tabButtons[n].focus();
+    } else if (e.key === "Escape" && e.target.closest?.(".world-tabs")) { e.preventDefault(); this.close(); }
+  }
+
+  status(text, kind = "info") {
+    this.statusLine.textContent = text;
+    this.statusLine.className = `status ${kind}`;
+  }
+
+  changed() {
+    this.nameHeading.textContent = this.session.world.name || "Untitled World";
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => this.save(), kAutosaveMs);
+    this.showSaved();
+  }
+
+  showSaved() {
+    const s = this.session;
+    this.savedLine.textContent = s.saving ? "Saving…" : this.lastError ? `Not saved: ${this.lastError}`
+      : s.unsaved ? "Changed" : "Saved";
+    this.savedLine.className = this.lastError && !s.saving ? "bad" : "";
+  }
+
+  // Saves now; true when the file holds what is on screen.
+  async save() {
+    clearTimeout(this.timer);
+    this.timer = null;
+    if (!this.session.unsaved && !this.lastError) return true;
+    try {
+      await this.session.save();
+      this.lastError = "";
+      document.body.dataset.worldSaved = "saved";
+      document.body.dataset.worldSaves = String(Number(document.body.dataset.worldSaves || 0) + 1);
+      this.showSaved();
+      return !this.session.unsaved || this.save();
+    } catch (error) {
+      this.lastError = errorText(error);
+      document.body.dataset.worldSaved = "refused";
+      this.showSaved();
+      return false;
+    }
+  }
+
+  // Back to where the World was opened from; saves first, and asks before leaving changes that
+  // could not be saved.
+  async close() {
+    if (!(await this.save())) {
+      const leave = await this.invoke("plugin:dialog|message", { title: "Unsaved changes",
+        message: `The World could not be saved (${this.lastError}). Leave it anyway and lose the changes?`,
+        kind: "warning", okLabel: "Leave", cancelLabel: "Stay" }).catch(() => window.confirm("Leave the World without saving?"));
+      if (!leave) return;
+    }
+    this.destroy();
+    this.onClose();
+  }
+
+  // The window is closing: the World is saved first. Resolves false when that was refused.
+  exitRequested() { return this.save(); }
+
+  destroy() {
+    clearTimeout(this.timer);
+    this.mounted?.unmount();
+    this.unlisten?.();
+    this.unstate?.();
+    document.removeEventListener("keydown", this.keys, true);
+    delete document.body.dataset.world;
+    delete document.body.dataset.worldSection;
+  }
+}

@@ -1,0 +1,58 @@
+// Pan and zoom of a drawing: d3-zoom on the SVG, its transform on the group that holds the marks.
+// The wheel zooms, a drag on the ground pans; the keys (arrows, + and -, 0) do the same for the
+// keyboard. `toDrawing` turns a pointer's place into the drawing's own units.
+import { select } from "d3-selection";
+import { zoom, zoomIdentity } from "d3-zoom";
+
+export function attachZoom(svgNode, group, { min = 0.2, max = 12, onZoom = () => {} } = {}) {
+  let transform = zoomIdentity;
+  const behaviour = zoom()
+    .scaleExtent([min, max])
+    .touchable(function touchable() { return "ontouchstart" in this; })
+    .extent(() => {
+      const r = svgNode.getBoundingClientRect?.() ?? { width: 0, height: 0 };
+      return [[0, 0], [r.width || 800, r.height || 500]];
+    })
+    .filter((event) => (!event.ctrlKey || event.type === "wheel") && !event.button && !event.target.closest?.("[data-mark]"))
+    .on("zoom", (event) => {
+      transform = event.transform;
+      group.setAttribute("transform", `translate(${transform.x},${transform.y}) scale(${transform.k})`);
+      onZoom(transform);
+    });
+  const selection = select(svgNode);
+  selection.call(behaviour).on("dblclick.zoom", null);
+
+  const api = {
+    get scale() { return transform.k; },
+    by(factor) { behaviour.scaleBy(selection, factor); },
+    pan(dx, dy) { behaviour.translateBy(selection, dx / transform.k, dy / transform.k); },
+    // Shows the whole drawing of size w × h in the view.
+    fit(w, h) {
+      const r = svgNode.getBoundingClientRect?.() ?? { width: 0, height: 0 };
+      const vw = r.width || 800, vh = r.height || 500;
+      const k = Math.min(vw / w, vh / h) * 0.95;
+      behaviour.transform(selection, zoomIdentity.translate((vw - w * k) / 2, (vh - h * k) / 2).scale(k));
+    },
+    // A client (pointer) place in drawing units.
+    toDrawing(clientX, clientY) {
+      const r = svgNode.getBoundingClientRect?.() ?? { left: 0, top: 0 };
+      return { x: (clientX - r.left - transform.x) / transform.k, y: (clientY - r.top - transform.y) / transform.k };
+    },
+    // The middle of the view in drawing units (where the keyboard adds things).
+    centre() {
+      const r = svgNode.getBoundingClientRect?.() ?? { left: 0, top: 0, width: 800, height: 500 };
+      return api.toDrawing(r.left + (r.width || 800) / 2, r.top + (r.height || 500) / 2);
+    },
+    // The view keys: true when the key was one of them.
+    key(event) {
+      const step = 60;
+      const keys = { ArrowLeft: [step, 0], ArrowRight: [-step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] };
+      if (keys[event.key] && !event.altKey && !event.shiftKey) { api.pan(...keys[event.key]); return true; }
+      if (event.key === "+" || event.key === "=") { api.by(1.25); return true; }
+      if (event.key === "-") { api.by(0.8); return true; }
+      return false;
+    },
+    destroy() { selection.on(".zoom", null); },
+  };
+  return api;
+}

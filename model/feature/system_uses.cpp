@@ -1,0 +1,13 @@
+// Field table of a system-use declaration.
+#include "model/feature/system_uses.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(SystemUse, "SystemUse", j::RecordOptions{},
+                         j::field<&SystemUse::section_id>("sectionId"),
+                         j::field<&SystemUse::system_id>("systemId"),
+                         j::field<&SystemUse::values>("values", j::defaulted, j::omit_empty),
+                         j::field<&SystemUse::accepted>("accepted", j::defaulted, j::omit_empty));
+
+}  // namespace sorvel::model

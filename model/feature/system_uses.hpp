@@ -1,0 +1,24 @@
+// The declarations of `system-uses.json`: a section of the book that uses a World system, the
+// amount it uses of each limited metric (`values`) and the rule limits the author accepts going
+// beyond, with a reason (`accepted`). Nothing here is compared with the book or the World.
+// Unknown keys are skipped; `values` and `accepted` may be left out (positionally too) and are
+// written only when not empty. The table lives in system_uses.cpp.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "json/record.hpp"
+
+namespace sorvel::model {
+
+struct SystemUse {
+  std::string section_id;
+  std::string system_id;
+  std::map<std::string, double> values;
+  std::map<std::string, std::string> accepted;
+  bool operator==(const SystemUse&) const = default;
+};
+SORVEL_JSON_RECORD(SystemUse);
+
+}  // namespace sorvel::model

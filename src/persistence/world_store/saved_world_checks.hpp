@@ -1,0 +1,50 @@
+// The checks of the `world.json` already on disk before a save replaces it, and the serialising
+// of a World for saving. The file is read and parsed once; every check looks at that one value.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/book/book.hpp"
+#include "model/world/world_document.hpp"
+#include "src/persistence/world_store/world_file_store.hpp"
+
+namespace sorvel::persistence {
+
+// The stored file as the checks see it: absent, text that is not JSON (with the parser's
+// reason), or its parsed value.
+struct StoredWorldFile {
+  bool present = false;
+  std::optional<json::Value> value;  // absent when the text is not JSON
+  std::string parse_error;
+};
+
+// "Expected a regular World file: {path}" for a directory or a link; other read errors give
+// their text.
+Result<StoredWorldFile> read_stored_world_file(const std::filesystem::path& world_file);
+
+// `schemaVersion` (when present and not null) a whole number from 1 to 37; no drawn map and no
+// `worldBuilding` of a version above 1.
+Result<void> check_world_json_versions(const json::Value& stored);
+
+// The parts this release must keep when it rewrites the file still read: each drawn map's
+// `terrainV2`, `worldBuilding`, and each entity's `voiceMemos` and `mediaReferences`.
+Result<void> check_saved_world_parts(const json::Value& stored);
+
+// The branch record of the stored document: none, the record, or "Invalid World branch
+// identity: " with the reason.
+Result<std::optional<model::ExperimentalBranch>> branch_record_of(const json::Value& stored);
+
+// The same read from the file: none when it is not there, the parser's text when it is not JSON.
+Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(
+    const std::filesystem::path& world_file);
+
+// The pretty bytes to store: drawn maps validated again; a canonical World gets `schemaVersion`
+// of at least 37; a branch's World carries its branch's record.
+Result<std::string> serialise_world_for_save(const model::World& world,
+                                             const std::optional<WorldBranchState>& branch);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,298 @@
+// An author's World in the real window, by real keys and the mouse: a new book whose World holds
+// one atlas map and one empty board; a pin and a route put on the map, two cards written on the
+// board and linked, the World saved. The saved World differs from the one the book started with
+// by exactly those records (compared by Python's json), and the back end read it back whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+const fs::path kWorldShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/world-maps";
+const fs::path kKeepWorld = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/world/keep_world.json";
+
+constexpr const char* kFixtureWorld = R"({
+  "schemaVersion": 37,
+  "id": "world-marches",
+  "name": "The Marches",
+  "createdAt": "2026-01-01T00:00:00Z",
+  "updatedAt": "2026-01-01T00:00:00Z",
+  "entities": [{"id": "e-harbour", "kind": "place", "name": "Greyhaven"}],
+  "maps": [{"id": "map-marches", "name": "The Marches", "image": "marches.png", "width": 1600, "height": 1000,
+            "scaleCalibration": {"start": {"x": 0.1, "y": 0.9}, "end": {"x": 0.3, "y": 0.9}, "distance": 100.0, "unit": "leagues"}}],
+  "boards": [{"id": "board-plot", "name": "The plot"}]
+})";
+
+// What changed between the fixture and the saved World, in words; "" when exactly one pin and
+// one route were added to the map, and two cards and one link between them to the board.
+constexpr const char* kCompare = R"PY(
+import json, sys
+before = json.load(open(sys.argv[1]))
+after = json.load(open(sys.argv[2]))
+faults = []
+m = after["maps"][0]
+pins, routes = m.pop("pins", []), m.pop("routes", [])
+if len(pins) != 1: faults.append("pins: %r" % pins)
+if len(routes) != 1 or len(routes[0].get("points", [])) < 2: faults.append("routes: %r" % routes)
+for p in pins:
+    if not (0 <= p["x"] <= 1 and 0 <= p["y"] <= 1): faults.append("pin outside the picture: %r" % p)
+b = after["boards"][0]
+nodes, edges = b.pop("nodes", []), b.pop("edges", [])
+ids = {n["id"] for n in nodes}
+if len(nodes) != 2 or len(ids) != 2: faults.append("cards: %r" % nodes)
+if sorted(n.get("text", "") for n in nodes) != ["The duel", "The letter"]: faults.append("card words: %r" % nodes)
+if len(edges) != 1 or {edges[0]["from"], edges[0]["to"]} != ids: faults.append("links: %r" % edges)
+after.pop("updatedAt", None); before.pop("updatedAt", None)
+if after != before: faults.append("something else changed: %s" % json.dumps(after, sort_keys=True))
+print("; ".join(faults))
+)PY";
+
+// The studio map's kitchen renamed and moved right within the map, the sheet's label reworded;
+// nothing else changed.
+constexpr const char* kCompareKeep = R"PY(
+import json, sys
+before = json.load(open(sys.argv[1]))
+after = json.load(open(sys.argv[2]))
+faults = []
+keep_b, keep_a = before["drawnMaps"][0]["studio"], after["drawnMaps"][0]["studio"]
+kb = next(f for f in keep_b["features"] if f["id"] == "kitchen")
+ka = next(f for f in keep_a["features"] if f["id"] == "kitchen")
+if ka.get("name") != "Scullery": faults.append("kitchen name: %r" % ka.get("name"))
+xs_b = [p[0] for p in kb["geometry"]["points"]]; xs_a = [p[0] for p in ka["geometry"]["points"]]
+if not (min(xs_a) > min(xs_b) and max(xs_a) <= keep_a["width"]): faults.append("kitchen place: %r" % ka["geometry"])
+if [p[1] for p in ka["geometry"]["points"]] != [p[1] for p in kb["geometry"]["points"]]: faults.append("kitchen moved down")
+label = after["drawnMaps"][1]["labels"][0]
+if label["text"] != "Bay of Wrecks": faults.append("label: %r" % label)
+for f in (ka, kb): f.pop("name"); f.pop("geometry")
+label["text"] = before["drawnMaps"][1]["labels"][0]["text"]
+after.pop("updatedAt", None); before.pop("updatedAt", None)
+if after != before: faults.append("something else changed: %s" % json.dumps(after, sort_keys=True))
+print("; ".join(faults))
+)PY";
+
+class WorldMaps : public WritingRoom {
+ protected:
+  // The page's box of a drawing ("left,top,right,bottom").
+  struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int x(double f) const { return left + static_cast<int>((right - left) * f); }
+    int y(double f) const { return top + static_cast<int>((bottom - top) * f); }
+  };
+  Box box(const std::string& key) {
+    Box b;
+    std::sscanf(page_value(key).c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
+    return b;
+  }
+  void click(int x, int y, const std::string& how = "click 1") {
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " +
+        how);
+  }
+  // Tab from the focus until it comes round again; each control's box must lie in the window and
+  // the page must not scroll sideways. Answers how many controls were met.
+  std::size_t walk_inside(const std::string& where, int limit) {
+    std::set<std::string> seen;
+    std::string focus = page_value("focus");
+    for (int i = 0; i < limit; ++i) {
+      keys("Tab");
+      focus = wait_page_change("focus", focus, 10s);
+      if (focus.empty()) continue;
+      if (!seen.insert(focus).second) break;
+      int sw = 0, sh = 0, w = 0, h = 0, l = 0, t = 0, r = 0, b = 0;
+      std::sscanf(page_value("extent").c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h);
+      EXPECT_LE(sw, w) << where << ": the page scrolls sideways";
+      const std::size_t at = focus.rfind('@');
+      if (at == std::string::npos || std::sscanf(focus.c_str() + at + 1, "%d,%d,%d,%d", &l, &t, &r, &b) != 4)
+        continue;
+      EXPECT_TRUE(l >= 0 && t >= 0 && r <= 1280 && b <= 800 && r > l && b > t) << where << ": " << focus;
+    }
+    return seen.size();
+  }
+  // Runs a comparison script on the fixture and the saved World until it finds nothing (the save
+  // lands a moment after Ctrl+S); answers what it found last.
+  std::string compare_saved(const std::string& script, const fs::path& fixture, const fs::path& saved) {
+    std::ofstream(dir_ / "compare.py") << script;
+    std::string faults;
+    for (int i = 0; i < 300; ++i) {
+      faults = run("python3 " + quoted((dir_ / "compare.py").string()) + " " + quoted(fixture.string()) +
+                   " " + quoted(saved.string()));
+      if (faults.find_first_not_of(" \n") == std::string::npos) return "";
+      std::this_thread::sleep_for(100ms);
+    }
+    return faults;
+  }
+  void world_shot(const std::string& name) {
+    std::this_thread::sleep_for(400ms);
+    fs::create_directories(kWorldShots);
+    run(environment() + "import -window root " + (kWorldShots / name).string());
+    EXPECT_TRUE(fs::exists(kWorldShots / name)) << name;
+  }
+};
+
+}  // namespace
+
+TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Atlas Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path fixture = dir_ / "fixture-world.json";
+  std::ofstream(fixture, std::ios::binary) << kFixtureWorld;
+  fs::copy_file(fixture, book / "world.json");
+
+  open(book, "Atlas Book");
+  // The World from the Book menu.
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+
+  // The maps: the atlas map is shown; a pin where the author clicks, named.
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  ASSERT_TRUE(wait_page_has("mapStage"));
+  ASSERT_TRUE(wait_page("atlasPins", "0"));
+  world_shot("atlas-open.png");
+  Box map = box("mapStage");
+  ASSERT_GT(map.right - map.left, 400) << page_value("mapStage");
+  click(map.x(0.5), map.y(0.5));  // the stage takes the keys
+  keys("p");
+  ASSERT_TRUE(wait_page("atlasTool", "pin"));
+  click(map.x(0.45), map.y(0.4));
+  ASSERT_TRUE(wait_page("atlasPins", "1"));
+  // A route of three points, the last clicked twice to finish it.
+  keys("r");
+  ASSERT_TRUE(wait_page("atlasTool", "route"));
+  click(map.x(0.3), map.y(0.6));
+  click(map.x(0.5), map.y(0.7));
+  click(map.x(0.7), map.y(0.55), "click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(wait_page("atlasRoutes", "1"));
+  keys("v");
+  world_shot("atlas-pin-and-route.png");
+
+  // The board: two cards made by double clicks and written on, then linked by a Shift drag.
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("worldSection", "Boards"));
+  ASSERT_TRUE(wait_page_has("boardStage"));
+  ASSERT_TRUE(wait_page("boardCards", "0"));
+  Box board = box("boardStage");
+  const int ax = board.x(0.3), ay = board.y(0.45), bx = board.x(0.7), by = board.y(0.55);
+  click(ax, ay, "click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(wait_page("boardCards", "1"));
+  ASSERT_TRUE(wait_focus("TEXTAREA#card-text"));
+  type("The letter");
+  click(bx, by, "click --repeat 2 --delay 80 1");  // the first card's words are kept as it loses the keys
+  ASSERT_TRUE(wait_page("boardCards", "2"));
+  ASSERT_TRUE(wait_focus("TEXTAREA#card-text"));
+  type("The duel");
+  keys("Tab");
+  run(environment() + "xdotool mousemove --sync " + std::to_string(ax) + " " + std::to_string(ay) +
+      " keydown shift mousedown 1 mousemove --sync " + std::to_string((ax + bx) / 2) + " " +
+      std::to_string((ay + by) / 2) + " mousemove --sync " + std::to_string(bx) + " " + std::to_string(by) +
+      " mouseup 1 keyup shift");
+  ASSERT_TRUE(wait_page("boardLinks", "1"));
+  world_shot("board-two-linked-cards.png");
+
+  // Saved, and the file holds exactly what was added.
+  keys("ctrl+s");
+  const std::string faults = compare_saved(kCompare, fixture, book / "world.json");
+  EXPECT_EQ(faults, "") << slurp(book / "world.json");
+  // Every control of the two screens, reached by Tab, lies inside the window.
+  for (const auto& [key, section] : {std::pair{"alt+6", "Maps"}, std::pair{"alt+7", "Boards"}}) {
+    keys(key);
+    ASSERT_TRUE(wait_page("worldSection", section));
+    EXPECT_GE(walk_inside(section, 80), 12u) << section;
+  }
+  // The pin given an entry (chosen by its first letter), then clicked: the entry opens.
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  ASSERT_TRUE(wait_page("atlasPins", "1"));
+  click(map.x(0.45), map.y(0.4) - 16);
+  ASSERT_TRUE(focus_on("pin-entry"));
+  keys("g");
+  keys("ctrl+s");
+  for (int i = 0;
+       i < 300 && slurp(book / "world.json").find("\"entity\": \"e-harbour\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_NE(slurp(book / "world.json").find("\"entity\": \"e-harbour\""), std::string::npos)
+      << slurp(book / "world.json");
+  click(map.x(0.45), map.y(0.4) - 16);
+  ASSERT_TRUE(wait_page("worldSection", "Encyclopedia"));
+  world_shot("pin-opens-its-entry.png");
+  // The back end reads the saved World back whole.
+  const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
+  EXPECT_NE(lookup.find("The letter"), std::string::npos) << lookup;
+  stop();
+}
+
+// A drawn map that holds a studio map, and a hand-drawn sheet: the studio map seen floor by floor
+// and from a story view; a feature chosen from the list, moved with the keys and renamed; a
+// label of the sheet reworded; saved as exactly those changes.
+TEST_F(WorldMaps, AStudioMapsFeatureAndASheetsLabelAreRenamedAndMoved) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Keep Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  fs::copy_file(kKeepWorld, book / "world.json");
+  open(book, "Keep Book");
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("mapOpen", "drawn"));
+  world_shot("studio-ground-floor.png");
+
+  // The cellar, then back to the ground floor, by the floor buttons.
+  ASSERT_TRUE(focus_on("studio-floor-1"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("studioFeatures", "1"));  // the vault alone
+  world_shot("studio-cellar.png");
+  keys("shift+Tab Return");
+  ASSERT_TRUE(wait_page("studioFeatures", "3"));
+
+  // The kitchen, chosen from the list, three steps right, then renamed.
+  ASSERT_TRUE(focus_on("Kitchen"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("alt+Right alt+Right alt+Right");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("ctrl+a");
+  type("Scullery");
+  keys("Tab");
+  ASSERT_TRUE(wait_page("studioNames", "Great hall, Scullery, Old well"));
+  world_shot("studio-renamed.png");
+
+  // The sheet: its label chosen and reworded.
+  ASSERT_TRUE(focus_on("map-item-1", "shift+Tab"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("mapOpen", "drawn"));
+  ASSERT_TRUE(focus_on("Bay of Storms"));
+  keys("Return");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("ctrl+a");
+  type("Bay of Wrecks");
+  keys("Tab");
+  ASSERT_TRUE(wait_page("sheetLabels", "Bay of Wrecks"));
+  world_shot("sheet-label.png");
+
+  keys("ctrl+s");
+  EXPECT_EQ(compare_saved(kCompareKeep, kKeepWorld, book / "world.json"), "") << slurp(book / "world.json");
+  stop();
+}

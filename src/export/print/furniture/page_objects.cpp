@@ -159,7 +159,7 @@ void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block)
   if (!context.fonts || !context.font_table || !context.measurer || context.draft) return;
   d::FrameOverflows unrecorded;
   auto& overflows = context.page_objects ? context.page_objects->overflows : unrecorded;
-  auto canvas = canvas_of(context);
+  auto canvas = layout_canvas_of(context);
   d::draw_page_text_frame(canvas, *context.measurer, block, context.page_width_mm, context.page_height_mm,
                           context.page_count, overflows);
 }

@@ -58,7 +58,7 @@ std::string positional_expected(const RecordInfo& r);  // "struct X with N eleme
 std::string elements_in_sequence(std::size_t n);       // "N elements in sequence"
 std::string with_position(std::string_view message, std::string_view text, std::size_t index);
 void lossy_utf8(std::string& out, std::string_view s);  // invalid sequences as U+FFFD
-void append_utf8(std::string& out, std::uint32_t cp);    // one code point, encoded
+void append_utf8(std::string& out, std::uint32_t cp);   // one code point, encoded
 
 // Syntax messages.
 inline constexpr std::string_view kEofList = "EOF while parsing a list";
@@ -485,6 +485,10 @@ struct TreeContext {
   bool content = false;  // buffered-content rules
   UnknownKeySink* sink = nullptr;
   std::vector<PathSegment> path;
+  // The consumed reading: texts, maps' keys and whole values move out of the value being read
+  // (which the caller has handed over) instead of being copied. Never with a sink, and never
+  // where a value may be read again (the alternatives of an untagged choice).
+  bool consume = false;
 };
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
 

@@ -43,6 +43,7 @@
 //   // use, anywhere:
 //   Result<BookMetadata> m = json::read_record<BookMetadata>(text);     // text path, positions
 //   Result<BookMetadata> n = json::read_record<BookMetadata>(value);    // parsed-value path
+//   Result<BookMetadata> o = json::take_value<BookMetadata>(std::move(value));  // consumed
 //   std::string stored = json::write_pretty(m.value());                 // also write_compact, to_value
 //   Result<std::uint32_t> a = json::read_value<std::uint32_t>(args["count"]);  // any field type
 //
@@ -196,6 +197,9 @@ struct TypeOps {
   // Array: a parsed array longer than N is refused as "expected fewer elements in array" rather
   // than naming the array's own length.
   bool too_long_expects_fewer = false;
+  // List: the size of one element, so that a list read from a parsed value reserves room for at
+  // most 1 MiB of elements before they arrive, however long the array claims to be.
+  std::uint32_t elem_size = 0;
 };
 
 enum class Presence : std::uint8_t { Auto, Required, Optional, Defaulted, OptionalDefaulted, Flatten };
@@ -481,6 +485,7 @@ constexpr TypeOps holder_ops(const TypeOps* elem) {
     t.size = &list_fns<C>::size;
     t.at = &list_fns<C>::at;
     t.reserve = &list_fns<C>::reserve;
+    t.elem_size = static_cast<std::uint32_t>(sizeof(typename vector_of<C>::type));
     return t;
   } else {
     static_assert(is_map<C>, "holder_ops takes a std::optional, a std::vector or a std::map");
@@ -796,6 +801,7 @@ struct ReadOptions {
 namespace engine {
 Result<void> read_text(const TypeOps& type, void* out, std::string_view text);
 Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options);
+Result<void> take_value(const TypeOps& type, void* out, Value& in);
 void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty);
 Value to_value(const TypeOps& type, const void* in);
 }  // namespace engine
@@ -815,6 +821,18 @@ template <class T>
 Result<T> read_value(const Value& in, const ReadOptions& options = {}) {
   T out{};
   Result<void> r = engine::read_value(type_ops_v<T>, &out, in, options);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+// The consumed reading of a value handed over: the same record and the same messages as
+// read_value, but texts, maps' keys and kept values move out of `in` instead of being copied.
+// The value is gone after the call, whatever the result.
+template <class T>
+Result<T> take_value(Value&& in) {
+  Value held = std::move(in);
+  T out{};
+  Result<void> r = engine::take_value(type_ops_v<T>, &out, held);
   if (!r) return std::move(r).take_error();
   return out;
 }

@@ -250,7 +250,7 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
     if (variant == SIZE_MAX) tree_fail(missing_field(ti.tag));
     const TypeOps& alt = *t.alternatives[variant];
     void* p = t.emplace_index(out, variant);
-    TreeContext inner{true, ctx.sink, ctx.path};
+    TreeContext inner{true, ctx.sink, ctx.path, ctx.consume};
     if (alt.tag == TypeTag::Record) {
       read_keyed_tree(*static_cast<const RecordInfo*>(alt.info), p, in.as_object().raw_members(), inner,
                       ti.tag);
@@ -269,7 +269,7 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
     std::size_t variant = tag_from_value(ti, a[0], ctx);
     const TypeOps& alt = *t.alternatives[variant];
     void* p = t.emplace_index(out, variant);
-    TreeContext inner{true, ctx.sink, ctx.path};
+    TreeContext inner{true, ctx.sink, ctx.path, ctx.consume};
     if (alt.tag == TypeTag::Record) {
       const auto& rec = *static_cast<const RecordInfo*>(alt.info);
       if (!positional_allowed(rec)) tree_fail(invalid_type("sequence", record_expected(rec)));
@@ -368,11 +368,21 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
     case TypeTag::String:
     case TypeTag::PathString:
       if (!in.is_string()) tree_fail(invalid_type(describe(in), expected_of(t)));
-      *static_cast<std::string*>(out) = in.as_string();
+      if (ctx.consume) {
+        *static_cast<std::string*>(out) = std::move(const_cast<Value&>(in).as_string());
+      } else {
+        *static_cast<std::string*>(out) = in.as_string();
+      }
       return;
     case TypeTag::Any:
       if (holds_non_finite(in)) tree_fail(std::string(kNumberOutOfRange));
-      *static_cast<Value*>(out) = ctx.content ? normalize(in) : in;
+      if (ctx.content) {
+        *static_cast<Value*>(out) = normalize(in);
+      } else if (ctx.consume) {
+        *static_cast<Value*>(out) = std::move(const_cast<Value&>(in));
+      } else {
+        *static_cast<Value*>(out) = in;
+      }
       return;
     case TypeTag::Optional:
       if (in.is_null()) {
@@ -388,7 +398,9 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
       if (!in.is_array()) tree_fail(invalid_type(describe(in), "a sequence"));
       const Array& a = in.as_array();
       t.reset(out);
-      t.reserve(out, std::min<std::size_t>(a.size(), 4096));
+      constexpr std::size_t kReservedBytes = std::size_t{1} << 20;
+      const std::size_t most = t.elem_size ? std::max<std::size_t>(1, kReservedBytes / t.elem_size) : 4096;
+      t.reserve(out, std::min(a.size(), most));
       for (std::size_t i = 0; i < a.size(); ++i) {
         PathScope scope(ctx, i);
         read_tree(*t.elem, t.emplace(out), a[i], ctx);
@@ -400,7 +412,8 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
       t.reset(out);
       for (const Member& m : in.as_object().raw_members()) {
         PathScope scope(ctx, std::string_view(m.first));
-        read_tree(*t.elem, t.map_insert(out, std::string(m.first)), m.second, ctx);
+        std::string key = ctx.consume ? std::move(const_cast<std::string&>(m.first)) : m.first;
+        read_tree(*t.elem, t.map_insert(out, std::move(key)), m.second, ctx);
       }
       return;
     }
@@ -469,6 +482,17 @@ Result<void> read_value(const TypeOps& type, void* out, const Value& in, const R
     internal::TreeContext ctx;
     ctx.sink = options.unknown_keys;
     ctx.content = options.buffered_content;
+    internal::read_tree(type, out, in, ctx);
+    return {};
+  } catch (internal::TreeError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+Result<void> take_value(const TypeOps& type, void* out, Value& in) {
+  try {
+    internal::TreeContext ctx;
+    ctx.consume = true;
     internal::read_tree(type, out, in, ctx);
     return {};
   } catch (internal::TreeError& e) {

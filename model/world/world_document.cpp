@@ -35,7 +35,8 @@ constexpr j::TypeOps kSchemaVersionOps =
 constexpr j::TypeOps kKnowledgeOps = j::checked_ops<std::optional<WorldKnowledge>, &check_knowledge>();
 constexpr j::TypeOps kAssistanceOps =
     j::checked_ops<std::vector<WorldAssistanceDecision>, &check_assistance_decisions>();
-constexpr j::TypeOps kWritingLinksOps = j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
+constexpr j::TypeOps kWritingLinksOps =
+    j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
 constexpr j::TypeOps kTemplatesOps =
     j::checked_ops<std::vector<WorldPropertyTemplate>, &check_property_templates>();
 constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<WorldBoard>, &check_canvas_room_nesting>();
@@ -48,8 +49,7 @@ constexpr j::Presence kList = j::defaulted;           // absent: empty; null ref
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
-    World, "World", j::RecordOptions{},
-    j::field<&World::world_building>("worldBuilding", kPart),
+    World, "World", j::RecordOptions{}, j::field<&World::world_building>("worldBuilding", kPart),
     j::field<&World::theme>("theme", kPart),
     j::field<&World::wiki_pages>("wikiPages", kList, j::omit_empty, &kWikiOps),
     j::field<&World::assistance_decisions>("assistanceDecisions", kList, j::omit_empty, &kAssistanceOps),
@@ -65,8 +65,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::cover_image>("coverImage", kList, j::omit_empty),
     j::field<&World::entities>("entities", kList, j::omit_empty),
     j::field<&World::relations>("relations", kList, j::omit_empty),
-    j::field<&World::layout>("layout", kList, j::omit_empty),
-    j::field<&World::calendar>("calendar", kPart), j::field<&World::tracks>("tracks", kList, j::omit_empty),
+    j::field<&World::layout>("layout", kList, j::omit_empty), j::field<&World::calendar>("calendar", kPart),
+    j::field<&World::tracks>("tracks", kList, j::omit_empty),
     j::field<&World::events>("events", kList, j::omit_empty),
     j::field<&World::maps>("maps", kList, j::omit_empty),
     j::field<&World::drawn_maps>("drawnMaps", kList, j::omit_empty),
@@ -88,10 +88,7 @@ Result<World> world_from_json_text(std::string_view text) { return j::read_text<
 
 Result<World> deserialize_world_value_ref(const j::Value& value) { return j::read_value<World>(value); }
 
-Result<World> deserialize_world_value(j::Value&& value) {
-  j::Value held = std::move(value);
-  return j::read_value<World>(held);
-}
+Result<World> deserialize_world_value(j::Value&& value) { return j::take_value<World>(std::move(value)); }
 
 Result<World> world_command_argument(const j::Value& args, std::string_view name) {
   const j::Value* value = args.find(name);

@@ -87,7 +87,8 @@ Result<World> world_from_json_text(std::string_view text);
 // UTF-8 as it is read; invalid UTF-8 fails the read at that string.
 inline Result<World> world_from_json_bytes(std::string_view bytes) { return world_from_json_text(bytes); }
 
-// A parsed value, borrowed (left unchanged) or owned (taken over).
+// A parsed value, borrowed (left unchanged) or owned (taken over: the consumed reading, which
+// moves the value's texts into the World instead of copying them).
 Result<World> deserialize_world_value_ref(const json::Value& value);
 Result<World> deserialize_world_value(json::Value&& value);
 

@@ -27,6 +27,7 @@
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
 #include "src/commands/world/world_reference.hpp"
+#include "src/commands/world/world_series_commands.hpp"
 #include "src/commands/world/world_store_commands.hpp"
 #include "src/commands/writing/writing_pages.hpp"
 
@@ -44,6 +45,7 @@ void register_all_commands(app::AppContext& app) {
   register_world_model_commands(app);
   register_world_map_image_commands(app);
   register_world_store_commands(app);
+  register_world_series_commands(app);
   register_library_index_commands(app);
   register_templates_commands(app);
   register_runway_commands(app);

@@ -224,4 +224,154 @@ TEST(Invoke, SavesATwentyMegabyteBookFromStandardInput) {
   EXPECT_EQ(again.status, 0) << again.err;
 }
 
+// The answers of one `--lines` session, one JSON value per line.
+std::vector<sorvel::json::Value> session(const std::vector<std::string>& lines) {
+  std::string input;
+  for (const auto& line : lines) input += line + "\n";
+  auto run = invoke({"--lines"}, write_input("session.txt", input));
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<sorvel::json::Value> answers;
+  for (std::size_t start = 0; start < run.out.size();) {
+    const std::size_t end = run.out.find('\n', start);
+    answers.push_back(sorvel::json::parse(run.out.substr(start, end - start)).value());
+    start = end + 1;
+  }
+  EXPECT_EQ(answers.size(), lines.size()) << run.out;
+  answers.resize(lines.size());
+  return answers;
+}
+
+std::string line(const std::string& command, const std::string& args) {
+  return R"({"command":")" + command + R"(","args":)" + args + "}";
+}
+
+// A World opened, saved unchanged, changed, saved and opened again, as the front end does it.
+TEST(Invoke, KeepsAWorldThroughOpenChangeSaveAndReopen) {
+  namespace json = sorvel::json;
+  const std::string parent = test_home() + "/world-books";
+  std::filesystem::create_directories(parent);
+  auto created = invoke({"create_project", R"({"name":"Tide","parentDir":")" + parent + R"("})"});
+  ASSERT_EQ(created.status, 0) << created.err;
+  const std::string folder = json::parse(created.out).value()["path"].as_string();
+  const std::string project = R"({"projectPath":)" + json::write_compact(json::Value(folder)) + "}";
+  const std::string world_file = folder + "/world.json";
+  const std::string target = R"("worldFile":)" + json::write_compact(json::Value(world_file));
+
+  auto made =
+      session({line("world_create_for_book", R"({"projectPath":)" + json::write_compact(json::Value(folder)) +
+                                                 R"(,"name":"Marches"})"),
+               line("world_for_book", project)});
+  const json::Value world = made[1]["ok"]["world"];
+  ASSERT_EQ(world, made[0]["ok"]);
+  const std::string stored = slurp(world_file);
+
+  json::Value changed = world;
+  json::Object entry;
+  entry.insert_or_assign("id", json::Value(std::string("e1")));
+  entry.insert_or_assign("name", json::Value(std::string("Harbour Gate")));
+  entry.insert_or_assign("kind", json::Value(std::string("place")));
+  entry.insert_or_assign("summary", json::Value(std::string("Où la marée s'arrête.")));
+  json::Array entities;
+  entities.push_back(json::Value(std::move(entry)));
+  changed.as_object().insert_or_assign("entities", json::Value(std::move(entities)));
+  changed.as_object().insert_or_assign("description", json::Value(std::string("Salt, fog and ferries")));
+  changed.as_object().insert_or_assign("updatedAt", json::Value(std::string("2026-12-20T01:00:00Z")));
+
+  auto unchanged =
+      session({line("world_save", "{" + target + R"(,"world":)" + json::write_compact(world) + "}")});
+  EXPECT_EQ(json::write_compact(unchanged[0]), R"({"ok":null})");
+  EXPECT_EQ(slurp(world_file), stored);  // nothing changed, not a byte
+
+  auto saved =
+      session({line("world_save", "{" + target + R"(,"world":)" + json::write_compact(changed) + "}"),
+               line("world_for_book", project)});
+  EXPECT_EQ(json::write_compact(saved[0]), R"({"ok":null})");
+  const json::Value reopened = saved[1]["ok"]["world"];
+  EXPECT_EQ(reopened["entities"][0]["name"].as_string(), "Harbour Gate");
+  EXPECT_EQ(reopened["entities"][0]["summary"].as_string(), "Où la marée s'arrête.");
+  EXPECT_EQ(reopened["description"].as_string(), "Salt, fog and ferries");
+  EXPECT_EQ(reopened["updatedAt"].as_string(), "2026-12-20T01:00:00Z");
+  // Every key sent comes back with its value.
+  for (const auto& [key, value] : changed.as_object()) EXPECT_EQ(reopened[key], value) << key;
+
+  // A World of a newer release is neither opened nor replaced.
+  std::string newer = slurp(world_file);
+  newer.replace(newer.find("\"schemaVersion\": 37"), 19, "\"schemaVersion\": 38");
+  std::ofstream(world_file, std::ios::binary) << newer;
+  auto refused =
+      session({line("world_for_book", project),
+               line("world_save", "{" + target + R"(,"world":)" + json::write_compact(changed) + "}")});
+  const std::string unsupported =
+      "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
+      "been "
+      "changed.";
+  EXPECT_EQ(refused[0]["error"].as_string().rfind(
+                "Your world file appears to be damaged and could not be read (" + world_file + "): ", 0),
+            0u);
+  EXPECT_NE(refused[0]["error"].as_string().find(unsupported), std::string::npos)
+      << refused[0]["error"].as_string();
+  EXPECT_EQ(refused[1]["error"].as_string(), unsupported);
+  EXPECT_EQ(slurp(world_file), newer);
+}
+
+// The working World of an experimental branch is the branch's own: it is labelled, kept marked
+// when saved, and never taken as a book's separate or a series' shared World.
+TEST(Invoke, ABranchWorldKeepsItsMarkAndIsRefusedWhereCanonIsNeeded) {
+  namespace json = sorvel::json;
+  const std::string parent = test_home() + "/branch-books";
+  std::filesystem::create_directories(parent);
+  auto created = invoke({"create_project", R"({"name":"Tide","parentDir":")" + parent + R"("})"});
+  ASSERT_EQ(created.status, 0) << created.err;
+  const std::string folder = json::parse(created.out).value()["path"].as_string();
+  const std::string project = R"({"projectPath":)" + json::write_compact(json::Value(folder)) + "}";
+  auto source =
+      session({line("world_create_for_book", R"({"projectPath":)" + json::write_compact(json::Value(folder)) +
+                                                 R"(,"name":"Marches"})"),
+               line("branch_source", project)});
+  auto branch = session({line(
+      "branch_create", R"({"projectPath":)" + json::write_compact(json::Value(folder)) +
+                           R"(,"name":"Dark","expected":)" + json::write_compact(source[1]["ok"]) + "}")});
+  ASSERT_TRUE(branch[0].find("ok")) << json::write_compact(branch[0]);
+  const std::string working = branch[0]["ok"]["projectPath"].as_string();
+  const std::string working_project = R"({"projectPath":)" + json::write_compact(json::Value(working)) + "}";
+
+  auto opened =
+      session({line("world_for_book", working_project), line("world_for_book_local", working_project)});
+  ASSERT_TRUE(opened[0].find("ok")) << json::write_compact(opened[0]);
+  EXPECT_EQ(opened[0]["ok"]["branchLabel"].as_string(), "Experimental branch: Dark");
+  EXPECT_EQ(
+      opened[1]["error"].as_string(),
+      "An experimental branch cannot be a canonical series member. Remove it from this series and review its "
+      "selected changes from the original book instead.");
+
+  // Neither a series' World nor its repaired folder may be a branch's World.
+  std::filesystem::create_directories(test_home() + "/.sorvel");
+  std::ofstream(test_home() + "/.sorvel/series.json", std::ios::binary)
+      << R"([{"id":"saga","name":"Saga","books":[],"worldPath":)" << json::write_compact(json::Value(working))
+      << R"(},{"id":"other","name":"Other","books":[]}])";
+  const std::string registry = slurp(test_home() + "/.sorvel/series.json");
+  auto shared = session({line("world_for_series", R"({"seriesId":"saga"})"),
+                         line("world_repair_path", R"({"seriesId":"other","worldDir":)" +
+                                                       json::write_compact(json::Value(working)) + "}")});
+  const std::string branch_refusal =
+      "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
+      "Review "
+      "and accept its selected changes into canon instead.";
+  EXPECT_EQ(shared[0]["error"].as_string(), branch_refusal);
+  EXPECT_EQ(shared[1]["error"].as_string(), branch_refusal);
+  EXPECT_EQ(slurp(test_home() + "/.sorvel/series.json"), registry);
+  std::filesystem::remove(test_home() + "/.sorvel/series.json");
+
+  // Saved from the branch, its World keeps the branch's record.
+  json::Value world = opened[0]["ok"]["world"];
+  world.as_object().insert_or_assign("description", json::Value(std::string("Only in the branch")));
+  const std::string world_file = working + "/world.json";
+  auto saved = session({line("world_save", R"({"worldFile":)" + json::write_compact(json::Value(world_file)) +
+                                               R"(,"world":)" + json::write_compact(world) + "}")});
+  EXPECT_EQ(json::write_compact(saved[0]), R"({"ok":null})");
+  const json::Value stored = json::parse(slurp(world_file)).value();
+  EXPECT_EQ(stored["experimentalBranch"]["name"].as_string(), "Dark");
+  EXPECT_EQ(stored["description"].as_string(), "Only in the branch");
+}
+
 }  // namespace

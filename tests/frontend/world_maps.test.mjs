@@ -276,3 +276,121 @@ test("a pin with an entry, clicked, asks the World screen to open that entry", (
   screen.unmount();
   host.remove();
 });
+
+test("a drawn line keeps the World's limits: rounded, thinned to 4096 points, a checked colour and width", () => {
+  const board = boards.newBoard("Plot");
+  assert.equal(boards.addStroke(board, []), null);
+  assert.equal(boards.addStroke(board, [{ x: Number.NaN, y: 0 }, { x: 2e9, y: 0 }]), null);
+  const line = boards.addStroke(board, [{ x: 1.04, y: 2.06 }, { x: 1.1, y: 2.1 }, { x: 30, y: 40 }], { color: "red", width: 99 });
+  assert.deepEqual(Object.keys(line), ["id", "name", "color", "width", "points"]);
+  assert.deepEqual([line.name, line.color, line.width, line.points], ["Line 1", "#333333", 64, [[1, 2.1], [30, 40]]]);
+  const long = boards.addStroke(board, Array.from({ length: 10000 }, (_, i) => ({ x: i * 2, y: 0 })), { color: "#3a6ea5", width: 0.1 });
+  assert.equal(long.points.length, 4096);
+  assert.deepEqual([long.points[0], long.points.at(-1), long.width], [[0, 0], [19998, 0], 0.5]);
+  // A board that holds as many points as it may takes no more.
+  const full = { strokes: [{ id: "s", points: Array.from({ length: 262144 }, () => [0, 0]) }] };
+  assert.equal(boards.addStroke(full, [{ x: 1, y: 1 }]), null);
+  assert.ok(boards.deleteStroke(board, line.id));
+  assert.deepEqual(board.strokes.map((s) => s.id), [long.id]);
+});
+
+test("a group gathers known cards once, each card in one group, and leaves its cards when taken off", () => {
+  const board = boards.newBoard("Plot");
+  const a = boards.addCard(board, { x: 100, y: 50 }), b = boards.addCard(board, { x: 20, y: 300 });
+  assert.equal(boards.makeGroup(board, [a.id], "  "), null);
+  assert.equal(boards.makeGroup(board, ["nobody"], "Act one"), null);
+  const first = boards.makeGroup(board, [a.id, a.id, "nobody"], " Act one ");
+  assert.deepEqual(first, { id: first.id, name: "Act one", x: 100, y: 50, nodeIds: [a.id], groupIds: [], collapsed: false, note: "" });
+  const second = boards.makeGroup(board, [a.id, b.id], "Both acts");
+  assert.deepEqual([second.x, second.y, second.nodeIds], [20, 50, [a.id, b.id]]);
+  assert.deepEqual(first.nodeIds, []);  // the card left the first group
+  second.groupIds = [first.id];
+  assert.ok(boards.deleteGroup(board, first.id));
+  assert.deepEqual([board.groups.length, second.groupIds, board.nodes.length], [1, [], 2]);
+});
+
+function pointer(type, x, y) {
+  const event = new page.window.Event(type, { bubbles: true });
+  Object.assign(event, { clientX: x, clientY: y, button: 0 });
+  return event;
+}
+function key(node, k) { node.dispatchEvent(Object.assign(new page.window.Event("keydown", { bubbles: true }), { key: k })); }
+
+test("on the board screen a drag with Draw on makes one line and ticked cards make one group", () => {
+  const world = { id: "w", name: "W", createdAt: "c", updatedAt: "u", boards: [boards.newBoard("Plot")] };
+  boards.addCard(world.boards[0], { x: 0, y: 0 }, "The letter");
+  boards.addCard(world.boards[0], { x: 300, y: 0 }, "The duel");
+  const session = sessionOf(world);
+  const host = document.createElement("div");
+  document.body.append(host);
+  const screen = mountBoards(host, session);
+  const ground = host.querySelector(".board-surface > rect");
+  key(host.querySelector("#board-stage"), "d");
+  assert.equal(document.body.dataset.boardTool, "draw");
+  choose(host.querySelector("#board-pen"), "#b5452f");
+  ground.dispatchEvent(pointer("pointerdown", 10, 10));
+  for (const [x, y] of [[20, 15], [40, 30], [80, 30]]) window.dispatchEvent(pointer("pointermove", x, y));
+  window.dispatchEvent(pointer("pointerup", 80, 30));
+  const [line] = world.boards[0].strokes;
+  assert.equal(world.boards[0].strokes.length, 1);
+  assert.equal(line.color, "#b5452f");
+  assert.ok(line.points.length >= 2 && line.points.every((p) => p.length === 2 && p.every(Number.isFinite)));
+  assert.equal(host.querySelectorAll(".board-stroke").length, 1);
+  assert.equal(world.boards[0].nodes.length, 2);  // drawing added no card
+
+  click(host.querySelector("#group-make"));
+  assert.match(host.querySelector(".atlas > .status").textContent, /Tick the cards/);
+  for (const box of host.querySelectorAll("[id^=group-card-]")) {
+    box.checked = true;
+    box.dispatchEvent(new page.window.Event("change"));
+  }
+  host.querySelector("#group-name").value = "Act one";
+  click(host.querySelector("#group-make"));
+  const [group] = world.boards[0].groups;
+  assert.deepEqual([group.name, group.nodeIds], ["Act one", world.boards[0].nodes.map((n) => n.id)]);
+  assert.equal(host.querySelectorAll(".board-group").length, 1);
+  assert.equal(session.changes, 2);
+  screen.unmount();
+  host.remove();
+});
+
+test("the atlas lays the map's picture from the back end under its marks, and a chosen picture becomes the map's", async () => {
+  const world = { id: "w", name: "W", createdAt: "c", updatedAt: "u",
+    maps: [{ id: "m1", name: "Coast", image: "coast.png", width: 800, height: 500, pins: [{ id: "p1", x: 0.5, y: 0.5 }] }] };
+  const session = sessionOf(world);
+  const calls = [];
+  const url = "data:image/png;base64,iVBORw0KGgo=";
+  session.worldFile = "/books/Coast/world.json";
+  session.invoke = async (name, args) => {
+    calls.push([name, args]);
+    if (name === "world_read_map_image") return args.name === "broken.png" ? Promise.reject("Could not read that map: gone") : url;
+    if (name === "plugin:dialog|open") return "/pictures/coast.png";
+    if (name === "world_import_map_image") return "coast-2.png";
+    throw new Error(name);
+  };
+  const host = document.createElement("div");
+  document.body.append(host);
+  const screen = mountMaps(host, session);
+  await new Promise((done) => setTimeout(done, 0));
+  const marks = host.querySelector(".atlas-marks");
+  const picture = marks.querySelector("image");
+  assert.equal(picture.getAttribute("href"), url);
+  assert.deepEqual([...marks.children].slice(0, 2).map((n) => n.getAttribute("class")), ["atlas-ground", "atlas-picture"]);
+  assert.ok(marks.querySelector(".atlas-pin"));
+  assert.deepEqual(calls[0], ["world_read_map_image", { worldFile: session.worldFile, name: "coast.png" }]);
+
+  click(host.querySelector("#atlas-picture-choose"));
+  await new Promise((done) => setTimeout(done, 0));
+  assert.equal(world.maps[0].image, "coast-2.png");
+  assert.deepEqual(calls.slice(1).map(([name]) => name), ["plugin:dialog|open", "world_import_map_image", "world_read_map_image"]);
+  assert.deepEqual(calls[2][1], { worldFile: session.worldFile, source: "/pictures/coast.png" });
+  assert.match(host.querySelector(".atlas > .status").textContent, /kept in the World as “coast-2.png”/);
+
+  // A picture the back end refuses leaves the plain ground and says why.
+  session.change((w) => { w.maps[0].image = "broken.png"; });
+  await new Promise((done) => setTimeout(done, 0));
+  assert.equal(host.querySelector(".atlas-marks image"), null);
+  assert.match(host.querySelector(".atlas > .status").textContent, /cannot be shown.*Could not read that map: gone/);
+  screen.unmount();
+  host.remove();
+});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/internal.hpp"
+#include "json/member_texts.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "tests/json/read_outcome.hpp"
@@ -503,6 +504,21 @@ TEST(LongLists, ShortSplitWriteHasNoLeadingSeparator) {
   EXPECT_EQ(json::write_pretty(*sections), pretty);
   EXPECT_EQ(json::write_compact(*sections), compact);
   json::internal::g_split_write_min_elements = saved;
+}
+
+// The members of an object by their texts: in order, each value's text exactly as written, the
+// whole text checked.
+TEST(MemberTexts, GiveEachValueAsWrittenAndCheckTheWholeText) {
+  auto members = json::object_member_texts(R"( {"a" : [1, {"b":"}"}] ,"c\u0041":null,"a":"x"} )");
+  ASSERT_TRUE(members) << members.error();
+  ASSERT_EQ(members->size(), 3u);
+  EXPECT_EQ((*members)[0], (std::pair<std::string, std::string_view>("a", R"([1, {"b":"}"}])")));
+  EXPECT_EQ((*members)[1], (std::pair<std::string, std::string_view>("cA", "null")));
+  EXPECT_EQ((*members)[2].second, R"("x")");
+  EXPECT_TRUE(json::object_member_texts("[1,2]")->empty());
+  for (const char* bad : {R"({"a":1,})", R"({"a":[1})", R"({"a":1} x)", R"("open)"}) {
+    EXPECT_FALSE(json::object_member_texts(bad)) << bad;
+  }
 }
 
 }  // namespace

@@ -122,6 +122,17 @@ TEST_F(Library, PutThreeLoadForgetClear) {
   EXPECT_TRUE(load().entries.empty());
 }
 
+// A World with an interrupted operation in its folder is not indexed until it has been reopened.
+TEST_F(Library, AWorldWithAPendingRecoveryLeavesItsBookUnavailable) {
+  const std::string a = project("A");
+  write_text(fs::path(a) / "world.json", kWorld);
+  fs::create_directories(fs::path(a) / ".world-import-transaction");
+  ASSERT_TRUE(put_library_entries(data_, registry_, a, {}));
+  const model::LibraryIndex index = load();
+  EXPECT_TRUE(texts_of(index, "world-entry").empty());
+  EXPECT_EQ(index.unavailable_projects, std::vector<std::string>{a});
+}
+
 TEST_F(Library, WorldEntriesAreDerivedFromTheBooksWorld) {
   const std::string a = project("A");
   write_text(fs::path(a) / "world.json", kWorld);
@@ -143,8 +154,9 @@ TEST_F(Library, SeriesWorldAndFactPositions) {
   const std::string early = project("Early"), late = project("Late");
   fs::create_directories(root() / "shared");
   write_text(root() / "shared" / "world.json", kWorld);
-  write_text(fs::path(early) / "world.json",
-             R"({"id":"own","name":"Own","createdAt":"c","updatedAt":"u","entities":[{"id":"x","kind":"place","name":"Home"}]})");
+  write_text(
+      fs::path(early) / "world.json",
+      R"({"id":"own","name":"Own","createdAt":"c","updatedAt":"u","entities":[{"id":"x","kind":"place","name":"Home"}]})");
   write_series(R"([{"id":"s","name":"S","worldPath":")" + (root() / "shared").string() +
                R"(","books":[{"projectPath":")" + early + R"(","position":2},{"projectPath":")" + late +
                R"(","position":3}]}])");
@@ -186,9 +198,10 @@ TEST_F(Library, ABranchWorldIsNeverASeriesWorld) {
     ASSERT_TRUE(series) << series.error();
     auto entries = index_project_world_entries(book, book, *series);
     ASSERT_FALSE(entries) << world_folder;
-    EXPECT_EQ(entries.error(),
-              "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
-              "Review and accept its selected changes into canon instead.");
+    EXPECT_EQ(
+        entries.error(),
+        "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
+        "Review and accept its selected changes into canon instead.");
     EXPECT_EQ(load().unavailable_projects, std::vector<std::string>{book});
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/world_store/world_file_store.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
@@ -45,6 +46,47 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASave) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       EXPECT_NE(entry.path().extension(), ".json.tmp");
     }
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// A World save killed at every step: the World then opens as the old or the new one, and the
+// next save goes through.
+TEST_F(SaveCrash, KilledAtEveryStepOfAWorldSave) {
+  const fs::path folder = make_project("Crash", book_text());
+  auto created = create_world_for_book(folder, "Marches", "2026-01-02T03:04:05Z");
+  ASSERT_TRUE(created) << created.error();
+  const model::World old_world = *created;
+  model::World new_world = old_world;
+  new_world.description = std::string(300000, 'y');
+  for (int i = 0; i < 200; ++i) {
+    model::WorldEntity entity;
+    entity.id = "e" + std::to_string(i);
+    entity.name = "Entry " + std::to_string(i);
+    new_world.entities.push_back(entity);
+  }
+  const fs::path world_file = folder / "world.json";
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  auto save = [&] { return world_lock_guard(world_file, new_world).ok(); };
+  const int steps = testing::count_steps([&] { save(); });
+  ASSERT_GE(steps, 3);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    auto outcome = testing::run_killed_at(k, nullptr, save);
+    EXPECT_TRUE(outcome.killed);
+    auto opened = load_world_file(world_file);
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened->has_value());
+    ASSERT_TRUE(**opened == old_world || **opened == new_world);
+    (**opened == old_world ? old_seen : new_seen)++;
+    auto again = world_lock_guard(world_file, new_world);
+    ASSERT_TRUE(again) << again.error();
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);

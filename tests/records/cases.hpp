@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ std::string value_error(std::string_view text) {
   if (!v) return "parse: " + v.error();
   auto r = json::read_value<T>(v.value());
   const std::string from_value = r ? std::string() : r.error();
+  // The consumed reading gives the same record or the same message.
+  auto taken = json::take_value<T>(json::Value(v.value()));
+  EXPECT_EQ(taken ? std::string() : taken.error(), from_value)
+      << "consumed and intact readings differ for " << text;
+  if constexpr (std::equality_comparable<T>) {
+    if (r && taken) {
+      EXPECT_TRUE(taken.value() == r.value()) << "the consumed reading read another record: " << text;
+    }
+  }
   const std::string from_text = text_error<T>(text);
   if (from_value.empty() || from_text.empty()) {
     EXPECT_EQ(from_text, from_value) << "text and value paths differ for " << text;

@@ -79,6 +79,27 @@ if after != before: faults.append("something else changed: %s" % json.dumps(afte
 print("; ".join(faults))
 )PY";
 
+// A PNG of WIDTH × HEIGHT pixels, all of one colour with a darker band across its middle, made
+// by Python's zlib: argv 1 is the file, 2 and 3 the size.
+constexpr const char* kMakePng = R"PY(
+import struct, sys, zlib
+path, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+rows = b"".join(b"\0" + (bytes([20, 60, 90]) if h * 2 // 5 <= y < h * 3 // 5 else bytes([42, 111, 151])) * w for y in range(h))
+open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                       + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+)PY";
+
+// The colour of one pixel of a screenshot as "r,g,b" (ImageMagick reads it).
+constexpr const char* kPixel = R"PY(
+import subprocess, sys
+out = subprocess.run(["convert", sys.argv[1], "-crop", "1x1+%s+%s" % (sys.argv[2], sys.argv[3]), "-depth", "8", "txt:-"],
+                     capture_output=True, text=True).stdout
+rgb = out.split("(")[1].split(")")[0].split(",")[:3]
+print(",".join(str(round(float(v))) for v in rgb), end="")
+)PY";
+
 class WorldMaps : public WritingRoom {
  protected:
   // The page's box of a drawing ("left,top,right,bottom").
@@ -128,6 +149,17 @@ class WorldMaps : public WritingRoom {
       std::this_thread::sleep_for(100ms);
     }
     return faults;
+  }
+  void make_png(const fs::path& file, int w, int h) {
+    std::ofstream(dir_ / "make_png.py") << kMakePng;
+    run("python3 " + quoted((dir_ / "make_png.py").string()) + " " + quoted(file.string()) + " " +
+        std::to_string(w) + " " + std::to_string(h));
+  }
+  // The colour at (x, y) of a screenshot, "r,g,b".
+  std::string pixel(const fs::path& shot, int x, int y) {
+    std::ofstream(dir_ / "pixel.py") << kPixel;
+    return run("python3 " + quoted((dir_ / "pixel.py").string()) + " " + quoted(shot.string()) + " " +
+               std::to_string(x) + " " + std::to_string(y));
   }
   void world_shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);
@@ -294,5 +326,150 @@ TEST_F(WorldMaps, AStudioMapsFeatureAndASheetsLabelAreRenamedAndMoved) {
 
   keys("ctrl+s");
   EXPECT_EQ(compare_saved(kCompareKeep, kKeepWorld, book / "world.json"), "") << slurp(book / "world.json");
+  stop();
+}
+
+// An author's new book whose World has an atlas map with its picture in the World's images folder:
+// the atlas shows that picture under its marks. A new map is made, a picture file chosen for it in
+// the file dialog; it is copied into the images folder, shown, and saved as the map's picture at
+// the picture's own size.
+TEST_F(WorldMaps, TheAtlasShowsItsPictureAndAChosenPictureIsKeptInTheWorld) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Coast Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  std::ofstream(book / "world.json", std::ios::binary) << R"({"schemaVersion": 37, "id": "world-coast",
+    "name": "The Coast", "createdAt": "2026-01-01T00:00:00Z", "updatedAt": "2026-01-01T00:00:00Z",
+    "maps": [{"id": "map-coast", "name": "The Coast", "image": "coast.png", "width": 400, "height": 250,
+              "pins": [{"id": "pin-1", "x": 0.2, "y": 0.2, "label": "Greyhaven"}]}]})";
+  fs::create_directories(book / "world");
+  make_png(book / "world/coast.png", 400, 250);
+  fs::create_directories(dir_ / "pictures");
+  make_png(dir_ / "pictures/harbour.png", 320, 200);
+
+  open(book, "Coast Book");
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("atlasPicture", "coast.png")) << slurp(dir_ / "window.log");
+  world_shot("atlas-picture.png");
+  // The picture's own blue, not the plain ground, lies in the middle of the map's stage.
+  const Box stage = box("mapStage");
+  EXPECT_EQ(pixel(kWorldShots / "atlas-picture.png", stage.x(0.5), stage.y(0.3)), "42,111,151");
+
+  // A new map, and a picture chosen for it.
+  ASSERT_TRUE(focus_on("new-map-name"));
+  type("The Harbour");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("BUTTON#new-map"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("atlasPicture", ""));
+  ASSERT_TRUE(focus_on("atlas-picture-choose"));
+  keys("Return");
+  choose_in_dialog("Choose a picture for the map", dir_ / "pictures/harbour.png");
+  ASSERT_TRUE(wait_page("atlasPicture", "harbour.png")) << slurp(dir_ / "window.log");
+  EXPECT_EQ(slurp(book / "world/harbour.png"), slurp(dir_ / "pictures/harbour.png"));
+  world_shot("atlas-chosen-picture.png");
+  EXPECT_EQ(pixel(kWorldShots / "atlas-chosen-picture.png", stage.x(0.5), stage.y(0.3)), "42,111,151");
+
+  keys("ctrl+s");
+  constexpr const char* kCompareHarbour = R"PY(
+import json, sys
+after = json.load(open(sys.argv[2]))
+maps = {m["name"]: m for m in after["maps"]}
+h = maps.get("The Harbour", {})
+faults = []
+if (h.get("image"), h.get("width"), h.get("height")) != ("harbour.png", 320, 200): faults.append("the new map: %r" % h)
+if maps["The Coast"].get("image") != "coast.png": faults.append("the first map: %r" % maps["The Coast"])
+print("; ".join(faults))
+)PY";
+  EXPECT_EQ(compare_saved(kCompareHarbour, book / "world.json", book / "world.json"), "")
+      << slurp(book / "world.json");
+  stop();
+}
+
+// A board of two cards: a line drawn across it with the mouse, the two cards gathered into a
+// group from the keyboard; saved as exactly one stroke and one group of the World's own form.
+TEST_F(WorldMaps, ALineDrawnAndTwoCardsGroupedAreSavedAsAStrokeAndAGroup) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Plot Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path fixture = dir_ / "fixture-world.json";
+  std::ofstream(fixture, std::ios::binary) << R"({"schemaVersion": 37, "id": "world-plot", "name": "The Plot",
+    "createdAt": "2026-01-01T00:00:00Z", "updatedAt": "2026-01-01T00:00:00Z",
+    "boards": [{"id": "board-plot", "name": "The plot",
+                "nodes": [{"id": "n-letter", "kind": "note", "x": 0, "y": 0, "text": "The letter"},
+                          {"id": "n-duel", "kind": "note", "x": 300, "y": 0, "text": "The duel"}]}]})";
+  fs::copy_file(fixture, book / "world.json");
+  open(book, "Plot Book");
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("boardCards", "2"));
+  const Box board = box("boardStage");
+
+  // Draw on (D), then a drag along the empty foot of the board.
+  click(board.x(0.5), board.y(0.9));
+  keys("d");
+  ASSERT_TRUE(wait_page("boardTool", "draw"));
+  std::string drag = environment() + "xdotool mousemove --sync " + std::to_string(board.x(0.15)) + " " +
+                     std::to_string(board.y(0.85)) + " mousedown 1";
+  for (int i = 1; i <= 8; ++i)
+    drag += " mousemove --sync " + std::to_string(board.x(0.15 + 0.08 * i)) + " " +
+            std::to_string(board.y(0.85 - 0.01 * (i % 3)));
+  run(drag + " mouseup 1");
+  ASSERT_TRUE(wait_page("boardStrokes", "1"));
+  keys("d");
+  ASSERT_TRUE(wait_page("boardTool", "move"));
+
+  // Both cards ticked, the group named and made, all from the keyboard.
+  ASSERT_TRUE(focus_on("group-card-0"));
+  keys("space");
+  ASSERT_TRUE(focus_on("group-card-1"));
+  keys("space");
+  ASSERT_TRUE(focus_on("group-name"));
+  type("Act one");
+  ASSERT_TRUE(focus_on("group-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("boardGroups", "1"));
+  world_shot("board-line-and-group.png");
+
+  keys("ctrl+s");
+  constexpr const char* kCompareBoard = R"PY(
+import json, math, sys
+before = json.load(open(sys.argv[1]))
+after = json.load(open(sys.argv[2]))
+faults = []
+b = after["boards"][0]
+strokes, groups = b.pop("strokes", []), b.pop("groups", [])
+if len(strokes) != 1: faults.append("strokes: %r" % strokes)
+for s in strokes:
+    if sorted(s) != ["color", "id", "name", "points", "width"] or s["color"] != "#3a6ea5" or not 0.5 <= s["width"] <= 64:
+        faults.append("stroke: %r" % s)
+    if not 2 <= len(s["points"]) <= 4096 or any(len(p) != 2 or not all(math.isfinite(v) for v in p) for p in s["points"]):
+        faults.append("stroke points: %r" % s["points"])
+if len(groups) != 1: faults.append("groups: %r" % groups)
+for g in groups:
+    if (g["name"], sorted(g["nodeIds"]), g.get("groupIds", []), g.get("collapsed", False)) != ("Act one", ["n-duel", "n-letter"], [], False):
+        faults.append("group: %r" % g)
+after.pop("updatedAt", None); before.pop("updatedAt", None)
+if after != before: faults.append("something else changed: %s" % json.dumps(after, sort_keys=True))
+print("; ".join(faults))
+)PY";
+  EXPECT_EQ(compare_saved(kCompareBoard, fixture, book / "world.json"), "") << slurp(book / "world.json");
+  // The back end reads the board back whole, its checks passed.
+  const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
+  EXPECT_NE(lookup.find("Act one"), std::string::npos) << lookup;
   stop();
 }

@@ -16,10 +16,10 @@
 namespace sorvel::model {
 namespace {
 
-const char* const kFamilies[] = {"minimal",        "entries",    "timeline", "systems", "knowledge",
-                                 "reviews",        "theme",      "maps",     "links",   "bible",
-                                 "held",           "drawn_maps", "unknown",  "boards",  "rooms",
-                                 "world_building", "studio_maps"};
+const char* const kFamilies[] = {
+    "minimal", "entries", "timeline", "systems",        "knowledge",   "reviews",
+    "theme",   "maps",    "links",    "bible",          "held",        "drawn_maps",
+    "unknown", "boards",  "rooms",    "world_building", "studio_maps", "unknown_boards_maps"};
 
 std::string fixture(const std::string& family) {
   std::ifstream in(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/world/document/" + family + ".json",
@@ -125,7 +125,7 @@ TEST(WorldDocumentFixtures, EveryRoadReadsTheSameWorldAndWritingGivesTheSameByte
 
     // The stored form is the pretty form; the unknown keys of one fixture are dropped on writing.
     const std::string written = world_to_pretty_json(world);
-    if (std::string(family) != "unknown") {
+    if (std::string(family).find("unknown") == std::string::npos) {
       EXPECT_EQ(written, stored);
     }
     std::string compact;
@@ -542,6 +542,12 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        world(R"(,"boards":[{"id":"b","name":"n","nodes":[)"
              R"({"id":"j","kind":"junction","x":0,"y":0,"text":"t"}]},{"id":7}])"),
        "Canvas junctions cannot contain card content or bindings. at line 1 column 146", ""},
+      {"a room's moment that ends before its id",
+       world(R"(,"boards":[{"id":"b","name":"n","experience":{"moments":[[null]]}}])"),
+       "invalid length 2, expected struct BoardMoment with 11 elements at line 1 column 115", ""},
+      {"a map route from book 0",
+       world(R"(,"maps":[{"id":"m","name":"M","routes":[{"id":"r","firstVisibleIn":0}]}])"),
+       "First permitted book must be a positive whole number at line 1 column 120", ""},
   };
   for (const Malformed& c : cases) {
     auto from_text = world_from_json_text(c.input);

@@ -2,6 +2,8 @@
 // and links, and groups, each refusal with its own message and the first in that order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
 #include "tests/records/cases.hpp"
@@ -216,6 +218,14 @@ TEST(CanvasChecks, GroupsNestSixtyFourLevelsDeep) {
   EXPECT_EQ(check_canvas_groups(many).error(), kGroups);
   many.groups.pop_back();
   EXPECT_TRUE(check_canvas_groups(many).ok());
+  // A line of 65 in any order of the list; a ring closed at its deepest group is refused
+  // whichever group the walk starts from.
+  WorldBoard shuffled = nested_groups(65);
+  std::rotate(shuffled.groups.begin(), shuffled.groups.begin() + 30, shuffled.groups.end());
+  EXPECT_TRUE(check_canvas_groups(shuffled).ok());
+  WorldBoard ring = nested_groups(40);
+  ring.groups.front().group_ids = {"g0"};  // the list starts with the deepest group, g39
+  EXPECT_EQ(check_canvas_groups(ring).error(), kGroups);
 }
 
 TEST(CanvasChecks, RoomsHoldBoundedMoments) {

@@ -10,7 +10,8 @@ import { entryPage } from "./entry_page.js";
 
 export function mountEncyclopedia(container, context, target) {
   const { session } = context;
-  let selected = target ?? null;
+  const memory = context.memory ?? {};
+  let selected = target ?? memory.entry ?? null;
   let query = "";
   let kind = "";
 
@@ -67,6 +68,7 @@ export function mountEncyclopedia(container, context, target) {
 
   function select(id, focusId) {
     selected = id;
+    memory.entry = id;
     addForm.node.hidden = true;
     drawList();
     drawPage(focusId);
@@ -76,9 +78,8 @@ export function mountEncyclopedia(container, context, target) {
   // The form of a new entry: a name and a kind (suggested from the World's own kinds).
   function newEntryForm() {
     const name = el("input", { id: "new-entry-name", autocomplete: "off", required: "" });
-    const kindInput = el("input", { id: "new-entry-kind", autocomplete: "off", list: "world-kinds",
-      placeholder: "character, place, thing…" });
-    const kinds = el("datalist", { id: "world-kinds" });
+    const kindInput = el("input", { id: "new-entry-kind", autocomplete: "off", placeholder: "character, place, thing…" });
+    const kinds = el("p", { class: "hint" });
     const said = el("p", { class: "status bad", role: "status" });
     const form = el("form", { class: "new-entry", "aria-label": "A new entry", hidden: true },
       el("h2", {}, "A new entry"), field("Name", name), field("Kind", kindInput), kinds, said,
@@ -97,7 +98,7 @@ export function mountEncyclopedia(container, context, target) {
     return {
       node: form,
       show() {
-        kinds.replaceChildren(...[...new Set([...worldKinds(session.world), ...kSuggestedKinds])].map((k) => el("option", { value: k })));
+        kinds.textContent = `Kinds: ${[...new Set([...worldKinds(session.world), ...kSuggestedKinds])].join(", ")}, or any of your own.`;
         name.value = "";
         kindInput.value = kind;
         said.textContent = "";

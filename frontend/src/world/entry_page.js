@@ -9,7 +9,6 @@ import { kPropertyTypes, kRelationKinds } from "./words.js";
 import { newId } from "../room/ids.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
-const kModelFilter = { name: "3-D models", extensions: ["glb", "obj", "stl", "ply", "zip", "GLB", "OBJ", "STL", "PLY", "ZIP"] };
 
 // `context`: { session, invoke, status, redraw(focusId), select(id, focusId) }.
 export function entryPage(entry, context) {
@@ -40,7 +39,7 @@ export function entryPage(entry, context) {
     text("entry-kind", "Kind", entry.kind, (v) => {
       edit((e) => { e.kind = v; });
       kindLine.textContent = v ? `A ${v}` : "An entry of no kind yet";
-    }, { list: "world-kinds" }),
+    }),
     text("entry-aliases", "Other names", (entry.aliases ?? []).join(", "), (v) => edit((e) => { e.aliases = splitList(v); }),
       { placeholder: "separated by commas" }),
     text("entry-tags", "Labels", (entry.tags ?? []).join(", "), (v) => edit((e) => { e.tags = splitList(v); }),
@@ -48,7 +47,7 @@ export function entryPage(entry, context) {
 
   const texts = section("Texts",
     long("entry-summary", "In short", entry.summary, (v) => edit((e) => { e.summary = v; }), 2),
-    long("entry-body", "The whole entry", entry.body, (v) => edit((e) => { e.body = v; }), 8));
+    long("entry-body", "The whole entry", entry.body, (v) => edit((e) => { e.body = v; }), 6));
 
   return [heading, kindLine, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
@@ -98,19 +97,19 @@ function propertiesSection(entry, context, edit) {
     const id = `property-${i}`;
     const current = entry.fields?.[p.label] ?? "";
     let control;
-    if (p.type === "select") {
-      control = el("select", { id }, el("option", { value: "" }, "—"), ...(p.options ?? []).map((o) => el("option", { value: o }, o)));
+    const choices = p.type === "select" ? (p.options ?? [])
+      : p.type === "entity" ? (session.world.entities ?? []).filter((e) => !p.entityKind || e.kind === p.entityKind).map((e) => e.name) : null;
+    if (choices) {
+      control = el("select", { id }, el("option", { value: "" }, "—"), ...choices.map((o) => el("option", { value: o }, o)));
       control.value = current;
     } else {
       control = el("input", { id, autocomplete: "off", value: current, placeholder: p.defaultValue || p.prompt || "",
-        type: p.type === "number" || p.type === "date" ? "number" : "text", list: p.type === "entity" ? "world-entry-names" : null });
+        type: p.type === "number" || p.type === "date" ? "number" : "text" });
     }
-    control.addEventListener(p.type === "select" ? "change" : "input",
+    control.addEventListener(choices ? "change" : "input",
       () => edit((e) => { e.fields = { ...(e.fields ?? {}), [p.label]: control.value }; }));
     return field(p.label, control, p.prompt);
   });
-  const names = el("datalist", { id: "world-entry-names" },
-    ...(session.world.entities ?? []).map((e) => el("option", { value: e.name })));
   if (!kind) return section("Properties", el("p", { class: "hint" }, "Give the entry a kind: every entry of a kind can answer the same properties."));
   const label = el("input", { id: "property-new-label", autocomplete: "off", "aria-label": "Name of the property" });
   const type = el("select", { id: "property-new-type", "aria-label": "Kind of answer" },
@@ -138,7 +137,7 @@ function propertiesSection(entry, context, edit) {
     });
     context.redraw("property-new-label");
   });
-  return section("Properties", ...rows, names, rows.length ? null : el("p", { class: "hint" }, `No properties for every ${kind} yet.`), form, said);
+  return section("Properties", ...rows, rows.length ? null : el("p", { class: "hint" }, `No properties for every ${kind} yet.`), form, said);
 }
 
 // Relations both ways: "parent of Ann" here is "child of" on Ann's page.
@@ -158,28 +157,25 @@ function relationsSection(entry, context) {
   const kind = el("select", { id: "relation-kind", "aria-label": "How they are related" },
     ...[...kRelationKinds].sort((a, b) => (a[0] === "custom" ? -1 : b[0] === "custom" ? 1 : 0))
       .map(([k, forward]) => el("option", { value: k }, forward)));
-  const other = el("input", { id: "relation-other", autocomplete: "off", list: "relation-entries", "aria-label": "The other entry",
-    placeholder: "the other entry's name" });
-  const others = el("datalist", { id: "relation-entries" },
-    ...(world.entities ?? []).filter((e) => e.id !== entry.id).map((e) => el("option", { value: e.name })));
+  const candidates = (world.entities ?? []).filter((e) => e.id !== entry.id)
+    .sort((a, b) => String(a.name).localeCompare(String(b.name)));
+  const other = el("select", { id: "relation-other", "aria-label": "The other entry" },
+    el("option", { value: "" }, "the other entry…"), ...candidates.map((e) => el("option", { value: e.id }, e.name || "Unnamed entry")));
   const label = el("input", { id: "relation-label", autocomplete: "off", "aria-label": "In your own words (optional)",
     placeholder: "in your own words (optional)" });
   const said = el("p", { class: "status bad", role: "status" });
   const form = el("form", { class: "inline-form relation-form" }, el("span", {}, `${entry.name || "This entry"} is`), kind, other, label,
-    others, el("button", { type: "submit", id: "relation-add" }, "Add the relation"));
+    el("button", { type: "submit", id: "relation-add" }, "Add the relation"));
+  const listed = rows.length ? el("ul", { class: "relations" }, ...rows) : el("p", { class: "hint" }, "Not related to any other entry yet.");
+  if (!candidates.length) return section("Relations", listed, el("p", { class: "hint" }, "Relations join entries: make another entry first."));
   form.addEventListener("submit", (e) => {
     e.preventDefault();
-    const wanted = other.value.trim().toLocaleLowerCase();
-    const matches = (world.entities ?? []).filter((x) => x.id !== entry.id && String(x.name).trim().toLocaleLowerCase() === wanted);
-    if (!wanted) { said.textContent = "Name the other entry."; return other.focus(); }
-    if (matches.length === 0) { said.textContent = `No other entry is named “${other.value.trim()}”.`; return other.focus(); }
-    if (matches.length > 1) { said.textContent = `${matches.length} entries are named “${other.value.trim()}”: open the one you mean and relate it from there.`; return other.focus(); }
-    session.change((w) => addRelation(w, { from: entry.id, to: matches[0].id, kind: kind.value, label: label.value }));
+    if (!other.value) { said.textContent = "Choose the other entry."; return other.focus(); }
+    session.change((w) => addRelation(w, { from: entry.id, to: other.value, kind: kind.value, label: label.value }));
     context.status("The relation is on both pages.", "ok");
     context.redraw("relation-other");
   });
-  return section("Relations", rows.length ? el("ul", { class: "relations" }, ...rows) : el("p", { class: "hint" }, "Not related to any other entry yet."),
-    form, said);
+  return section("Relations", listed, form, said);
 }
 
 // The entry's picture, kept in the World's pictures folder.
@@ -256,42 +252,16 @@ function memosSection(entry) {
     : el("p", { class: "hint" }, "No voice memos."));
 }
 
-// The bytes of a file the author chose in the window's chooser (which lets the page read it).
-async function chosenFileBase64(path) {
-  const answer = await fetch(`asset://localhost/${encodeURIComponent(path)}`);
-  if (!answer.ok) throw new Error("That file could not be read.");
-  const bytes = new Uint8Array(await answer.arrayBuffer());
-  let binary = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary);
-}
-
+// The entry's 3-D model as the World keeps it (models are added where the page can hand their
+// bytes to the back end).
 function modelSection(entry, context, edit) {
-  const { session, invoke } = context;
   const model = entry.referenceModel;
-  const said = el("p", { class: "status", role: "status" });
-  const attach = async () => {
-    const source = await invoke("plugin:dialog|open", { options: { title: "Choose a 3-D model", filters: [kModelFilter] } }).catch(() => null);
-    if (!source) return;
-    said.textContent = "Keeping the model with the World…";
-    said.className = "status info";
-    try {
-      const base64 = await chosenFileBase64(source);
-      const stored = await invoke("world_write_reference_model", { worldFile: session.worldFile,
-        name: source.slice(source.lastIndexOf("/") + 1), base64 });
-      edit((e) => { e.referenceModel = stored; });
-      context.redraw("entry-model-choose");
-    } catch (error) {
-      said.textContent = errorText(error);
-      said.className = "status bad";
-    }
-  };
   return section("3-D model", model ? el("p", {}, model.name) : el("p", { class: "hint" }, "No 3-D model."),
-    el("div", { class: "form-actions" },
-      el("button", { type: "button", id: "entry-model-choose", onclick: attach }, model ? "Another model…" : "Add a model…"),
-      model ? el("button", { type: "button", onclick: () => { edit((e) => { delete e.referenceModel; }); context.redraw("entry-model-choose"); } },
-        "Take the model off") : null),
-    said);
+    model ? el("div", { class: "form-actions" },
+      el("button", { type: "button", id: "entry-model-remove", onclick: () => {
+        edit((e) => { delete e.referenceModel; });
+        context.redraw("entry-picture-choose");
+      } }, "Take the model off")) : null);
 }
 
 // In which books of a series the entry is present.

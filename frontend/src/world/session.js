@@ -16,11 +16,14 @@ export function createWorldSession({ worldFile, world, invoke }) {
     get unsaved() { return revision !== savedRevision; },
     get saving() { return saving !== null; },
 
-    // Applies `mutator(world)` (which changes the World in place or returns a new one), marks the
-    // World unsaved and tells every listener.
+    // Applies `mutator(world)`, which changes the World in place (or returns a new copy of the
+    // same World, known by its id: anything else it returns is not taken for the World), marks
+    // the World unsaved and tells every listener.
     change(mutator) {
       const replaced = mutator(session.world);
-      if (replaced && typeof replaced === "object" && replaced !== session.world) session.world = replaced;
+      if (isSameWorld(replaced, session.world)) session.world = replaced;
+      // The World's own time of its last change (the back end keeps what it is sent).
+      if (typeof session.world.updatedAt === "string") session.world.updatedAt = new Date().toISOString();
       revision += 1;
       for (const listener of [...listeners]) listener(session.world, session);
       notifyState();
@@ -58,6 +61,9 @@ export function createWorldSession({ worldFile, world, invoke }) {
   };
   return session;
 }
+
+const isSameWorld = (value, world) => value !== null && typeof value === "object" && !Array.isArray(value) &&
+  value !== world && typeof value.id === "string" && value.id === world.id && "createdAt" in value;
 
 // The back end's refusal as the sentence it sent.
 export function errorText(error) {

@@ -30,7 +30,8 @@ export class WorldScreen {
     this.session = session;
     this.onClose = onClose;
     this.invoke = invoke;
-    this.context = { session, invoke, projectPath, scope, seriesName, status: (text, kind) => this.status(text, kind),
+    // `memory`: what a section keeps while another is shown (the entry last opened).
+    this.context = { session, invoke, projectPath, scope, seriesName, memory: {}, status: (text, kind) => this.status(text, kind),
       open: (section, target) => this.show(section, target) };
     this.lastError = "";
     this.timer = null;
@@ -42,6 +43,9 @@ export class WorldScreen {
     document.addEventListener("keydown", this.keys, true);
     this.show("Encyclopedia");
     this.showSaved();
+    // The window's title names the World while it is shown.
+    this.titleBefore = document.title;
+    this.showTitle();
     document.body.dataset.world = "open";
     document.body.dataset.worldShown = String(Number(document.body.dataset.worldShown || 0) + 1);
   }
@@ -126,8 +130,14 @@ export class WorldScreen {
     this.statusLine.className = `status ${kind}`;
   }
 
+  showTitle() {
+    const title = `${this.session.world.name || "Untitled World"} — Sorvel`;
+    if (document.title !== title) document.title = title;
+  }
+
   changed() {
     this.nameHeading.textContent = this.session.world.name || "Untitled World";
+    this.showTitle();
     clearTimeout(this.timer);
     this.timer = setTimeout(() => this.save(), kAutosaveMs);
     this.showSaved();
@@ -149,12 +159,14 @@ export class WorldScreen {
       await this.session.save();
       this.lastError = "";
       document.body.dataset.worldSaved = "saved";
+      delete document.body.dataset.worldRefusal;
       document.body.dataset.worldSaves = String(Number(document.body.dataset.worldSaves || 0) + 1);
       this.showSaved();
       return !this.session.unsaved || this.save();
     } catch (error) {
       this.lastError = errorText(error);
       document.body.dataset.worldSaved = "refused";
+      document.body.dataset.worldRefusal = this.lastError;
       this.showSaved();
       return false;
     }
@@ -182,6 +194,7 @@ export class WorldScreen {
     this.unlisten?.();
     this.unstate?.();
     document.removeEventListener("keydown", this.keys, true);
+    if (this.titleBefore !== undefined) document.title = this.titleBefore;
     delete document.body.dataset.world;
     delete document.body.dataset.worldSection;
   }

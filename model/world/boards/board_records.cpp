@@ -59,10 +59,11 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardGroup, "WorldBoardGroup", j::RecordOptions{},
                          j::field<&WorldBoardGroup::collapsed>("collapsed", kText, j::omit_false),
                          j::field<&WorldBoardGroup::note>("note", kText, j::omit_empty));
 
-// `identity` and `entities` take null as none but hold their places in the positional form.
+// `identity` and `entities` take null as none; a positional moment that ends before them has
+// neither (and fails at `id`, position 2).
 SORVEL_JSON_RECORD_TABLE(
-    BoardMoment, "BoardMoment", refusing(), j::field<&BoardMoment::identity>("identity", j::optional),
-    j::field<&BoardMoment::entities>("entities", j::optional), j::field<&BoardMoment::id>("id"),
+    BoardMoment, "BoardMoment", refusing(), j::field<&BoardMoment::identity>("identity", kPart),
+    j::field<&BoardMoment::entities>("entities", kPart), j::field<&BoardMoment::id>("id"),
     j::field<&BoardMoment::name>("name"), j::field<&BoardMoment::basis>("basis"),
     j::field<&BoardMoment::nodes>("nodes", kText), j::field<&BoardMoment::edges>("edges", kText),
     j::field<&BoardMoment::groups>("groups", kText, j::omit_empty),

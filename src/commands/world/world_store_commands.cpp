@@ -1,10 +1,15 @@
 #include "src/commands/world/world_store_commands.hpp"
 
+#include <future>
+
+#include "json/member_texts.hpp"
+#include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
 #include "src/commands/world/world_lookup.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
@@ -28,9 +33,59 @@ Result<void> save_world_and_invalidate_index(const fs::path& data_folder, const 
   return {};
 }
 
+struct WorldSaveArguments {
+  fs::path world_file;
+  model::World world;
+};
+
+// The whole World travels as one argument of some 30 MB. It is read straight from its text (the
+// text road of the World reader, three times faster than building the argument tree first), while
+// the World file on disk is checked beside it. Any call that does not have each key exactly once
+// is read the ordinary way, which gives the ordinary refusals.
+std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call) {
+  const app::CommandRequest& request = call.request();
+  if (request.args_are_bytes || request.args_json.empty()) return std::nullopt;
+  auto members = json::object_member_texts(request.args_json);
+  if (!members) return std::nullopt;
+  std::optional<std::string_view> file_text, world_text;
+  for (const auto& [key, text] : *members) {
+    if (key != "worldFile" && key != "world") continue;
+    auto& slot = key == "worldFile" ? file_text : world_text;
+    if (slot) return std::nullopt;
+    slot = text;
+  }
+  if (!file_text || !world_text) return std::nullopt;
+  const auto refuse = [&](std::string_view key, const std::string& reason) -> app::ArgumentError {
+    return app::ArgumentError(app::invalid_args_text(key, call.command(), reason));
+  };
+  auto file_value = json::parse(*file_text);
+  if (!file_value) throw refuse("worldFile", file_value.error());
+  auto file = json::read_value<std::string>(*file_value);
+  if (!file) throw refuse("worldFile", file.error());
+  if (auto checked = p::refuse_nul("path", *file); !checked) throw app::ArgumentError(checked.error());
+
+  WorldSaveArguments arguments{fs::path(*file), {}};
+  auto ahead = std::async(std::launch::async, [&] { p::check_stored_world_ahead(arguments.world_file); });
+  auto world = model::world_from_json_text(*world_text);
+  ahead.wait();
+  if (!world) throw refuse("world", world.error());
+  arguments.world = std::move(*world);
+  return arguments;
+}
+
+WorldSaveArguments read_world_save_arguments(app::Call& call) {
+  if (auto quick = read_world_save_quickly(call)) return std::move(*quick);
+  WorldSaveArguments arguments{path_arg(call, "worldFile"), {}};
+  auto ahead = std::async(std::launch::async, [&] { p::check_stored_world_ahead(arguments.world_file); });
+  arguments.world = call.arg<model::World>("world");
+  ahead.wait();
+  return arguments;
+}
+
 app::Answer world_save(app::Call& call) {
-  const fs::path world_file = path_arg(call, "worldFile");
-  auto world = call.arg<model::World>("world");
+  // The file on disk is checked while the World argument is read; the save takes that check
+  // only when the file is still the same one.
+  auto [world_file, world] = read_world_save_arguments(call);
   auto data_folder = platform::application_local_data_folder();
   auto registry = p::series_registry_path();
   Result<void> saved = data_folder && registry

@@ -7,6 +7,7 @@
 #include "model/book/book.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/entity.hpp"
+#include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
@@ -14,6 +15,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -26,7 +28,8 @@ constexpr const char* kBranchMember =
     "selected changes from the original book instead.";
 
 constexpr const char* kBranchSeriesWorld =
-    "A branch World cannot become a shared canonical World through path repair, seeding or promotion. Review and "
+    "A branch World cannot become a shared canonical World through path repair, seeding or promotion. Review "
+    "and "
     "accept its selected changes into canon instead.";
 
 bool entry_exists(const fs::path& path) {
@@ -72,7 +75,14 @@ Result<model::ShelfBookMeta> read_book_view(const fs::path& folder) {
   return std::move(*meta);
 }
 
+// The World is read as an opening reads it, behind the refusing gates of its folder (the check
+// runs on a worker that must not wait for the storage lock, so it finishes no recovery itself:
+// a World with a pending one stays unavailable until it is opened).
 Result<json::Value> read_world_value(const fs::path& world_file) {
+  if (auto folder = parent_of(world_file); folder && !folder->empty()) {
+    if (auto gate = check_suggestion_recovery(*folder); !gate) return std::move(gate).take_error();
+    if (auto gate = ensure_no_pending_recovery(*folder); !gate) return std::move(gate).take_error();
+  }
   if (!entry_exists(world_file)) return make_error("The indexed World disappeared.");
   auto bytes = read_file(world_file, FileKind::Record);
   if (!bytes)
@@ -83,6 +93,10 @@ Result<json::Value> read_world_value(const fs::path& world_file) {
   if (!world) {
     return make_error("Your world file appears to be damaged and could not be read (" +
                       path_display_text(world_file) + "): " + world.error());
+  }
+  if (auto maps = model::validate_world_drawn_maps(*world); !maps) {
+    return make_error("Your world file appears to be damaged and could not be read (" +
+                      path_display_text(world_file) + "): " + maps.error());
   }
   return model::write_world(*world);
 }

@@ -50,7 +50,94 @@ const json::Array* array_member(const json::Value& value, std::string_view key) 
 
 }  // namespace
 
-Result<StoredWorldFile> read_stored_world_file(const fs::path& world_file) {
+// The keys of a stored World the checks look at; every other key is passed over unread.
+namespace stored_marks {
+namespace j = sorvel::json;
+struct VersionMark {
+  std::optional<json::Value> version;
+};
+SORVEL_JSON_RECORD(VersionMark);
+struct StoredWorldMarks {
+  std::optional<json::Value> schema_version;
+  std::optional<std::vector<VersionMark>> drawn_maps;
+  std::optional<VersionMark> world_building;
+  std::optional<json::Value> experimental_branch;
+};
+SORVEL_JSON_RECORD(StoredWorldMarks);
+struct BranchMark {
+  std::optional<json::Value> experimental_branch;
+};
+SORVEL_JSON_RECORD(BranchMark);
+
+SORVEL_JSON_RECORD_TABLE(VersionMark, "VersionMark", j::RecordOptions{},
+                         j::field<&VersionMark::version>("version", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(StoredWorldMarks, "StoredWorldMarks", j::RecordOptions{},
+                         j::field<&StoredWorldMarks::schema_version>("schemaVersion", j::optional_defaulted),
+                         j::field<&StoredWorldMarks::drawn_maps>("drawnMaps", j::optional_defaulted),
+                         j::field<&StoredWorldMarks::world_building>("worldBuilding", j::optional_defaulted),
+                         j::field<&StoredWorldMarks::experimental_branch>("experimentalBranch",
+                                                                          j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(BranchMark, "BranchMark", j::RecordOptions{},
+                         j::field<&BranchMark::experimental_branch>("experimentalBranch",
+                                                                    j::optional_defaulted));
+}  // namespace stored_marks
+using stored_marks::BranchMark;
+using stored_marks::StoredWorldMarks;
+
+namespace {
+
+// A null record reads as absent here; the full road tells it from a missing one.
+bool names_branch_key(std::string_view bytes) {
+  return bytes.find("experimentalBranch") != std::string_view::npos;
+}
+
+std::optional<std::optional<model::ExperimentalBranch>> record_of_mark(const std::optional<json::Value>& mark,
+                                                                       std::string_view bytes) {
+  using Record = std::optional<model::ExperimentalBranch>;
+  if (!mark) {
+    if (names_branch_key(bytes)) return std::nullopt;
+    return Record{};
+  }
+  auto read = json::read_value<model::ExperimentalBranch>(*mark);
+  if (!read) return std::nullopt;
+  return Record(std::move(*read));
+}
+
+}  // namespace
+
+std::optional<std::optional<model::ExperimentalBranch>> stored_world_passes(std::string_view bytes) {
+  auto marks = json::read_record<StoredWorldMarks>(bytes);
+  if (!marks) return std::nullopt;
+  // The version checks, on a small value holding only what they read.
+  json::Object head;
+  if (marks->schema_version) head.insert_or_assign("schemaVersion", *marks->schema_version);
+  if (marks->drawn_maps) {
+    json::Array maps;
+    for (const auto& map : *marks->drawn_maps) {
+      json::Object one;
+      if (map.version) one.insert_or_assign("version", *map.version);
+      maps.push_back(json::Value(std::move(one)));
+    }
+    head.insert_or_assign("drawnMaps", json::Value(std::move(maps)));
+  }
+  if (marks->world_building && marks->world_building->version) {
+    json::Object building;
+    building.insert_or_assign("version", *marks->world_building->version);
+    head.insert_or_assign("worldBuilding", json::Value(std::move(building)));
+  }
+  if (!check_world_json_versions(json::Value(std::move(head)))) return std::nullopt;
+  // Read as a World, every part by its own reader.
+  if (!model::world_from_json_text(bytes)) return std::nullopt;
+  return record_of_mark(marks->experimental_branch, bytes);
+}
+
+std::optional<std::optional<model::ExperimentalBranch>> quick_branch_record(std::string_view bytes) {
+  auto mark = json::read_record<BranchMark>(bytes);
+  if (!mark) return std::nullopt;
+  return record_of_mark(mark->experimental_branch, bytes);
+}
+
+Result<StoredWorldFile> read_stored_world_file(const fs::path& world_file, bool parse) {
   auto info = link_metadata(world_file);
   if (!info) return std::move(info).take_error();
   StoredWorldFile stored;
@@ -60,13 +147,18 @@ Result<StoredWorldFile> read_stored_world_file(const fs::path& world_file) {
   auto bytes = read_file(world_file, FileKind::Record, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   stored.present = true;
-  auto value = json::parse(*bytes);
+  stored.bytes = std::move(*bytes);
+  if (parse) parse_stored_world(stored);
+  return stored;
+}
+
+void parse_stored_world(StoredWorldFile& stored) {
+  auto value = json::parse(stored.bytes);
   if (value) {
     stored.value = std::move(*value);
   } else {
     stored.parse_error = value.error();
   }
-  return stored;
 }
 
 Result<void> check_world_json_versions(const json::Value& stored) {
@@ -128,11 +220,17 @@ Result<std::optional<model::ExperimentalBranch>> branch_record_of(const json::Va
 }
 
 Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs::path& world_file) {
-  auto stored = read_stored_world_file(world_file);
-  if (!stored) return std::move(stored).take_error();
-  if (!stored->present) return std::optional<model::ExperimentalBranch>{};
-  if (!stored->value) return make_error(stored->parse_error);
-  return branch_record_of(*stored->value);
+  auto info = link_metadata(world_file);
+  if (!info) return std::move(info).take_error();
+  if (!info->has_value()) return std::optional<model::ExperimentalBranch>{};
+  if (!S_ISREG((*info)->st_mode))
+    return make_error("Expected a regular World file: " + path_display_text(world_file));
+  auto bytes = read_file(world_file, FileKind::Record, Links::Refuse);
+  if (!bytes) return std::move(bytes).take_error();
+  if (auto quick = quick_branch_record(*bytes)) return std::move(*quick);
+  auto value = json::parse(*bytes);
+  if (!value) return std::move(value).take_error();
+  return branch_record_of(*value);
 }
 
 Result<std::string> serialise_world_for_save(const model::World& world,

@@ -18,13 +18,16 @@ namespace sorvel::persistence {
 // reason), or its parsed value.
 struct StoredWorldFile {
   bool present = false;
+  std::string bytes;
   std::optional<json::Value> value;  // absent when the text is not JSON
   std::string parse_error;
 };
 
 // "Expected a regular World file: {path}" for a directory or a link; other read errors give
-// their text.
-Result<StoredWorldFile> read_stored_world_file(const std::filesystem::path& world_file);
+// their text. With `parse` false the bytes are kept unparsed.
+Result<StoredWorldFile> read_stored_world_file(const std::filesystem::path& world_file, bool parse = true);
+// Parses the bytes read into `value` (or `parse_error`).
+void parse_stored_world(StoredWorldFile& stored);
 
 // `schemaVersion` (when present and not null) a whole number from 1 to 37; no drawn map and no
 // `worldBuilding` of a version above 1.
@@ -37,6 +40,15 @@ Result<void> check_saved_world_parts(const json::Value& stored);
 // The branch record of the stored document: none, the record, or "Invalid World branch
 // identity: " with the reason.
 Result<std::optional<model::ExperimentalBranch>> branch_record_of(const json::Value& stored);
+
+// The quick road of the checks above for text that is the file's content: the few keys they look
+// at are read without building the rest, and the text is read as a World. Answers the branch
+// record when every check passes, and none when the text needs the full road (a refusal, or a
+// branch record it cannot tell from the text alone), which then gives the exact answer.
+std::optional<std::optional<model::ExperimentalBranch>> stored_world_passes(std::string_view bytes);
+
+// The branch record alone by the quick road; none when the text needs the full road.
+std::optional<std::optional<model::ExperimentalBranch>> quick_branch_record(std::string_view bytes);
 
 // The same read from the file: none when it is not there, the parser's text when it is not JSON.
 Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(

@@ -1,6 +1,9 @@
 #include "src/persistence/world_store/world_file_store.hpp"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -25,6 +28,89 @@ namespace {
 std::mutex world_save_mutex;
 std::atomic<bool> world_save_poisoned{false};
 
+// The World files this process wrote, or read and checked in full, as the system saw them then,
+// with the branch record they carry. A stored file with exactly that identity (device, inode,
+// size and both change times) is that same file, so the checks of its content need not read
+// 30 MB again; any other writer changes the identity and the file is read and checked anew.
+struct CheckedWorld {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  std::optional<model::ExperimentalBranch> record;
+};
+std::mutex checked_worlds_mutex;
+std::map<std::string, CheckedWorld> checked_worlds;
+constexpr std::size_t kCheckedWorldsKept = 16;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+std::optional<struct stat> regular_file_identity(const fs::path& path) {
+  auto info = link_metadata(path);
+  if (!info || !info->has_value() || !S_ISREG((*info)->st_mode)) return std::nullopt;
+  return **info;
+}
+
+void forget_checked(const fs::path& world_file) {
+  std::lock_guard lock(checked_worlds_mutex);
+  checked_worlds.erase(world_file.string());
+}
+
+void remember_checked(const fs::path& world_file, const struct stat& st,
+                      std::optional<model::ExperimentalBranch> record) {
+  std::lock_guard lock(checked_worlds_mutex);
+  if (checked_worlds.size() >= kCheckedWorldsKept) checked_worlds.clear();
+  checked_worlds[world_file.string()] = {st.st_dev,  st.st_ino,  st.st_size,
+                                         st.st_mtim, st.st_ctim, std::move(record)};
+}
+
+// The branch record of the stored file when it is still the file last written or checked there.
+std::optional<std::optional<model::ExperimentalBranch>> known_record(const fs::path& world_file) {
+  auto now = regular_file_identity(world_file);
+  if (!now) return std::nullopt;
+  std::lock_guard lock(checked_worlds_mutex);
+  auto found = checked_worlds.find(world_file.string());
+  if (found == checked_worlds.end()) return std::nullopt;
+  const CheckedWorld& known = found->second;
+  struct stat seen {};
+  seen.st_dev = known.device;
+  seen.st_ino = known.inode;
+  seen.st_size = known.size;
+  seen.st_mtim = known.modified;
+  seen.st_ctim = known.changed;
+  if (!same_file(*now, seen)) return std::nullopt;
+  return known.record;
+}
+
+// The checks of the file already on disk: the versions, the parts this release must keep, that
+// it reads as a World at all, and its branch record.
+Result<std::optional<model::ExperimentalBranch>> check_stored_world(const fs::path& world_file) {
+  using Record = std::optional<model::ExperimentalBranch>;
+  auto stored = read_stored_world_file(world_file, false);
+  if (!stored) return std::move(stored).take_error();
+  if (!stored->present) return Record{};
+  // The quick road reads only what the checks need; anything it cannot pass goes the full road,
+  // which gives the exact refusal.
+  if (auto passed = stored_world_passes(stored->bytes)) return std::move(*passed);
+  parse_stored_world(*stored);
+  // A file that is not a World is kept: it may be the only copy of the author's work.
+  const auto kept = [&](const std::string& cause) {
+    return make_error("Your world file appears to be damaged, so it was not replaced (" +
+                      path_display_text(world_file) + "): " + cause);
+  };
+  if (!stored->value) return kept(stored->parse_error);
+  if (auto versions = check_world_json_versions(*stored->value); !versions)
+    return std::move(versions).take_error();
+  if (auto parts = check_saved_world_parts(*stored->value); !parts) return std::move(parts).take_error();
+  if (auto readable = model::deserialize_world_value_ref(*stored->value); !readable)
+    return kept(readable.error());
+  return branch_record_of(*stored->value);
+}
+
 std::string damaged_text(const fs::path& world_file, const std::string& cause) {
   return "Your world file appears to be damaged and could not be read (" + path_display_text(world_file) +
          "): " + cause;
@@ -41,8 +127,7 @@ Result<void> open_gates(const fs::path& folder) {
 // Only `world.json`, named by an absolute path, is ever written as a World.
 Result<void> check_world_file_name(const fs::path& world_file) {
   const auto parent = parent_of(world_file);
-  if (!world_file.is_absolute() || !parent || parent->empty() ||
-      last_component(world_file) != kWorldFileName) {
+  if (!world_file.is_absolute() || !parent || parent->empty() || world_file.filename() != kWorldFileName) {
     return make_error("Choose a world.json file inside a World folder.");
   }
   return {};
@@ -86,6 +171,17 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   if (auto maps = model::validate_world_drawn_maps(*world); !maps)
     return make_error(damaged_text(world_file, maps.error()));
   return Answer(std::move(*world));
+}
+
+void check_stored_world_ahead(const fs::path& world_file) {
+  if (!world_file.is_absolute() || world_file.filename() != kWorldFileName) return;
+  if (known_record(world_file)) return;  // still the file last written or checked
+  auto before = regular_file_identity(world_file);
+  if (!before) return;
+  auto checked = check_stored_world(world_file);
+  if (!checked) return;  // the save reads it again and gives the refusal
+  auto after = regular_file_identity(world_file);
+  if (after && same_file(*before, *after)) remember_checked(world_file, *before, std::move(*checked));
 }
 
 Result<std::optional<WorldBranchState>> load_world_for_write(const fs::path& world_file) {
@@ -134,25 +230,13 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return gate;
 
   // The file on disk is read once; every check looks at that one reading.
-  auto stored = read_stored_world_file(world_file);
-  if (!stored) return std::move(stored).take_error();
   std::optional<model::ExperimentalBranch> record;
-  if (stored->present) {
-    // A file that is not a World is kept: it may be the only copy of the author's work.
-    if (!stored->value) {
-      return make_error("Your world file appears to be damaged, so it was not replaced (" +
-                        path_display_text(world_file) + "): " + stored->parse_error);
-    }
-    if (auto versions = check_world_json_versions(*stored->value); !versions) return versions;
-    if (auto parts = check_saved_world_parts(*stored->value); !parts) return parts;
-    if (auto readable = model::deserialize_world_value_ref(*stored->value); !readable) {
-      return make_error("Your world file appears to be damaged, so it was not replaced (" +
-                        path_display_text(world_file) + "): " + readable.error());
-    }
-    auto branch_record = branch_record_of(*stored->value);
-    if (!branch_record) return std::move(branch_record).take_error();
-    record = std::move(*branch_record);
-    stored->value.reset();
+  if (auto known = known_record(world_file)) {
+    record = std::move(*known);
+  } else {
+    auto checked = check_stored_world(world_file);
+    if (!checked) return std::move(checked).take_error();
+    record = std::move(*checked);
   }
   auto branch = check_world_origin(world_file, world, record);
   if (!branch) return std::move(branch).take_error();
@@ -163,7 +247,14 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (auto made = create_folder(folder, "world folder"); !made) return made;
   if (auto made = create_folder(folder / kWorldImagesFolderName, "world images folder"); !made) return made;
   if (auto written = write_file_atomically(world_file, *bytes); !written) {
+    forget_checked(world_file);
     return make_error("Your world could not be saved: " + written.error());
+  }
+  if (auto identity = regular_file_identity(world_file)) {
+    remember_checked(world_file, *identity,
+                     *branch ? std::optional((*branch)->snapshot.identity) : std::nullopt);
+  } else {
+    forget_checked(world_file);
   }
   return {};
 }

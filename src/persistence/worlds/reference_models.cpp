@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "model/world/name_rules.hpp"
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -56,6 +57,89 @@ Result<fs::path> world_assets_folder(const fs::path& world_file) {
     return make_error("The World assets folder cannot be a symbolic link.");
   }
   return candidate;
+}
+
+Result<std::string> read_model_asset(const fs::path& world_file, std::string_view asset) {
+  if (!model::is_reference_model_asset_name(asset)) return make_error("Invalid model reference.");
+  auto folder = world_assets_folder(world_file);
+  if (!folder) return std::move(folder).take_error();
+  const fs::path path = *folder / std::string(asset);
+  const std::string unreadable = "This model is not a readable local asset.";
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, kReferenceModelBytesLimit);
+  switch (opened.problem) {
+    case OpenProblem::None:
+      break;
+    case OpenProblem::Link:
+    case OpenProblem::NotRegular:
+    case OpenProblem::TooLarge:
+      return make_error(unreadable);
+    default:
+      return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
+  }
+  auto bytes = read_open_file(opened.file, path, FileKind::Asset, kReferenceModelBytesLimit);
+  if (!bytes)
+    return make_error(bytes.error().find("is larger than") != std::string::npos ? unreadable : bytes.error());
+  auto extension = reference_model_extension(asset);
+  if (auto valid = validate_model_bytes(*bytes, *extension); !valid) return std::move(valid).take_error();
+  return bytes;
+}
+
+Result<void> export_model_asset(const fs::path& world_file, std::string_view asset,
+                                const fs::path& output_path) {
+  auto bytes = read_model_asset(world_file, asset);
+  if (!bytes) return std::move(bytes).take_error();
+  const std::string type = *reference_model_extension(asset);
+  std::string lower = output_path.string();
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const std::string ending = "." + type;
+  if (lower.size() < ending.size() ||
+      lower.compare(lower.size() - ending.size(), ending.size(), ending) != 0) {
+    return make_error("Save the original as a " + type + " file.");
+  }
+  return write_file_atomically(output_path, *bytes);
+}
+
+bool is_safe_image_name(std::string_view name) {
+  if (trim_unicode_space(std::string(name)).empty() || name.size() > 255 || name == "." || name == "..")
+    return false;
+  if (name.find_first_of("/:\\") != std::string_view::npos) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7f) return false;
+    // U+0080 to U+009F are written C2 80 to C2 9F.
+    if (c == 0xc2 && i + 1 < name.size()) {
+      const auto next = static_cast<unsigned char>(name[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) return false;
+    }
+  }
+  return true;
+}
+
+Result<std::string> read_guest_image_bytes(const fs::path& world_file, std::string_view name) {
+  if (!is_safe_image_name(name)) return make_error("unsafeImage");
+  // The canonical World folder's own "world": never a link, never outside it.
+  auto folder = world_assets_folder(world_file);
+  if (!folder) return make_error("imageUnavailable");
+  const fs::path path = *folder / std::string(name);
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, kGuestImageBytesLimit);
+  switch (opened.problem) {
+    case OpenProblem::None:
+      break;
+    case OpenProblem::Link:
+    case OpenProblem::NotRegular:
+    case OpenProblem::TooLarge:
+      return make_error("imageTooLarge");
+    default:
+      return make_error("imageUnavailable");
+  }
+  auto bytes = read_open_file(opened.file, path, FileKind::Asset, kGuestImageBytesLimit);
+  if (!bytes) {
+    return make_error(bytes.error().find("is larger than") != std::string::npos ? "imageTooLarge"
+                                                                                : "imageUnavailable");
+  }
+  return bytes;
 }
 
 Result<model::WorldReferenceModel> store_reference_model(const fs::path& world_file, std::string_view name,

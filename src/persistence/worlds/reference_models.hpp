@@ -30,6 +30,27 @@ Result<std::filesystem::path> world_assets_folder(const std::filesystem::path& w
 // PLY mesh, or a ZIP bundle. Nothing is converted.
 Result<void> validate_model_bytes(std::string_view bytes, std::string_view extension);
 
+// The stored model `asset` ("model-", a UUID, a model extension) of the World's assets folder:
+// a plain file, no link, at most 50 MiB, whose bytes pass the checks of its kind; answered
+// unchanged. Takes no lock and changes nothing.
+Result<std::string> read_model_asset(const std::filesystem::path& world_file, std::string_view asset);
+
+// Copies the stored model `asset` to the author's `output_path`, which must end with the model's
+// own extension (compared in lower case), written whole or not at all.
+Result<void> export_model_asset(const std::filesystem::path& world_file, std::string_view asset,
+                                const std::filesystem::path& output_path);
+
+// Guest pictures of the World's images folder: at most 32,000,000 bytes.
+inline constexpr std::uint64_t kGuestImageBytesLimit = 32'000'000;
+
+// Blank, longer than 255 bytes, "." or "..", or holding "/", ":", "\" or a control character.
+bool is_safe_image_name(std::string_view name);
+
+// The bytes of the guest picture `name` inside "world" of the canonical World folder, or one of
+// the codes "unsafeImage", "imageUnavailable" (cannot be resolved, opened or read) and
+// "imageTooLarge" (a folder, a link, a FIFO or more than the limit). Takes no lock.
+Result<std::string> read_guest_image_bytes(const std::filesystem::path& world_file, std::string_view name);
+
 Result<model::WorldReferenceModel> store_reference_model(const std::filesystem::path& world_file,
                                                          std::string_view name, std::string_view base64,
                                                          Base64Decoder decode);

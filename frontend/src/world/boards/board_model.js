@@ -100,3 +100,69 @@ export function groupBox(content, group, seen = new Set()) {
   return { minX: Math.min(...boxes.map((b) => b.minX)) - pad, minY: Math.min(...boxes.map((b) => b.minY)) - pad - 18,
     maxX: Math.max(...boxes.map((b) => b.maxX)) + pad, maxY: Math.max(...boxes.map((b) => b.maxY)) + pad };
 }
+
+// The limits the World keeps for drawn lines: a width from 0.5 to 64, 1 to 4096 points of finite
+// coordinates within a billion, at most 4096 lines and 262,144 points on one board.
+export const kStrokeWidths = { min: 0.5, max: 64 };
+export const kStrokePoints = 4096;
+export const kBoardStrokes = 4096;
+export const kBoardStrokePoints = 262144;
+const kCoordinate = 1e9;
+
+// A line drawn by hand through `points` (board places): kept at a tenth of a unit, with points
+// closer together than `minStep` dropped and a long line thinned to the limit. Null when nothing
+// is left or the board holds as many lines or points as it may.
+export function addStroke(board, points, { color = "#333333", width = 3, name = "" } = {}, minStep = 1) {
+  const kept = [];
+  for (const p of points ?? []) {
+    if (!Number.isFinite(p?.x) || !Number.isFinite(p?.y) || Math.abs(p.x) > kCoordinate || Math.abs(p.y) > kCoordinate) continue;
+    const q = [Math.round(p.x * 10) / 10, Math.round(p.y * 10) / 10];
+    const last = kept.at(-1);
+    if (last && Math.hypot(q[0] - last[0], q[1] - last[1]) < minStep) continue;
+    kept.push(q);
+  }
+  if (!kept.length) return null;
+  let line = kept;
+  if (line.length > kStrokePoints) {
+    const step = (line.length - 1) / (kStrokePoints - 1);
+    line = Array.from({ length: kStrokePoints }, (_, i) => kept[Math.round(i * step)]);
+  }
+  const strokes = board.strokes ?? [];
+  const total = strokes.reduce((sum, s) => sum + (s.points?.length ?? 0), 0);
+  if (strokes.length >= kBoardStrokes || total + line.length > kBoardStrokePoints) return null;
+  const stroke = { id: newId(), name: name.trim() ? [...name.trim()].slice(0, 200).join("") : `Line ${strokes.length + 1}`,
+    color: /^#[0-9a-fA-F]{6}$/.test(color) ? color : "#333333",
+    width: Math.min(kStrokeWidths.max, Math.max(kStrokeWidths.min, Number.isFinite(width) ? width : 3)), points: line };
+  (board.strokes ??= []).push(stroke);
+  return stroke;
+}
+
+export function deleteStroke(board, id) {
+  const before = board.strokes?.length ?? 0;
+  board.strokes = (board.strokes ?? []).filter((s) => s.id !== id);
+  return before !== board.strokes.length;
+}
+
+// A group around the cards `nodeIds` (those the board has, each once), named `name`, at the top
+// left of its cards. A card belongs to one group at a time: it leaves any group it was in. Null
+// without a name, without a card, or past 4096 groups.
+export function makeGroup(board, nodeIds, name, note = "") {
+  const title = String(name ?? "").trim();
+  const known = new Set((board.nodes ?? []).map((n) => n.id));
+  const members = [...new Set(nodeIds ?? [])].filter((id) => known.has(id));
+  if (!title || !members.length || (board.groups?.length ?? 0) >= 4096) return null;
+  for (const g of board.groups ?? []) if (g.nodeIds) g.nodeIds = g.nodeIds.filter((id) => !members.includes(id));
+  const boxes = members.map((id) => cardBox(board.nodes.find((n) => n.id === id)));
+  const group = { id: newId(), name: [...title].slice(0, 200).join(""), x: Math.min(...boxes.map((b) => b.minX)),
+    y: Math.min(...boxes.map((b) => b.minY)), nodeIds: members, groupIds: [], collapsed: false, note: String(note ?? "") };
+  (board.groups ??= []).push(group);
+  return group;
+}
+
+// Takes a group off the board (its cards stay), and out of any group that held it.
+export function deleteGroup(board, id) {
+  const before = board.groups?.length ?? 0;
+  board.groups = (board.groups ?? []).filter((g) => g.id !== id);
+  for (const g of board.groups) if (g.groupIds) g.groupIds = g.groupIds.filter((x) => x !== id);
+  return before !== board.groups.length;
+}

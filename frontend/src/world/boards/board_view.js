@@ -1,7 +1,9 @@
 // One board: its groups, strokes, links and cards on a canvas that pans and zooms. A double click
 // on the ground (or N) adds a card, a card dragged moves, a card dragged with Shift held (or
 // "Link to" on the right) links it to the card it is let go on. Rooms inside the board and the
-// room around it are a click away; a saved moment is shown as it was, to look at.
+// room around it are a click away; a saved moment is shown as it was, to look at. With "Draw"
+// on (D), a drag on the ground draws a line in the chosen pen; cards ticked on the right are
+// gathered into a named group.
 import { html, svg, safeColour, num, labelled, say, pointList, requestEntry, reportBox, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as model from "./board_model.js";
@@ -11,7 +13,7 @@ const kTones = { teal: "#2a9d8f", blue: "#3a6ea5", violet: "#7b5ea7", rose: "#c0
 const kWeights = { fine: 1.5, regular: 2.5, bold: 4 };
 
 export function mountBoard(container, session, boardId, { go = () => {} } = {}) {
-  const state = { chosen: null, moment: "" };
+  const state = { chosen: null, moment: "", drawing: false, pen: "#3a6ea5", grouped: new Set() };
   const boards = () => session.world.boards ?? [];
   const board = () => boards().find((b) => b.id === boardId);
   const change = (fn) => session.change((world) => { const b = (world.boards ?? []).find((x) => x.id === boardId); if (b) fn(b); });
@@ -21,6 +23,9 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   const rooms = html("div", { class: "map-toolbar", role: "navigation", "aria-label": "Rooms and moments" });
   const toolbar = html("div", { class: "map-toolbar", role: "toolbar", "aria-label": "Board tools" },
     html("button", { type: "button", id: "board-add-card", title: "Add a card in the middle of the view (N)", onclick: () => addAtCentre() }, "Add a card"),
+    html("button", { type: "button", id: "board-draw", "aria-pressed": "false", title: "Draw lines on the board by dragging (D)", onclick: () => setDrawing(!state.drawing) }, "Draw"),
+    labelled("Pen", html("select", { id: "board-pen", onchange: (e) => { state.pen = e.target.value; } },
+      ...Object.entries({ "#3a6ea5": "Blue", "#b5452f": "Red", "#2a9d8f": "Green", "#2b2118": "Black" }).map(([value, words]) => html("option", { value }, words)))),
     html("span", { class: "map-gap" }),
     html("button", { type: "button", title: "Zoom in (+)", onclick: () => view.by(1.25) }, "Zoom in"),
     html("button", { type: "button", title: "Zoom out (−)", onclick: () => view.by(0.8) }, "Zoom out"),
@@ -69,6 +74,8 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     reportBox("boardStage", stage);
     document.body.dataset.boardCards = String(content.nodes?.length ?? 0);
     document.body.dataset.boardLinks = String(content.edges?.length ?? 0);
+    document.body.dataset.boardStrokes = String(content.strokes?.length ?? 0);
+    document.body.dataset.boardGroups = String(content.groups?.length ?? 0);
   }
 
   function edgeMark(e, a, b) {
@@ -124,7 +131,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       html("strong", {}, b.name || "Untitled board"),
       parent ? html("button", { type: "button", onclick: () => go(parent.id) }, `Up to ${parent.name || "the room around"}`) : null,
       ...inside.map((r) => html("button", { type: "button", class: "link", onclick: () => go(r.id) }, `Into ${r.name || "a room"}`)),
-      moments.length ? labelled("Moment", html("select", { id: "board-moment", onchange: (e) => { state.moment = e.target.value; state.chosen = null; redraw(); } },
+      moments.length ? labelled("Moment", html("select", { id: "board-moment", onchange: (e) => { state.moment = e.target.value; state.chosen = null; if (state.moment) setDrawing(false); redraw(); } },
         html("option", { value: "" }, "Now"), ...moments.map((m) => { const o = html("option", { value: m.id }, m.name || "A moment"); if (m.id === state.moment) o.selected = true; return o; }))) : null);
   }
 
@@ -142,9 +149,25 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
           html("button", { type: "button", id: "card-link", onclick: () => link(n.id, target.value) }, "Link")) : null,
         html("button", { type: "button", id: "card-delete", onclick: () => removeCard(n.id) }, "Delete the card"));
     }
+    for (const id of [...state.grouped]) if (!nodes.some((x) => x.id === id)) state.grouped.delete(id);
+    const groupName = html("input", { type: "text", id: "group-name", placeholder: "The group's name", "aria-label": "The group's name" });
+    const grouping = editable() && nodes.length ? html("section", { class: "map-chosen", "aria-label": "Make a group" }, html("h3", {}, "Make a group"),
+      html("ul", { class: "map-list" }, ...nodes.map((x, i) => html("li", {}, html("label", {},
+        html("input", { type: "checkbox", id: `group-card-${i}`, checked: state.grouped.has(x.id),
+          onchange: (e) => { if (e.target.checked) state.grouped.add(x.id); else state.grouped.delete(x.id); } }), ` ${cardWords(x) || "An empty card"}`)))),
+      html("div", { class: "map-row" }, groupName, html("button", { type: "button", id: "group-make", onclick: () => group(groupName.value) }, "Make the group"))) : null;
+    const groups = content.groups ?? [];
+    const strokes = content.strokes ?? [];
     fill(side, 
       state.moment ? html("p", { class: "hint" }, "This is a saved moment, shown as it was. Choose “Now” to change the board.") : null,
       chosen,
+      grouping,
+      groups.length ? html("h3", {}, `Groups (${groups.length})`) : null,
+      groups.length ? html("ul", { class: "map-list" }, ...groups.map((g, i) => html("li", {}, `${g.name || "A group"} `,
+        editable() ? html("button", { type: "button", class: "small", id: `group-delete-${i}`, onclick: () => { change((bb) => model.deleteGroup(bb, g.id)); say(status, "Group taken off; its cards stay."); } }, "Take off") : null))) : null,
+      strokes.length ? html("h3", {}, `Drawn lines (${strokes.length})`) : null,
+      strokes.length ? html("ul", { class: "map-list" }, ...strokes.map((st, i) => html("li", {}, `${st.name || "A line"} `,
+        editable() ? html("button", { type: "button", class: "small", id: `stroke-delete-${i}`, onclick: () => { change((bb) => model.deleteStroke(bb, st.id)); say(status, "Line rubbed out."); } }, "Rub out") : null))) : null,
       html("h3", {}, `Cards (${nodes.length})`),
       html("ul", { class: "map-list" }, ...nodes.map((x, i) => html("li", {}, html("button", { type: "button", id: `card-item-${i}`, class: x.id === state.chosen ? "link chosen" : "link",
         onclick: () => { state.chosen = x.id; redraw(); } }, cardWords(x) || "An empty card")))),
@@ -161,6 +184,52 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     side.querySelector("#card-text")?.focus();
   }
   function addAtCentre() { addAt(view.centre()); }
+
+  function group(name) {
+    if (!editable()) { say(status, "A saved moment cannot be changed; choose “Now” first."); return; }
+    if (!state.grouped.size) { say(status, "Tick the cards the group gathers first."); return; }
+    if (!String(name).trim()) { say(status, "Give the group a name first."); side.querySelector("#group-name")?.focus(); return; }
+    let made = null;
+    change((b) => { made = model.makeGroup(b, [...state.grouped], name); });
+    if (made) state.grouped.clear();
+    say(status, made ? `The group “${made.name}” gathers ${made.nodeIds.length} card${made.nodeIds.length === 1 ? "" : "s"}.` : "This board holds as many groups as it may.");
+    redraw();
+  }
+
+  function setDrawing(on) {
+    state.drawing = on && editable();
+    toolbar.querySelector("#board-draw").setAttribute("aria-pressed", String(state.drawing));
+    // While drawing, a drag on the ground draws instead of panning.
+    if (state.drawing) ground.setAttribute("data-mark", "ground"); else ground.removeAttribute("data-mark");
+    document.body.dataset.boardTool = state.drawing ? "draw" : "move";
+    say(status, state.drawing ? "Drag on the board to draw a line; press D or Draw again to stop." : "Drawing stopped.");
+  }
+
+  // A line follows the pointer from where it went down to where it is let go; one change then.
+  ground.addEventListener("pointerdown", (event) => {
+    if (!state.drawing || !editable() || event.button) return;
+    event.preventDefault();
+    stage.focus();
+    const points = [view.toDrawing(event.clientX, event.clientY)];
+    const width = 3;
+    const line = svg("polyline", { points: pointList(points.map((p) => [p.x, p.y])), fill: "none", stroke: state.pen, "stroke-width": width, "stroke-linecap": "round", "pointer-events": "none" });
+    layer.append(line);
+    const onMove = (e) => {
+      points.push(view.toDrawing(e.clientX, e.clientY));
+      line.setAttribute("points", pointList(points.map((p) => [p.x, p.y])));
+    };
+    const onUp = () => {
+      window.removeEventListener("pointermove", onMove);
+      window.removeEventListener("pointerup", onUp);
+      line.remove();
+      let made = null;
+      change((b) => { made = model.addStroke(b, points, { color: state.pen, width }, 1 / view.scale); });
+      say(status, made ? "Line drawn." : "This board holds as many drawn lines as it may.");
+      redraw();
+    };
+    window.addEventListener("pointermove", onMove);
+    window.addEventListener("pointerup", onUp);
+  });
 
   function link(from, to) {
     let made = null;
@@ -213,7 +282,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   }
 
   surface.addEventListener("dblclick", (e) => {
-    if (e.target.closest?.("[data-mark]")) return;
+    if (state.drawing || e.target.closest?.("[data-mark]")) return;
     e.preventDefault();
     addAt(view.toDrawing(e.clientX, e.clientY));
   });
@@ -221,6 +290,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   stage.addEventListener("keydown", (e) => {
     if (e.ctrlKey || e.metaKey) return;
     if (e.key === "n" || e.key === "N") { e.preventDefault(); addAtCentre(); return; }
+    if ((e.key === "d" || e.key === "D") && !e.altKey) { e.preventDefault(); setDrawing(!state.drawing); return; }
     if ((e.key === "Delete" || e.key === "Backspace") && state.chosen && editable()) { e.preventDefault(); removeCard(state.chosen); return; }
     if (e.altKey && state.chosen && editable() && e.key.startsWith("Arrow")) {
       e.preventDefault();

@@ -1,7 +1,9 @@
-// The atlas: one map's picture (or a plain ground while the picture cannot be shown) with its
-// regions, routes and pins drawn over it, panned and zoomed; tools to add, move and delete pins,
-// draw routes and regions and set the scale; the layers shown and hidden. Every change goes
-// through the session; the drawing is redrawn from the World each time.
+// The atlas: one map's picture (read from the World's images folder; a plain ground while there
+// is none or it cannot be shown) with its regions, routes and pins drawn over it, panned and
+// zoomed; tools to add, move and delete pins, draw routes and regions and set the scale; the
+// layers shown and hidden; a picture chosen for the map. Every change goes through the session;
+// the drawing is redrawn from the World each time.
+import { errorText } from "../session.js";
 import { html, svg, safeColour, num, labelled, requestEntry, say, pointList, reportBox, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as atlas from "./atlas_model.js";
@@ -13,6 +15,26 @@ const kTools = [
   { id: "region", name: "Draw a region", key: "g", hint: "Click each corner of the region (Enter adds one at the cross); double-click the last, or press F, to finish" },
   { id: "scale", name: "Set the scale", key: "s", hint: "Click two places a known distance apart" },
 ];
+
+const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
+
+// The back end, as the World screen's window offers it (a test may hand the session its own).
+function backEnd(session) {
+  const bridge = globalThis.window?.__SORVEL__;
+  return session.invoke ?? bridge?.invoke?.bind(bridge)
+    ?? (() => Promise.reject(new Error("Sorvel's window is not there to read pictures.")));
+}
+
+// The width and height of a picture given as a data URL; nothing when it cannot be shown.
+function naturalSize(url) {
+  return new Promise((resolve) => {
+    if (typeof Image !== "function") { resolve(null); return; }
+    const img = new Image();
+    img.onload = () => resolve(img.naturalWidth > 0 && img.naturalHeight > 0 ? { w: img.naturalWidth, h: img.naturalHeight } : null);
+    img.onerror = () => resolve(null);
+    img.src = url;
+  });
+}
 
 export function mountAtlas(container, session, mapId) {
   const state = { tool: "move", draft: [], selected: null, newLayer: "" };
@@ -33,6 +55,11 @@ export function mountAtlas(container, session, mapId) {
 
   const marks = svg("g", { class: "atlas-marks" });
   const ground = svg("rect", { x: 0, y: 0, width: 1, height: 1, class: "atlas-ground", fill: "#efe6d2", stroke: "#8a7a5c" });
+  // The map's picture lies on the ground and lets every click through to it.
+  const picture = svg("image", { x: 0, y: 0, width: 1, height: 1, class: "atlas-picture", preserveAspectRatio: "none", "pointer-events": "none" });
+  const pictures = new Map();  // picture name -> data URL, read once
+  let shownPicture = null;     // the name whose picture is on the ground
+  let alive = true;
   const cross = svg("g", { class: "atlas-cross", "aria-hidden": "true" });
   const scaleBar = svg("g", { class: "atlas-scale" });
   const surface = svg("svg", { class: "atlas-surface", role: "img", "aria-label": "The map" }, undefined);
@@ -57,6 +84,9 @@ export function mountAtlas(container, session, mapId) {
     // The ground stays the same node from one drawing to the next, so that the two clicks of a
     // double click land on one target.
     for (const [key, value] of Object.entries({ width: w, height: h, "stroke-width": 1 / k })) ground.setAttribute(key, String(value));
+    picture.setAttribute("width", String(w));
+    picture.setAttribute("height", String(h));
+    showPicture(m.image ?? "");
     const regions = (m.regions ?? []).filter((r) => atlas.isShown(m, r)).map((r) =>
       svg("polygon", { class: "atlas-region", points: pointList((r.points ?? []).map(at)),
         fill: safeColour(r.color, atlas.kRegionColour), "fill-opacity": clampOpacity(r.fillOpacity, 0.25),
@@ -74,7 +104,7 @@ export function mountAtlas(container, session, mapId) {
       points: pointList(state.draft.map(at)), fill: state.tool === "region" ? "#3a7ca5" : "none", "fill-opacity": 0.15,
       stroke: "#222", "stroke-width": 2 / k, "stroke-dasharray": `${6 / k} ${4 / k}`, "pointer-events": "none" }),
       ...state.draft.map((p) => { const [x, y] = at(p); return svg("circle", { cx: x, cy: y, r: 4 / k, fill: "#222", "pointer-events": "none" }); })] : [];
-    marks.replaceChildren(ground, ...regions, ...routes, ...regionNames, ...draft, ...pins);
+    marks.replaceChildren(ground, ...(picture.hasAttribute("href") ? [picture] : []), ...regions, ...routes, ...regionNames, ...draft, ...pins);
     drawCross();
     drawScale();
     drawSide(m);
@@ -173,7 +203,11 @@ export function mountAtlas(container, session, mapId) {
     const s = m.scaleCalibration;
     const scaleLine = s && s.distance > 0 ? `The scale: ${atlas.distanceWords({ distance: s.distance, unit: s.unit ?? "" })} between its two marks.`
       : "No scale yet: use “Set the scale”.";
+    const pictureLine = m.image ? html("p", {}, `The picture: “${m.image}”.`) : html("p", { class: "hint" }, "No picture yet: the map is drawn on a plain ground.");
     fill(side, 
+      html("h3", {}, "Picture"), pictureLine,
+      html("div", { class: "map-row" }, html("button", { type: "button", id: "atlas-picture-choose", onclick: () => choosePicture() },
+        m.image ? "Another picture…" : "Choose a picture…")),
       html("h3", {}, "Layers"), layers.length ? layerList : html("p", { class: "hint" }, "No layers."),
       html("div", { class: "map-row" }, newLayerName, addLayer),
       labelled("New marks go on", layerChoice),
@@ -183,6 +217,59 @@ export function mountAtlas(container, session, mapId) {
       html("h3", {}, `Regions (${m.regions?.length ?? 0})`),
       html("ul", { class: "map-list" }, ...(m.regions ?? []).map((r) => html("li", {}, r.name || "A region"))),
       html("h3", {}, "Scale"), html("p", {}, scaleLine));
+  }
+
+  // ---- the picture ----
+  // Reads the named picture once (through the World's images folder) and lays it on the ground;
+  // a picture that cannot be read leaves the plain ground and says why.
+  function showPicture(name) {
+    if (name === shownPicture) return;
+    shownPicture = name;
+    document.body.dataset.atlasPicture = "";
+    if (!name) { picture.removeAttribute("href"); return; }
+    const lay = (url) => {
+      if (!alive || shownPicture !== name) return;
+      picture.setAttribute("href", url);
+      document.body.dataset.atlasPicture = name;
+      redraw();
+    };
+    if (pictures.has(name)) { picture.setAttribute("href", pictures.get(name)); document.body.dataset.atlasPicture = name; return; }
+    picture.removeAttribute("href");
+    say(status, "Reading the map's picture…");
+    Promise.resolve().then(() => backEnd(session)("world_read_map_image", { worldFile: session.worldFile, name })).then((url) => {
+      pictures.set(name, url);
+      lay(url);
+      if (shownPicture === name) say(status, "Move the map by dragging it; the wheel or + and − zoom.");
+    }, (error) => {
+      if (shownPicture !== name) return;
+      document.body.dataset.atlasPicture = "unreadable";
+      say(status, `The map's picture cannot be shown, so the map is drawn on a plain ground. ${errorText(error)}`, "bad");
+    });
+  }
+
+  // The author picks a picture file; it is copied into the World's images folder under a free
+  // name and becomes the map's picture, the map taking the picture's own size.
+  async function choosePicture() {
+    const invoke = backEnd(session);
+    const source = await Promise.resolve().then(() => invoke("plugin:dialog|open", { options: { title: "Choose a picture for the map", filters: [kPictureFilter] } }))
+      .catch((error) => { say(status, errorText(error), "bad"); return null; });
+    if (!source) return;
+    say(status, "Copying the picture into the World…");
+    try {
+      const name = await invoke("world_import_map_image", { worldFile: session.worldFile, source });
+      say(status, "Reading the picture back…");
+      const url = await invoke("world_read_map_image", { worldFile: session.worldFile, name });
+      pictures.set(name, url);
+      const natural = await naturalSize(url);
+      change((m) => {
+        m.image = name;
+        if (natural) { m.width = natural.w; m.height = natural.h; }
+      });
+      fitAll();
+      say(status, `The picture is kept in the World as “${name}”. Save the World to keep it on the map.`);
+    } catch (error) {
+      say(status, errorText(error), "bad");
+    }
   }
 
   // ---- tools ----
@@ -343,9 +430,9 @@ export function mountAtlas(container, session, mapId) {
   fitAll();
   afterLayout(() => fitAll());
   setTool("move");
-  say(status, "Move the map by dragging it; the wheel or + and − zoom. The picture itself is not shown in this build: the map is drawn on a plain ground.");
+  if (!map()?.image) say(status, "Move the map by dragging it; the wheel or + and − zoom. Choose a picture for the map on the right.");
   return {
-    unmount() { unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.atlasTool; },
+    unmount() { alive = false; unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.atlasTool; },
   };
 }
 

@@ -45,17 +45,18 @@ TEST(TextFrame, LinesFollowPaddingSizeAndScale) {
   FixedMeasurer measurer;
   const float pt = mm_per_point;
   // The measure is 75 - 2 x 3 pt: the second paragraph takes two lines.
-  auto layout = layout_text_frame(
-      measurer, frame_of({run("First line\n\n"), run("Big ", 2.0f), run(std::string(40, 'w') + " " + std::string(40, 'v'))}),
-      150, 230);
+  auto layout = layout_text_frame(measurer,
+                                  frame_of({run("First line\n\n"), run("Big ", 2.0f),
+                                            run(std::string(40, 'w') + " " + std::string(40, 'v'))}),
+                                  150, 230);
   ASSERT_EQ(layout.lines.size(), 3u);
   EXPECT_FALSE(layout.overflowed);
   float y = 184 - 3 * pt;
   EXPECT_NEAR(layout.lines[0].baseline, y - 10 * pt, 1e-3f);
   EXPECT_FLOAT_EQ(layout.lines[0].x[0], 15 + 3 * pt);
-  EXPECT_FLOAT_EQ(layout.lines[0].x[1], 15 + 3 * pt + 6);  // "First" and its blank
-  y -= 12 * pt;            // the first line
-  y -= 1.2f * 10 * pt;     // the empty paragraph
+  EXPECT_FLOAT_EQ(layout.lines[0].x[1], 15 + 3 * pt + 6);     // "First" and its blank
+  y -= 12 * pt;                                               // the first line
+  y -= 1.2f * 10 * pt;                                        // the empty paragraph
   EXPECT_NEAR(layout.lines[1].baseline, y - 20 * pt, 1e-3f);  // a span of scale 2 makes it 20 pt
   EXPECT_FLOAT_EQ(layout.lines[1].size, 20);
   y -= 24 * pt;
@@ -101,7 +102,8 @@ TEST(TextFrame, SuperscriptAndMissingFontsMeasureByCharacters) {
   EXPECT_NEAR(frame_text_width(nothing_loaded, span, span.text, 10), 10 * 0.45f * mm_per_point * 2, 1e-5f);
   span.superscript = true;
   span.scale = 2;
-  EXPECT_NEAR(frame_text_width(nothing_loaded, span, span.text, 10), 6.5f * 0.45f * mm_per_point * 2 * 2, 1e-5f);
+  EXPECT_NEAR(frame_text_width(nothing_loaded, span, span.text, 10), 6.5f * 0.45f * mm_per_point * 2 * 2,
+              1e-5f);
 }
 
 TEST(TextFrame, OverflowIsListedOncePerPage) {
@@ -112,6 +114,50 @@ TEST(TextFrame, OverflowIsListedOncePerPage) {
   record_frame_overflow(overflows, 6, "note");
   EXPECT_EQ(overflows[5], (std::vector<std::string>{"note", "other"}));
   EXPECT_EQ(overflows[6], (std::vector<std::string>{"note"}));
+}
+
+}  // namespace
+}  // namespace sorvel::domain
+
+namespace sorvel::domain {
+namespace {
+
+// Runs cut at line feeds: the texts of each line's runs, as `|`-joined cells.
+std::vector<std::string> cut_lines(const std::vector<std::string>& texts) {
+  std::vector<model::TextRun> runs;
+  for (const auto& text : texts) {
+    model::TextRun r;
+    r.text = text;
+    r.bold = true;  // every other field is copied with the piece
+    runs.push_back(r);
+  }
+  std::vector<std::string> out;
+  for (const auto& line : split_text_lines(runs)) {
+    std::string cell;
+    for (const auto& piece : line) {
+      EXPECT_EQ(piece.bold, std::optional<bool>(true));
+      cell += (cell.empty() ? "" : "|") + piece.text;
+    }
+    out.push_back(cell);
+  }
+  return out;
+}
+
+TEST(SplitTextLines, LineFeedsSeparateLinesAndNothingGivesOneEmptyLine) {
+  struct Case {
+    std::vector<std::string> runs;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {{}, {""}},                        // no runs: one empty line
+      {{""}, {""}},                      // an empty run adds nothing
+      {{"one", "two"}, {"one|two"}},     // no line feed: one line of both runs
+      {{"a\n", "\nb"}, {"a", "", "b"}},  // the empty stretch between the breaks is a line
+      {{"a\n\nb"}, {"a", "", "b"}},      // k line feeds give k + 1 lines
+      {{"\n"}, {"", ""}},                // a lone line feed: two empty lines
+      {{"a\r\nb"}, {"a\r", "b"}},        // a carriage return stays in the text
+  };
+  for (const auto& c : cases) EXPECT_EQ(cut_lines(c.runs), c.lines) << ::testing::PrintToString(c.runs);
 }
 
 }  // namespace

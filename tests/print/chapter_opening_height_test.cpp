@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "src/export/print/headings/heading_block_height.hpp"
+#include "src/export/print/headings/pro_chapter_heading.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -33,9 +34,79 @@ TEST(ChapterOpeningHeight, ThePointOfViewLineCountsOnlyWhenTheStyleShowsIt) {
   } cases[] = {{true, true}, {false, false}, {std::nullopt, false}};
   for (const auto& c : cases) {
     const float measured = height(c.show, std::string("Agnes"));
-    if (c.counted) EXPECT_GT(measured, without + 1) << "shown";
-    else EXPECT_FLOAT_EQ(measured, without) << (c.show ? "turned off" : "not set");
+    if (c.counted)
+      EXPECT_GT(measured, without + 1) << "shown";
+    else
+      EXPECT_FLOAT_EQ(measured, without) << (c.show ? "turned off" : "not set");
   }
+}
+
+}  // namespace
+}  // namespace sorvel::print
+
+namespace sorvel::print {
+namespace {
+
+// Every section's heading block: three quarters of a line and a level-1 heading for a titled
+// front- or back-matter page, a part or a volume (here without fonts: a level-1 heading is one
+// line at twice the body size), a designed chapter heading's band, nothing for a page that
+// prints no heading.
+TEST(SectionHeadingHeight, EachKindOfSectionMeasuresItsOwnHeading) {
+  model::Book book;
+  book.metadata.language = "en";
+  PictureSource pictures("/nonexistent", {});
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  style.typography.line_height_multiplier = 1.5f;
+  Composition composition(book, style, pictures);
+  composition.context = std::make_unique<PdfWriterContext>();
+  composition.context->style = &composition.style;
+  composition.context->page_width_mm = 152.4f;
+  composition.context->page_height_mm = 228.6f;
+  const float titled = 0.75f * 10 * mm_per_pt + composition.context->line_height(20);
+
+  const auto front = [](std::string role, std::optional<std::string> title = std::nullopt,
+                        std::optional<std::string> layout = std::nullopt) {
+    model::FrontMatterBlock f;
+    f.role = std::move(role);
+    f.title = std::move(title);
+    f.layout = std::move(layout);
+    return model::Section{f};
+  };
+  model::BackMatterBlock afterword;
+  afterword.role = "afterword";
+  model::Part part;
+  part.title = "The Coast";
+  model::Volume volume;
+  volume.title = "Book One";
+  const struct {
+    const char* name;
+    model::Section section;
+    bool printed_title;
+    float height;
+  } cases[] = {
+      {"a dedication prints no heading", front("dedication"), false, 0},
+      {"a dedication's title-page form names it", front("dedication"), true, titled},
+      {"a titled preface", front("preface", "Before the Storm"), false, titled},
+      {"a blank page, even as a title page", front("other", "Nothing", "blank"), true, 0},
+      {"back matter takes its role's title", model::Section{afterword}, false, titled},
+      {"a part", model::Section{part}, false, titled},
+      {"a volume", model::Section{volume}, false, titled},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(measure_section_heading(composition, c.section, 10, c.printed_title), c.height, 1e-4)
+        << c.name;
+
+  // A designed chapter heading is its band and nothing else.
+  model::Chapter chapter;
+  chapter.title = "Saltwater Hours";
+  chapter.subtitle = std::string("at dawn");
+  composition.style_in_force.chapter_heading_layout = model::ChapterHeadingLayout{};
+  composition.style_in_force.chapter_heading_layout->height_em = 6;
+  EXPECT_NEAR(measure_section_heading(composition, model::Section{chapter}, 10, false),
+              heading_design_height(*composition.context, *composition.style.chapter_heading_layout, 10),
+              1e-4);
+  EXPECT_GT(measure_section_heading(composition, model::Section{chapter}, 10, false), 0);
 }
 
 }  // namespace

@@ -86,10 +86,11 @@ TEST(SectionLayouts, PlacedLayoutsSetHeadingAndBodyAtTheirHeightOfThePage) {
     const TextBlock block = text_block_of(printed, book);
     ASSERT_GT(at.page, 0);
     ASSERT_GT(at.body_bottom, at.title_top);
-    // Each layout stands lower on the page than the one before.
+    if (c.share < 0) continue;
+    // Each placed layout stands lower on the page than the one before (the default opening sinks
+    // by the style's lines instead, and is no yardstick).
     EXPECT_GT(at.title_top, previous_top + 20);
     previous_top = at.title_top;
-    if (c.share < 0) continue;
     const double above = at.title_top - block.top, below = block.bottom - at.body_bottom;
     // Within a line of the share: glyph boxes stand off the lines the layout places.
     EXPECT_NEAR(above, (above + below) * c.share, 16) << "above " << above << " below " << below;

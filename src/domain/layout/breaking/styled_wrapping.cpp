@@ -223,9 +223,7 @@ std::vector<SpanLine> compose_paragraph_lines(const LayoutContext& context,
 
 void layout_post_text(const TextMeasurer& measurer, const PostTextRequest& request,
                       const std::vector<model::TextRun>& runs, std::vector<PostTextLine>& out) {
-  std::vector<std::vector<model::TextRun>> hard_lines = split_text_lines(runs);
-  if (hard_lines.empty()) hard_lines.emplace_back();
-  for (const auto& hard : hard_lines) {
+  for (const auto& hard : split_text_lines(runs)) {
     StyledParagraph paragraph;
     paragraph.runs = hard;
     paragraph.font_size = request.font_size;

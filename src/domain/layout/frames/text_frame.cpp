@@ -12,11 +12,13 @@ namespace {
 
 const TextSlot body_slot{};
 
-std::vector<SpanLine> fill_frame_lines(const TextMeasurer& measurer, std::vector<StyledSpan> spans, float size,
-                                       float measure) {
+std::vector<SpanLine> fill_frame_lines(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
+                                       float size, float measure) {
   return fill_words_greedily(
       std::move(spans),
-      [&](const StyledSpan& span, std::string_view text) { return frame_text_width(measurer, span, text, size); },
+      [&](const StyledSpan& span, std::string_view text) {
+        return frame_text_width(measurer, span, text, size);
+      },
       [&](std::size_t) { return measure; });
 }
 
@@ -28,9 +30,8 @@ void record_frame_overflow(FrameOverflows& overflows, std::uint32_t page, const 
 }
 
 std::vector<std::vector<model::TextRun>> split_text_lines(const std::vector<model::TextRun>& runs) {
-  std::vector<std::vector<model::TextRun>> paragraphs;
-  if (runs.empty()) return paragraphs;
-  paragraphs.emplace_back();
+  // Always one line at least: no runs, or only empty ones, make one empty line.
+  std::vector<std::vector<model::TextRun>> paragraphs(1);
   for (const auto& run : runs) {
     std::size_t start = 0;
     while (true) {
@@ -46,7 +47,8 @@ std::vector<std::vector<model::TextRun>> split_text_lines(const std::vector<mode
   return paragraphs;
 }
 
-float frame_text_width(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text, float size) {
+float frame_text_width(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text,
+                       float size) {
   const float s = span.superscript || span.subscript ? size * 0.65f : size;
   const TextSlot slot = effective_slot(span, body_slot);
   float width = measurer.has_loaded_font(slot)

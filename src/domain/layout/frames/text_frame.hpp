@@ -49,7 +49,8 @@ struct TextFrameLayout {
 using FrameOverflows = std::map<std::uint32_t, std::vector<std::string>>;
 void record_frame_overflow(FrameOverflows& overflows, std::uint32_t page, const std::string& id);
 
-// The runs cut at line feeds; a paragraph between two line feeds in a row has no runs.
+// The runs cut at line feeds (k line feeds give k + 1 lines); a line between two line feeds in a
+// row, like the one line of no runs at all, has no runs.
 std::vector<std::vector<model::TextRun>> split_text_lines(const std::vector<model::TextRun>& runs);
 
 // Width of a span's text as frames measure it: small capitals as plain text.

@@ -23,10 +23,14 @@ struct LineSample {
   float y = 0;
   std::uint16_t line_index = 0;
   std::uint16_t line_count = 0;
-  std::uint16_t word_count = 0;
-  bool justified = false;
+  std::uint16_t span_count = 0;
+  std::uint16_t word_count = 0;  // the short last line of a paragraph is judged by its words
+  bool justified = false;        // the paragraph is justified and this is not its last line
   bool ragged = false;
-  bool over_loose = false;  // the justifier refused to set it within its limits
+  // Justification was asked and the justifier refused the spacing: its gaps would fall outside
+  // 75 % to 250 % of a normal space, or the line has no gap to widen. Stretched (a positive
+  // ratio), it is over-loose.
+  bool refused = false;
   bool ends_with_hyphen = false;
 };
 
@@ -48,11 +52,12 @@ std::shared_ptr<PageScoreCollector> current_page_score_collector();
 std::shared_ptr<PageScoreCollector> take_page_score_collector();
 
 // The stretch ratio of a line as the sample stores it.
-float line_stretch_ratio(float measure, float content_width, float words_width, std::uint32_t stretchable_gaps,
-                         float space_width);
+float line_stretch_ratio(float measure, float content_width, float words_width,
+                         std::uint32_t stretchable_gaps, float space_width);
 
 // Appends the sample, counting a new paragraph at its first line and stamping the counter.
 void record_line_sample(PageScoreCollector& collector, LineSample sample);
-void record_verse_overflow(PageScoreCollector& collector, std::string folio, std::uint32_t page, float overflow);
+void record_verse_overflow(PageScoreCollector& collector, std::string folio, std::uint32_t page,
+                           float overflow);
 
 }  // namespace sorvel::domain

@@ -27,6 +27,8 @@
 #include "src/export/print/blocks/wrap/page_design_wrap.hpp"
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
 #include "src/export/print/cues/listening_cue.hpp"
+#include "src/export/print/elements/named_element.hpp"
+#include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/playlist/playlist_block.hpp"
@@ -572,15 +574,66 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   return {};
 }
 
+// A block the page design sets in a box of its own: the box stands at the left margin where the
+// flow has reached, on the next page when the rest of this one is too short for it (counting at
+// most one text block's height), and the flow goes on below it.
+void place_block_box(PdfWriterContext& context, const std::string& id, PlacedBlock block) {
+  const float h = block.height * context.page_height_mm;
+  const float text_block = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
+  if (context.margin_bottom_mm + context.note_reserve_mm > context.cursor_y_mm - std::min(h, text_block))
+    start_new_page(context);
+  block.x = context.margin_left_mm / context.page_width_mm;
+  block.y = 1 - context.cursor_y_mm / context.page_height_mm;
+  begin_marked_content(context, id);
+  draw_styled_block_page(context, block);
+  end_marked_content(context, id);
+  if (context.block_pages)
+    context.block_pages->push_back({id,
+                                    true,
+                                    {block.x, block.y, block.width, block.height},
+                                    context.page_count,
+                                    block.y,
+                                    block.y + block.height});
+  context.cursor_y_mm -= h;
+}
+
+// The share of each page from `first_page` on that a block drawn from `start_cursor` down to the
+// cursor covers, its first line's height above the start included.
+void record_block_pages(PdfWriterContext& context, const std::string& id, std::uint32_t first_page,
+                        float start_cursor, float size_pt) {
+  const auto share = [&](float y) { return std::clamp(1 - y / context.page_height_mm, 0.0f, 1.0f); };
+  for (std::uint32_t page = first_page; page <= context.page_count; ++page) {
+    const float top = page == first_page ? start_cursor + size_pt * mm_per_pt
+                                         : context.page_height_mm - context.margin_top_mm;
+    const float bottom = page == context.page_count ? context.cursor_y_mm : context.margin_bottom_mm;
+    if (bottom < top)
+      context.block_pages->push_back({id, false, {0, 0, 0, 0}, page, share(top), share(bottom)});
+  }
+}
+
 Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
                         const BlockLoopOptions& options) {
   auto& context = *composition.context;
   Result<void> drawn{};
   const std::string& id = std::visit([](const auto& block) -> const std::string& { return block.id; },
                                      static_cast<const model::ContentNodeVariant&>(node));
+  if (auto placed = context.placed_blocks.find(id); placed != context.placed_blocks.end()) {
+    place_block_box(context, id, placed->second);
+    return {};
+  }
   open_passage(context, id);
   const float kept_scale = context.line_scale;
   context.line_scale = block_leading_scale(composition, node);
+  // The block's drawing is marked with its id where the page design or the page record asks; a
+  // page break inside it closes the mark on the old page and opens it again on the new one.
+  const auto kept_block_id = context.current_block_id;
+  std::optional<NamedElement> marked;
+  if (context.block_pages || (context.page_objects && !context.page_objects->layers.empty())) {
+    context.current_block_id = id;
+    marked.emplace(context, id);
+  }
+  const std::uint32_t first_page = context.page_count;
+  const float start_cursor = context.cursor_y_mm;
   // Notes take no place in the flow; every other block keeps clear of the page's wrapping frames.
   const bool in_flow =
       !std::holds_alternative<model::FootnoteNode>(node) && !std::holds_alternative<model::EndnoteNode>(node);
@@ -652,7 +705,13 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
         }
       },
       static_cast<const model::ContentNodeVariant&>(node));
+  marked.reset();
+  context.current_block_id = kept_block_id;
   context.line_scale = kept_scale;
+  if (drawn && context.block_pages)
+    record_block_pages(context, id, first_page, start_cursor,
+                       context.base_size_pt() *
+                           (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f));
   // A page break leaves what carries from block to block as it was.
   const auto* scene_break = std::get_if<model::SceneBreak>(&node);
   if (!scene_break || !is_page_break(*scene_break)) {

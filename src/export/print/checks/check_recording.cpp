@@ -1,18 +1,11 @@
 #include "src/export/print/checks/check_recording.hpp"
 
-#include "src/domain/layout/breaking/total_fit.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 
 namespace sorvel::print {
 
 namespace d = sorvel::domain;
-
-namespace {
-// The justifier takes word spaces up to two and a half times their width (a space stretches by
-// one and a half); a line that needs wider ones is one it could not set within its limits.
-constexpr float kWidestBookSpace = 1 + d::space_stretch;
-}  // namespace
 
 void attach_check_recorders(PdfWriterContext& context) {
   // The slots keep the collectors alive for the whole run of the check that installed them.
@@ -28,25 +21,23 @@ void attach_check_recorders(PdfWriterContext& context) {
 
 void record_set_line(PdfWriterContext& context, const SetLine& line) {
   if (!context.score_recorder) return;
-  const float content = line.words_width + line.spaces_width;
-  const float space = line.gaps > 0 ? line.spaces_width / static_cast<float>(line.gaps) : 0.0f;
   d::LineSample sample;
   sample.folio = page_label(context);
   sample.gap_centres = line.gap_centres;
   sample.page = context.page_count;
-  sample.ratio = d::line_stretch_ratio(line.measure, content, line.words_width, line.gaps, space);
-  sample.content_width = content;
+  sample.ratio =
+      d::line_stretch_ratio(line.measure, line.natural_width, line.words_width, line.gaps, line.space_width);
+  sample.content_width = line.natural_width;
   sample.measure = line.measure;
-  sample.space_width = space;
+  sample.space_width = line.space_width;
   sample.y = line.baseline_mm;
   sample.line_index = line.place.index;
   sample.line_count = line.place.count;
+  sample.span_count = line.spans;
   sample.word_count = line.words;
   sample.justified = line.justified;
   sample.ragged = line.place.ragged;
-  sample.over_loose =
-      line.justified && line.gaps > 0 &&
-      (line.measure - line.words_width) / static_cast<float>(line.gaps) > kWidestBookSpace * space;
+  sample.refused = line.refused;
   sample.ends_with_hyphen = line.ends_with_hyphen;
   d::record_line_sample(*context.score_recorder, std::move(sample));
 }

@@ -24,17 +24,20 @@ struct LineInParagraph {
   bool ragged = false;
 };
 
-// One line as drawn: natural widths in mm, before any justification.
+// One line as drawn, in mm: what the page-quality score is told of it.
 struct SetLine {
   LineInParagraph place;
-  float measure = 0;
-  float words_width = 0;
-  float spaces_width = 0;
-  std::uint32_t gaps = 0;
+  float measure = 0;        // the width the line is to fill
+  float words_width = 0;    // every span at its own width, no space after it
+  float natural_width = 0;  // the line at normal spacing
+  float space_width = 0;    // one normal space of the line's face at its size
+  std::uint32_t gaps = 0;   // word gaps that justification widens
+  std::uint16_t spans = 0;
   std::uint16_t words = 0;
   float baseline_mm = 0;
-  std::vector<float> gap_centres;  // mm from the page's left edge
-  bool justified = false;
+  std::vector<float> gap_centres;  // mm from the page's left edge; justified lines only
+  bool justified = false;          // asked for: the paragraph is justified, the line not its last
+  bool refused = false;            // asked for, and the justifier did not take the spacing
   bool ends_with_hyphen = false;
 };
 

@@ -24,6 +24,7 @@
 #include "src/domain/layout/page/running_heads.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
 #include "src/export/print/checks/facing_pages.hpp"
+#include "src/export/print/context/block_records.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
@@ -187,6 +188,13 @@ struct PdfWriterContext {
   ColumnFlow columns;
   TextWrapRegion wrap_region;
 
+  // Blocks the page design sets in boxes of their own, by block id.
+  std::map<std::string, PlacedBlock> placed_blocks;
+  // The block being drawn, while its marked content is open.
+  std::optional<std::string> current_block_id;
+  // When present, every block's pages are recorded here as it is drawn.
+  std::optional<std::vector<BlockPageSpan>> block_pages;
+
   // Draws the furniture and queued notes of the page being finished; set by the builder.
   std::function<void(PdfWriterContext&)> page_finisher;
   // Prepares each new page (its colour, the author's objects behind the text); set by the builder.
@@ -244,8 +252,8 @@ float measure_text_width(const PdfWriterContext& context, const domain::TextSlot
 // The same for a slot of the font table itself (chapter title and number slots have no text slot).
 const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,
                                             std::uint8_t face);
-float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSlot& slot, std::string_view text,
-                            std::uint8_t face, float size_pt);
+float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSlot& slot,
+                            std::string_view text, std::uint8_t face, float size_pt);
 
 enum class Alignment : std::uint8_t { left = 0, centre = 1, right = 2 };
 Alignment alignment_from_word(std::string_view word);

@@ -4,6 +4,8 @@
 
 #include "model/story/story_text.hpp"
 #include "src/domain/layout/page/page_geometry.hpp"
+#include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/page_design.hpp"
 #include "src/export/print/artwork/page_artwork.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/checks/check_recording.hpp"
@@ -12,8 +14,6 @@
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/sections/book_sections.hpp"
 #include "src/export/print/typefaces/style_fonts.hpp"
-#include "src/domain/style/effective_style.hpp"
-#include "src/domain/style/page_design.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
@@ -75,8 +75,8 @@ void collect_section_pictures(const std::vector<model::Section>& sections, std::
             collect_pictures(s.nodes, ids, seen);
           }
           if constexpr (std::is_same_v<T, model::Chapter>) {
-            for (const auto* id : {&s.header_image_asset_id, &s.opener_background_asset_id,
-                                   &s.ornament_override_asset_id}) {
+            for (const auto* id :
+                 {&s.header_image_asset_id, &s.opener_background_asset_id, &s.ornament_override_asset_id}) {
               if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
             }
           }
@@ -128,7 +128,8 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
     if (!effective) return;
     const model::Chapter& c = effective->chapter;
     const model::StyleProfile& s = effective->style;
-    for (const auto* id : {&c.header_image_asset_id, &c.opener_background_asset_id, &c.ornament_override_asset_id}) {
+    for (const auto* id :
+         {&c.header_image_asset_id, &c.opener_background_asset_id, &c.ornament_override_asset_id}) {
       if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
     }
     for (const auto* id : {&s.chapter_ornament_asset_id, &s.scene_break_ornament_asset_id}) {
@@ -182,7 +183,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   frame.bleed_mm = geometry->bleed_mm;
 
   Composition composition(book, style, request.pictures);
-  composition.context = make_writer_context(book.metadata.title, frame, composition.style_in_force, font_table);
+  composition.context =
+      make_writer_context(book.metadata.title, frame, composition.style_in_force, font_table);
   composition.measurer =
       std::make_unique<domain::FontTableMeasurer>(font_table, style.typography.small_caps_tracking_em);
   composition.hyphenator = domain::with_hyphenation_exceptions(
@@ -205,14 +207,14 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
       if (cache) cache->stop_breaking();
     }
   } stop_breaking{composition.line_breaks && composition.line_breaks->collecting() ? composition.line_breaks
-                                                                                    : nullptr};
+                                                                                   : nullptr};
   if (stop_breaking.cache) stop_breaking.cache->break_while_collecting(*composition.layout);
   collect_footnotes(book.sections, composition.footnote_texts);
 
   auto& context = *composition.context;
   const auto& furniture = style.page_furniture;
-  composition.page_numbers_shown = furniture && furniture->show_page_numbers ? *furniture->show_page_numbers
-                                                                             : print.include_page_numbers;
+  composition.page_numbers_shown =
+      furniture && furniture->show_page_numbers ? *furniture->show_page_numbers : print.include_page_numbers;
   composition.running_heads_shown = furniture && furniture->show_running_headers
                                         ? *furniture->show_running_headers
                                         : print.include_running_headers;
@@ -224,15 +226,19 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   context.finishing.left_head_align = print.running_header_left_align.value_or("");
   context.finishing.right_head_align = print.running_header_right_align.value_or("");
   context.finishing.page_number_position = furniture && furniture->page_number_position
-                                                ? *furniture->page_number_position
-                                                : print.page_number_position;
+                                               ? *furniture->page_number_position
+                                               : print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
   auto objects = collect_print_page_objects(book, request.pictures,
-                                           request.known_facts ? &*request.known_facts : nullptr);
+                                            request.known_facts ? &*request.known_facts : nullptr);
   if (!objects) return make_error(objects.error());
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
   context.passage_targets = passage_anchor_targets(book);
   context.page_objects->tag_editable = request.tag_editable;
+  // Text frames the page design sets in the reading flow are placed where the flow meets their id.
+  for (const auto& [id, frame] : context.page_objects->inline_frames)
+    context.placed_blocks.emplace(id, frame);
+  if (request.record_block_pages) context.block_pages.emplace();
   // A page opens with its colour and the author's objects behind the text, and reopens a layer
   // the previous page closed.
   context.book_ink = context.default_color;
@@ -299,6 +305,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.statistics = composition.statistics;
   built.line_log = std::move(context.line_log);
   built.frame_overflows = context.page_objects->overflows;
+  built.block_pages = std::move(context.block_pages);
   return built;
 }
 

@@ -32,6 +32,8 @@ struct BuildRequest {
   // The book's fonts, read once by the driver (the preview reads them under the storage lock);
   // without them the builder reads them itself.
   const fonts::FontTable* fonts = nullptr;
+  // Every block's pages are recorded as it is drawn.
+  bool record_block_pages = false;
 };
 
 struct BuiltDocument {
@@ -44,6 +46,7 @@ struct BuiltDocument {
   std::vector<LoggedLine> line_log;
   domain::FrameOverflows frame_overflows;  // by page: the text boxes whose text does not fit
   std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;  // folio and page, once set
+  std::optional<std::vector<BlockPageSpan>> block_pages;                   // when asked for
 };
 
 // The profile the book's print uses: the active one, else the first, else a plain default.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "src/domain/layout/drawing/plan_drawing.hpp"
 #include "src/export/print/driver/composition.hpp"
 
 namespace sorvel::print {
@@ -87,8 +88,8 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
       out.decorations[page].has_decorative_entries = true;
     } else if (const auto* text = std::get_if<model::PrintPageText>(&object)) {
       if (!finite(text->x) || !finite(text->y) || !finite(text->width) || !finite(text->height) ||
-          !finite(text->size_pt) || !finite(text->padding_pt) || text->padding_pt < 0 || !(text->size_pt > 0) ||
-          !(text->width > 0) || !(text->height > 0))
+          !finite(text->size_pt) || !finite(text->padding_pt) || text->padding_pt < 0 ||
+          !(text->size_pt > 0) || !(text->width > 0) || !(text->height > 0))
         return make_error(on_page("Check the text frame on page {}.", text->page));
       d::PageTextFrame frame;
       frame.id = text->id;
@@ -125,10 +126,10 @@ void begin_marked_content(PdfWriterContext& context, std::string_view name) {
       const double tx = t->second.x * context.page_width_mm * pt_per_mm;
       const double ty = (1.0 - t->second.y - t->second.scale_y) * context.page_height_mm * pt_per_mm;
       pw::layer_add_operation(layer, "q", {});
-      pw::layer_add_operation(layer, "cm",
-                              {pw::PdfObject(static_cast<double>(t->second.scale_x)), pw::PdfObject(0.0),
-                               pw::PdfObject(0.0), pw::PdfObject(static_cast<double>(t->second.scale_y)),
-                               pw::PdfObject(tx), pw::PdfObject(ty)});
+      pw::layer_add_operation(
+          layer, "cm",
+          {pw::PdfObject(static_cast<double>(t->second.scale_x)), pw::PdfObject(0.0), pw::PdfObject(0.0),
+           pw::PdfObject(static_cast<double>(t->second.scale_y)), pw::PdfObject(tx), pw::PdfObject(ty)});
     }
   }
 }
@@ -139,17 +140,28 @@ void end_marked_content(PdfWriterContext& context, std::string_view name) {
   const std::uint32_t page = context.page_count;
   const std::string key(name);
   auto& layer = context.current_layer();
-  if (auto found = objects.transforms.find(page); found != objects.transforms.end() && found->second.count(key))
+  if (auto found = objects.transforms.find(page);
+      found != objects.transforms.end() && found->second.count(key))
     pw::layer_add_operation(layer, "Q", {});
   if (objects.tag_editable) pw::layer_add_operation(layer, "EMC", {});
   if (auto found = objects.layers.find(page); found != objects.layers.end()) {
     if (auto back = found->second.find(key); back != found->second.end()) {
-      if (auto start = objects.layer_start_positions.find(key); start != objects.layer_start_positions.end()) {
+      if (auto start = objects.layer_start_positions.find(key);
+          start != objects.layer_start_positions.end()) {
         objects.layer_ranges.push_back({page, start->second, layer.operation_count(), back->second});
         objects.layer_start_positions.erase(start);
       }
     }
   }
+}
+
+void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block) {
+  if (!context.fonts || !context.font_table || !context.measurer || context.draft) return;
+  d::FrameOverflows unrecorded;
+  auto& overflows = context.page_objects ? context.page_objects->overflows : unrecorded;
+  auto canvas = layout_canvas_of(context);
+  d::draw_page_text_frame(canvas, *context.measurer, block, context.page_width_mm, context.page_height_mm,
+                          context.page_count, overflows);
 }
 
 void draw_page_objects(PdfWriterContext& context, bool behind) {
@@ -168,9 +180,11 @@ void send_back_layers(PdfWriterContext& context) {
   auto& operations = context.current_layer().operations;
   std::vector<LayerRange> mine;
   for (const auto& range : ranges)
-    if (range.page == context.page_count && range.back && range.start < range.end && range.end <= operations.size())
+    if (range.page == context.page_count && range.back && range.start < range.end &&
+        range.end <= operations.size())
       mine.push_back(range);
-  std::sort(mine.begin(), mine.end(), [](const LayerRange& a, const LayerRange& b) { return a.start < b.start; });
+  std::sort(mine.begin(), mine.end(),
+            [](const LayerRange& a, const LayerRange& b) { return a.start < b.start; });
   std::size_t placed = 0, moved_end = 0;
   for (const auto& range : mine) {
     if (range.start < moved_end) continue;  // inside a range already moved

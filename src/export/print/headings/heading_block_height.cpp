@@ -3,12 +3,61 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
+#include "src/export/print/headings/pro_chapter_heading.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 
 namespace sorvel::print {
 
 namespace d = sorvel::domain;
+
+namespace {
+
+// The height of a text set as a heading of the level at the full measure.
+float heading_height(Composition& composition, std::uint8_t level, std::string_view text, float body) {
+  auto& context = *composition.context;
+  if (!context.font_table) return context.line_height(body * (level == 1 ? 2.0f : 1.5f));
+  return d::heading_text_height(*context.font_table, composition.style, level, text,
+                                context.content_width_mm(), context.line_scale);
+}
+
+}  // namespace
+
+float titled_heading_height(Composition& composition, std::string_view title, float body_size_pt) {
+  return 0.75f * body_size_pt * mm_per_pt + heading_height(composition, 1, title, body_size_pt);
+}
+
+std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& front,
+                                                      std::string_view language) {
+  if (front.layout == std::optional<std::string>("blank")) return std::nullopt;
+  if (front.title && !model::utf::is_blank(*front.title)) return *front.title;
+  return exporting::localized_front_matter_title(language, front.role);
+}
+
+float measure_section_heading(Composition& composition, const model::Section& section, float body_size_pt,
+                              bool printed_title, std::optional<std::uint32_t> number) {
+  const std::string& language = composition.book.metadata.language;
+  const auto titled = [&](const std::optional<std::string>& title) {
+    return title ? titled_heading_height(composition, *title, body_size_pt) : 0.0f;
+  };
+  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
+    if (printed_title) return titled(front_matter_heading_title(*front, language));
+    if (!exporting::section_kind_shows_title(*front)) return 0;
+    return titled(exporting::front_matter_title(*front, language));
+  }
+  if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
+    return titled(exporting::back_matter_title(*back, language));
+  if (const auto* part = std::get_if<model::Part>(&section))
+    return titled(std::optional<std::string>(part->title));
+  if (const auto* volume = std::get_if<model::Volume>(&section))
+    return titled(std::optional<std::string>(volume->title));
+  const auto& chapter = std::get<model::Chapter>(section);
+  if (composition.style.chapter_heading_layout)
+    return heading_design_height(*composition.context, *composition.style.chapter_heading_layout,
+                                 body_size_pt);
+  return chapter_heading_height(composition, chapter, number);
+}
 
 float chapter_heading_height(Composition& composition, const model::Chapter& chapter,
                              std::optional<std::uint32_t> number) {
@@ -24,7 +73,8 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
                                   context.line_scale);
   };
 
-  float height = text_height(big_number ? 2 : 1, chapter.title) + gap + chapter_header_image_height(composition, chapter);
+  float height = text_height(big_number ? 2 : 1, chapter.title) + gap +
+                 chapter_header_image_height(composition, chapter);
   if (number) {
     const std::string label = book_chapter_label(composition.book);
     const std::string text =

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "model/story/story.hpp"
 #include "src/export/print/driver/composition.hpp"
@@ -14,5 +16,20 @@ namespace sorvel::print {
 // Millimetres; `number` is the number the opening will print (none for an unnumbered chapter).
 float chapter_heading_height(Composition& composition, const model::Chapter& chapter,
                              std::optional<std::uint32_t> number);
+
+// The printed title of a front-matter section on a title page of its own: its title as written,
+// else its role's title in the book's language; none for a blank page.
+std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& front,
+                                                      std::string_view language);
+
+// A title set as a level-1 heading with three quarters of a line about it.
+float titled_heading_height(Composition& composition, std::string_view title, float body_size_pt);
+
+// How tall any section's heading block stands before its text begins, at the body size, in
+// millimetres (0 when it prints none): a title of front or back matter, a part or a volume is
+// three quarters of a line and its level-1 heading; a chapter is its designed heading's band, or
+// its ordinary opening. `printed_title` asks for a front-matter section's title-page form.
+float measure_section_heading(Composition& composition, const model::Section& section, float body_size_pt,
+                              bool printed_title, std::optional<std::uint32_t> number = std::nullopt);
 
 }  // namespace sorvel::print

@@ -1,18 +1,27 @@
 #include "src/export/print/sections/book_sections.hpp"
 
 #include <algorithm>
-#include <span>
 #include <cmath>
+#include <functional>
+#include <span>
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/dropcap/drop_cap.hpp"
+#include "src/domain/layout/estimate/content_height.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
-#include "src/export/print/headings/heading_block_height.hpp"
+#include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/page_design.hpp"
+#include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/chapters/chapter_opener.hpp"
 #include "src/export/print/artwork/page_artwork.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/furniture/page_colour.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
+#include "src/export/print/headings/heading_block_height.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
@@ -20,12 +29,6 @@
 #include "src/export/print/sections/copyright_page.hpp"
 #include "src/export/print/sections/opening_layouts.hpp"
 #include "src/export/print/typefaces/style_fonts.hpp"
-#include "src/domain/style/effective_style.hpp"
-#include "src/domain/style/page_design.hpp"
-#include "src/export/common/branch_identity.hpp"
-#include "src/export/common/division_titles.hpp"
-#include "src/export/common/sections.hpp"
-#include "src/export/epub/chapters/chapter_opener.hpp"
 
 namespace sorvel::print {
 
@@ -60,7 +63,9 @@ PageStart chapter_start(const std::optional<std::string>& begin_on, bool recto_c
 }
 
 // A section laid out as "blank" carries neither folio nor running head.
-bool blank_layout(const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); }
+bool blank_layout(const std::optional<std::string>& layout) {
+  return layout == std::optional<std::string>("blank");
+}
 
 // Layouts that set the opening on a page of its own, at a height of their choosing.
 bool layout_places_opening(const std::string& layout) {
@@ -96,7 +101,8 @@ std::string untitled_matter_heading(const Matter& matter,
 
 // Front-matter pages that read as pages of their own, without a running head.
 bool front_role_without_heads(const std::string& role) {
-  for (const char* r : {"map", "epigraph", "copyright", "half_title", "title_page", "dedication", "full_page_image"})
+  for (const char* r :
+       {"map", "epigraph", "copyright", "half_title", "title_page", "dedication", "full_page_image"})
     if (role == r) return true;
   return false;
 }
@@ -112,8 +118,8 @@ bool role_heads_untitled_pages(const std::string& role) {
 
 // Front-matter pages that come before the contents.
 bool front_role_before_contents(const std::string& role) {
-  for (const char* r : {"map", "blurb", "other", "epigraph", "copyright", "half_title", "title_page", "dedication",
-                        "full_page_image"})
+  for (const char* r : {"map", "blurb", "other", "epigraph", "copyright", "half_title", "title_page",
+                        "dedication", "full_page_image"})
     if (role == r) return true;
   return false;
 }
@@ -207,7 +213,8 @@ class SectionComposer {
 
  private:
   bool page_is_fresh() {
-    return context_.current_layer().operation_count() == context_.opening_operations && context_.page_notes.empty();
+    return context_.current_layer().operation_count() == context_.opening_operations &&
+           context_.page_notes.empty();
   }
 
   // A page a section can open on: nothing drawn on it yet, not kept empty (a plate's back, a page
@@ -349,17 +356,19 @@ class SectionComposer {
     const bool titled = front.title && !model::utf::is_blank(*front.title);
     const bool headed = front.show_heading.value_or(true) && front.role != "dedication" &&
                         (titled || role_heads_untitled_pages(front.role));
-    const std::string title =
-        !headed  ? std::string()
-        : titled ? front.display_name.value_or(*front.title)
-                 : untitled_matter_heading(front, exporting::localized_front_matter_title, c_.book.metadata.language);
+    const std::string title = !headed ? std::string()
+                              : titled
+                                  ? front.display_name.value_or(*front.title)
+                                  : untitled_matter_heading(front, exporting::localized_front_matter_title,
+                                                            c_.book.metadata.language);
     // A branch's name may be one word wider than the page: its identity page breaks it.
     const auto heading = [&]() -> Result<void> {
       if (headed) section_title(title, exporting::is_branch_identity_page(c_.book, front));
       return {};
     };
     if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
-    if (layout_places_opening(layout)) return placed_opening(layout, front.nodes, heading, options);
+    if (layout_places_opening(layout))
+      return placed_opening(layout, front.nodes, heading, matter_title_height(headed, title), options);
     (void)heading();
     return draw_section_blocks(c_, front.nodes, options);
   }
@@ -388,6 +397,14 @@ class SectionComposer {
       draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot,
                         Alignment::centre);
     }
+  }
+
+  // The height a front- or back-matter title takes as `section_title` sets it: the heading and
+  // the two lines above it and the line and a quarter below.
+  std::function<float(bool)> matter_title_height(bool headed, const std::string& title) {
+    return [this, headed, title](bool) {
+      return headed ? titled_heading_height(c_, title, base_) + context_.line_height(base_) * 3.25f : 0.0f;
+    };
   }
 
   // A front- or back-matter title: the level-1 heading style, centred.
@@ -442,8 +459,8 @@ class SectionComposer {
     const std::string layout = section_layout_name(chapter);
     const bool placed = layout_places_opening(layout);
     Opening start;
-    start.start =
-        spread ? PageStart::verso : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
+    start.start = spread ? PageStart::verso
+                         : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
     start.own_page = spread || placed || layout == "blank" || chapter_wants_own_page(chapter);
     start.show_folio = chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout);
     start.show_heads = !blank_layout(chapter.layout);
@@ -483,8 +500,12 @@ class SectionComposer {
     }
     const auto heading = [&]() -> Result<void> {
       if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
-      context_.cursor_y_mm -= context_.line_height(base_);
-      if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, context_.margin_bottom_mm);
+      // Half a line below the heading, unless a map plate opens the body at the top of a page.
+      if (!(at_top_of_page() && !chapter.nodes.empty() &&
+            std::holds_alternative<model::MapNode>(chapter.nodes.front())))
+        context_.cursor_y_mm -= half_line();
+      if (sinkage > 0)
+        context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, context_.margin_bottom_mm);
       return {};
     };
     // A heading on an opening page of its own keeps there only the blocks the chapter lists for
@@ -495,10 +516,17 @@ class SectionComposer {
     // Views of the chapter's own blocks, never copies: the kept line breaks know a paragraph by
     // where its runs live.
     const std::span<const model::ContentNode> nodes(chapter.nodes);
-    const std::size_t split = own_opening ? exporting::chapter_page_split(chapter, own_opening) : nodes.size();
+    const std::size_t split =
+        own_opening ? exporting::chapter_page_split(chapter, own_opening) : nodes.size();
     const auto on_opening = nodes.first(std::min(split, nodes.size()));
     if (placed) {
-      if (auto drawn = placed_opening(layout, on_opening, heading, options); !drawn) return drawn;
+      // A placed opening stands where its measure puts it: no space of the flow above its title.
+      opening.apply_space_before = false;
+      const auto heading_height = [&](bool title_page) {
+        return measure_section_heading(c_, model::Section{chapter}, base_, title_page, opening.number);
+      };
+      if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn)
+        return drawn;
     } else {
       if (auto drawn = heading(); !drawn) return drawn;
       if (auto drawn = draw_section_blocks(c_, on_opening, options); !drawn) return drawn;
@@ -526,31 +554,88 @@ class SectionComposer {
 
   // A section whose layout places its opening: a title page (the heading halfway down a page of
   // its own, the body from the next page) or heading and body together at the layout's height,
-  // the book-title layouts with their last block ending on the bottom limit.
-  template <typename Heading>
+  // the book-title layouts with their last block ending on the bottom limit. What is placed is
+  // measured first, then drawn once where it goes.
+  template <typename Heading, typename HeadingHeight>
   Result<void> placed_opening(const std::string& layout, std::span<const model::ContentNode> nodes,
-                              const Heading& heading, const BlockLoopOptions& options) {
+                              const Heading& heading, const HeadingHeight& heading_height,
+                              const BlockLoopOptions& options) {
+    const float top = page_top();
+    const float limit = bottom_limit();
+    const float available = top - limit;
+    // A hundredth of a millimetre to spare, so that what is measured to end on the bottom limit
+    // is not sent over by the rounding of its lines.
+    const auto lower_by = [&](float drop) {
+      context_.cursor_y_mm = std::max(top - std::max(0.0f, drop - 0.01f), limit);
+    };
     if (layout == "title_page") {
-      const DrawnMark mark = mark_drawn(context_);
+      lower_by((available - heading_height(true)) * 0.5f);
       if (auto drawn = heading(); !drawn) return drawn;
-      lower_drawn_to(context_, mark, 0.5f);
       if (nodes.empty()) return {};
       start_new_page(context_);
       return draw_section_blocks(c_, nodes, options);
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
     const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
-    const DrawnMark mark = mark_drawn(context_);
+    const float total = blocks_height(body, options.drop_cap) + heading_height(false) + half_line();
+    lower_by((available - total) * std::clamp(opening_vertical_fraction(layout).value_or(0.5f), 0.0f, 1.0f));
     if (auto drawn = heading(); !drawn) return drawn;
     if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;
-    lower_drawn_to(context_, mark, opening_vertical_fraction(layout).value_or(0.5f));
     if (!hold) return {};
-    const DrawnMark foot = mark_drawn(context_);
-    BlockLoopOptions last = options;
-    last.drop_cap = false;
-    if (auto drawn = draw_section_blocks(c_, nodes.last(1), last); !drawn) return drawn;
-    lower_drawn_to(context_, foot, 1.0f);
-    return {};
+    // The held-back block ends on the bottom limit.
+    const auto last = nodes.last(1);
+    context_.cursor_y_mm = std::clamp(limit + blocks_height(last), limit, std::max(limit, page_top()));
+    BlockLoopOptions foot = options;
+    foot.drop_cap = false;
+    return draw_section_blocks(c_, last, foot);
+  }
+
+  float page_top() const { return context_.page_height_mm - context_.margin_top_mm; }
+  float bottom_limit() const { return context_.margin_bottom_mm + context_.note_reserve_mm; }
+  bool at_top_of_page() const { return std::abs(context_.cursor_y_mm - page_top()) < 0.01f; }
+  // Half a line of the body size: the space below a section's heading.
+  float half_line() const { return 0.5f * base_ * mm_per_pt; }
+
+  // How tall the blocks will stand once set, at the body size and line advance, estimated by
+  // characters per line where no body font is loaded.
+  float blocks_height(std::span<const model::ContentNode> nodes, bool drop_cap = false) const {
+    float height = content_height(nodes);
+    // The estimate sets every paragraph plainly; a drop capital's paragraph stands at least as
+    // deep as the capital, or what ends on the foot of the page would run over it.
+    const auto first = std::find_if(nodes.begin(), nodes.end(), [](const model::ContentNode& node) {
+      return std::holds_alternative<model::Paragraph>(node);
+    });
+    if (drop_cap && first != nodes.end()) {
+      const auto& paragraph = std::get<model::Paragraph>(*first);
+      if (const auto choice = d::choose_drop_cap(
+              c_.style.drop_cap, paragraph.pro_layout
+                                     ? std::optional<model::ParagraphLayout>(*paragraph.pro_layout)
+                                     : std::nullopt)) {
+        std::string text;
+        for (const auto& run : paragraph.runs) text += run.text;
+        const float depth =
+            static_cast<float>(d::drop_cap_line_count(*choice, text)) * context_.line_height(base_);
+        const float spacing = c_.style.typography.paragraph_spacing_em * base_ * mm_per_pt;
+        const float set = content_height(nodes.subspan(static_cast<std::size_t>(first - nodes.begin()), 1)) -
+                          (std::isfinite(spacing) ? std::max(0.0f, spacing) : 0.0f);
+        height += std::max(0.0f, depth - set);
+      }
+    }
+    return height;
+  }
+
+  float content_height(std::span<const model::ContentNode> nodes) const {
+    const float width = context_.page_width_mm - context_.margin_inner_mm - context_.margin_outer_mm;
+    const float per_character = 0.45f * base_ * mm_per_pt;
+    std::uint64_t characters = 60;
+    if (per_character > 0) {
+      const float quotient = std::floor(width / per_character);
+      characters = quotient >= 1 ? static_cast<std::uint64_t>(quotient) : 1;
+    }
+    const d::ContentHeightContext measuring{c_.style, width,
+                                            c_.layout ? &c_.layout->measurer : context_.measurer};
+    return d::measure_content_height(measuring, std::vector<model::ContentNode>(nodes.begin(), nodes.end()),
+                                     base_, context_.line_height(base_), characters);
   }
 
   Result<void> back_matter(const model::BackMatterBlock& back) {
@@ -568,10 +653,10 @@ class SectionComposer {
     options.first_paragraph_look = !is_generated_apparatus(back.id);
     const bool titled = back.title && !model::utf::is_blank(*back.title);
     const bool headed = back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role));
-    const std::string title =
-        !headed  ? std::string()
-        : titled ? back.display_name.value_or(*back.title)
-                 : untitled_matter_heading(back, exporting::localized_back_matter_title, c_.book.metadata.language);
+    const std::string title = !headed  ? std::string()
+                              : titled ? back.display_name.value_or(*back.title)
+                                       : untitled_matter_heading(back, exporting::localized_back_matter_title,
+                                                                 c_.book.metadata.language);
     const auto heading = [&]() -> Result<void> {
       if (headed) section_title(title);
       return {};
@@ -580,7 +665,7 @@ class SectionComposer {
       const std::string layout = section_layout_name(back);
       if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
       if (layout_places_opening(layout))
-        return placed_opening(layout, back.nodes, heading, options);
+        return placed_opening(layout, back.nodes, heading, matter_title_height(headed, title), options);
     }
     (void)heading();
     if (back.role == "bibliography") {

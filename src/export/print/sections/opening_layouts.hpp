@@ -3,8 +3,8 @@
 // page ("upper" a third of the free space down, "centered" halfway, "page_foot" as low as it
 // fits), the book-title layouts keeping their last block for the foot of the page.
 //
-// What is placed is measured by setting it: it is drawn from the cursor, and when it stayed on
-// the page it is moved down to its place as a whole.
+// A section's placed opening is measured before it is drawn; the book's own title page is
+// measured by setting it: drawn from the cursor, then moved down to its place as a whole.
 #pragma once
 
 #include <cstddef>

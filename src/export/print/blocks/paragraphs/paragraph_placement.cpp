@@ -69,6 +69,21 @@ float span_draw_size(const d::StyledSpan& span, float size_pt) {
   return size;
 }
 
+// A span's own width as drawn: small capitals as the face or the synthetic form sets them.
+float drawn_span_width(const d::TextMeasurer& measurer, const d::StyledSpan& span, std::string_view text,
+                       const d::TextSlot& slot, float size_pt) {
+  const auto span_slot = d::effective_slot(span, slot);
+  return span.small_caps ? d::measure_small_caps_width(measurer, span_slot, text, span.face,
+                                                       span_draw_size(span, size_pt))
+                         : measurer.text_width(span_slot, text, span.face, span_draw_size(span, size_pt));
+}
+
+bool same_style_flags(const d::StyledSpan& a, const d::StyledSpan& b) {
+  return a.keep_whole == b.keep_whole && a.underline == b.underline && a.strikethrough == b.strikethrough &&
+         a.small_caps == b.small_caps && a.superscript == b.superscript && a.subscript == b.subscript &&
+         a.code == b.code;
+}
+
 // A span in small capitals is set as a heading line sets them: the face's own, else capitals at
 // 0.8 of the size for the lower-case letters, with the typography's tracking.
 HeadingLook small_caps_look(const PdfWriterContext& context, const d::TextMeasurer& measurer,
@@ -184,6 +199,22 @@ void place_carried_notes(PdfWriterContext& context) {
   queue_note_lines(context, "", {}, std::exchange(context.carried_note_lines, {}));
 }
 
+float measure_span_with_space(const d::TextMeasurer& measurer, const d::SpanLine& spans, std::size_t index,
+                              float size_pt, const d::TextSlot& slot) {
+  const auto& span = spans[index];
+  if (!span.space_after) return drawn_span_width(measurer, span, span.text, slot, size_pt);
+  const d::StyledSpan* next = index + 1 < spans.size() ? &spans[index + 1] : nullptr;
+  // Measured as one text with the space, so that kerning and shaping run across it; the face
+  // may differ.
+  if (span.scale == 1 && (!next || (next->scale == 1 && same_style_flags(span, *next) &&
+                                    next->font_override == span.font_override)))
+    return drawn_span_width(measurer, span, span.text + " ", slot, size_pt);
+  const auto& spacer = next ? *next : span;
+  return drawn_span_width(measurer, span, span.text, slot, size_pt) +
+         measurer.text_width(d::effective_slot(spacer, slot), " ", spacer.face,
+                             span_draw_size(spacer, size_pt));
+}
+
 void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
                     const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
                     LineStatistics* statistics, const LineInParagraph* place) {
@@ -193,23 +224,22 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   std::size_t space_count = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
-    auto span_slot = d::effective_slot(span, slot);
-    widths[i] = span.small_caps
-                    ? d::measure_small_caps_width(measurer, span_slot, span.text, span.face,
-                                                  span_draw_size(span, size_pt))
-                    : measurer.text_width(span_slot, span.text, span.face, span_draw_size(span, size_pt));
+    widths[i] = drawn_span_width(measurer, span, span.text, slot, size_pt);
     natural += widths[i];
     if (span.space_after && i + 1 < line.size()) {
-      spaces[i] = measurer.text_width(span_slot, " ", span.face, size_pt * span.scale);
+      spaces[i] = measurer.text_width(d::effective_slot(span, slot), " ", span.face, size_pt * span.scale);
       space_total += spaces[i];
       ++space_count;
     }
   }
+  const bool recording = place && records_lines(context);
+  // One normal space of the line's face: the yardstick of the justifier and of the line record.
+  const float natural_space =
+      justify || recording ? measurer.text_width(slot, " ", d::face_regular, size_pt) : 0.0f;
   // A justified line spreads what the measure leaves evenly over its word spaces, within what
   // the breaker allows a space; a line that would need more, or less, keeps natural spacing.
   std::optional<std::vector<float>> gaps;
   if (justify && space_count > 0) {
-    const float natural_space = measurer.text_width(slot, " ", d::face_regular, size_pt);
     std::vector<bool> word_gaps(line.size() - 1);
     for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = spaces[i] > 0;
     gaps = d::justified_word_space(measure, widths, word_gaps, natural_space);
@@ -227,7 +257,13 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   }
   if (statistics) ++statistics->lines;
   context.line_log.push_back({context.page_count, y});
-  const bool recording = place && records_lines(context);
+  // The record names the gaps of a justified line whose spaces come to three quarters of a
+  // space at least, where they stand on the page.
+  const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
+  const bool gaps_recorded = recording && justify && line.size() >= 2 && space_count > 0 &&
+                             std::isfinite(measure) && measure > 0 && std::isfinite(natural_space) &&
+                             natural_space > 0 && std::isfinite(natural) &&
+                             even_gap >= 0.75f * natural_space - 0.0001f;
   std::vector<float> gap_centres;
   float at = x;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -262,7 +298,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     at += widths[i];
     if (spaces[i] > 0) {
       const float gap = gaps ? (*gaps)[i] : spaces[i];
-      if (recording) gap_centres.push_back(at + gap * 0.5f);
+      if (gaps_recorded) gap_centres.push_back(at + gap * 0.5f);
       at += gap;
     }
   }
@@ -271,12 +307,17 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     set.place = *place;
     set.measure = measure;
     set.words_width = natural;
-    set.spaces_width = space_total;
+    for (std::size_t i = 0; i < line.size(); ++i)
+      set.natural_width +=
+          i + 1 < line.size() ? measure_span_with_space(measurer, line, i, size_pt, slot) : widths[i];
+    set.space_width = natural_space;
     set.gaps = static_cast<std::uint32_t>(space_count);
+    set.spans = saturated_count(line.size());
     set.words = saturated_count(line.empty() ? 0 : space_count + 1);
     set.baseline_mm = y;
     set.gap_centres = std::move(gap_centres);
-    set.justified = justify && space_count > 0;  // set by the justifier or refused by it
+    set.justified = justify;
+    set.refused = justify && !gaps;
     set.ends_with_hyphen = !line.empty() && !line.back().text.empty() && line.back().text.back() == '-';
     record_set_line(context, set);
   }
@@ -602,7 +643,8 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
     options.figure_flags = context.font_table->figure_flags;
     fonts::emit_shaped_text(*context.fonts, context.layer, *cap_face, context.font_table->fallback_faces,
                             plan->initial, plan->cap_size_pt,
-                            context.margin_left_mm + (plan->cap_x - planned_left), plan->cap_baseline, options);
+                            context.margin_left_mm + (plan->cap_x - planned_left), plan->cap_baseline,
+                            options);
     if (plan->cap_colour) set_fill_color(context, context.default_color);
   }
   std::vector<std::uint32_t> line_pages;

@@ -111,7 +111,14 @@ void place_carried_notes(PdfWriterContext& context);
 void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services,
                       const domain::SpanLine& line);
 
-// Draws one laid-out line of spans from x with its baseline at y.
+// The width of the span at `index` with the word space after it, when it has one: measured as
+// one text with the space when the next span is set alike (same scale, flags and family), else
+// its own width and a space in the next span's style.
+float measure_span_with_space(const domain::TextMeasurer& measurer, const domain::SpanLine& spans,
+                              std::size_t index, float size_pt, const domain::TextSlot& slot);
+
+// Draws one laid-out line of spans from x with its baseline at y; with a page-score recorder and
+// a place, the line is recorded.
 void draw_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
                     const domain::SpanLine& line, const domain::TextSlot& slot, float size_pt, float x,
                     float y, float measure, bool justify, LineStatistics* statistics,

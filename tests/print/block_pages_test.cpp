@@ -1,0 +1,188 @@
+// Where each manuscript block falls: the share of every page it covers, recorded as it is drawn
+// when the build asks for it, and a block the page design sets in a box of its own placed where
+// the flow reaches it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+#include "src/export/print/driver/document_builder.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+model::Chapter& first_chapter(model::Book& book) {
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) return *chapter;
+  throw std::logic_error("the novel has a chapter");
+}
+
+class BlockPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-block-pages-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "book" / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  Result<BuiltDocument> build(const model::Book& book, bool record) {
+    PictureSource pictures(root_ / "book", book.assets);
+    BuildRequest request{.book = book,
+                         .project = root_ / "book",
+                         .watermark = false,
+                         .known_facts = std::nullopt,
+                         .superseded = nullptr,
+                         .pictures = pictures,
+                         .verification_link = std::nullopt,
+                         .line_breaks = nullptr,
+                         .draft = false,
+                         .index_columns = 2,
+                         .tag_editable = false,
+                         .fonts = nullptr,
+                         .record_block_pages = record};
+    auto built = build_pdf_document(request);
+    if (built) {
+      auto bytes = pdfwriter::save_pdf_document(*built->document);
+      if (bytes) std::ofstream(root_ / "book.pdf", std::ios::binary) << *bytes;
+    }
+    return built;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(BlockPages, ABlockOverAPageBreakCoversTheFootOfOneAndTheHeadOfTheNext) {
+  auto book = test_support::short_novel(1, 1500);
+  auto unrecorded = build(book, false);
+  ASSERT_TRUE(unrecorded) << unrecorded.error();
+  EXPECT_FALSE(unrecorded->block_pages) << "nothing is recorded unless asked for";
+
+  auto built = build(book, true);
+  ASSERT_TRUE(built) << built.error();
+  ASSERT_TRUE(built->block_pages);
+  const auto& spans = *built->block_pages;
+  std::set<std::string> ids;
+  std::set<float> foot_limits, head_limits;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const auto& span = spans[k];
+    ids.insert(span.block_id);
+    EXPECT_FALSE(span.placed);
+    EXPECT_LE(0, span.top);
+    EXPECT_LT(span.top, span.bottom) << span.block_id;
+    EXPECT_LE(span.bottom, 1);
+    if (k + 1 < spans.size() && spans[k + 1].block_id == span.block_id) {
+      EXPECT_EQ(spans[k + 1].page, span.page + 1) << span.block_id;
+      foot_limits.insert(span.bottom);
+      head_limits.insert(spans[k + 1].top);
+    }
+  }
+  for (const auto& node : first_chapter(book).nodes)
+    EXPECT_EQ(ids.count(std::visit([](const auto& block) { return block.id; },
+                                   static_cast<const model::ContentNodeVariant&>(node))),
+              1u)
+        << "every block of the chapter is recorded";
+  // Paragraphs run over the page breaks: each ends its first page on the bottom margin and goes
+  // on from the top margin of the next.
+  ASSERT_FALSE(foot_limits.empty());
+  EXPECT_EQ(foot_limits.size(), 1u);
+  EXPECT_EQ(head_limits.size(), 1u);
+  EXPECT_LT(*head_limits.begin(), 0.2f);
+  EXPECT_GT(*foot_limits.begin(), 0.8f);
+}
+
+TEST_F(BlockPages, APlacedBlockIsABoxWhereTheFlowReachesItAndTheFlowGoesOnBelow) {
+  auto book = test_support::short_novel(1, 1500);
+  auto& chapter = first_chapter(book);
+  model::Paragraph stand_in;
+  stand_in.id = "aside";
+  stand_in.runs = {model::TextRun{}};
+  stand_in.runs[0].text = "Unboxed";
+  chapter.nodes.insert(chapter.nodes.begin() + 2, model::ContentNode{stand_in});
+  model::PrintPageText frame;
+  frame.id = "aside";
+  frame.reading_section = chapter.id;
+  frame.wrap = "inline";
+  frame.runs = {model::TextRun{}};
+  frame.runs[0].text = "Boxed aside";
+  frame.size_pt = 10;
+  frame.padding_pt = 4;
+  frame.width = 0.5f;
+  frame.height = 0.1f;
+  book.export_settings.print.page_objects = {model::PrintPageObject{frame}};
+
+  auto built = build(book, true);
+  ASSERT_TRUE(built) << built.error();
+  const auto& spans = *built->block_pages;
+  std::size_t at = 0;
+  while (at < spans.size() && spans[at].block_id != "aside") ++at;
+  ASSERT_LT(at + 1, spans.size());
+  const auto& box = spans[at];
+  EXPECT_TRUE(box.placed);
+  EXPECT_FLOAT_EQ(box.box[2], 0.5f);
+  EXPECT_FLOAT_EQ(box.box[3], 0.1f);
+  EXPECT_GT(box.box[0], 0);  // at the left margin
+  EXPECT_FLOAT_EQ(box.top, box.box[1]);
+  EXPECT_FLOAT_EQ(box.bottom, box.box[1] + 0.1f);
+  const auto& after = spans[at + 1];
+  EXPECT_EQ(after.page, box.page);
+  EXPECT_GE(after.top, box.bottom - 0.02f) << "the next block stands below the box";
+
+  const std::string text = test_support::run("pdftotext '" + (root_ / "book.pdf").string() + "' -");
+  EXPECT_NE(text.find("Boxed aside"), std::string::npos);
+  EXPECT_EQ(text.find("Unboxed"), std::string::npos) << "the box takes the block's place";
+}
+
+// A section laid out "page_foot" is measured before it is drawn: its body (one line and the
+// paragraph spacing after it) and half a line below its heading (none here) stand on the bottom
+// limit, so its line starts that much above it.
+TEST_F(BlockPages, APlacedOpeningIsMeasuredThenDrawnWhereItsMeasureSendsIt) {
+  auto book = test_support::short_novel(1, 1500);
+  model::FrontMatterBlock foot;
+  foot.id = "at-the-foot";
+  foot.role = "other";
+  foot.layout = std::string("page_foot");
+  model::Paragraph line;
+  line.id = "alone";
+  line.runs = {model::TextRun{}};
+  line.runs[0].text = "Alone at the foot.";
+  foot.nodes = {model::ContentNode{line}};
+  book.sections.insert(book.sections.begin(), model::Section{foot});
+
+  auto built = build(book, true);
+  ASSERT_TRUE(built) << built.error();
+  const auto& spans = *built->block_pages;
+  // The page's height from the PDF, its bottom margin from a paragraph that runs over a page.
+  const std::string info = test_support::run("pdfinfo '" + (root_ / "book.pdf").string() + "'");
+  double width_pt = 0, height_pt = 0;
+  const auto size_at = info.find("Page size:");
+  ASSERT_NE(size_at, std::string::npos) << info;
+  std::sscanf(info.c_str() + size_at, "Page size: %lf x %lf", &width_pt, &height_pt);
+  const double page_mm = height_pt * 0.35277778;
+  double margin_bottom = -1;
+  for (std::size_t k = 0; k + 1 < spans.size(); ++k)
+    if (spans[k + 1].block_id == spans[k].block_id) margin_bottom = (1 - spans[k].bottom) * page_mm;
+  ASSERT_GT(margin_bottom, 0);
+
+  const auto style = print_style_of(book);
+  const double em = style.typography.base_font_size_pt * 0.35277778;
+  const double line_advance = em * style.typography.line_height_multiplier;
+  const double spacing = style.typography.paragraph_spacing_em * em;
+  const auto alone =
+      std::find_if(spans.begin(), spans.end(), [](const auto& s) { return s.block_id == "alone"; });
+  ASSERT_NE(alone, spans.end());
+  const double start_cursor = page_mm * (1 - alone->top) - em;
+  EXPECT_NEAR(start_cursor, margin_bottom + line_advance + spacing + 0.5 * em, 0.05);
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -1,0 +1,113 @@
+// What the page-quality score is told of each line set: its spacing measured against one normal
+// space, whether the justifier took it, where its widened gaps stand, and how many spans and words
+// it holds.
+#include <gtest/gtest.h>
+
+#include "src/domain/print_checks/recorders/page_score_recorder.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace d = sorvel::domain;
+
+// Every character is size / 10 mm wide: at 10 pt a space is 1 mm, at 6.5 pt 0.65 mm.
+class SizedMeasurer : public d::TextMeasurer {
+ public:
+  float text_width(const d::TextSlot&, std::string_view text, std::uint8_t, float size_pt) const override {
+    return static_cast<float>(text.size()) * size_pt / 10;
+  }
+  bool has_loaded_font(const d::TextSlot&) const override { return true; }
+};
+
+d::StyledSpan span(std::string text, bool space_after) {
+  d::StyledSpan s;
+  s.text = std::move(text);
+  s.space_after = space_after;
+  return s;
+}
+
+d::SpanLine words(std::initializer_list<const char*> texts) {
+  d::SpanLine line;
+  for (const char* text : texts) line.push_back(span(text, true));
+  line.back().space_after = false;
+  return line;
+}
+
+d::LineSample record(const d::SpanLine& line, float measure, bool justify) {
+  static model::StyleProfile style;
+  static fonts::FontTable fonts;
+  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
+  auto context = make_writer_context("t", geometry, style, fonts);
+  context->draft = true;
+  d::PageScoreCollector collector;
+  context->score_recorder = &collector;
+  const LineInParagraph place{0, 2, !justify};
+  draw_span_line(*context, SizedMeasurer{}, line, {}, 10, 0, 100, measure, justify, nullptr, &place);
+  EXPECT_EQ(collector.lines.size(), 1u);
+  return collector.lines.empty() ? d::LineSample{} : collector.lines.front();
+}
+
+TEST(LineRecords, SpacingRefusalAndGapsOfJustifiedAndRaggedLines) {
+  // Words of 2 mm, spaces of 1 mm: "aa bb cc" is 6 mm of words and two gaps.
+  const struct {
+    const char* name;
+    d::SpanLine line;
+    float measure;
+    bool justify;
+    float ratio;
+    bool refused;
+    std::vector<float> centres;
+  } cases[] = {
+      {"gaps of two spaces: set", words({"aa", "bb", "cc"}), 10, true, 2 / 3.0f, false, {3, 7}},
+      // Past two and a half spaces the line keeps natural spacing; its gaps stand there.
+      {"gaps of three spaces: refused", words({"aa", "bb", "cc"}), 12, true, 4 / 3.0f, true, {2.5f, 5.5f}},
+      {"gaps of half a space: refused, no gaps", words({"aa", "bb", "cc"}), 7, true, -2, true, {}},
+      {"one word: refused", words({"word"}), 10, true, 4, true, {}},
+      {"one word wider than the measure", words({"wordy"}), 4, true, -2, true, {}},
+      {"ragged: nothing widened", words({"aa", "bb"}), 10, false, 10 / 3.0f, false, {}},
+  };
+  for (const auto& c : cases) {
+    const auto sample = record(c.line, c.measure, c.justify);
+    EXPECT_NEAR(sample.ratio, c.ratio, 1e-4) << c.name;
+    EXPECT_EQ(sample.justified, c.justify) << c.name;
+    EXPECT_EQ(sample.refused, c.refused) << c.name;
+    ASSERT_EQ(sample.gap_centres.size(), c.centres.size()) << c.name;
+    for (std::size_t k = 0; k < c.centres.size(); ++k)
+      EXPECT_NEAR(sample.gap_centres[k], c.centres[k], 1e-4) << c.name;
+    EXPECT_NEAR(sample.space_width, 1, 1e-6) << c.name;
+  }
+}
+
+TEST(LineRecords, NaturalWidthJoinsASpaceToItsWordOnlyWhenTheNextIsSetAlike) {
+  SizedMeasurer measurer;
+  d::SpanLine line = {span("aa", true), span("bb", true), span("c", false)};
+  EXPECT_FLOAT_EQ(measure_span_with_space(measurer, line, 0, 10, {}), 3);  // "aa " as one text
+  line[2].superscript = true;  // the space before it is measured at 0.65 of the size
+  EXPECT_FLOAT_EQ(measure_span_with_space(measurer, line, 1, 10, {}), 2.65f);
+  line[2].superscript = false;
+  line[2].face = d::face_italic;  // the face is not compared
+  EXPECT_FLOAT_EQ(measure_span_with_space(measurer, line, 1, 10, {}), 3);
+  line[2].space_after = true;
+  line[2].scale = 1.5f;  // the last span: its own width and a space of its own style
+  EXPECT_FLOAT_EQ(measure_span_with_space(measurer, line, 2, 10, {}), 3);
+  line[0].space_after = false;
+  EXPECT_FLOAT_EQ(measure_span_with_space(measurer, line, 0, 10, {}), 2);
+
+  line = {span("aa", true), span("b", true), span("cc", false)};
+  line[1].superscript = true;
+  // "aa" and the superscript's space, the superscript and the plain space after it, "cc"
+  EXPECT_NEAR(record(line, 20, false).content_width, 2 + 0.65f + 0.65f + 1 + 2, 1e-5);
+}
+
+TEST(LineRecords, SpansAndWordsAreCountedApart) {
+  // "bold" set as "bo" + "ld" in two styles, then "x": three spans, two words.
+  d::SpanLine line = {span("bo", false), span("ld", true), span("x", false)};
+  line[0].face = d::face_bold;
+  const auto sample = record(line, 20, false);
+  EXPECT_EQ(sample.span_count, 3);
+  EXPECT_EQ(sample.word_count, 2);
+}
+
+}  // namespace
+}  // namespace sorvel::print

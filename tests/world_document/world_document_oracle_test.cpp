@@ -3,6 +3,8 @@
 // reader collects exactly the pointers a walk of the fixture finds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -93,11 +95,13 @@ TEST(WorldDocumentOracle, TheTrackedReaderCollectsThePointersAWalkFinds) {
   }
 }
 
-// The declared records, written once for the walks below.
+// The declared records, written once for the walks below; one file per process, since the tests
+// of this file run side by side.
 const std::string& schema_path() {
   static const std::string path = [] {
-    const std::string p =
-        (std::filesystem::temp_directory_path() / "sorvel-world-declared-records.json").string();
+    const std::string p = (std::filesystem::temp_directory_path() /
+                           ("sorvel-world-declared-records-" + std::to_string(::getpid()) + ".json"))
+                              .string();
     std::ofstream(p, std::ios::binary)
         << json::write_compact(testing::declared_records(json::type_ops_v<World>));
     return p;

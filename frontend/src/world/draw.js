@@ -2,6 +2,11 @@
 // text as the World file holds them: a colour reaches the page only when it is a plain hex colour
 // (otherwise the mark's own default is drawn), every text only as a text node, and nothing is ever
 // given to the page as markup.
+import { el as html } from "./dom.js";
+
+// An HTML element: attributes through setAttribute, children as nodes or text nodes.
+export { html };
+
 const SVG_NS = "http://www.w3.org/2000/svg";
 
 const kHexColour = /^#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})$/;
@@ -29,23 +34,6 @@ export function svg(tag, attrs = {}, ...texts) {
   return node;
 }
 
-// An HTML element: attributes through setAttribute, children as nodes or text nodes.
-export function html(tag, attrs = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [key, value] of Object.entries(attrs)) {
-    if (value === undefined || value === null || value === false) continue;
-    if (key === "class") node.className = value;
-    else if (key.startsWith("on") && typeof value === "function") node.addEventListener(key.slice(2), value);
-    else if (key === "value") node.value = String(value);
-    else if (key === "checked") node.checked = Boolean(value);
-    else node.setAttribute(key, value === true ? "" : String(value));
-  }
-  for (const child of children.flat()) {
-    if (child === null || child === undefined || child === false || child === "") continue;
-    node.append(typeof child === "string" || typeof child === "number" ? document.createTextNode(String(child)) : child);
-  }
-  return node;
-}
 
 // A list of points as the `points` attribute of a polyline or polygon.
 export function pointList(points) {

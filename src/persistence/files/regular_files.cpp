@@ -15,7 +15,11 @@ constexpr const char* kNotRegular = "Expected a regular portable World JSON file
 
 }  // namespace
 
-Result<std::string> read_file_limited(const std::filesystem::path& path, std::uint64_t limit) {
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t limit, FileKind kind,
+                                      const RegularReadTexts& texts) {
+  auto other = [&](std::string layer_text) {
+    return make_error(texts.failed.empty() ? std::move(layer_text) : std::string(texts.failed));
+  };
   OpenOutcome opened = open_for_reading(path, Links::Refuse, limit);
   switch (opened.problem) {
     case OpenProblem::None:
@@ -23,13 +27,19 @@ Result<std::string> read_file_limited(const std::filesystem::path& path, std::ui
     case OpenProblem::Link:
     case OpenProblem::NotRegular:
     case OpenProblem::TooLarge:
-      return make_error(kNotRegularOrTooLong);
+      return make_error(std::string(texts.refused));
     default:
-      return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Record));
+      return other(open_problem_text(path, opened.problem, opened.error, kind));
   }
-  auto bytes = read_open_file(opened.file, path, FileKind::Record, limit);
-  if (!bytes && bytes.error() == too_large_text(path, FileKind::Record)) return make_error(kTooLong);
-  return bytes;
+  auto bytes = read_open_file(opened.file, path, kind, limit);
+  if (bytes) return bytes;
+  if (bytes.error() == too_large_text(path, kind))
+    return make_error(std::string(texts.grown.empty() ? texts.refused : texts.grown));
+  return other(bytes.error());
+}
+
+Result<std::string> read_file_limited(const std::filesystem::path& path, std::uint64_t limit) {
+  return read_regular_file(path, limit, FileKind::Record, {kNotRegularOrTooLong, kTooLong, {}});
 }
 
 Result<std::optional<std::string>> read_optional_regular_file(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_folders.hpp"
@@ -64,21 +65,9 @@ Result<std::string> read_model_asset(const fs::path& world_file, std::string_vie
   auto folder = world_assets_folder(world_file);
   if (!folder) return std::move(folder).take_error();
   const fs::path path = *folder / std::string(asset);
-  const std::string unreadable = "This model is not a readable local asset.";
-  OpenOutcome opened = open_for_reading(path, Links::Refuse, kReferenceModelBytesLimit);
-  switch (opened.problem) {
-    case OpenProblem::None:
-      break;
-    case OpenProblem::Link:
-    case OpenProblem::NotRegular:
-    case OpenProblem::TooLarge:
-      return make_error(unreadable);
-    default:
-      return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
-  }
-  auto bytes = read_open_file(opened.file, path, FileKind::Asset, kReferenceModelBytesLimit);
-  if (!bytes)
-    return make_error(bytes.error().find("is larger than") != std::string::npos ? unreadable : bytes.error());
+  auto bytes = read_regular_file(path, kReferenceModelBytesLimit, FileKind::Asset,
+                                 {"This model is not a readable local asset.", {}, {}});
+  if (!bytes) return bytes;
   auto extension = reference_model_extension(asset);
   if (auto valid = validate_model_bytes(*bytes, *extension); !valid) return std::move(valid).take_error();
   return bytes;
@@ -123,23 +112,8 @@ Result<std::string> read_guest_image_bytes(const fs::path& world_file, std::stri
   auto folder = world_assets_folder(world_file);
   if (!folder) return make_error("imageUnavailable");
   const fs::path path = *folder / std::string(name);
-  OpenOutcome opened = open_for_reading(path, Links::Refuse, kGuestImageBytesLimit);
-  switch (opened.problem) {
-    case OpenProblem::None:
-      break;
-    case OpenProblem::Link:
-    case OpenProblem::NotRegular:
-    case OpenProblem::TooLarge:
-      return make_error("imageTooLarge");
-    default:
-      return make_error("imageUnavailable");
-  }
-  auto bytes = read_open_file(opened.file, path, FileKind::Asset, kGuestImageBytesLimit);
-  if (!bytes) {
-    return make_error(bytes.error().find("is larger than") != std::string::npos ? "imageTooLarge"
-                                                                                : "imageUnavailable");
-  }
-  return bytes;
+  return read_regular_file(path, kGuestImageBytesLimit, FileKind::Asset,
+                           {"imageTooLarge", {}, "imageUnavailable"});
 }
 
 Result<model::WorldReferenceModel> store_reference_model(const fs::path& world_file, std::string_view name,

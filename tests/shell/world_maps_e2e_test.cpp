@@ -161,6 +161,24 @@ class WorldMaps : public WritingRoom {
     return run("python3 " + quoted((dir_ / "pixel.py").string()) + " " + quoted(shot.string()) + " " +
                std::to_string(x) + " " + std::to_string(y));
   }
+  // A new book of that name in the books folder; answers its folder.
+  fs::path new_book(const std::string& name) {
+    fs::create_directories(dir_ / "books");
+    return project(invoke("create_project",
+                          "{\"name\":\"" + name + "\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  }
+  // The book opened in the room, then its World from the Book menu, by keys.
+  bool open_world(const fs::path& book, const std::string& name) {
+    open(book, name);
+    std::string focus = page_value("focus");
+    keys("F10");
+    focus = wait_page_change("focus", focus);
+    keys("Down");
+    wait_page_change("focus", focus);
+    if (!focus_on("world-menu", "Down", 20)) return false;
+    keys("Return");
+    return wait_page("world", "open");
+  }
   void world_shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);
     fs::create_directories(kWorldShots);
@@ -172,23 +190,13 @@ class WorldMaps : public WritingRoom {
 }  // namespace
 
 TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke(
-      "create_project", "{\"name\":\"Atlas Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book = new_book("Atlas Book");
   const fs::path fixture = dir_ / "fixture-world.json";
   std::ofstream(fixture, std::ios::binary) << kFixtureWorld;
   fs::copy_file(fixture, book / "world.json");
 
-  open(book, "Atlas Book");
   // The World from the Book menu.
-  std::string focus = page_value("focus");
-  keys("F10");
-  focus = wait_page_change("focus", focus);
-  keys("Down");
-  wait_page_change("focus", focus);
-  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(open_world(book, "Atlas Book"));
 
   // The maps: the atlas map is shown; a pin where the author clicks, named.
   keys("alt+6");
@@ -272,19 +280,9 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
 // and from a story view; a feature chosen from the list, moved with the keys and renamed; a
 // label of the sheet reworded; saved as exactly those changes.
 TEST_F(WorldMaps, AStudioMapsFeatureAndASheetsLabelAreRenamedAndMoved) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke(
-      "create_project", "{\"name\":\"Keep Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book = new_book("Keep Book");
   fs::copy_file(kKeepWorld, book / "world.json");
-  open(book, "Keep Book");
-  std::string focus = page_value("focus");
-  keys("F10");
-  focus = wait_page_change("focus", focus);
-  keys("Down");
-  wait_page_change("focus", focus);
-  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(open_world(book, "Keep Book"));
   keys("alt+6");
   ASSERT_TRUE(wait_page("mapOpen", "drawn"));
   world_shot("studio-ground-floor.png");
@@ -334,9 +332,7 @@ TEST_F(WorldMaps, AStudioMapsFeatureAndASheetsLabelAreRenamedAndMoved) {
 // the file dialog; it is copied into the images folder, shown, and saved as the map's picture at
 // the picture's own size.
 TEST_F(WorldMaps, TheAtlasShowsItsPictureAndAChosenPictureIsKeptInTheWorld) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke(
-      "create_project", "{\"name\":\"Coast Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book = new_book("Coast Book");
   std::ofstream(book / "world.json", std::ios::binary) << R"({"schemaVersion": 37, "id": "world-coast",
     "name": "The Coast", "createdAt": "2026-01-01T00:00:00Z", "updatedAt": "2026-01-01T00:00:00Z",
     "maps": [{"id": "map-coast", "name": "The Coast", "image": "coast.png", "width": 400, "height": 250,
@@ -346,15 +342,7 @@ TEST_F(WorldMaps, TheAtlasShowsItsPictureAndAChosenPictureIsKeptInTheWorld) {
   fs::create_directories(dir_ / "pictures");
   make_png(dir_ / "pictures/harbour.png", 320, 200);
 
-  open(book, "Coast Book");
-  std::string focus = page_value("focus");
-  keys("F10");
-  focus = wait_page_change("focus", focus);
-  keys("Down");
-  wait_page_change("focus", focus);
-  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(open_world(book, "Coast Book"));
   keys("alt+6");
   ASSERT_TRUE(wait_page("atlasPicture", "coast.png")) << slurp(dir_ / "window.log");
   world_shot("atlas-picture.png");
@@ -396,9 +384,7 @@ print("; ".join(faults))
 // A board of two cards: a line drawn across it with the mouse, the two cards gathered into a
 // group from the keyboard; saved as exactly one stroke and one group of the World's own form.
 TEST_F(WorldMaps, ALineDrawnAndTwoCardsGroupedAreSavedAsAStrokeAndAGroup) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke(
-      "create_project", "{\"name\":\"Plot Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book = new_book("Plot Book");
   const fs::path fixture = dir_ / "fixture-world.json";
   std::ofstream(fixture, std::ios::binary) << R"({"schemaVersion": 37, "id": "world-plot", "name": "The Plot",
     "createdAt": "2026-01-01T00:00:00Z", "updatedAt": "2026-01-01T00:00:00Z",
@@ -406,15 +392,7 @@ TEST_F(WorldMaps, ALineDrawnAndTwoCardsGroupedAreSavedAsAStrokeAndAGroup) {
                 "nodes": [{"id": "n-letter", "kind": "note", "x": 0, "y": 0, "text": "The letter"},
                           {"id": "n-duel", "kind": "note", "x": 300, "y": 0, "text": "The duel"}]}]})";
   fs::copy_file(fixture, book / "world.json");
-  open(book, "Plot Book");
-  std::string focus = page_value("focus");
-  keys("F10");
-  focus = wait_page_change("focus", focus);
-  keys("Down");
-  wait_page_change("focus", focus);
-  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(open_world(book, "Plot Book"));
   keys("alt+7");
   ASSERT_TRUE(wait_page("boardCards", "2"));
   const Box board = box("boardStage");

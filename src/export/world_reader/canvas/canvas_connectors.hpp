@@ -14,8 +14,10 @@ namespace sorvel::exporting::world_reader {
 
 // One point list per connector, in connector order.
 std::vector<Polyline> route_canvas_edges(const PreparedCanvas& canvas);
-Polyline canvas_edge_route(const CanvasCard& source, const CanvasCard& target, const CanvasConnector& connector);
-std::string draw_canvas_edge(const CanvasConnector& connector, std::string_view paper, const Polyline& points);
+Polyline canvas_edge_route(const CanvasCard& source, const CanvasCard& target,
+                           const CanvasConnector& connector);
+std::string draw_canvas_edge(const CanvasConnector& connector, std::string_view paper,
+                             const Polyline& points);
 double color_luminance(std::string_view color);
 
 }  // namespace sorvel::exporting::world_reader

@@ -30,7 +30,7 @@ struct CanvasCard {
   std::string frame;
   std::string image;  // picture cards only
   double x = 0, y = 0, w = 0, h = 0;
-  double rotation = 0;  // degrees, clockwise as SVG rotate
+  double rotation = 0;              // degrees, clockwise as SVG rotate
   std::optional<std::string> link;  // the entry the card links to
   std::optional<WorldBoardShape> shape;
   WorldBoardNodeKind kind = WorldBoardNodeKind::note;

@@ -18,11 +18,13 @@ using PlaybackLabels = std::map<std::string, std::string, std::less<>>;  // the 
 
 // Empty when none of the entry's references is chosen.
 std::string render_entry_media_section(const model::WorldEntity& entry,
-                                       const model::world_reader::Selection& selection, std::string_view media_label);
+                                       const model::world_reader::Selection& selection,
+                                       std::string_view media_label);
 
 // The data script, empty without playback; or "Invalid reader playback labels.", "Missing media
 // entry", "Missing media reference".
-Result<std::string> render_reader_media(const model::World& world, const model::world_reader::Selection& selection,
+Result<std::string> render_reader_media(const model::World& world,
+                                        const model::world_reader::Selection& selection,
                                         const PlaybackLabels& playback);
 
 }  // namespace sorvel::exporting::world_reader

@@ -43,7 +43,8 @@ Result<std::string> render_reader_model_script(const std::vector<ReaderModelData
 
 // The figure the viewer fills, for an entry with a chosen model; empty otherwise.
 std::string render_reader_model_figure(std::string_view entry_id, std::string_view entry_name,
-                                       const model::world_reader::Selection& selection, const ModelLabels& labels);
+                                       const model::world_reader::Selection& selection,
+                                       const ModelLabels& labels);
 
 // The viewer script exactly as the reader embeds it, and the Base64 of its SHA-256 for the
 // content security policy.

@@ -57,7 +57,10 @@ TEST(ReaderBoardJunctions, OnlyJunctionsBetweenRealCardsLive) {
   };
   auto c = [](const char* id, K kind = K::note) { return card(id, 0, 0, 16, 16, kind); };
   const std::vector<Case> cases = {
-      {"card, junction, card", {c("A"), c("J", K::junction), c("B")}, {edge("A", "J"), edge("J", "B")}, {"J"}},
+      {"card, junction, card",
+       {c("A"), c("J", K::junction), c("B")},
+       {edge("A", "J"), edge("J", "B")},
+       {"J"}},
       {"hanging off one card", {c("A"), c("J", K::junction)}, {edge("A", "J")}, {}},
       {"alone", {c("A"), c("J", K::junction)}, {}, {}},
       {"triangle without cards",
@@ -99,14 +102,20 @@ TEST(ReaderCanvasConnectors, RoutesOfEachKind) {
 
   // One above the other, bottom port to top port: seven points through the middle.
   const CanvasCard top = card("t", 0, 0, 100, 100), below = card("u", 0, 150, 100, 100);
-  CanvasConnector elbow{std::nullopt, "t", "u", std::nullopt, WorldBoardEdgeRoute::elbow,
-                        model::WorldBoardPort::bottom, model::WorldBoardPort::top};
+  CanvasConnector elbow{std::nullopt,
+                        "t",
+                        "u",
+                        std::nullopt,
+                        WorldBoardEdgeRoute::elbow,
+                        model::WorldBoardPort::bottom,
+                        model::WorldBoardPort::top};
   EXPECT_EQ(canvas_edge_route(top, below, elbow),
             (Polyline{{50, 100}, {50, 101}, {50, 101}, {50, 125}, {50, 149}, {50, 149}, {50, 150}}));
 }
 
 TEST(ReaderCanvasConnectors, ColourContrastAndArrowheads) {
-  CanvasConnector c{std::nullopt, "a", "b", model::WorldBoardEdgeAppearance{}, WorldBoardEdgeRoute::straight, {}, {}};
+  CanvasConnector c{std::nullopt, "a", "b", model::WorldBoardEdgeAppearance{}, WorldBoardEdgeRoute::straight,
+                    {},           {}};
   auto stroke = [&](model::EdgeTone tone, std::string_view paper) {
     c.appearance->tone = tone;
     const std::string svg = draw_canvas_edge(c, paper, {{0, 0}, {10, 0}});
@@ -124,7 +133,9 @@ TEST(ReaderCanvasConnectors, ColourContrastAndArrowheads) {
                                                  model::EdgeTone::auto_, model::EdgeWeight::bold};
   const std::string svg = draw_canvas_edge(c, "#F4F2ED", {{0, 0}, {100, 0}, {100, 0}});
   EXPECT_NE(svg.find("stroke-dasharray=\"8 5\""), std::string::npos);
-  EXPECT_NE(svg.find("<polygon points=\"100,0 75.5,12.25 75.5,-12.25\" fill=\"#333333\"/>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<polygon points=\"100,0 75.5,12.25 75.5,-12.25\" fill=\"#333333\"/>"),
+            std::string::npos)
+      << svg;
 
   c.appearance.reset();
   EXPECT_EQ(draw_canvas_edge(c, "#F4F2ED", {{0, 0}, {10, 0}}),
@@ -165,7 +176,9 @@ TEST(ReaderBoardRoutes, RandomBoardsNeverCrossACard) {
   for (int board = 0; board < 1000; ++board) {
     std::vector<CanvasCard> cards;
     const int n = 3 + board % 12;
-    for (int k = 0; k < n; ++k) cards.push_back(card("c" + std::to_string(k), place(random), place(random), size(random), size(random)));
+    for (int k = 0; k < n; ++k)
+      cards.push_back(
+          card("c" + std::to_string(k), place(random), place(random), size(random), size(random)));
     for (double clearance : {20.0, 10.0, 4.0}) {
       const RouteIndex index = build_route_index(cards, clearance);
       const CanvasCard& s = cards[0];

@@ -30,11 +30,16 @@ struct CanvasFixture {
     ReaderImageScope images{image_names, pictures, "Unavailable",
                             [&](std::string_view c, std::string_view r, bool b) {
                               Issue issue{std::string(c), std::string(r), b};
-                              if (std::find(issues.begin(), issues.end(), issue) == issues.end()) issues.push_back(issue);
+                              if (std::find(issues.begin(), issues.end(), issue) == issues.end())
+                                issues.push_back(issue);
                             }};
-    CanvasScope scope{world, entries, std::nullopt, false,
+    CanvasScope scope{world,
+                      entries,
+                      std::nullopt,
+                      false,
                       {"Unavailable", "Empty board", "Cards", "Groups", "Picture", "Swatch", "Back"},
-                      images, summaries,
+                      images,
+                      summaries,
                       [](std::string_view id, std::string_view text) {
                         return "<a href=\"#" + std::string(id) + "\">" + std::string(text) + "</a>";
                       }};
@@ -87,8 +92,10 @@ TEST(ReaderCanvasPreparation, WhatStaysAndHowBig) {
   model::WorldBoardNode missing = entry_card("n4", "gone", 0, 1800);
   model::WorldBoardNode inbox = entry_card("n5", "e1", 0, 2100);
   inbox.inbox = true;
-  b.nodes = {ellipse, narrow, tall, junction, tilted, tilted2, upright, bound_event, loose, no_article, missing, inbox};
-  b.edges = {edge("n1", "j"), edge("j", "n2"), edge("n1", "n2", model::WorldBoardEdgeKind::story), edge("n1", "note")};
+  b.nodes = {ellipse, narrow,      tall,  junction,   tilted,  tilted2,
+             upright, bound_event, loose, no_article, missing, inbox};
+  b.edges = {edge("n1", "j"), edge("j", "n2"), edge("n1", "n2", model::WorldBoardEdgeKind::story),
+             edge("n1", "note")};
 
   auto at = [](const PreparedCanvas& c, std::string_view id) -> const CanvasCard* {
     for (const CanvasCard& card : c.cards)
@@ -136,10 +143,12 @@ TEST(ReaderCanvasPreparation, RefusedBoards) {
     coloured.nodes = {a};
     EXPECT_EQ(refusal(coloured), "Invalid Canvas card geometry or color") << colour;
   }
-  for (const char* colour : {"", "#abc", "#A1B2C3", "#a1b2c3d4"}) EXPECT_TRUE(is_canvas_hex_color(colour)) << colour;
+  for (const char* colour : {"", "#abc", "#A1B2C3", "#a1b2c3d4"})
+    EXPECT_TRUE(is_canvas_hex_color(colour)) << colour;
 
   model::WorldBoard crowded = board("b");
-  for (int k = 0; k < 10'001; ++k) crowded.nodes.push_back(node("n" + std::to_string(k), WorldBoardNodeKind::image, k, 0));
+  for (int k = 0; k < 10'001; ++k)
+    crowded.nodes.push_back(node("n" + std::to_string(k), WorldBoardNodeKind::image, k, 0));
   EXPECT_EQ(refusal(crowded), "Canvas exceeds reader geometry limits");
   crowded.nodes.pop_back();
   EXPECT_EQ(refusal(crowded), "");
@@ -195,9 +204,9 @@ TEST(ReaderCanvases, DrawnBoardWithGroupsConnectorsAndLists) {
   EXPECT_TRUE(html.starts_with("<h2>Plot</h2><figure class=\"reader-canvas\"><svg")) << html;
   EXPECT_NE(html.find("<linearGradient id=\"canvas-ground-1\""), std::string::npos);
   EXPECT_NE(html.find("stop-color=\"#abc\"/><stop offset=\"1\" stop-color=\"#112233\""), std::string::npos);
-  EXPECT_NE(html.find("width=\"34.666666666666664\""), std::string::npos);  // three stripes
-  EXPECT_NE(html.find("<text x=\"112\" y=\"68\""), std::string::npos);        // entity card number
-  EXPECT_NE(html.find("<circle cx=\"308\" cy=\"308\""), std::string::npos);   // live junction
+  EXPECT_NE(html.find("width=\"34.666666666666664\""), std::string::npos);   // three stripes
+  EXPECT_NE(html.find("<text x=\"112\" y=\"68\""), std::string::npos);       // entity card number
+  EXPECT_NE(html.find("<circle cx=\"308\" cy=\"308\""), std::string::npos);  // live junction
   EXPECT_LT(html.find(">G2</text>"), html.find(">G1</text>"));               // bigger frame first
   EXPECT_NE(html.find("<ol><li><a href=\"#e1\">Ada</a></li><li>Swatch</li></ol>"), std::string::npos);
   EXPECT_NE(html.find("<ul><li>G1 \u2014 Small</li><li>G2 \u2014 Big</li></ul>"), std::string::npos);
@@ -222,7 +231,8 @@ TEST(ReaderCanvases, PicturesMustHaveLoaded) {
   f.pictures.loaded["map.png"] = {"data:image/png;base64,AA==", 40, 30};
   const std::string html = f.render(canvas_block("b", "Titled"));
   EXPECT_TRUE(html.starts_with("<figure")) << html;  // the page wrote the title
-  EXPECT_NE(html.find("<rect x=\"0\" y=\"0\" width=\"260\" height=\"200\" fill=\"#FCFBF7\""), std::string::npos);
+  EXPECT_NE(html.find("<rect x=\"0\" y=\"0\" width=\"260\" height=\"200\" fill=\"#FCFBF7\""),
+            std::string::npos);
   EXPECT_NE(html.find("<svg x=\"10\" y=\"10\" width=\"240\" height=\"148\" viewBox=\"0 0 40 30\" "
                       "preserveAspectRatio=\"xMidYMid slice\""),
             std::string::npos)

@@ -32,9 +32,14 @@ std::string board_fragment(ReaderPictures& pictures) {
   model::WorldBoard board;
   board.id = "plot";
   board.name = "Plot";
-  board.nodes = {entry_card("a", "e1", 0, 0), entry_card("b", "e2", 600, 0), entry_card("c", "e3", 300, 400),
+  board.nodes = {entry_card("a", "e1", 0, 0),
+                 entry_card("b", "e2", 600, 0),
+                 entry_card("c", "e3", 300, 400),
                  node("wall", WorldBoardNodeKind::swatch, 300, -60, 104, 240),
-                 node("j", WorldBoardNodeKind::junction, 450, 300)};
+                 node("j", WorldBoardNodeKind::junction, 450, 300),
+                 node("photo", WorldBoardNodeKind::image, 700, 300)};
+  board.nodes[5].image = "photo.png";
+  board.nodes[5].frame = "polaroid";
   board.nodes[3].palette = {"#336699", "#993366"};
   model::WorldBoardEdge through = edge("a", "b");
   through.route = model::WorldBoardEdgeRoute::elbow;
@@ -48,7 +53,7 @@ std::string board_fragment(ReaderPictures& pictures) {
   board.groups = {model::WorldBoardGroup{"g", "Family", 0, 0, {"a", "c"}, {}, false, ""}};
   world.boards = {board};
   const EntrySet entries{"e1", "e2", "e3"};
-  const std::vector<std::string> names;
+  const std::vector<std::string> names{"photo.png"};
   std::vector<ReaderCanvasSummary> summaries;
   ReaderImageScope images{names, pictures, "Unavailable",
                           [](std::string_view code, std::string_view ref, bool) {
@@ -105,7 +110,13 @@ TEST(ReaderArtInBrowser, BoardAndModelOpenCleanlyAndTheModelIsShown) {
   auto script = render_reader_model_script(*models);
   ASSERT_TRUE(script);
 
+  // A green picture, loaded as the driver loads one, defined once in the sprite.
   ReaderPictures pictures;
+  domain::RgbaPicture green{48, 32, std::vector<std::uint8_t>(48 * 32 * 4, 0)};
+  for (std::size_t i = 0; i < green.pixels.size(); i += 4) green.pixels[i + 1] = green.pixels[i + 3] = 255;
+  pictures.loaded["photo.png"] = {"data:image/png;base64," + base64_encode(*domain::encode_png(green)), 48,
+                                  32};
+  const std::string board = board_fragment(pictures);
   const std::string page =
       "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta "
       "http-equiv=\"Content-Security-Policy\" "
@@ -115,9 +126,9 @@ TEST(ReaderArtInBrowser, BoardAndModelOpenCleanlyAndTheModelIsShown) {
       "connect-src "
       "blob:; object-src 'none'; base-uri 'none'; form-action 'none'\"><title>Board and model</title><style>"
       "body{margin:0;background:#fff}.reader-model{width:640px;margin:0}" +
-      std::string(reader_model_styles()) + "</style></head><body><main>" +
-      render_reader_model_figure("e1", "Tower", selection, labels) + board_fragment(pictures) + "</main>" +
-      *script + "</body></html>";
+      std::string(reader_model_styles()) + "</style></head><body>" + render_reader_asset_sprite(pictures) +
+      "<main>" + render_reader_model_figure("e1", "Tower", selection, labels) + board + "</main>" + *script +
+      "</body></html>";
   std::ofstream(root / "page.html") << page;
 
   // No network: every host name resolves to nothing and no proxy is asked.
@@ -149,6 +160,11 @@ TEST(ReaderArtInBrowser, BoardAndModelOpenCleanlyAndTheModelIsShown) {
     }
   }
   EXPECT_GT(red, 5000u) << "the model is not visible in " << (root / "screenshot.png");
+  // Below it, the board's picture card shows its picture through the sprite.
+  std::size_t green_pixels = 0;
+  for (std::size_t i = 0; i + 3 < shot->pixels.size(); i += 4)
+    if (shot->pixels[i] < 40 && shot->pixels[i + 1] > 200 && shot->pixels[i + 2] < 40) ++green_pixels;
+  EXPECT_GT(green_pixels, 10'000u) << "the picture card is empty";
 }
 
 }  // namespace

@@ -155,6 +155,19 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
   auto previous = existing_output_hash(*target);
   if (!previous) return std::move(previous).take_error();
   std::vector<p::FileChange> files = {{kOutputOwner, file_name, *previous, markdown}};
+  // The picture folder first: a file in its place is named as such, not as a failed look inside it.
+  std::vector<p::DirectoryChange> directories;
+  if (!illustrations.empty()) {
+    auto assets = p::resolve_transaction_path(owners, kOutputOwner, std::string(kAssetsFolder));
+    if (!assets) return std::move(assets).take_error();
+    auto metadata = p::link_metadata(*assets);
+    if (!metadata) return std::move(metadata).take_error();
+    if (!metadata->has_value()) {
+      directories.push_back({kOutputOwner, std::string(kAssetsFolder), false, true});
+    } else if (!S_ISDIR((*metadata)->st_mode)) {
+      return make_error("The Bible picture folder is not a regular folder.");
+    }
+  }
   for (auto& [relative, bytes] : pictures) {
     auto path = p::resolve_transaction_path(owners, kOutputOwner, relative);
     if (!path) return std::move(path).take_error();
@@ -166,18 +179,6 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
     } else if (**stored != p::content_hash_hex(bytes)) {
       return make_error(
           "A captured Bible picture conflicts with an existing output file. Choose another output folder.");
-    }
-  }
-  std::vector<p::DirectoryChange> directories;
-  if (!illustrations.empty()) {
-    auto assets = p::resolve_transaction_path(owners, kOutputOwner, std::string(kAssetsFolder));
-    if (!assets) return std::move(assets).take_error();
-    auto metadata = p::link_metadata(*assets);
-    if (!metadata) return std::move(metadata).take_error();
-    if (!metadata->has_value()) {
-      directories.push_back({kOutputOwner, std::string(kAssetsFolder), false, true});
-    } else if (!S_ISDIR((*metadata)->st_mode)) {
-      return make_error("The Bible picture folder is not a regular folder.");
     }
   }
   return p::commit_file_transaction(transaction, owners, files, directories);

@@ -2,8 +2,10 @@
 // made from the World shown as they were made; and a section of the author's own added.
 import { el, field } from "./dom.js";
 import { newId } from "../room/ids.js";
+import { bibleExportRow } from "./bible_export.js";
 
-export function mountBible(container, { session, scope, seriesName }) {
+export function mountBible(container, { session, scope, seriesName, invoke, projectPath }) {
+  const exportRow = bibleExportRow({ session, invoke, projectPath });
   const draw = (focusId) => {
     const bible = session.world.bible ?? null;
     const sections = bible?.sections ?? [];
@@ -15,7 +17,7 @@ export function mountBible(container, { session, scope, seriesName }) {
       bible?.updatedAt ? el("p", { class: "hint" }, `Last changed ${new Date(bible.updatedAt).toLocaleString()}.`) : null,
       sections.length ? el("ol", { class: "bible-sections" }, ...sections.map((s, i) => sectionItem(s, i)))
         : el("p", { class: "world-empty" }, "The bible has no sections yet."),
-      newSectionForm()));
+      newSectionForm(), exportRow));
     if (focusId) document.getElementById(focusId)?.focus();
   };
 

@@ -23,10 +23,10 @@ class BibleCommandTest : public WorldCommandTest {
     write_text(folder / "world.json", world_text("w1", "Saga", bible.empty() ? "" : R"(,"bible":)" + bible));
     return folder / "world.json";
   }
-  std::string pictures_args(const fs::path& world_file, const std::string& names, const std::string& label = "null",
-                            const std::string& id = "w1") {
-    return R"({"worldFile":)" + quoted(world_file.string()) + R"(,"worldId":)" + quoted(id) + R"(,"names":)" + names +
-           R"(,"expectedLabel":)" + label + "}";
+  std::string pictures_args(const fs::path& world_file, const std::string& names,
+                            const std::string& label = "null", const std::string& id = "w1") {
+    return R"({"worldFile":)" + quoted(world_file.string()) + R"(,"worldId":)" + quoted(id) + R"(,"names":)" +
+           names + R"(,"expectedLabel":)" + label + "}";
   }
   std::string export_args(const fs::path& world_file, const std::string& bible, const fs::path& out) {
     return R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + bible + R"(,"path":)" +
@@ -57,8 +57,9 @@ TEST_F(BibleCommandTest, RasterPicturesComeBackAsStoredAndSvgOnlyAsItsPngRenderi
              R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10" onload="alert(1)">)svg"
              R"svg(<script>alert(2)</script><rect width="20" height="10" fill="red"/></svg>)svg");
 
-  auto answer = ok(call("world_read_bible_images",
-                        pictures_args(world_file, R"(["sea.webp","Cover.PNG","ann.jpeg","scripted.svg","Cover.PNG"])")));
+  auto answer = ok(
+      call("world_read_bible_images",
+           pictures_args(world_file, R"(["sea.webp","Cover.PNG","ann.jpeg","scripted.svg","Cover.PNG"])")));
   ASSERT_TRUE(answer.is_object());
   std::vector<std::string> keys;
   for (const auto& [key, value] : answer.as_object()) keys.push_back(key);
@@ -74,10 +75,13 @@ TEST_F(BibleCommandTest, RasterPicturesComeBackAsStoredAndSvgOnlyAsItsPngRenderi
 TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
   const fs::path world_file = world_with();
   const fs::path images = world_file.parent_path() / "world";
-  write_text(images / "outside.svg",
-             R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)"
-             R"(<image xlink:href="file:///etc/passwd" width="10" height="10"/><image href="https://example.org/x.png"/></svg>)");
-  write_text(images / "huge.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="200000" height="200000"><rect width="10" height="10"/></svg>)");
+  write_text(
+      images / "outside.svg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)"
+      R"(<image xlink:href="file:///etc/passwd" width="10" height="10"/><image href="https://example.org/x.png"/></svg>)");
+  write_text(
+      images / "huge.svg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="200000" height="200000"><rect width="10" height="10"/></svg>)");
   write_text(images / "page.png", "<html><script>alert(1)</script></html>");
   write_text(images / "page.svg", "<html><script>alert(1)</script></html>");
   ASSERT_EQ(::mkfifo((images / "pipe.png").c_str(), 0600), 0);
@@ -105,7 +109,8 @@ TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
       {"..", "Unsupported Bible picture: .."},
   };
   for (const auto& [name, message] : cases) {
-    EXPECT_EQ(error(call("world_read_bible_images", pictures_args(world_file, "[" + quoted(name) + "]"))), message)
+    EXPECT_EQ(error(call("world_read_bible_images", pictures_args(world_file, "[" + quoted(name) + "]"))),
+              message)
         << name;
   }
 }
@@ -121,14 +126,15 @@ TEST_F(BibleCommandTest, PicturesAreReadOnlyForTheWorldTheFrontEndHolds) {
             "The source World is missing.");
 }
 
-std::string built_bible(const std::string& sections, const std::string& horizon = R"(,"horizonLabel":"Book 1")") {
+std::string built_bible(const std::string& sections,
+                        const std::string& horizon = R"(,"horizonLabel":"Book 1")") {
   return R"({"sections":)" + sections + horizon + "}";
 }
 
 TEST_F(BibleCommandTest, TheBibleIsExportedOnlyAsReviewedAndBuiltToAMarkdownFile) {
   const std::string picture = png_picture(10);
-  const std::string bible =
-      built_bible(R"([{"id":"a","title":"Tides","body":"High *and* low"},{"id":"b","title":"Quiet","body":" "}])");
+  const std::string bible = built_bible(
+      R"([{"id":"a","title":"Tides","body":"High *and* low"},{"id":"b","title":"Quiet","body":" "}])");
   const fs::path world_file = world_with(bible);
   const fs::path out = root() / "out";
   fs::create_directories(out);
@@ -142,7 +148,7 @@ TEST_F(BibleCommandTest, TheBibleIsExportedOnlyAsReviewedAndBuiltToAMarkdownFile
             "The Bible changed. Review it before exporting.");
   EXPECT_EQ(error(call("world_export_bible", export_args(world_with(), bible, out / "b.md"))),
             "The Bible changed. Review it before exporting.");
-  for (const std::string horizon : {std::string(), std::string(R"(,"horizonLabel":"")")}) {
+  for (const std::string& horizon : std::vector<std::string>{"", R"(,"horizonLabel":"")"}) {
     const std::string unbuilt = built_bible(R"([{"id":"a","title":"T","body":"B"}])", horizon);
     EXPECT_EQ(error(call("world_export_bible", export_args(world_with(unbuilt), unbuilt, out / "b.md"))),
               "Build the Bible before exporting it.");
@@ -187,9 +193,11 @@ TEST_F(BibleCommandTest, PicturesAreWrittenOnceAndNeverOverAnotherFile) {
   EXPECT_EQ(error(call("world_export_bible", export_args(world_file, bible, second / "folder.md"))),
             "The Bible output must be a regular file, not a folder or link.");
 
-  const std::string branch_bible = built_bible(R"([{"id":"a","title":"Map","body":"","illustration":)" +
-                                               illustration_json(picture, "The map").insert(1, R"("branchLabel":"Branch: B",)") + "}]");
-  EXPECT_EQ(error(call("world_export_bible", export_args(world_with(branch_bible), branch_bible, out / "bible.md"))),
+  const std::string branch_bible =
+      built_bible(R"([{"id":"a","title":"Map","body":"","illustration":)" +
+                  illustration_json(picture, "The map").insert(1, R"("branchLabel":"Branch: B",)") + "}]");
+  EXPECT_EQ(error(call("world_export_bible",
+                       export_args(world_with(branch_bible), branch_bible, out / "bible.md"))),
             "The Bible picture belongs to a different branch. Rebuild the Bible before exporting.");
 }
 
@@ -206,11 +214,13 @@ class BibleSourcesTest : public BibleCommandTest {
     return make_project(name, text);
   }
   std::string chapter(const std::string& id, const std::string& extra = "") {
-    return R"({"kind":"chapter","id":)" + quoted(id) + R"(,"title":"Scene )" + id + R"(","labels":["x"],"nodes":[])" +
-           extra + "}";
+    return R"({"kind":"chapter","id":)" + quoted(id) + R"(,"title":"Scene )" + id +
+           R"(","labels":["x"],"nodes":[])" + extra + "}";
   }
-  std::string sources_args(const std::string& owner, const fs::path& world_file, const std::string& id = "w1") {
-    return R"({"owner":)" + owner + R"(,"worldFile":)" + quoted(world_file.string()) + R"(,"worldId":)" + quoted(id) + "}";
+  std::string sources_args(const std::string& owner, const fs::path& world_file,
+                           const std::string& id = "w1") {
+    return R"({"owner":)" + owner + R"(,"worldFile":)" + quoted(world_file.string()) + R"(,"worldId":)" +
+           quoted(id) + "}";
   }
   model::SeriesBookRef ref(const fs::path& folder, std::uint32_t position) {
     model::SeriesBookRef book;
@@ -222,10 +232,12 @@ class BibleSourcesTest : public BibleCommandTest {
 
 TEST_F(BibleSourcesTest, ASeriesListsItsBooksInPositionOrderWithTheirScenesAndAnIssuePerUnusableBook) {
   const fs::path world_file = world_with();
-  const fs::path third = book_with("Third", "b3", "[" + chapter("c1", R"(,"synopsis":"Storm","pov":"Ann","cardStatus":"draft")") + "]");
-  const fs::path first = book_with("First", "b1",
-                                   R"([{"kind":"Volume","id":"v","title":"V","sections":[)" + chapter("c1") + R"(]},)" +
-                                       R"({"kind":"Part","id":"p","title":"P"},)" + chapter("c2") + "]");
+  const fs::path third = book_with(
+      "Third", "b3", "[" + chapter("c1", R"(,"synopsis":"Storm","pov":"Ann","cardStatus":"draft")") + "]");
+  const fs::path first =
+      book_with("First", "b1",
+                R"([{"kind":"Volume","id":"v","title":"V","sections":[)" + chapter("c1") + R"(]},)" +
+                    R"({"kind":"Part","id":"p","title":"P"},)" + chapter("c2") + "]");
   const fs::path second = book_with("Second", "b2", "[" + chapter("c1") + "]");
   const fs::path twin_a = book_with("TwinA", "same", "[" + chapter("c1") + "]");
   const fs::path twin_b = book_with("TwinB", "same", "[" + chapter("c1") + "]");
@@ -235,11 +247,12 @@ TEST_F(BibleSourcesTest, ASeriesListsItsBooksInPositionOrderWithTheirScenesAndAn
   series.id = "s1";
   series.name = "Saga";
   series.world_path = world_file.parent_path().string();
-  series.books = {ref(third, 3), ref(first, 1), ref(second, 2), ref(root() / "shelf/Gone", 2),
+  series.books = {ref(third, 3),  ref(first, 1),  ref(second, 2),   ref(root() / "shelf/Gone", 2),
                   ref(twin_a, 5), ref(twin_b, 6), ref(repeated, 7), ref(blank, 8)};
   write_series({series});
 
-  auto answer = ok(call("world_bible_sources", sources_args(R"({"kind":"series","seriesId":"s1"})", world_file)));
+  auto answer =
+      ok(call("world_bible_sources", sources_args(R"({"kind":"series","seriesId":"s1"})", world_file)));
   ASSERT_TRUE(answer.is_object());
   EXPECT_EQ(answer["worldId"].as_string(), "w1");
   EXPECT_TRUE(answer["branchLabel"].is_null());
@@ -252,8 +265,9 @@ TEST_F(BibleSourcesTest, ASeriesListsItsBooksInPositionOrderWithTheirScenesAndAn
   EXPECT_EQ(json::write_compact(first_book["scenes"]),
             R"([{"cardStatus":null,"id":"c1","labels":["x"],"pov":null,"synopsis":null,"title":"Scene c1"},)"
             R"({"cardStatus":null,"id":"c2","labels":["x"],"pov":null,"synopsis":null,"title":"Scene c2"}])");
-  EXPECT_EQ(json::write_compact(answer["books"].as_array()[2]["scenes"]),
-            R"([{"cardStatus":"draft","id":"c1","labels":["x"],"pov":"Ann","synopsis":"Storm","title":"Scene c1"}])");
+  EXPECT_EQ(
+      json::write_compact(answer["books"].as_array()[2]["scenes"]),
+      R"([{"cardStatus":"draft","id":"c1","labels":["x"],"pov":"Ann","synopsis":"Storm","title":"Scene c1"}])");
 
   std::vector<std::string> issues;
   for (const auto& issue : answer["issues"].as_array()) {
@@ -290,7 +304,8 @@ TEST_F(BibleSourcesTest, TheOwnerWorldAndBranchMustBeTheOnesTheFrontEndHolds) {
       {sources_args(R"({"kind":"book","projectPath":)" + quoted(lone.string()) + "}", world_file),
        "This book has no World."},
   };
-  for (const auto& [args, message] : cases) EXPECT_EQ(error(call("world_bible_sources", args)), message) << args;
+  for (const auto& [args, message] : cases)
+    EXPECT_EQ(error(call("world_bible_sources", args)), message) << args;
 
   // The book's own World: found through a "book" owner, refused when another World is named.
   write_series({});
@@ -302,7 +317,8 @@ TEST_F(BibleSourcesTest, TheOwnerWorldAndBranchMustBeTheOnesTheFrontEndHolds) {
             "The World identity changed. Reopen it before reading scenes.");
   auto with_label = sources_args(owner, lone / "world.json", "own");
   with_label.insert(with_label.size() - 1, R"(,"branchLabel":"Branch: B")");
-  EXPECT_EQ(error(call("world_bible_sources", with_label)), "The World branch changed. Reopen it before reading scenes.");
+  EXPECT_EQ(error(call("world_bible_sources", with_label)),
+            "The World branch changed. Reopen it before reading scenes.");
   auto own = ok(call("world_bible_sources", sources_args(owner, lone / "world.json", "own")));
   ASSERT_EQ(own["books"].as_array().size(), 1u);
   EXPECT_TRUE(own["books"].as_array()[0]["position"].is_null());
@@ -317,9 +333,12 @@ TEST_F(BibleSourcesTest, TheMarkdownImportReviewAndHistoryRunBehindTheSessionGua
   const std::string world = world_text("w1", "Saga");
   const std::string prepare = R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + world +
                               R"(,"sources":[],"choices":[]})";
-  const std::string history = R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + world + "}";
-  EXPECT_EQ(error(call("world_markdown_prepare", prepare)), "`world_markdown_prepare` is not available in this build.");
-  EXPECT_EQ(error(call("world_markdown_history", history)), "`world_markdown_history` is not available in this build.");
+  const std::string history =
+      R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + world + "}";
+  EXPECT_EQ(error(call("world_markdown_prepare", prepare)),
+            "`world_markdown_prepare` is not available in this build.");
+  EXPECT_EQ(error(call("world_markdown_history", history)),
+            "`world_markdown_history` is not available in this build.");
   // The World the front end holds is read as a World before anything runs.
   const std::string broken = R"({"worldFile":"w","expected":{"id":1}})";
   EXPECT_NE(error(call("world_markdown_history", broken)).find("invalid args `expected`"), std::string::npos);

@@ -21,7 +21,8 @@ std::string rich_world_text() {
 }
 
 json::Value judged(const std::string& script, const std::string& arguments) {
-  const std::string out = test_support::run_python_script(kSource + "/tests/world_store/" + script, arguments);
+  const std::string out =
+      test_support::run_python_script(kSource + "/tests/world_store/" + script, arguments);
   auto value = json::parse(out.empty() ? "null" : out);
   EXPECT_TRUE(value && value->is_object()) << out;
   return value && value->is_object() ? *value : json::Value(json::Object{});
@@ -40,7 +41,8 @@ TEST_F(MarkdownOracleTest, EveryPageOfTheViewReadsAsFrontMatterAndCommonMarkAndI
   fs::create_directories(folder / "entities");
   fs::create_directories(folder / "world");
   write_text(folder / "world.json", text);
-  for (const char* picture : {"keep.png", "cover.png", "bo.webp"}) write_text(folder / "world" / picture, "x");
+  for (const char* picture : {"keep.png", "cover.png", "bo.webp"})
+    write_text(folder / "world" / picture, "x");
   for (const auto& [path, content] : *view) write_text(folder / path, content);
 
   auto verdict = judged("check_markdown_view.py", "'" + folder.string() + "'");
@@ -54,11 +56,12 @@ TEST_F(MarkdownOracleTest, EveryPageOfTheViewReadsAsFrontMatterAndCommonMarkAndI
 TEST_F(MarkdownOracleTest, TheExportedBibleReadsBackWithItsHeadingsTextsAndPictures) {
   const std::string keep = png_picture(40);
   const std::string map = png_picture(200, 6, 2);
-  const std::string sections = std::string("[") +
+  const std::string sections =
+      std::string("[") +
       R"({"id":"s1","title":"The *Keep* of #1 [North]_","body":"Stone & salt.\r\nSecond line <b>not bold</b>.\n\n1. Not a list\n- nor this\n    nor code\n---\n","illustration":)" +
       illustration_json(keep, "The keep [at dawn]") + "}," +
-      R"({"id":"s2","title":"Only a picture","body":"  ","illustration":)" + illustration_json(map, "Map | old", 6, 2) + "}," +
-      R"({"id":"s3","title":"Blank","body":" \n\t"},)" +
+      R"({"id":"s2","title":"Only a picture","body":"  ","illustration":)" +
+      illustration_json(map, "Map | old", 6, 2) + "}," + R"({"id":"s3","title":"Blank","body":" \n\t"},)" +
       R"({"id":"s4","title":"Again the keep","body":"`code` ~strike~ \\ back\\slash ! [[ann|Ann]]","illustration":)" +
       illustration_json(keep, "Keep again") + "}]";
   const std::string bible = R"({"sections":)" + sections + R"(,"horizonLabel":"Book 2: The *Tide*"})";
@@ -70,9 +73,10 @@ TEST_F(MarkdownOracleTest, TheExportedBibleReadsBackWithItsHeadingsTextsAndPictu
   const fs::path out = root() / "out" / "Bible.md";
   fs::create_directories(out.parent_path());
 
-  auto answer = call("world_export_bible", R"({"worldFile":)" + quoted((world_folder / "world.json").string()) +
-                                               R"(,"expected":)" + bible + R"(,"path":)" + quoted(out.string()) +
-                                               R"(,"title":"The Salt *Saga*\n# one","horizonLine":"Read up to"})");
+  auto answer =
+      call("world_export_bible", R"({"worldFile":)" + quoted((world_folder / "world.json").string()) +
+                                     R"(,"expected":)" + bible + R"(,"path":)" + quoted(out.string()) +
+                                     R"(,"title":"The Salt *Saga*\n# one","horizonLine":"Read up to"})");
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(*answer, "null");
   // Two sections share one picture file.
@@ -90,7 +94,8 @@ TEST_F(MarkdownOracleTest, TheExportedBibleReadsBackWithItsHeadingsTextsAndPictu
                                     {"horizon", json::Value(std::string("Read up to: Book 2: The *Tide*"))},
                                     {"sections", json::Value(std::move(expected_sections))}});
   write_text(root() / "expected.json", json::write_compact(expected));
-  auto verdict = judged("check_bible_export.py", "'" + out.string() + "' '" + (root() / "expected.json").string() + "'");
+  auto verdict =
+      judged("check_bible_export.py", "'" + out.string() + "' '" + (root() / "expected.json").string() + "'");
   EXPECT_EQ(json::write_compact(verdict["problems"]), "[]") << json::write_pretty(verdict);
   EXPECT_EQ(verdict["headings"].as_uint(), 4u);  // the title and three sections (the blank one has none)
   EXPECT_EQ(verdict["pictures"].as_uint(), 3u);

@@ -28,21 +28,24 @@ TEST(BibleMarkdownText, BlockTextsReadBackAsThemselves) {
       {"- dash\n+ plus\n= equals", "\\- dash\\\n\\+ plus\\\n\\= equals"},
       {"x\n  - kept", "x\\\n&#32;&#32;- kept"},
       {"x\n    code\n\tTab", "x\\\n&#32;&#32;&#32;&#32;code\\\n&#9;Tab"},
-      {"# *bold* _u_ [l](u) <b> a|b ~s~ `c` \\ & !", "\\# \\*bold\\* \\_u\\_ \\[l\\](u) \\<b\\> a\\|b \\~s\\~ \\`c\\` \\\\ \\& \\!"},
+      {"# *bold* _u_ [l](u) <b> a|b ~s~ `c` \\ & !",
+       "\\# \\*bold\\* \\_u\\_ \\[l\\](u) \\<b\\> a\\|b \\~s\\~ \\`c\\` \\\\ \\& \\!"},
       {" \n\t", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(markdown_block_text(c.input), c.expected) << c.input;
 }
 
 TEST(BibleMarkdownText, InlineTextsStayOneLine) {
-  EXPECT_EQ(markdown_inline_text("- One\r\nTwo #1 *x* _y_ [z] |"), "- One Two \\#1 \\*x\\* \\_y\\_ \\[z\\] \\|");
+  EXPECT_EQ(markdown_inline_text("- One\r\nTwo #1 *x* _y_ [z] |"),
+            "- One Two \\#1 \\*x\\* \\_y\\_ \\[z\\] \\|");
   EXPECT_EQ(markdown_inline_text("a\rb\nc"), "a b c");
 }
 
 TEST(PortableImageLinks, OnlyPicturesOfTheWorldFolderAreLinked) {
   EXPECT_TRUE(is_safe_asset_name("map one.png"));
-  for (const std::string& name : std::vector<std::string>{"", " ", ".", "..", "a/b.png", "a:b.png", "a\\b.png", "a\x01.png",
-                                 std::string("a\xC2\x85.png"), std::string(256, 'a')}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", " ", ".", "..", "a/b.png", "a:b.png", "a\\b.png", "a\x01.png",
+                                std::string("a\xC2\x85.png"), std::string(256, 'a')}) {
     EXPECT_FALSE(is_safe_asset_name(name)) << name;
   }
   EXPECT_EQ(portable_image_markdown("Map (old).png", "The [map]", "../world/"),
@@ -56,8 +59,9 @@ TEST(PortableImageLinks, ImagesInTextArePointedUnderThePrefix) {
             "See ![A \\*b\\*](<../world/map.png> \"T &amp; &quot;q&quot;\") here");
   EXPECT_EQ(rewrite_portable_image_links("![x](<my map.png>)", "world/"), "![x](<world/my%20map.png>)");
   // Addresses, paths and code are left alone.
-  for (const std::string& kept : std::vector<std::string>{"![x](https://a.org/p.png)", "![x](../p.png)", "`![x](p.png)`",
-                                 "```\n![x](p.png)\n```\n", "![x] (p.png)", "\\![x](p.png)"}) {
+  for (const std::string& kept :
+       std::vector<std::string>{"![x](https://a.org/p.png)", "![x](../p.png)", "`![x](p.png)`",
+                                "```\n![x](p.png)\n```\n", "![x] (p.png)", "\\![x](p.png)"}) {
     EXPECT_EQ(rewrite_portable_image_links(kept, "world/"), kept);
   }
 }
@@ -124,7 +128,8 @@ TEST(WorldMarkdownView, LinksToEntriesUseTheirPages) {
 }
 
 TEST(WorldMarkdownView, PagesCarryFrontMatterParentAndFields) {
-  auto world = json::read_record<model::World>(std::string(R"({"id":"w","name":" Saga ","createdAt":"2026-01-01T00:00:00Z",
+  auto world = json::read_record<model::World>(
+      std::string(R"({"id":"w","name":" Saga ","createdAt":"2026-01-01T00:00:00Z",
     "updatedAt":"2026-01-01T00:00:00Z","boards":[{"id":"b","name":"North","nodes":[
     {"id":"n1","kind":"note","x":0,"y":0},{"id":"n2","kind":"note","x":0,"y":0},{"id":"n3","kind":"note","x":0,"y":0}],"edges":[]}],
     "entities":[{"id":"p","kind":"place","name":"Keep"},
@@ -134,18 +139,22 @@ TEST(WorldMarkdownView, PagesCarryFrontMatterParentAndFields) {
   auto view = write_world_entity_view(*world);
   ASSERT_TRUE(view) << view.error();
   EXPECT_EQ(view->at("entities/Ann-c.md"),
-            "---\nid: \"c\"\nkind: \"character\"\nname: \"Ann\"\naliases: []\npinned: true\nparentId: \"p\"\n---\n\n"
+            "---\nid: \"c\"\nkind: \"character\"\nname: \"Ann\"\naliases: []\npinned: true\nparentId: "
+            "\"p\"\n---\n\n"
             "# Ann\n\nParent: [[Keep-p|Keep]]\n\n## a\n\none\n\n## b\n\n[[Keep-p|home]]\n");
   EXPECT_EQ(view->at("entities/Dan-d.md").find("Parent:"), std::string::npos);
   EXPECT_NE(view->at("entities/Dan-d.md").find("parentId: \"nobody\""), std::string::npos);
   const std::string& readme = view->at("README.md");
-  EXPECT_EQ(readme.rfind("# Saga\n\n## Boards\n\n- North (3 cards, 0 connections)\n\n`world.json`", 0), 0u) << readme;
+  EXPECT_EQ(readme.rfind("# Saga\n\n## Boards\n\n- North (3 cards, 0 connections)\n\n`world.json`", 0), 0u)
+      << readme;
 
   const ViewBranchNotice branch{"Branch: What if?", "This is not canon."};
   auto marked = write_world_entity_view(*world, &branch);
   ASSERT_TRUE(marked);
-  EXPECT_EQ(marked->at("README.md").rfind("> Branch\\: What if\\?\n>\n> This is not canon.\n\n# Saga\n", 0), 0u);
-  EXPECT_NE(marked->at("entities/Ann-c.md").find("---\n\n> Branch\\: What if\\?\n>\n> This is not canon.\n\n# Ann\n"),
+  EXPECT_EQ(marked->at("README.md").rfind("> Branch\\: What if\\?\n>\n> This is not canon.\n\n# Saga\n", 0),
+            0u);
+  EXPECT_NE(marked->at("entities/Ann-c.md")
+                .find("---\n\n> Branch\\: What if\\?\n>\n> This is not canon.\n\n# Ann\n"),
             std::string::npos);
 }
 

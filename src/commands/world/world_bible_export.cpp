@@ -80,7 +80,8 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
                                    const fs::path& output, const std::string& title,
                                    const std::string& horizon_line) {
   auto guard = p::storage_lock();
-  if (auto gate = p::ensure_output_outside_pending_recovery(world_file); !gate) return std::move(gate).take_error();
+  if (auto gate = p::ensure_output_outside_pending_recovery(world_file); !gate)
+    return std::move(gate).take_error();
   auto branch = p::load_world_for_write(world_file);
   if (!branch) return std::move(branch).take_error();
   auto world = p::load_world_file(world_file);
@@ -96,7 +97,8 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
   const std::optional<std::string> label =
       branch->has_value() ? exporting::branch_identity_label((*branch)->book) : std::nullopt;
   std::vector<std::string> lines = {"# " + p::markdown_inline_text(title), "",
-                                    p::markdown_block_text(horizon_line + ": " + *expected.horizon_label), ""};
+                                    p::markdown_block_text(horizon_line + ": " + *expected.horizon_label),
+                                    ""};
   std::vector<model::BibleIllustration> illustrations;
   for (const auto& section : expected.sections) {
     const std::string body = p::markdown_block_text(section.body);
@@ -107,9 +109,11 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
     lines.emplace_back();
     if (const auto& picture = section.illustration) {
       if (picture->branch_label != label) {
-        return make_error("The Bible picture belongs to a different branch. Rebuild the Bible before exporting.");
+        return make_error(
+            "The Bible picture belongs to a different branch. Rebuild the Bible before exporting.");
       }
-      lines.push_back("![" + p::markdown_inline_text(picture->alt) + "](bible-assets/" + picture->sha256 + ".png)");
+      lines.push_back("![" + p::markdown_inline_text(picture->alt) + "](bible-assets/" + picture->sha256 +
+                      ".png)");
       lines.emplace_back();
       illustrations.push_back(*picture);
     }
@@ -126,7 +130,8 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
 Result<void> write_bible_export(const fs::path& output, const std::string& markdown,
                                 const std::vector<model::BibleIllustration>& illustrations) {
   auto guard = p::storage_lock();
-  if (auto gate = p::ensure_output_outside_pending_recovery(output); !gate) return std::move(gate).take_error();
+  if (auto gate = p::ensure_output_outside_pending_recovery(output); !gate)
+    return std::move(gate).take_error();
   const auto parent = p::parent_of(output);
   if (!parent) return make_error("Choose a folder for the Bible.");
   auto folder = p::canonical_path(parent->empty() ? fs::path(".") : *parent);
@@ -171,7 +176,8 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
   for (auto& [relative, bytes] : pictures) {
     auto path = p::resolve_transaction_path(owners, kOutputOwner, relative);
     if (!path) return std::move(path).take_error();
-    if (auto gate = p::ensure_output_outside_pending_recovery(*path); !gate) return std::move(gate).take_error();
+    if (auto gate = p::ensure_output_outside_pending_recovery(*path); !gate)
+      return std::move(gate).take_error();
     auto stored = existing_output_hash(*path);
     if (!stored) return std::move(stored).take_error();
     if (!stored->has_value()) {

@@ -14,9 +14,9 @@ namespace sorvel::commands {
 
 // Checks that the saved World holds exactly the reviewed, built bible, lays it out as Markdown
 // and writes it with its pictures.
-Result<void> export_bible_markdown(const std::filesystem::path& world_file, const model::SeriesBible& expected,
-                                   const std::filesystem::path& output, const std::string& title,
-                                   const std::string& horizon_line);
+Result<void> export_bible_markdown(const std::filesystem::path& world_file,
+                                   const model::SeriesBible& expected, const std::filesystem::path& output,
+                                   const std::string& title, const std::string& horizon_line);
 
 // Writes the Markdown file and every picture not stored yet; an interrupted export to the same
 // file name is finished or rolled back first.

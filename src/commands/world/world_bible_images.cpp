@@ -13,8 +13,8 @@
 #include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
-#include "src/persistence/worlds/map_images.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/worlds/map_images.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -50,7 +50,8 @@ Result<std::string> picture_data_url(const std::string& name, const std::string&
     if (auto* refusal = std::get_if<std::string>(&rendered)) {
       return make_error(*refusal == "imageTooLarge" ? std::string(kTooMuch) : unsupported(name));
     }
-    return "data:image/png;base64," + exporting::base64_encode(std::get<domain::ReencodedPicture>(rendered).png);
+    return "data:image/png;base64," +
+           exporting::base64_encode(std::get<domain::ReencodedPicture>(rendered).png);
   }
   // A raster picture goes out as stored, under the type its bytes show: a file named as a
   // picture that holds something else (markup, a script) is never shown.
@@ -74,9 +75,9 @@ app::Answer world_read_bible_images(app::Call& call) {
 
 }  // namespace
 
-Result<std::map<std::string, std::string>> read_bible_pictures(const fs::path& world_file, const std::string& world_id,
-                                                               const std::vector<std::string>& names,
-                                                               const std::optional<std::string>& expected_label) {
+Result<std::map<std::string, std::string>> read_bible_pictures(
+    const fs::path& world_file, const std::string& world_id, const std::vector<std::string>& names,
+    const std::optional<std::string>& expected_label) {
   auto guard = p::storage_lock();
   auto branch = p::load_world_for_write(world_file);
   if (!branch) return std::move(branch).take_error();
@@ -98,17 +99,19 @@ Result<std::map<std::string, std::string>> read_bible_pictures(const fs::path& w
   for (const auto& name : names) {
     if (answered.count(name)) continue;
     if (!p::is_plain_file_name(name) || !p::is_picture_file_name(name)) return make_error(unsupported(name));
-    auto path = p::resolve_transaction_path(owners, "world", std::string(p::kWorldImagesFolderName) + "/" + name);
+    auto path =
+        p::resolve_transaction_path(owners, "world", std::string(p::kWorldImagesFolderName) + "/" + name);
     if (!path) return std::move(path).take_error();
     auto metadata = p::link_metadata(*path);
     if (!metadata) return std::move(metadata).take_error();
     if (!metadata->has_value()) return make_error("The Bible picture is missing or unreadable: " + name);
     if (!S_ISREG((*metadata)->st_mode)) return make_error("The Bible picture is not a regular file: " + name);
-    if (static_cast<std::uint64_t>((*metadata)->st_size) > kBiblePictureLimit) return make_error(std::string(kTooMuch));
+    if (static_cast<std::uint64_t>((*metadata)->st_size) > kBiblePictureLimit)
+      return make_error(std::string(kTooMuch));
     const std::string not_regular = "The Bible picture is not a regular file: " + name;
     const std::string failed = "The Bible picture could not be read: " + name;
-    auto bytes = p::read_regular_file(*path, kBiblePictureLimit, p::FileKind::Asset,
-                                      {not_regular, kTooMuch, failed});
+    auto bytes =
+        p::read_regular_file(*path, kBiblePictureLimit, p::FileKind::Asset, {not_regular, kTooMuch, failed});
     if (!bytes) return std::move(bytes).take_error();
     total += bytes->size();
     if (total > kBiblePicturesTotalLimit) return make_error(std::string(kTooMuch));

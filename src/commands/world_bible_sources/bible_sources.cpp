@@ -49,12 +49,14 @@ SORVEL_JSON_RECORD_TABLE(BibleSourceIssue, "BibleSourceIssue", j::RecordOptions{
 SORVEL_JSON_RECORD_TABLE(BibleSources, "BibleSources", j::RecordOptions{},
                          j::field<&BibleSources::world_id>("worldId"),
                          j::field<&BibleSources::world_file>("worldFile"),
-                         j::field<&BibleSources::branch_label>("branchLabel", j::optional, j::null_when_absent),
+                         j::field<&BibleSources::branch_label>("branchLabel", j::optional,
+                                                               j::null_when_absent),
                          j::field<&BibleSources::books>("books"), j::field<&BibleSources::issues>("issues"));
 
 namespace {
 
-constexpr std::string_view kOutsideLimit = "The source is not a readable manuscript file within the size limit.";
+constexpr std::string_view kOutsideLimit =
+    "The source is not a readable manuscript file within the size limit.";
 constexpr std::string_view kGrown = "The source manuscript exceeds the size limit.";
 constexpr std::string_view kChanged =
     "The World, series membership or a manuscript changed while reading scenes. Refresh the sources.";
@@ -71,7 +73,8 @@ std::optional<std::string> optional_text(const model::OptionalText& text) {
 }
 
 // The series that list the project, by folder.
-std::vector<const model::Series*> series_listing(const std::vector<model::Series>& all, const std::string& project) {
+std::vector<const model::Series*> series_listing(const std::vector<model::Series>& all,
+                                                 const std::string& project) {
   std::vector<const model::Series*> found;
   for (const auto& series : all) {
     for (const auto& book : series.books) {
@@ -141,14 +144,16 @@ Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Seri
     return work;
   }
   if (const auto* local = std::get_if<model::owner::BookLocal>(&owner)) {
-    if (auto member = p::load_member_book(local->project_path); !member) return std::move(member).take_error();
+    if (auto member = p::load_member_book(local->project_path); !member)
+      return std::move(member).take_error();
     const auto listing = series_listing(all, local->project_path);
     if (listing.size() > 1) return make_error(std::string(kTwoSeries));
     std::optional<fs::path> shared;
     if (!listing.empty() && listing[0]->world_path) shared = fs::path(*listing[0]->world_path);
     work.expected = fs::path(local->project_path) / p::kWorldFileName;
     const auto effective = world_json_in_folder(local->project_path, shared);
-    if (effective && *effective == work.expected) work.candidates.push_back({local->project_path, std::nullopt});
+    if (effective && *effective == work.expected)
+      work.candidates.push_back({local->project_path, std::nullopt});
     return work;
   }
   const auto& book = std::get<model::owner::Book>(owner);
@@ -190,7 +195,8 @@ app::Answer world_bible_sources(app::Call& call) {
 Result<std::string> read_source_bytes(const fs::path& path) {
   auto metadata = p::link_metadata(path);
   if (!metadata) return make_error("Cannot read " + path.string() + ": " + metadata.error());
-  if (!metadata->has_value()) return make_error("Cannot read " + path.string() + ": " + p::os_error_text(ENOENT));
+  if (!metadata->has_value())
+    return make_error("Cannot read " + path.string() + ": " + p::os_error_text(ENOENT));
   const auto& info = **metadata;
   if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kBibleSourceFileLimit) {
     return make_error(std::string(kOutsideLimit));
@@ -198,8 +204,8 @@ Result<std::string> read_source_bytes(const fs::path& path) {
   return p::read_regular_file(path, kBibleSourceFileLimit, p::FileKind::Book, {kOutsideLimit, kGrown, {}});
 }
 
-Result<void> collect_bible_scenes(const std::vector<model::Section>& sections, std::vector<BibleScene>& scenes,
-                                  std::vector<std::string>& seen) {
+Result<void> collect_bible_scenes(const std::vector<model::Section>& sections,
+                                  std::vector<BibleScene>& scenes, std::vector<std::string>& seen) {
   for (const auto& section : sections) {
     const std::string& id = std::visit([](const auto& s) -> const std::string& { return s.id; }, section);
     const std::string trimmed = p::trim_unicode_space(id);
@@ -210,19 +216,22 @@ Result<void> collect_bible_scenes(const std::vector<model::Section>& sections, s
     if (const auto* volume = std::get_if<model::Volume>(&section)) {
       if (auto inner = collect_bible_scenes(volume->sections, scenes, seen); !inner) return inner;
     } else if (const auto* chapter = std::get_if<model::Chapter>(&section)) {
-      scenes.push_back({optional_text(chapter->card_status), chapter->id, chapter->labels, optional_text(chapter->pov),
-                        optional_text(chapter->synopsis), chapter->title});
+      scenes.push_back({optional_text(chapter->card_status), chapter->id, chapter->labels,
+                        optional_text(chapter->pov), optional_text(chapter->synopsis), chapter->title});
     }
   }
   return {};
 }
 
-Result<BibleSourceBook> bible_source_project(const std::string& candidate, std::optional<std::uint32_t> position,
-                                             bool branches_forbidden, std::vector<SourceInput>& inputs) {
-  if (auto gate = p::ensure_output_outside_pending_recovery(candidate); !gate) return std::move(gate).take_error();
+Result<BibleSourceBook> bible_source_project(const std::string& candidate,
+                                             std::optional<std::uint32_t> position, bool branches_forbidden,
+                                             std::vector<SourceInput>& inputs) {
+  if (auto gate = p::ensure_output_outside_pending_recovery(candidate); !gate)
+    return std::move(gate).take_error();
   auto folder = p::canonical_path(candidate);
   if (!folder) return std::move(folder).take_error();
-  if (inside_branch_base(*folder)) return make_error("An immutable branch base cannot supply authoring scenes.");
+  if (inside_branch_base(*folder))
+    return make_error("An immutable branch base cannot supply authoring scenes.");
   const p::TransactionOwners owners = {{"book", *folder}};
   auto manifest_path = p::resolve_transaction_path(owners, "book", "manifest.json");
   if (!manifest_path) return std::move(manifest_path).take_error();
@@ -242,7 +251,8 @@ Result<BibleSourceBook> bible_source_project(const std::string& candidate, std::
   bool found_music = false;
   if (auto music = p::check_book_music(*book, found_music); !music) return std::move(music).take_error();
   if (branches_forbidden && (book->metadata.experimental_branch || parent_holds_branch_record(*folder))) {
-    return make_error("An experimental branch cannot supply a canonical series Bible. Remove the branch from this series.");
+    return make_error(
+        "An experimental branch cannot supply a canonical series Bible. Remove the branch from this series.");
   }
   if (p::trim_unicode_space(book->id).empty()) return make_error("This manuscript has no book identity.");
   BibleSourceBook source{folder->string(), book->id, book->metadata.title, position, {}};
@@ -275,7 +285,8 @@ Result<BibleSources> bible_sources_for_world(const model::Owner& owner, const st
                                              const std::optional<std::string>& branch_label,
                                              const fs::path& registry) {
   auto guard = p::storage_lock();
-  if (auto gate = p::ensure_output_outside_pending_recovery(world_file); !gate) return std::move(gate).take_error();
+  if (auto gate = p::ensure_output_outside_pending_recovery(world_file); !gate)
+    return std::move(gate).take_error();
   auto registry_before = registry_snapshot(registry);
   if (!registry_before) return std::move(registry_before).take_error();
   auto all = p::load_series_list(registry);
@@ -292,18 +303,21 @@ Result<BibleSources> bible_sources_for_world(const model::Owner& owner, const st
   auto world = p::load_world_file(world_file);
   if (!world) return std::move(world).take_error();
   if (!world->has_value()) return make_error("The World is missing.");
-  if ((*world)->id != world_id) return make_error("The World identity changed. Reopen it before reading scenes.");
+  if ((*world)->id != world_id)
+    return make_error("The World identity changed. Reopen it before reading scenes.");
   auto branch = p::load_world_for_write(world_file);
   if (!branch) return std::move(branch).take_error();
   const std::optional<std::string> label =
       branch->has_value() ? exporting::branch_identity_label((*branch)->book) : std::nullopt;
-  const bool branch_ok = label ? (branch_label == label && !work->branches_forbidden) : !branch_label.has_value();
+  const bool branch_ok =
+      label ? (branch_label == label && !work->branches_forbidden) : !branch_label.has_value();
   if (!branch_ok) return make_error("The World branch changed. Reopen it before reading scenes.");
 
-  std::stable_sort(work->candidates.begin(), work->candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (!a.position || !b.position) return !a.position && b.position;
-    return *a.position < *b.position;
-  });
+  std::stable_sort(work->candidates.begin(), work->candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     if (!a.position || !b.position) return !a.position && b.position;
+                     return *a.position < *b.position;
+                   });
   BibleSources sources{(*world)->id, world_file, label, {}, {}};
   std::vector<SourceInput> inputs;
   for (const auto& candidate : work->candidates) {
@@ -319,9 +333,10 @@ Result<BibleSources> bible_sources_for_world(const model::Owner& owner, const st
   std::vector<BibleSourceBook> unique;
   for (auto& book : sources.books) {
     if (id_counts[book.id] > 1) {
-      sources.issues.push_back({book.project_path, book.title,
-                                "Two series members have the same book identity. Resolve the duplicate before "
-                                "selecting their scenes."});
+      sources.issues.push_back(
+          {book.project_path, book.title,
+           "Two series members have the same book identity. Resolve the duplicate before "
+           "selecting their scenes."});
     } else {
       unique.push_back(std::move(book));
     }

@@ -69,11 +69,12 @@ inline constexpr std::uint64_t kBibleSourceFileLimit = 268'435'456;
 Result<std::string> read_source_bytes(const std::filesystem::path& path);
 
 // Every chapter of the outline as a scene; every section needs an identity of its own.
-Result<void> collect_bible_scenes(const std::vector<model::Section>& sections, std::vector<BibleScene>& scenes,
-                                  std::vector<std::string>& seen);
+Result<void> collect_bible_scenes(const std::vector<model::Section>& sections,
+                                  std::vector<BibleScene>& scenes, std::vector<std::string>& seen);
 
-Result<BibleSourceBook> bible_source_project(const std::string& candidate, std::optional<std::uint32_t> position,
-                                             bool branches_forbidden, std::vector<SourceInput>& inputs);
+Result<BibleSourceBook> bible_source_project(const std::string& candidate,
+                                             std::optional<std::uint32_t> position, bool branches_forbidden,
+                                             std::vector<SourceInput>& inputs);
 
 bool source_inputs_changed(const std::vector<SourceInput>& inputs);
 

@@ -92,9 +92,9 @@ std::string escape_markdown_line(std::string_view line) {
   std::string escaped = escape_markdown_specials(line);
   std::size_t digits = 0;
   while (digits < escaped.size() && escaped[digits] >= '0' && escaped[digits] <= '9') ++digits;
-  const bool list_number = digits > 0 && digits < escaped.size() &&
-                           (escaped[digits] == '.' || escaped[digits] == ')') &&
-                           (digits + 1 == escaped.size() || escaped[digits + 1] == ' ' || escaped[digits + 1] == '\t');
+  const bool list_number =
+      digits > 0 && digits < escaped.size() && (escaped[digits] == '.' || escaped[digits] == ')') &&
+      (digits + 1 == escaped.size() || escaped[digits + 1] == ' ' || escaped[digits + 1] == '\t');
   if (list_number) {
     escaped.insert(digits, 1, '\\');
   } else if (!escaped.empty() && (escaped[0] == '+' || escaped[0] == '-' || escaped[0] == '=')) {
@@ -116,7 +116,8 @@ std::string markdown_block_text(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = trimmed.find('\n', start);
-    lines.push_back(escape_markdown_line(trimmed.substr(start, end == std::string_view::npos ? end : end - start)));
+    lines.push_back(
+        escape_markdown_line(trimmed.substr(start, end == std::string_view::npos ? end : end - start)));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

@@ -195,11 +195,13 @@ std::string percent_encode_asset(std::string_view name) {
   return out;
 }
 
-std::string portable_image_markdown(std::string_view reference, std::string_view alt, std::string_view prefix) {
+std::string portable_image_markdown(std::string_view reference, std::string_view alt,
+                                    std::string_view prefix) {
   if (!is_safe_asset_name(reference)) {
     return "Image reference retained in world.json: " + escape_ascii_punctuation(reference);
   }
-  return "![" + escape_ascii_punctuation(alt) + "](<" + std::string(prefix) + percent_encode_asset(reference) + ">)";
+  return "![" + escape_ascii_punctuation(alt) + "](<" + std::string(prefix) +
+         percent_encode_asset(reference) + ">)";
 }
 
 std::string rewrite_portable_image_links(std::string_view s, std::string_view prefix) {

@@ -20,7 +20,8 @@ std::string percent_encode_asset(std::string_view name);
 
 // "![alt](<prefix + encoded reference>)" for a safe asset name; otherwise the sentence
 // "Image reference retained in world.json: " and the reference, escaped.
-std::string portable_image_markdown(std::string_view reference, std::string_view alt, std::string_view prefix);
+std::string portable_image_markdown(std::string_view reference, std::string_view alt,
+                                    std::string_view prefix);
 
 // The Markdown text with every image whose destination is a safe asset name pointed under
 // `prefix`; the image's text and title are kept, escaped so that they read back unchanged. Code

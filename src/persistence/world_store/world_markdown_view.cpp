@@ -1,7 +1,7 @@
 #include "src/persistence/world_store/world_markdown_view.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -57,7 +57,6 @@ Result<std::string> json_list(const std::vector<std::string>& items) {
   }
   return json::write_compact(json::Value(std::move(array)));
 }
-
 
 // One "key: value" line of the front matter.
 Result<void> add_text_line(std::string& page, std::string_view key, std::string_view value) {
@@ -136,7 +135,8 @@ Result<std::string> entity_json_text(std::string_view text) {
 }
 
 std::string rewrite_entry_links(std::string_view text, const std::vector<model::WorldEntity>& entities,
-                                const std::map<std::string, std::string>& stems, std::string_view image_prefix) {
+                                const std::map<std::string, std::string>& stems,
+                                std::string_view image_prefix) {
   std::set<std::string_view> ids;
   for (const auto& entity : entities) ids.insert(entity.id);
   std::string out;
@@ -149,7 +149,8 @@ std::string rewrite_entry_links(std::string_view text, const std::vector<model::
     out.append(text.substr(at, open - at));
     const std::string_view inner = text.substr(open + 2, close - open - 2);
     const std::size_t bar = inner.find('|');
-    const auto stem = bar == std::string_view::npos ? stems.end() : stems.find(std::string(inner.substr(0, bar)));
+    const auto stem =
+        bar == std::string_view::npos ? stems.end() : stems.find(std::string(inner.substr(0, bar)));
     if (stem != stems.end() && ids.count(inner.substr(0, bar))) {
       out.append("[[").append(stem->second).append("|").append(inner.substr(bar + 1)).append("]]");
     } else {
@@ -193,8 +194,9 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
       if (!tags) return make_error("Could not write entity tags: " + tags.error());
       page += "tags: " + *tags + "\n";
     }
-    for (const auto& [key, value] : {std::pair<std::string_view, const std::string*>{"summary", &entity.summary},
-                                     {"image", &entity.image}}) {
+    for (const auto& [key, value] :
+         {std::pair<std::string_view, const std::string*>{"summary", &entity.summary},
+          {"image", &entity.image}}) {
       if (value->empty()) continue;
       if (auto added = add_text_line(page, key, *value); !added) return std::move(added).take_error();
     }
@@ -209,8 +211,10 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
     page += "---\n\n";
     page += notice;
     page += "# " + trim_unicode_space(entity.name) + "\n";
-    if (!entity.image.empty()) page += "\n" + portable_image_markdown(entity.image, entity.name, "../world/") + "\n";
-    if (!entity.summary.empty()) page += "\n" + rewrite_entry_links(entity.summary, entities, stems, "../world/") + "\n";
+    if (!entity.image.empty())
+      page += "\n" + portable_image_markdown(entity.image, entity.name, "../world/") + "\n";
+    if (!entity.summary.empty())
+      page += "\n" + rewrite_entry_links(entity.summary, entities, stems, "../world/") + "\n";
     if (!entity.parent_id.empty()) {
       for (std::size_t p = 0; p < entities.size(); ++p) {
         if (entities[p].id != entity.parent_id) continue;
@@ -218,7 +222,8 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
         break;
       }
     }
-    if (!entity.body.empty()) page += "\n" + rewrite_entry_links(entity.body, entities, stems, "../world/") + "\n";
+    if (!entity.body.empty())
+      page += "\n" + rewrite_entry_links(entity.body, entities, stems, "../world/") + "\n";
     for (const auto& [field, value] : entity.fields) {
       page += "\n## " + field + "\n\n" + rewrite_entry_links(value, entities, stems, "../world/") + "\n";
     }
@@ -242,8 +247,10 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
     readme += "\n";
   }
   readme +=
-      "\n`world.json` is the complete, lossless world and `world/` contains its images. `entities/` is a readable "
-      "Markdown view with YAML front matter, ready to browse in Obsidian without plugins. Import this folder into "
+      "\n`world.json` is the complete, lossless world and `world/` contains its images. `entities/` is a "
+      "readable "
+      "Markdown view with YAML front matter, ready to browse in Obsidian without plugins. Import this folder "
+      "into "
       "Sorvel to restore the complete world.\n";
   readme = prepend_branch_notice(branch, readme);
   view.insert_or_assign("README.md", std::move(readme));

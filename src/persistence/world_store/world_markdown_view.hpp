@@ -54,7 +54,8 @@ Result<std::string> entity_json_text(std::string_view text);
 // "[[id|label]]" links to an entry rewritten to "[[stem|label]]", then the World's pictures
 // linked under `image_prefix`.
 std::string rewrite_entry_links(std::string_view text, const std::vector<model::WorldEntity>& entities,
-                                const std::map<std::string, std::string>& stems, std::string_view image_prefix);
+                                const std::map<std::string, std::string>& stems,
+                                std::string_view image_prefix);
 
 // The whole view; with the notice of an experimental branch, it stands first in every file.
 Result<WorldEntityView> write_world_entity_view(const model::World& world,

@@ -328,6 +328,32 @@ TEST_F(BibleSourcesTest, TheOwnerWorldAndBranchMustBeTheOnesTheFrontEndHolds) {
             "Finish the editing session before reviewing or replacing saved project data");
 }
 
+// When a book has its own World and its series a shared one, the shared World is the one shown:
+// the book's owner lists the whole series, and the book's own World lists no book at all.
+TEST_F(BibleSourcesTest, TheSharedWorldWinsOverTheBooksOwn) {
+  const fs::path shared = world_with();
+  const fs::path one = book_with("One", "b1", "[" + chapter("c1") + "]");
+  const fs::path two = book_with("Two", "b2", "[" + chapter("c1") + "]");
+  write_text(one / "world.json", world_text("own", "Own"));
+  model::Series series;
+  series.id = "s1";
+  series.name = "Saga";
+  series.world_path = shared.parent_path().string();
+  series.books = {ref(two, 2), ref(one, 1)};
+  write_series({series});
+
+  const std::string book = R"({"kind":"book","projectPath":)" + quoted(one.string()) + "}";
+  auto listed = ok(call("world_bible_sources", sources_args(book, shared)));
+  ASSERT_EQ(listed["books"].as_array().size(), 2u);
+  EXPECT_EQ(listed["books"].as_array()[0]["id"].as_string(), "b1");
+  EXPECT_EQ(listed["books"].as_array()[1]["position"].as_uint(), 2u);
+
+  const std::string local = R"({"kind":"book-local","projectPath":)" + quoted(one.string()) + "}";
+  auto own = ok(call("world_bible_sources", sources_args(local, one / "world.json", "own")));
+  EXPECT_EQ(json::write_compact(own["books"]), "[]");
+  EXPECT_EQ(json::write_compact(own["issues"]), "[]");
+}
+
 TEST_F(BibleSourcesTest, TheMarkdownImportReviewAndHistoryRunBehindTheSessionGuard) {
   const fs::path world_file = world_with();
   const std::string world = world_text("w1", "Saga");

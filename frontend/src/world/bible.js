@@ -6,6 +6,7 @@ import { bibleExportRow } from "./bible_export.js";
 
 export function mountBible(container, { session, scope, seriesName, invoke, projectPath }) {
   const exportRow = bibleExportRow({ session, invoke, projectPath });
+  const stopListening = session.onChange(() => exportRow.refresh());
   const draw = (focusId) => {
     const bible = session.world.bible ?? null;
     const sections = bible?.sections ?? [];
@@ -57,5 +58,5 @@ export function mountBible(container, { session, scope, seriesName, invoke, proj
   }
 
   draw();
-  return { unmount() {} };
+  return { unmount() { stopListening(); } };
 }

@@ -2,8 +2,10 @@
 // of their choice with its pictures beside it in "bible-assets".
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
+import { bibleMarkdown } from "./bible_markdown.js";
 
 const folderOf = (path) => path.replace(/[/\\][^/\\]*$/, "");
+const kHorizonLine = "Written as of";
 
 export function bibleExportRow({ session, invoke, projectPath }) {
   const said = el("p", { class: "status", role: "status", "aria-live": "polite" });
@@ -26,7 +28,7 @@ export function bibleExportRow({ session, invoke, projectPath }) {
       if (!path) return say("");
       say("Exporting the bible…");
       await invoke("world_export_bible", { worldFile: session.worldFile, expected: session.world.bible, path,
-        title: session.world.name || "Series bible", horizonLine: "Written as of" });
+        title: bibleTitle(session), horizonLine: kHorizonLine });
       say(`The bible was exported to ${path}, its pictures beside it in “bible-assets”.`, "good");
     } catch (error) {
       say(errorText(error), "bad");
@@ -34,5 +36,20 @@ export function bibleExportRow({ session, invoke, projectPath }) {
       button.disabled = false;
     }
   });
-  return el("div", { class: "bible-export" }, button, said);
+  // The Markdown view: the text the export will write, shown in place and kept up to date.
+  const view = el("pre", { class: "bible-markdown", id: "bible-markdown", hidden: true, tabindex: "0",
+    "aria-label": "The bible as Markdown" });
+  const toggle = el("button", { type: "button", id: "bible-markdown-toggle", "aria-expanded": "false" }, "Show as Markdown");
+  const refresh = () => { view.textContent = bibleMarkdown(session.world.bible ?? {}, bibleTitle(session), kHorizonLine); };
+  toggle.addEventListener("click", () => {
+    view.hidden = !view.hidden;
+    toggle.textContent = view.hidden ? "Show as Markdown" : "Hide the Markdown";
+    toggle.setAttribute("aria-expanded", String(!view.hidden));
+    if (!view.hidden) refresh();
+  });
+  const row = el("div", { class: "bible-export" }, button, toggle, said, view);
+  row.refresh = () => { if (!view.hidden) refresh(); };
+  return row;
 }
+
+const bibleTitle = (session) => session.world.name || "Series bible";

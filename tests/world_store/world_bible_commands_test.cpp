@@ -153,6 +153,8 @@ TEST_F(BibleCommandTest, TheBibleIsExportedOnlyAsReviewedAndBuiltToAMarkdownFile
     EXPECT_EQ(error(call("world_export_bible", export_args(world_with(unbuilt), unbuilt, out / "b.md"))),
               "Build the Bible before exporting it.");
   }
+  EXPECT_EQ(error(call("world_export_bible", export_args(world_with(bible), bible, "Bible.md"))),
+            "Choose a folder for the Bible.");
   EXPECT_EQ(persistence::testing::folder_names(out), std::vector<std::string>{});
 
   ASSERT_TRUE(call("world_export_bible", export_args(world_with(bible), bible, out / "Bible.MD")));

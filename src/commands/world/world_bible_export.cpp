@@ -133,8 +133,9 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
   if (auto gate = p::ensure_output_outside_pending_recovery(output); !gate)
     return std::move(gate).take_error();
   const auto parent = p::parent_of(output);
-  if (!parent) return make_error("Choose a folder for the Bible.");
-  auto folder = p::canonical_path(parent->empty() ? fs::path(".") : *parent);
+  // A bare file name would be written wherever the program happens to run: never the author's choice.
+  if (!parent || parent->empty()) return make_error("Choose a folder for the Bible.");
+  auto folder = p::canonical_path(*parent);
   if (!folder) return std::move(folder).take_error();
   const std::string file_name = p::last_component(output);
   if (file_name.empty() || !valid_utf8(file_name)) return make_error("Choose a valid Bible filename.");

@@ -89,8 +89,8 @@ Result<std::map<std::string, std::string>> read_bible_pictures(
   if (!world->has_value()) return make_error("The source World is missing.");
   if ((*world)->id != world_id) return make_error("The World changed while preparing Bible pictures.");
   const auto parent = p::parent_of(world_file);
-  if (!parent) return make_error("The World folder is missing.");
-  auto folder = p::canonical_path(parent->empty() ? fs::path(".") : *parent);
+  if (!parent || parent->empty()) return make_error("The World folder is missing.");
+  auto folder = p::canonical_path(*parent);
   if (!folder) return std::move(folder).take_error();
   const p::TransactionOwners owners = {{"world", *folder}};
 

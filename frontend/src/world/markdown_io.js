@@ -95,7 +95,8 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     });
     const kept = (session.world.entities ?? []).filter((e) => !rows.some((r) => r.targetId === e.id));
     review.replaceChildren(el("h3", {}, "What will change"), el("ul", {}, ...items),
-      kept.length ? el("p", {}, `${kept.length === 1 ? "One entry has" : `${kept.length} entries have`} no note here and stay as they are: ${kept.map((e) => e.name).join(", ")}.`) : null,
+      kept.length ? el("p", {}, `${kept.length === 1 ? "One entry has no note here and stays as it is"
+        : `${kept.length} entries have no note here and stay as they are`}: ${kept.map((e) => e.name).join(", ")}.`) : null,
       applyButton);
     applyButton.disabled = !choices.some((c) => c.action !== "skip");
   };

@@ -1,4 +1,5 @@
 #include "src/persistence/world_store/saved_world_checks.hpp"
+#include "src/persistence/world_identities/identity_namespaces.hpp"
 
 #include <sys/stat.h>
 
@@ -237,6 +238,9 @@ Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch) {
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
   if (!branch) {
+    // A canonical World is written only with every identifier present and unique.
+    if (auto identities = check_world_identities(model::write_world(world)); !identities)
+      return std::move(identities).take_error();
     if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION)
       return model::world_to_pretty_json(world);
     model::World stamped = world;

@@ -99,7 +99,7 @@ TEST_F(WorldIdentities, ReviewsAndAppliesTheRepairOfAWorldWhoseIdentitiesClash) 
   EXPECT_EQ(repaired->entities[0].id, "ann");
   EXPECT_EQ(repaired->relations[1].from, "ann");
   EXPECT_EQ(repaired->relations[1].to, repaired->entities[1].id);  // the choice: Anna
-  EXPECT_EQ(repaired->relations[0].from, "ann");                  // the rest stay with Ann
+  EXPECT_EQ(repaired->relations[0].from, "ann");                   // the rest stay with Ann
   EXPECT_TRUE(fs::exists(book / "world-snapshots" / "index.json"));
 
   // A change after the repair saves as any other.

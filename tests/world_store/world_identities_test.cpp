@@ -7,9 +7,11 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"
 #include "src/persistence/world_references/entry_references.hpp"
+#include "src/persistence/world_store/saved_world_checks.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -120,6 +122,26 @@ TEST(IdentityAudit, TheWriteGateNamesTheFirstMissingLocationElseTheFirstDuplicat
   EXPECT_EQ(
       duplicate.error().rfind("World identities need repair before writing: \"/entities: a\\\"b\". IDs", 0),
       0u);
+}
+
+// The save audits only the parts of a World its identity table reaches: the same problems as the
+// whole World written as JSON.
+TEST(IdentityAudit, TheSavesShortReadingFindsWhatTheWholeWorldShows) {
+  auto world = model::world_from_json_text(R"({"id":" ","name":"N","createdAt":"c","updatedAt":"u",
+    "entities":[{"id":"a","kind":"k","name":"A"},{"id":"a","kind":"k","name":"B"},{"id":"","kind":"k","name":"C"}],
+    "relations":[{"id":"r","from":"a","to":"a","kind":"custom"},{"id":"r","from":"a","to":"a","kind":"custom"}],
+    "tracks":[{"id":"t","name":"T"},{"id":"t","name":"U"}],
+    "events":[{"id":"e","title":"E","day":1},{"id":" ","title":"F","day":2}],
+    "maps":[{"id":"m","name":"M","image":"m.png","pins":[{"id":"p","x":1,"y":2},{"id":"p","x":3,"y":4}]},
+            {"id":"m","name":"N","image":"n.png"}],
+    "boards":[{"id":"b","name":"B","nodes":[{"id":"n","kind":"note","x":0,"y":0},{"id":"n","kind":"note","x":1,"y":1}]}]})");
+  ASSERT_TRUE(world) << world.error();
+  const IdentityAudit whole = audit_world_identities(model::write_world(*world));
+  const IdentityAudit short_reading = audit_world_identities(world_identity_value(*world));
+  EXPECT_EQ(whole.missing, (Strings{"/entities/2/id", "/events/1/id", "/id"}));
+  EXPECT_EQ(whole.duplicates.size(), 6u);
+  EXPECT_EQ(short_reading.missing, whole.missing);
+  EXPECT_EQ(short_reading.duplicates, whole.duplicates);
 }
 
 EntryReferences walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {

@@ -24,6 +24,16 @@ namespace {
 
 constexpr const char* kMissing = "The saved World is missing.";
 
+// The saved file's bytes again, as a bounded read of a regular file: none when it has gone.
+Result<std::optional<std::string>> read_regular_json_file_bytes(const fs::path& world_file) {
+  return read_optional_regular_file(world_file);
+}
+
+// A branch identity as the value stored under `experimentalBranch`.
+json::Value write_experimental_branch(const model::ExperimentalBranch& branch) {
+  return json::to_value(branch);
+}
+
 // The saved World as the repair sees it: its bytes and their parsed value.
 struct SavedWorld {
   std::string bytes;
@@ -53,7 +63,7 @@ Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, co
   compared.schema_version = saved.schema_version;
   if (!(compared == saved)) return make_error("The World changed. Reopen the repair before continuing.");
 
-  auto bytes = read_optional_regular_file(world_file);
+  auto bytes = read_regular_json_file_bytes(world_file);
   if (!bytes) return std::move(bytes).take_error();
   if (!bytes->has_value()) return make_error(kMissing);
   auto value = json::parse(**bytes);
@@ -185,7 +195,7 @@ Result<IdentityRepairPlan> plan_identity_repair(const fs::path& world_file, cons
   if (!origin) return std::move(origin).take_error();
   if (*origin && repaired->is_object())
     repaired->as_object().insert_or_assign("experimentalBranch",
-                                           json::to_value((*origin)->snapshot.identity));
+                                           write_experimental_branch((*origin)->snapshot.identity));
   std::string bytes = json::write_pretty(*repaired);
   if (bytes.size() > kIdentityRepairByteLimit) return make_error("Repaired World exceeds the 32 MiB limit.");
   auto changes = collect_json_changes(&saved->value, &*repaired);

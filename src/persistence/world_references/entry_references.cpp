@@ -66,7 +66,7 @@ class Walker {
   }
 
   // Records one location; `id` is whatever value was found there.
-  void record(const std::string& location, const Value* id, bool optional) {
+  void record_reference_location(const std::string& location, const Value* id, bool optional) {
     if (!id || !id->is_string()) return;
     record_text(location, id->as_string(), optional);
   }
@@ -93,8 +93,9 @@ class Walker {
     result_.rows.push_back(std::move(row));
   }
   // The record's value under `key`, at the base followed by the escaped key.
-  void record_field(const Value& record, const std::string& base, std::string_view key, bool optional) {
-    this->record(base + "/" + pointer_token(key), member(record, key), optional);
+  void record_reference_field(const Value& record, const std::string& base, std::string_view key,
+                              bool optional) {
+    record_reference_location(base + "/" + pointer_token(key), member(record, key), optional);
   }
 
   // The entry's custom fields that its kind's one template declares as "entity".
@@ -118,7 +119,7 @@ class Walker {
         continue;
       }
       if (text_is(member(*definitions->front(), "type"), "entity"))
-        this->record(base + "/fields/" + pointer_token(key), &value, true);
+        record_reference_location(base + "/fields/" + pointer_token(key), &value, true);
     }
   }
 
@@ -276,7 +277,7 @@ EntryReferences collect_entry_references(const Value& world, std::size_t limit,
   if (const json::Array* entities = array_member(world, "entities")) {
     for (std::size_t i = 0; i < entities->size(); ++i) {
       const std::string base = at("/entities", i);
-      walker.record_field((*entities)[i], base, "parentId", true);
+      walker.record_reference_field((*entities)[i], base, "parentId", true);
       walker.entry_fields((*entities)[i], base);
     }
   }
@@ -286,8 +287,8 @@ EntryReferences collect_entry_references(const Value& world, std::size_t limit,
       if (!fields) continue;
       for (std::size_t n = 0; n < fields->size(); ++n) {
         if (text_is(member((*fields)[n], "type"), "entity"))
-          walker.record_field((*fields)[n], at(at("/propertyTemplates", t) + "/fields", n), "defaultValue",
-                              true);
+          walker.record_reference_field((*fields)[n], at(at("/propertyTemplates", t) + "/fields", n),
+                                        "defaultValue", true);
       }
     }
   }
@@ -297,15 +298,15 @@ EntryReferences collect_entry_references(const Value& world, std::size_t limit,
   }
   if (const json::Array* relations = array_member(world, "relations")) {
     for (std::size_t n = 0; n < relations->size(); ++n) {
-      walker.record_field((*relations)[n], at("/relations", n), "from", false);
-      walker.record_field((*relations)[n], at("/relations", n), "to", false);
+      walker.record_reference_field((*relations)[n], at("/relations", n), "from", false);
+      walker.record_reference_field((*relations)[n], at("/relations", n), "to", false);
     }
   }
   if (const json::Array* events = array_member(world, "events")) {
     for (std::size_t n = 0; n < events->size(); ++n) {
       if (const json::Array* ids = array_member((*events)[n], "entities"))
         for (std::size_t j = 0; j < ids->size(); ++j)
-          walker.record(at(at("/events", n) + "/entities", j), &(*ids)[j], false);
+          walker.record_reference_location(at(at("/events", n) + "/entities", j), &(*ids)[j], false);
     }
   }
   if (const json::Array* maps = array_member(world, "maps")) {
@@ -314,54 +315,56 @@ EntryReferences collect_entry_references(const Value& world, std::size_t limit,
         const json::Array* items = array_member((*maps)[m], kind);
         if (!items) continue;
         for (std::size_t j = 0; j < items->size(); ++j)
-          walker.record_field((*items)[j], at(at("/maps", m) + "/" + kind, j), "entity", true);
+          walker.record_reference_field((*items)[j], at(at("/maps", m) + "/" + kind, j), "entity", true);
       }
     }
   }
   if (const json::Array* boards = array_member(world, "boards")) {
     for (std::size_t b = 0; b < boards->size(); ++b) {
       const std::string base = at("/boards", b);
-      walker.record_field((*boards)[b], base, "entityId", true);
+      walker.record_reference_field((*boards)[b], base, "entityId", true);
       const json::Array* nodes = array_member((*boards)[b], "nodes");
       if (!nodes) continue;
       for (std::size_t j = 0; j < nodes->size(); ++j) {
         const std::string node = at(base + "/nodes", j);
-        walker.record_field((*nodes)[j], node, "entityId", true);
+        walker.record_reference_field((*nodes)[j], node, "entityId", true);
         const Value* binding = member((*nodes)[j], "binding");
         if (binding && text_is(member(*binding, "kind"), "entity"))
-          walker.record_field(*binding, node + "/binding", "id", false);
+          walker.record_reference_field(*binding, node + "/binding", "id", false);
       }
     }
   }
   if (const Value* knowledge = member(world, "knowledge")) {
     if (const json::Array* propositions = array_member(*knowledge, "propositions"))
       for (std::size_t j = 0; j < propositions->size(); ++j)
-        walker.record_field((*propositions)[j], at("/knowledge/propositions", j), "subjectId", false);
+        walker.record_reference_field((*propositions)[j], at("/knowledge/propositions", j), "subjectId",
+                                      false);
     if (const json::Array* records = array_member(*knowledge, "records"))
       for (std::size_t j = 0; j < records->size(); ++j)
-        walker.record_field((*records)[j], at("/knowledge/records", j), "characterId", true);
+        walker.record_reference_field((*records)[j], at("/knowledge/records", j), "characterId", true);
   }
   if (const json::Array* links = array_member(world, "writingLinks")) {
     for (std::size_t l = 0; l < links->size(); ++l) {
       const json::Array* rules = array_member((*links)[l], "rules");
       if (!rules) continue;
       for (std::size_t r = 0; r < rules->size(); ++r)
-        walker.record_field((*rules)[r], at(at("/writingLinks", l) + "/rules", r), "entityId", false);
+        walker.record_reference_field((*rules)[r], at(at("/writingLinks", l) + "/rules", r), "entityId",
+                                      false);
     }
   }
   if (const json::Array* pages = array_member(world, "wikiPages")) {
     for (std::size_t p = 0; p < pages->size(); ++p) {
       const std::string base = at("/wikiPages", p);
-      walker.record_field((*pages)[p], base, "entryId", true);
+      walker.record_reference_field((*pages)[p], base, "entryId", true);
       const json::Array* blocks = array_member((*pages)[p], "blocks");
       if (!blocks) continue;
       for (std::size_t b = 0; b < blocks->size(); ++b) {
         const std::string block = at(base + "/blocks", b);
         if (const json::Array* ids = array_member((*blocks)[b], "entryIds"))
           for (std::size_t j = 0; j < ids->size(); ++j)
-            walker.record(at(block + "/entryIds", j), &(*ids)[j], false);
+            walker.record_reference_location(at(block + "/entryIds", j), &(*ids)[j], false);
         if (text_is(member((*blocks)[b], "kind"), "lineage"))
-          walker.record_field((*blocks)[b], block, "sourceId", true);
+          walker.record_reference_field((*blocks)[b], block, "sourceId", true);
       }
     }
   }
@@ -371,13 +374,16 @@ EntryReferences collect_entry_references(const Value& world, std::size_t limit,
       for (std::size_t s = 0; s < sources->size(); ++s) {
         const Value* source = member((*sources)[s], "source");
         if (source && text_is(member(*source, "kind"), "entry"))
-          walker.record_field(*source, at("/bible/composition/sources", s) + "/source", "id", false);
+          walker.record_reference_field(*source, at("/bible/composition/sources", s) + "/source", "id",
+                                        false);
       }
     }
   }
-  collect_world_building_references(world, [&](std::string_view location, std::string_view id) {
+  // The world-building places are recorded as required ones.
+  const auto record_world_building_reference = [&](std::string_view location, std::string_view id) {
     walker.record_text(std::string(location), std::string(id), false);
-  });
+  };
+  collect_world_building_references(world, record_world_building_reference);
   return walker.take();
 }
 

@@ -37,6 +37,27 @@ TEST_F(IdentityRepairCommands, AreGuardedAndRefuseAWorldThatNeedsNoRepair) {
   EXPECT_EQ(error(call("world_read_identity_repair", args(root() / "Nowhere" / "world.json", clashing))),
             "The saved World is missing.");
 
+  // A draft may not give the World a branch, nor pass the size limit.
+  auto source = ok(call("world_read_identity_repair", args(folder / "world.json", clashing)));
+  const auto prepare = [&](const std::string& draft) {
+    return R"({"worldFile":)" + quoted((folder / "world.json").string()) + R"(,"expected":)" + clashing +
+           R"(,"sourceRevision":)" + quoted(source["revision"].as_string()) + R"(,"draft":)" + quoted(draft) +
+           "}";
+  };
+  std::string branched = clashing;
+  branched.insert(1, R"("experimentalBranch":{"id":"b","name":"B","baseBookId":"x","baseWorldId":"y"},)");
+  EXPECT_EQ(error(call("world_prepare_identity_repair", prepare(branched))),
+            "Repair cannot change this World's branch identity.");
+  std::string huge = clashing;
+  huge.insert(1, std::string(33'554'433 - huge.size(), ' '));
+  EXPECT_EQ(error(call("world_prepare_identity_repair", prepare(huge))),
+            "Repair JSON exceeds the 32 MiB limit.");
+  huge.erase(1, 1);  // exactly 32 MiB: checked further, as a World whose identities still clash
+  EXPECT_EQ(
+      error(call("world_prepare_identity_repair", prepare(huge))).rfind("World identities need repair", 0),
+      0u);
+  EXPECT_EQ(read_text(folder / "world.json"), clashing);
+
   const std::string sound = world_text("w", "Marches", R"(,"entities":[{"id":"a","kind":"k","name":"A"}])");
   write_text(folder / "world.json", sound);
   EXPECT_EQ(error(call("world_read_identity_repair", args(folder / "world.json", sound))),

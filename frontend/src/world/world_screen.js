@@ -12,6 +12,8 @@ import { mountSystems } from "./systems.js";
 import { mountLayouts } from "./layouts.js";
 import { mountBible } from "./bible.js";
 import { mountMarkdown } from "./markdown_io.js";
+import { identitiesClash } from "./identity_audit.js";
+import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 
 const kAutosaveMs = 1200;
 
@@ -45,6 +47,7 @@ export class WorldScreen {
     document.addEventListener("keydown", this.keys, true);
     this.show("Encyclopedia");
     this.showSaved();
+    if (identitiesClash(session.world)) this.offerRepair();
     // The window's title names the World while it is shown.
     this.titleBefore = document.title;
     this.showTitle();
@@ -79,7 +82,10 @@ export class WorldScreen {
         el("div", { class: "world-title" }, this.nameHeading, whose ? el("span", { class: "byline" }, whose) : null),
         this.tabs,
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
-      note ? el("p", { class: "world-note", role: "note" }, note) : null,
+      el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note) : null,
+        this.repairNote = el("p", { class: "world-note identity-note", id: "world-identity-note", role: "alert", hidden: true },
+          "Some things in this World share one identity, or have none, so it cannot be saved. ",
+          el("button", { type: "button", id: "world-repair", onclick: () => this.repairIdentities() }, "Repair identities…"))),
       this.pane,
       el("footer", { class: "status-line" }, this.statusLine, this.savedLine)));
   }
@@ -167,11 +173,37 @@ export class WorldScreen {
       return !this.session.unsaved || this.save();
     } catch (error) {
       this.lastError = errorText(error);
+      if (isIdentityRefusal(this.lastError)) this.offerRepair();
       document.body.dataset.worldSaved = "refused";
       document.body.dataset.worldRefusal = this.lastError;
       this.showSaved();
       return false;
     }
+  }
+
+  // The World's identities clash: the note above the sections offers the repair.
+  offerRepair() {
+    this.repairNote.hidden = false;
+    document.body.dataset.worldIdentities = "clash";
+  }
+
+  repairIdentities() {
+    clearTimeout(this.timer);
+    this.timer = null;
+    this.repairDialog = openIdentityRepair({ session: this.session, invoke: this.invoke,
+      reason: this.lastError && isIdentityRefusal(this.lastError) ? `Saving was refused: ${this.lastError}` : "",
+      onRepaired: (world) => {
+        this.session.adopt(world);
+        clearTimeout(this.timer);
+        this.timer = null;
+        this.lastError = "";
+        this.repairNote.hidden = true;
+        document.body.dataset.worldIdentities = "repaired";
+        this.show(this.current);
+        this.showSaved();
+        this.status("The identities are repaired; the World as it was is kept among its snapshots.", "ok");
+        document.getElementById("world-back")?.focus();
+      } });
   }
 
   // Back to where the World was opened from; saves first, and asks before leaving changes that

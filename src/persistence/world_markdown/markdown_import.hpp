@@ -15,10 +15,11 @@
 #include "json/value.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world_markdown/import_plan.hpp"
+#include "src/persistence/world_store/world_import_transaction.hpp"
 
 namespace sorvel::persistence {
 
-inline constexpr std::string_view kWorldImportTransactionName = ".world-import-transaction";
+
 
 struct MarkdownDelta {
   std::string id;

@@ -100,6 +100,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAWorldSave) {
 // A Markdown import and its undo killed at every step: the World then opens as it was before or as
 // the step would leave it, with the pictures and the receipt to match, and never half written.
 TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
+  install_world_import_recovery();
   const fs::path folder = root() / "saga";
   fs::create_directories(folder / "notes");
   const fs::path world_file = folder / "world.json";

@@ -86,8 +86,10 @@ TEST_F(MarkdownImportTest, SourcesAreOneFolderOneZipOrNoteFilesUnderTheirRules) 
   EXPECT_EQ(good->files.size(), 2u);
   EXPECT_TRUE(good->files.contains("notes/a.md"));
   EXPECT_EQ(zip_with({{"notes/", ""}, {"a.txt", "x"}}).error(), "No Markdown notes were found.");
-  for (const char* unsafe : {"a//b.md", "a/./b.md", "a:b.md"})
+  for (const char* unsafe : {"a//b.md", "a/./b.md"})
     EXPECT_EQ(zip_with({{unsafe, "x"}}).error(), "ZIP contains an unsafe path or symbolic link.") << unsafe;
+  // The archive reader itself refuses names that climb out or name a drive, in its own words.
+  for (const char* unsafe : {"a:b.md", "../b.md", "/b.md"}) EXPECT_FALSE(zip_with({{unsafe, "x"}})) << unsafe;
 
   // The fingerprint follows paths and bytes, not the order the inputs were chosen in.
   auto one = collect_markdown_sources({md, (root() / "notes/a.md").string()});
@@ -139,6 +141,19 @@ TEST_F(MarkdownImportTest, ThePlanMatchesNotesWithEntriesAndReportsWhatBlocksThe
   };
   for (const auto& [choices, message] : refusals)
     EXPECT_EQ(prepare_markdown_import(request(choices)).error(), message);
+}
+
+TEST_F(MarkdownImportTest, AParentWrittenAsAnIdReadsBackWhereAnotherEntryIsNamedByThatText) {
+  auto value = *json::parse(kWorld);
+  value.as_object().find("entities")->as_array().push_back(*json::parse(R"({"id":"x","kind":"lore","name":"ann"})"));
+  write_text(world_file(), json::write_pretty(value));
+  note("n.md", "---\nkind: lore\nname: N\nparent: ann\n---\n");
+  note("m.md", "---\nkind: lore\nname: M\nparent: Bob\n---\n");
+  auto plan = prepare_markdown_import(request());
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(plan->rows[1].after["parentId"].as_string(), "ann");
+  EXPECT_TRUE(plan->rows[1].issues.empty());
+  EXPECT_EQ(plan->rows[0].issues, Issues{"Ambiguous reference: Bob"});  // two entries named Bob, neither by id
 }
 
 TEST_F(MarkdownImportTest, ApplyWritesTheWorldReceiptAndPicturesAndUndoPutsThemBack) {

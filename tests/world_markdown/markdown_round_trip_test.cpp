@@ -5,6 +5,7 @@
 #include <set>
 
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/world_markdown/markdown_import.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/world_store/world_command_fixture.hpp"
 
@@ -31,6 +32,7 @@ class MarkdownRoundTripTest : public WorldCommandTest {
     fs::create_directories(folder);
     write_text(folder / "world.json", json::write_pretty(*value));
     write_text(folder / "keep.png", "\x89PNG keep");
+    write_text(folder / "bo.webp", "RIFF bo");
     return folder / "world.json";
   }
   std::string expected(const fs::path& world_file) {
@@ -70,7 +72,7 @@ TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChange
   ASSERT_TRUE(verdict && verdict->is_object()) << report;
   EXPECT_EQ(json::write_compact((*verdict)["problems"]), "[]") << report;
   EXPECT_EQ((*verdict)["notes"].as_uint(), 7u);
-  EXPECT_EQ(json::write_compact((*verdict)["pictures"]), R"(["keep.png"])");
+  EXPECT_EQ(json::write_compact((*verdict)["pictures"]), R"(["bo.webp","keep.png"])");
 
   // First look: every exported note names its entry and is skipped; the new note is added.
   auto first = ok(call("world_markdown_prepare", import_args(world_file, edited.string(), "[]")));
@@ -94,7 +96,8 @@ TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChange
     if (row["before"].is_null()) {
       added.insert(row["name"].as_string());
       action = "add";
-    } else if (row["before"] == row["after"] && row["beforeConnections"] == row["afterConnections"]) {
+    } else if (persistence::normalize_entry_json(row["before"]) == persistence::normalize_entry_json(row["after"]) &&
+               row["beforeConnections"] == row["afterConnections"]) {
       unchanged.insert(id);
       action = "skip";
     } else {
@@ -105,13 +108,14 @@ TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChange
     final_choices += choice(row["path"].as_string(), action, action == "add" ? "" : id);
   }
   final_choices += "]";
-  EXPECT_EQ(changed, (std::set<std::string>{"ann", "bo", "keep"}));
-  EXPECT_EQ(unchanged, (std::set<std::string>{"ANN2", "emoji", "long"}));
+  // The entry of kind "item" reads back as the standard kind "thing", its synonym.
+  EXPECT_EQ(changed, (std::set<std::string>{"ann", "bo", "emoji", "keep"}));
+  EXPECT_EQ(unchanged, (std::set<std::string>{"ANN2", "long"}));
   EXPECT_EQ(added, (std::set<std::string>{"Mira"}));
 
   auto plan = ok(call("world_markdown_prepare", import_args(world_file, edited.string(), final_choices)));
   ASSERT_TRUE(plan["canImport"].as_bool()) << json::write_pretty(plan);
-  EXPECT_EQ(plan["updated"].as_uint(), 3u);
+  EXPECT_EQ(plan["updated"].as_uint(), 4u);
   EXPECT_EQ(plan["added"].as_uint(), 1u);
 
   // A review made before the World changed is refused.
@@ -135,7 +139,8 @@ TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChange
   EXPECT_NE(by_id["ann"]["body"].as_string().find("& left early."), std::string::npos);
   EXPECT_NE(by_id["bo"]["body"].as_string().find("Bo guards [[keep|the Keep]]."), std::string::npos);
   EXPECT_NE(by_id["keep"]["body"].as_string().find("# The renamed heading"), std::string::npos);
-  for (const char* id : {"ANN2", "emoji", "long", "punct"}) EXPECT_EQ(by_id[id], old_by_id[id]) << id;
+  for (const char* id : {"ANN2", "long", "punct"}) EXPECT_EQ(by_id[id], old_by_id[id]) << id;
+  EXPECT_EQ(by_id["emoji"]["kind"].as_string(), "thing");
   ASSERT_EQ(by_id.size(), 8u);
   const json::Value* mira = nullptr;
   for (const auto& [id, entity] : by_id)
@@ -148,7 +153,7 @@ TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChange
   auto history = ok(call("world_markdown_history", R"({"worldFile":)" + quoted(world_file.string()) +
                                                        R"(,"expected":)" + expected(world_file) + "}"));
   ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0]["entries"].as_uint(), 4u);
+  EXPECT_EQ(history[0]["entries"].as_uint(), 5u);
   EXPECT_EQ(json::write_compact(history[0]["conflicts"]), "[]");
 
   ok(call("world_markdown_undo", R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" +

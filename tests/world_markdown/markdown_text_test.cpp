@@ -76,10 +76,10 @@ std::string split_answer(std::string_view text) {
 
 TEST(FrontMatter, PlainValuesListsAndFieldsAreReadAndEverythingElseRefused) {
   std::string deep = "---\na:";
-  for (int i = 0; i < 16; ++i) deep += " [";
+  for (int i = 0; i < 15; ++i) deep += " [";  // with the top mapping, sixteen open levels
   std::string deeper = deep + " [";
-  deep += std::string(16, ']') + "\n---\n";
-  deeper += std::string(17, ']') + "\n---\n";
+  deep += std::string(15, ']') + "\n---\n";
+  deeper += std::string(16, ']') + "\n---\n";
   const std::pair<std::string, std::string> cases[] = {
       {"\xEF\xBB\xBF\xEF\xBB\xBF---\ntitle: A\n---\nBody", R"({"title":"A"} | Body)"},
       {"---\r\nt: [true, 12, null]\r\n...\r\nB", R"({"t":["true","12","null"]} | B)"},
@@ -93,7 +93,7 @@ TEST(FrontMatter, PlainValuesListsAndFieldsAreReadAndEverythingElseRefused) {
       {"---\na: !!str 1\n---\n",
        "error: Use plain values, lists and fields; YAML aliases, anchors and tags are unsupported."},
       {"---\na: 1\na: 2\n---\n", "error: Duplicate property: a"},
-      {deep, R"({"a":[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]} | )"},
+      {deep, R"({"a":[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]} | )"},
       {deeper, "error: Front matter exceeds 16 nested levels."},
       {"---\na: [1\n---\n", "error: Invalid front matter: "},
   };

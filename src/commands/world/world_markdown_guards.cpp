@@ -101,6 +101,8 @@ app::Answer world_markdown_templates(app::Call& call) {
 }  // namespace
 
 void register_world_markdown_guard_commands(app::AppContext& app) {
+  // An interrupted import or undo is finished or rolled back when its World is next opened.
+  p::install_world_import_recovery();
   app::register_command(app, "world_markdown_prepare", world_markdown_prepare);
   app::register_command(app, "world_markdown_apply", world_markdown_apply);
   app::register_command(app, "world_markdown_undo", world_markdown_undo);

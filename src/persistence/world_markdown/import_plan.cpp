@@ -59,6 +59,9 @@ class Planner {
         found.insert(id->as_string());
     }
     if (found.size() == 1) return *found.begin();
+    // An entry's own id names that entry, even where another entry is called by the same text:
+    // the export writes parents and connections by id, and they must read back.
+    if (found.contains(target)) return target;
     return make_error((found.empty() ? "Missing reference: " : "Ambiguous reference: ") + target);
   }
 

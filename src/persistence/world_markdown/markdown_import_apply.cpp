@@ -15,6 +15,7 @@
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world_store/world_snapshots.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -102,7 +103,7 @@ std::string markdown_receipt_json(const MarkdownReceipt& receipt) {
 }
 
 Result<void> refuse_pending_world_import(const fs::path& world_folder) {
-  auto metadata = link_metadata(world_folder / kWorldImportTransactionName);
+  auto metadata = link_metadata(world_folder / std::string(kWorldImportTransactionName));
   if (!metadata) return std::move(metadata).take_error();
   if (metadata->has_value())
     return make_error("Reopen this World to finish its pending import recovery before editing.");
@@ -192,7 +193,7 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
   const std::string text = json::write_pretty(world);
   if (text.size() > kWorldDocumentLimit) return make_error("The resulting World exceeds 32 MiB.");
   std::vector<FileChange> changes;
-  changes.push_back({"world", std::string(kWorldFileName), content_hash_hex(world_bytes), text});
+  changes.push_back({std::string(kWorldTransactionOwner), std::string(kWorldFileName), content_hash_hex(world_bytes), text});
   auto receipt_name = markdown_receipt_file_name(receipt.id);
   if (!receipt_name) return std::move(receipt_name).take_error();
   changes.push_back(
@@ -202,16 +203,18 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
   for (const auto& [name, bytes] : media) {
     auto metadata = link_metadata(folder / name);
     if (!metadata || !metadata->has_value()) {
-      changes.push_back({"world", name, std::nullopt, bytes});
+      changes.push_back({std::string(kWorldTransactionOwner), name, std::nullopt, bytes});
       continue;
     }
     auto existing = read_file_limited(folder / name, kMediaLimit);
     if (!existing) return std::move(existing).take_error();
     if (*existing != bytes) return make_error("An imported asset changed. Review again.");
   }
+  // A snapshot of the World as it was; the import goes ahead without one.
+  (void)snapshot_saved_world(folder / kWorldFileName, receipt.undone ? "pre-undo-markdown-import" : "pre-markdown-import");
   TransactionOwners owners;
-  owners.emplace("world", folder);
-  if (auto committed = commit_file_transaction(folder / kWorldImportTransactionName, owners, changes, {});
+  owners.emplace(std::string(kWorldTransactionOwner), folder);
+  if (auto committed = commit_file_transaction(folder / std::string(kWorldImportTransactionName), owners, changes, {});
       !committed)
     return std::move(committed).take_error();
   return std::move(*record);

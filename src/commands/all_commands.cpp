@@ -71,6 +71,7 @@ void register_all_commands(app::AppContext& app) {
   register_writing_page_commands(app);
   register_snapshot_commands(app);
   register_backup_commands(app);
+  register_archive_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -8,5 +8,6 @@ namespace sorvel::commands {
 
 void register_snapshot_commands(app::AppContext& app);
 void register_backup_commands(app::AppContext& app);
+void register_archive_commands(app::AppContext& app);
 
 }  // namespace sorvel::commands

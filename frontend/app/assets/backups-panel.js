@@ -6,6 +6,7 @@ import { el, statusLine } from "./panel-kit.js";
 import { when } from "./snapshots-panel.js";
 
 export const title = "Backups";
+export const key = "KeyB";
 
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
@@ -42,7 +43,7 @@ export async function mount(container, context) {
   function draw(entries) {
     list.replaceChildren(...entries.map((entry) => el("li", { class: "backup" },
       el("span", { class: "backup-when" }, when(entry.takenAt)),
-      el("span", { class: "backup-size" }, `${(entry.bytes / 1e6).toFixed(1)} MB`),
+      el("span", { class: "backup-size" }, entry.bytes < 1e6 ? `${Math.max(1, Math.round(entry.bytes / 1e3))} KB` : `${(entry.bytes / 1e6).toFixed(1)} MB`),
       el("button", { type: "button", class: "backup-restore", onclick: () => restoreCopy(entry) }, "Restore as a copy…"))));
   }
 

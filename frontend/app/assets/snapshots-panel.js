@@ -4,6 +4,7 @@
 import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Snapshots";
+export const key = "KeyH";
 
 // "3 March 2025, 10:15" in the author's own clock.
 export function when(text) {

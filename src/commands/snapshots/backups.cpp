@@ -119,7 +119,10 @@ app::Answer backup_shelf_statuses(app::Call& call) {
   auto names = call.arg<std::vector<std::string>>("names");
   auto now = call.arg<std::string>("now");
   auto answer = on_pool<std::string>(call, [=]() -> Result<std::string> {
-    auto entries = p::list_folder(target);
+    // A folder that is not there cannot be listed (the listing itself takes it for empty).
+    auto there = p::followed_metadata(target);
+    auto entries = there && there->has_value() ? p::list_folder(target)
+                                               : Result<std::vector<p::FolderEntry>>(make_error("missing"));
     std::vector<std::pair<std::string, std::string>> found;  // slug, takenAt
     if (entries) {
       for (const auto& entry : *entries) {

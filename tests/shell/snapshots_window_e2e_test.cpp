@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "json/text.hpp"
 #include "model/book/book.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
 #include "tests/shell/room_fixture.hpp"
@@ -26,8 +27,8 @@ bool wait_for(const fs::path& file, const std::string& text, bool present = true
 
 TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Harbour\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Harbour\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
   const fs::path book_json = book / "book.json";
   open(book, "Harbour");
   keys("ctrl+shift+n F6");
@@ -39,7 +40,8 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   ASSERT_TRUE(wait_page("panel", "Snapshots"));
   type("before the change");
   keys("Return");
-  ASSERT_TRUE(wait_for(book / "snapshots/index.json", "before the change")) << slurp(book / "snapshots/index.json");
+  ASSERT_TRUE(wait_for(book / "snapshots/index.json", "before the change"))
+      << slurp(book / "snapshots/index.json");
   shot("snapshots-panel.png");
   keys("Escape");
 
@@ -58,7 +60,8 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   ASSERT_TRUE(wait_focus("confirm-restore"));
   shot("snapshot-review.png");
   keys("Return");
-  ASSERT_NE(wait_page_change("roomShown", shown_before), shown_before) << "the room never showed the restored book";
+  ASSERT_NE(wait_page_change("roomShown", shown_before), shown_before)
+      << "the room never showed the restored book";
   ASSERT_TRUE(wait_for(book_json, "Entirely new words.", false));
   EXPECT_NE(slurp(book_json).find("The old words."), std::string::npos);
   // The book replaced is itself a snapshot now.
@@ -86,5 +89,54 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   }
   ASSERT_TRUE(made) << "no backup appeared in " << backups;
   shot("backups-panel.png");
+  stop();
+}
+
+// The World's snapshots from the World screen: one taken by keys, the World changed on disk by
+// another save, then the snapshot reviewed and restored by keys; the file holds the old World.
+TEST_F(WritingRoom, AWorldSnapshotIsReviewedAndRestoredFromTheWorldScreen) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Coast\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  invoke("world_create_for_book",
+         "{\"projectPath\":" + sorvel::json::write_compact(sorvel::json::Value(book.string())) +
+             ",\"name\":\"The Coast\"}");
+  const fs::path world = book / "world.json";
+  const std::string first = slurp(world);
+  open(book, "Coast");
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+
+  ASSERT_TRUE(focus_on("world-history"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#world-snapshot-reason"));
+  type("before the storm");
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("worldSnapshot"));
+  const std::string file = page_value("worldSnapshot");
+
+  // Another save changes the World on disk.
+  auto value = sorvel::json::parse(first);
+  ASSERT_TRUE(value);
+  value->as_object().insert_or_assign("description", sorvel::json::Value("Changed by another save."));
+  invoke("world_save", "{\"worldFile\":" + sorvel::json::write_compact(sorvel::json::Value(world.string())) +
+                           ",\"world\":" + sorvel::json::write_compact(*value) + "}");
+  ASSERT_NE(slurp(world).find("Changed by another save."), std::string::npos);
+
+  ASSERT_TRUE(focus_on("Restore…"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("confirm-world-restore"));
+  shot("world-snapshot-review.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldRestored", file));
+  EXPECT_EQ(slurp(world), first);
+  EXPECT_NE(slurp(book / "world-snapshots/index.json").find("pre-restore"), std::string::npos);
+  shot("world-snapshot-restored.png");
   stop();
 }

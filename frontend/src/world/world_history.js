@@ -41,6 +41,7 @@ export function openWorldHistory(screen) {
     try {
       const taken = await invoke("snapshot_world", { worldFile, reason: reason.value.trim() || "By hand" });
       reason.value = "";
+      document.body.dataset.worldSnapshot = taken.file;
       say(`Snapshot kept: ${when(taken.createdAt)}.`, "ok");
       await refresh();
     } catch (error) {
@@ -60,7 +61,9 @@ export function openWorldHistory(screen) {
       el("h3", {}, "Put the World back to this snapshot?"),
       el("p", {}, `The World goes back to how it was on ${when(snapshot.createdAt)}.`),
       el("p", {}, "The World as it is now is kept as a snapshot first."),
-      el("p", { class: "hint" }, `World file ${seen.worldFile}; fingerprints ${seen.worldSha256.slice(0, 12)}… now, ${seen.snapshotSha256.slice(0, 12)}… in the snapshot.`));
+      el("details", { class: "hint" }, el("summary", {}, "Details"),
+        el("p", {}, `World file: ${seen.worldFile}`),
+        el("p", {}, `Fingerprint now ${seen.worldSha256.slice(0, 12)}…, in the snapshot ${seen.snapshotSha256.slice(0, 12)}…`)));
     const confirm = el("button", { type: "button", class: "primary", id: "confirm-world-restore" }, "Restore this snapshot");
     const cancel = el("button", { type: "button", onclick: () => box.remove() }, "Cancel");
     confirm.addEventListener("click", async () => {
@@ -68,6 +71,7 @@ export function openWorldHistory(screen) {
         const world = await invoke("restore_world_snapshot", { worldFile, file: snapshot.file, expected: seen });
         box.remove();
         screen.restored(world);
+        document.body.dataset.worldRestored = snapshot.file;
         say(`The World is back as it was on ${when(snapshot.createdAt)}.`, "ok");
         await refresh();
       } catch (error) {

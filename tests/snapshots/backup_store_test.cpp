@@ -180,6 +180,7 @@ TEST_F(BackupStore, KilledAtEveryStepTheFolderIsNeverHalfPruned) {
   auto backup = [&] { return run_backup(project_, target_, "Night", now(30)).ok(); };
   const int steps = testing::count_steps([&] { backup(); });
   ASSERT_GE(steps, 4);
+  RecordProperty("steps", steps);
   const auto project_files = folder_names(project_);
   for (int k = 1; k <= steps; ++k) {
     SCOPED_TRACE("killed at step " + std::to_string(k));

@@ -21,6 +21,7 @@
 #include "src/commands/exports/epub_file_tools.hpp"
 #include "src/commands/release/runway.hpp"
 #include "src/commands/library/shelf.hpp"
+#include "src/commands/snapshots/snapshots.hpp"
 #include "src/commands/fonts/style_library.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/writing/templates.hpp"
@@ -78,6 +79,9 @@ void register_all_commands(app::AppContext& app) {
   register_print_cover_wrap_commands(app);
   register_print_report_commands(app);
   register_writing_page_commands(app);
+  register_snapshot_commands(app);
+  register_backup_commands(app);
+  register_archive_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -13,6 +13,7 @@ import { mountLayouts } from "./layouts.js";
 import { mountBible } from "./bible.js";
 import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
+import { openWorldHistory } from "./world_history.js";
 
 const kAutosaveMs = 1200;
 
@@ -79,6 +80,8 @@ export class WorldScreen {
           onclick: () => this.close() }, "← Back"),
         el("div", { class: "world-title" }, this.nameHeading, whose ? el("span", { class: "byline" }, whose) : null),
         this.tabs,
+        el("button", { type: "button", id: "world-history", title: "Earlier versions of the World",
+          onclick: () => openWorldHistory(this) }, "Snapshots…"),
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
       el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note) : null,
         this.repairNote = el("p", { class: "world-note identity-note", id: "world-identity-note", role: "alert", hidden: true },
@@ -215,6 +218,14 @@ export class WorldScreen {
     }
     this.destroy();
     this.onClose();
+  }
+
+  // A restored World replaces the one on screen; it is what the file now holds.
+  restored(world) {
+    this.session.world = world;
+    this.nameHeading.textContent = world.name || "Untitled World";
+    this.showTitle();
+    this.show(this.current);
   }
 
   // The window is closing: the World is saved first. Resolves false when that was refused.

@@ -15,6 +15,11 @@ SORVEL_JSON_RECORD_TABLE(EntryChangeStamp, "EntryChangeStamp", j::RecordOptions{
                          j::field<&EntryChangeStamp::revision>("revision"),
                          j::field<&EntryChangeStamp::prepared_at>("preparedAt"));
 
+SORVEL_JSON_RECORD_TABLE(WorldPlateRecord, "WorldPlateRecord", j::RecordOptions{},
+                         j::field<&WorldPlateRecord::filename>("filename"),
+                         j::field<&WorldPlateRecord::world_image>("worldImage", j::optional, j::null_when_absent),
+                         j::field<&WorldPlateRecord::width>("width"), j::field<&WorldPlateRecord::height>("height"));
+
 SORVEL_JSON_RECORD_TABLE(MediaWarning, "MediaWarning", j::RecordOptions{},
                          j::field<&MediaWarning::reference>("reference"), j::field<&MediaWarning::reason>("reason"));
 

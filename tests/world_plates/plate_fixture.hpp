@@ -48,7 +48,8 @@ class PlateTest : public WorldCommandTest {
   void SetUp() override {
     WorldCommandTest::SetUp();
     book_ = book("Tide", "Tide");
-    world_ = ok(call("world_create_for_book", R"({"projectPath":)" + quoted(book_.string()) + R"(,"name":"Tide"})"));
+    world_ = ok(
+        call("world_create_for_book", R"({"projectPath":)" + quoted(book_.string()) + R"(,"name":"Tide"})"));
   }
   const fs::path& project() const { return book_; }
   fs::path world_file() const { return book_ / "world.json"; }
@@ -69,20 +70,22 @@ class PlateTest : public WorldCommandTest {
   app::Answer prepare_plate() { return call("world_prepare_plate", "{" + plate_members(world_) + "}"); }
   app::Answer write_plate(const std::string& png, bool derived, const std::string& label = "null") {
     return call("world_write_plate", "{" + plate_members(world_) + R"(,"expectedLabel":)" + label +
-                                         R"(,"base64":)" + quoted(b64(png)) +
-                                         R"(,"derived":)" + (derived ? "true" : "false") + "}");
+                                         R"(,"base64":)" + quoted(b64(png)) + R"(,"derived":)" +
+                                         (derived ? "true" : "false") + "}");
   }
-  app::Answer export_picture(const fs::path& path, const std::string& bytes, const json::Value* world = nullptr) {
-    return call("world_export_picture", R"({"worldFile":)" + quoted(world_file().string()) + R"(,"expected":)" +
-                                             json::write_compact(world ? *world : world_) +
-                                             R"(,"expectedLabel":null,"path":)" + quoted(path.string()) +
-                                             R"(,"base64":)" + quoted(b64(bytes)) + "}");
+  app::Answer export_picture(const fs::path& path, const std::string& bytes,
+                             const json::Value* world = nullptr) {
+    return call("world_export_picture", R"({"worldFile":)" + quoted(world_file().string()) +
+                                            R"(,"expected":)" + json::write_compact(world ? *world : world_) +
+                                            R"(,"expectedLabel":null,"path":)" + quoted(path.string()) +
+                                            R"(,"base64":)" + quoted(b64(bytes)) + "}");
   }
-  app::Answer export_design(const fs::path& path, const std::string& bytes, const std::string& name = "null") {
-    return call("world_export_design_file", R"({"worldFile":)" + quoted(world_file().string()) +
-                                                 R"(,"expectedWorld":)" + json::write_compact(world_) +
-                                                 R"(,"outputPath":)" + quoted(path.string()) + R"(,"base64":)" +
-                                                 quoted(b64(bytes)) + R"(,"name":)" + name + "}");
+  app::Answer export_design(const fs::path& path, const std::string& bytes,
+                            const std::string& name = "null") {
+    return call("world_export_design_file",
+                R"({"worldFile":)" + quoted(world_file().string()) + R"(,"expectedWorld":)" +
+                    json::write_compact(world_) + R"(,"outputPath":)" + quoted(path.string()) +
+                    R"(,"base64":)" + quoted(b64(bytes)) + R"(,"name":)" + name + "}");
   }
 
  private:

@@ -78,10 +78,10 @@ TEST_F(ExportTest, APictureMustBeOfTheKindItsNameSays) {
   changed.as_object().insert_or_assign("name", json::Value(std::string("Other")));
   EXPECT_EQ(error(export_picture(outside() / "g.png", png_of(2, 2), &changed)),
             "The World changed. Review it before exporting.");
-  EXPECT_EQ(error(call("world_export_picture", R"({"worldFile":)" + quoted(world_file().string()) +
-                                                   R"(,"expected":)" + json::write_compact(world()) +
-                                                   R"(,"expectedLabel":"Experiment: Storm","path":)" +
-                                                   quoted((outside() / "h.png").string()) + R"(,"base64":"")" + "}")),
+  EXPECT_EQ(error(call("world_export_picture",
+                       R"({"worldFile":)" + quoted(world_file().string()) + R"(,"expected":)" +
+                           json::write_compact(world()) + R"(,"expectedLabel":"Experiment: Storm","path":)" +
+                           quoted((outside() / "h.png").string()) + R"(,"base64":"")" + "}")),
             "The World branch changed. Review it before exporting.");
 }
 
@@ -119,7 +119,8 @@ TEST_F(ExportTest, ADesignFileIsOfOneOfEightKindsAndLandsOutsideTheWorld) {
   fs::create_directories(project() / "exports");
   EXPECT_EQ(error(export_design(project() / "exports" / "x.json", "1")), kOutsideWorld);
   fs::create_directories(outside() / "folder.json");
-  EXPECT_EQ(error(export_design(outside() / "folder.json", "1")), "Choose a regular file for this design export.");
+  EXPECT_EQ(error(export_design(outside() / "folder.json", "1")),
+            "Choose a regular file for this design export.");
   EXPECT_EQ(error(export_design(outside() / "n.json", "1", quoted(std::string(1001, 'n')))),
             "The export name is too long.");
   EXPECT_TRUE(export_design(outside() / "n.json", "1", quoted(std::string(1000, 'n'))));
@@ -131,10 +132,12 @@ TEST_F(ExportTest, ExportsAreBoundedTo48MiB) {
   json_text.front() = '1';
   EXPECT_TRUE(export_design(outside() / "big.json", json_text));
   json_text.push_back(' ');
-  EXPECT_EQ(error(export_design(outside() / "bigger.json", json_text)), "This design exceeds the 48 MiB export limit.");
+  EXPECT_EQ(error(export_design(outside() / "bigger.json", json_text)),
+            "This design exceeds the 48 MiB export limit.");
   std::string png = png_of(2, 2);
   png.resize(50'331'649, '\0');
-  EXPECT_EQ(error(export_picture(outside() / "big.png", png)), "This picture exceeds the 48 MiB export limit.");
+  EXPECT_EQ(error(export_picture(outside() / "big.png", png)),
+            "This picture exceeds the 48 MiB export limit.");
   EXPECT_FALSE(fs::exists(outside() / "bigger.json"));
   EXPECT_FALSE(fs::exists(outside() / "big.png"));
 }

@@ -46,7 +46,8 @@ TEST_F(PlateTest, APlateIsRefusedInASentenceAndNothingIsWritten) {
   } cases[] = {
       {"8,000 × 6,000 is the largest", png_claiming(8000, 6001), "null",
        "Choose a smaller print size before making this plate."},
-      {"one column more", png_claiming(8001, 6000), "null", "Choose a smaller print size before making this plate."},
+      {"one column more", png_claiming(8001, 6000), "null",
+       "Choose a smaller print size before making this plate."},
       {"no pixels", png_claiming(0, 10), "null", "Choose a smaller print size before making this plate."},
       {"a label for a book without one", png_of(2, 2), quoted("Experiment: Storm"),
        "The branch label changed. Render the plate again."},
@@ -57,8 +58,9 @@ TEST_F(PlateTest, APlateIsRefusedInASentenceAndNothingIsWritten) {
     EXPECT_EQ(text.substr(0, c.expected.size()), c.expected) << c.what << ": " << text;
   }
   // Text that is not base64 is refused by the decoder.
-  EXPECT_FALSE(call("world_write_plate", "{" + plate_members(world()) +
-                                             R"(,"expectedLabel":null,"base64":"not base64!","derived":true})"));
+  EXPECT_FALSE(
+      call("world_write_plate",
+           "{" + plate_members(world()) + R"(,"expectedLabel":null,"base64":"not base64!","derived":true})"));
   EXPECT_EQ(names_in(project() / "assets"), assets_before);
   EXPECT_TRUE(names_in(images()).empty());
   // The largest print size itself is taken.

@@ -1,5 +1,5 @@
-// A stored plate and exported pictures as ImageMagick's identify (and librsvg for SVG) read them: the format and size
-// the window rendered, byte for byte what it sent.
+// A stored plate and exported pictures as ImageMagick's identify (and librsvg for SVG) read them: the format
+// and size the window rendered, byte for byte what it sent.
 #include <gtest/gtest.h>
 
 #include "tests/support/command_output.hpp"
@@ -22,11 +22,13 @@ TEST_F(PlateTest, IdentifyReadsTheStoredPlateAndTheExportedPictures) {
   fs::create_directories(out);
   ASSERT_TRUE(export_picture(out / "map.png", png_of(64, 48)));
   EXPECT_EQ(identify(out / "map.png"), "PNG 64 48");
-  ASSERT_TRUE(export_picture(out / "map.svg",
-                             R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20"><rect width="30" height="20"/></svg>)"));
+  ASSERT_TRUE(export_picture(
+      out / "map.svg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20"><rect width="30" height="20"/></svg>)"));
   // librsvg renders the SVG; identify reads what it drew.
-  EXPECT_EQ(test_support::run("rsvg-convert '" + (out / "map.svg").string() + "' | identify -format '%m %w %h' -"),
-            "PNG 30 20");
+  EXPECT_EQ(
+      test_support::run("rsvg-convert '" + (out / "map.svg").string() + "' | identify -format '%m %w %h' -"),
+      "PNG 30 20");
 }
 
 }  // namespace

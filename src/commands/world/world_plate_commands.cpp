@@ -56,14 +56,16 @@ app::Answer world_export_picture(app::Call& call) {
   auto label = call.optional_arg<std::string>("expectedLabel");
   auto path = path_arg(call, "path");
   auto base64 = call.arg<std::string>("base64");
-  auto done = p::export_world_picture(world_file, expected, label, path, base64, exporting::branch_identity_label,
-                                      exporting::base64_decode);
+  auto done = p::export_world_picture(world_file, expected, label, path, base64,
+                                      exporting::branch_identity_label, exporting::base64_decode);
   if (!done) return std::move(done).take_error();
   return app::null_answer();
 }
 
 bool is_font_file(std::string_view bytes) { return fonts::read_font_metrics(bytes) != nullptr; }
-bool is_zip_archive(std::string_view bytes) { return archive::ZipArchive::from_bytes(std::string(bytes)).ok(); }
+bool is_zip_archive(std::string_view bytes) {
+  return archive::ZipArchive::from_bytes(std::string(bytes)).ok();
+}
 
 app::Answer world_export_design_file(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");

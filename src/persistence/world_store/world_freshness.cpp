@@ -14,8 +14,8 @@ bool same_saved_world(const model::World& saved, const model::World& expected) {
   return model::world_eq(a, b);
 }
 
-Result<model::World> check_world_freshness(const std::filesystem::path& world_file, const model::World& expected,
-                                           std::string_view changed) {
+Result<model::World> check_world_freshness(const std::filesystem::path& world_file,
+                                           const model::World& expected, std::string_view changed) {
   auto saved = load_world_file(world_file);
   if (!saved) return std::move(saved).take_error();
   if (!saved->has_value()) return make_error(std::string(kWorldMissing));

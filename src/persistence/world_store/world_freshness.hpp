@@ -18,7 +18,7 @@ bool same_saved_world(const model::World& saved, const model::World& expected);
 
 // Reads the saved World behind its gates and compares it with `expected`: the gate's refusal,
 // "The World is missing." without a saved World, `changed` when they differ, else the saved World.
-Result<model::World> check_world_freshness(const std::filesystem::path& world_file, const model::World& expected,
-                                           std::string_view changed);
+Result<model::World> check_world_freshness(const std::filesystem::path& world_file,
+                                           const model::World& expected, std::string_view changed);
 
 }  // namespace sorvel::persistence

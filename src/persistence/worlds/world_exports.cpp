@@ -28,7 +28,9 @@ bool begins_with_bytes(std::string_view bytes, std::initializer_list<unsigned ch
   return std::equal(head.begin(), head.end(), reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
-bool is_png(std::string_view bytes) { return begins_with_bytes(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}); }
+bool is_png(std::string_view bytes) {
+  return begins_with_bytes(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+}
 
 std::string_view after_white_space(std::string_view text) {
   const auto start = text.find_first_not_of(" \t\r\n\f\v");
@@ -82,7 +84,8 @@ Result<fs::path> export_destination(const fs::path& world_file, const fs::path& 
   if (name.empty() || name == "." || name == "..") return make_error(std::string(no_name));
   const fs::path destination = *folder / name;
   if (path_within(destination, *world_folder)) return make_error(std::string(kOutsideWorld));
-  if (auto gate = ensure_output_outside_pending_recovery(destination); !gate) return std::move(gate).take_error();
+  if (auto gate = ensure_output_outside_pending_recovery(destination); !gate)
+    return std::move(gate).take_error();
   return destination;
 }
 
@@ -109,14 +112,16 @@ bool picture_bytes_match(std::string_view extension, std::string_view bytes) {
 bool design_bytes_match(std::string_view extension, std::string_view bytes, const ExportReaders& readers) {
   if (extension == "png") return is_png(bytes);
   if (extension == "jpg" || extension == "jpeg") return begins_with_bytes(bytes, {0xFF, 0xD8, 0xFF});
-  if (extension == "webp") return bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP";
+  if (extension == "webp")
+    return bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP";
   if (extension == "svg") return design_svg(bytes);
   if (extension == "json") return json::parse(bytes).ok();
   if (extension == "html") return design_html(bytes);
   if (extension == "ttf")
-    return (begins_with_bytes(bytes, {0x00, 0x01, 0x00, 0x00}) || starts_with(bytes, "true")) && readers.is_font &&
-           readers.is_font(bytes);
-  if (extension == "zip") return begins_with_bytes(bytes, {'P', 'K', 3, 4}) && readers.is_zip && readers.is_zip(bytes);
+    return (begins_with_bytes(bytes, {0x00, 0x01, 0x00, 0x00}) || starts_with(bytes, "true")) &&
+           readers.is_font && readers.is_font(bytes);
+  if (extension == "zip")
+    return begins_with_bytes(bytes, {'P', 'K', 3, 4}) && readers.is_zip && readers.is_zip(bytes);
   return false;
 }
 
@@ -129,12 +134,13 @@ Result<void> export_world_picture(const fs::path& world_file, const model::World
   if (!state) return std::move(state).take_error();
   const std::optional<std::string> label = state->has_value() ? label_of((*state)->book) : std::nullopt;
   if (label != expected_label) return make_error("The World branch changed. Review it before exporting.");
-  if (auto fresh = check_world_freshness(world_file, expected, "The World changed. Review it before exporting.");
+  if (auto fresh =
+          check_world_freshness(world_file, expected, "The World changed. Review it before exporting.");
       !fresh)
     return std::move(fresh).take_error();
   // A picture goes where design files may go: never over a stored World file or picture.
-  auto destination =
-      export_destination(world_file, path, "Choose a regular file for this picture.", "Give the picture a filename.");
+  auto destination = export_destination(world_file, path, "Choose a regular file for this picture.",
+                                        "Give the picture a filename.");
   if (!destination) return std::move(destination).take_error();
   if (base64.size() > kExportBase64Limit) return make_error("This picture exceeds the 48 MiB export limit.");
   auto bytes = decode(base64);
@@ -146,8 +152,9 @@ Result<void> export_world_picture(const fs::path& world_file, const model::World
   return write_file_atomically(*destination, *bytes);
 }
 
-Result<void> export_design_file(const fs::path& world_file, const model::World& expected, const fs::path& output_path,
-                                std::string_view base64, const ExportReaders& readers, PlateDecoder decode) {
+Result<void> export_design_file(const fs::path& world_file, const model::World& expected,
+                                const fs::path& output_path, std::string_view base64,
+                                const ExportReaders& readers, PlateDecoder decode) {
   auto guard = storage_lock();
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return gate;
   if (auto state = load_world_for_write(world_file); !state) return std::move(state).take_error();
@@ -155,8 +162,9 @@ Result<void> export_design_file(const fs::path& world_file, const model::World& 
                                          "The World changed. Save and review the design before exporting.");
       !fresh)
     return std::move(fresh).take_error();
-  auto destination = export_destination(world_file, output_path, "Choose a regular file for this design export.",
-                                        "Give the design export a filename.");
+  auto destination =
+      export_destination(world_file, output_path, "Choose a regular file for this design export.",
+                         "Give the design export a filename.");
   if (!destination) return std::move(destination).take_error();
   if (base64.size() > kExportBase64Limit) return make_error("This design exceeds the 48 MiB export limit.");
   auto bytes = decode(base64);
@@ -164,7 +172,8 @@ Result<void> export_design_file(const fs::path& world_file, const model::World& 
   if (bytes->size() > kExportBytesLimit) return make_error("This design exceeds the 48 MiB export limit.");
   const auto extension = export_extension(*destination);
   if (!extension || !design_bytes_match(*extension, *bytes, readers))
-    return make_error("Choose the matching PNG, JPEG, WebP, SVG, JSON, HTML, TTF or ZIP format for this design.");
+    return make_error(
+        "Choose the matching PNG, JPEG, WebP, SVG, JSON, HTML, TTF or ZIP format for this design.");
   return write_file_atomically(*destination, *bytes);
 }
 

@@ -20,7 +20,7 @@ namespace sorvel::persistence {
 
 inline constexpr std::size_t kExportBase64Limit = 67'108'868;  // four more than 48 MiB take
 inline constexpr std::size_t kExportBytesLimit = 50'331'648;   // 48 MiB
-inline constexpr std::size_t kExportNameLimit = 1'000;          // bytes of a design's name
+inline constexpr std::size_t kExportNameLimit = 1'000;         // bytes of a design's name
 
 // The checks of the kinds that need a reader: a font file, a ZIP archive. Yes or no only.
 struct ExportReaders {
@@ -44,8 +44,8 @@ bool design_bytes_match(std::string_view extension, std::string_view bytes, cons
 // checks.
 Result<void> export_world_picture(const std::filesystem::path& world_file, const model::World& expected,
                                   const std::optional<std::string>& expected_label,
-                                  const std::filesystem::path& path, std::string_view base64, BookLabel label_of,
-                                  PlateDecoder decode);
+                                  const std::filesystem::path& path, std::string_view base64,
+                                  BookLabel label_of, PlateDecoder decode);
 
 // Writes a design file of one of eight kinds at `output_path`, outside the World's folder.
 Result<void> export_design_file(const std::filesystem::path& world_file, const model::World& expected,

@@ -35,7 +35,8 @@ std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
 
 // The World file the book owns: its own or its series' for a canon book, the working copy's own
 // "world.json" for a branch whose record matches the book's.
-Result<fs::path> owning_world_file(const fs::path& project, const model::Book& book, const fs::path& registry) {
+Result<fs::path> owning_world_file(const fs::path& project, const model::Book& book,
+                                   const fs::path& registry) {
   if (book.metadata.experimental_branch) {
     auto snapshot = read_branch_state_for_world(project);
     if (!snapshot) return std::move(snapshot).take_error();
@@ -58,13 +59,15 @@ Result<void> create_destination_folder(const fs::path& file) {
 
 Result<PngSize> read_png_size(std::string_view bytes) {
   if (bytes.size() < kPngSignature.size() ||
-      !std::equal(kPngSignature.begin(), kPngSignature.end(), reinterpret_cast<const unsigned char*>(bytes.data())))
+      !std::equal(kPngSignature.begin(), kPngSignature.end(),
+                  reinterpret_cast<const unsigned char*>(bytes.data())))
     return make_error("the bytes do not begin with the PNG signature");
   // Signature, then the header chunk: length 13, "IHDR", 13 bytes, its checksum.
   if (bytes.size() < 33) return make_error("the header chunk is cut short");
   if (big_endian(bytes, 8) != 13 || bytes.substr(12, 4) != "IHDR")
     return make_error("the first chunk is not the image header");
-  const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17));
+  const auto crc =
+      static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17));
   if (crc != big_endian(bytes, 29)) return make_error("the image header's checksum is wrong");
   return PngSize{big_endian(bytes, 16), big_endian(bytes, 20)};
 }
@@ -122,14 +125,16 @@ Result<model::WorldPlateRecord> write_world_plate(const WorldPlateRequest& reque
   if (!book_copy) return std::move(book_copy).take_error();
   std::optional<fs::path> world_copy;
   if (derived) {
-    auto resolved = resolve_transaction_path(owners, "world", std::string(kWorldImagesFolderName) + "/" + name);
+    auto resolved =
+        resolve_transaction_path(owners, "world", std::string(kWorldImagesFolderName) + "/" + name);
     if (!resolved) return std::move(resolved).take_error();
     world_copy = std::move(*resolved);
   }
   for (const fs::path* target : {&*book_copy, world_copy ? &*world_copy : nullptr}) {
     if (!target) continue;
     auto there = link_metadata(*target);
-    if (!there || there->has_value()) return make_error("The new plate filename is already in use. Try again.");
+    if (!there || there->has_value())
+      return make_error("The new plate filename is already in use. Try again.");
   }
 
   if (auto made = create_destination_folder(*book_copy); !made) return std::move(made).take_error();

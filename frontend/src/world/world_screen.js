@@ -11,6 +11,7 @@ import { mountTimeline } from "./timeline.js";
 import { mountSystems } from "./systems.js";
 import { mountLayouts } from "./layouts.js";
 import { mountBible } from "./bible.js";
+import { mountChecks } from "./checks.js";
 
 const kAutosaveMs = 1200;
 
@@ -22,16 +23,18 @@ export const kSections = [
   { name: "Series bible", mount: mountBible },
   { name: "Maps", mount: mountMaps },
   { name: "Boards", mount: mountBoards },
+  { name: "Checks", mount: mountChecks },
 ];
 
 export class WorldScreen {
-  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "" }) {
+  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "",
+    branchLabel = null }) {
     this.host = host;
     this.session = session;
     this.onClose = onClose;
     this.invoke = invoke;
     // `memory`: what a section keeps while another is shown (the entry last opened).
-    this.context = { session, invoke, projectPath, scope, seriesName, memory: {}, status: (text, kind) => this.status(text, kind),
+    this.context = { session, invoke, projectPath, scope, seriesName, branchLabel, memory: {}, status: (text, kind) => this.status(text, kind),
       open: (section, target) => this.show(section, target) };
     this.lastError = "";
     this.timer = null;

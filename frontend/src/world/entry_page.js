@@ -317,7 +317,11 @@ function plateSection(entry, context) {
   const size = el("select", { id: "plate-size", "aria-label": "Print size" },
     ...kPlateSizes.map(([key, words]) => el("option", { value: key }, words)));
   const keep = el("input", { type: "checkbox", id: "plate-keep" });
-  const say = (text, kind) => { said.textContent = text; said.className = `status ${kind}`; };
+  const say = (text, kind) => {
+    said.textContent = text;
+    said.className = `status ${kind}`;
+    document.body.dataset.worldPlateSaid = text;
+  };
   // Pictures and design files start beside the World's folder, never inside it.
   const folder = String(context.session.worldFile).replace(/\/[^/]*$/, "");
   const startFolder = folder.replace(/\/[^/]*$/, "");

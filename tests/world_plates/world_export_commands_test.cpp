@@ -121,6 +121,9 @@ TEST_F(ExportTest, ADesignFileIsOfOneOfEightKindsAndLandsOutsideTheWorld) {
   fs::create_directories(outside() / "folder.json");
   EXPECT_EQ(error(export_design(outside() / "folder.json", "1")),
             "Choose a regular file for this design export.");
+  // A bare file name names no folder to write in.
+  EXPECT_EQ(error(export_design("bare.json", "1")), "Choose an export folder.");
+  EXPECT_EQ(error(export_picture("bare.png", png_of(2, 2))), "Choose an export folder.");
   EXPECT_EQ(error(export_design(outside() / "n.json", "1", quoted(std::string(1001, 'n')))),
             "The export name is too long.");
   EXPECT_TRUE(export_design(outside() / "n.json", "1", quoted(std::string(1000, 'n'))));

@@ -68,17 +68,18 @@ bool design_html(std::string_view bytes) {
 // never through a folder or link standing at the destination.
 Result<fs::path> export_destination(const fs::path& world_file, const fs::path& output,
                                     std::string_view not_a_file, std::string_view no_name) {
+  // A bare file name names no folder: nothing is written wherever the program happens to run.
   auto world_parent = parent_of(world_file);
-  if (!world_parent) return make_error("The World folder is missing.");
-  auto world_folder = canonical_path(world_parent->empty() ? fs::path(".") : *world_parent);
+  if (!world_parent || world_parent->empty()) return make_error("The World folder is missing.");
+  auto world_folder = canonical_path(*world_parent);
   if (!world_folder) return std::move(world_folder).take_error();
   if (auto there = link_metadata(output); there && there->has_value()) {
     const mode_t mode = (*there)->st_mode;
     if (S_ISDIR(mode) || S_ISLNK(mode)) return make_error(std::string(not_a_file));
   }
   auto parent = parent_of(output);
-  if (!parent) return make_error("Choose an export folder.");
-  auto folder = canonical_path(parent->empty() ? fs::path(".") : *parent);
+  if (!parent || parent->empty()) return make_error("Choose an export folder.");
+  auto folder = canonical_path(*parent);
   if (!folder) return std::move(folder).take_error();
   const std::string name = last_component(output);
   if (name.empty() || name == "." || name == "..") return make_error(std::string(no_name));

@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { worldFindings } from "../../frontend/src/world/checks.js";
-import { cardSvg, designBase64, makePlate } from "../../frontend/src/world/plates.js";
+import { cardSvg, designBase64, makeMapPlate, makePlate } from "../../frontend/src/world/plates.js";
 
 const world = () => ({
   id: "w", name: "Marches", createdAt: "2026-01-01T00:00:00Z", updatedAt: "2026-01-01T00:00:00Z",
@@ -44,6 +44,38 @@ test("an entry's card as SVG, JSON and a web page keeps its words as text", () =
   const html = decode(designBase64(w.entities[0], w, "half", null, "/x/ada.html"));
   assert.ok(html.startsWith("<!doctype html>"));
   assert.ok(!html.includes("<of>"));
+});
+
+// A canvas whose drawing calls do nothing, and pictures that load at once.
+function fakeCanvas() {
+  globalThis.document = { createElement: () => ({ getContext: () => new Proxy({}, { get: (t, k) => (k === "measureText" ? () => ({ width: 1 }) : () => {}), set: () => true }),
+    toDataURL: () => "data:image/png;base64,iVBORw0KGgo=" }) };
+  globalThis.Image = class { set src(url) { this.url = url; this.naturalWidth = 40; this.naturalHeight = 20; queueMicrotask(() => this.onload()); } };
+  return () => { delete globalThis.document; delete globalThis.Image; };
+}
+
+test("a plate of an atlas map reads its picture first, and a map without one is refused in words", async () => {
+  const calls = [];
+  const w = world();
+  const session = { world: w, worldFile: "/books/Tide/world.json", unsaved: false, saving: false, save: async () => {} };
+  const invoke = async (name, args) => {
+    calls.push(name);
+    if (name === "world_read_map_image") return "data:image/png;base64,iVBORw0KGgo=";
+    if (name === "open_project") return { book: { id: "book-1" } };
+    if (name === "world_prepare_plate") return null;
+    return { filename: "world-plate-2.png", worldImage: "world-plate-2.png", width: 1200, height: 900 };
+  };
+  const restore = fakeCanvas();
+  try {
+    await assert.rejects(makeMapPlate({ session, invoke, projectPath: "/p" }, { id: "m", name: "Fens" }, "quarter", true),
+      (e) => e === "Give the map a picture before making a plate of it.");
+    const record = await makeMapPlate({ session, invoke, projectPath: "/p" },
+      { id: "m", name: "Fens", image: "fens.png", pins: [{ id: "p", x: 0.5, y: 0.5, label: "Ely" }] }, "quarter", true);
+    assert.equal(record.worldImage, "world-plate-2.png");
+    assert.deepEqual(calls, ["world_read_map_image", "open_project", "world_prepare_plate", "world_write_plate"]);
+  } finally {
+    restore();
+  }
 });
 
 test("a plate is made from the saved World and book, with the label the back end gave", async () => {

@@ -174,3 +174,70 @@ export async function exportDesign({ session, invoke, branchLabel = null, startF
     base64: designBase64(entry, session.world, size, branchLabel, path), name: entry.name ?? null });
   return path;
 }
+
+// A picture given as a data URL, loaded; null when it cannot be shown.
+function loadPicture(url) {
+  return new Promise((resolve) => {
+    if (typeof Image !== "function") { resolve(null); return; }
+    const img = new Image();
+    img.onload = () => resolve(img.naturalWidth > 0 && img.naturalHeight > 0 ? img : null);
+    img.onerror = () => resolve(null);
+    img.src = url;
+  });
+}
+
+// An atlas map at a print size: its picture fitted inside the frame, its pins as dots with their
+// names, the map's name above and the branch label (when there is one) at the foot.
+export function drawMapCard(map, picture, size, label) {
+  const [, , w, h] = kPlateSizes.find(([key]) => key === size) ?? kPlateSizes[0];
+  const canvas = document.createElement("canvas");
+  canvas.width = Math.round(w * kDotsPerInch);
+  canvas.height = Math.round(h * kDotsPerInch);
+  const g = canvas.getContext("2d");
+  const unit = canvas.width / 40;
+  g.fillStyle = kPaper;
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  g.fillStyle = kInk;
+  g.textBaseline = "top";
+  g.font = `bold ${Math.round(unit * 1.6)}px serif`;
+  g.fillText(map.name || "Untitled map", unit * 1.5, unit, canvas.width - 3 * unit);
+  const top = unit * 3.5, bottom = canvas.height - unit * (label ? 3 : 1.5);
+  const frame = { x: unit * 1.5, y: top, w: canvas.width - 3 * unit, h: bottom - top };
+  const scale = Math.min(frame.w / picture.naturalWidth, frame.h / picture.naturalHeight);
+  const pw = picture.naturalWidth * scale, ph = picture.naturalHeight * scale;
+  const px = frame.x + (frame.w - pw) / 2, py = frame.y + (frame.h - ph) / 2;
+  g.drawImage(picture, px, py, pw, ph);
+  g.strokeStyle = kRule;
+  g.lineWidth = unit / 6;
+  g.strokeRect(px, py, pw, ph);
+  g.font = `${Math.round(unit * 0.9)}px serif`;
+  for (const pin of map.pins ?? []) {
+    const x = px + Number(pin.x) * pw, y = py + Number(pin.y) * ph;
+    if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+    g.fillStyle = kRule;
+    g.beginPath();
+    g.arc(x, y, unit / 3, 0, Math.PI * 2);
+    g.fill();
+    if (pin.label || pin.name) { g.fillStyle = kInk; g.fillText(pin.label || pin.name, x + unit / 2, y - unit / 2); }
+  }
+  if (label) {
+    g.font = `${Math.round(unit * 0.8)}px sans-serif`;
+    g.fillStyle = kRule;
+    g.fillText(label, unit * 1.5, canvas.height - unit * 2.2);
+  }
+  return canvas;
+}
+
+// Makes a plate of an atlas map and stores it in the book: answers the plate record.
+export async function makeMapPlate({ session, invoke, projectPath }, map, size, derived) {
+  if (!map.image) throw "Give the map a picture before making a plate of it.";
+  await savedWorld(session);
+  const url = await invoke("world_read_map_image", { worldFile: session.worldFile, name: map.image });
+  const picture = await loadPicture(url);
+  if (!picture) throw "The map's picture cannot be shown, so no plate can be made of it.";
+  const expectedBook = await savedBook(invoke, projectPath);
+  const base = { worldFile: session.worldFile, expectedWorld: session.world, projectPath, expectedBook };
+  const label = await invoke("world_prepare_plate", base);
+  const canvas = drawMapCard(map, picture, size, label);
+  return invoke("world_write_plate", { ...base, expectedLabel: label ?? null, base64: canvasBase64(canvas), derived });
+}

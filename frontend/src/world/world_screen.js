@@ -99,8 +99,8 @@ export class WorldScreen {
     this.pane.replaceChildren(place);
     this.current = section.name;
     try {
-      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target)
-        || null;
+      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target,
+        this.context) || null;
     } catch (error) {
       place.replaceChildren(el("p", { class: "status bad" }, errorText(error)));
     }

@@ -14,6 +14,7 @@ import { mountBible } from "./bible.js";
 import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
+import { mountChecks } from "./checks.js";
 
 const kAutosaveMs = 1200;
 
@@ -25,16 +26,18 @@ export const kSections = [
   { name: "Series bible", mount: mountBible },
   { name: "Maps", mount: mountMaps },
   { name: "Boards", mount: mountBoards },
+  { name: "Checks", mount: mountChecks },
 ];
 
 export class WorldScreen {
-  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "" }) {
+  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "",
+    branchLabel = null }) {
     this.host = host;
     this.session = session;
     this.onClose = onClose;
     this.invoke = invoke;
     // `memory`: what a section keeps while another is shown (the entry last opened).
-    this.context = { session, invoke, projectPath, scope, seriesName, memory: {}, status: (text, kind) => this.status(text, kind),
+    this.context = { session, invoke, projectPath, scope, seriesName, branchLabel, memory: {}, status: (text, kind) => this.status(text, kind),
       open: (section, target) => this.show(section, target) };
     this.lastError = "";
     this.timer = null;
@@ -105,8 +108,8 @@ export class WorldScreen {
     this.pane.replaceChildren(place);
     this.current = section.name;
     try {
-      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target)
-        || null;
+      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target,
+        this.context) || null;
     } catch (error) {
       place.replaceChildren(el("p", { class: "status bad" }, errorText(error)));
     }

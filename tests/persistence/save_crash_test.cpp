@@ -5,6 +5,8 @@
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/snapshots/book_snapshot_restore.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
@@ -246,6 +248,44 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnIdentityRepair) {
       ++new_seen;
       EXPECT_EQ(read_identity_repair(world_file, **reopened).error(),
                 "This World no longer needs identity repair. Reopen it to continue editing.");
+    }
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// A snapshot restore killed at every step (the safety snapshot, its index, the manifest, the
+// book): the project then opens with the book as it was or as the snapshot held it.
+TEST_F(SaveCrash, KilledAtEveryStepOfASnapshotRestore) {
+  const model::Book snapshot_book = book_from(book_text(testing::playlist(1)));
+  const fs::path folder = make_project("Crash", book_text(testing::playlist(1)));
+  auto taken = snapshot_saved_book(folder, "before");
+  ASSERT_TRUE(taken) << taken.error();
+  const model::Book current_book =
+      book_from(book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":"later words"}]})"));
+  ASSERT_TRUE(save_updated_member_book(folder, current_book).ok());
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  auto restore = [&] { return restore_book_snapshot(folder, taken->file).ok(); };
+  const int steps = testing::count_steps([&] { restore(); });
+  ASSERT_GE(steps, 6);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, restore).killed);
+    auto loaded = load_project(folder);
+    ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+    ASSERT_TRUE(loaded->book == current_book || loaded->book == snapshot_book);
+    (loaded->book == current_book ? old_seen : new_seen)++;
+    // Once the snapshot's book is back, the book it replaced is among the snapshots.
+    if (loaded->book == snapshot_book) {
+      auto list = list_book_snapshots(folder);
+      ASSERT_TRUE(list);
+      ASSERT_FALSE(list->empty());
+      EXPECT_EQ(list->front().reason, "pre-restore");
     }
   }
   EXPECT_GT(old_seen, 0);

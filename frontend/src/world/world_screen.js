@@ -14,6 +14,8 @@ import { mountBible } from "./bible.js";
 import { mountMarkdown } from "./markdown_io.js";
 import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
+import { openWorldHistory } from "./world_history.js";
+import { mountChecks } from "./checks.js";
 
 const kAutosaveMs = 1200;
 
@@ -25,17 +27,19 @@ export const kSections = [
   { name: "Series bible", mount: mountBible },
   { name: "Maps", mount: mountMaps },
   { name: "Boards", mount: mountBoards },
+  { name: "Checks", mount: mountChecks },
   { name: "Markdown", mount: mountMarkdown },
 ];
 
 export class WorldScreen {
-  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "" }) {
+  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "",
+    branchLabel = null }) {
     this.host = host;
     this.session = session;
     this.onClose = onClose;
     this.invoke = invoke;
     // `memory`: what a section keeps while another is shown (the entry last opened).
-    this.context = { session, invoke, projectPath, scope, seriesName, memory: {}, status: (text, kind) => this.status(text, kind),
+    this.context = { session, invoke, projectPath, scope, seriesName, branchLabel, memory: {}, status: (text, kind) => this.status(text, kind),
       open: (section, target) => this.show(section, target) };
     this.lastError = "";
     this.timer = null;
@@ -81,6 +85,8 @@ export class WorldScreen {
           onclick: () => this.close() }, "← Back"),
         el("div", { class: "world-title" }, this.nameHeading, whose ? el("span", { class: "byline" }, whose) : null),
         this.tabs,
+        el("button", { type: "button", id: "world-history", title: "Earlier versions of the World",
+          onclick: () => openWorldHistory(this) }, "Snapshots…"),
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
       el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note) : null,
         this.repairNote = el("p", { class: "world-note identity-note", id: "world-identity-note", role: "alert", hidden: true },
@@ -104,8 +110,8 @@ export class WorldScreen {
     this.pane.replaceChildren(place);
     this.current = section.name;
     try {
-      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target)
-        || null;
+      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target,
+        this.context) || null;
     } catch (error) {
       place.replaceChildren(el("p", { class: "status bad" }, errorText(error)));
     }
@@ -217,6 +223,14 @@ export class WorldScreen {
     }
     this.destroy();
     this.onClose();
+  }
+
+  // A restored World replaces the one on screen; it is what the file now holds.
+  restored(world) {
+    this.session.world = world;
+    this.nameHeading.textContent = world.name || "Untitled World";
+    this.showTitle();
+    this.show(this.current);
   }
 
   // The window is closing: the World is saved first. Resolves false when that was refused.

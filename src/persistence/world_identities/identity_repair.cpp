@@ -15,7 +15,7 @@
 #include "src/persistence/world_store/world_file_store.hpp"
 #include "src/persistence/world_store/world_import_transaction.hpp"
 #include "src/persistence/world_store/world_origin.hpp"
-#include "src/persistence/world_store/world_snapshots.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
-#include "src/persistence/world_store/world_snapshots.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

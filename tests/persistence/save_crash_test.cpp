@@ -131,6 +131,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
   fs::copy(folder, saved, fs::copy_options::recursive);
   const int steps = testing::count_steps([&] { apply(); });
   ASSERT_GE(steps, 4);
+  RecordProperty("apply_steps", steps);
   std::map<std::string, int> seen;
   for (int k = 1; k <= steps; ++k) {
     SCOPED_TRACE("apply killed at step " + std::to_string(k));
@@ -168,6 +169,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
   };
   const int undo_steps = testing::count_steps([&] { undo(); });
   ASSERT_GE(undo_steps, 4);
+  RecordProperty("undo_steps", undo_steps);
   seen.clear();
   for (int k = 1; k <= undo_steps; ++k) {
     SCOPED_TRACE("undo killed at step " + std::to_string(k));

@@ -145,7 +145,10 @@ TEST_F(MarkdownImportTest, ThePlanMatchesNotesWithEntriesAndReportsWhatBlocksThe
 
 TEST_F(MarkdownImportTest, AParentWrittenAsAnIdReadsBackWhereAnotherEntryIsNamedByThatText) {
   auto value = *json::parse(kWorld);
-  value.as_object().find("entities")->as_array().push_back(*json::parse(R"({"id":"x","kind":"lore","name":"ann"})"));
+  value.as_object()
+      .find("entities")
+      ->as_array()
+      .push_back(*json::parse(R"({"id":"x","kind":"lore","name":"ann"})"));
   write_text(world_file(), json::write_pretty(value));
   note("n.md", "---\nkind: lore\nname: N\nparent: ann\n---\n");
   note("m.md", "---\nkind: lore\nname: M\nparent: Bob\n---\n");
@@ -153,7 +156,8 @@ TEST_F(MarkdownImportTest, AParentWrittenAsAnIdReadsBackWhereAnotherEntryIsNamed
   ASSERT_TRUE(plan) << plan.error();
   EXPECT_EQ(plan->rows[1].after["parentId"].as_string(), "ann");
   EXPECT_TRUE(plan->rows[1].issues.empty());
-  EXPECT_EQ(plan->rows[0].issues, Issues{"Ambiguous reference: Bob"});  // two entries named Bob, neither by id
+  EXPECT_EQ(plan->rows[0].issues,
+            Issues{"Ambiguous reference: Bob"});  // two entries named Bob, neither by id
 }
 
 TEST_F(MarkdownImportTest, ApplyWritesTheWorldReceiptAndPicturesAndUndoPutsThemBack) {

@@ -96,7 +96,8 @@ TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChange
     if (row["before"].is_null()) {
       added.insert(row["name"].as_string());
       action = "add";
-    } else if (persistence::normalize_entry_json(row["before"]) == persistence::normalize_entry_json(row["after"]) &&
+    } else if (persistence::normalize_entry_json(row["before"]) ==
+                   persistence::normalize_entry_json(row["after"]) &&
                row["beforeConnections"] == row["afterConnections"]) {
       unchanged.insert(id);
       action = "skip";

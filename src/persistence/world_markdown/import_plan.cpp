@@ -33,14 +33,10 @@ void drop_entry_relations(json::Array& relations, std::string_view id) {
   std::erase_if(relations, [&](const json::Value& r) { return text_equals(r.find("from"), id); });
 }
 
-struct NoteState {
-  json::Object properties;
-};
-
 class Planner {
  public:
-  Planner(const json::Value& world, const json::Array& entities, std::vector<MarkdownImportRow>& rows)
-      : world_(world), entities_(entities), rows_(rows) {}
+  Planner(const json::Array& entities, std::vector<MarkdownImportRow>& rows)
+      : entities_(entities), rows_(rows) {}
 
   Result<std::string> resolve(const std::string& target, const std::string& note_path) const {
     const auto resolved = resolve_relative_note_path(note_path, target);
@@ -66,7 +62,6 @@ class Planner {
   }
 
  private:
-  const json::Value& world_;
   const json::Array& entities_;
   std::vector<MarkdownImportRow>& rows_;
 };
@@ -176,7 +171,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
   if (!index.empty()) return make_error("An import choice names a missing note.");
 
   // References: parents, links and connections.
-  Planner planner(world, entities, rows);
+  Planner planner(entities, rows);
   const json::Value* world_relations = world.find("relations");
   json::Array relations =
       world_relations && world_relations->is_array() ? world_relations->as_array() : json::Array{};

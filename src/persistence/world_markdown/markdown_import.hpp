@@ -19,8 +19,6 @@
 
 namespace sorvel::persistence {
 
-
-
 struct MarkdownDelta {
   std::string id;
   json::Value before;  // null: the import created it

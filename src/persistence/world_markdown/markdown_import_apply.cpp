@@ -11,11 +11,11 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
-#include "src/persistence/snapshots/world_snapshots.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -193,7 +193,8 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
   const std::string text = json::write_pretty(world);
   if (text.size() > kWorldDocumentLimit) return make_error("The resulting World exceeds 32 MiB.");
   std::vector<FileChange> changes;
-  changes.push_back({std::string(kWorldTransactionOwner), std::string(kWorldFileName), content_hash_hex(world_bytes), text});
+  changes.push_back({std::string(kWorldTransactionOwner), std::string(kWorldFileName),
+                     content_hash_hex(world_bytes), text});
   auto receipt_name = markdown_receipt_file_name(receipt.id);
   if (!receipt_name) return std::move(receipt_name).take_error();
   changes.push_back(
@@ -211,10 +212,12 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
     if (*existing != bytes) return make_error("An imported asset changed. Review again.");
   }
   // A snapshot of the World as it was; the import goes ahead without one.
-  (void)snapshot_saved_world(folder / kWorldFileName, receipt.undone ? "pre-undo-markdown-import" : "pre-markdown-import");
+  (void)snapshot_saved_world(folder / kWorldFileName,
+                             receipt.undone ? "pre-undo-markdown-import" : "pre-markdown-import");
   TransactionOwners owners;
   owners.emplace(std::string(kWorldTransactionOwner), folder);
-  if (auto committed = commit_file_transaction(folder / std::string(kWorldImportTransactionName), owners, changes, {});
+  if (auto committed =
+          commit_file_transaction(folder / std::string(kWorldImportTransactionName), owners, changes, {});
       !committed)
     return std::move(committed).take_error();
   return std::move(*record);

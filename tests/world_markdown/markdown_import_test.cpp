@@ -222,7 +222,7 @@ TEST_F(MarkdownImportTest, HistoryListsTheNewestInstantFirstWhateverTheOffsets) 
   const std::pair<const char*, const char*> receipts[] = {
       {"11111111-1111-4111-8111-111111111111", "2026-03-01T10:00:00+05:00"},  // 05:00 UTC
       {"22222222-2222-4222-8222-222222222222", "2026-03-01T06:00:00+00:00"},
-      {"33333333-3333-4333-8333-333333333333", "2026-03-01T01:30:00-04:00"},  // 05:30 UTC
+      {"AAAAAAAA-3333-4333-8333-333333333333", "2026-03-01T01:30:00-04:00"},  // 05:30 UTC, named in capitals
   };
   for (const auto& [id, at] : receipts) {
     MarkdownReceipt receipt;

@@ -56,7 +56,10 @@ struct ReadReceipt {
   std::string bytes;
   MarkdownReceipt receipt;
 };
-Result<ReadReceipt> read_markdown_receipt(const std::filesystem::path& folder, std::string_view batch_id);
+// `listed`: the file's name as the folder lists it (the history reads each receipt it finds),
+// else the name made from the batch id.
+Result<ReadReceipt> read_markdown_receipt(const std::filesystem::path& folder, std::string_view batch_id,
+                                          const std::optional<std::string>& listed = std::nullopt);
 
 std::vector<MarkdownDelta> markdown_entry_deltas(const json::Value& before, const json::Value& after,
                                                  std::string_view key);

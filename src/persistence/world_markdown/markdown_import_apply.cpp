@@ -142,9 +142,11 @@ Result<std::string> markdown_receipt_file_name(std::string_view batch_id) {
   return ".world-markdown-" + *canonical + ".json";
 }
 
-Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_view batch_id) {
+Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_view batch_id,
+                                          const std::optional<std::string>& listed) {
   auto name = markdown_receipt_file_name(batch_id);
   if (!name) return std::move(name).take_error();
+  if (listed) name = *listed;
   auto bytes = read_file_limited(folder / *name, kMediaLimit);
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);

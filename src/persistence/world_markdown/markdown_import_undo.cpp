@@ -245,7 +245,7 @@ Result<std::vector<MarkdownHistoryRow>> markdown_import_history(const fs::path& 
     if (rows.size() >= kHistoryLimit) return make_error("Import history exceeds 1,000 batches.");
     const std::string batch =
         name.substr(kReceiptPrefix.size(), name.size() - kReceiptPrefix.size() - kReceiptSuffix.size());
-    auto read = read_markdown_receipt(loaded->folder, batch);
+    auto read = read_markdown_receipt(loaded->folder, batch, name);
     if (!read) return std::move(read).take_error();
     const MarkdownReceipt& receipt = read->receipt;
     if (receipt.world_id != expected.id) continue;

@@ -26,6 +26,7 @@
 #include "src/commands/writing/templates.hpp"
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
+#include "src/commands/world/world_reader_commands.hpp"
 #include "src/commands/world/world_reference.hpp"
 #include "src/commands/world/world_series_commands.hpp"
 #include "src/commands/world/world_store_commands.hpp"
@@ -43,6 +44,7 @@ void register_all_commands(app::AppContext& app) {
   register_branches_commands(app);
   register_ambient_commands(app);
   register_world_model_commands(app);
+  register_world_reader_commands(app);
   register_world_map_image_commands(app);
   register_world_store_commands(app);
   register_world_series_commands(app);

@@ -57,8 +57,8 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
   EXPECT_EQ(p->included_lineages[0].included_relations, 2u);
   ASSERT_EQ(p->included_maps.size(), 1u);
   EXPECT_EQ(p->included_maps[0].pins, 1u);
-  // The pin of a 64 by 48 picture at (0.5, 0.25).
-  EXPECT_NE(p->html.find("<circle cx=\"32\" cy=\"12\" r=\"7\""), std::string::npos);
+  // The pin of a 640 by 480 picture at (0.5, 0.25).
+  EXPECT_NE(p->html.find("<circle cx=\"320\" cy=\"120\" r=\"7\""), std::string::npos);
   EXPECT_NE(p->html.find("<li>contains <a href=\"#entry-4\">Gull Cove</a></li>"), std::string::npos);
   EXPECT_NE(p->html.find("<li>child of <a href=\"#entry-1\">Ada Marrow</a></li>"), std::string::npos);
   EXPECT_NE(p->html.find("<p>#north \xC2\xB7 #sea</p>"), std::string::npos);

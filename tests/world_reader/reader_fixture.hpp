@@ -199,7 +199,7 @@ inline void fill_rich_world(ReaderWorldFolder& folder, std::size_t extra_entries
   w.wiki_pages = {landing, ada_page};
 
   folder.write_picture("ada.png", png_picture(40, 30, 200));
-  folder.write_picture("coast.png", png_picture(64, 48, 90));
+  folder.write_picture("coast.png", png_picture(640, 480, 90));
 }
 
 }  // namespace sorvel::test_support

@@ -14,6 +14,8 @@
 
 #include "model/world/reader_selection.hpp"
 #include "model/world/world_document.hpp"
+#include "src/export/world_reader/canvas/reader_canvases.hpp"
+#include "src/export/world_reader/images/reader_pictures.hpp"
 #include "src/export/world_reader/reader_labels.hpp"
 
 namespace sorvel::exporting::world_reader {
@@ -51,25 +53,11 @@ struct ReaderMapSummary {
   std::uint64_t routes = 0;
 };
 
-struct ReaderCanvasSummary {
-  std::string title;
-  std::uint64_t cards = 0;
-  std::uint64_t groups = 0;
-  std::uint64_t connections = 0;
-  std::uint64_t drawings = 0;
-  std::uint64_t excluded_cards = 0;
-  std::uint64_t excluded_connections = 0;
-  std::uint64_t excluded_drawings = 0;
-};
+using art::ReaderCanvasSummary;
 
 struct IncludedEntry {
   const model::WorldEntity* entry = nullptr;
   std::string anchor;  // "entry-{n}"
-};
-
-struct PictureSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
 };
 
 struct ReaderRenderContext {
@@ -83,9 +71,7 @@ struct ReaderRenderContext {
 
   std::map<std::string, IncludedEntry> entries;
   std::map<std::string, std::string> map_anchors;  // World map id -> "map-{k}"
-  std::map<std::string, std::string> pictures;     // name -> PNG data URL
-  std::map<std::string, PictureSize> picture_sizes;
-  std::set<std::string> referenced_pictures;
+  art::ReaderPictures pictures;  // loaded ones by name, and every name a renderer asked for
   std::string page;
 
   std::vector<ReaderIssue> issues;

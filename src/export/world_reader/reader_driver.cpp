@@ -121,18 +121,16 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   std::map<std::string, std::string> asset_digests;
   std::vector<ReaderIssue> picture_issues;
   std::uint64_t data_url_total = 0;
-  for (const auto& name : context.referenced_pictures) {
+  for (const auto& name : context.pictures.referenced) {
     auto picture = load_reader_image(world_file, name);
-    if (auto* code = std::get_if<std::string>(&picture)) {
-      picture_issues.push_back({*code, "assets", name, false});
+    if (!picture) {
+      picture_issues.push_back({std::string(picture.error()), "assets", name, false});
       continue;
     }
-    auto& image = std::get<LoadedReaderImage>(picture);
-    data_url_total += image.data_url.size();
+    data_url_total += picture->data_url.size();
     if (data_url_total > kDataUrlLimit) return make_error(std::string("Select fewer reader images or reduce their size."));
-    context.picture_sizes[name] = {image.width, image.height};
-    asset_digests[name] = image.sha256;
-    context.pictures[name] = std::move(image.data_url);
+    asset_digests[name] = picture->sha256_hex;
+    context.pictures.loaded[name] = art::LoadedPicture{std::move(picture->data_url), picture->width, picture->height};
   }
 
   context.start_second_pass();
@@ -142,7 +140,7 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   for (auto& issue : picture_issues) context.issues.push_back(std::move(issue));
   for (const auto& id : excluded) context.issues.push_back({"entryHorizonExcluded", id, "", false});
   for (const auto& name : selection.image_names)
-    if (!context.referenced_pictures.contains(name)) context.issues.push_back({"imageNotReferenced", "assets", name, false});
+    if (!context.pictures.referenced.contains(name)) context.issues.push_back({"imageNotReferenced", "assets", name, false});
   const bool theme_included = world.theme && world.theme->include_in_reader_export;
   if (theme_included && !(world.theme->body_font == "system" && world.theme->heading_font == "system"))
     context.issues.push_back({"themeFontFallback", "theme", "", false});
@@ -201,7 +199,7 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   ReaderPreflight preflight;
   preflight.horizon = selection.horizon;
   preflight.included_entries = context.included.entry_ids;
-  for (const auto& [name, _] : context.pictures) preflight.included_images.push_back(name);
+  for (const auto& [name, _] : context.pictures.loaded) preflight.included_images.push_back(name);
   preflight.included_timelines = std::move(context.timelines);
   preflight.included_lineages = std::move(context.lineages);
   preflight.included_maps = std::move(context.maps);

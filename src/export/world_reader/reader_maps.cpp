@@ -170,13 +170,13 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
     if (layer->image && !layer->image->empty()) needed.insert(*layer->image);
   for (const auto& name : needed) render_reader_image(context, name, "");
   for (const auto& name : needed) {
-    if (!context.pictures.contains(name)) {
+    if (!context.pictures.loaded.contains(name)) {
       context.push_issue("mapImagesRequired", source, true);
       return unavailable_paragraph(context);
     }
   }
 
-  const PictureSize size = context.picture_sizes[map.image];
+  const art::LoadedPicture& size = context.pictures.loaded.find(map.image)->second;
   MapDrawing drawing{context, map, double(size.width), double(size.height), 0, {}, {}, {}};
   const std::string title = block.title.empty() ? map.name : block.title;
   std::string out = "<div";

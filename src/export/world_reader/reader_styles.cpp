@@ -154,8 +154,8 @@ std::string render_reader_theme_css(const model::WorldTheme* theme, const Reader
   // Built-in scene pictures are not carried by this build: a bundled atmosphere draws no layer.
   auto name = atmosphere_picture_name(context.world);
   if (!name) return out;
-  auto picture = context.pictures.find(*name);
-  if (picture == context.pictures.end()) return out;
+  auto picture = context.pictures.loaded.find(*name);
+  if (picture == context.pictures.loaded.end()) return out;
   const double opacity = atmosphere.intensity * (atmosphere.mode == "quiet" ? 0.35 : 1.0);
   double veil_value = std::round(atmosphere.overlay * 255);
   if (!(veil_value >= 0)) veil_value = 0;
@@ -165,7 +165,7 @@ std::string render_reader_theme_css(const model::WorldTheme* theme, const Reader
   const std::string veil = background + digits[v >> 4] + digits[v & 15];
   out += "html{isolation:isolate;background:var(--background)}html::before{content:'';position:fixed;inset:-30px;"
          "z-index:-1;pointer-events:none;background-image:linear-gradient(" +
-         veil + "," + veil + "),url('" + picture->second + "');background-size:cover;background-position:" +
+         veil + "," + veil + "),url('" + picture->second.data_url + "');background-size:cover;background-position:" +
          reader_number(atmosphere.focal_x) + "% " + reader_number(atmosphere.focal_y) + "%;filter:blur(" +
          reader_number(atmosphere.blur) + "px);opacity:" + reader_number(opacity) + "}body{background:var(--background)}";
   out += "html::after{content:'';position:fixed;inset:0;z-index:-1;pointer-events:none;opacity:" +

@@ -87,14 +87,7 @@ std::string reader_number(double value) {
 
 std::string render_placed_picture(ReaderRenderContext& context, const std::string& name, double x, double y,
                                   double width, double height, std::string_view fit) {
-  const PictureSize size = context.picture_sizes[name];
-  const std::string pw = std::to_string(size.width), ph = std::to_string(size.height);
-  std::string out = "<svg x=\"" + reader_number(x) + "\" y=\"" + reader_number(y) + "\" width=\"" +
-                    reader_number(width) + "\" height=\"" + reader_number(height) + "\" viewBox=\"0 0 " + pw +
-                    " " + ph + "\" preserveAspectRatio=\"xMidYMid " + std::string(fit) +
-                    "\" overflow=\"hidden\"><use href=\"#" + reader_image_id(context, name) + "\" width=\"" + pw +
-                    "\" height=\"" + ph + "\"/></svg>";
-  return out;
+  return art::render_placed_picture(context.pictures, name, x, y, width, height, fit);
 }
 
 namespace {

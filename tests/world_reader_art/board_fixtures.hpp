@@ -39,9 +39,9 @@ inline model::WorldBoardEdge edge(std::string from, std::string to,
   return e;
 }
 
-inline exporting::world_reader::CanvasCard card(std::string id, double x, double y, double w, double h,
+inline exporting::world_reader::art::CanvasCard card(std::string id, double x, double y, double w, double h,
                                                 WorldBoardNodeKind kind = WorldBoardNodeKind::note) {
-  exporting::world_reader::CanvasCard c;
+  exporting::world_reader::art::CanvasCard c;
   c.id = std::move(id);
   c.x = x;
   c.y = y;

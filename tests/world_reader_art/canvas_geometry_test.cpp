@@ -9,7 +9,7 @@
 #include "src/export/world_reader/canvas/canvas_connectors.hpp"
 #include "tests/world_reader_art/board_fixtures.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 using namespace sorvel::testing;
@@ -206,4 +206,4 @@ TEST(ReaderBoardRoutes, RandomBoardsNeverCrossACard) {
 }
 
 }  // namespace
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -16,7 +16,7 @@
 #include "src/export/world_reader/images/reader_pictures.hpp"
 #include "src/export/world_reader/images/svg_rules.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 std::string jpeg_of(std::uint32_t w, std::uint32_t h) {
@@ -298,4 +298,4 @@ TEST(ReaderPictures, LoadingRefusesLinksFoldersAndOutsideNames) {
 }
 
 }  // namespace
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -5,7 +5,7 @@
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
 #include "tests/world_reader_art/board_fixtures.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 using namespace sorvel::testing;
@@ -251,4 +251,4 @@ TEST(ReaderCanvases, EmptyBoardSaysSoWithoutBackLink) {
 }
 
 }  // namespace
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

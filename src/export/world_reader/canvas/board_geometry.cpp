@@ -7,7 +7,7 @@
 
 #include "src/export/world_reader/images/art_markup.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 using art::number;
@@ -315,4 +315,4 @@ std::optional<Polyline> route_board_edge(const RouteIndex& index, const Polyline
   }
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -13,7 +13,7 @@
 
 #include "src/export/world_reader/canvas/canvas_preparation.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 using Point = std::array<double, 2>;
 using Polyline = std::vector<Point>;
@@ -65,4 +65,4 @@ bool route_segment_blocked(const RouteIndex& index, Point a, Point b, std::strin
 std::optional<Polyline> route_board_edge(const RouteIndex& index, const Polyline& line, std::string_view from,
                                          std::string_view to, Point leaving, Point entering);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

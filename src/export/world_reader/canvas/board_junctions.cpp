@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 std::set<std::string_view> live_board_junctions(const std::vector<CanvasCard>& cards,
                                                 const std::vector<model::WorldBoardEdge>& edges) {
@@ -111,4 +111,4 @@ std::set<std::string_view> live_board_junctions(const std::vector<CanvasCard>& c
   return live;
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -10,9 +10,9 @@
 #include "model/world/boards/board_records.hpp"
 #include "src/export/world_reader/canvas/canvas_preparation.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 std::set<std::string_view> live_board_junctions(const std::vector<CanvasCard>& cards,
                                                 const std::vector<model::WorldBoardEdge>& edges);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -7,7 +7,7 @@
 
 #include "src/export/world_reader/images/art_markup.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 using art::number;
@@ -266,4 +266,4 @@ std::string draw_canvas_edge(const CanvasConnector& connector, std::string_view 
   return out;
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -10,7 +10,7 @@
 #include "src/export/world_reader/canvas/board_geometry.hpp"
 #include "src/export/world_reader/canvas/canvas_preparation.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 // One point list per connector, in connector order.
 std::vector<Polyline> route_canvas_edges(const PreparedCanvas& canvas);
@@ -20,4 +20,4 @@ std::string draw_canvas_edge(const CanvasConnector& connector, std::string_view 
                              const Polyline& points);
 double color_luminance(std::string_view color);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -7,7 +7,7 @@
 #include "model/world/boards/board_checks.hpp"
 #include "src/export/world_reader/canvas/board_junctions.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 using model::WorldBindingKind;
@@ -383,4 +383,4 @@ std::map<std::string, CanvasRect, std::less<>> canvas_group_rects(const Prepared
   return rects;
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -17,7 +17,7 @@
 #include "model/world/boards/board_records.hpp"
 #include "model/world/world_document.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 using model::WorldBoardNodeKind;
 using model::WorldBoardShape;
@@ -90,4 +90,4 @@ std::set<std::string, std::less<>> canvas_picture_names(const std::vector<Canvas
 // Empty, or "#" and exactly 3, 6 or 8 hexadecimal digits.
 bool is_canvas_hex_color(std::string_view text);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

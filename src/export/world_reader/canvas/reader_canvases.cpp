@@ -6,7 +6,7 @@
 #include "src/export/world_reader/canvas/canvas_connectors.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 using art::escape;
@@ -218,4 +218,4 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
   return out;
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

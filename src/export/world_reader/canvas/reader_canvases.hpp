@@ -14,7 +14,7 @@
 #include "src/export/world_reader/canvas/canvas_preparation.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 struct ReaderCanvasSummary {
   std::string title;
@@ -50,4 +50,4 @@ struct CanvasScope {
 // Never fails: a refusal becomes an issue and the unavailable paragraph.
 std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBlock& block);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

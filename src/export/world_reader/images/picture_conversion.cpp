@@ -8,7 +8,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/images/svg_rules.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
@@ -165,4 +165,4 @@ Result<std::string> read_image_or_svg(std::string_view bytes) {
   return sanitize_svg_image(bytes);
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -11,7 +11,7 @@
 
 #include "json/result.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 inline constexpr std::uint64_t kSvgPictureBytes = 8'000'000;
 
@@ -29,4 +29,4 @@ Result<std::string> sanitize_svg_image(std::string_view bytes);
 // "imageTooLarge".
 Result<std::uint64_t> check_image_size(double width, double height);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

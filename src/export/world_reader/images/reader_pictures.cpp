@@ -9,7 +9,7 @@
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/worlds/reference_models.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 bool is_safe_reader_image_name(std::string_view name) { return persistence::is_safe_image_name(name); }
 
 std::string reader_image_id(const ReaderPictures& pictures, std::string_view name) {
@@ -81,4 +81,4 @@ Result<ReaderImageFile> load_reader_image(const std::filesystem::path& world_fil
                          persistence::content_hash_hex(*bytes), size->width, size->height};
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

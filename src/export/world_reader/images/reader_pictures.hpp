@@ -15,7 +15,7 @@
 
 #include "json/result.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 // The issue push of the render context: code, reference, blocking. The driver gives the issue
 // its current page and drops an exact repeat.
@@ -72,4 +72,4 @@ struct ReaderImageFile {
 // refusal. The file is opened without following a link and measured on the open descriptor.
 Result<ReaderImageFile> load_reader_image(const std::filesystem::path& world_file, std::string_view name);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -12,7 +12,7 @@
 
 #include "src/export/world_reader/images/svg_rules.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 constexpr std::uint64_t kNodeBudget = 100'000;
@@ -515,4 +515,4 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
   return walk.group(root, t, 0);
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

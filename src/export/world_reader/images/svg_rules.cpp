@@ -12,7 +12,7 @@
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 namespace {
 
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
@@ -305,4 +305,4 @@ Result<void> check_svg_document(const pugi::xml_node& document) {
   return {};
 }
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -18,7 +18,7 @@ namespace pugi {
 class xml_node;
 }
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 // The ids a style text refers to with url(#id), in order; "imageUnsupported" for an at sign, a
 // backslash, an unclosed comment or any other url().
@@ -36,12 +36,12 @@ Result<void> check_svg_document(const pugi::xml_node& document);
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
                                std::uint64_t memory);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 // The picture's size in pixels (96 per inch) from the root's width and height, or its view box
 // where they are missing or relative; nothing when neither gives a size.
 std::optional<std::pair<double, double>> svg_canvas_size(const pugi::xml_node& root);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

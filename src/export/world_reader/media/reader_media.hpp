@@ -12,7 +12,7 @@
 #include "model/world/reader_selection.hpp"
 #include "model/world/world_document.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 using PlaybackLabels = std::map<std::string, std::string, std::less<>>;  // the labels' `playback` map
 
@@ -27,4 +27,4 @@ Result<std::string> render_reader_media(const model::World& world,
                                         const model::world_reader::Selection& selection,
                                         const PlaybackLabels& playback);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

@@ -15,7 +15,7 @@
 #include "model/world/reader_selection.hpp"
 #include "model/world/world_document.hpp"
 
-namespace sorvel::exporting::world_reader {
+namespace sorvel::exporting::world_reader::art {
 
 using ModelLabels = std::map<std::string, std::string, std::less<>>;  // the labels' `models` map
 using AssetDigests = std::map<std::string, std::string, std::less<>>;
@@ -61,4 +61,4 @@ Result<std::string> read_world_model_file(const std::filesystem::path& world_fil
 // One self-contained GLB for the reader from a model file's bytes, or a message.
 Result<std::string> prepare_reader_glb(std::string_view bytes, std::string_view asset);
 
-}  // namespace sorvel::exporting::world_reader
+}  // namespace sorvel::exporting::world_reader::art

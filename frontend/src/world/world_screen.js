@@ -11,6 +11,7 @@ import { mountTimeline } from "./timeline.js";
 import { mountSystems } from "./systems.js";
 import { mountLayouts } from "./layouts.js";
 import { mountBible } from "./bible.js";
+import { mountReaderExport } from "./reader_export.js";
 
 const kAutosaveMs = 1200;
 
@@ -22,6 +23,7 @@ export const kSections = [
   { name: "Series bible", mount: mountBible },
   { name: "Maps", mount: mountMaps },
   { name: "Boards", mount: mountBoards },
+  { name: "Reader export", mount: mountReaderExport },
 ];
 
 export class WorldScreen {

@@ -51,8 +51,19 @@ void exclude_fact(ReaderRenderContext& context, const model::WorldEntity& entry,
 }
 
 std::string related_entries(ReaderRenderContext& context, const model::WorldEntity& entry) {
+  if (!context.relations_indexed) {
+    const auto& relations = context.world.relations;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+      context.relations_by_entry[relations[i].from].push_back(i);
+      if (relations[i].to != relations[i].from) context.relations_by_entry[relations[i].to].push_back(i);
+    }
+    context.relations_indexed = true;
+  }
   std::string items;
-  for (const auto& relation : context.world.relations) {
+  auto indexed = context.relations_by_entry.find(entry.id);
+  if (indexed == context.relations_by_entry.end()) return items;
+  for (std::size_t index : indexed->second) {
+    const auto& relation = context.world.relations[index];
     std::string other, shown;
     if (relation.from == entry.id) {
       other = relation.to;

@@ -82,6 +82,10 @@ struct ReaderRenderContext {
   std::vector<ReaderMapSummary> maps;
   std::vector<ReaderCanvasSummary> canvases;
 
+  // The World's relations by the entries at their ends, in stored order (built once, kept).
+  std::map<std::string, std::vector<std::size_t>, std::less<>> relations_by_entry;
+  bool relations_indexed = false;
+
   // Renderers' own collections, emptied between the two passes.
   std::set<std::pair<std::string, std::string>> excluded_fact_keys;  // (entry id, fact key)
   std::set<std::string> drawn_maps;

@@ -25,7 +25,7 @@ const rows = [];
 for (let i = 0; i < bytes.length; i += 32) rows.push(Array.from(bytes.subarray(i, i + 32)).join(","));
 writeFileSync(
   args.out,
-  "#include <cstddef>\nnamespace sorvel::exporting::world_reader {\n" +
+  "#include <cstddef>\nnamespace sorvel::exporting::world_reader::art {\n" +
     `extern const unsigned char reader_model_viewer_js[] = {\n${rows.join(",\n")}};\n` +
     `extern const std::size_t reader_model_viewer_js_size = ${bytes.length};\n}\n`,
 );

@@ -6,6 +6,7 @@ import {
   AnimationMixer,
   Box3,
   Clock,
+  Color,
   PerspectiveCamera,
   PMREMGenerator,
   Scene,
@@ -73,6 +74,7 @@ function show(figure, model) {
   stage.append(renderer.domElement);
 
   const scene = new Scene();
+  scene.background = new Color(0xf4f2ed);
   const environment = new PMREMGenerator(renderer);
   scene.environment = environment.fromScene(new RoomEnvironment(), 0.04).texture;
   const camera = new PerspectiveCamera(40, width / height, 0.01, 1000);

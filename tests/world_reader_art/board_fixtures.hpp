@@ -40,7 +40,7 @@ inline model::WorldBoardEdge edge(std::string from, std::string to,
 }
 
 inline exporting::world_reader::art::CanvasCard card(std::string id, double x, double y, double w, double h,
-                                                WorldBoardNodeKind kind = WorldBoardNodeKind::note) {
+                                                     WorldBoardNodeKind kind = WorldBoardNodeKind::note) {
   exporting::world_reader::art::CanvasCard c;
   c.id = std::move(id);
   c.x = x;

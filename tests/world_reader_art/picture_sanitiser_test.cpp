@@ -278,6 +278,9 @@ TEST(ReaderPictures, LoadingRefusesLinksFoldersAndOutsideNames) {
   std::ofstream(root / "world" / "plain.png", std::ios::binary) << png_of(4, 3);
   std::ofstream(root / "secret.png", std::ios::binary) << png_of(9, 9);
   fs::create_symlink(root / "secret.png", root / "world" / "link.png");
+  // An imported SVG stays in the World as it came; the reader only ever shows it drawn as PNG.
+  std::ofstream(root / "world" / "crest.svg") << svg("<rect width=\"20\" height=\"10\" fill=\"#a00\"/>");
+  std::ofstream(root / "world" / "hostile.svg") << svg("<script>alert(1)</script>");
   const fs::path world_file = root / "world.json";
 
   auto loaded = load_reader_image(world_file, "plain.png");
@@ -290,6 +293,11 @@ TEST(ReaderPictures, LoadingRefusesLinksFoldersAndOutsideNames) {
     auto r = load_reader_image(world_file, name);
     return r ? std::string("loaded") : r.error();
   };
+  auto crest = load_reader_image(world_file, "crest.svg");
+  ASSERT_TRUE(crest) << crest.error();
+  EXPECT_TRUE(crest->data_url.starts_with("data:image/png;base64,"));
+  EXPECT_EQ(crest->width, 20u);
+  EXPECT_EQ(code("hostile.svg"), "imageUnsupported");
   EXPECT_EQ(code("link.png"), "imageTooLarge");
   EXPECT_EQ(code("folder.png"), "imageTooLarge");
   EXPECT_EQ(code("missing.png"), "imageUnavailable");

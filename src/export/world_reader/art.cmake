@@ -8,7 +8,7 @@ if(NOT TARGET sorvel_export_world_reader)
        ${art_dir}/models/*.cpp ${art_dir}/media/*.cpp)
   sorvel_area_library(sorvel_export_world_reader
     SOURCES ${art_sources}
-    LIBS sorvel_export_common sorvel_persistence sorvel_model_world sorvel_layout_pictures)
+    LIBS sorvel_export_common sorvel_persistence sorvel_model_world sorvel_layout_pictures sorvel_archive)
 endif()
 find_package(pugixml REQUIRED)
 find_program(SORVEL_NODE node REQUIRED)
@@ -39,4 +39,4 @@ add_custom_command(
   COMMENT "Bundling the reader model viewer"
   VERBATIM)
 target_sources(sorvel_export_world_reader PRIVATE ${viewer_cpp})
-target_link_libraries(sorvel_export_world_reader PUBLIC sorvel_fonts pugixml::pugixml)
+target_link_libraries(sorvel_export_world_reader PUBLIC sorvel_fonts sorvel_archive pugixml::pugixml)

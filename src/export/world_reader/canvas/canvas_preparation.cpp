@@ -231,11 +231,11 @@ Result<PreparedCanvas> prepare_reader_canvas(const model::World& world, const mo
   std::map<std::string_view, const model::WorldBoardGroup*> groups;
   for (const model::WorldBoardGroup& group : board.groups) groups.emplace(group.id, &group);
   std::map<std::string_view, bool> memo;
-  std::function<bool(std::string_view)> visible = [&](std::string_view id) -> bool {
+  std::function<bool(std::string_view)> canvas_group_visible = [&](std::string_view id) -> bool {
     if (auto known = memo.find(id); known != memo.end()) return known->second;
     const model::WorldBoardGroup& group = *groups.at(id);
     bool any_child = false;
-    for (const std::string& child : group.group_ids) any_child = visible(child) || any_child;
+    for (const std::string& child : group.group_ids) any_child = canvas_group_visible(child) || any_child;
     bool answer;
     if (!group.node_ids.empty()) {
       answer = std::any_of(group.node_ids.begin(), group.node_ids.end(),
@@ -247,7 +247,7 @@ Result<PreparedCanvas> prepare_reader_canvas(const model::World& world, const mo
     memo[id] = answer;
     return answer;
   };
-  for (const model::WorldBoardGroup& group : board.groups) visible(group.id);
+  for (const model::WorldBoardGroup& group : board.groups) canvas_group_visible(group.id);
   for (const model::WorldBoardGroup& group : board.groups) {
     if (!memo[group.id]) continue;
     CanvasGroup out{{}, {}, group.id, group.name, group.x, group.y};

@@ -184,7 +184,7 @@ struct Expansion {
   std::unordered_map<const void*, bool> in_progress;
 };
 
-Result<std::uint64_t> count_expanded(Expansion& e, pugi::xml_node element, int depth) {
+Result<std::uint64_t> count_expanded_nodes(Expansion& e, pugi::xml_node element, int depth) {
   if (depth > kExpansionDepth) return too_large();
   const void* key = element.internal_object();
   if (auto known = e.counts.find(key); known != e.counts.end()) return known->second;
@@ -200,7 +200,7 @@ Result<std::uint64_t> count_expanded(Expansion& e, pugi::xml_node element, int d
   if (auto r = add(0); !r) return std::move(r).take_error();
   for (pugi::xml_node child : element.children()) {
     if (child.type() != pugi::node_element) continue;
-    auto sub = count_expanded(e, child, depth + 1);
+    auto sub = count_expanded_nodes(e, child, depth + 1);
     if (!sub) return sub;
     if (auto r = add(*sub); !r) return std::move(r).take_error();
   }
@@ -208,7 +208,7 @@ Result<std::uint64_t> count_expanded(Expansion& e, pugi::xml_node element, int d
     for (const std::string& id : refs->second) {
       auto target = e.tables.ids.find(id);
       if (target == e.tables.ids.end()) continue;
-      auto sub = count_expanded(e, target->second, depth + 1);
+      auto sub = count_expanded_nodes(e, target->second, depth + 1);
       if (!sub) return sub;
       if (auto r = add(*sub); !r) return std::move(r).take_error();
     }
@@ -298,7 +298,7 @@ Result<void> check_svg_document(const pugi::xml_node& document) {
     }
   }
   Expansion expansion{tables, {}, {}};
-  if (auto count = count_expanded(
+  if (auto count = count_expanded_nodes(
           expansion, document.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }), 0);
       !count)
     return std::move(count).take_error();

@@ -55,6 +55,9 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
   ASSERT_EQ(p->included_lineages.size(), 1u);
   EXPECT_EQ(p->included_lineages[0].included_entries, 3u);
   EXPECT_EQ(p->included_lineages[0].included_relations, 2u);
+  ASSERT_EQ(p->included_canvases.size(), 1u);
+  EXPECT_GE(p->included_canvases[0].cards, 2u);
+  EXPECT_GE(p->included_canvases[0].connections, 2u);
   ASSERT_EQ(p->included_maps.size(), 1u);
   EXPECT_EQ(p->included_maps[0].pins, 1u);
   // The pin of a 640 by 480 picture at (0.5, 0.25).

@@ -14,6 +14,7 @@
 #include "src/domain/layout/pictures/ornament.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/world_reader/reader_labels.hpp"
+#include "tests/world_reader_art/board_fixtures.hpp"
 
 namespace sorvel::test_support {
 
@@ -190,13 +191,26 @@ inline void fill_rich_world(ReaderWorldFolder& folder, std::size_t extra_entries
     b.source_id = std::move(source);
     return b;
   };
+  model::WorldBoard board;
+  board.id = "plot";
+  board.name = "The lamp plot";
+  auto note = testing::node("n1", model::WorldBoardNodeKind::note, 420, 40, 180, 90);
+  note.text = "The storm comes first.";
+  board.nodes = {testing::entry_card("c1", "ada", 0, 0), testing::entry_card("c2", "bren", 0, 220),
+                 testing::node("j1", model::WorldBoardNodeKind::junction, 260, 140), note};
+  board.edges = {testing::edge("c1", "j1"), testing::edge("j1", "c2"), testing::edge("j1", "n1")};
+  w.boards = {board};
+
   model::WikiPageLayout landing;
   landing.blocks = {block("b1", "article", "", ""), block("b2", "map", "", "m1"), block("b3", "timeline", "", "t1")};
   model::WikiPageLayout ada_page;
   ada_page.entry_id = "ada";
   ada_page.blocks = {block("a1", "article", "", ""), block("a2", "facts", "Facts", ""),
                      block("a3", "lineage", "", "")};
-  w.wiki_pages = {landing, ada_page};
+  model::WikiPageLayout cove_page;
+  cove_page.entry_id = "cove";
+  cove_page.blocks = {block("c1", "article", "", ""), block("c2", "canvas", "The plot", "plot")};
+  w.wiki_pages = {landing, ada_page, cove_page};
 
   folder.write_picture("ada.png", png_picture(40, 30, 200));
   folder.write_picture("coast.png", png_picture(640, 480, 90));

@@ -6,6 +6,8 @@
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/export/world_reader/media/reader_media.hpp"
+#include "src/export/world_reader/models/reader_models.hpp"
 #include "src/export/world_reader/reader_articles.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_styles.hpp"
@@ -81,6 +83,10 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   if (auto checked = check_reader_selection(world, selection, labels, excluded); !checked)
     return make_error(std::string(checked.error()));
 
+  const art::PlaybackLabels playback(labels.playback.begin(), labels.playback.end());
+  auto media = art::render_reader_media(world, selection, playback);
+  if (!media) return make_error(std::string(media.error()));
+
   ReaderRenderContext context(world, selection, labels);
   context.included.entry_ids.clear();
   for (const auto& id : selection.entry_ids)
@@ -118,7 +124,14 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   render_reader_articles(context);
   register_atmosphere();
 
-  std::map<std::string, std::string> asset_digests;
+  art::AssetDigests asset_digests;
+  const art::ModelLabels model_labels(labels.models.begin(), labels.models.end());
+  const bool has_horizon = selection.horizon.has_value();
+  auto models = art::render_reader_models(
+      world_file, world, selection, model_labels, asset_digests, [&](const model::WorldEntity& entry) {
+        return entity_visible_at_horizon(entry, has_horizon, selection.horizon.value_or(0));
+      });
+  if (!models) return make_error(std::string(models.error()));
   std::vector<ReaderIssue> picture_issues;
   std::uint64_t data_url_total = 0;
   for (const auto& name : context.pictures.referenced) {
@@ -149,12 +162,19 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   if (!selection.media_references.empty()) style += reader_media_css();
   if (selection.cards) style += reader_cards_css();
   if (selection.map_presentation) style += reader_map_frames_css();
+  if (!models->empty()) style += art::reader_model_styles();
   style += reader_print_css();
+  auto model_script = art::render_reader_model_script(*models);
+  if (!model_script) return make_error(std::string(model_script.error()));
 
   const std::string_view search_script = reader_search_script();
-  const std::string policy = "default-src 'none'; script-src 'sha256-" + csp_digest(search_script) +
-                             "'; script-src-attr 'none'; style-src 'unsafe-inline'; img-src data:; font-src 'none'; "
-                             "connect-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
+  const bool with_models = !models->empty();
+  const std::string policy =
+      "default-src 'none'; script-src 'sha256-" + csp_digest(search_script) + "'" +
+      (with_models ? " 'sha256-" + art::reader_model_viewer_digest() + "'" : std::string()) +
+      "; script-src-attr 'none'; style-src 'unsafe-inline'; img-src data:" + (with_models ? " blob:" : "") +
+      "; font-src 'none'; connect-src " + (with_models ? "blob:" : "'none'") +
+      "; object-src 'none'; base-uri 'none'; form-action 'none'";
   const std::string horizon_line =
       labels.horizon + ": " + (selection.horizon ? std::to_string(*selection.horizon) : labels.everything);
 
@@ -176,7 +196,10 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   html += body;
   html += "<script>";
   html += search_script;
-  html += "</script></body></html>";
+  html += "</script>";
+  html += *model_script;
+  html += *media;
+  html += "</body></html>";
   if (html.size() > kDocumentLimit)
     return make_error(std::string("This reader is too large. Select fewer entries or images."));
 

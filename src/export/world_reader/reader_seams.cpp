@@ -1,8 +1,10 @@
-// The boards of "canvas" blocks are drawn by the canvas renderer over the render context; media
-// lists and 3-D models stay empty until their renderers are joined here.
+// The boards, media lists and 3-D model figures of a reader, drawn by their renderers over the
+// render context.
 #include "src/export/world_reader/reader_seams.hpp"
 
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
+#include "src/export/world_reader/media/reader_media.hpp"
+#include "src/export/world_reader/models/reader_models.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_text.hpp"
 
@@ -28,8 +30,13 @@ std::string render_reader_canvases(ReaderRenderContext& context, const model::Wi
   return art::render_reader_canvases(scope, block);
 }
 
-std::string render_entry_media_section(ReaderRenderContext&, const model::WorldEntity&) { return {}; }
+std::string render_entry_media_section(ReaderRenderContext& context, const model::WorldEntity& entry) {
+  return art::render_entry_media_section(entry, context.selection, context.labels.media);
+}
 
-std::string render_reader_model_figure(ReaderRenderContext&, const model::WorldEntity&) { return {}; }
+std::string render_reader_model_figure(ReaderRenderContext& context, const model::WorldEntity& entry) {
+  const art::ModelLabels labels(context.labels.models.begin(), context.labels.models.end());
+  return art::render_reader_model_figure(entry.id, entry.name, context.selection, labels);
+}
 
 }  // namespace sorvel::exporting::world_reader

@@ -90,18 +90,6 @@ std::string_view reader_map_frames_css() {
          "@media (max-width:500px){main figure.reader-map[class*=\"map-frame-\"]{padding:8px}}";
 }
 
-std::string_view reader_models_css() {
-  return ".reader-model{margin:1rem 0}.reader-model-stage{position:relative;height:clamp(240px,48vw,480px)}"
-         ".reader-model-tools{display:flex;flex-wrap:wrap;gap:.4rem}"
-         ".reader-model-tools button,.reader-model-start{min-width:44px;min-height:44px;font:inherit}"
-         ".reader-model-dialog{position:fixed;inset:0;margin:0;width:100%;height:100%;max-width:none;"
-         "max-height:none;border:0;background:#101214}.reader-model-dialog::backdrop{background:rgba(0,0,0,.8)}"
-         ".reader-model-poster{display:block;max-width:100%}"
-         ".reader-model-print-image{display:none}"
-         "@media print{.reader-model-stage,.reader-model-tools{display:none}"
-         ".reader-model-poster,.reader-model-print-image{display:block;max-height:110mm}}";
-}
-
 std::string_view reader_print_css() {
   return "/* Reader V2 print palette. Screen themes and authored artwork are unchanged. */"
          "@media print{:root{--background:#fff;--surface:#fff;--text:#182326;--muted:#43504e;--accent:#234e42;"

@@ -15,7 +15,6 @@ std::string_view reader_base_css();
 std::string_view reader_media_css();
 std::string_view reader_cards_css();
 std::string_view reader_map_frames_css();
-std::string_view reader_models_css();
 std::string_view reader_print_css();
 std::string_view reader_search_script();
 

@@ -1,4 +1,6 @@
 // The depth orders of paths and the report of entry references, on the cases that decide them.
+#include "src/domain/world/operations/path_orderings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include "json/text.hpp"
 #include "src/domain/world/operations/entry_reference_report.hpp"
 #include "src/domain/world/operations/ordering.hpp"
-#include "src/domain/world/operations/path_orderings.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -32,21 +33,21 @@ TEST(PathOrderings, DepthCountsEverySlashAndOrdersStably) {
 
 TEST(PathOrderings, ReferencePathsAreRemovedInnermostAndHighestIndexFirst) {
   std::vector<std::string> paths{"/a/x", "b", "/a/2", "/a/10", "/a/b/0", "/a/y", "/a/+3"};
-  std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
-    return deletion_path_order(a, b);
-  });
+  std::stable_sort(paths.begin(), paths.end(),
+                   [](const std::string& a, const std::string& b) { return deletion_path_order(a, b); });
   EXPECT_EQ(paths, (std::vector<std::string>{"/a/b/0", "/a/10", "/a/+3", "/a/2", "/a/x", "/a/y", "b"}));
-  std::vector<std::string> odd{"/p/-1", "/p/7", "/p/", "/p/18446744073709551616", "/p/18446744073709551615", "/p/007"};
-  std::stable_sort(odd.begin(), odd.end(), [](const std::string& a, const std::string& b) {
-    return deletion_path_order(a, b);
-  });
+  std::vector<std::string> odd{"/p/-1", "/p/7", "/p/", "/p/18446744073709551616", "/p/18446744073709551615",
+                               "/p/007"};
+  std::stable_sort(odd.begin(), odd.end(),
+                   [](const std::string& a, const std::string& b) { return deletion_path_order(a, b); });
   EXPECT_EQ(odd, (std::vector<std::string>{"/p/18446744073709551615", "/p/7", "/p/007", "/p/-1", "/p/",
                                            "/p/18446744073709551616"}));
 }
 
 TEST(EntryReferenceReport, CountsMissingAndAmbiguousReferencesWithinTheRowLimit) {
   std::string world = R"({"entities":[)";
-  for (int i = 0; i < 25; ++i) world += std::string(i ? "," : "") + R"({"id":"many","name":"N)" + std::to_string(i) + R"("})";
+  for (int i = 0; i < 25; ++i)
+    world += std::string(i ? "," : "") + R"({"id":"many","name":"N)" + std::to_string(i) + R"("})";
   world += R"(,{"id":"one","name":")" + std::string(300, 'x') + R"("},{"id":"nameless","name":5}]})";
   auto value = json::parse(world);
   ASSERT_TRUE(value);
@@ -73,7 +74,8 @@ TEST(EntryReferenceReport, CountsMissingAndAmbiguousReferencesWithinTheRowLimit)
   EXPECT_EQ(r.rows[1].targets[19].path, "/entities/19");
   EXPECT_EQ(r.rows[2].target_count, 0u);
   EXPECT_EQ(visited.size(), 5u);
-  EXPECT_TRUE(entry_reference_report_json(r).starts_with(R"({"total":5,"missing":3,"ambiguous":1,"rows":[{"path":)"));
+  EXPECT_TRUE(
+      entry_reference_report_json(r).starts_with(R"({"total":5,"missing":3,"ambiguous":1,"rows":[{"path":)"));
 }
 
 }  // namespace

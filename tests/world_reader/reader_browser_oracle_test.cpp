@@ -33,11 +33,14 @@ TEST(ReaderInChromium, OpensCleanlyAndEveryArticleIsReachable) {
   selection.image_names = {"ada.png", "coast.png"};
   selection.allow_external_links = true;
   selection.map_presentation = model::MapPresentation{"nautical", true, "Drawn by the lamp keepers"};
-  auto preflight =
-      render_world_reader(folder.world_file, folder.world, std::nullopt, selection, test_support::reader_labels());
+  auto preflight = render_world_reader(folder.world_file, folder.world, std::nullopt, selection,
+                                       test_support::reader_labels());
   ASSERT_TRUE(preflight) << preflight.error();
   const auto reader = folder.root / "reader.html";
   std::ofstream(reader, std::ios::binary) << preflight->html;
+  // For a look by hand: a copy of the reader where the variable says.
+  if (const char* copy = std::getenv("SORVEL_READER_COPY"))
+    std::ofstream(copy, std::ios::binary) << preflight->html;
 
   std::string command = "python3 " SORVEL_SOURCE_DIR "/tests/world_reader/tools/reader_in_chromium.py '" +
                         reader.string() + "'";

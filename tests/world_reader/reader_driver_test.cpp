@@ -1,11 +1,12 @@
 // The reader driver on World folders made here: anchors and sections, findings, the revision,
 // the staleness and selection checks, the pictures it loads, the theme style and the write.
+#include "src/export/world_reader/reader_driver.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "src/export/world_reader/reader_driver.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_styles.hpp"
 #include "tests/support/files.hpp"
@@ -30,7 +31,8 @@ struct DriverFixture : ::testing::Test {
   Result<ReaderPreflight> render() {
     return render_world_reader(folder.world_file, folder.world, std::nullopt, selection, labels);
   }
-  static bool has_issue(const ReaderPreflight& p, const std::string& code, const std::string& reference = "") {
+  static bool has_issue(const ReaderPreflight& p, const std::string& code,
+                        const std::string& reference = "") {
     for (const auto& issue : p.issues)
       if (issue.code == code && (reference.empty() || issue.reference == reference)) return true;
     return false;
@@ -43,7 +45,8 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
   EXPECT_TRUE(p->content_ready);
   EXPECT_EQ(p->included_entries, selection.entry_ids);
   EXPECT_EQ(p->included_images, (std::vector<std::string>{"ada.png", "coast.png"}));
-  for (const char* anchor : {"id=\"entry-1\"", "id=\"entry-2\"", "id=\"entry-3\"", "id=\"entry-4\"", "id=\"map-1\""})
+  for (const char* anchor :
+       {"id=\"entry-1\"", "id=\"entry-2\"", "id=\"entry-3\"", "id=\"entry-4\"", "id=\"map-1\""})
     EXPECT_NE(p->html.find(anchor), std::string::npos) << anchor;
   // The timeline on the World's calendar, sorted by day, with the duration's end date.
   const auto storm = p->html.find("The great storm"), lit = p->html.find("The lamp is lit");
@@ -81,7 +84,8 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
 TEST_F(DriverFixture, ThePolicyAdmitsTheSearchScriptByItsDigestAndNothingElse) {
   auto p = render();
   ASSERT_TRUE(p);
-  const std::string policy = "script-src 'sha256-" + csp_digest(reader_search_script()) + "'; script-src-attr 'none'";
+  const std::string policy =
+      "script-src 'sha256-" + csp_digest(reader_search_script()) + "'; script-src-attr 'none'";
   EXPECT_NE(p->html.find(policy), std::string::npos);
   EXPECT_NE(p->html.find("connect-src 'none'"), std::string::npos);
   EXPECT_EQ(p->html.find("blob:"), std::string::npos);
@@ -100,7 +104,8 @@ TEST_F(DriverFixture, FindingsOfTheHorizonPicturesAndFacts) {
   EXPECT_TRUE(has_issue(*p, "unclassifiedFact", "mood"));
   EXPECT_TRUE(has_issue(*p, "imageNotReferenced", "unused.png"));
   bool horizon_issue = false;
-  for (const auto& issue : p->issues) horizon_issue |= issue.code == "entryHorizonExcluded" && issue.page == "cyl";
+  for (const auto& issue : p->issues)
+    horizon_issue |= issue.code == "entryHorizonExcluded" && issue.page == "cyl";
   EXPECT_TRUE(horizon_issue);
   EXPECT_EQ(p->excluded_entries, 1u);
   EXPECT_NE(p->html.find("Reading horizon: 2"), std::string::npos);
@@ -120,7 +125,8 @@ TEST_F(DriverFixture, RefusesAChangedWorldOrBranch) {
   auto changed = render_world_reader(folder.world_file, stale, std::nullopt, selection, labels);
   ASSERT_FALSE(changed);
   EXPECT_EQ(changed.error(), "The World changed. Save and review the reader selection again.");
-  auto branch = render_world_reader(folder.world_file, folder.world, std::string("Branch: x"), selection, labels);
+  auto branch =
+      render_world_reader(folder.world_file, folder.world, std::string("Branch: x"), selection, labels);
   ASSERT_FALSE(branch);
   EXPECT_EQ(branch.error(), "The World branch changed. Review the reader selection again.");
 }
@@ -136,18 +142,37 @@ TEST_F(DriverFixture, SelectionAndLabelChecksRefuseInTheirOrder) {
       {[](Selection& s, Labels&) { s.entry_ids.push_back("ada"); }, shape},
       {[](Selection& s, Labels&) { s.image_names = {"."}; }, shape},
       {[](Selection& s, Labels&) { s.image_names = {"a/b.png"}; }, shape},
-      {[](Selection& s, Labels&) { s.image_names.assign(129, ""); for (int i = 0; i < 129; ++i) s.image_names[i] = std::to_string(i); }, shape},
+      {[](Selection& s, Labels&) {
+         s.image_names.assign(129, "");
+         for (int i = 0; i < 129; ++i) s.image_names[i] = std::to_string(i);
+       },
+       shape},
       {[](Selection&, Labels& l) { l.language = "en_GB"; }, "The reader language or labels are invalid."},
-      {[](Selection&, Labels& l) { l.language = std::string(33, 'a'); }, "The reader language or labels are invalid."},
+      {[](Selection&, Labels& l) { l.language = std::string(33, 'a'); },
+       "The reader language or labels are invalid."},
       {[](Selection&, Labels& l) { l.day = "Day"; }, "The reader language or labels are invalid."},
-      {[](Selection&, Labels& l) { l.facts = std::string(64'000, 'x'); }, "The reader language or labels are invalid."},
-      {[](Selection& s, Labels&) { s.map_presentation = model::MapPresentation{"baroque", false, ""}; },
+      {[](Selection&, Labels& l) { l.facts = std::string(64'000, 'x'); },
+       "The reader language or labels are invalid."},
+      {[](Selection& s, Labels&) {
+         s.map_presentation = model::MapPresentation{"baroque", false, ""};
+       },
        "Choose a supported map frame and a credit up to 160 characters."},
-      {[](Selection& s, Labels&) { s.cards = model::CardSelection{{"a", "a"}}; }, "Choose up to six unique card statistics."},
-      {[](Selection& s, Labels&) { s.entry_ids = {"nobody"}; }, "A selected reader entry is missing or ambiguous."},
-      {[](Selection& s, Labels&) { s.media_playback = true; }, "Enable external links and select references before allowing Wiki playback."},
-      {[](Selection& s, Labels&) { s.media_references = {{"zed", "m"}}; }, "Select unique media references from included entries."},
-      {[](Selection& s, Labels&) { s.media_references = {{"ada", "m"}}; }, "A selected media reference changed. Review the selection again."},
+      {[](Selection& s, Labels&) {
+         s.cards = model::CardSelection{{"a", "a"}};
+       },
+       "Choose up to six unique card statistics."},
+      {[](Selection& s, Labels&) { s.entry_ids = {"nobody"}; },
+       "A selected reader entry is missing or ambiguous."},
+      {[](Selection& s, Labels&) { s.media_playback = true; },
+       "Enable external links and select references before allowing Wiki playback."},
+      {[](Selection& s, Labels&) {
+         s.media_references = {{"zed", "m"}};
+       },
+       "Select unique media references from included entries."},
+      {[](Selection& s, Labels&) {
+         s.media_references = {{"ada", "m"}};
+       },
+       "A selected media reference changed. Review the selection again."},
   };
   for (const auto& test : cases) {
     Selection s = selection;
@@ -169,9 +194,9 @@ TEST_F(DriverFixture, PicturesLoadOnlyAsRegularFilesWithinTheLimit) {
   fs::create_directory(images / "folder.png");
   fs::create_symlink(folder.root / "world.json", images / "outside.png");
   const std::pair<const char*, const char*> cases[] = {
-      {"big.png", "imageTooLarge"},    {"text.png", "imageUnsupported"}, {"folder.png", "imageTooLarge"},
-      {"outside.png", "imageTooLarge"},
-      {"missing.png", "imageUnavailable"}, {"../world.json", "unsafeImage"}, {"a:b.png", "unsafeImage"},
+      {"big.png", "imageTooLarge"},     {"text.png", "imageUnsupported"},    {"folder.png", "imageTooLarge"},
+      {"outside.png", "imageTooLarge"}, {"missing.png", "imageUnavailable"}, {"../world.json", "unsafeImage"},
+      {"a:b.png", "unsafeImage"},
   };
   for (const auto& [name, code] : cases) {
     auto loaded = load_reader_image(folder.world_file, name);
@@ -217,16 +242,19 @@ TEST_F(DriverFixture, WritesOnlyTheReaderThePreflightShowed) {
   ASSERT_TRUE(p);
   const fs::path out = folder.root / "reader.html";
   auto write = [&](const std::string& revision, const fs::path& path) {
-    return write_reader_file(folder.world_file, folder.world, std::nullopt, selection, labels, revision, path);
+    return write_reader_file(folder.world_file, folder.world, std::nullopt, selection, labels, revision,
+                             path);
   };
   auto stale = write(std::string(64, '0'), out);
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error(), "The World, assets or reader choices changed. Run the preflight again.");
-  EXPECT_EQ(write(p->revision, folder.root / "reader.txt").error(), "Choose an HTML file for the local reader.");
+  EXPECT_EQ(write(p->revision, folder.root / "reader.txt").error(),
+            "Choose an HTML file for the local reader.");
   EXPECT_EQ(write(p->revision, folder.root / "world" / "reader.html").error(),
             "Save the reader outside the source World's image folder.");
   fs::create_directory(folder.root / "dir.html");
-  EXPECT_EQ(write(p->revision, folder.root / "dir.html").error(), "The reader output must be a regular file.");
+  EXPECT_EQ(write(p->revision, folder.root / "dir.html").error(),
+            "The reader output must be a regular file.");
   ASSERT_TRUE(write(p->revision, folder.root / "Reader.HTML"));
   ASSERT_TRUE(write(p->revision, out));
   EXPECT_EQ(test_support::slurp(out), p->html);

@@ -106,7 +106,9 @@ inline void fill_rich_world(ReaderWorldFolder& folder, std::size_t extra_entries
   model::World& w = folder.world;
   auto ada = reader_entity("ada", "character", "Ada Marrow");
   ada.summary = "Keeper of the *north* light.";
-  ada.body = "Ada keeps the lamp. See [[bren]] and [[cove|the cove]].\n\n| Year | Deed |\n|---|---|\n| 3 | ~~lost~~ found |";
+  ada.body =
+      "Ada keeps the lamp. See [[bren]] and [[cove|the cove]].\n\n| Year | Deed |\n|---|---|\n| 3 | ~~lost~~ "
+      "found |";
   ada.tags = {"north", "sea"};
   ada.aliases = {"The Keeper"};
   ada.image = "ada.png";
@@ -202,7 +204,8 @@ inline void fill_rich_world(ReaderWorldFolder& folder, std::size_t extra_entries
   w.boards = {board};
 
   model::WikiPageLayout landing;
-  landing.blocks = {block("b1", "article", "", ""), block("b2", "map", "", "m1"), block("b3", "timeline", "", "t1")};
+  landing.blocks = {block("b1", "article", "", ""), block("b2", "map", "", "m1"),
+                    block("b3", "timeline", "", "t1")};
   model::WikiPageLayout ada_page;
   ada_page.entry_id = "ada";
   ada_page.blocks = {block("a1", "article", "", ""), block("a2", "facts", "Facts", ""),

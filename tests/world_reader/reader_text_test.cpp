@@ -1,10 +1,11 @@
 // Escaping, entry links, the Markdown of World texts under the link policy, day texts, numbers
 // and the marker labels of maps.
+#include "src/export/world_reader/reader_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include "src/export/world_reader/reader_map_labels.hpp"
 #include "src/export/world_reader/reader_sections.hpp"
-#include "src/export/world_reader/reader_text.hpp"
 #include "tests/world_reader/reader_fixture.hpp"
 
 namespace sorvel::exporting::world_reader {
@@ -26,7 +27,8 @@ struct TextFixture : ::testing::Test {
 
 TEST(ReaderEscaping, EscapesTheFiveCharactersOnceAndJsonForScripts) {
   EXPECT_EQ(html_escape("a&b\"c<d>e'f &amp;"), "a&amp;b&quot;c&lt;d&gt;e&#39;f &amp;amp;");
-  EXPECT_EQ(escape_script_json(R"({"t":"</script><b>&"})"), R"({"t":"\u003c/script\u003e\u003cb\u003e\u0026"})");
+  EXPECT_EQ(escape_script_json(R"({"t":"</script><b>&"})"),
+            R"({"t":"\u003c/script\u003e\u003cb\u003e\u0026"})");
 }
 
 TEST_F(TextFixture, EntryLinksPointAtArticlesOrMarkTheEntryUnavailableOncePerPage) {
@@ -51,14 +53,15 @@ TEST_F(TextFixture, MarkdownFollowsTheLinkPolicy) {
       {"[[ada]]", false, "<a href=\"#entry-1\">Ada &lt;Marrow&gt;</a>", ""},
       {"[[ada|the keeper]]", false, "<a href=\"#entry-1\">the keeper</a>", ""},
       {"[[nobody]]", false, "<span class=\"unavailable\">Unavailable</span>", "entryUnavailable"},
-      {"[site](https://example.org)", true, "<a href=\"https://example.org/\" rel=\"noreferrer noopener\">site</a>", ""},
+      {"[site](https://example.org)", true,
+       "<a href=\"https://example.org/\" rel=\"noreferrer noopener\">site</a>", ""},
       {"[site](HTTPS://Example.ORG/a%20b?q=<1>)", true, "href=\"https://example.org/a%20b?q=%3C1%3E\"", ""},
       {"[site](https://example.org)", false, "<p>site</p>", "linkExcluded"},
       {"[files](ftp://example.org/x)", true, "<p>files</p>", "linkExcluded"},
       {"[here](notes/page.md)", true, "<p>here</p>", "linkExcluded"},
       {"<https://example.org>", false, "<p>Unavailable</p>", "linkExcluded"},
-      {"[**bold** `code`](mailto:a@b.org)", true, "<a href=\"mailto:a@b.org\" rel=\"noreferrer noopener\">bold code</a>",
-       ""},
+      {"[**bold** `code`](mailto:a@b.org)", true,
+       "<a href=\"mailto:a@b.org\" rel=\"noreferrer noopener\">bold code</a>", ""},
       {"Some <b>bold</b> text", false, "Some &lt;b&gt;bold&lt;/b&gt; text", "rawHtmlAsText"},
       {"[a <i>b</i>](https://x.org)", true, ">a b</a>", ""},
       {"| A | B |\n|---|---|\n| 1 | ~~2~~ |", false, "<td><del>2</del></td>", ""},
@@ -107,19 +110,23 @@ TEST(ReaderNumbers, AreShortestDecimalsWithoutExponent) {
 TEST(ReaderMarkerLabels, PlaceLabelsClearOfEachOtherInsideThePicture) {
   MapLabelGrid grid;
   EXPECT_EQ(place_map_marker_label(grid, 1, 320, 240, 640, 480, 1),
-            "<text x=\"320\" y=\"226\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"24\" fill=\"#fff\" "
+            "<text x=\"320\" y=\"226\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"24\" "
+            "fill=\"#fff\" "
             "stroke=\"#111\" stroke-width=\"3\" paint-order=\"stroke\" opacity=\"1\">1</text>");
   const std::string second = place_map_marker_label(grid, 2, 320, 240, 640, 480, 1);
-  EXPECT_EQ(second.substr(0, second.find("<text")),
-            "<path d=\"M320 240 L350 228\" fill=\"none\" stroke=\"#111\" stroke-width=\"1.2\" opacity=\"1\"/>");
+  EXPECT_EQ(
+      second.substr(0, second.find("<text")),
+      "<path d=\"M320 240 L350 228\" fill=\"none\" stroke=\"#111\" stroke-width=\"1.2\" opacity=\"1\"/>");
   MapLabelGrid edge;
-  EXPECT_NE(place_map_marker_label(edge, 1, 2, 240, 640, 480, 1).find("<text x=\"12.64\""), std::string::npos);
+  EXPECT_NE(place_map_marker_label(edge, 1, 2, 240, 640, 480, 1).find("<text x=\"12.64\""),
+            std::string::npos);
   EXPECT_NE(place_map_marker_label(edge, 2, 300, 5, 640, 480, 1).find("y=\"24\""), std::string::npos);
   MapLabelGrid crowded;
   for (int n = 1; n <= 60; ++n) place_map_marker_label(crowded, n, 30, 30, 64, 48, 1);
   EXPECT_TRUE(crowded.crowded);
   MapLabelGrid wide;
-  EXPECT_NE(place_map_marker_label(wide, 10, 600, 600, 1280, 960, 1).find("font-size=\"48\""), std::string::npos);
+  EXPECT_NE(place_map_marker_label(wide, 10, 600, 600, 1280, 960, 1).find("font-size=\"48\""),
+            std::string::npos);
 }
 
 TEST(ReaderLineage, JoinsTheConnectedFamilyAndFindsCycles) {
@@ -131,11 +138,10 @@ TEST(ReaderLineage, JoinsTheConnectedFamilyAndFindsCycles) {
     return r;
   };
   const std::set<std::string> included{"a", "b", "c", "d", "e"};
-  auto lineage = compute_reader_lineage("a",
-                                        included,
-                                        {relation("a", "b", "parent_of"), relation("b", "a", "child_of"),
-                                         relation("c", "b", "married_to"), relation("d", "c", "parent_of"),
-                                         relation("a", "zed", "parent_of"), relation("e", "e", "married_to")});
+  auto lineage = compute_reader_lineage(
+      "a", included,
+      {relation("a", "b", "parent_of"), relation("b", "a", "child_of"), relation("c", "b", "married_to"),
+       relation("d", "c", "parent_of"), relation("a", "zed", "parent_of"), relation("e", "e", "married_to")});
   EXPECT_EQ(lineage.people, (std::set<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(lineage.parents.size(), 2u);  // (a, b) once, and (d, c)
   ASSERT_EQ(lineage.spouses.size(), 1u);

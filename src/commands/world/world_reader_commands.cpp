@@ -45,8 +45,8 @@ app::Answer world_write_reader(app::Call& call) {
   ReaderArguments a = read_reader_arguments(call);
   auto revision = call.arg<std::string>("revision");
   auto path = path_arg(call, "path");
-  auto written =
-      wr::write_reader_file(a.world_file, a.expected, a.expected_label, a.selection, a.labels, revision, path);
+  auto written = wr::write_reader_file(a.world_file, a.expected, a.expected_label, a.selection, a.labels,
+                                       revision, path);
   if (!written) return std::move(written).take_error();
   return app::null_answer();
 }

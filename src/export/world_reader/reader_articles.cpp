@@ -12,11 +12,30 @@ namespace {
 
 bool is_blank(std::string_view text) {
   // ASCII white space and the Unicode spaces that UTF-8 writes in two or three bytes.
-  static constexpr std::string_view spaces[] = {" ", "\t", "\n", "\r", "\v", "\f", "\xC2\x85", "\xC2\xA0",
-                                                "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-                                                "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-                                                "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-                                                "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+  static constexpr std::string_view spaces[] = {" ",
+                                                "\t",
+                                                "\n",
+                                                "\r",
+                                                "\v",
+                                                "\f",
+                                                "\xC2\x85",
+                                                "\xC2\xA0",
+                                                "\xE1\x9A\x80",
+                                                "\xE2\x80\x80",
+                                                "\xE2\x80\x81",
+                                                "\xE2\x80\x82",
+                                                "\xE2\x80\x83",
+                                                "\xE2\x80\x84",
+                                                "\xE2\x80\x85",
+                                                "\xE2\x80\x86",
+                                                "\xE2\x80\x87",
+                                                "\xE2\x80\x88",
+                                                "\xE2\x80\x89",
+                                                "\xE2\x80\x8A",
+                                                "\xE2\x80\xA8",
+                                                "\xE2\x80\xA9",
+                                                "\xE2\x80\xAF",
+                                                "\xE2\x81\x9F",
                                                 "\xE3\x80\x80"};
   while (!text.empty()) {
     bool matched = false;
@@ -77,8 +96,10 @@ std::string related_entries(ReaderRenderContext& context, const model::WorldEnti
     }
     if (!context.entries.contains(other)) continue;
     std::string words;
-    if (relation.kind == "custom") words = relation.label ? *relation.label : shown;
-    else words = label_or_key(context.labels.relations, shown);
+    if (relation.kind == "custom")
+      words = relation.label ? *relation.label : shown;
+    else
+      words = label_or_key(context.labels.relations, shown);
     items += "<li>" + html_escape(words) + " " + render_entry_link(context, other) + "</li>";
   }
   return items;
@@ -161,7 +182,7 @@ std::string render_entry_facts(ReaderRenderContext& context, const model::WorldE
     if (property) {
       term = property->label;
       shown = property->type == model::WorldPropertyType::entity ? render_entry_link(context, value)
-                                                                  : render_reader_text(context, value);
+                                                                 : render_reader_text(context, value);
     } else {
       auto for_kind = context.labels.prompts.find(entry.kind);
       const std::string* prompt = nullptr;

@@ -71,7 +71,7 @@ struct ReaderRenderContext {
 
   std::map<std::string, IncludedEntry> entries;
   std::map<std::string, std::string> map_anchors;  // World map id -> "map-{k}"
-  art::ReaderPictures pictures;  // loaded ones by name, and every name a renderer asked for
+  art::ReaderPictures pictures;                    // loaded ones by name, and every name a renderer asked for
   std::string page;
 
   std::vector<ReaderIssue> issues;

@@ -22,9 +22,9 @@ namespace {
 constexpr std::uint64_t kDataUrlLimit = 64'000'000;
 constexpr std::uint64_t kDocumentLimit = 80'000'000;
 
-const char* const kPrivateCategories[] = {"knowledge",   "changeReviews", "changeReviewDrafts",
-                                          "assistanceDecisions", "writingLinks", "canvasNotes",
-                                          "manuscript",  "branchData",    "propertyDefaults"};
+const char* const kPrivateCategories[] = {"knowledge",           "changeReviews", "changeReviewDrafts",
+                                          "assistanceDecisions", "writingLinks",  "canvasNotes",
+                                          "manuscript",          "branchData",    "propertyDefaults"};
 
 bool worlds_match(const model::World& expected, const model::World& read) {
   model::World copy = expected;
@@ -60,7 +60,8 @@ std::string csp_digest(std::string_view text) {
   return base64_encode(raw);
 }
 
-Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_file, const model::World& expected,
+Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_file,
+                                            const model::World& expected,
                                             const std::optional<std::string>& expected_label,
                                             const Selection& selection, const Labels& labels) {
   auto guard = persistence::storage_lock();
@@ -69,7 +70,8 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   if (!branch) return make_error(std::string(branch.error()));
   std::optional<std::string> label;
   if (*branch) label = branch_identity_label((*branch)->book);
-  if (label != expected_label) return make_error(std::string("The World branch changed. Review the reader selection again."));
+  if (label != expected_label)
+    return make_error(std::string("The World branch changed. Review the reader selection again."));
 
   auto loaded = persistence::load_world_file(world_file);
   if (!loaded) return make_error(std::string(loaded.error()));
@@ -77,7 +79,8 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   const model::World& world = **loaded;
   if (!worlds_match(expected, world))
     return make_error(std::string("The World changed. Save and review the reader selection again."));
-  if (auto maps = model::validate_world_drawn_maps(world); !maps) return make_error(std::string(maps.error()));
+  if (auto maps = model::validate_world_drawn_maps(world); !maps)
+    return make_error(std::string(maps.error()));
 
   std::set<std::string> excluded;
   if (auto checked = check_reader_selection(world, selection, labels, excluded); !checked)
@@ -141,9 +144,11 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
       continue;
     }
     data_url_total += picture->data_url.size();
-    if (data_url_total > kDataUrlLimit) return make_error(std::string("Select fewer reader images or reduce their size."));
+    if (data_url_total > kDataUrlLimit)
+      return make_error(std::string("Select fewer reader images or reduce their size."));
     asset_digests[name] = picture->sha256_hex;
-    context.pictures.loaded[name] = art::LoadedPicture{std::move(picture->data_url), picture->width, picture->height};
+    context.pictures.loaded[name] =
+        art::LoadedPicture{std::move(picture->data_url), picture->width, picture->height};
   }
 
   context.start_second_pass();
@@ -153,7 +158,8 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   for (auto& issue : picture_issues) context.issues.push_back(std::move(issue));
   for (const auto& id : excluded) context.issues.push_back({"entryHorizonExcluded", id, "", false});
   for (const auto& name : selection.image_names)
-    if (!context.pictures.referenced.contains(name)) context.issues.push_back({"imageNotReferenced", "assets", name, false});
+    if (!context.pictures.referenced.contains(name))
+      context.issues.push_back({"imageNotReferenced", "assets", name, false});
   const bool theme_included = world.theme && world.theme->include_in_reader_export;
   if (theme_included && !(world.theme->body_font == "system" && world.theme->heading_font == "system"))
     context.issues.push_back({"themeFontFallback", "theme", "", false});
@@ -181,7 +187,8 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   std::string html;
   html.reserve(body.size() + data_url_total + 32'768);
   html += "<!doctype html><html lang=\"" + html_escape(labels.language) +
-          "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+          "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+          "content=\"width=device-width,initial-scale=1\">"
           "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
           policy + "\"><title>" + html_escape(world.name) + "</title><style>";
   html += reader_base_css();
@@ -206,8 +213,10 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   std::string fingerprint = "[";
   model::world_to_json_writer(world, fingerprint);
   fingerprint += "," + json::write_compact(selection) + "," + write_labels_json(labels) + ",";
-  if (expected_label) json_string(fingerprint, *expected_label);
-  else fingerprint += "null";
+  if (expected_label)
+    json_string(fingerprint, *expected_label);
+  else
+    fingerprint += "null";
   fingerprint += ",{";
   bool first = true;
   for (const auto& [key, digest] : asset_digests) {
@@ -230,8 +239,8 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   preflight.excluded_entries = world.entities.size() - preflight.included_entries.size();
   preflight.excluded_facts = context.excluded_facts;
   preflight.excluded_blocks = context.excluded_blocks;
-  preflight.content_ready =
-      std::none_of(context.issues.begin(), context.issues.end(), [](const ReaderIssue& i) { return i.blocking; });
+  preflight.content_ready = std::none_of(context.issues.begin(), context.issues.end(),
+                                         [](const ReaderIssue& i) { return i.blocking; });
   preflight.issues = std::move(context.issues);
   preflight.theme_included = theme_included;
   preflight.revision = persistence::content_hash_hex(fingerprint);
@@ -292,7 +301,8 @@ std::string reader_preflight_summary(const ReaderPreflight& p) {
   write_counts(out, "excludedEntries", p.excluded_entries);
   write_counts(out, "excludedFacts", p.excluded_facts);
   write_counts(out, "excludedBlocks", p.excluded_blocks);
-  texts("excludedPrivateCategories", std::vector<std::string>(std::begin(kPrivateCategories), std::end(kPrivateCategories)));
+  texts("excludedPrivateCategories",
+        std::vector<std::string>(std::begin(kPrivateCategories), std::end(kPrivateCategories)));
   out += ",\"issues\":[";
   for (std::size_t i = 0; i < p.issues.size(); ++i) {
     if (i) out += ',';

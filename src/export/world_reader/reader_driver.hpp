@@ -33,7 +33,8 @@ struct ReaderPreflight {
   std::string html;
 };
 
-Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_file, const model::World& expected,
+Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_file,
+                                            const model::World& expected,
                                             const std::optional<std::string>& expected_label,
                                             const Selection& selection, const Labels& labels);
 
@@ -42,14 +43,15 @@ std::string reader_preflight_summary(const ReaderPreflight& preflight);
 
 // The selection checks that run before anything is rendered, in their order; `excluded` gets
 // the ids of the selected entries hidden at the horizon.
-Result<void> check_reader_selection(const model::World& world, const Selection& selection, const Labels& labels,
-                                    std::set<std::string>& excluded);
+Result<void> check_reader_selection(const model::World& world, const Selection& selection,
+                                    const Labels& labels, std::set<std::string>& excluded);
 
 // Renders again, refuses a changed revision or blocking findings and an unsafe destination,
 // then writes the document atomically.
 Result<void> write_reader_file(const std::filesystem::path& world_file, const model::World& expected,
                                const std::optional<std::string>& expected_label, const Selection& selection,
-                               const Labels& labels, const std::string& revision, const std::filesystem::path& path);
+                               const Labels& labels, const std::string& revision,
+                               const std::filesystem::path& path);
 
 // The Base64 SHA-256 of a text, as a content security policy names a script.
 std::string csp_digest(std::string_view text);

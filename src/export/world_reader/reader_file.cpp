@@ -22,7 +22,8 @@ Result<void> write_reader_file(const fs::path& world_file, const model::World& e
   if (preflight->revision != revision)
     return make_error(std::string("The World, assets or reader choices changed. Run the preflight again."));
   if (!preflight->content_ready)
-    return make_error(std::string("Some selected reader content cannot be exported yet. Resolve the blocking preflight items."));
+    return make_error(std::string(
+        "Some selected reader content cannot be exported yet. Resolve the blocking preflight items."));
   std::string extension = path.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension != ".html") return make_error(std::string("Choose an HTML file for the local reader."));
@@ -32,7 +33,8 @@ Result<void> write_reader_file(const fs::path& world_file, const model::World& e
   const fs::path root = fs::canonical(parent, error);
   if (error) return make_error(error.message());
   const std::string name = path.filename().string();
-  if (name.empty() || !json::is_valid_utf8(name)) return make_error(std::string("Choose a valid reader filename."));
+  if (name.empty() || !json::is_valid_utf8(name))
+    return make_error(std::string("Choose a valid reader filename."));
   auto target = persistence::resolve_transaction_path({{"output", root}}, "output", name);
   if (!target) return make_error(std::string(target.error()));
   const auto status = fs::symlink_status(*target, error);

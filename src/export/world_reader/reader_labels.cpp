@@ -4,31 +4,26 @@
 namespace sorvel::exporting::world_reader {
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(Labels, "Labels", j::refuse_unknown_keys(), j::field<&Labels::language>("language"),
-                         j::field<&Labels::contents>("contents"), j::field<&Labels::search>("search"),
-                         j::field<&Labels::search_hint>("searchHint"),
-                         j::field<&Labels::search_results>("searchResults"),
-                         j::field<&Labels::search_empty>("searchEmpty"), j::field<&Labels::search_more>("searchMore"),
-                         j::field<&Labels::search_clear>("searchClear"),
-                         j::field<&Labels::skip_to_content>("skipToContent"),
-                         j::field<&Labels::local_reader>("localReader"), j::field<&Labels::horizon>("horizon"),
-                         j::field<&Labels::everything>("everything"), j::field<&Labels::unavailable>("unavailable"),
-                         j::field<&Labels::facts>("facts"), j::field<&Labels::related>("related"),
-                         j::field<&Labels::back_to_contents>("backToContents"), j::field<&Labels::day>("day"),
-                         j::field<&Labels::no_events>("noEvents"), j::field<&Labels::timeline>("timeline"),
-                         j::field<&Labels::lineage>("lineage"), j::field<&Labels::lineage_empty>("lineageEmpty"),
-                         j::field<&Labels::lineage_cycle>("lineageCycle"),
-                         j::field<&Labels::map_features>("mapFeatures"),
-                         j::field<&Labels::map_labels_crowded>("mapLabelsCrowded"),
-                         j::field<&Labels::opens_into>("opensInto"), j::field<&Labels::canvas_cards>("canvasCards"),
-                         j::field<&Labels::canvas_groups>("canvasGroups"),
-                         j::field<&Labels::canvas_empty>("canvasEmpty"),
-                         j::field<&Labels::canvas_image>("canvasImage"),
-                         j::field<&Labels::canvas_swatch>("canvasSwatch"),
-                         j::field<&Labels::media>("media", j::defaulted),
-                         j::field<&Labels::playback>("playback", j::defaulted),
-                         j::field<&Labels::models>("models", j::defaulted), j::field<&Labels::prompts>("prompts"),
-                         j::field<&Labels::kinds>("kinds"), j::field<&Labels::relations>("relations"));
+SORVEL_JSON_RECORD_TABLE(
+    Labels, "Labels", j::refuse_unknown_keys(), j::field<&Labels::language>("language"),
+    j::field<&Labels::contents>("contents"), j::field<&Labels::search>("search"),
+    j::field<&Labels::search_hint>("searchHint"), j::field<&Labels::search_results>("searchResults"),
+    j::field<&Labels::search_empty>("searchEmpty"), j::field<&Labels::search_more>("searchMore"),
+    j::field<&Labels::search_clear>("searchClear"), j::field<&Labels::skip_to_content>("skipToContent"),
+    j::field<&Labels::local_reader>("localReader"), j::field<&Labels::horizon>("horizon"),
+    j::field<&Labels::everything>("everything"), j::field<&Labels::unavailable>("unavailable"),
+    j::field<&Labels::facts>("facts"), j::field<&Labels::related>("related"),
+    j::field<&Labels::back_to_contents>("backToContents"), j::field<&Labels::day>("day"),
+    j::field<&Labels::no_events>("noEvents"), j::field<&Labels::timeline>("timeline"),
+    j::field<&Labels::lineage>("lineage"), j::field<&Labels::lineage_empty>("lineageEmpty"),
+    j::field<&Labels::lineage_cycle>("lineageCycle"), j::field<&Labels::map_features>("mapFeatures"),
+    j::field<&Labels::map_labels_crowded>("mapLabelsCrowded"), j::field<&Labels::opens_into>("opensInto"),
+    j::field<&Labels::canvas_cards>("canvasCards"), j::field<&Labels::canvas_groups>("canvasGroups"),
+    j::field<&Labels::canvas_empty>("canvasEmpty"), j::field<&Labels::canvas_image>("canvasImage"),
+    j::field<&Labels::canvas_swatch>("canvasSwatch"), j::field<&Labels::media>("media", j::defaulted),
+    j::field<&Labels::playback>("playback", j::defaulted), j::field<&Labels::models>("models", j::defaulted),
+    j::field<&Labels::prompts>("prompts"), j::field<&Labels::kinds>("kinds"),
+    j::field<&Labels::relations>("relations"));
 
 Result<Labels> read_labels(const json::Value& value) { return json::read_record<Labels>(value); }
 

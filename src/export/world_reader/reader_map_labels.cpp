@@ -86,12 +86,12 @@ std::string place_map_marker_label(MapLabelGrid& grid, std::uint64_t n, double x
   const std::string o = reader_number(opacity);
   if (std::abs(lx - x) > s || std::abs(ly - base_y) > s)
     out += "<path d=\"M" + reader_number(x) + " " + reader_number(y) + " L" + reader_number(lx) + " " +
-           reader_number(ly + 2 * s) + "\" fill=\"none\" stroke=\"#111\" stroke-width=\"" + reader_number(1.2 * s) +
-           "\" opacity=\"" + o + "\"/>";
+           reader_number(ly + 2 * s) + "\" fill=\"none\" stroke=\"#111\" stroke-width=\"" +
+           reader_number(1.2 * s) + "\" opacity=\"" + o + "\"/>";
   out += "<text x=\"" + reader_number(lx) + "\" y=\"" + reader_number(ly) +
          "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" + reader_number(e) +
-         "\" fill=\"#fff\" stroke=\"#111\" stroke-width=\"" + reader_number(3 * s) + "\" paint-order=\"stroke\" opacity=\"" +
-         o + "\">" + number + "</text>";
+         "\" fill=\"#fff\" stroke=\"#111\" stroke-width=\"" + reader_number(3 * s) +
+         "\" paint-order=\"stroke\" opacity=\"" + o + "\">" + number + "</text>";
   return out;
 }
 

@@ -63,8 +63,8 @@ struct MapDrawing {
       if (!target) context.push_issue("mapUnavailable", *child, false);
       auto anchor = context.map_anchors.find(*child);
       if (target && anchor != context.map_anchors.end())
-        features += " \xE2\x80\x94 " + html_escape(context.labels.opens_into) + " <a href=\"#" + anchor->second +
-                    "\">" + html_escape(target->name) + "</a>";
+        features += " \xE2\x80\x94 " + html_escape(context.labels.opens_into) + " <a href=\"#" +
+                    anchor->second + "\">" + html_escape(target->name) + "</a>";
     }
     features += "</li>";
   }
@@ -89,14 +89,18 @@ bool ids_ok(const std::vector<const T*>& items) {
 
 }  // namespace
 
-std::optional<ReaderMapGeometry> validate_reader_map(const model::WorldMap& map, const std::optional<std::uint32_t>& horizon) {
-  auto hidden = [&](const std::optional<std::uint32_t>& first) { return horizon && first && *first > *horizon; };
+std::optional<ReaderMapGeometry> validate_reader_map(const model::WorldMap& map,
+                                                     const std::optional<std::uint32_t>& horizon) {
+  auto hidden = [&](const std::optional<std::uint32_t>& first) {
+    return horizon && first && *first > *horizon;
+  };
   ReaderMapGeometry geometry{&map, {}, {}, {}, {}};
   std::vector<const model::MapLayer*> visible;
   for (const auto& layer : map.layers)
     if (!layer.hidden && !hidden(layer.first_visible_in)) visible.push_back(&layer);
   for (const auto* layer : visible) {
-    if (!std::isfinite(layer->opacity.value_or(1)) || layer->opacity.value_or(1) < 0 || layer->opacity.value_or(1) > 1)
+    if (!std::isfinite(layer->opacity.value_or(1)) || layer->opacity.value_or(1) < 0 ||
+        layer->opacity.value_or(1) > 1)
       return std::nullopt;
     int count = 0;
     for (const auto& other : map.layers) count += other.id == layer->id;
@@ -132,10 +136,12 @@ std::optional<ReaderMapGeometry> validate_reader_map(const model::WorldMap& map,
     if (points_invalid(region->points, 3) || !hex_colour(region->color) || !unit(fill)) return std::nullopt;
   }
   for (const auto* route : geometry.routes) {
-    const bool width_ok = !route->width || (std::isfinite(*route->width) && *route->width >= 0 && *route->width <= 1000);
-    const bool style_ok = route->line_style.empty() || route->line_style == "solid" || route->line_style == "dashed" ||
-                          route->line_style == "dotted";
-    if (points_invalid(route->points, 2) || !hex_colour(route->color) || !width_ok || !style_ok) return std::nullopt;
+    const bool width_ok =
+        !route->width || (std::isfinite(*route->width) && *route->width >= 0 && *route->width <= 1000);
+    const bool style_ok = route->line_style.empty() || route->line_style == "solid" ||
+                          route->line_style == "dashed" || route->line_style == "dotted";
+    if (points_invalid(route->points, 2) || !hex_colour(route->color) || !width_ok || !style_ok)
+      return std::nullopt;
   }
   return geometry;
 }
@@ -145,7 +151,8 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
   std::vector<const model::WorldMap*> candidates;
   for (const auto& map : context.world.maps)
     if (map.id == source) candidates.push_back(&map);
-  if (blank(source) || candidates.size() != 1 || context.horizon_hides(candidates.front()->first_visible_in)) {
+  if (blank(source) || candidates.size() != 1 ||
+      context.horizon_hides(candidates.front()->first_visible_in)) {
     context.push_issue("mapUnavailable", source, true);
     return unavailable_paragraph(context);
   }
@@ -208,18 +215,22 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
         sy += p.y;
       }
       const double count = static_cast<double>(region->points.size());
-      drawing.feature(region->name, region->entity, std::nullopt, sx / count * drawing.w, sy / count * drawing.h,
-                      opacity);
+      drawing.feature(region->name, region->entity, std::nullopt, sx / count * drawing.w,
+                      sy / count * drawing.h, opacity);
     }
     for (const auto* route : geometry->routes) {
       if (!belongs(route->layer)) continue;
       const std::string colour = route->color.empty() ? "#cf9b67" : route->color;
-      const std::string dash = route->line_style == "dashed" ? "10 7" : route->line_style == "dotted" ? "2 6" : "";
-      drawing.svg += "<polyline points=\"" + drawing.points(route->points) + "\" fill=\"none\" stroke=\"" + colour +
-                     "\" stroke-opacity=\"" + o + "\" stroke-width=\"" + reader_number(route->width.value_or(2)) +
-                     "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-dasharray=\"" + dash + "\"/>";
+      const std::string dash = route->line_style == "dashed"   ? "10 7"
+                               : route->line_style == "dotted" ? "2 6"
+                                                               : "";
+      drawing.svg +=
+          "<polyline points=\"" + drawing.points(route->points) + "\" fill=\"none\" stroke=\"" + colour +
+          "\" stroke-opacity=\"" + o + "\" stroke-width=\"" + reader_number(route->width.value_or(2)) +
+          "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-dasharray=\"" + dash + "\"/>";
       const auto& mid = route->points[route->points.size() / 2];
-      drawing.feature(route->name, route->entity, std::nullopt, mid.x * drawing.w, mid.y * drawing.h, opacity);
+      drawing.feature(route->name, route->entity, std::nullopt, mid.x * drawing.w, mid.y * drawing.h,
+                      opacity);
     }
     for (const auto* pin : geometry->pins) {
       if (!belongs(pin->layer)) continue;
@@ -234,7 +245,8 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
     const double opacity = layer->opacity.value_or(1);
     if (layer->image && !layer->image->empty())
       drawing.svg += "<g opacity=\"" + reader_number(opacity) + "\">" +
-                     render_placed_picture(context, *layer->image, 0, 0, drawing.w, drawing.h, "meet") + "</g>";
+                     render_placed_picture(context, *layer->image, 0, 0, drawing.w, drawing.h, "meet") +
+                     "</g>";
     pass(layer->id, opacity);
   }
   drawing.svg += "</svg>";

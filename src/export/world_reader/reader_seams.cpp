@@ -24,8 +24,9 @@ std::string render_reader_canvases(ReaderRenderContext& context, const model::Wi
                          images,
                          context.canvases,
                          [&context](std::string_view id, std::string_view text) {
-                           return render_entry_link(context, std::string(id),
-                                                    text.empty() ? std::nullopt : std::optional<std::string>(text));
+                           return render_entry_link(
+                               context, std::string(id),
+                               text.empty() ? std::nullopt : std::optional<std::string>(text));
                          }};
   return art::render_reader_canvases(scope, block);
 }

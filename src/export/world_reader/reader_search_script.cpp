@@ -5,7 +5,8 @@
 namespace sorvel::exporting::world_reader {
 
 std::string_view reader_search_script() {
-  static constexpr std::string_view script = R"JS(// Fixed reader enhancement. Only already-projected DOM text enters this index.
+  static constexpr std::string_view script =
+      R"JS(// Fixed reader enhancement. Only already-projected DOM text enters this index.
 (function () {
   "use strict";
   try {

@@ -61,7 +61,8 @@ std::string timeline_block(ReaderRenderContext& context, const model::WikiPageBl
   auto day_text = [&](__int128 day) {
     // A day plus a duration can pass the 64-bit range only by the duration; such a day falls back
     // to the day label.
-    if (math && day >= INT64_MIN && day <= INT64_MAX) return domain::format_calendar_date(*math, static_cast<std::int64_t>(day));
+    if (math && day >= INT64_MIN && day <= INT64_MAX)
+      return domain::format_calendar_date(*math, static_cast<std::int64_t>(day));
     return format_day_text(context.labels.day, day);
   };
   out += "<ol class=\"reader-timeline\">";
@@ -88,7 +89,8 @@ std::string timeline_block(ReaderRenderContext& context, const model::WikiPageBl
 
 std::string lineage_block(ReaderRenderContext& context, const model::WikiPageBlock& block,
                           const model::WorldEntity* entry) {
-  const std::string subject = !block.source_id.empty() ? block.source_id : (entry ? entry->id : std::string());
+  const std::string subject =
+      !block.source_id.empty() ? block.source_id : (entry ? entry->id : std::string());
   if (!context.entries.contains(subject)) {
     context.push_issue("lineageUnavailable", subject, true);
     return unavailable_paragraph(context);
@@ -97,8 +99,8 @@ std::string lineage_block(ReaderRenderContext& context, const model::WikiPageBlo
   for (const auto& [id, _] : context.entries) included.insert(id);
   ReaderLineage lineage = compute_reader_lineage(subject, included, context.world.relations);
   const std::string title = !block.title.empty() ? block.title : context.labels.lineage;
-  context.lineages.push_back(
-      {title, subject, lineage.people.size(), lineage.parents.size() + lineage.spouses.size(), lineage.circular});
+  context.lineages.push_back({title, subject, lineage.people.size(),
+                              lineage.parents.size() + lineage.spouses.size(), lineage.circular});
   std::string out;
   if (block.title.empty()) out += "<h2>" + html_escape(title) + "</h2>";
   out += "<p>" + render_entry_link(context, subject) + "</p>";
@@ -149,7 +151,8 @@ std::string unavailable_paragraph(const ReaderRenderContext& context) {
 std::string render_reader_page_blocks(ReaderRenderContext& context, const model::WorldEntity* entry) {
   const model::WikiPageLayout* layout = nullptr;
   for (const auto& candidate : context.world.wiki_pages) {
-    const bool matches = entry ? (candidate.entry_id && *candidate.entry_id == entry->id) : !candidate.entry_id;
+    const bool matches =
+        entry ? (candidate.entry_id && *candidate.entry_id == entry->id) : !candidate.entry_id;
     if (matches) {
       layout = &candidate;
       break;
@@ -202,9 +205,11 @@ ReaderLineage compute_reader_lineage(const std::string& subject, const std::set<
       if (lineage.people.insert(next).second) queue.push_back(next);
   }
   for (const auto& pair : parents)
-    if (lineage.people.contains(pair.first) && lineage.people.contains(pair.second)) lineage.parents.push_back(pair);
+    if (lineage.people.contains(pair.first) && lineage.people.contains(pair.second))
+      lineage.parents.push_back(pair);
   for (const auto& pair : spouses)
-    if (lineage.people.contains(pair.first) && lineage.people.contains(pair.second)) lineage.spouses.push_back(pair);
+    if (lineage.people.contains(pair.first) && lineage.people.contains(pair.second))
+      lineage.spouses.push_back(pair);
   std::map<std::string, std::size_t> in_degree;
   std::map<std::string, std::vector<std::string>> children;
   for (const auto& person : lineage.people) in_degree[person] = 0;

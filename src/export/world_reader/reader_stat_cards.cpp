@@ -19,7 +19,8 @@ std::optional<CardDesign> valid_card_design(const json::Value* value) {
   if (!value || !value->is_object()) return std::nullopt;
   const json::Value* version = value->find("version");
   if (!version || !version->is_integer() || version->as_int() != 1) return std::nullopt;
-  auto word = [&](const char* key, std::initializer_list<std::string_view> allowed) -> std::optional<std::string> {
+  auto word = [&](const char* key,
+                  std::initializer_list<std::string_view> allowed) -> std::optional<std::string> {
     const json::Value* member = value->find(key);
     if (!member || !member->is_string()) return std::nullopt;
     for (auto a : allowed)
@@ -105,13 +106,15 @@ std::string render_entry_stat_card(ReaderRenderContext& context, const model::Wo
     if (!design) design = valid_card_design(table->find("cardDesign"));
   }
   if (!design) design = CardDesign{};
-  const std::string portrait = entry.image.empty() ? std::string() : render_reader_image(context, entry.image, "");
+  const std::string portrait =
+      entry.image.empty() ? std::string() : render_reader_image(context, entry.image, "");
   const std::string name = html_escape(entry.name);
   return "<section class=\"world-stat-card card-palette-" + design->palette + " card-frame-" + design->frame +
          " card-finish-" + design->finish + "\" tabindex=\"0\" aria-label=\"" + name +
          "\"><div class=\"entry-card-portrait\">" + portrait + "<span class=\"entry-card-category\">" +
-         html_escape(label_or_key(context.labels.kinds, entry.kind)) + "</span><strong class=\"entry-card-name\">" +
-         name + "</strong></div><div class=\"entry-card-details\"><dl class=\"entry-card-stats\">" + rows +
+         html_escape(label_or_key(context.labels.kinds, entry.kind)) +
+         "</span><strong class=\"entry-card-name\">" + name +
+         "</strong></div><div class=\"entry-card-details\"><dl class=\"entry-card-stats\">" + rows +
          "</dl></div></section>";
 }
 

@@ -17,12 +17,23 @@ void append_escaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char* replacement;
     switch (text[i]) {
-      case '&': replacement = "&amp;"; break;
-      case '<': replacement = "&lt;"; break;
-      case '>': replacement = "&gt;"; break;
-      case '"': replacement = "&quot;"; break;
-      case '\'': replacement = "&#39;"; break;
-      default: continue;
+      case '&':
+        replacement = "&amp;";
+        break;
+      case '<':
+        replacement = "&lt;";
+        break;
+      case '>':
+        replacement = "&gt;";
+        break;
+      case '"':
+        replacement = "&quot;";
+        break;
+      case '\'':
+        replacement = "&#39;";
+        break;
+      default:
+        continue;
     }
     out.append(text.data() + start, i - start);
     out += replacement;
@@ -42,10 +53,14 @@ std::string escape_script_json(std::string_view json) {
   std::string out;
   out.reserve(json.size());
   for (char c : json) {
-    if (c == '<') out += "\\u003c";
-    else if (c == '>') out += "\\u003e";
-    else if (c == '&') out += "\\u0026";
-    else out += c;
+    if (c == '<')
+      out += "\\u003c";
+    else if (c == '>')
+      out += "\\u003e";
+    else if (c == '&')
+      out += "\\u0026";
+    else
+      out += c;
   }
   return out;
 }
@@ -132,13 +147,20 @@ void append_entity_text(std::string& out, std::string_view entity) {
     append_code_point(cp);
     return;
   }
-  if (entity == "&amp;") out += '&';
-  else if (entity == "&lt;") out += '<';
-  else if (entity == "&gt;") out += '>';
-  else if (entity == "&quot;") out += '"';
-  else if (entity == "&apos;") out += '\'';
-  else if (entity == "&nbsp;") out += "\xC2\xA0";
-  else out.append(entity);
+  if (entity == "&amp;")
+    out += '&';
+  else if (entity == "&lt;")
+    out += '<';
+  else if (entity == "&gt;")
+    out += '>';
+  else if (entity == "&quot;")
+    out += '"';
+  else if (entity == "&apos;")
+    out += '\'';
+  else if (entity == "&nbsp;")
+    out += "\xC2\xA0";
+  else
+    out.append(entity);
 }
 
 std::string attribute_text(const MD_ATTRIBUTE& attribute) {
@@ -147,9 +169,12 @@ std::string attribute_text(const MD_ATTRIBUTE& attribute) {
   for (int i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
     std::string_view piece(attribute.text + attribute.substr_offsets[i],
                            attribute.substr_offsets[i + 1] - attribute.substr_offsets[i]);
-    if (attribute.substr_types[i] == MD_TEXT_ENTITY) append_entity_text(out, piece);
-    else if (attribute.substr_types[i] == MD_TEXT_NULLCHAR) out += "\xEF\xBF\xBD";
-    else out.append(piece);
+    if (attribute.substr_types[i] == MD_TEXT_ENTITY)
+      append_entity_text(out, piece);
+    else if (attribute.substr_types[i] == MD_TEXT_NULLCHAR)
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(piece);
   }
   return out;
 }
@@ -182,8 +207,8 @@ struct Writer {
       const bool kept = context.selection.allow_external_links && url &&
                         (url->scheme == "http" || url->scheme == "https" || url->scheme == "mailto");
       if (kept) {
-        out += "<a href=\"" + html_escape(url->href) + "\" rel=\"noreferrer noopener\">" + html_escape(done.text) +
-               "</a>";
+        out += "<a href=\"" + html_escape(url->href) + "\" rel=\"noreferrer noopener\">" +
+               html_escape(done.text) + "</a>";
       } else {
         context.push_issue("linkExcluded", done.destination, false);
         out += html_escape(done.text == done.destination ? context.labels.unavailable : done.text);
@@ -194,18 +219,30 @@ struct Writer {
 
 const char* block_tag(MD_BLOCKTYPE type) {
   switch (type) {
-    case MD_BLOCK_QUOTE: return "blockquote";
-    case MD_BLOCK_UL: return "ul";
-    case MD_BLOCK_OL: return "ol";
-    case MD_BLOCK_LI: return "li";
-    case MD_BLOCK_P: return "p";
-    case MD_BLOCK_TABLE: return "table";
-    case MD_BLOCK_THEAD: return "thead";
-    case MD_BLOCK_TBODY: return "tbody";
-    case MD_BLOCK_TR: return "tr";
-    case MD_BLOCK_TH: return "th";
-    case MD_BLOCK_TD: return "td";
-    default: return nullptr;
+    case MD_BLOCK_QUOTE:
+      return "blockquote";
+    case MD_BLOCK_UL:
+      return "ul";
+    case MD_BLOCK_OL:
+      return "ol";
+    case MD_BLOCK_LI:
+      return "li";
+    case MD_BLOCK_P:
+      return "p";
+    case MD_BLOCK_TABLE:
+      return "table";
+    case MD_BLOCK_THEAD:
+      return "thead";
+    case MD_BLOCK_TBODY:
+      return "tbody";
+    case MD_BLOCK_TR:
+      return "tr";
+    case MD_BLOCK_TH:
+      return "th";
+    case MD_BLOCK_TD:
+      return "td";
+    default:
+      return nullptr;
   }
 }
 
@@ -215,9 +252,15 @@ int enter_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
     case MD_BLOCK_DOC:
     case MD_BLOCK_HTML:
       break;
-    case MD_BLOCK_HR: w.out += "<hr>\n"; break;
-    case MD_BLOCK_H: w.out += "<h" + std::to_string(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">"; break;
-    case MD_BLOCK_CODE: w.out += "<pre><code>"; break;
+    case MD_BLOCK_HR:
+      w.out += "<hr>\n";
+      break;
+    case MD_BLOCK_H:
+      w.out += "<h" + std::to_string(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">";
+      break;
+    case MD_BLOCK_CODE:
+      w.out += "<pre><code>";
+      break;
     case MD_BLOCK_OL: {
       unsigned start = static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start;
       w.out += start == 1 ? "<ol>\n" : "<ol start=\"" + std::to_string(start) + "\">\n";
@@ -227,10 +270,17 @@ int enter_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
     case MD_BLOCK_TD: {
       w.out += type == MD_BLOCK_TH ? "<th" : "<td";
       switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
-        case MD_ALIGN_LEFT: w.out += " align=\"left\""; break;
-        case MD_ALIGN_CENTER: w.out += " align=\"center\""; break;
-        case MD_ALIGN_RIGHT: w.out += " align=\"right\""; break;
-        default: break;
+        case MD_ALIGN_LEFT:
+          w.out += " align=\"left\"";
+          break;
+        case MD_ALIGN_CENTER:
+          w.out += " align=\"center\"";
+          break;
+        case MD_ALIGN_RIGHT:
+          w.out += " align=\"right\"";
+          break;
+        default:
+          break;
       }
       w.out += ">";
       break;
@@ -253,9 +303,14 @@ int leave_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
     case MD_BLOCK_HR:
     case MD_BLOCK_HTML:
       break;
-    case MD_BLOCK_H: w.out += "</h" + std::to_string(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">\n"; break;
-    case MD_BLOCK_CODE: w.out += "</code></pre>\n"; break;
-    default: w.out += std::string("</") + block_tag(type) + ">\n";
+    case MD_BLOCK_H:
+      w.out += "</h" + std::to_string(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">\n";
+      break;
+    case MD_BLOCK_CODE:
+      w.out += "</code></pre>\n";
+      break;
+    default:
+      w.out += std::string("</") + block_tag(type) + ">\n";
   }
   return 0;
 }
@@ -267,15 +322,25 @@ int enter_span(MD_SPANTYPE type, void* detail, void* userdata) {
     return 0;
   }
   switch (type) {
-    case MD_SPAN_EM: w.out += "<em>"; break;
-    case MD_SPAN_STRONG: w.out += "<strong>"; break;
-    case MD_SPAN_CODE: w.out += "<code>"; break;
-    case MD_SPAN_DEL: w.out += "<del>"; break;
+    case MD_SPAN_EM:
+      w.out += "<em>";
+      break;
+    case MD_SPAN_STRONG:
+      w.out += "<strong>";
+      break;
+    case MD_SPAN_CODE:
+      w.out += "<code>";
+      break;
+    case MD_SPAN_DEL:
+      w.out += "<del>";
+      break;
     case MD_SPAN_A:
-      w.collecting = Collection{MD_SPAN_A, 1, {}, attribute_text(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)};
+      w.collecting =
+          Collection{MD_SPAN_A, 1, {}, attribute_text(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)};
       break;
     case MD_SPAN_IMG:
-      w.collecting = Collection{MD_SPAN_IMG, 1, {}, attribute_text(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src)};
+      w.collecting =
+          Collection{MD_SPAN_IMG, 1, {}, attribute_text(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src)};
       break;
     case MD_SPAN_WIKILINK: {
       const MD_ATTRIBUTE& target = static_cast<MD_SPAN_WIKILINK_DETAIL*>(detail)->target;
@@ -286,7 +351,8 @@ int enter_span(MD_SPANTYPE type, void* detail, void* userdata) {
       w.collecting = std::move(c);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return 0;
 }
@@ -298,11 +364,20 @@ int leave_span(MD_SPANTYPE type, void*, void* userdata) {
     return 0;
   }
   switch (type) {
-    case MD_SPAN_EM: w.out += "</em>"; break;
-    case MD_SPAN_STRONG: w.out += "</strong>"; break;
-    case MD_SPAN_CODE: w.out += "</code>"; break;
-    case MD_SPAN_DEL: w.out += "</del>"; break;
-    default: break;
+    case MD_SPAN_EM:
+      w.out += "</em>";
+      break;
+    case MD_SPAN_STRONG:
+      w.out += "</strong>";
+      break;
+    case MD_SPAN_CODE:
+      w.out += "</code>";
+      break;
+    case MD_SPAN_DEL:
+      w.out += "</del>";
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -313,12 +388,21 @@ int text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* userdata) {
   if (w.collecting) {
     switch (type) {
       case MD_TEXT_NORMAL:
-      case MD_TEXT_CODE: w.collecting->text.append(piece); break;
-      case MD_TEXT_ENTITY: append_entity_text(w.collecting->text, piece); break;
-      case MD_TEXT_NULLCHAR: w.collecting->text += "\xEF\xBF\xBD"; break;
+      case MD_TEXT_CODE:
+        w.collecting->text.append(piece);
+        break;
+      case MD_TEXT_ENTITY:
+        append_entity_text(w.collecting->text, piece);
+        break;
+      case MD_TEXT_NULLCHAR:
+        w.collecting->text += "\xEF\xBF\xBD";
+        break;
       case MD_TEXT_BR:
-      case MD_TEXT_SOFTBR: w.collecting->text += ' '; break;
-      default: break;
+      case MD_TEXT_SOFTBR:
+        w.collecting->text += ' ';
+        break;
+      default:
+        break;
     }
     return 0;
   }
@@ -333,10 +417,17 @@ int text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* userdata) {
       append_escaped(w.out, decoded);
       break;
     }
-    case MD_TEXT_NULLCHAR: w.out += "\xEF\xBF\xBD"; break;
-    case MD_TEXT_BR: w.out += "<br>\n"; break;
-    case MD_TEXT_SOFTBR: w.out += "\n"; break;
-    default: append_escaped(w.out, piece);
+    case MD_TEXT_NULLCHAR:
+      w.out += "\xEF\xBF\xBD";
+      break;
+    case MD_TEXT_BR:
+      w.out += "<br>\n";
+      break;
+    case MD_TEXT_SOFTBR:
+      w.out += "\n";
+      break;
+    default:
+      append_escaped(w.out, piece);
   }
   return 0;
 }

@@ -29,8 +29,8 @@ bool in_set(unsigned char c, EncodeSet set) {
   if (set == EncodeSet::SpecialQuery) return query || c == '\'';
   const bool path = query || c == '?' || c == '`' || c == '{' || c == '}';
   if (set == EncodeSet::Path) return path;
-  return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '[' || c == '^' || c == '\\' ||
-         c == ']' || c == '|';
+  return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '[' || c == '^' ||
+         c == '\\' || c == ']' || c == '|';
 }
 
 void encode_into(std::string& out, std::string_view text, EncodeSet set) {
@@ -70,8 +70,23 @@ bool is_special(std::string_view scheme) { return default_port(scheme) >= 0 || s
 
 bool forbidden_host(unsigned char c) {
   switch (c) {
-    case 0: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':
-    case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -94,10 +109,14 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   std::uint64_t value = 0;
   for (char c : part) {
     int digit;
-    if (radix == 16 && is_hex(c)) digit = hex_value(c);
-    else if (radix == 10 && is_digit(c)) digit = c - '0';
-    else if (radix == 8 && c >= '0' && c <= '7') digit = c - '0';
-    else return std::nullopt;
+    if (radix == 16 && is_hex(c))
+      digit = hex_value(c);
+    else if (radix == 10 && is_digit(c))
+      digit = c - '0';
+    else if (radix == 8 && c >= '0' && c <= '7')
+      digit = c - '0';
+    else
+      return std::nullopt;
     value = value * radix + digit;
     if (value > 0xFFFFFFFFFFull) value = 0xFFFFFFFFFFull;  // saturate: anything this large fails
   }
@@ -189,15 +208,20 @@ std::optional<std::string> parse_ipv6(std::string_view input) {
       while (p < input.size()) {
         int ipv4 = -1;
         if (seen > 0) {
-          if (at(p) == '.' && seen < 4) ++p;
-          else return std::nullopt;
+          if (at(p) == '.' && seen < 4)
+            ++p;
+          else
+            return std::nullopt;
         }
         if (!is_digit(at(p))) return std::nullopt;
         while (is_digit(at(p))) {
           int number = at(p) - '0';
-          if (ipv4 == -1) ipv4 = number;
-          else if (ipv4 == 0) return std::nullopt;
-          else ipv4 = ipv4 * 10 + number;
+          if (ipv4 == -1)
+            ipv4 = number;
+          else if (ipv4 == 0)
+            return std::nullopt;
+          else
+            ipv4 = ipv4 * 10 + number;
           if (ipv4 > 255) return std::nullopt;
           ++p;
         }
@@ -259,15 +283,15 @@ std::optional<std::string> parse_ipv6(std::string_view input) {
 
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
   UErrorCode status = U_ZERO_ERROR;
-  static UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                           UIDNA_NONTRANSITIONAL_TO_UNICODE,
+  static UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                           UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
                                        &status);
   if (!idna) return std::nullopt;
   status = U_ZERO_ERROR;
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
   std::string out(domain.size() * 4 + 64, '\0');
-  int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
-                                          static_cast<int32_t>(out.size()), &info, &status);
+  int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                          out.data(), static_cast<int32_t>(out.size()), &info, &status);
   if (U_FAILURE(status)) return std::nullopt;
   constexpr std::uint32_t ignored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
@@ -353,9 +377,8 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view raw) {
 
   if (input.empty() || !is_alpha(input[0])) return std::nullopt;
   std::size_t colon = 1;
-  while (colon < input.size() &&
-         (is_alpha(input[colon]) || is_digit(input[colon]) || input[colon] == '+' || input[colon] == '-' ||
-          input[colon] == '.'))
+  while (colon < input.size() && (is_alpha(input[colon]) || is_digit(input[colon]) || input[colon] == '+' ||
+                                  input[colon] == '-' || input[colon] == '.'))
     ++colon;
   if (colon >= input.size() || input[colon] != ':') return std::nullopt;
   ParsedUrl url;
@@ -404,7 +427,8 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view raw) {
       auto split = credentials.find(':');
       std::string user, password;
       encode_into(user, credentials.substr(0, split), EncodeSet::Userinfo);
-      if (split != std::string_view::npos) encode_into(password, credentials.substr(split + 1), EncodeSet::Userinfo);
+      if (split != std::string_view::npos)
+        encode_into(password, credentials.substr(split + 1), EncodeSet::Userinfo);
       if (!user.empty() || !password.empty()) {
         userinfo = user;
         if (!password.empty()) userinfo += ":" + password;

@@ -42,12 +42,14 @@ EntryReferenceScan start_entry_reference_scan(const json::Value& world, std::siz
     if (!id || !id->is_string()) continue;
     const json::Value* name = list[i].find("name");
     scan.targets[id->as_string()].push_back(
-        {"/entities/" + std::to_string(i), name && name->is_string() ? first_characters(name->as_string(), 240) : ""});
+        {"/entities/" + std::to_string(i),
+         name && name->is_string() ? first_characters(name->as_string(), 240) : ""});
   }
   return scan;
 }
 
-void record_entry_reference(EntryReferenceScan& scan, std::string_view path, const std::string* id, bool optional) {
+void record_entry_reference(EntryReferenceScan& scan, std::string_view path, const std::string* id,
+                            bool optional) {
   if (!id || (id->empty() && optional)) return;
   if (scan.visitor) scan.visitor(path, *id);
   const std::vector<EntryReferenceTarget>* targets = nullptr;
@@ -62,7 +64,8 @@ void record_entry_reference(EntryReferenceScan& scan, std::string_view path, con
   if (count > 1) ++report.ambiguous;
   if (report.rows.size() < scan.row_limit) {
     EntryReferenceRow row{std::string(path), *id, count, {}};
-    if (targets) row.targets.assign(targets->begin(), targets->begin() + std::min<std::size_t>(20, targets->size()));
+    if (targets)
+      row.targets.assign(targets->begin(), targets->begin() + std::min<std::size_t>(20, targets->size()));
     report.rows.push_back(std::move(row));
   }
 }
@@ -71,8 +74,8 @@ void record_entry_reference_at(EntryReferenceScan& scan, std::string_view path, 
   record_entry_reference(scan, path, &id, false);
 }
 
-void record_entry_reference_member(EntryReferenceScan& scan, const json::Value& object, std::string_view parent,
-                                   std::string_view member, bool optional) {
+void record_entry_reference_member(EntryReferenceScan& scan, const json::Value& object,
+                                   std::string_view parent, std::string_view member, bool optional) {
   const json::Value* value = object.is_object() ? object.find(member) : nullptr;
   const std::string* id = value && value->is_string() ? &value->as_string() : nullptr;
   record_entry_reference(scan, json_pointer_child(parent, member), id, optional);
@@ -82,15 +85,19 @@ std::string json_pointer_child(std::string_view parent, std::string_view token) 
   std::string out(parent);
   out += '/';
   for (char c : token) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
   }
   return out;
 }
 
 std::string entry_reference_report_json(const EntryReferenceReport& report) {
-  std::string out = "{\"total\":" + std::to_string(report.total) + ",\"missing\":" + std::to_string(report.missing) +
+  std::string out = "{\"total\":" + std::to_string(report.total) +
+                    ",\"missing\":" + std::to_string(report.missing) +
                     ",\"ambiguous\":" + std::to_string(report.ambiguous) + ",\"rows\":[";
   for (std::size_t i = 0; i < report.rows.size(); ++i) {
     const auto& row = report.rows[i];

@@ -45,10 +45,11 @@ struct EntryReferenceScan {
 // The target index of a World given as a JSON value: the string ids of its `entities` array.
 EntryReferenceScan start_entry_reference_scan(const json::Value& world, std::size_t row_limit);
 
-void record_entry_reference(EntryReferenceScan& scan, std::string_view path, const std::string* id, bool optional);
+void record_entry_reference(EntryReferenceScan& scan, std::string_view path, const std::string* id,
+                            bool optional);
 void record_entry_reference_at(EntryReferenceScan& scan, std::string_view path, const std::string& id);
-void record_entry_reference_member(EntryReferenceScan& scan, const json::Value& object, std::string_view parent,
-                                   std::string_view member, bool optional);
+void record_entry_reference_member(EntryReferenceScan& scan, const json::Value& object,
+                                   std::string_view parent, std::string_view member, bool optional);
 
 // RFC 6901: the parent path, "/", and the token with "~" as "~0" and then "/" as "~1".
 std::string json_pointer_child(std::string_view parent, std::string_view token);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json/text.hpp"
 #include "src/export/world_reader/reader_map_labels.hpp"
 #include "src/export/world_reader/reader_sections.hpp"
 #include "tests/world_reader/reader_fixture.hpp"
@@ -148,6 +149,51 @@ TEST(ReaderLineage, JoinsTheConnectedFamilyAndFindsCycles) {
   EXPECT_EQ(lineage.spouses[0], std::make_pair(std::string("b"), std::string("c")));
   EXPECT_FALSE(lineage.circular);
   EXPECT_TRUE(compute_reader_lineage("a", included, {relation("a", "a", "parent_of")}).circular);
+}
+
+}  // namespace
+}  // namespace sorvel::exporting::world_reader
+
+namespace sorvel::exporting::world_reader {
+namespace {
+
+TEST(ReaderLabels, ReadByPositionAndWrittenCompactInTableOrder) {
+  const Labels labels = test_support::reader_labels();
+  const std::string text = write_labels_json(labels);
+  EXPECT_TRUE(text.starts_with(R"({"language":"en","contents":"Contents","search":"Search",)"));
+  auto object = json::parse(text);
+  ASSERT_TRUE(object);
+  // The positional form: the same 36 values in table order.
+  std::string positional = "[";
+  bool first = true;
+  for (const char* key :
+       {"language",    "contents",    "search",        "searchHint",     "searchResults", "searchEmpty",
+        "searchMore",  "searchClear", "skipToContent", "localReader",    "horizon",       "everything",
+        "unavailable", "facts",       "related",       "backToContents", "day",           "noEvents",
+        "timeline",    "lineage",     "lineageEmpty",  "lineageCycle",   "mapFeatures",   "mapLabelsCrowded",
+        "opensInto",   "canvasCards", "canvasGroups",  "canvasEmpty",    "canvasImage",   "canvasSwatch",
+        "media",       "playback",    "models",        "prompts",        "kinds",         "relations"}) {
+    if (!first) positional += ',';
+    first = false;
+    positional += json::write_compact(*object->find(key));
+  }
+  auto whole = json::parse(positional + "]");
+  ASSERT_TRUE(whole);
+  auto read = read_labels(*whole);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, labels);
+  auto shorter = [&](std::size_t n) {
+    json::Value cut = *whole;
+    cut.as_array().resize(n);
+    auto r = read_labels(cut);
+    return r ? std::string() : std::string(r.error());
+  };
+  EXPECT_EQ(shorter(35), "invalid length 35, expected struct Labels with 36 elements");
+  EXPECT_EQ(shorter(31), "invalid length 33, expected struct Labels with 36 elements");  // names `prompts`
+  json::Value longer = *whole;
+  longer.as_array().push_back(json::Value(std::string("x")));
+  EXPECT_EQ(read_labels(longer).error(), "invalid length 37, expected fewer elements in array");
+  EXPECT_EQ(read_labels(json::Value(5)).error(), "invalid type: integer `5`, expected struct Labels");
 }
 
 }  // namespace

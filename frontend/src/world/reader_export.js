@@ -118,6 +118,8 @@ export function mountReaderExport(container, { session, invoke }) {
   const args = () => ({ worldFile: session.worldFile, expected: world(), expectedLabel: null, selection: selection(),
     labels: kReaderLabels });
   const say = (text, kind = "info") => { status.textContent = text; status.className = `status ${kind}`; };
+  // What the export is doing, for the window's tests: checking, ready, blocked, writing, saved, failed.
+  const state = (word) => { document.body.dataset.readerExport = word; };
   const nameOf = (issue) => {
     const entry = entries.find((e) => e.id === issue.reference || e.id === issue.page);
     if (issue.page === "assets" || issue.code.startsWith("image")) return `The picture “${issue.reference}”`;
@@ -156,6 +158,7 @@ export function mountReaderExport(container, { session, invoke }) {
     check.disabled = true;
     saveButton.disabled = true;
     try {
+      state("checking");
       if (session.unsaved) { say("Saving the World first…"); await session.save(); }
       say("Checking the reader…");
       const result = await call("world_prepare_reader", args());
@@ -164,10 +167,12 @@ export function mountReaderExport(container, { session, invoke }) {
       say(result.contentReady ? "The reader is ready to save." : "Resolve the items listed before saving.",
         result.contentReady ? "ok" : "bad");
       saveButton.disabled = !result.contentReady;
+      state(result.contentReady ? "ready" : "blocked");
       return result;
     } catch (error) {
       findings.replaceChildren();
       say(errorText(error), "bad");
+      state("failed");
       return null;
     } finally {
       check.disabled = false;
@@ -190,11 +195,14 @@ export function mountReaderExport(container, { session, invoke }) {
     saveButton.disabled = true;
     check.disabled = true;
     say("Writing the reader…");
+    state("writing");
     try {
       await call("world_write_reader", { ...args(), revision: prepared.revision, path });
       say(`The reader is saved: ${path}`, "ok");
+      state("saved");
     } catch (error) {
       say(errorText(error), "bad");
+      state("failed");
       prepared = null;
     } finally {
       check.disabled = false;
@@ -204,25 +212,29 @@ export function mountReaderExport(container, { session, invoke }) {
   check.addEventListener("click", runCheck);
   saveButton.addEventListener("click", runSave);
 
-  container.replaceChildren(el("div", { class: "reader-export" },
-    el("h2", {}, "Export a World reader"),
-    el("p", { class: "hint" }, "One web page with the chosen entries as articles, their maps, timelines and boards, "
-      + "that opens in any browser without a network. Check it first, then save it."),
+  // Choices on the left; the check, the save, the status and the findings on the right, so that
+  // the findings are in view beside what they are about.
+  const choices = el("div", { class: "reader-export-choices" },
     el("fieldset", {}, el("legend", {}, "Entries"),
       el("p", {}, el("button", { type: "button", class: "small", onclick: () => setAll(true) }, "Choose all"), " ",
         el("button", { type: "button", class: "small", onclick: () => setAll(false) }, "Choose none")),
-      entries.length ? el("ul", { class: "reader-choices", style: "max-height:14rem;overflow:auto;list-style:none;padding:0" },
+      entries.length ? el("ul", { class: "reader-choices", style: "max-height:12rem;overflow:auto;list-style:none;padding:0;margin:0" },
         ...entryBoxes) : el("p", { class: "world-empty" }, "The World has no entries yet.")),
     el("fieldset", {}, el("legend", {}, "Reading horizon"),
       el("label", { for: "reader-horizon" }, "Reveal up to book "), horizon,
       el("p", { class: "hint", id: "reader-horizon-hint" }, "Leave it empty to reveal everything.")),
     el("fieldset", {}, el("legend", {}, "Pictures"),
-      pictureBoxes.length ? el("ul", { class: "reader-choices", style: "max-height:10rem;overflow:auto;list-style:none;padding:0" },
+      pictureBoxes.length ? el("ul", { class: "reader-choices", style: "max-height:8rem;overflow:auto;list-style:none;padding:0;margin:0" },
         ...pictureBoxes) : el("p", { class: "world-empty" }, "No page shows a picture.")),
     el("fieldset", {}, el("legend", {}, "Links and boards"),
       el("p", {}, el("label", {}, external, " Keep links to web pages")),
-      el("p", {}, el("label", {}, drawings, " Draw the freehand strokes of boards"))),
-    el("p", {}, check, " ", saveButton),
-    status, findings));
+      el("p", {}, el("label", {}, drawings, " Draw the freehand strokes of boards"))));
+  const outcome = el("div", { class: "reader-export-outcome" }, el("p", {}, check, " ", saveButton), status, findings);
+  container.replaceChildren(el("div", { class: "reader-export" },
+    el("h2", {}, "Export a World reader"),
+    el("p", { class: "hint" }, "One web page with the chosen entries as articles, their maps, timelines and boards, "
+      + "that opens in any browser without a network. Check it first, then save it."),
+    el("div", { style: "display:grid;grid-template-columns:minmax(0,1fr) minmax(0,1fr);gap:1.5rem;align-items:start" },
+      choices, outcome)));
   return { unmount() {} };
 }

@@ -14,6 +14,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
 #include "src/export/world_reader/models/reader_models.hpp"
+#include "src/persistence/files/content_hash.hpp"
 #include "tests/support/files.hpp"
 #include "tests/world_reader_art/board_fixtures.hpp"
 #include "tests/world_reader_art/glb_fixture.hpp"
@@ -75,6 +76,13 @@ std::string board_fragment(ReaderPictures& pictures) {
   return render_reader_canvases(scope, block);
 }
 
+std::string hex_bytes(std::string_view hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return out;
+}
+
 std::string run(const std::string& command) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -117,18 +125,23 @@ TEST(ReaderArtInBrowser, BoardAndModelOpenCleanlyAndTheModelIsShown) {
   pictures.loaded["photo.png"] = {"data:image/png;base64," + base64_encode(*domain::encode_png(green)), 48,
                                   32};
   const std::string board = board_fragment(pictures);
+  // The page's own small script presses the start button, as a reader would.
+  const std::string press =
+      "document.addEventListener('DOMContentLoaded',()=>document.querySelector('.reader-model-start').click()"
+      ")";
+  const std::string press_digest = base64_encode(hex_bytes(persistence::content_hash_hex(press)));
   const std::string page =
       "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta "
       "http-equiv=\"Content-Security-Policy\" "
       "content=\"default-src 'none'; script-src 'sha256-" +
-      reader_model_viewer_digest() +
+      reader_model_viewer_digest() + "' 'sha256-" + press_digest +
       "'; script-src-attr 'none'; style-src 'unsafe-inline'; img-src data: blob:; font-src 'none'; "
       "connect-src "
       "blob:; object-src 'none'; base-uri 'none'; form-action 'none'\"><title>Board and model</title><style>"
       "body{margin:0;background:#fff}.reader-model{width:640px;margin:0}" +
       std::string(reader_model_styles()) + "</style></head><body>" + render_reader_asset_sprite(pictures) +
       "<main>" + render_reader_model_figure("e1", "Tower", selection, labels) + board + "</main>" + *script +
-      "</body></html>";
+      "<script>" + press + "</script></body></html>";
   std::ofstream(root / "page.html") << page;
 
   // No network: every host name resolves to nothing and no proxy is asked.
@@ -149,17 +162,17 @@ TEST(ReaderArtInBrowser, BoardAndModelOpenCleanlyAndTheModelIsShown) {
     EXPECT_EQ(text.find("CONSOLE"), std::string::npos) << log << ":\n" << text;
   }
 
-  // The model's canvas is the top-left 640 × 384 pixels: its red cube must be there.
+  // The model viewer fills the top-left of the page: its red cube must be there.
   const auto shot = domain::decode_raster_rgba(test_support::slurp(root / "screenshot.png"));
   ASSERT_TRUE(shot) << "no screenshot";
   std::size_t red = 0;
-  for (std::uint32_t y = 0; y < std::min<std::uint32_t>(shot->height, 420); ++y) {
+  for (std::uint32_t y = 0; y < std::min<std::uint32_t>(shot->height, 700); ++y) {
     for (std::uint32_t x = 0; x < std::min<std::uint32_t>(shot->width, 640); ++x) {
       const std::uint8_t* p = &shot->pixels[(std::size_t{y} * shot->width + x) * 4];
       if (p[0] > 120 && p[1] < 80 && p[2] < 80) ++red;
     }
   }
-  EXPECT_GT(red, 5000u) << "the model is not visible in " << (root / "screenshot.png");
+  EXPECT_GT(red, 2000u) << "the model is not visible in " << (root / "screenshot.png");
   // Below it, the board's picture card shows its picture through the sprite.
   std::size_t green_pixels = 0;
   for (std::size_t i = 0; i + 3 < shot->pixels.size(); i += 4)

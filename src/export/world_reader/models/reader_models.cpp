@@ -148,12 +148,21 @@ std::string reader_model_viewer_digest() {
 
 std::string_view reader_model_styles() {
   return ".reader-model{margin:1.5rem 0;padding:.75rem;border:1px solid #ccc;border-radius:8px}"
-         ".reader-model-stage "
-         "canvas{display:block;max-width:100%;height:auto;border-radius:6px;background:#f4f2ed}"
+         ".reader-model-stage{height:clamp(240px,48vw,480px);border-radius:6px;overflow:hidden}"
+         ".reader-model-stage canvas{display:block;width:100%;height:100%}"
          ".reader-model-stage:focus{outline:3px solid #467363;outline-offset:2px}"
          ".reader-model-tools{display:flex;flex-wrap:wrap;gap:.5rem;margin-top:.5rem}"
-         ".reader-model-tools button{font:inherit;padding:.25rem .75rem}"
-         "@media print{.reader-model-stage,.reader-model-tools{display:none}}";
+         ".reader-model-tools button,.reader-model-tools "
+         "select,.reader-model-start{min-width:44px;min-height:44px;"
+         "font:inherit}"
+         ".reader-model-poster{display:block;max-width:100%;height:auto;border-radius:6px}"
+         ".reader-model-dialog{width:min(96vw,1200px);max-width:none;padding:1rem;border:0;border-radius:8px}"
+         ".reader-model-dialog::backdrop{background:rgba(0,0,0,.8)}"
+         ".reader-model-dialog .reader-model-stage{height:min(80vh,900px)}"
+         ".reader-model-print-image{display:none}"
+         "@media print{.reader-model-stage,.reader-model-tools,.reader-model-start{display:none}"
+         ".reader-model-poster,.reader-model-print-image{display:block;max-height:110mm;width:auto}"
+         ".reader-model-print-captured .reader-model-poster{display:none}}";
 }
 
 }  // namespace sorvel::exporting::world_reader::art

@@ -29,6 +29,7 @@
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
 #include "src/commands/world/world_plate_commands.hpp"
+#include "src/commands/world/world_reader_commands.hpp"
 #include "src/commands/world/world_reference.hpp"
 #include "src/commands/world/world_bible_export.hpp"
 #include "src/commands/world/world_bible_images.hpp"
@@ -51,6 +52,7 @@ void register_all_commands(app::AppContext& app) {
   register_ambient_commands(app);
   register_world_model_commands(app);
   register_world_plate_commands(app);
+  register_world_reader_commands(app);
   register_world_map_image_commands(app);
   register_world_store_commands(app);
   register_world_identity_repair_commands(app);

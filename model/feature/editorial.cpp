@@ -34,6 +34,10 @@ SORVEL_JSON_RECORD_TABLE(CommentsFile, "CommentsFile", j::RecordOptions{},
                          j::field<&CommentsFile::version>("version"),
                          j::field<&CommentsFile::threads>("threads"));
 
+SORVEL_JSON_RECORD_TABLE(ContinuityFile, "ContinuityFile", j::RecordOptions{},
+                         j::field<&ContinuityFile::version>("version"),
+                         j::field<&ContinuityFile::dismissed>("dismissed"));
+
 SORVEL_JSON_RECORD_TABLE(ReimportDecision, "ReimportDecision", j::RecordOptions{},
                          j::field<&ReimportDecision::incoming_index>("incomingIndex", j::required, {},
                                                                      &j::usize_ops),

@@ -69,6 +69,15 @@ struct CommentsFile {
 };
 SORVEL_JSON_RECORD(CommentsFile);
 
+// The root of `continuity.json`: the keys of dismissed continuity findings. Both keys required;
+// the store keeps `dismissed` sorted by bytes and without repeats.
+struct ContinuityFile {
+  std::uint32_t version = 1;
+  std::vector<std::string> dismissed;
+  bool operator==(const ContinuityFile&) const = default;
+};
+SORVEL_JSON_RECORD(ContinuityFile);
+
 enum class ReimportAction : std::uint8_t { accept, skip };
 SORVEL_JSON_ENUM(ReimportAction);
 

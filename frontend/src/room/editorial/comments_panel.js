@@ -23,7 +23,8 @@ export async function mount(container, context) {
   let threads = [];
   let showResolved = false;
 
-  const first = el("textarea", { id: "comment-new", rows: 3, "aria-label": "New comment on the selected words",
+  // F6 into the margin lands here (the room gives a docked panel its first control with a tab stop).
+  const first = el("textarea", { id: "comment-new", rows: 3, tabindex: "0", "aria-label": "New comment on the selected words",
     placeholder: "Select words in the text, then write your comment here" });
   const add = el("button", { type: "button", id: "comment-add", onclick: () => create() }, "Add comment");
   const resolvedBox = el("input", { type: "checkbox", id: "comments-show-resolved",
@@ -70,7 +71,8 @@ export async function mount(container, context) {
   }
 
   function threadCard(thread) {
-    const reply = el("textarea", { rows: 2, "aria-label": `Reply to the comment on “${thread.quote}”`, placeholder: "Reply" });
+    const reply = el("textarea", { rows: 2, "aria-label": "Reply to this comment", title: `Reply to the comment on “${thread.quote}”`,
+      placeholder: "Reply" });
     const send = async () => {
       if (!reply.value.trim()) return say("Write the reply first.", "bad");
       const message = { id: newId(), authorKey: "author", authorName: me(), text: reply.value, at: new Date().toISOString() };

@@ -84,8 +84,10 @@ export async function mount(container, context) {
         section ? ` · in “${section.title || "an untitled section"}”` : "", ` · ${kStatusWords[suggestion.status]}`),
       inlineChange(before, after),
       pending ? el("div", { class: "row" },
-        el("button", { type: "button", onclick: () => decide(suggestion, "accepted") }, "Accept"),
-        el("button", { type: "button", onclick: () => decide(suggestion, "rejected") }, "Reject")) : null);
+        el("button", { type: "button", "aria-label": `Accept this edit by ${suggestion.authorName || "someone"}`,
+          onclick: () => decide(suggestion, "accepted") }, "Accept"),
+        el("button", { type: "button", "aria-label": `Reject this edit by ${suggestion.authorName || "someone"}`,
+          onclick: () => decide(suggestion, "rejected") }, "Reject")) : null);
   }
 
   function draw() {

@@ -17,12 +17,14 @@ class EditorialCommands : public EditorialTest {};
 TEST_F(EditorialCommands, OnlyTheAuthorReachesTheSuggestedEdits) {
   auto& collab = *app.states().find<app::CollabState>();
   const std::string guest =
-      "Only the author can save or review suggested edits. Guests send suggestions through the editing session.";
+      "Only the author can save or review suggested edits. Guests send suggestions through the editing "
+      "session.";
   const std::string names[] = {"session_suggestions_load", "session_suggestions_snapshot"};
   for (std::uint8_t role : {1, 3}) {
     collab.role = role;
     for (const auto& name : names) EXPECT_EQ(refused(name, with_project()), guest) << name;
-    EXPECT_EQ(refused("session_suggestions_save", with_project(R"("expectedRevision":0,"suggestions":[])")), guest);
+    EXPECT_EQ(refused("session_suggestions_save", with_project(R"("expectedRevision":0,"suggestions":[])")),
+              guest);
   }
   collab.role = 2;  // hosting
   EXPECT_EQ(ok("session_suggestions_load", with_project())["revision"], json::Value(0));
@@ -33,16 +35,21 @@ TEST_F(EditorialCommands, OnlyTheAuthorReachesTheSuggestedEdits) {
 }
 
 TEST_F(EditorialCommands, SaveSnapshotAndDecide) {
-  const std::string suggestion = json::write_compact(json::to_value(rewrite("s1", "The mill stood on the hill.")));
-  auto saved = ok("session_suggestions_save", with_project(R"("expectedRevision":0,"suggestions":[)" + suggestion + "]"));
+  const std::string suggestion =
+      json::write_compact(json::to_value(rewrite("s1", "The mill stood on the hill.")));
+  auto saved = ok("session_suggestions_save",
+                  with_project(R"("expectedRevision":0,"suggestions":[)" + suggestion + "]"));
   EXPECT_EQ(saved["revision"], json::Value(1));
   // The arguments the command layer refuses before any work starts.
-  EXPECT_NE(refused("session_suggestions_save", with_project(R"("expectedRevision":-1,"suggestions":[])")).find("expectedRevision"),
+  EXPECT_NE(refused("session_suggestions_save", with_project(R"("expectedRevision":-1,"suggestions":[])"))
+                .find("expectedRevision"),
             std::string::npos);
   auto decide = [&](const std::string& decision, const json::Value& book) {
-    return call("session_suggestions_decide",
-                with_project(R"("expectedRevision":1,"suggestionId":"s1","expectedSuggestionRevision":1,"decision":")" +
-                             decision + R"(","expectedBook":)" + json::write_compact(book)));
+    return call(
+        "session_suggestions_decide",
+        with_project(
+            R"("expectedRevision":1,"suggestionId":"s1","expectedSuggestionRevision":1,"decision":")" +
+            decision + R"(","expectedBook":)" + json::write_compact(book)));
   };
   EXPECT_FALSE(decide("maybe", json::Value()));
   EXPECT_EQ(decide("pending", json::Value()).error(), "Choose Accept or Reject for a suggested edit.");
@@ -54,7 +61,8 @@ TEST_F(EditorialCommands, SaveSnapshotAndDecide) {
   ASSERT_TRUE(accepted) << accepted.error();
   auto answer = *json::parse(*accepted);
   EXPECT_EQ(answer["document"]["suggestions"][0]["status"], json::Value("accepted"));
-  EXPECT_EQ(answer["book"]["sections"][0]["nodes"][0]["runs"][0]["text"], json::Value("The mill stood on the hill."));
+  EXPECT_EQ(answer["book"]["sections"][0]["nodes"][0]["runs"][0]["text"],
+            json::Value("The mill stood on the hill."));
   EXPECT_EQ(answer["book"], stored_book());
 }
 
@@ -66,26 +74,35 @@ TEST_F(EditorialCommands, CommentThreadsFromStartToDelete) {
   EXPECT_EQ(ok("comments_get", with_project()), *json::parse(R"({"version":1,"threads":[]})"));
   EXPECT_FALSE(fs::exists(folder_ / "comments.json"));
   ok("comment_thread_create", with_project(R"("thread":)" + thread));
-  ok("comment_reply", with_project(R"("threadId":"t1","message":{"id":"m2","authorKey":"ed","authorName":"Ed","text":"The Avon.","at":"t"})"));
+  ok("comment_reply",
+     with_project(
+         R"("threadId":"t1","message":{"id":"m2","authorKey":"ed","authorName":"Ed","text":"The Avon.","at":"t"})"));
   auto resolved = ok("comment_set_resolved", with_project(R"("threadId":"t1","resolved":true)"));
   EXPECT_EQ(resolved["threads"][0]["resolved"], json::Value(true));
   EXPECT_EQ(resolved["threads"][0]["messages"].size(), 2u);
-  EXPECT_EQ(refused("comment_reply", with_project(R"("threadId":"t9","message":{"id":"m3","authorKey":"k","authorName":"n","text":"x","at":"t"})")),
-            "That comment is no longer in this book, so the reply was not saved.");
+  EXPECT_EQ(
+      refused(
+          "comment_reply",
+          with_project(
+              R"("threadId":"t9","message":{"id":"m3","authorKey":"k","authorName":"n","text":"x","at":"t"})")),
+      "That comment is no longer in this book, so the reply was not saved.");
   EXPECT_EQ(refused("comment_set_resolved", with_project(R"("threadId":"t9","resolved":true)")),
             "That comment is no longer in this book.");
   // The stored file is the pretty form, keys in their fixed order.
   const std::string stored = pt::read_text(folder_ / "comments.json");
-  EXPECT_EQ(stored.rfind("{\n  \"version\": 1,\n  \"threads\": [\n    {\n      \"id\": \"t1\",", 0), 0u) << stored;
+  EXPECT_EQ(stored.rfind("{\n  \"version\": 1,\n  \"threads\": [\n    {\n      \"id\": \"t1\",", 0), 0u)
+      << stored;
   EXPECT_EQ(ok("comment_thread_delete", with_project(R"("threadId":"t1")"))["threads"].size(), 0u);
-  EXPECT_EQ(refused("comments_get", R"({"projectPath":"/no/such/folder"})"), "Project folder not found: /no/such/folder");
+  EXPECT_EQ(refused("comments_get", R"({"projectPath":"/no/such/folder"})"),
+            "Project folder not found: /no/such/folder");
 }
 
 TEST_F(EditorialCommands, ContinuitySystemUsesAndStyleSheet) {
   ok("continuity_dismiss", with_project(R"("key":"b")"));
   ok("continuity_dismiss", with_project(R"("key":" a\n")"));
   EXPECT_EQ(ok("continuity_dismiss", with_project(R"("key":"b")")), *json::parse(R"(["a","b"])"));
-  EXPECT_EQ(refused("continuity_dismiss", with_project(R"("key":"\u3000 ")")), "Invalid manifest: A dismissal needs a key");
+  EXPECT_EQ(refused("continuity_dismiss", with_project(R"("key":"\u3000 ")")),
+            "Invalid manifest: A dismissal needs a key");
   EXPECT_EQ(ok("continuity_undismiss", with_project(R"("key":"\ta")")), *json::parse(R"(["b"])"));
 
   ok("system_use_declare", with_project(R"("use":{"sectionId":"s2","systemId":"a"})"));
@@ -102,15 +119,17 @@ TEST_F(EditorialCommands, ContinuitySystemUsesAndStyleSheet) {
            R"(","addedAt":"2026-01-01"})";
   };
   ok("style_sheet_set_entry", with_project(R"("entry":)" + entry("Grey", "author")));
-  auto merged = ok("style_sheet_merge", with_project(R"("additions":[)" + entry(" grey ", "ai") + "," +
-                                                     entry("zed", "ai") + "," + entry("zed", "author") + "]"));
+  auto merged =
+      ok("style_sheet_merge", with_project(R"("additions":[)" + entry(" grey ", "ai") + "," +
+                                           entry("zed", "ai") + "," + entry("zed", "author") + "]"));
   EXPECT_EQ(merged.size(), 2u);
   EXPECT_EQ(merged[0]["decision"], json::Value("author says"));  // the author's decision stands
   EXPECT_EQ(merged[1]["source"], json::Value("author"));         // an author entry replaces an assistant's
   EXPECT_EQ(refused("style_sheet_set_entry", with_project(R"("entry":)" + entry(" ", "author"))),
             "Invalid manifest: Style sheet term cannot be empty");
   EXPECT_EQ(ok("style_sheet_remove", with_project(R"("term":"GREY")")).size(), 1u);
-  EXPECT_EQ(refused("style_sheet_get", R"({"projectPath":"/no/such/folder"})"), "The project folder is missing.");
+  EXPECT_EQ(refused("style_sheet_get", R"({"projectPath":"/no/such/folder"})"),
+            "The project folder is missing.");
 }
 
 TEST(PrintWebAddress, TheAddressChecks) {

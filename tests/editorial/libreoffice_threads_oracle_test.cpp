@@ -22,18 +22,21 @@ class LibreOfficeThreads : public importers::testing::CommandTest {};
 
 TEST_F(LibreOfficeThreads, ImportedCommentsReadBackAsTheyWereWritten) {
   if (run_command("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
-  fs::copy_file(fs::path(SORVEL_SOURCE_DIR) / "tests/editorial/fixtures/reviewed_chapter.fodt", root() / "chapter.fodt");
+  fs::copy_file(fs::path(SORVEL_SOURCE_DIR) / "tests/editorial/fixtures/reviewed_chapter.fodt",
+                root() / "chapter.fodt");
   run_command("cd '" + root().string() + "' && HOME='" + (root() / "home").string() +
               "' timeout 120 soffice --headless --convert-to docx --outdir lo chapter.fodt >/dev/null 2>&1");
   const fs::path docx = root() / "lo" / "chapter.docx";
   ASSERT_TRUE(fs::exists(docx));
 
   const std::string project = R"({"projectPath":)" + quoted(project_.string());
-  auto prepared = parsed(call("prepare_manuscript_import",
-                              project + R"(,"sourcePath":)" + quoted(docx.string()) + R"(,"format":"docx"})"));
+  auto prepared =
+      parsed(call("prepare_manuscript_import",
+                  project + R"(,"sourcePath":)" + quoted(docx.string()) + R"(,"format":"docx"})"));
   ASSERT_EQ(prepared["comments"].size(), 3u);
   const model::Book saved = commit_as_whole_book(prepared);
-  ASSERT_TRUE(call("comment_threads_import", project + R"(,"comments":)" + json::write_compact(prepared["comments"]) + "}"));
+  ASSERT_TRUE(call("comment_threads_import",
+                   project + R"(,"comments":)" + json::write_compact(prepared["comments"]) + "}"));
 
   auto document = parsed(call("comments_get", project + "}"));
   const auto& threads = document["threads"];
@@ -72,25 +75,30 @@ TEST_F(LibreOfficeThreads, ImportedCommentsReadBackAsTheyWereWritten) {
 
   // A reply in the book, then the DOCX export.
   const std::string first_id = threads[0]["id"].as_string();
-  ASSERT_TRUE(call("comment_reply", project + R"(,"threadId":)" + quoted(first_id) +
-                                        R"(,"message":{"id":"r1","authorKey":"author","authorName":"Ann Author",)"
-                                        R"("text":"The one by the bridge.","at":"2024-03-04T09:00:00Z"}})"));
+  ASSERT_TRUE(
+      call("comment_reply", project + R"(,"threadId":)" + quoted(first_id) +
+                                R"(,"message":{"id":"r1","authorKey":"author","authorName":"Ann Author",)"
+                                R"("text":"The one by the bridge.","at":"2024-03-04T09:00:00Z"}})"));
   const fs::path exported = root() / "exported.docx";
   auto written = call("export_docx", project + R"(,"outputPath":)" + quoted(exported.string()) + "}");
   ASSERT_TRUE(written) << written.error();
 
   // LibreOffice reads every remark, with its author and time, on the words it was made on.
-  run_command("cd '" + root().string() + "' && HOME='" + (root() / "home").string() +
-              "' timeout 120 soffice --headless --convert-to fodt --outdir back exported.docx >/dev/null 2>&1");
+  run_command(
+      "cd '" + root().string() + "' && HOME='" + (root() / "home").string() +
+      "' timeout 120 soffice --headless --convert-to fodt --outdir back exported.docx >/dev/null 2>&1");
   std::ifstream in(root() / "back" / "exported.fodt");
   const std::string flat{std::istreambuf_iterator<char>(in), {}};
   ASSERT_FALSE(flat.empty());
   // Each remark's author, then its time, as LibreOffice writes them in the annotation.
-  for (const auto& [author, at] : {std::pair{"Editor Ed", "2024-03-01T10:00:00"}, {"Ann Author", "2024-03-02T11:30:00"},
-                                   {"Ann Author", "2024-03-04T09:00:00"}, {"Editor Ed", "2024-03-03T08:15:00"}}) {
+  for (const auto& [author, at] : {std::pair{"Editor Ed", "2024-03-01T10:00:00"},
+                                   {"Ann Author", "2024-03-02T11:30:00"},
+                                   {"Ann Author", "2024-03-04T09:00:00"},
+                                   {"Editor Ed", "2024-03-03T08:15:00"}}) {
     bool found = false;
     const std::string creator = std::string("<dc:creator>") + author + "</dc:creator>";
-    for (std::size_t i = flat.find(creator); i != std::string::npos && !found; i = flat.find(creator, i + 1)) {
+    for (std::size_t i = flat.find(creator); i != std::string::npos && !found;
+         i = flat.find(creator, i + 1)) {
       const std::size_t date = flat.find("<dc:date>", i);
       found = date != std::string::npos && flat.compare(date + 9, 19, at) == 0;
     }
@@ -106,8 +114,9 @@ TEST_F(LibreOfficeThreads, ImportedCommentsReadBackAsTheyWereWritten) {
 
   // Imported again, the threads are as they were: the reply belongs to its thread, the resolved
   // comment stays resolved, each on its words.
-  auto again = parsed(call("prepare_manuscript_import",
-                           project + R"(,"sourcePath":)" + quoted(exported.string()) + R"(,"format":"docx"})"));
+  auto again =
+      parsed(call("prepare_manuscript_import",
+                  project + R"(,"sourcePath":)" + quoted(exported.string()) + R"(,"format":"docx"})"));
   const auto& back = again["comments"];
   ASSERT_EQ(back.size(), 3u);
   EXPECT_EQ(back[0]["quote"], json::Value("by the river"));

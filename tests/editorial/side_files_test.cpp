@@ -18,7 +18,8 @@ using testing::write_text;
 
 class SideFiles : public testing::TempFolderTest {};
 
-model::CommentThread thread(const std::string& id, const std::string& created_at, const std::string& quote = "q") {
+model::CommentThread thread(const std::string& id, const std::string& created_at,
+                            const std::string& quote = "q") {
   model::CommentThread t;
   t.id = id;
   t.quote = quote;
@@ -29,7 +30,8 @@ model::CommentThread thread(const std::string& id, const std::string& created_at
 
 TEST_F(SideFiles, ADamagedCommentsFileIsSetAsideUnderTheNextFreeName) {
   const std::string damaged = R"({"threads":[]})";  // no version
-  for (const char* expected : {"comments.corrupt.json", "comments.corrupt.2.json", "comments.corrupt.3.json"}) {
+  for (const char* expected :
+       {"comments.corrupt.json", "comments.corrupt.2.json", "comments.corrupt.3.json"}) {
     write_text(root() / "comments.json", damaged);
     EXPECT_TRUE(load_comments_file(root()).threads.empty());
     EXPECT_FALSE(fs::exists(root() / "comments.json"));
@@ -48,7 +50,8 @@ TEST_F(SideFiles, ACommentsFileThatCannotBeReadIsNeverReplaced) {
 
   // A damaged file that cannot be set aside (every name taken) is kept, and changes are refused.
   write_text(root() / "comments.corrupt.json", "old");
-  for (int n = 2; n <= 99; ++n) write_text(root() / ("comments.corrupt." + std::to_string(n) + ".json"), "old");
+  for (int n = 2; n <= 99; ++n)
+    write_text(root() / ("comments.corrupt." + std::to_string(n) + ".json"), "old");
   write_text(root() / "comments.json", "{");
   EXPECT_FALSE(create_comment_thread(root(), thread("t", "1")));
   EXPECT_EQ(read_text(root() / "comments.json"), "{");
@@ -56,9 +59,11 @@ TEST_F(SideFiles, ACommentsFileThatCannotBeReadIsNeverReplaced) {
 }
 
 TEST_F(SideFiles, CommentThreadsKeepTheirOrderAndRules) {
-  write_text(root() / "comments.json", R"({"version":7,"threads":[)"
-                                       R"({"id":"b","sectionId":"s","blockId":"p","quote":"q","start":0,"end":1,"createdAt":"2"},)"
-                                       R"({"id":"a","sectionId":"s","blockId":"p","quote":"q","start":0,"end":1,"createdAt":"2","color":"red"}]})");
+  write_text(
+      root() / "comments.json",
+      R"({"version":7,"threads":[)"
+      R"({"id":"b","sectionId":"s","blockId":"p","quote":"q","start":0,"end":1,"createdAt":"2"},)"
+      R"({"id":"a","sectionId":"s","blockId":"p","quote":"q","start":0,"end":1,"createdAt":"2","color":"red"}]})");
   auto file = load_comments_file(root());
   EXPECT_EQ(file.version, 7u);
   ASSERT_EQ(file.threads.size(), 2u);
@@ -80,7 +85,12 @@ TEST_F(SideFiles, CommentThreadsKeepTheirOrderAndRules) {
   } refusals[] = {
       {"blank identity", thread(" ", "1"), "That comment could not be saved: it has no identity."},
       {"blank quote", thread("d", "1", "\t\u3000\n"), "A comment needs the passage it is about."},
-      {"another thread under the id", [] { auto t = thread("c", "1"); t.messages[0].id = "m9"; return t; }(),
+      {"another thread under the id",
+       [] {
+         auto t = thread("c", "1");
+         t.messages[0].id = "m9";
+         return t;
+       }(),
        "That comment could not be saved \u2014 a different one is already there."},
   };
   for (const auto& c : refusals) {
@@ -94,10 +104,12 @@ TEST_F(SideFiles, CommentThreadsKeepTheirOrderAndRules) {
   EXPECT_TRUE(set_comment_thread_resolved(root(), "c", false));
   EXPECT_TRUE(add_comment_reply(root(), "c", {"m1", "k", "Ann", "again", "3"}));
   EXPECT_EQ(read_text(root() / "comments.json"), before);
-  EXPECT_EQ(add_comment_reply(root(), "c", {"m2", "k", "Ann", " ", "3"}).error(), "A reply needs something written in it.");
-  write_text(root() / "comments.json", R"({"version":1,"threads":[)"
-                                       R"({"id":"x","sectionId":"s","blockId":"p","quote":"q","start":0,"end":1,"createdAt":"1"},)"
-                                       R"({"id":"x","sectionId":"s","blockId":"p","quote":"q","start":0,"end":1,"createdAt":"2"}]})");
+  EXPECT_EQ(add_comment_reply(root(), "c", {"m2", "k", "Ann", " ", "3"}).error(),
+            "A reply needs something written in it.");
+  write_text(root() / "comments.json",
+             R"({"version":1,"threads":[)"
+             R"({"id":"x","sectionId":"s","blockId":"p","quote":"q","start":0,"end":1,"createdAt":"1"},)"
+             R"({"id":"x","sectionId":"s","blockId":"p","quote":"q","start":0,"end":1,"createdAt":"2"}]})");
   EXPECT_TRUE(delete_comment_thread(root(), "x")->threads.empty());
 }
 
@@ -107,9 +119,11 @@ TEST_F(SideFiles, ContinuityAndSystemUsesKeepDamagedFilesAndTheirVersions) {
   auto keys = dismiss_continuity_key(root(), "a");
   ASSERT_TRUE(keys) << keys.error_text();
   EXPECT_EQ(*keys, (std::vector<std::string>{"a", "x"}));
-  EXPECT_EQ(read_text(root() / "continuity.json"), "{\n  \"version\": 7,\n  \"dismissed\": [\n    \"a\",\n    \"x\"\n  ]\n}");
+  EXPECT_EQ(read_text(root() / "continuity.json"),
+            "{\n  \"version\": 7,\n  \"dismissed\": [\n    \"a\",\n    \"x\"\n  ]\n}");
 
-  for (const char* damaged : {R"({"version":1})", R"({"version":1,"dismissed":null})", R"({"version":1,"dismissed":[]} x)"}) {
+  for (const char* damaged :
+       {R"({"version":1})", R"({"version":1,"dismissed":null})", R"({"version":1,"dismissed":[]} x)"}) {
     write_text(root() / "continuity.json", damaged);
     auto listed = list_continuity_dismissals(root());
     ASSERT_FALSE(listed) << damaged;
@@ -124,19 +138,21 @@ TEST_F(SideFiles, ContinuityAndSystemUsesKeepDamagedFilesAndTheirVersions) {
   EXPECT_EQ(read_text(root() / "continuity.json"), "{\n  \"version\": 1,\n  \"dismissed\": []\n}");
 
   // System uses: a withdraw writes the rest in their stored order, a declare writes them ordered.
-  write_text(root() / "system-uses.json",
-             R"({"version":9,"uses":[{"sectionId":"b","systemId":"x"},{"sectionId":"B","systemId":"x"},{"sectionId":"a","systemId":"x"}]})");
+  write_text(
+      root() / "system-uses.json",
+      R"({"version":9,"uses":[{"sectionId":"b","systemId":"x"},{"sectionId":"B","systemId":"x"},{"sectionId":"a","systemId":"x"}]})");
   auto left = undeclare_system_use(root(), "a", "x");
   ASSERT_TRUE(left) << left.error_text();
   EXPECT_EQ((*left)[0].section_id, "B");
   EXPECT_NE(read_text(root() / "system-uses.json").find("\"b\""), std::string::npos);
-  EXPECT_LT(read_text(root() / "system-uses.json").find("\"b\""), read_text(root() / "system-uses.json").find("\"B\""));
+  EXPECT_LT(read_text(root() / "system-uses.json").find("\"b\""),
+            read_text(root() / "system-uses.json").find("\"B\""));
   ASSERT_TRUE(declare_system_use(root(), {"c", "x", {}, {}}));
   const std::string ordered = read_text(root() / "system-uses.json");
   EXPECT_LT(ordered.find("\"B\""), ordered.find("\"b\""));
   EXPECT_NE(ordered.find("\"version\": 9"), std::string::npos);
-  EXPECT_EQ(list_system_uses(root() / "gone").error_text(), "Project not found: Project folder does not exist: " +
-                                                               (root() / "gone").string());
+  EXPECT_EQ(list_system_uses(root() / "gone").error_text(),
+            "Project not found: Project folder does not exist: " + (root() / "gone").string());
 }
 
 TEST_F(SideFiles, TheStyleSheetSortsByLowerCaseAndRefusesOtherVersions) {
@@ -144,8 +160,9 @@ TEST_F(SideFiles, TheStyleSheetSortsByLowerCaseAndRefusesOtherVersions) {
     return model::StyleSheetEntry{term, "d", source, "t"};
   };
   using model::StyleSheetSource;
-  auto merged = merge_style_sheet(root(), {entry("\xC3\x89tude", StyleSheetSource::ai), entry("b", StyleSheetSource::ai),
-                                           entry(" z", StyleSheetSource::ai), entry("Apple", StyleSheetSource::ai)});
+  auto merged = merge_style_sheet(
+      root(), {entry("\xC3\x89tude", StyleSheetSource::ai), entry("b", StyleSheetSource::ai),
+               entry(" z", StyleSheetSource::ai), entry("Apple", StyleSheetSource::ai)});
   ASSERT_TRUE(merged) << merged.error_text();
   std::vector<std::string> terms;
   for (const auto& e : *merged) terms.push_back(e.term);
@@ -157,7 +174,8 @@ TEST_F(SideFiles, TheStyleSheetSortsByLowerCaseAndRefusesOtherVersions) {
 
   write_text(root() / "style-sheet.json", R"({"version":2,"entries":[]})");
   EXPECT_EQ(get_style_sheet(root()).error_text(),
-            "Invalid manifest: This style sheet uses file version 2; this build supports version 1. It was not changed.");
+            "Invalid manifest: This style sheet uses file version 2; this build supports version 1. It was "
+            "not changed.");
   EXPECT_FALSE(remove_style_sheet_term(root(), "b"));
   EXPECT_EQ(read_text(root() / "style-sheet.json"), R"({"version":2,"entries":[]})");
   write_text(root() / "style-sheet.json", "not json");

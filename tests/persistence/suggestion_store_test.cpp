@@ -87,14 +87,16 @@ TEST_F(SuggestionStore, SavingMergesByRevisionAndRejectsWhatIsLeftOut) {
 }
 
 TEST_F(SuggestionStore, AcceptingRewritesTheBookSuggestionsAndManifestTogether) {
-  ASSERT_TRUE(save_suggestions(folder_, 0, {rewrite("s1", "The mill stood on the hill."), rewrite("s2", "b")}));
+  ASSERT_TRUE(
+      save_suggestions(folder_, 0, {rewrite("s1", "The mill stood on the hill."), rewrite("s2", "b")}));
   const std::string manifest_before = testing::read_text(folder_ / "manifest.json");
   const json::Value book = stored_book();
 
   auto stale = decide_suggestion(folder_, 1, "s1", 1, SuggestionStatus::accepted, json::Value("other"));
   ASSERT_FALSE(stale);
-  EXPECT_EQ(stale.error(),
-            "The manuscript changed since this review. Save your latest work and review the suggestion again.");
+  EXPECT_EQ(
+      stale.error(),
+      "The manuscript changed since this review. Save your latest work and review the suggestion again.");
   auto pending = decide_suggestion(folder_, 1, "s1", 1, SuggestionStatus::pending, book);
   ASSERT_FALSE(pending);
   EXPECT_EQ(pending.error(), "Choose Accept or Reject for a suggested edit.");
@@ -134,10 +136,12 @@ TEST_F(SuggestionStore, ADamagedOrForeignFileIsKeptAndRefused) {
     std::string error;
   } cases[] = {
       {"an unknown key", R"({"version":1,"bookId":"book-1","revision":0,"suggestions":[],"note":1})",
-       "Suggested edits could not be read; the file has been preserved: unknown field `note`, expected one of "
+       "Suggested edits could not be read; the file has been preserved: unknown field `note`, expected one "
+       "of "
        "`version`, `bookId`, `revision`, `suggestions` at line 1 column 67"},
       {"trailing text", valid + "x",
-       "Suggested edits could not be read; the file has been preserved: trailing characters at line 1 column 62"},
+       "Suggested edits could not be read; the file has been preserved: trailing characters at line 1 column "
+       "62"},
       {"another book", R"({"version":1,"bookId":"book-2","revision":0,"suggestions":[]})",
        "These suggested edits belong to a different book or branch. The file has been preserved."},
       {"a newer version", R"({"version":7,"bookId":"book-1","revision":0,"suggestions":[]})",
@@ -182,11 +186,13 @@ TEST_F(SuggestionStore, TheRevisionStopsAtItsLimit) {
 
 // Patches applied to a small book value: where the run must stand and what it may carry.
 TEST(SuggestionPatches, APatchAppliesOnlyWhereItsPassageAndNeighboursStand) {
-  const auto book = *json::parse(
-      R"({"id":"b","sections":[{"id":"c1","nodes":[{"id":"a","kind":"paragraph","runs":[]},)"
-      R"({"id":"b","kind":"paragraph","runs":[]}]},{"id":"c2","nodes":[]},)"
-      R"({"id":"c3","nodes":[{"id":"z","kind":"paragraph","runs":[]}]}]})");
-  auto node = [](const char* id) { return *json::parse(std::string(R"({"id":")") + id + R"(","kind":"paragraph","runs":[]})"); };
+  const auto book =
+      *json::parse(R"({"id":"b","sections":[{"id":"c1","nodes":[{"id":"a","kind":"paragraph","runs":[]},)"
+                   R"({"id":"b","kind":"paragraph","runs":[]}]},{"id":"c2","nodes":[]},)"
+                   R"({"id":"c3","nodes":[{"id":"z","kind":"paragraph","runs":[]}]}]})");
+  auto node = [](const char* id) {
+    return *json::parse(std::string(R"({"id":")") + id + R"(","kind":"paragraph","runs":[]})");
+  };
   auto patch = [](const char* section, std::vector<json::Value> before, std::vector<json::Value> after,
                   std::optional<std::string> preceding, std::optional<std::string> following) {
     return model::SuggestionPatch{section, std::move(before), std::move(after), preceding, following};
@@ -204,14 +210,16 @@ TEST(SuggestionPatches, APatchAppliesOnlyWhereItsPassageAndNeighboursStand) {
        "The insertion point is no longer available."},
       {"replace with an id used elsewhere", patch("c1", {node("a")}, {node("z")}, {}, "b"),
        "The manuscript has duplicate paragraph identities."},
-      {"an unknown section", patch("c9", {}, {node("n")}, {}, {}), "The original section is no longer available."},
+      {"an unknown section", patch("c9", {}, {node("n")}, {}, {}),
+       "The original section is no longer available."},
       {"no change", patch("c1", {node("a")}, {node("a")}, {}, "b"),
        "The suggested edit has no change, no section, or is too large."},
       {"a boundary inside the passage", patch("c1", {node("a")}, {node("b")}, "b", {}),
        "Suggested-edit boundaries cannot be part of the changed passage."},
       {"an identifier with a tab", patch("c1", {}, {node("n\\t")}, "a", "b"),
        "Suggested edits require stable section and paragraph identities."},
-      {"a paragraph the book model refuses", patch("c1", {}, {*json::parse(R"({"id":"n","kind":"heading","level":9})")}, "a", "b"),
+      {"a paragraph the book model refuses",
+       patch("c1", {}, {*json::parse(R"({"id":"n","kind":"heading","level":9})")}, "a", "b"),
        "Invalid suggested paragraph"},
   };
   for (const auto& c : cases) {
@@ -245,12 +253,14 @@ TEST_F(SuggestionStore, TheRecoveredMarkerHoldsWritesUntilTheBookIsReopened) {
 
   testing::write_text(folder_ / ".session-suggestions-recovered", "1");
   const char* recovered =
-      "Suggested edits were recovered. Reopen this book before saving so the recovered manuscript is preserved.";
+      "Suggested edits were recovered. Reopen this book before saving so the recovered manuscript is "
+      "preserved.";
   EXPECT_TRUE(load_suggestions(folder_));
   EXPECT_EQ(save_suggestions(folder_, 1, {}).error(), recovered);
   auto book = load_project(folder_);
   ASSERT_TRUE(book) << book.error_text();
-  EXPECT_EQ(save_project_files(folder_, book->book, book->styles).error_text(), "Invalid manifest: " + std::string(recovered));
+  EXPECT_EQ(save_project_files(folder_, book->book, book->styles).error_text(),
+            "Invalid manifest: " + std::string(recovered));
   // Opening the book (the deadline-guarded open) settles it; writes go through again.
   ReadDeadline deadline;
   deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

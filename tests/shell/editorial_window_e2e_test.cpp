@@ -22,15 +22,16 @@ class Editorial : public WritingRoom {
   // A new book whose chapter holds the paragraphs, as a manuscript import leaves it.
   fs::path book_with_chapter() {
     fs::create_directories(dir_ / "books");
-    const fs::path book = project(invoke("create_project", "{\"name\":\"Mill\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+    const fs::path book = project(
+        invoke("create_project", "{\"name\":\"Mill\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
     auto value = *json::parse(slurp(book / "book.json"));
-    value.as_object()["sections"] = *json::parse(
-        R"([{"kind":"chapter","id":"c1","title":"The Mill","labels":[],"nodes":[)"
-        R"({"kind":"paragraph","id":"p1","runs":[{"text":"The mill stood by the river."}]},)"
-        R"({"kind":"paragraph","id":"p2","runs":[{"text":"She waited."}]},)"
-        R"({"kind":"paragraph","id":"p3","runs":[{"text":"Nobody came."}]}]}])");
-    invoke("save_book", "{\"path\":" + json::write_compact(json::Value(book.string())) + ",\"book\":" +
-                            json::write_compact(value) + "}");
+    value.as_object()["sections"] =
+        *json::parse(R"([{"kind":"chapter","id":"c1","title":"The Mill","labels":[],"nodes":[)"
+                     R"({"kind":"paragraph","id":"p1","runs":[{"text":"The mill stood by the river."}]},)"
+                     R"({"kind":"paragraph","id":"p2","runs":[{"text":"She waited."}]},)"
+                     R"({"kind":"paragraph","id":"p3","runs":[{"text":"Nobody came."}]}]}])");
+    invoke("save_book", "{\"path\":" + json::write_compact(json::Value(book.string())) +
+                            ",\"book\":" + json::write_compact(value) + "}");
     return book;
   }
   // An editor's suggestion that rewords paragraph `index` of the stored chapter.
@@ -41,21 +42,30 @@ class Editorial : public WritingRoom {
     json::Value after = nodes[index];
     after.as_object()["runs"] = json::Array{json::Object{{"text", json::Value(text)}}};
     const auto id_of = [&](int i) { return i < 0 || i >= 3 ? json::Value() : nodes[i]["id"]; };
-    json::Object patch{{"sectionId", json::Value("c1")}, {"before", json::Array{nodes[index]}},
-                       {"after", json::Array{after}}, {"precedingId", id_of(index - 1)}, {"followingId", id_of(index + 1)}};
-    json::Object s{{"id", json::Value(id)}, {"revision", json::Value(1)}, {"authorKey", json::Value("editor")},
-                   {"authorName", json::Value(who)}, {"createdAt", json::Value("")}, {"updatedAt", json::Value("")},
-                   {"status", json::Value("pending")}, {"patch", json::Value(patch)}};
+    json::Object patch{{"sectionId", json::Value("c1")},
+                       {"before", json::Array{nodes[index]}},
+                       {"after", json::Array{after}},
+                       {"precedingId", id_of(index - 1)},
+                       {"followingId", id_of(index + 1)}};
+    json::Object s{{"id", json::Value(id)},
+                   {"revision", json::Value(1)},
+                   {"authorKey", json::Value("editor")},
+                   {"authorName", json::Value(who)},
+                   {"createdAt", json::Value("")},
+                   {"updatedAt", json::Value("")},
+                   {"status", json::Value("pending")},
+                   {"patch", json::Value(patch)}};
     return json::write_compact(json::Value(s));
   }
 };
 
 TEST_F(Editorial, CommentsRepliesResolvesAcceptsAndRejectsThenReopens) {
   const fs::path book = book_with_chapter();
-  invoke("session_suggestions_save", "{\"projectPath\":" + json::write_compact(json::Value(book.string())) +
-                                         ",\"expectedRevision\":0,\"suggestions\":[" +
-                                         suggestion(book, 0, "s1", "Editor Ed", "The mill stood on the hill.") + "," +
-                                         suggestion(book, 1, "s2", "Copy Ed", "She waited for him.") + "]}");
+  invoke("session_suggestions_save",
+         "{\"projectPath\":" + json::write_compact(json::Value(book.string())) +
+             ",\"expectedRevision\":0,\"suggestions\":[" +
+             suggestion(book, 0, "s1", "Editor Ed", "The mill stood on the hill.") + "," +
+             suggestion(book, 1, "s2", "Copy Ed", "She waited for him.") + "]}");
   open(book, "Mill");
 
   // The margin opens beside the text; words selected in the text get a comment.

@@ -9,7 +9,8 @@ Result<std::filesystem::path> check_project_folder_present(const std::string& pr
   std::filesystem::path path(project_path);
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return make_error("The project folder is missing.");
+  if (ec || status.type() == std::filesystem::file_type::not_found)
+    return make_error("The project folder is missing.");
   return path;
 }
 
@@ -19,7 +20,8 @@ Result<std::string_view> check_print_web_address(std::string_view address) {
   std::size_t characters = 0;
   for (std::size_t at = 0; at < trimmed.size(); ++characters) model::utf::next(trimmed, at);
   if (characters > 300) {
-    return make_error("That address is too long to print as a scannable code. A shorter link will read better.");
+    return make_error(
+        "That address is too long to print as a scannable code. A shorter link will read better.");
   }
   if (!trimmed.starts_with("http://") && !trimmed.starts_with("https://")) {
     return make_error("The address needs to start with http:// or https://.");

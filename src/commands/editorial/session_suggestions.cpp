@@ -27,7 +27,8 @@ app::Answer guarded(app::Call& call, Job operation) {
         if (state.unusable) return make_error("The editing session state is unavailable");
         if (state.role == kRoleJoining || state.role == kRoleGuest) {
           return make_error(
-              "Only the author can save or review suggested edits. Guests send suggestions through the editing "
+              "Only the author can save or review suggested edits. Guests send suggestions through the "
+              "editing "
               "session.");
         }
         return operation();

@@ -18,7 +18,8 @@ std::string para_id(std::uint32_t n) {
 
 // A w:date takes an xsd:dateTime; a remark's time that is not one is left out.
 bool looks_like_date_time(const std::string& at) {
-  if (at.size() < 19 || at[4] != '-' || at[7] != '-' || at[10] != 'T' || at[13] != ':' || at[16] != ':') return false;
+  if (at.size() < 19 || at[4] != '-' || at[7] != '-' || at[10] != 'T' || at[13] != ':' || at[16] != ':')
+    return false;
   for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
     if (at[i] < '0' || at[i] > '9') return false;
   return true;
@@ -28,8 +29,10 @@ bool looks_like_date_time(const std::string& at) {
 std::string comment_runs(const std::string& text) {
   std::string out = "<w:r><w:t xml:space=\"preserve\">";
   for (char c : text) {
-    if (c == '\n') out += "</w:t></w:r><w:r><w:br/><w:t xml:space=\"preserve\">";
-    else if (c != '\r') out += c;
+    if (c == '\n')
+      out += "</w:t></w:r><w:r><w:br/><w:t xml:space=\"preserve\">";
+    else if (c != '\r')
+      out += c;
   }
   return out + "</w:t></w:r>";
 }
@@ -66,10 +69,11 @@ std::string docx_comments_xml(const DocxComments& comments) {
                     "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                     "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">";
   for (const DocxComment& comment : comments.comments) {
-    out += "<w:comment w:id=\"" + std::to_string(comment.id) + "\" w:author=\"" + escape_xml_attr(comment.author) + "\"";
+    out += "<w:comment w:id=\"" + std::to_string(comment.id) + "\" w:author=\"" +
+           escape_xml_attr(comment.author) + "\"";
     if (!comment.date.empty()) out += " w:date=\"" + escape_xml_attr(comment.date) + "\"";
-    out += "><w:p w14:paraId=\"" + para_id(comment.para) + "\">" + comment_runs(escape_xml_attr(comment.text)) +
-           "</w:p></w:comment>";
+    out += "><w:p w14:paraId=\"" + para_id(comment.para) + "\">" +
+           comment_runs(escape_xml_attr(comment.text)) + "</w:p></w:comment>";
   }
   return out + "</w:comments>";
 }

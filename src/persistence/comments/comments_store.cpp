@@ -28,7 +28,8 @@ bool taken(const fs::path& path) {
 bool set_damaged_file_aside(const fs::path& project) {
   if (!ensure_output_outside_pending_recovery(project / kCommentsFile)) return false;
   fs::path aside = project / "comments.corrupt.json";
-  for (int n = 2; taken(aside) && n <= 99; ++n) aside = project / ("comments.corrupt." + std::to_string(n) + ".json");
+  for (int n = 2; taken(aside) && n <= 99; ++n)
+    aside = project / ("comments.corrupt." + std::to_string(n) + ".json");
   if (taken(aside)) return false;
   return rename_without_replacing(project / kCommentsFile, aside) == 0;
 }
@@ -56,7 +57,8 @@ Result<model::CommentsFile> read_for_change(const fs::path& project) {
     return file;
   }
   if (!set_damaged_file_aside(project)) {
-    return make_error("The comments could not be read, so they were not changed; the file is kept as it was.");
+    return make_error(
+        "The comments could not be read, so they were not changed; the file is kept as it was.");
   }
   return model::CommentsFile{};
 }
@@ -76,10 +78,11 @@ model::CommentThread* find_thread(model::CommentsFile& file, const std::string& 
 }  // namespace
 
 void order_comment_threads(std::vector<model::CommentThread>& threads) {
-  std::stable_sort(threads.begin(), threads.end(), [](const model::CommentThread& a, const model::CommentThread& b) {
-    if (a.created_at != b.created_at) return a.created_at < b.created_at;
-    return a.id < b.id;
-  });
+  std::stable_sort(threads.begin(), threads.end(),
+                   [](const model::CommentThread& a, const model::CommentThread& b) {
+                     if (a.created_at != b.created_at) return a.created_at < b.created_at;
+                     return a.id < b.id;
+                   });
 }
 
 model::CommentsFile load_comments_file(const fs::path& project) {
@@ -112,7 +115,8 @@ Result<model::CommentsFile> create_comment_thread(const fs::path& project, model
   if (thread.messages.empty() || is_blank(thread.messages.front().text))
     return make_error("A comment needs something written in it.");
   for (const auto& message : thread.messages)
-    if (is_blank(message.id)) return make_error("That comment could not be saved: one of its remarks has no identity.");
+    if (is_blank(message.id))
+      return make_error("That comment could not be saved: one of its remarks has no identity.");
   auto file = read_for_change(project);
   if (!file) return file;
   for (const auto& existing : file->threads) {
@@ -145,7 +149,8 @@ Result<model::CommentsFile> add_comment_reply(const fs::path& project, const std
   auto file = read_for_change(project);
   if (!file) return file;
   model::CommentThread* thread = find_thread(*file, thread_id);
-  if (thread == nullptr) return make_error("That comment is no longer in this book, so the reply was not saved.");
+  if (thread == nullptr)
+    return make_error("That comment is no longer in this book, so the reply was not saved.");
   for (const auto& existing : thread->messages) {
     if (existing.id == message.id) return file;
   }

@@ -28,12 +28,13 @@ Result<void> save_comments_file(const std::filesystem::path& project, model::Com
 // Under the storage lock: checks the thread, appends it (its quote cut to 500 characters) and
 // saves the file atomically. The same thread added again leaves the file as it is. Answers the
 // file as saved, or the sentence that says why the thread was refused.
-Result<model::CommentsFile> create_comment_thread(const std::filesystem::path& project, model::CommentThread thread);
+Result<model::CommentsFile> create_comment_thread(const std::filesystem::path& project,
+                                                  model::CommentThread thread);
 
 Result<model::CommentsFile> set_comment_thread_resolved(const std::filesystem::path& project,
                                                         const std::string& thread_id, bool resolved);
-Result<model::CommentsFile> add_comment_reply(const std::filesystem::path& project, const std::string& thread_id,
-                                              model::CommentMessage message);
+Result<model::CommentsFile> add_comment_reply(const std::filesystem::path& project,
+                                              const std::string& thread_id, model::CommentMessage message);
 // Removes every thread with the id; an unknown id changes nothing.
 Result<model::CommentsFile> delete_comment_thread(const std::filesystem::path& project,
                                                   const std::string& thread_id);

@@ -48,14 +48,16 @@ ProjectResult<std::vector<std::string>> list_continuity_dismissals(const fs::pat
   return std::move(file->dismissed);
 }
 
-ProjectResult<std::vector<std::string>> dismiss_continuity_key(const fs::path& folder, const std::string& key) {
+ProjectResult<std::vector<std::string>> dismiss_continuity_key(const fs::path& folder,
+                                                               const std::string& key) {
   StorageGuard guard = storage_lock();
   const std::string trimmed(model::utf::trim(key));
   if (trimmed.empty()) return ProjectError::invalid_manifest("A dismissal needs a key");
   return change_keys(folder, [&](std::vector<std::string>& keys) { keys.push_back(trimmed); });
 }
 
-ProjectResult<std::vector<std::string>> undismiss_continuity_key(const fs::path& folder, const std::string& key) {
+ProjectResult<std::vector<std::string>> undismiss_continuity_key(const fs::path& folder,
+                                                                 const std::string& key) {
   StorageGuard guard = storage_lock();
   const std::string trimmed(model::utf::trim(key));
   return change_keys(folder, [&](std::vector<std::string>& keys) {

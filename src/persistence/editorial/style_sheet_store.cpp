@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 using model::StyleSheetEntry;
 
 std::string lower_case(std::string_view text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.toLower(icu::Locale::getRoot());
   std::string out;
   unicode.toUTF8String(out);
@@ -26,7 +27,8 @@ std::string lower_case(std::string_view text) {
 
 ProjectResult<fs::path> style_sheet_path(const fs::path& project) {
   auto info = followed_metadata(project);
-  if (!info || !info->has_value()) return ProjectError::not_found("Project folder does not exist: " + project.string());
+  if (!info || !info->has_value())
+    return ProjectError::not_found("Project folder does not exist: " + project.string());
   return project / kStyleSheetFile;
 }
 
@@ -42,7 +44,8 @@ void sort_entries(std::vector<StyleSheetEntry>& entries) {
   for (auto& [key, entry] : keyed) entries.push_back(std::move(entry));
 }
 
-ProjectResult<std::vector<StyleSheetEntry>> write_and_answer(const fs::path& project, model::StyleSheetFile& file) {
+ProjectResult<std::vector<StyleSheetEntry>> write_and_answer(const fs::path& project,
+                                                             model::StyleSheetFile& file) {
   auto path = style_sheet_path(project);
   if (!path) return path.error();
   if (auto written = write_side_file(*path, file); !written) return written.error();
@@ -72,7 +75,8 @@ ProjectResult<model::StyleSheetFile> load_style_sheet(const fs::path& project) {
   if (!read) return read.error();
   if (!read->has_value()) return model::StyleSheetFile{};
   if ((*read)->version != 1) {
-    return ProjectError::invalid_manifest("This style sheet uses file version " + std::to_string((*read)->version) +
+    return ProjectError::invalid_manifest("This style sheet uses file version " +
+                                          std::to_string((*read)->version) +
                                           "; this build supports version 1. It was not changed.");
   }
   return std::move(**read);
@@ -88,12 +92,14 @@ ProjectResult<std::vector<StyleSheetEntry>> get_style_sheet(const fs::path& proj
 ProjectResult<std::vector<StyleSheetEntry>> set_style_sheet_entry(const fs::path& project,
                                                                   const StyleSheetEntry& entry) {
   StorageGuard guard = storage_lock();
-  if (model::utf::is_blank(entry.term)) return ProjectError::invalid_manifest("Style sheet term cannot be empty");
+  if (model::utf::is_blank(entry.term))
+    return ProjectError::invalid_manifest("Style sheet term cannot be empty");
   std::lock_guard project_lock(style_sheet_project_lock(project));
   auto file = load_style_sheet(project);
   if (!file) return file.error();
   const std::string key = style_sheet_key(entry.term);
-  std::erase_if(file->entries, [&](const StyleSheetEntry& stored) { return style_sheet_key(stored.term) == key; });
+  std::erase_if(file->entries,
+                [&](const StyleSheetEntry& stored) { return style_sheet_key(stored.term) == key; });
   file->entries.push_back(entry);
   sort_entries(file->entries);
   return write_and_answer(project, *file);
@@ -108,11 +114,13 @@ ProjectResult<std::vector<StyleSheetEntry>> merge_style_sheet(const fs::path& pr
   for (const StyleSheetEntry& addition : additions) {
     if (model::utf::is_blank(addition.term)) continue;
     const std::string key = style_sheet_key(addition.term);
-    auto found = std::find_if(file->entries.begin(), file->entries.end(),
-                              [&](const StyleSheetEntry& stored) { return style_sheet_key(stored.term) == key; });
+    auto found = std::find_if(file->entries.begin(), file->entries.end(), [&](const StyleSheetEntry& stored) {
+      return style_sheet_key(stored.term) == key;
+    });
     if (found == file->entries.end()) {
       file->entries.push_back(addition);
-    } else if (!(found->source == model::StyleSheetSource::author && addition.source == model::StyleSheetSource::ai)) {
+    } else if (!(found->source == model::StyleSheetSource::author &&
+                 addition.source == model::StyleSheetSource::ai)) {
       *found = addition;
     }
   }
@@ -120,13 +128,15 @@ ProjectResult<std::vector<StyleSheetEntry>> merge_style_sheet(const fs::path& pr
   return write_and_answer(project, *file);
 }
 
-ProjectResult<std::vector<StyleSheetEntry>> remove_style_sheet_term(const fs::path& project, const std::string& term) {
+ProjectResult<std::vector<StyleSheetEntry>> remove_style_sheet_term(const fs::path& project,
+                                                                    const std::string& term) {
   StorageGuard guard = storage_lock();
   std::lock_guard project_lock(style_sheet_project_lock(project));
   auto file = load_style_sheet(project);
   if (!file) return file.error();
   const std::string key = style_sheet_key(term);
-  std::erase_if(file->entries, [&](const StyleSheetEntry& stored) { return style_sheet_key(stored.term) == key; });
+  std::erase_if(file->entries,
+                [&](const StyleSheetEntry& stored) { return style_sheet_key(stored.term) == key; });
   return write_and_answer(project, *file);
 }
 

@@ -29,7 +29,7 @@ ProjectResult<std::vector<model::StyleSheetEntry>> set_style_sheet_entry(const s
                                                                          const model::StyleSheetEntry& entry);
 ProjectResult<std::vector<model::StyleSheetEntry>> merge_style_sheet(
     const std::filesystem::path& project, const std::vector<model::StyleSheetEntry>& additions);
-ProjectResult<std::vector<model::StyleSheetEntry>> remove_style_sheet_term(const std::filesystem::path& project,
-                                                                           const std::string& term);
+ProjectResult<std::vector<model::StyleSheetEntry>> remove_style_sheet_term(
+    const std::filesystem::path& project, const std::string& term);
 
 }  // namespace sorvel::persistence

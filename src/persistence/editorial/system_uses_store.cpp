@@ -42,14 +42,17 @@ ProjectResult<std::vector<model::SystemUse>> list_system_uses(const fs::path& fo
   return std::move(file->uses);
 }
 
-ProjectResult<std::vector<model::SystemUse>> declare_system_use(const fs::path& folder, model::SystemUse use) {
+ProjectResult<std::vector<model::SystemUse>> declare_system_use(const fs::path& folder,
+                                                                model::SystemUse use) {
   StorageGuard guard = storage_lock();
   if (model::utf::is_blank(use.section_id) || model::utf::is_blank(use.system_id)) {
     return ProjectError::invalid_manifest("A declaration needs both a section and a system");
   }
   auto file = load_system_uses(folder);
   if (!file) return file.error();
-  std::erase_if(file->uses, [&](const model::SystemUse& stored) { return same_pair(stored, use.section_id, use.system_id); });
+  std::erase_if(file->uses, [&](const model::SystemUse& stored) {
+    return same_pair(stored, use.section_id, use.system_id);
+  });
   file->uses.push_back(std::move(use));
   order_system_uses(file->uses);
   if (auto present = require_side_file_folder(folder); !present) return present.error();
@@ -63,7 +66,8 @@ ProjectResult<std::vector<model::SystemUse>> undeclare_system_use(const fs::path
   StorageGuard guard = storage_lock();
   auto file = load_system_uses(folder);
   if (!file) return file.error();
-  std::erase_if(file->uses, [&](const model::SystemUse& stored) { return same_pair(stored, section_id, system_id); });
+  std::erase_if(file->uses,
+                [&](const model::SystemUse& stored) { return same_pair(stored, section_id, system_id); });
   if (auto present = require_side_file_folder(folder); !present) return present.error();
   // The remaining declarations are written in their stored order and answered ordered.
   if (auto saved = save_system_uses(folder, *file); !saved) return saved.error();

@@ -45,7 +45,8 @@ Result<SuggestionStoreContext> open_suggestion_store(const fs::path& folder) {
   StorageGuard guard = storage_lock();
   auto manifest = resolve_project_files(*canonical);
   if (!manifest) return make_error(manifest.error_text());
-  if (is_reserved_suggestion_name(manifest->book_file) || is_reserved_suggestion_name(manifest->styles_file)) {
+  if (is_reserved_suggestion_name(manifest->book_file) ||
+      is_reserved_suggestion_name(manifest->styles_file)) {
     return make_error("The project uses a reserved suggested-edits filename.");
   }
   auto book_path = resolve_project_child_path(*canonical, manifest->book_file, ChildKind::File);
@@ -74,7 +75,8 @@ Result<SuggestionStoreContext> open_suggestion_store(const fs::path& folder) {
 }
 
 Result<void> commit_suggestion_acceptance(const SuggestionStoreContext& context, const json::Value& new_book,
-                                          const json::Value& new_document, const std::string& old_suggestions) {
+                                          const json::Value& new_document,
+                                          const std::string& old_suggestions) {
   auto book = book_from_value(new_book);
   if (!book) return std::move(book).take_error();
   bool music = false;

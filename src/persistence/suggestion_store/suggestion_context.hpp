@@ -32,6 +32,7 @@ Result<void> check_book_value(const json::Value& book);
 // Writes the three files as one transaction; `old_suggestions` are the bytes of
 // `suggestions.json` the operation read.
 Result<void> commit_suggestion_acceptance(const SuggestionStoreContext& context, const json::Value& new_book,
-                                          const json::Value& new_document, const std::string& old_suggestions);
+                                          const json::Value& new_document,
+                                          const std::string& old_suggestions);
 
 }  // namespace sorvel::persistence

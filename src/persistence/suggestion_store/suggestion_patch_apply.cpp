@@ -31,7 +31,8 @@ Result<void> walk_sections(const json::Value& sections, IdentitySets& seen) {
   for (const json::Value& section : sections.as_array()) {
     const std::string* id = identifier_of(section);
     if (id == nullptr) return make_error(kStableIdentities);
-    if (!seen.sections.insert(*id).second) return make_error("The manuscript has duplicate section identities.");
+    if (!seen.sections.insert(*id).second)
+      return make_error("The manuscript has duplicate section identities.");
     if (const json::Value* nodes = section.find("nodes")) {
       if (!nodes->is_array()) return make_error("Invalid manuscript paragraphs.");
       for (const json::Value& node : nodes->as_array()) {
@@ -94,7 +95,8 @@ Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch) {
     return make_error("The suggested edit has no change, no section, or is too large.");
   }
   for (const auto& boundary : {patch.preceding_id, patch.following_id}) {
-    if (boundary && !is_valid_identifier_text(*boundary)) return make_error("Invalid suggested-edit boundary.");
+    if (boundary && !is_valid_identifier_text(*boundary))
+      return make_error("Invalid suggested-edit boundary.");
   }
   if (patch.preceding_id && patch.following_id && *patch.preceding_id == *patch.following_id) {
     return make_error("Suggested-edit boundaries must be distinct.");
@@ -132,7 +134,8 @@ Result<void> check_manuscript_identities(const json::Value& book) {
 
 Result<json::Value> apply_suggestion_patch(const json::Value& stored, const model::SuggestionPatch& patch) {
   if (auto valid = validate_suggestion_patch(patch); !valid) return std::move(valid).take_error();
-  if (auto identities = check_manuscript_identities(stored); !identities) return std::move(identities).take_error();
+  if (auto identities = check_manuscript_identities(stored); !identities)
+    return std::move(identities).take_error();
   json::Value book = stored;
   json::Value* section = find_patch_section(book, patch.section_id);
   json::Value* nodes_value = section == nullptr ? nullptr : section->as_object().find("nodes");
@@ -183,16 +186,20 @@ Result<json::Value> apply_suggestion_patch(const json::Value& stored, const mode
     after_id = identifier_of(nodes[end]);
     if (after_id == nullptr) return make_error(kStableIdentities);
   }
-  const bool preceding_ok = patch.preceding_id ? (before_id != nullptr && *before_id == *patch.preceding_id) : start == 0;
+  const bool preceding_ok =
+      patch.preceding_id ? (before_id != nullptr && *before_id == *patch.preceding_id) : start == 0;
   const bool following_ok =
       patch.following_id ? (after_id != nullptr && *after_id == *patch.following_id) : end == nodes.size();
   if (!preceding_ok || !following_ok) {
-    return make_error("The surrounding paragraphs changed. Review this suggestion against the current manuscript.");
+    return make_error(
+        "The surrounding paragraphs changed. Review this suggestion against the current manuscript.");
   }
 
-  nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(start), nodes.begin() + static_cast<std::ptrdiff_t>(end));
+  nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(start),
+              nodes.begin() + static_cast<std::ptrdiff_t>(end));
   nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(start), patch.after.begin(), patch.after.end());
-  if (auto identities = check_manuscript_identities(book); !identities) return std::move(identities).take_error();
+  if (auto identities = check_manuscript_identities(book); !identities)
+    return std::move(identities).take_error();
   return book;
 }
 

@@ -37,14 +37,16 @@ Result<void> remove_marker(const fs::path& folder) {
 }  // namespace
 
 bool is_reserved_suggestion_name(const std::string& name) {
-  return name == kSuggestionTransactionFolder || name == kSuggestionRecoveredMarker || name == kSuggestionsFile;
+  return name == kSuggestionTransactionFolder || name == kSuggestionRecoveredMarker ||
+         name == kSuggestionsFile;
 }
 
 Result<void> refuse_branch_base(const fs::path& canonical_folder) {
   for (fs::path at = canonical_folder; !at.empty(); at = at.parent_path()) {
     if (at.filename() == "base") {
       auto beside = link_metadata(at.parent_path() / "branch.json");
-      if (beside && beside->has_value()) return make_error("Suggested edits cannot change an immutable branch base.");
+      if (beside && beside->has_value())
+        return make_error("Suggested edits cannot change an immutable branch base.");
     }
     if (at == at.parent_path()) break;
   }

@@ -33,7 +33,8 @@ Result<OpenedStore> open_and_read(const fs::path& folder, bool writing) {
   auto context = open_suggestion_store(folder);
   if (!context) return std::move(context).take_error();
   if (writing) {
-    if (auto gate = check_suggestion_recovery(context->project_folder); !gate) return std::move(gate).take_error();
+    if (auto gate = check_suggestion_recovery(context->project_folder); !gate)
+      return std::move(gate).take_error();
   }
   auto read = read_suggestions_file(*context);
   if (!read) return std::move(read).take_error();
@@ -53,7 +54,8 @@ bool same_proposal(const Suggestion& a, const Suggestion& b) {
 
 // Whether the author's list may replace a stored suggestion by this one.
 bool change_allowed(const Suggestion& stored, const Suggestion& incoming) {
-  if (stored.status != SuggestionStatus::pending || incoming.status == SuggestionStatus::accepted) return false;
+  if (stored.status != SuggestionStatus::pending || incoming.status == SuggestionStatus::accepted)
+    return false;
   if (incoming.author_key != stored.author_key || incoming.author_name != stored.author_name) return false;
   if (incoming.revision > stored.revision) return true;
   return incoming.revision == stored.revision && incoming.status == SuggestionStatus::rejected &&
@@ -102,7 +104,8 @@ Result<model::SuggestionsDocument> save_suggestions(const fs::path& folder, std:
     incoming_ids.insert(suggestion.id);
     auto found = index.find(suggestion.id);
     if (found == index.end()) {
-      if (suggestion.status != SuggestionStatus::pending) return make_error("New suggested edits must be pending.");
+      if (suggestion.status != SuggestionStatus::pending)
+        return make_error("New suggested edits must be pending.");
       Suggestion added = suggestion;
       added.created_at = now;
       added.updated_at = now;
@@ -139,8 +142,8 @@ Result<model::SuggestionsDocument> save_suggestions(const fs::path& folder, std:
 
 Result<SuggestionSnapshot> decide_suggestion(const fs::path& folder, std::uint64_t expected_revision,
                                              const std::string& suggestion_id,
-                                             std::uint64_t expected_suggestion_revision, SuggestionStatus decision,
-                                             const json::Value& expected_book) {
+                                             std::uint64_t expected_suggestion_revision,
+                                             SuggestionStatus decision, const json::Value& expected_book) {
   StorageGuard guard = storage_lock();
   if (decision != SuggestionStatus::accepted && decision != SuggestionStatus::rejected) {
     return make_error("Choose Accept or Reject for a suggested edit.");
@@ -162,7 +165,8 @@ Result<SuggestionSnapshot> decide_suggestion(const fs::path& folder, std::uint64
   }
   if (document.revision != expected_revision || suggestion->status != SuggestionStatus::pending ||
       suggestion->revision != expected_suggestion_revision) {
-    return make_error("This suggested edit changed or was already reviewed. Reload the review and try again.");
+    return make_error(
+        "This suggested edit changed or was already reviewed. Reload the review and try again.");
   }
 
   json::Value new_book;

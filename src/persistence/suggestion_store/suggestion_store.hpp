@@ -29,12 +29,15 @@ Result<SuggestionSnapshot> snapshot_suggestions(const std::filesystem::path& fol
 Result<model::SuggestionsDocument> save_suggestions(const std::filesystem::path& folder,
                                                     std::uint64_t expected_revision,
                                                     const std::vector<model::Suggestion>& incoming);
-Result<SuggestionSnapshot> decide_suggestion(const std::filesystem::path& folder, std::uint64_t expected_revision,
+Result<SuggestionSnapshot> decide_suggestion(const std::filesystem::path& folder,
+                                             std::uint64_t expected_revision,
                                              const std::string& suggestion_id,
                                              std::uint64_t expected_suggestion_revision,
-                                             model::SuggestionStatus decision, const json::Value& expected_book);
+                                             model::SuggestionStatus decision,
+                                             const json::Value& expected_book);
 
 // The last step of the deadline-guarded open: a recovered book that opens cleanly is settled.
-Result<void> settle_suggestion_recovery_on_open(const std::filesystem::path& folder, const ReadDeadline& deadline);
+Result<void> settle_suggestion_recovery_on_open(const std::filesystem::path& folder,
+                                                const ReadDeadline& deadline);
 
 }  // namespace sorvel::persistence

@@ -61,11 +61,11 @@ Result<void> validate_suggestions_document(const model::SuggestionsDocument& doc
   }
   std::unordered_set<std::string_view> ids;
   for (const model::Suggestion& suggestion : document.suggestions) {
-    const bool identity_ok = domain::is_valid_identifier_text(suggestion.id) && ids.insert(suggestion.id).second &&
-                             !suggestion.author_key.empty() && suggestion.author_key.size() <= 256 &&
-                             suggestion.author_name.size() <= 512 && suggestion.created_at.size() <= 100 &&
-                             suggestion.updated_at.size() <= 100 && suggestion.revision >= 1 &&
-                             suggestion.revision <= kSuggestionRevisionLimit;
+    const bool identity_ok = domain::is_valid_identifier_text(suggestion.id) &&
+                             ids.insert(suggestion.id).second && !suggestion.author_key.empty() &&
+                             suggestion.author_key.size() <= 256 && suggestion.author_name.size() <= 512 &&
+                             suggestion.created_at.size() <= 100 && suggestion.updated_at.size() <= 100 &&
+                             suggestion.revision >= 1 && suggestion.revision <= kSuggestionRevisionLimit;
     if (!identity_ok) return make_error("Invalid or duplicate suggested-edit identity or revision.");
     if (auto patch = validate_suggestion_patch(suggestion.patch); !patch) return patch;
   }
@@ -87,9 +87,9 @@ Result<SuggestionsRead> read_suggestions_file(const SuggestionStoreContext& cont
   }
   auto bytes = read_file(*path, FileKind::Record);
   if (!bytes) return std::move(bytes).take_error();
-  auto document = json::is_valid_utf8(*bytes) ? json::read_record<model::SuggestionsDocument>(*bytes)
-                                              : Result<model::SuggestionsDocument>(make_error(
-                                                    std::string(json::kInvalidUtf8Stream)));
+  auto document = json::is_valid_utf8(*bytes)
+                      ? json::read_record<model::SuggestionsDocument>(*bytes)
+                      : Result<model::SuggestionsDocument>(make_error(std::string(json::kInvalidUtf8Stream)));
   if (!document) {
     return make_error("Suggested edits could not be read; the file has been preserved: " + document.error());
   }
@@ -105,7 +105,8 @@ Result<SuggestionsRead> read_suggestions_file(const SuggestionStoreContext& cont
 
 Result<std::string> serialize_suggestions_document(const model::SuggestionsDocument& document) {
   std::string text = json::write_pretty(document);
-  if (text.size() > kSuggestionsByteLimit) return make_error("The suggested edits exceed the review storage limit.");
+  if (text.size() > kSuggestionsByteLimit)
+    return make_error("The suggested edits exceed the review storage limit.");
   return text;
 }
 
@@ -117,7 +118,8 @@ json::Value suggestions_document_to_value(const model::SuggestionsDocument& docu
   return json::to_value(document);
 }
 
-Result<void> save_suggestions_file(const fs::path& project_folder, const model::SuggestionsDocument& document) {
+Result<void> save_suggestions_file(const fs::path& project_folder,
+                                   const model::SuggestionsDocument& document) {
   auto text = serialize_suggestions_document(document);
   if (!text) return std::move(text).take_error();
   if (auto written = write_file_atomically(project_folder / kSuggestionsFile, *text); !written) {

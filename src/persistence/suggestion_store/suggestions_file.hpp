@@ -14,7 +14,7 @@
 
 namespace sorvel::persistence {
 
-inline constexpr std::uint64_t kSuggestionsByteLimit = 33554432;  // 32 MiB, both ways
+inline constexpr std::uint64_t kSuggestionsByteLimit = 33554432;                // 32 MiB, both ways
 inline constexpr std::uint64_t kSuggestionRevisionLimit = 9007199254740991ULL;  // 2^53 - 1
 
 struct SuggestionsRead {

@@ -37,6 +37,11 @@ TEST_F(SideFiles, ADamagedCommentsFileIsSetAsideUnderTheNextFreeName) {
     EXPECT_FALSE(fs::exists(root() / "comments.json"));
     EXPECT_EQ(read_text(root() / expected), damaged) << expected;
   }
+  // Bytes that are not UTF-8 are set aside the same way, never taken for a missing file and
+  // replaced by the next change.
+  write_text(root() / "comments.json", "{\"version\":1,\"threads\":[]}\xFF");
+  ASSERT_TRUE(create_comment_thread(root(), thread("t", "1")));
+  EXPECT_EQ(read_text(root() / "comments.corrupt.4.json"), "{\"version\":1,\"threads\":[]}\xFF");
 }
 
 TEST_F(SideFiles, ACommentsFileThatCannotBeReadIsNeverReplaced) {

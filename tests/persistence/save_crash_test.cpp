@@ -167,6 +167,8 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
   EXPECT_GT(recovered_seen, 0);
+}
+
 // An identity repair killed at every step: the World is then the old or the repaired one, never
 // torn; the next open finishes or drops the interrupted repair, and the repair then goes through
 // (or is no longer needed).

@@ -167,6 +167,9 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
   EXPECT_GT(recovered_seen, 0);
+  RecordProperty("old", old_seen);
+  RecordProperty("new", new_seen);
+  RecordProperty("recovered", recovered_seen);
 }
 
 // An identity repair killed at every step: the World is then the old or the repaired one, never

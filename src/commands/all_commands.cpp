@@ -5,6 +5,7 @@
 #include "src/commands/branches/branches.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
 #include "src/commands/drafts/drafts.hpp"
+#include "src/commands/editorial/editorial.hpp"
 #include "src/commands/exports/exports.hpp"
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/fonts/fonts.hpp"
@@ -83,6 +84,7 @@ void register_all_commands(app::AppContext& app) {
   register_print_cover_wrap_commands(app);
   register_print_report_commands(app);
   register_writing_page_commands(app);
+  register_editorial_commands(app);
   register_snapshot_commands(app);
   register_backup_commands(app);
   register_archive_commands(app);

@@ -18,7 +18,7 @@ export const panelMethods = {
     this.host.append(dialog);
     dialog.showModal();
     const context = {
-      invoke: sorvel.invoke, projectPath: this.path, book: this.book,
+      invoke: sorvel.invoke, projectPath: this.path, room: this, book: this.book,
       save: () => this.save(false),              // resolves true once the book on disk is current
       currentSection: () => { this.flush(); return this.current; },
       insertSection: (section) => { dialog.close(); this.insertSection(section); },
@@ -70,7 +70,7 @@ export const panelMethods = {
     room.append(box);
     const owner = this;
     const context = {
-      invoke: sorvel.invoke, projectPath: this.path,
+      invoke: sorvel.invoke, projectPath: this.path, room: this,
       get book() { owner.flush(); return owner.book; },  // the book with the editor's latest text
       currentSection: () => { this.flush(); return this.current; },
       onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown

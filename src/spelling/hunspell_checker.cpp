@@ -3,18 +3,24 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstring>
-#include <fstream>
+
+#include "src/persistence/files/file_system.hpp"
 #include <hunspell/hunspell.hxx>
 
 namespace sorvel::spelling {
 
 namespace {
 
+// Hunspell opens the files itself and says nothing when it cannot: each must be a regular
+// file (links followed) before it is handed over.
 Result<void> readable(const std::string& path) {
-  std::ifstream probe(path, std::ios::binary);
-  if (!probe) return make_error(path + ": " + std::strerror(errno ? errno : ENOENT));
+  auto metadata = persistence::followed_metadata(path);
+  if (!metadata) return std::move(metadata).take_error();
+  if (!*metadata) return make_error(path + ": " + persistence::os_error_text(ENOENT));
+  if (!S_ISREG((*metadata)->st_mode)) return make_error(path + ": not a regular file");
   return {};
 }
 

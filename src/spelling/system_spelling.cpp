@@ -1,5 +1,6 @@
 #include "src/spelling/system_spelling.hpp"
 
+#include <sys/stat.h>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/spelling/hunspell_checker.hpp"
 
 namespace sorvel::spelling {
@@ -51,6 +54,11 @@ std::vector<std::filesystem::path> dictionary_folders() {
   return folders;
 }
 
+bool regular_file(const std::filesystem::path& path) {
+  auto metadata = persistence::followed_metadata(path);
+  return metadata && *metadata && S_ISREG((*metadata)->st_mode);
+}
+
 struct InstalledDictionary {
   std::string tag;
   std::filesystem::path aff;
@@ -61,16 +69,18 @@ std::vector<InstalledDictionary> installed_dictionaries() {
   std::vector<InstalledDictionary> out;
   std::set<std::string> seen;
   for (const auto& folder : dictionary_folders()) {
-    std::error_code ec;
+    auto entries = persistence::list_folder(folder);
+    if (!entries) continue;
     std::vector<std::filesystem::path> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-      if (entry.path().extension() == ".dic") names.push_back(entry.path());
+    for (const auto& entry : *entries) {
+      bool file = entry.type == persistence::EntryType::File || entry.type == persistence::EntryType::Link;
+      if (file && std::filesystem::path(entry.name).extension() == ".dic") names.push_back(folder / entry.name);
     }
     std::sort(names.begin(), names.end());
     for (const auto& dic : names) {
       auto aff = dic;
       aff.replace_extension(".aff");
-      if (!std::filesystem::is_regular_file(aff, ec) || !std::filesystem::is_regular_file(dic, ec)) continue;
+      if (!regular_file(aff) || !regular_file(dic)) continue;
       std::string tag = dic.stem().string();
       std::replace(tag.begin(), tag.end(), '_', '-');
       if (tag.empty() || !seen.insert(tag).second) continue;

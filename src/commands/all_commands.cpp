@@ -10,6 +10,7 @@
 #include "src/commands/fonts/fonts.hpp"
 #include "src/commands/writing/hyphenation.hpp"
 #include "src/commands/writing/spelling.hpp"
+#include "src/commands/portable/portable_commands.hpp"
 #include "src/commands/library/series_rows.hpp"
 #include "src/commands/library/library_index.hpp"
 #include "src/commands/import/manuscript_import.hpp"
@@ -54,6 +55,7 @@ void register_all_commands(app::AppContext& app) {
   register_shelf_commands(app);
   register_hyphenation_commands(app);
   register_spelling_commands(app);
+  register_portable_commands(app);
   register_font_commands(app);
   register_style_library_commands(app);
   register_series_row_commands(app);

@@ -1,14 +1,13 @@
 #include "src/spelling/hunspell_checker.hpp"
 
+#include <sys/stat.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <hunspell/hunspell.hxx>
 
 #include "src/persistence/files/file_system.hpp"
-#include <hunspell/hunspell.hxx>
 
 namespace sorvel::spelling {
 

@@ -74,7 +74,8 @@ std::vector<InstalledDictionary> installed_dictionaries() {
     std::vector<std::filesystem::path> names;
     for (const auto& entry : *entries) {
       bool file = entry.type == persistence::EntryType::File || entry.type == persistence::EntryType::Link;
-      if (file && std::filesystem::path(entry.name).extension() == ".dic") names.push_back(folder / entry.name);
+      if (file && std::filesystem::path(entry.name).extension() == ".dic")
+        names.push_back(folder / entry.name);
     }
     std::sort(names.begin(), names.end());
     for (const auto& dic : names) {

@@ -13,6 +13,7 @@
 #include "src/appconfig/asset_scope.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/held_books.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -169,10 +170,13 @@ app::Answer save_book(app::Call& call) {
         SaveBookArguments{std::move(path), call.arg<model::Book>("book")});
   }
   if (auto checked = p::refuse_nul("path", args->path); !checked) return std::move(checked).take_error();
-  return storage_job(call, [args = std::move(args)]() mutable -> Result<std::string> {
+  auto* app = &call.app();
+  return storage_job(call, [app, args = std::move(args)]() mutable -> Result<std::string> {
     auto saved = p::save_updated_member_book(args->path, args->book);
+    std::string path = args->path;
     release_in_background(std::move(args));
     if (!saved) return make_error(saved.error_text());
+    portable::sync_portable_after_draft_change(*app, path);
     return std::string("null");
   });
 }

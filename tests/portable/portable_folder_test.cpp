@@ -292,5 +292,20 @@ TEST_F(PortableFolder, SavesRefreshInTheBackgroundAndReportFailures) {
           R"(,{"folder":null,"format":null,"conflicts":[],"message":"Reconnect your manuscript folder in Book settings."}])");
 }
 
+TEST_F(PortableFolder, RenamingTheProjectFolderKeepsItsPortableFolder) {
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  auto storm = file_of("001");
+  write_text(storm, "edited");
+  auto renamed = call("rename_project", R"({"path":)" + js(project) +
+                                            R"(,"newName":"Second Name","applyToBookTitle":false,"renameFolder":true})");
+  ASSERT_TRUE(renamed) << renamed.error();
+  auto answer = value(renamed);
+  EXPECT_EQ(answer["warnings"].size(), 0u) << renamed.value();
+  project = answer["path"].as_string();
+  auto found = value(status());  // the same folder, and the edit is still known as one
+  EXPECT_EQ(found["folder"].as_string().rfind((root / "sync").string(), 0), 0u);
+  EXPECT_EQ(found["conflicts"].size(), 1u);
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

@@ -13,6 +13,7 @@
 #include "src/appconfig/asset_scope.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/commands/portable/portable_store.hpp"
 #include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/held_books.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -302,6 +303,8 @@ app::Answer rename_project(app::Call& call) {
   const bool rename_folder = call.arg<bool>("renameFolder");
   return storage_job(call, [path, new_name, apply_title, rename_folder]() -> Result<std::string> {
     auto registry = p::series_registry_path();
+    // The portable folder's settings are keyed by the folder's canonical path: taken before.
+    auto portable_settings = portable::portable_settings_path(path);
     auto renamed = p::rename_project_folder(path, new_name, apply_title, rename_folder);
     if (!renamed) return make_error(renamed.error_text());
 
@@ -316,6 +319,10 @@ app::Answer rename_project(app::Call& call) {
       if (!updated) warn("RENAME_RECENTS_NOT_UPDATED", updated.error_text());
     }
     if (renamed->folder_renamed && !registry) warn("RENAME_SERIES_NOT_UPDATED", registry.error());
+    if (renamed->folder_renamed && portable_settings && fs::exists(*portable_settings)) {
+      auto moved = portable::move_portable_settings(*portable_settings, renamed->folder);
+      if (!moved) warn("RENAME_PORTABLE_SETTINGS_NOT_MOVED", moved.error());
+    }
     warnings += "]";
 
     return ObjectText()

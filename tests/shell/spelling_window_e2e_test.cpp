@@ -1,6 +1,6 @@
 // Live spelling and proofing in the real window, from an empty home and a new book, by real
 // keys: a misspelt word typed into a chapter is marked by the back end's checker (Debian's
-// en_US dictionary), F7 shows its suggestions, the keys take one, and the mark goes; then
+// English dictionary of the new book's language, en-GB), F7 shows its suggestions, the keys take one, and the mark goes; then
 // the proofing sweep finds a doubled word and fixes it; then the manuscript folder is connected,
 // a chapter edited outside is reviewed and taken into the book.
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsi
   // F7 from the paragraph's start: the suggestions of the first marked word.
   keys("Home F7");
   ASSERT_TRUE(wait_page("spellingMenu", "open"));
-  // Hunspell's own order for en_US (the command line gives the same).
+  // Hunspell's own order (the command line gives the same for en_GB).
   EXPECT_EQ(page_value("spellingSuggestions"), "brawn|brown|bran");
   shot("spelling-suggestions.png");
   keys("Down Return");

@@ -10,11 +10,13 @@ export const menu = "Tools";
 export const key = "KeyK";
 
 const kStates = {
-  local: () => `Misspelt words are marked as you type (${spelling.language}).`,
+  local: () => `Misspelt words are marked as you type (${dictionaryName(spelling.language)}).`,
   unavailable: () => `No dictionary for “${spelling.requested}” is installed, so no words are marked.`,
   unusable: () => `The dictionary for “${spelling.requested}” cannot find mistakes, so no words are marked.`,
   off: () => "Spelling marks are off.",
 };
+
+const dictionaryName = (tag) => dictionaryChoices.find(([t]) => t && t.toLowerCase() === String(tag).toLowerCase())?.[1] ?? tag;
 
 const kVarieties = [["auto", "As the book mostly spells"], ["uk", "British"], ["us", "American"]];
 

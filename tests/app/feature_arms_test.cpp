@@ -84,7 +84,7 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   collab.live_session_open = true;
   EXPECT_EQ(call("world_markdown_apply", apply).error(),
             "Finish the editing session before reviewing or replacing saved project data");
-  EXPECT_EQ(call("world_markdown_history", R"({"worldFile":"/w","expected":{}})").error(),
+  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{},"batchId":"b"})").error(),
             "Finish the editing session before reviewing or replacing saved project data");
   collab.unusable = true;
   EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{},"batchId":"b"})").error(),
@@ -102,14 +102,14 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   // action, and anything else than an array or an object is refused, naming the record.
   EXPECT_EQ(
       call(
-          "world_markdown_prepare",
-          R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],{"path":"b.md","action":"skip"}]})")
+          "world_markdown_apply",
+          R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],{"path":"b.md","action":"skip"}],"revision":"r"})")
           .error(),
-      "`world_markdown_prepare` is not available in this build.");
-  EXPECT_EQ(call("world_markdown_prepare",
-                 R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],1]})")
+      "`world_markdown_apply` is not available in this build.");
+  EXPECT_EQ(call("world_markdown_apply",
+                 R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],1],"revision":"r"})")
                 .error(),
-            "invalid args `choices` for command `world_markdown_prepare`: invalid type: integer `1`, "
+            "invalid args `choices` for command `world_markdown_apply`: invalid type: integer `1`, "
             "expected struct "
             "Choice");
   EXPECT_EQ(call("world_markdown_apply",

@@ -2,8 +2,11 @@
 // made from the World shown as they were made; and a section of the author's own added.
 import { el, field } from "./dom.js";
 import { newId } from "../room/ids.js";
+import { bibleExportRow } from "./bible_export.js";
 
-export function mountBible(container, { session, scope, seriesName }) {
+export function mountBible(container, { session, scope, seriesName, invoke, projectPath }) {
+  const exportRow = bibleExportRow({ session, invoke, projectPath });
+  const stopListening = session.onChange(() => exportRow.refresh());
   const draw = (focusId) => {
     const bible = session.world.bible ?? null;
     const sections = bible?.sections ?? [];
@@ -15,7 +18,7 @@ export function mountBible(container, { session, scope, seriesName }) {
       bible?.updatedAt ? el("p", { class: "hint" }, `Last changed ${new Date(bible.updatedAt).toLocaleString()}.`) : null,
       sections.length ? el("ol", { class: "bible-sections" }, ...sections.map((s, i) => sectionItem(s, i)))
         : el("p", { class: "world-empty" }, "The bible has no sections yet."),
-      newSectionForm()));
+      newSectionForm(), exportRow));
     if (focusId) document.getElementById(focusId)?.focus();
   };
 
@@ -55,5 +58,5 @@ export function mountBible(container, { session, scope, seriesName }) {
   }
 
   draw();
-  return { unmount() {} };
+  return { unmount() { stopListening(); } };
 }

@@ -3,7 +3,8 @@
 // now; then it answers as the desktop does while that feature has nothing running:
 //   - ambient_source_release: null (no such source exists);
 //   - the speech-job commands: no job exists, so the id is never the current one;
-//   - the World Markdown commands: the live-session guard, then not available.
+//   - the World Markdown commands: the live-session guard, then not available (the review and
+//     the history read their arguments in the World commands, src/commands/world/).
 // The feature that lands re-registers its commands in its own module.
 #include <map>
 #include <string>
@@ -52,9 +53,7 @@ app::Answer guarded_markdown(app::Call& call, bool sources_and_choices, const ch
 }
 
 app::Answer world_markdown_apply(app::Call& call) { return guarded_markdown(call, true, "revision"); }
-app::Answer world_markdown_prepare(app::Call& call) { return guarded_markdown(call, true, nullptr); }
 app::Answer world_markdown_export(app::Call& call) { return guarded_markdown(call, false, "path"); }
-app::Answer world_markdown_history(app::Call& call) { return guarded_markdown(call, false, nullptr); }
 app::Answer world_markdown_undo(app::Call& call) { return guarded_markdown(call, false, "batchId"); }
 
 app::Answer world_markdown_templates(app::Call& call) {
@@ -70,9 +69,7 @@ void register_feature_arms(app::AppContext& app) {
   app::register_command(app, "world_speech_job_cancel", world_speech_job_cancel);
   app::register_command(app, "world_speech_job_state", world_speech_job_state);
   app::register_command(app, "world_markdown_apply", world_markdown_apply);
-  app::register_command(app, "world_markdown_prepare", world_markdown_prepare);
   app::register_command(app, "world_markdown_export", world_markdown_export);
-  app::register_command(app, "world_markdown_history", world_markdown_history);
   app::register_command(app, "world_markdown_undo", world_markdown_undo);
   app::register_command(app, "world_markdown_templates", world_markdown_templates);
 }

@@ -3,30 +3,35 @@
 // the window's session. Beside it, the peer: the same words given one by one to Hunspell itself
 // (the library the checker stands on), so the cost of the word splitting, normalisation and
 // UTF-16 offsets shows as the difference. English (en_US) and the embedded Romanian dictionary.
+#include "src/spelling/live_spelling.hpp"
+
 #include <benchmark/benchmark.h>
-#include <hunspell/hunspell.hxx>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <hunspell/hunspell.hxx>
 #include <string>
 #include <vector>
-
-#include "src/spelling/live_spelling.hpp"
 
 namespace {
 
 using namespace sorvel;
 
+// `count` words spread over the word list (its stems, without affix flags), letters only.
 std::vector<std::string> dictionary_words(const char* dic, std::size_t count) {
   std::ifstream in(dic);
   std::string line;
   std::getline(in, line);
-  std::vector<std::string> words;
-  for (std::size_t n = 0; words.size() < count && std::getline(in, line); ++n) {
-    if (n % 37 != 0) continue;
+  std::vector<std::string> all;
+  while (std::getline(in, line)) {
     auto word = line.substr(0, line.find_first_of("/\t "));
-    if (word.find_first_of("0123456789.'-") == std::string::npos && !word.empty()) words.push_back(word);
+    if (!word.empty() && word.find_first_of("0123456789.'-") == std::string::npos) all.push_back(word);
   }
+  std::vector<std::string> words;
+  std::size_t step = std::max<std::size_t>(1, all.size() / count);
+  for (std::size_t i = 0; words.size() < count && !all.empty(); i += step)
+    words.push_back(all[i % all.size()]);
   return words;
 }
 
@@ -79,9 +84,13 @@ void hunspell_peer(benchmark::State& state, const char* aff, const char* dic) {
 }
 
 void BM_LiveSpellingEnglish(benchmark::State& s) { live_batch(s, "en-US", "/usr/share/hunspell/en_US.dic"); }
-void BM_HunspellEnglish(benchmark::State& s) { hunspell_peer(s, "/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic"); }
+void BM_HunspellEnglish(benchmark::State& s) {
+  hunspell_peer(s, "/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
+}
 void BM_LiveSpellingRomanian(benchmark::State& s) { live_batch(s, "ro", "/usr/share/hunspell/ro_RO.dic"); }
-void BM_HunspellRomanian(benchmark::State& s) { hunspell_peer(s, "/usr/share/hunspell/ro_RO.aff", "/usr/share/hunspell/ro_RO.dic"); }
+void BM_HunspellRomanian(benchmark::State& s) {
+  hunspell_peer(s, "/usr/share/hunspell/ro_RO.aff", "/usr/share/hunspell/ro_RO.dic");
+}
 
 BENCHMARK(BM_LiveSpellingEnglish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HunspellEnglish)->Unit(benchmark::kMillisecond);

@@ -296,8 +296,9 @@ TEST_F(PortableFolder, RenamingTheProjectFolderKeepsItsPortableFolder) {
   ASSERT_TRUE(connect("markdown", root / "sync"));
   auto storm = file_of("001");
   write_text(storm, "edited");
-  auto renamed = call("rename_project", R"({"path":)" + js(project) +
-                                            R"(,"newName":"Second Name","applyToBookTitle":false,"renameFolder":true})");
+  auto renamed =
+      call("rename_project", R"({"path":)" + js(project) +
+                                 R"(,"newName":"Second Name","applyToBookTitle":false,"renameFolder":true})");
   ASSERT_TRUE(renamed) << renamed.error();
   auto answer = value(renamed);
   EXPECT_EQ(answer["warnings"].size(), 0u) << renamed.value();

@@ -1,8 +1,8 @@
 // Live spelling and proofing in the real window, from an empty home and a new book, by real
 // keys: a misspelt word typed into a chapter is marked by the back end's checker (Debian's
-// English dictionary of the new book's language, en-GB), F7 shows its suggestions, the keys take one, and the mark goes; then
-// the proofing sweep finds a doubled word and fixes it; then the manuscript folder is connected,
-// a chapter edited outside is reviewed and taken into the book.
+// English dictionary of the new book's language, en-GB), F7 shows its suggestions, the keys take one, and the
+// mark goes; then the proofing sweep finds a doubled word and fixes it; then the manuscript folder is
+// connected, a chapter edited outside is reviewed and taken into the book.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,6 +100,7 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsi
   shot("portable-review.png");
   keys("Return");  // "Take this version into the book"
   ASSERT_TRUE(wait_page_has("portableAccepted"));
-  ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran up the hill at dawn.")) << slurp(book / "book.json");
+  ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran up the hill at dawn."))
+      << slurp(book / "book.json");
   EXPECT_EQ(slurp(copy), "# New chapter\n\nThe quick brown fox ran up the hill at dawn.\n\n");
 }

@@ -308,5 +308,14 @@ TEST_F(PortableFolder, RenamingTheProjectFolderKeepsItsPortableFolder) {
   EXPECT_EQ(found["conflicts"].size(), 1u);
 }
 
+TEST_F(PortableFolder, ARevisionWithAPictureIsNotTakenInWithoutIt) {
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  auto storm = file_of("001");
+  // The importer cannot take the picture in from the folder: accepting would drop it.
+  write_text(storm, "# The Storm\n\nRain fell.\n\n![A map](map.png)\n");
+  EXPECT_EQ(review(kStorm).error(),
+            "This outside revision includes pictures. Import it as a manuscript to keep its images.");
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "model/book/book.hpp"
 #include "src/commands/portable/portable_store.hpp"
+#include "src/export/manuscript/section_text.hpp"
 
 namespace sorvel::commands::portable {
 namespace {
@@ -37,6 +39,21 @@ TEST(PortableNames, SettingsAreCompactWithFilesInKeyOrderAndReadBack) {
   EXPECT_TRUE(
       json::read_text<PortableSettings>(R"({"folder":"/f","format":"markdown","files":{},"extra":1})"));
   EXPECT_FALSE(json::read_text<PortableSettings>(R"({"folder":"/f","format":"markdown"})"));
+}
+
+TEST(PortableNames, RtfSectionsAreWholeDocumentsTitledInTheBooksLanguage) {
+  model::FrontMatterBlock dedication;
+  dedication.id = "d";
+  dedication.role = "dedication";
+  dedication.show_heading = true;
+  auto rtf =
+      exporting::render_section_text(model::Section{dedication}, "ro", exporting::SectionTextFormat::rtf);
+  EXPECT_EQ(rtf, std::string(exporting::kRtfDocumentHeader) +
+                     "\\pard\\b\\fs36 Dedica\\u539?ie\\b0\\fs24\\par\\par\n}");
+  model::Chapter untitled;
+  EXPECT_EQ(exporting::render_section_text(model::Section{untitled}, "en", exporting::SectionTextFormat::rtf),
+            std::string(exporting::kRtfDocumentHeader) + "}");
+  EXPECT_EQ(exporting::kRtfDocumentHeader.size(), 52u);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // `hunspell -a`.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -132,6 +134,60 @@ TEST(HunspellOracle, RomanianWordsAndMisspellingsAgreeWithTheCommandLine) {
   auto words = with_misspellings(sample_words("/usr/share/hunspell/ro_RO.dic", 2000));
   ASSERT_GT(words.size(), 80u);
   compare("oracle-ro", "ro", "/usr/share/hunspell/ro_RO", words);
+}
+
+// The sampled words and their misspellings as running text: each word decomposed (NFD, so
+// ă is a and a combining breve), between separators that hold emoji of two and five UTF-16
+// units, a no-break space and punctuation. Every word the command line rejects is reported at
+// its own UTF-16 offset and length; no other range is.
+void compare_running_text(const std::string& label, const std::string& language,
+                          const std::string& dictionary, const std::vector<std::string>& words) {
+  auto verdicts = hunspell_cli(dictionary, words);
+  ASSERT_EQ(verdicts.size(), words.size());
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const char* separators[] = {" ", " \U0001F600 ", ", ", " \U0001F469\u200D\U0001F52C ", "\u00A0", "; "};
+  std::vector<std::string> texts;
+  std::vector<std::vector<SpellingRange>> expected;
+  std::size_t decomposed = 0, rejected = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i % 50 == 0) {
+      texts.emplace_back();
+      expected.emplace_back();
+    }
+    icu::UnicodeString word = nfd->normalize(icu::UnicodeString::fromUTF8(words[i]), status);
+    std::string written;
+    word.toUTF8String(written);
+    decomposed += written != words[i];
+    std::string& text = texts.back();
+    if (!text.empty()) text += separators[i % 6];
+    auto start = static_cast<std::uint32_t>(icu::UnicodeString::fromUTF8(text).length());
+    text += written;
+    if (!verdicts[i].correct) {
+      expected.back().push_back({start, static_cast<std::uint32_t>(word.length())});
+      ++rejected;
+    }
+  }
+  auto ours = check_spelling_batch(label, texts, language);
+  ASSERT_TRUE(ours) << ours.error();
+  ASSERT_EQ(ours->size(), texts.size());
+  for (std::size_t t = 0; t < texts.size(); ++t) EXPECT_EQ((*ours)[t], expected[t]) << texts[t];
+  ::testing::Test::RecordProperty("words", static_cast<int>(words.size()));
+  ::testing::Test::RecordProperty("decomposed", static_cast<int>(decomposed));
+  ::testing::Test::RecordProperty("rejected", static_cast<int>(rejected));
+  std::printf("%s: %zu words (%zu decomposed), %zu rejected by hunspell, at the same UTF-16 ranges\n",
+              language.c_str(), words.size(), decomposed, rejected);
+}
+
+TEST(HunspellOracle, OffsetsInRunningTextWithEmojiAndCombiningMarksAgreeWithTheCommandLine) {
+  ::setenv("DICPATH", "/usr/share/hunspell", 1);
+  ASSERT_TRUE(set_user_dictionary_words("offsets-en", "en-US", {}));
+  compare_running_text("offsets-en", "en-US", "/usr/share/hunspell/en_US",
+                       with_misspellings(sample_words("/usr/share/hunspell/en_US.dic", 1000)));
+  ASSERT_TRUE(set_user_dictionary_words("offsets-ro", "ro", {}));
+  compare_running_text("offsets-ro", "ro", "/usr/share/hunspell/ro_RO",
+                       with_misspellings(sample_words("/usr/share/hunspell/ro_RO.dic", 2000)));
 }
 
 }  // namespace

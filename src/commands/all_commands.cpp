@@ -10,6 +10,8 @@
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/fonts/fonts.hpp"
 #include "src/commands/writing/hyphenation.hpp"
+#include "src/commands/writing/spelling.hpp"
+#include "src/commands/portable/portable_commands.hpp"
 #include "src/commands/library/series_rows.hpp"
 #include "src/commands/library/library_index.hpp"
 #include "src/commands/import/manuscript_import.hpp"
@@ -68,6 +70,8 @@ void register_all_commands(app::AppContext& app) {
   register_apparatus_commands(app);
   register_shelf_commands(app);
   register_hyphenation_commands(app);
+  register_spelling_commands(app);
+  register_portable_commands(app);
   register_font_commands(app);
   register_style_library_commands(app);
   register_series_row_commands(app);

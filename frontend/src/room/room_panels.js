@@ -25,6 +25,11 @@ export const panelMethods = {
       insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       status: (text) => this.status(text),
+      goToText: (place) => {                     // closes the panel and selects a place of the text
+        dialog.close();
+        return this.goToText(place.sectionId, place.nodeId, place.runIndex, place.charOffset, place.length);
+      },
+      replaceText: (place, replacement) => this.replaceText(place, replacement),  // false when the text moved on
       changed: () => this.changed(),             // the panel changed the book (its design): saved like an edit
       openPanel: (title) => {                    // closes this panel and opens another by its title
         const other = this.panels.find((p) => p.title === title);

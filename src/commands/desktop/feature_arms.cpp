@@ -21,8 +21,6 @@ namespace sorvel::commands {
 
 namespace {
 
-app::Answer not_built(app::Call& call) { return make_error(app::not_available_text(call.command())); }
-
 app::Answer ambient_source_release(app::Call& call) {
   (void)call.arg<std::string>("request");
   return app::null_answer();

@@ -14,6 +14,7 @@
 #include "src/commands/import/manuscript_import.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project.hpp"
+#include "src/commands/provenance/provenance.hpp"
 #include "src/commands/release/release_pack.hpp"
 #include "src/commands/release/review_copies.hpp"
 #include "src/commands/exports/screen_reader.hpp"
@@ -76,6 +77,7 @@ void register_all_commands(app::AppContext& app) {
   register_print_cover_wrap_commands(app);
   register_print_report_commands(app);
   register_writing_page_commands(app);
+  register_provenance_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -14,6 +14,8 @@ constexpr std::string_view kDeviceTag = "sorvel-ledger-device-key v1";
 constexpr std::string_view kSegmentTag = "sorvel-ledger-segment-id v1";
 constexpr std::string_view kSaltTag = "sorvel-ledger-segment-salt v1";
 
+constexpr std::string_view kHeadsTag = "sorvel-ledger-heads v1";
+
 constexpr std::array<std::string_view, 6> kPlatforms = {"ios",   "windows", "android",
                                                         "macos", "linux",   "other"};
 
@@ -146,6 +148,33 @@ ChainCheck check_segment(const model::SegmentFile& segment) {
                                    segment.platform, segment.nonce))
     return ChainCheck{false, 1};
   return verify_chain(segment.salt, segment.events, segment.head);
+}
+
+const std::string_view kLedgerHeadsTag = kHeadsTag;
+
+SetAsideEntry classify_set_aside_entry(std::string file_name, std::optional<model::SegmentFile> segment,
+                                       std::optional<model::ProvenanceFile> ledger_file) {
+  SetAsideEntry entry{std::move(file_name), std::move(segment), std::move(ledger_file), 2};
+  if (entry.segment)
+    entry.status = check_segment(*entry.segment).intact ? 1 : 0;
+  else if (entry.ledger_file)
+    entry.status =
+        verify_chain(entry.ledger_file->salt, entry.ledger_file->events, entry.ledger_file->head).intact ? 1
+                                                                                                         : 0;
+  return entry;
+}
+
+std::string ledger_head(const model::ProvenanceFile& file, const std::vector<model::SegmentFile>& segments) {
+  std::vector<std::string> lines;
+  for (const auto& segment : segments)
+    if (!segment.events.empty()) lines.push_back(segment.segment_id + " " + segment.head + "\n");
+  if (lines.empty()) return file.head;
+  if (!file.events.empty()) lines.push_back("legacy " + file.head + "\n");
+  std::sort(lines.begin(), lines.end());
+  std::string text(kHeadsTag);
+  text += "\n";
+  for (const auto& line : lines) text += line;
+  return content_hash_hex(text);
 }
 
 }  // namespace sorvel::persistence

@@ -5,6 +5,7 @@
 #include "src/commands/branches/branches.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
 #include "src/commands/drafts/drafts.hpp"
+#include "src/commands/editions/editions.hpp"
 #include "src/commands/exports/exports.hpp"
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/fonts/fonts.hpp"
@@ -78,6 +79,7 @@ void register_all_commands(app::AppContext& app) {
   register_print_report_commands(app);
   register_writing_page_commands(app);
   register_provenance_commands(app);
+  register_editions_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -4,10 +4,12 @@
 import * as ambientPanel from "./ambient-panel.js";
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
+import * as editionsPanel from "./editions-panel.js";
 import * as exportPanel from "./export-panel.js";
 import * as fontsPanel from "./fonts-panel.js";
 import * as importPanel from "./import-panel.js";
 import * as printPanel from "./print-panel.js";
+import * as provenancePanel from "./provenance-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
 import { designPanel, openRoom, previewPanel } from "./room.js";
@@ -19,7 +21,7 @@ const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
-  previewPanel, ambientPanel, designPanel];
+  previewPanel, ambientPanel, designPanel, provenancePanel, editionsPanel];
 
 const $ = (id) => document.getElementById(id);
 

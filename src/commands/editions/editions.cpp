@@ -5,7 +5,9 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
+#include "src/persistence/editions/arc_team_store.hpp"
 #include "src/persistence/editions/edition_ledger.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -39,6 +41,27 @@ app::Answer editions_forget(app::Call& call) {
   return ledger_or_error(p::forget_edition_export(project, export_id));
 }
 
+app::Answer team_or_error(Result<model::ArcTeam> team) {
+  if (!team) return std::move(team).take_error();
+  return app::record_answer(*team);
+}
+
+app::Answer arc_team_get(app::Call& call) {
+  auto project = path_arg(call, "projectPath");
+  auto guard = p::check_project_folder_state(project);
+  if (!guard) return std::move(guard).take_error();
+  return team_or_error(p::load_arc_team(project));
+}
+
+app::Answer arc_team_set(app::Call& call) {
+  auto project = path_arg(call, "projectPath");
+  auto members = call.arg<std::vector<model::ArcTeamMember>>("members");
+  auto expected = call.optional_arg<std::uint64_t>("expectedGeneration");
+  auto guard = p::check_project_folder_state(project);
+  if (!guard) return std::move(guard).take_error();
+  return team_or_error(p::save_arc_team(project, std::move(members), expected));
+}
+
 }  // namespace
 
 void register_editions_commands(app::AppContext& app) {
@@ -46,6 +69,8 @@ void register_editions_commands(app::AppContext& app) {
   app::register_command(app, "editions_save", editions_save);
   app::register_command(app, "editions_record", editions_record);
   app::register_command(app, "editions_forget", editions_forget);
+  app::register_command(app, "arc_team_get", arc_team_get);
+  app::register_command(app, "arc_team_set", arc_team_set);
 }
 
 }  // namespace sorvel::commands

@@ -1,4 +1,5 @@
-// The editions ledger of a book: read, recorded from the book as it is, forgotten, replaced.
+// The editions ledger of a book (read, recorded from the book as it is, forgotten, replaced) and
+// its review team.
 #pragma once
 
 #include "src/app/app_context.hpp"

@@ -10,6 +10,7 @@ import * as fontsPanel from "./fonts-panel.js";
 import * as importPanel from "./import-panel.js";
 import * as printPanel from "./print-panel.js";
 import * as provenancePanel from "./provenance-panel.js";
+import * as reviewTeamPanel from "./review-team-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
 import { designPanel, openRoom, previewPanel } from "./room.js";
@@ -21,7 +22,8 @@ const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
-  previewPanel, ambientPanel, designPanel, provenancePanel, editionsPanel];
+  previewPanel, ambientPanel, designPanel, provenancePanel, editionsPanel,
+  reviewTeamPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -44,7 +44,8 @@ struct SeriesTransferRequest {
 };
 SORVEL_JSON_RECORD(SeriesTransferRequest);
 
-// The review of a series transfer, handed back whole to the apply commands ("struct Review").
+// The review of a series transfer, handed back whole to the apply commands ("struct Review");
+// any other key is refused.
 struct SeriesTransferReview {
   SeriesTransferRequest request;
   std::string world_id;
@@ -64,7 +65,8 @@ struct SeriesTransferReview {
 };
 SORVEL_JSON_RECORD(SeriesTransferReview);
 
-// Which entry merges into which, with the options chosen in the merge review ("struct Request").
+// Which entry merges into which, with the options chosen in the merge review ("struct Request");
+// any other key is refused.
 struct EntryMergeRequest {
   std::string source_id;
   std::string target_id;

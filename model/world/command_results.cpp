@@ -15,8 +15,16 @@ SORVEL_JSON_RECORD_TABLE(EntryChangeStamp, "EntryChangeStamp", j::RecordOptions{
                          j::field<&EntryChangeStamp::revision>("revision"),
                          j::field<&EntryChangeStamp::prepared_at>("preparedAt"));
 
+SORVEL_JSON_RECORD_TABLE(WorldPlateRecord, "WorldPlateRecord", j::RecordOptions{},
+                         j::field<&WorldPlateRecord::filename>("filename"),
+                         j::field<&WorldPlateRecord::world_image>("worldImage", j::optional,
+                                                                  j::null_when_absent),
+                         j::field<&WorldPlateRecord::width>("width"),
+                         j::field<&WorldPlateRecord::height>("height"));
+
 SORVEL_JSON_RECORD_TABLE(MediaWarning, "MediaWarning", j::RecordOptions{},
-                         j::field<&MediaWarning::reference>("reference"), j::field<&MediaWarning::reason>("reason"));
+                         j::field<&MediaWarning::reference>("reference"),
+                         j::field<&MediaWarning::reason>("reason"));
 
 SORVEL_JSON_RECORD_TABLE(
     WorldImportReview, "WorldImportReview", j::RecordOptions{}, j::field<&WorldImportReview::docx>("docx"),
@@ -33,25 +41,33 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&WorldImportReview::replaced_assets>("replacedAssets"),
     j::field<&WorldImportReview::missing_media>("missingMedia"),
     j::field<&WorldImportReview::media_warnings>("mediaWarnings"),
-    j::field<&WorldImportReview::duplicate_ids>("duplicateIds"), j::field<&WorldImportReview::empty_ids>("emptyIds"),
+    j::field<&WorldImportReview::duplicate_ids>("duplicateIds"),
+    j::field<&WorldImportReview::empty_ids>("emptyIds"),
     j::field<&WorldImportReview::unsupported_fields>("unsupportedFields"),
     j::field<&WorldImportReview::can_import>("canImport"));
 
-SORVEL_JSON_RECORD_TABLE(
-    PortableExportReview, "PortableExportReview", j::RecordOptions{}, j::field<&PortableExportReview::stamp>("stamp"),
-    j::field<&PortableExportReview::revision>("revision"), j::field<&PortableExportReview::folder>("folder"),
-    j::field<&PortableExportReview::source_name>("sourceName"),
-    j::field<&PortableExportReview::entities>("entities"), j::field<&PortableExportReview::maps>("maps"),
-    j::field<&PortableExportReview::events>("events"), j::field<&PortableExportReview::boards>("boards"),
-    j::field<&PortableExportReview::assets>("assets"), j::field<&PortableExportReview::asset_bytes>("assetBytes"),
-    j::field<&PortableExportReview::files>("files"), j::field<&PortableExportReview::output_bytes>("outputBytes"),
-    j::field<&PortableExportReview::missing_media>("missingMedia"),
-    j::field<&PortableExportReview::media_warnings>("mediaWarnings"),
-    j::field<&PortableExportReview::duplicate_ids>("duplicateIds"),
-    j::field<&PortableExportReview::empty_ids>("emptyIds"), j::field<&PortableExportReview::can_export>("canExport"));
+SORVEL_JSON_RECORD_TABLE(PortableExportReview, "PortableExportReview", j::RecordOptions{},
+                         j::field<&PortableExportReview::stamp>("stamp"),
+                         j::field<&PortableExportReview::revision>("revision"),
+                         j::field<&PortableExportReview::folder>("folder"),
+                         j::field<&PortableExportReview::source_name>("sourceName"),
+                         j::field<&PortableExportReview::entities>("entities"),
+                         j::field<&PortableExportReview::maps>("maps"),
+                         j::field<&PortableExportReview::events>("events"),
+                         j::field<&PortableExportReview::boards>("boards"),
+                         j::field<&PortableExportReview::assets>("assets"),
+                         j::field<&PortableExportReview::asset_bytes>("assetBytes"),
+                         j::field<&PortableExportReview::files>("files"),
+                         j::field<&PortableExportReview::output_bytes>("outputBytes"),
+                         j::field<&PortableExportReview::missing_media>("missingMedia"),
+                         j::field<&PortableExportReview::media_warnings>("mediaWarnings"),
+                         j::field<&PortableExportReview::duplicate_ids>("duplicateIds"),
+                         j::field<&PortableExportReview::empty_ids>("emptyIds"),
+                         j::field<&PortableExportReview::can_export>("canExport"));
 
 SORVEL_JSON_RECORD_TABLE(SeriesUpdateCounts, "SeriesUpdateCounts", j::RecordOptions{},
-                         j::field<&SeriesUpdateCounts::books>("books"), j::field<&SeriesUpdateCounts::worlds>("worlds"),
+                         j::field<&SeriesUpdateCounts::books>("books"),
+                         j::field<&SeriesUpdateCounts::worlds>("worlds"),
                          j::field<&SeriesUpdateCounts::apparatus>("apparatus"));
 
 SORVEL_JSON_RECORD_TABLE(EntryChangeBookResult, "EntryChangeBookResult", j::RecordOptions{},

@@ -35,6 +35,17 @@ struct EntryChangeStamp {
 };
 SORVEL_JSON_RECORD(EntryChangeStamp);
 
+// A plate stored in a book: its new file name in the book's "assets" folder, the same name when a
+// copy was kept among the World's images (else null) and the PNG's size from its header.
+struct WorldPlateRecord {
+  std::string filename;
+  std::optional<std::string> world_image;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const WorldPlateRecord&) const = default;
+};
+SORVEL_JSON_RECORD(WorldPlateRecord);
+
 struct MediaWarning {
   std::string reference;
   std::string reason;

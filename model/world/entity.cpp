@@ -18,7 +18,7 @@ SORVEL_JSON_RECORD_TABLE(WorldMediaReference, "WorldMediaReference", j::refuse_u
 namespace {
 
 Result<void> check_entry_reference_model(WorldReferenceModel& model) {
-  if (!reference_model_is_valid(model)) return make_error(std::string(kInvalidReferenceModel));
+  if (!validate_reference_model(model)) return make_error(std::string(kInvalidReferenceModel));
   return {};
 }
 
@@ -80,7 +80,7 @@ WorldEntity new_world_entity(std::string id, std::string kind, std::string name)
   return entity;
 }
 
-Result<std::optional<WorldReferenceModel>> read_entry_reference_model(const j::Value& in) {
+Result<std::optional<WorldReferenceModel>> read_reference_model_option(const j::Value& in) {
   std::optional<WorldReferenceModel> out;
   Result<void> r = j::engine::read_value(kOptionalEntryReferenceModelOps, &out, in, {});
   if (!r) return std::move(r).take_error();

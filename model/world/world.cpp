@@ -15,9 +15,9 @@ constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 std::optional<std::string_view> inverse_relation_kind(std::string_view kind) {
   static constexpr std::pair<std::string_view, std::string_view> kPairs[] = {
-      {"parent_of", "child_of"}, {"grandparent_of", "grandchild_of"}, {"serves", "served_by"},
-      {"rules", "ruled_by"},     {"member_of", "has_member"},         {"made", "made_by"},
-      {"located_in", "contains"}, {"married_to", "married_to"},       {"sibling_of", "sibling_of"},
+      {"parent_of", "child_of"},  {"grandparent_of", "grandchild_of"}, {"serves", "served_by"},
+      {"rules", "ruled_by"},      {"member_of", "has_member"},         {"made", "made_by"},
+      {"located_in", "contains"}, {"married_to", "married_to"},        {"sibling_of", "sibling_of"},
       {"custom", "custom"}};
   for (const auto& [a, b] : kPairs) {
     if (kind == a) return b;
@@ -32,6 +32,13 @@ Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   if (book.value() == 0) return make_error("First permitted book must be a positive whole number");
   *static_cast<std::uint32_t*>(out) = book.value();
   return {};
+}
+
+Result<std::optional<std::uint32_t>> first_visible_book_from(const j::Value& in) {
+  std::optional<std::uint32_t> out;
+  if (auto r = j::engine::read_value(first_permitted_book_ops, &out, in, {}); !r)
+    return std::move(r).take_error();
+  return out;
 }
 
 j::Value first_permitted_book_value(const void* in) {
@@ -72,7 +79,6 @@ SORVEL_JSON_ENUM_WORDS(MapCustomItemSymbol, "crystal", "orb", "relic", "device",
                        "plant");
 SORVEL_JSON_ENUM_WORDS(ImportFormat, "portable", "obsidian", "notion", "docx", "scrivener");
 
-
 SORVEL_JSON_RECORD_TABLE(VoiceSegment, "VoiceSegment", refusing(), j::field<&VoiceSegment::id>("id"),
                          j::field<&VoiceSegment::start_ms>("startMs"),
                          j::field<&VoiceSegment::end_ms>("endMs"), j::field<&VoiceSegment::text>("text"));
@@ -105,8 +111,9 @@ SORVEL_JSON_RECORD_TABLE(WorldRelation, "WorldRelation", j::RecordOptions{},
                          j::field<&WorldRelation::label>("label", j::optional_defaulted),
                          j::field<&WorldRelation::inverse_label>("inverseLabel", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{}, j::field<&WorldProperty::id>("id"),
-                         j::field<&WorldProperty::label>("label"), j::field<&WorldProperty::type>("type"),
+SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{},
+                         j::field<&WorldProperty::id>("id"), j::field<&WorldProperty::label>("label"),
+                         j::field<&WorldProperty::type>("type"),
                          j::field<&WorldProperty::prompt>("prompt", j::defaulted, j::omit_empty),
                          j::field<&WorldProperty::default_value>("defaultValue", j::defaulted, j::omit_empty),
                          j::field<&WorldProperty::options>("options", j::defaulted, j::omit_empty),
@@ -141,7 +148,8 @@ SORVEL_JSON_RECORD_TABLE(WikiPageBlock, "WikiPageBlock", refusing(), j::field<&W
 SORVEL_JSON_RECORD_TABLE(WorldSeriesPresence, "WorldSeriesPresence", j::RecordOptions{},
                          j::field<&WorldSeriesPresence::first_book>("firstBook", j::optional_defaulted),
                          j::field<&WorldSeriesPresence::deceased_from>("deceasedFrom", j::optional_defaulted),
-                         j::field<&WorldSeriesPresence::absent_books>("absentBooks", j::defaulted, j::omit_empty));
+                         j::field<&WorldSeriesPresence::absent_books>("absentBooks", j::defaulted,
+                                                                      j::omit_empty));
 
 SORVEL_JSON_RECORD_TABLE(CanvasSourceReference, "CanvasSourceReference", refusing(),
                          j::field<&CanvasSourceReference::board_id>("boardId"),

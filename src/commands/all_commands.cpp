@@ -23,11 +23,14 @@
 #include "src/commands/exports/epub_file_tools.hpp"
 #include "src/commands/release/runway.hpp"
 #include "src/commands/library/shelf.hpp"
+#include "src/commands/snapshots/snapshots.hpp"
 #include "src/commands/fonts/style_library.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/writing/templates.hpp"
+#include "src/commands/world/world_identity_repair.hpp"
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
+#include "src/commands/world/world_plate_commands.hpp"
 #include "src/commands/world/world_reference.hpp"
 #include "src/commands/world/world_bible_export.hpp"
 #include "src/commands/world/world_bible_images.hpp"
@@ -49,8 +52,10 @@ void register_all_commands(app::AppContext& app) {
   register_branches_commands(app);
   register_ambient_commands(app);
   register_world_model_commands(app);
+  register_world_plate_commands(app);
   register_world_map_image_commands(app);
   register_world_store_commands(app);
+  register_world_identity_repair_commands(app);
   register_world_series_commands(app);
   register_world_bible_sources_commands(app);
   register_world_bible_export_commands(app);
@@ -78,6 +83,9 @@ void register_all_commands(app::AppContext& app) {
   register_print_cover_wrap_commands(app);
   register_print_report_commands(app);
   register_writing_page_commands(app);
+  register_snapshot_commands(app);
+  register_backup_commands(app);
+  register_archive_commands(app);
   register_provenance_commands(app);
   register_editions_commands(app);
 }

@@ -133,6 +133,19 @@ TEST_F(Library, AWorldWithAPendingRecoveryLeavesItsBookUnavailable) {
   EXPECT_EQ(index.unavailable_projects, std::vector<std::string>{a});
 }
 
+// A World whose identities clash is not indexed: its book is listed unavailable.
+TEST_F(Library, AWorldWhoseIdentitiesClashLeavesItsBookUnavailable) {
+  const std::string a = project("A");
+  write_text(
+      fs::path(a) / "world.json",
+      R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","entities":[{"id":"e","kind":"k","name":"A"},)"
+      R"({"id":"e","kind":"k","name":"B"}]})");
+  ASSERT_TRUE(put_library_entries(data_, registry_, a, {}));
+  const model::LibraryIndex index = load();
+  EXPECT_TRUE(texts_of(index, "world-entry").empty());
+  EXPECT_EQ(index.unavailable_projects, std::vector<std::string>{a});
+}
+
 TEST_F(Library, WorldEntriesAreDerivedFromTheBooksWorld) {
   const std::string a = project("A");
   write_text(fs::path(a) / "world.json", kWorld);

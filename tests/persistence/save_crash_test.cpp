@@ -2,8 +2,13 @@
 // book, never a damaged one.
 #include <gtest/gtest.h>
 
+#include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/snapshots/book_snapshot_restore.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/world_identities/identity_repair.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world_store/world_import_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
@@ -87,6 +92,110 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAWorldSave) {
     (**opened == old_world ? old_seen : new_seen)++;
     auto again = world_lock_guard(world_file, new_world);
     ASSERT_TRUE(again) << again.error();
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// An identity repair killed at every step: the World is then the old or the repaired one, never
+// torn; the next open finishes or drops the interrupted repair, and the repair then goes through
+// (or is no longer needed).
+TEST_F(SaveCrash, KilledAtEveryStepOfAnIdentityRepair) {
+  install_world_import_recovery();
+  const fs::path folder = root() / "Coast";
+  fs::create_directories(folder);
+  const fs::path world_file = folder / "world.json";
+  std::string entries;
+  for (int i = 0; i < 300; ++i)
+    entries +=
+        R"(,{"id":"e)" + std::to_string(i) + R"(","kind":"place","name":"Place )" + std::to_string(i) + "\"}";
+  const std::string old_bytes =
+      R"({"schemaVersion":37,"id":"w","name":"Coast","createdAt":"2026-01-02T03:04:05Z",)"
+      R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"a","kind":"place","name":"One"},)"
+      R"({"id":"a","kind":"place","name":"Two"})" +
+      entries + R"(],"relations":[{"id":"r","from":"a","to":"a","kind":"custom"}]})";
+  testing::write_text(world_file, old_bytes);
+  std::string draft = old_bytes;
+  draft.replace(draft.find(R"({"id":"a","kind":"place","name":"Two"})"), 8, R"({"id":"b)");
+  draft.replace(draft.find(R"("to":"a")"), 8, R"("to":"b")");
+  auto opened = load_world_file(world_file);
+  ASSERT_TRUE(opened && opened->has_value());
+  const model::World old_world = **opened;
+  auto source = read_identity_repair(world_file, old_world);
+  ASSERT_TRUE(source) << source.error();
+  auto plan = plan_identity_repair(world_file, old_world, source->revision, draft);
+  ASSERT_TRUE(plan) << plan.error();
+  const std::string new_bytes = plan->bytes, revision = plan->review.revision;
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+
+  auto apply = [&] {
+    return apply_identity_repair(world_file, old_world, source->revision, draft, revision).ok();
+  };
+  const int steps = testing::count_steps([&] { apply(); });
+  ASSERT_GE(steps, 4);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    auto outcome = testing::run_killed_at(k, nullptr, apply);
+    EXPECT_TRUE(outcome.killed);
+    auto reopened = load_world_file(world_file);
+    ASSERT_TRUE(reopened) << reopened.error();
+    ASSERT_TRUE(reopened->has_value());
+    EXPECT_FALSE(fs::exists(folder / ".world-import-transaction"));
+    const std::string bytes = testing::read_text(world_file);
+    ASSERT_TRUE(bytes == old_bytes || bytes == new_bytes) << bytes.substr(0, 200);
+    if (bytes == old_bytes) {
+      ++old_seen;
+      auto again = apply_identity_repair(world_file, old_world, source->revision, draft, revision);
+      ASSERT_TRUE(again) << again.error();
+      EXPECT_EQ(testing::read_text(world_file), new_bytes);
+    } else {
+      ++new_seen;
+      EXPECT_EQ(read_identity_repair(world_file, **reopened).error(),
+                "This World no longer needs identity repair. Reopen it to continue editing.");
+    }
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// A snapshot restore killed at every step (the safety snapshot, its index, the manifest, the
+// book): the project then opens with the book as it was or as the snapshot held it.
+TEST_F(SaveCrash, KilledAtEveryStepOfASnapshotRestore) {
+  const model::Book snapshot_book = book_from(book_text(testing::playlist(1)));
+  const fs::path folder = make_project("Crash", book_text(testing::playlist(1)));
+  auto taken = snapshot_saved_book(folder, "before");
+  ASSERT_TRUE(taken) << taken.error();
+  const model::Book current_book =
+      book_from(book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":"later words"}]})"));
+  ASSERT_TRUE(save_updated_member_book(folder, current_book).ok());
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  auto restore = [&] { return restore_book_snapshot(folder, taken->file).ok(); };
+  const int steps = testing::count_steps([&] { restore(); });
+  ASSERT_GE(steps, 6);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, restore).killed);
+    auto loaded = load_project(folder);
+    ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+    ASSERT_TRUE(loaded->book == current_book || loaded->book == snapshot_book);
+    (loaded->book == current_book ? old_seen : new_seen)++;
+    // Once the snapshot's book is back, the book it replaced is among the snapshots.
+    if (loaded->book == snapshot_book) {
+      auto list = list_book_snapshots(folder);
+      ASSERT_TRUE(list);
+      ASSERT_FALSE(list->empty());
+      EXPECT_EQ(list->front().reason, "pre-restore");
+    }
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);

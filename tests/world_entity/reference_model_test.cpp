@@ -1,7 +1,9 @@
 // An entry's 3-D reference model: the record's two forms, the stored file-name rules, and the
 // entry's reading of it.
+#include "json/text.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/entry_attachments.hpp"
+#include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world_entity/ids.hpp"
 
@@ -98,13 +100,13 @@ TEST(ReferenceModel, FileNameRules) {
       {"preview in a parent folder", "model-" + u + ".glb", "Tower", "../model-preview-" + u + ".png", false},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(reference_model_is_valid(WorldReferenceModel{r.asset, r.name, r.preview}), r.valid) << r.what;
+    EXPECT_EQ(validate_reference_model(WorldReferenceModel{r.asset, r.name, r.preview}), r.valid) << r.what;
   }
 }
 
 TEST(ReferenceModel, EntryReadingChecksTheModel) {
   auto read = [](std::string_view text) -> std::string {
-    auto r = read_entry_reference_model(json::parse(text).value());
+    auto r = read_reference_model_option(json::parse(text).value());
     if (!r) return r.error();
     return r.value() ? "model " + r.value()->name : "none";
   };
@@ -118,6 +120,23 @@ TEST(ReferenceModel, EntryReadingChecksTheModel) {
   EXPECT_EQ(read(R"({"asset":"x","name":"n","size":1})"),
             "unknown field `size`, expected one of `asset`, `name`, `preview`");
   EXPECT_EQ(read("true"), "invalid type: boolean `true`, expected struct WorldReferenceModel");
+}
+
+}  // namespace
+}  // namespace sorvel::model
+
+namespace sorvel::model {
+namespace {
+
+TEST(FirstVisibleBook, ReadFromAParsedValue) {
+  const auto read = [](const char* text) { return first_visible_book_from(*json::parse(text)); };
+  EXPECT_EQ(read("1").value(), std::optional<std::uint32_t>(1));
+  EXPECT_EQ(read("4294967295").value(), std::optional<std::uint32_t>(4294967295u));
+  EXPECT_EQ(read("null").value(), std::nullopt);
+  EXPECT_EQ(read("0").error(), "First permitted book must be a positive whole number");
+  EXPECT_EQ(read("4294967296").error(), "invalid value: integer `4294967296`, expected u32");
+  EXPECT_EQ(read("-1").error(), "invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(read("2.5").error(), "invalid type: floating point `2.5`, expected u32");
 }
 
 }  // namespace

@@ -66,6 +66,10 @@ TEST(EntryLabels, HistoryIsListedNewestFirst) {
   std::vector<std::string> ids;
   for (const auto& r : records) ids.push_back(r.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "c", "b", "y", "z"}));
+  // Bytes, not signed characters: "\xC3\xA9" (é) sorts above "z".
+  records = {record("z", "t"), record("\xC3\xA9", "t")};
+  order_entry_change_history(records);
+  EXPECT_EQ(records.front().id, "\xC3\xA9");
 }
 
 }  // namespace

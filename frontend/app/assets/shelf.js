@@ -2,6 +2,10 @@
 // delete, and the open book in the writing room (room.js, built from src/room). Every step says in words what it is doing and,
 // when the back end refuses, shows the back end's own sentence.
 import * as ambientPanel from "./ambient-panel.js";
+import * as archivePanel from "./archive-panel.js";
+import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
+import * as backupsPanel from "./backups-panel.js";
+import * as snapshotsPanel from "./snapshots-panel.js";
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
 import * as editionsPanel from "./editions-panel.js";
@@ -22,8 +26,8 @@ const sorvel = window.__SORVEL__;
 
 // Panels other screens add to the writing room: { title, mount(container, context) }.
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
-  previewPanel, ambientPanel, designPanel, provenancePanel, editionsPanel,
-  reviewTeamPanel];
+  previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, provenancePanel,
+  editionsPanel, reviewTeamPanel];
 
 const $ = (id) => document.getElementById(id);
 
@@ -358,6 +362,7 @@ async function card(entry, status) {
       el("strong", { class: "card-title" }, title),
       el("span", { class: "card-author" }, author),
       el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
+      el("span", { class: "card-backup", "data-title": missing ? "" : title }),
       el("details", { class: "where" }, el("summary", {}, "Where it is"), el("span", {}, entry.path))),
     el("div", { class: "card-actions" },
       missing ? "" : el("button", { type: "button", onclick: () => openBook(entry.path) }, "Open"),
@@ -366,6 +371,28 @@ async function card(entry, status) {
       missing ? "" : el("button", { type: "button", onclick: () => deleteBook(entry) }, "Delete"),
       el("button", { type: "button", onclick: () => forgetBook(entry) }, "Remove from shelf")));
 }
+
+// Each card says when its book was last backed up into the author's backup folder.
+async function showBackupStatuses(list) {
+  const { folder } = backupSettings();
+  const spans = [...list.querySelectorAll(".card-backup")].filter((span) => span.dataset.title);
+  if (!folder || !spans.length) return;
+  const answer = await sorvel.invoke("backup_shelf_statuses",
+    { target: folder, names: spans.map((span) => span.dataset.title), now: new Date().toISOString() }).catch(() => null);
+  if (!answer) return;
+  spans.forEach((span, i) => {
+    const book = answer.books[i];
+    span.textContent = answer.unreachableSince ? "Backup folder not reachable"
+      : book.lastBackupAt ? `Backed up ${ago(book.lastBackupAt)} (${book.count} kept)` : "Not backed up yet";
+    span.classList.toggle("stale", !book.lastBackupAt || Boolean(answer.unreachableSince));
+  });
+}
+
+// The schedule of the backup settings: the open book is backed up when it is due.
+setInterval(() => {
+  const path = room?.path;
+  if (path && backupDue(path)) backUpNow(sorvel.invoke, path).then(() => room?.status("Backed up."), () => {});
+}, 60e3);
 
 async function refresh() {
   const list = $("recent-books");
@@ -380,6 +407,7 @@ async function refresh() {
     : [];
   list.replaceChildren(...(await Promise.all(recent.map((entry, i) => card(entry, statuses[i])))));
   $("shelf-empty").hidden = recent.length > 0;
+  await showBackupStatuses(list);
   // What the cards say ("TITLE: FACTS|…"), for whoever drives the window.
   document.body.dataset.shelf = [...list.querySelectorAll(".book")]
     .map((li) => `${li.querySelector(".card-title").textContent}: ${li.querySelector(".card-facts").textContent}`).join("|");

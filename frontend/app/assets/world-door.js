@@ -40,7 +40,7 @@ export function showWorld(lookup, { hide, projectPath = "", onClose = () => {} }
   sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
   screen = openWorld(view, {
     session, invoke: sorvel.invoke, projectPath, scope: lookup.scope, title: lookup.bookTitle ?? "",
-    seriesName: lookup.seriesName ?? "", note: lookupNote(lookup),
+    seriesName: lookup.seriesName ?? "", note: lookupNote(lookup), branchLabel: lookup.branchLabel ?? null,
     onClose: () => {
       screen = null;
       view.hidden = true;

@@ -9,7 +9,7 @@ import { markKeys } from "./editor.js";
 // before Help.
 export const kMenus = ["Book", "Edit", "Design", "View", "Export", "Tools", "Help"];
 const kPanelMenus = {
-  Drafts: "Book", Branches: "Book", Templates: "Book", Import: "Book", "Launch plan": "Book",
+  Drafts: "Book", Snapshots: "Book", Backups: "Book", Branches: "Book", Templates: "Book", Import: "Book", "Launch plan": "Book",
   Preview: "View", Print: "Export", Export: "Export", Sources: "Tools", Fonts: "Tools", "Ambient sound": "Tools",
 };
 

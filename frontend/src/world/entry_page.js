@@ -7,6 +7,7 @@ import { addRelation, bookNumbers, entryById, entryName, entryRelations, kindPro
   splitList, touch } from "./entries.js";
 import { kPropertyTypes, kRelationKinds } from "./words.js";
 import { newId } from "../room/ids.js";
+import { exportDesign, exportPicture, kPlateSizes, makePlate } from "./plates.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -52,7 +53,8 @@ export function entryPage(entry, context) {
   return [heading, kindLine, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
     el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
-      memosSection(entry), modelSection(entry, context, edit), presenceSection(entry, context, edit)))];
+      memosSection(entry), modelSection(entry, context, edit), presenceSection(entry, context, edit),
+      plateSection(entry, context)))];
 }
 
 function section(title, ...children) {
@@ -144,8 +146,8 @@ function propertiesSection(entry, context, edit) {
 function relationsSection(entry, context) {
   const { session } = context;
   const world = session.world;
-  const rows = entryRelations(world, entry.id).map(({ relation, otherId, words, outgoing }) => el("li", { class: "relation" },
-    el("span", { class: "relation-words" }, words), " ",
+  const rows = entryRelations(world, entry.id).map(({ relation, otherId, words, outgoing }, i) => el("li", { class: "relation" },
+    outgoing ? relationEditor(relation, i, session) : el("span", { class: "relation-words" }, words), " ",
     entryById(world, otherId)
       ? el("button", { type: "button", class: "link", onclick: () => context.select(otherId) }, entryName(world, otherId))
       : el("span", { class: "missing" }, entryName(world, otherId)),
@@ -176,6 +178,24 @@ function relationsSection(entry, context) {
     context.redraw("relation-other");
   });
   return section("Relations", listed, form, said);
+}
+
+// How a relation set on this entry reads, changed in place: its kind and the author's own words.
+function relationEditor(relation, i, session) {
+  const kind = el("select", { id: `relation-kind-${i}`, "aria-label": "How they are related" },
+    ...kRelationKinds.map(([k, forward]) => el("option", { value: k }, forward)));
+  kind.value = kRelationKinds.some(([k]) => k === relation.kind) ? relation.kind : "custom";
+  const words = el("input", { id: `relation-label-${i}`, autocomplete: "off", value: relation.label ?? "",
+    "aria-label": "In your own words", placeholder: "in your own words", size: "14" });
+  const change = (fn) => session.change((w) => {
+    const held = (w.relations ?? []).find((r) => r.id === relation.id);
+    if (held) fn(held);
+  });
+  kind.addEventListener("change", () => change((r) => { r.kind = kind.value; }));
+  words.addEventListener("input", () => change((r) => {
+    if (words.value.trim()) r.label = words.value.trim(); else delete r.label;
+  }));
+  return el("span", { class: "relation-edit" }, kind, words);
 }
 
 // The entry's picture, kept in the World's pictures folder.
@@ -252,16 +272,87 @@ function memosSection(entry) {
     : el("p", { class: "hint" }, "No voice memos."));
 }
 
-// The entry's 3-D model as the World keeps it (models are added where the page can hand their
-// bytes to the back end).
+// The entry's 3-D model: a GLB, OBJ, STL, PLY or model ZIP chosen by the author, stored beside the
+// World by the back end (the World must be saved first), and taken off again.
 function modelSection(entry, context, edit) {
+  const { session, invoke } = context;
   const model = entry.referenceModel;
-  return section("3-D model", model ? el("p", {}, model.name) : el("p", { class: "hint" }, "No 3-D model."),
-    model ? el("div", { class: "form-actions" },
-      el("button", { type: "button", id: "entry-model-remove", onclick: () => {
+  const said = el("p", { class: "status", role: "status" });
+  const picker = el("input", { type: "file", id: "entry-model-file", accept: ".glb,.obj,.stl,.ply,.zip", hidden: true });
+  picker.addEventListener("change", async () => {
+    const file = picker.files?.[0];
+    if (!file) return;
+    said.className = "status info";
+    said.textContent = `Storing “${file.name}” beside the World…`;
+    try {
+      const base64 = await new Promise((resolve, reject) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(String(reader.result).split(",")[1] ?? "");
+        reader.onerror = () => reject("The model file could not be read.");
+        reader.readAsDataURL(file);
+      });
+      if (session.unsaved || session.saving) await session.save();
+      const stored = await invoke("world_write_reference_model", { worldFile: session.worldFile, name: file.name, base64 });
+      edit((e) => { e.referenceModel = stored; });
+      context.status(`“${stored.name}” is the entry's 3-D model.`, "ok");
+      context.redraw("entry-model-choose");
+    } catch (error) {
+      said.className = "status bad";
+      said.textContent = errorText(error);
+    }
+  });
+  return section("3-D model", model ? el("p", { id: "entry-model-name" }, model.name) : el("p", { class: "hint" }, "No 3-D model."),
+    el("div", { class: "form-actions" }, picker,
+      el("button", { type: "button", id: "entry-model-choose", onclick: () => picker.click() }, model ? "Another model…" : "Add a 3-D model…"),
+      model ? el("button", { type: "button", id: "entry-model-remove", onclick: () => {
         edit((e) => { delete e.referenceModel; });
-        context.redraw("entry-picture-choose");
-      } }, "Take the model off")) : null);
+        context.redraw("entry-model-choose");
+      } }, "Take the model off") : null),
+    said);
+}
+
+// A plate of the entry for the book, and the entry saved as a picture or a design file.
+function plateSection(entry, context) {
+  const said = el("p", { class: "status", role: "status", id: "plate-status" });
+  const size = el("select", { id: "plate-size", "aria-label": "Print size" },
+    ...kPlateSizes.map(([key, words]) => el("option", { value: key }, words)));
+  const keep = el("input", { type: "checkbox", id: "plate-keep" });
+  const say = (text, kind) => {
+    said.textContent = text;
+    said.className = `status ${kind}`;
+    document.body.dataset.worldPlateSaid = text;
+  };
+  // Pictures and design files start beside the World's folder, never inside it.
+  const folder = String(context.session.worldFile).replace(/\/[^/]*$/, "");
+  const startFolder = folder.replace(/\/[^/]*$/, "");
+  const run = async (working, action, done) => {
+    say(working, "info");
+    try {
+      const answer = await action();
+      if (answer) say(done(answer), "ok"); else say("", "info");
+    } catch (error) {
+      say(errorText(error), "bad");
+    }
+  };
+  const plate = () => {
+    if (!context.projectPath) return say("Open the World from its book to make a plate for the book.", "bad");
+    return run("Making the plate…", () => makePlate(context, entry, size.value, keep.checked), (record) => {
+      document.body.dataset.worldPlate = record.filename;
+      return `The plate is in the book's pictures as “${record.filename}” (${record.width} × ${record.height} pixels)` +
+        `${record.worldImage ? ", with a copy among the World's pictures" : ""}.`;
+    });
+  };
+  const options = { ...context, startFolder };
+  return section("Plates and pictures",
+    el("div", { class: "inline-form" }, field("Print size", size),
+      el("label", { class: "check" }, keep, " Keep a copy among the World's pictures")),
+    el("div", { class: "form-actions" },
+      el("button", { type: "button", id: "plate-make", onclick: plate }, "Make a plate for the book"),
+      el("button", { type: "button", id: "plate-picture", onclick: () => run("Saving the picture…",
+        () => exportPicture(options, entry, size.value), (path) => `The picture is saved: ${path}`) }, "Save as a picture…"),
+      el("button", { type: "button", id: "plate-design", onclick: () => run("Saving the design file…",
+        () => exportDesign(options, entry, size.value), (path) => `The design file is saved: ${path}`) }, "Save as a design file…")),
+    said);
 }
 
 // In which books of a series the entry is present.

@@ -13,6 +13,9 @@ export function createWorldSession({ worldFile, world, invoke }) {
   const session = {
     world,
     worldFile,
+    // The World as the file held it when it was opened, for the commands that must name the saved
+    // World; none once a save has replaced it (the World shown was then the one saved).
+    savedWorld: structuredClone(world),
     get unsaved() { return revision !== savedRevision; },
     get saving() { return saving !== null; },
 
@@ -28,6 +31,17 @@ export function createWorldSession({ worldFile, world, invoke }) {
       for (const listener of [...listeners]) listener(session.world, session);
       notifyState();
       return session.world;
+    },
+
+    // Takes `replacement` as the World both shown and saved (a repair wrote it) and tells every
+    // listener.
+    adopt(replacement) {
+      session.world = replacement;
+      session.savedWorld = structuredClone(replacement);
+      revision += 1;
+      savedRevision = revision;
+      for (const listener of [...listeners]) listener(session.world, session);
+      notifyState();
     },
 
     onChange(listener) {
@@ -51,6 +65,7 @@ export function createWorldSession({ worldFile, world, invoke }) {
       try {
         await saving;
         savedRevision = at;
+        session.savedWorld = null;
       } catch (error) {
         throw errorText(error);
       } finally {

@@ -36,10 +36,50 @@ function eventList(world, math, session, draw) {
     event.track && track(event.track) ? el("span", { class: "hint" }, ` · ${track(event.track)}`) : null,
     (event.entities ?? []).length ? el("p", { class: "event-entries" }, `With ${event.entities.map((id) => entryName(world, id)).join(", ")}`) : null,
     event.note ? el("p", { class: "event-note" }, event.note) : null,
+    el("button", { type: "button", class: "small", id: `event-edit-${event.id}`, title: "Change this event",
+      onclick: (e) => e.currentTarget.closest("li").replaceWith(eventEditor(world, event, session, draw)) }, "Change"),
     el("button", { type: "button", class: "small", title: "Remove this event", onclick: () => {
       session.change((w) => { w.events = (w.events ?? []).filter((e) => e !== event); });
       draw("event-title");
     } }, "Remove"))));
+}
+
+// One event changed in place: what happens, how long, who takes part and the note.
+function eventEditor(world, event, session, draw) {
+  const title = el("input", { id: "event-edit-title", autocomplete: "off", value: event.title ?? "" });
+  const lasting = el("input", { id: "event-edit-days", type: "number", min: "0", step: "1", value: String(event.durationDays ?? 1) });
+  const who = el("input", { id: "event-edit-entries", autocomplete: "off",
+    value: (event.entities ?? []).map((id) => entryName(world, id)).join(", "), placeholder: "names, separated by commas" });
+  const note = el("textarea", { id: "event-edit-note", rows: "2" });
+  note.value = event.note ?? "";
+  const said = el("p", { class: "status bad", role: "status" });
+  const form = el("form", { class: "event-form event-editor", "aria-label": "Change the event" },
+    field("What happens", title), field("Lasting (days)", lasting), field("Who or what takes part", who), field("Note", note), said,
+    el("div", { class: "form-actions" }, el("button", { type: "submit", class: "primary", id: "event-edit-done" }, "Keep the changes"),
+      el("button", { type: "button", onclick: () => draw() }, "Cancel")));
+  form.addEventListener("submit", (e) => {
+    e.preventDefault();
+    if (!title.value.trim()) { said.textContent = "Say what happens."; return title.focus(); }
+    const days = Number(lasting.value || 0);
+    if (!Number.isInteger(days) || days < 0 || days > 4294967295) { said.textContent = "Lasting: a whole number of days."; return lasting.focus(); }
+    const ids = [];
+    for (const name of splitList(who.value)) {
+      const found = (world.entities ?? []).filter((x) => String(x.name).trim().toLocaleLowerCase() === name.toLocaleLowerCase());
+      if (found.length !== 1) { said.textContent = found.length ? `${found.length} entries are named “${name}”.` : `No entry is named “${name}”.`; return who.focus(); }
+      ids.push(found[0].id);
+    }
+    session.change((w) => {
+      const held = (w.events ?? []).find((x) => x.id === event.id);
+      if (!held) return;
+      held.title = title.value.trim();
+      held.durationDays = days;
+      if (ids.length) held.entities = ids; else delete held.entities;
+      if (note.value.trim()) held.note = note.value.trim(); else delete held.note;
+    });
+    draw(`event-edit-${event.id}`);
+  });
+  queueMicrotask(() => title.focus());
+  return el("li", { class: "event editing" }, form);
 }
 
 function eventForm(world, math, session, context, draw) {

@@ -11,6 +11,10 @@ import { mountTimeline } from "./timeline.js";
 import { mountSystems } from "./systems.js";
 import { mountLayouts } from "./layouts.js";
 import { mountBible } from "./bible.js";
+import { identitiesClash } from "./identity_audit.js";
+import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
+import { openWorldHistory } from "./world_history.js";
+import { mountChecks } from "./checks.js";
 
 const kAutosaveMs = 1200;
 
@@ -22,16 +26,18 @@ export const kSections = [
   { name: "Series bible", mount: mountBible },
   { name: "Maps", mount: mountMaps },
   { name: "Boards", mount: mountBoards },
+  { name: "Checks", mount: mountChecks },
 ];
 
 export class WorldScreen {
-  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "" }) {
+  constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "",
+    branchLabel = null }) {
     this.host = host;
     this.session = session;
     this.onClose = onClose;
     this.invoke = invoke;
     // `memory`: what a section keeps while another is shown (the entry last opened).
-    this.context = { session, invoke, projectPath, scope, seriesName, memory: {}, status: (text, kind) => this.status(text, kind),
+    this.context = { session, invoke, projectPath, scope, seriesName, branchLabel, memory: {}, status: (text, kind) => this.status(text, kind),
       open: (section, target) => this.show(section, target) };
     this.lastError = "";
     this.timer = null;
@@ -43,6 +49,7 @@ export class WorldScreen {
     document.addEventListener("keydown", this.keys, true);
     this.show("Encyclopedia");
     this.showSaved();
+    if (identitiesClash(session.world)) this.offerRepair();
     // The window's title names the World while it is shown.
     this.titleBefore = document.title;
     this.showTitle();
@@ -76,8 +83,13 @@ export class WorldScreen {
           onclick: () => this.close() }, "← Back"),
         el("div", { class: "world-title" }, this.nameHeading, whose ? el("span", { class: "byline" }, whose) : null),
         this.tabs,
+        el("button", { type: "button", id: "world-history", title: "Earlier versions of the World",
+          onclick: () => openWorldHistory(this) }, "Snapshots…"),
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
-      note ? el("p", { class: "world-note", role: "note" }, note) : null,
+      el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note) : null,
+        this.repairNote = el("p", { class: "world-note identity-note", id: "world-identity-note", role: "alert", hidden: true },
+          "Some things in this World share one identity, or have none, so it cannot be saved. ",
+          el("button", { type: "button", id: "world-repair", onclick: () => this.repairIdentities() }, "Repair identities…"))),
       this.pane,
       el("footer", { class: "status-line" }, this.statusLine, this.savedLine)));
   }
@@ -96,8 +108,8 @@ export class WorldScreen {
     this.pane.replaceChildren(place);
     this.current = section.name;
     try {
-      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target)
-        || null;
+      this.mounted = section.mount(place, section.name === "Maps" || section.name === "Boards" ? this.session : this.context, target,
+        this.context) || null;
     } catch (error) {
       place.replaceChildren(el("p", { class: "status bad" }, errorText(error)));
     }
@@ -165,11 +177,37 @@ export class WorldScreen {
       return !this.session.unsaved || this.save();
     } catch (error) {
       this.lastError = errorText(error);
+      if (isIdentityRefusal(this.lastError)) this.offerRepair();
       document.body.dataset.worldSaved = "refused";
       document.body.dataset.worldRefusal = this.lastError;
       this.showSaved();
       return false;
     }
+  }
+
+  // The World's identities clash: the note above the sections offers the repair.
+  offerRepair() {
+    this.repairNote.hidden = false;
+    document.body.dataset.worldIdentities = "clash";
+  }
+
+  repairIdentities() {
+    clearTimeout(this.timer);
+    this.timer = null;
+    this.repairDialog = openIdentityRepair({ session: this.session, invoke: this.invoke,
+      reason: this.lastError && isIdentityRefusal(this.lastError) ? `Saving was refused: ${this.lastError}` : "",
+      onRepaired: (world) => {
+        this.session.adopt(world);
+        clearTimeout(this.timer);
+        this.timer = null;
+        this.lastError = "";
+        this.repairNote.hidden = true;
+        document.body.dataset.worldIdentities = "repaired";
+        this.show(this.current);
+        this.showSaved();
+        this.status("The identities are repaired; the World as it was is kept among its snapshots.", "ok");
+        document.getElementById("world-back")?.focus();
+      } });
   }
 
   // Back to where the World was opened from; saves first, and asks before leaving changes that
@@ -183,6 +221,14 @@ export class WorldScreen {
     }
     this.destroy();
     this.onClose();
+  }
+
+  // A restored World replaces the one on screen; it is what the file now holds.
+  restored(world) {
+    this.session.world = world;
+    this.nameHeading.textContent = world.name || "Untitled World";
+    this.showTitle();
+    this.show(this.current);
   }
 
   // The window is closing: the World is saved first. Resolves false when that was refused.

@@ -16,6 +16,7 @@
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/world_identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -98,7 +99,9 @@ Result<json::Value> read_world_value(const fs::path& world_file) {
     return make_error("Your world file appears to be damaged and could not be read (" +
                       path_display_text(world_file) + "): " + maps.error());
   }
-  return model::write_world(*world);
+  json::Value value = model::write_world(*world);
+  if (auto identities = check_world_identities(value); !identities) return std::move(identities).take_error();
+  return value;
 }
 
 bool parent_holds_branch_record(const fs::path& folder) {

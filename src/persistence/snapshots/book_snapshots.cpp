@@ -4,49 +4,132 @@
 
 #include "model/book/book.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 
 namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
 namespace {
 
-// The book file the manifest names; book.json when the manifest does not say.
-std::filesystem::path saved_book_path(const std::filesystem::path& project) {
-  auto manifest = resolve_project_files_locked(project);
-  if (!manifest) return project / "book.json";
-  auto resolved = resolve_project_child_path(project, manifest->book_file, ChildKind::File);
-  return resolved ? *resolved : project / "book.json";
+constexpr std::uint64_t kSnapshotInflatedLimit = 256ull * 1024 * 1024;  // as a stored book file
+constexpr const char* kDamagedSnapshot =
+    "This snapshot appears to be damaged and cannot be restored. Your current book has not been changed.";
+
+SnapshotTime now_ms() {
+  return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+}
+
+// The music versions and the branch the book claims must suit this project.
+Result<void> check_book_before_write(const fs::path& project, const model::Book& book) {
+  bool found_music = false;
+  if (auto checked = check_book_music(book, found_music); !checked) return std::move(checked).take_error();
+  if (auto fits = companion_book_state(project, book); !fits) return make_error(fits.error_text());
+  return {};
+}
+
+Result<model::SnapshotMeta> snapshot_book_bytes(const fs::path& project, std::string_view bytes,
+                                                const model::Book& book, std::string_view reason,
+                                                SnapshotTime created) {
+  auto folder = book_snapshots_dir(project);
+  if (!folder) return std::move(folder).take_error();
+  return write_snapshot(*folder, bytes, domain::book_word_total(book), reason, created);
 }
 
 }  // namespace
 
-Result<model::SnapshotMeta> snapshot_saved_book(const std::filesystem::path& project,
-                                                std::string_view reason) {
+Result<fs::path> book_snapshots_dir(const fs::path& project) {
+  if (auto index = resolve_project_child_path(project, "snapshots/index.json", ChildKind::File); !index)
+    return make_error(index.error_text());
+  auto folder = resolve_project_child_path(project, "snapshots", ChildKind::Folder);
+  if (!folder) return make_error(folder.error_text());
+  return std::move(*folder);
+}
+
+Result<fs::path> saved_book_file_path(const fs::path& project) { return locate_book_file(project); }
+
+Result<model::SnapshotMeta> snapshot_saved_book(const fs::path& project, std::string_view reason) {
   auto lock = storage_lock();
-  auto text = read_file(saved_book_path(project), FileKind::Book);
+  auto path = saved_book_file_path(project);
+  if (!path) return std::move(path).take_error();
+  auto text = read_file(*path, FileKind::Book);
   if (!text) return make_error("Could not read the saved book file. Save your project and try again.");
   // A damaged file is never kept as a snapshot.
   auto book = model::deserialize_book(*text);
   if (!book)
     return make_error("The saved book file could not be read as a valid book, so no snapshot was taken.");
-  auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-  return write_snapshot(project / "snapshots", *text, domain::book_word_total(*book), reason, now);
+  if (auto fits = check_book_before_write(project, *book); !fits) return std::move(fits).take_error();
+  return snapshot_book_bytes(project, *text, *book, reason, now_ms());
 }
 
-Result<model::SnapshotMeta> snapshot_given_book(const std::filesystem::path& project, const model::Book& book,
+Result<model::SnapshotMeta> snapshot_book_value(const fs::path& project, const model::Book& book,
                                                 std::string_view reason) {
   auto lock = storage_lock();
-  bool found_music = false;
-  if (auto checked = check_book_music(book, found_music); !checked) return std::move(checked).take_error();
-  if (auto fits = companion_book_state(project, book); !fits) return make_error(fits.error_text());
+  if (auto path = saved_book_file_path(project); !path) return std::move(path).take_error();
+  if (auto fits = check_book_before_write(project, book); !fits) return std::move(fits).take_error();
   const std::string text = model::write_book(book);
   if (text.empty()) return make_error("The book could not be serialised, so no snapshot was taken.");
-  auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-  return write_snapshot(project / "snapshots", text, domain::book_word_total(book), reason, now);
+  return snapshot_book_bytes(project, text, book, reason, now_ms());
+}
+
+Result<std::vector<model::SnapshotMeta>> list_book_snapshots(const fs::path& project) {
+  auto lock = storage_lock();
+  auto folder = book_snapshots_dir(project);
+  if (!folder) return std::move(folder).take_error();
+  auto there = link_metadata(*folder);
+  if (!there || !there->has_value()) return std::vector<model::SnapshotMeta>{};
+  // This build keeps no cloud recovery copies, so the list holds the snapshots alone.
+  return read_snapshot_index(*folder);
+}
+
+Result<BookSnapshot> read_book_snapshot(const fs::path& project, std::string_view name) {
+  if (!is_snapshot_file_name(name)) return make_error("That snapshot name is not valid.");
+  auto path = resolve_project_child_path(project, "snapshots/" + std::string(name), ChildKind::File);
+  if (!path) return make_error(path.error_text());
+  auto there = link_metadata(*path);
+  if (!there || !there->has_value())
+    return make_error("That snapshot could not be found. It may have been removed.");
+  auto packed = read_file(*path, FileKind::Book);
+  if (!packed) return make_error(kDamagedSnapshot);
+  auto bytes = gunzip_bytes(*packed, kSnapshotInflatedLimit);
+  if (!bytes) return make_error(kDamagedSnapshot);
+  auto book = model::deserialize_book(*bytes);
+  if (!book) return make_error(kDamagedSnapshot);
+  return BookSnapshot{std::move(*bytes), std::move(*book)};
+}
+
+Result<model::Book> read_book_snapshot_or_recovery(const fs::path& project, std::string_view file) {
+  auto lock = storage_lock();
+  if (file.substr(0, kCloudRecoveryPrefix.size()) == kCloudRecoveryPrefix)
+    return make_error("That snapshot could not be found. It may have been removed.");
+  auto snapshot = read_book_snapshot(project, file);
+  if (!snapshot) return std::move(snapshot).take_error();
+  return std::move(snapshot->book);
+}
+
+bool keep_unreadable_book_copy(const fs::path& project) {
+  auto path = saved_book_file_path(project);
+  if (!path) return false;
+  auto bytes = read_file(*path, FileKind::Book);
+  if (!bytes) return false;
+  auto folder = book_snapshots_dir(project);
+  if (!folder || !make_folders(*folder)) return false;
+  const std::string stem = snapshot_file_time(now_ms()) + "-unreadable-book";
+  // Two copies within one millisecond: the second gets a counter, and neither replaces the other.
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name = n == 1 ? stem + ".json" : stem + "-" + std::to_string(n) + ".json";
+    if (write_new_file_atomically(*folder / name, *bytes)) return true;
+    auto taken = link_metadata(*folder / name);
+    if (!taken || !taken->has_value()) return false;
+  }
+  return false;
 }
 
 }  // namespace sorvel::persistence

@@ -30,8 +30,9 @@ bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// "2025-03-01T09-30-12.345Z", the time part of a snapshot's file name.
-std::string file_time(SnapshotTime t) {
+}  // namespace
+
+std::string snapshot_file_time(SnapshotTime t) {
   const auto day = floor<days>(t);
   const year_month_day ymd(day);
   const hh_mm_ss<milliseconds> hms(t - day);
@@ -42,6 +43,8 @@ std::string file_time(SnapshotTime t) {
                 static_cast<long>(hms.seconds().count()), static_cast<long>(hms.subseconds().count()));
   return out;
 }
+
+namespace {
 
 std::optional<sys_time<nanoseconds>> parse_file_time(std::string_view name) {
   int y;
@@ -132,7 +135,8 @@ std::string snapshot_slug(std::string_view reason) {
     if (c >= 0x80 && (c & 0xC0) == 0x80) continue;  // a continuation byte: one character, one separator
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
       slug.push_back(static_cast<char>(c));
-    else if (!slug.empty() && slug.back() != '-') slug.push_back('-');
+    else if (!slug.empty() && slug.back() != '-')
+      slug.push_back('-');
   }
   if (!slug.empty() && slug.back() == '-') slug.pop_back();
   return slug.empty() ? "snapshot" : slug;
@@ -227,22 +231,25 @@ Result<void> write_snapshot_index(const fs::path& folder, const std::vector<mode
   return {};
 }
 
-Result<model::SnapshotMeta> write_snapshot(const fs::path& folder, std::string_view bytes, std::uint64_t word_count,
-                                           std::string_view reason, SnapshotTime now) {
+Result<model::SnapshotMeta> write_snapshot(const fs::path& folder, std::string_view bytes,
+                                           std::uint64_t word_count, std::string_view reason,
+                                           SnapshotTime now) {
   if (!make_folders(folder)) return make_error("Could not create the snapshots folder inside the project.");
   std::error_code ec;
   std::vector<model::SnapshotMeta> list = read_snapshot_index(folder);
   const std::string hash = fnv1a_hex(bytes);
-  if (!list.empty() && !list.front().content_hash.empty() && list.front().content_hash == hash) return list.front();
+  if (!list.empty() && !list.front().content_hash.empty() && list.front().content_hash == hash)
+    return list.front();
 
-  const std::string stem = file_time(now) + "-" + snapshot_slug(reason);
+  const std::string stem = snapshot_file_time(now) + "-" + snapshot_slug(reason);
   std::string name = stem + std::string(kSuffix);
   for (int n = 2; fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found; ++n)
     name = stem + "-" + std::to_string(n) + std::string(kSuffix);
 
   auto packed = gzip_bytes(bytes);
   if (!packed) return make_error("The snapshot could not be compressed.");
-  if (!write_file_atomically(folder / name, *packed)) return make_error("The snapshot could not be written to disk.");
+  if (!write_file_atomically(folder / name, *packed))
+    return make_error("The snapshot could not be written to disk.");
 
   model::SnapshotMeta entry{name, std::string(reason), format_timestamp(now), word_count, hash};
   list.insert(list.begin(), entry);
@@ -257,9 +264,12 @@ Result<model::SnapshotMeta> write_snapshot(const fs::path& folder, std::string_v
     if (t) {
       const auto age = now - *t;
       const sys_days day = floor<days>(*t);
-      if (age <= hours(48)) keep = true;
-      else if (age <= days(30)) keep = days_seen.insert(day).second;
-      else keep = weeks_seen.insert(iso_week(day)).second;
+      if (age <= hours(48))
+        keep = true;
+      else if (age <= days(30))
+        keep = days_seen.insert(day).second;
+      else
+        keep = weeks_seen.insert(iso_week(day)).second;
     }
     (keep ? kept : dropped).push_back(std::move(m));
   }

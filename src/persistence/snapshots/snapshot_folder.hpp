@@ -18,6 +18,9 @@ namespace sorvel::persistence {
 
 using SnapshotTime = std::chrono::sys_time<std::chrono::milliseconds>;
 
+// "2025-03-01T09-30-12.345Z": the time part of a snapshot's file name (milliseconds truncated).
+std::string snapshot_file_time(SnapshotTime t);
+
 // A plain file name (no folder part, not "." or "..") ending in ".json.gz".
 bool is_snapshot_file_name(std::string_view name);
 
@@ -37,13 +40,15 @@ std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_snapshot_ti
 
 // Never fails: a missing or unreadable index is rebuilt from the folder and written back.
 std::vector<model::SnapshotMeta> read_snapshot_index(const std::filesystem::path& folder);
-Result<void> write_snapshot_index(const std::filesystem::path& folder, const std::vector<model::SnapshotMeta>& list);
+Result<void> write_snapshot_index(const std::filesystem::path& folder,
+                                  const std::vector<model::SnapshotMeta>& list);
 
 // Keeps `bytes` as a new snapshot unless the newest one has the same content (that entry is
 // answered then). Prunes: everything within 48 hours of `now`, the newest per UTC day within 30
 // days, the newest per ISO week beyond, at most 200; dropped files are deleted only after the new
 // index is written.
 Result<model::SnapshotMeta> write_snapshot(const std::filesystem::path& folder, std::string_view bytes,
-                                           std::uint64_t word_count, std::string_view reason, SnapshotTime now);
+                                           std::uint64_t word_count, std::string_view reason,
+                                           SnapshotTime now);
 
 }  // namespace sorvel::persistence

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <future>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -12,6 +13,7 @@
 #include "model/world/world_building.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/world_identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -233,15 +235,54 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs
   return branch_record_of(*value);
 }
 
+json::Value world_identity_value(const model::World& world) {
+  // The flat collections of many records carry text identifiers in the typed World: only those are
+  // written. Every other collection the identity table reaches is written whole.
+  const auto ids = [](const auto& records) {
+    json::Array out;
+    out.reserve(records.size());
+    for (const auto& record : records) out.emplace_back(json::Object{{"id", json::Value(record.id)}});
+    return json::Value(std::move(out));
+  };
+  json::Object value{{"id", json::Value(world.id)},
+                     {"entities", ids(world.entities)},
+                     {"relations", ids(world.relations)},
+                     {"tracks", ids(world.tracks)},
+                     {"events", ids(world.events)},
+                     {"maps", json::to_value(world.maps)},
+                     {"drawnMaps", json::to_value(world.drawn_maps)},
+                     {"boards", json::to_value(world.boards)},
+                     {"systems", json::to_value(world.systems)},
+                     {"propertyTemplates", json::to_value(world.property_templates)},
+                     {"assistanceDecisions", json::to_value(world.assistance_decisions)},
+                     {"changeReviews", json::to_value(world.change_reviews)},
+                     {"changeReviewDrafts", json::to_value(world.change_review_drafts)},
+                     {"writingLinks", json::to_value(world.writing_links)},
+                     {"wikiPages", json::to_value(world.wiki_pages)}};
+  if (world.bible) value.insert_or_assign("bible", json::to_value(*world.bible));
+  if (world.knowledge) value.insert_or_assign("knowledge", json::to_value(*world.knowledge));
+  if (world.world_building) value.insert_or_assign("worldBuilding", json::to_value(*world.world_building));
+  return json::Value(std::move(value));
+}
+
 Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch) {
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
   if (!branch) {
-    if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION)
-      return model::world_to_pretty_json(world);
-    model::World stamped = world;
-    stamped.schema_version = model::WORLD_SCHEMA_VERSION;
-    return model::world_to_pretty_json(stamped);
+    // A canonical World is written only with every identifier present and unique. The audit reads
+    // the World as JSON; it runs beside the writing of the bytes, which are dropped on a refusal.
+    auto identities =
+        std::async(std::launch::async, [&] { return check_world_identities(world_identity_value(world)); });
+    std::string bytes;
+    if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION) {
+      bytes = model::world_to_pretty_json(world);
+    } else {
+      model::World stamped = world;
+      stamped.schema_version = model::WORLD_SCHEMA_VERSION;
+      bytes = model::world_to_pretty_json(stamped);
+    }
+    if (auto checked = identities.get(); !checked) return std::move(checked).take_error();
+    return bytes;
   }
   // A branch's World keeps the record of the branch that owns it.
   json::Value document = model::write_world(world);

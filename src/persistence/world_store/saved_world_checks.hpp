@@ -54,8 +54,12 @@ std::optional<std::optional<model::ExperimentalBranch>> quick_branch_record(std:
 Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(
     const std::filesystem::path& world_file);
 
-// The pretty bytes to store: drawn maps validated again; a canonical World gets `schemaVersion`
-// of at least 37; a branch's World carries its branch's record.
+// The parts of a World that its identity audit reads, as JSON: the same problems as the whole
+// World written as JSON, for a fraction of the writing.
+json::Value world_identity_value(const model::World& world);
+
+// The pretty bytes to store: drawn maps validated again; a canonical World needs identities that
+// pass the audit and gets `schemaVersion` of at least 37; a branch's World carries its branch's record.
 Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch);
 

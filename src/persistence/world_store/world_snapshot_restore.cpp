@@ -8,6 +8,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
+#include "src/persistence/world_identities/identity_namespaces.hpp"
 #include "src/persistence/world_store/saved_world_checks.hpp"
 #include "src/persistence/world_store/world_origin.hpp"
 
@@ -59,6 +60,7 @@ Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& worl
 
   auto value = json::parse_strict(snapshot->bytes);
   if (!value) return std::move(value).take_error();
+  if (auto identities = check_world_identities(*value); !identities) return std::move(identities).take_error();
   std::optional<model::ExperimentalBranch> carried;
   if (const json::Value* record = value->is_object() ? value->find("experimentalBranch") : nullptr) {
     auto read = json::read_value<model::ExperimentalBranch>(*record);
@@ -72,8 +74,9 @@ Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& worl
     prepared.world.schema_version = model::WORLD_SCHEMA_VERSION;
     if (!value->is_object())
       return make_error("This snapshot cannot be upgraded. Restore it with the Sorvel that made it.");
-    value->as_object().insert_or_assign(
-        "schemaVersion", json::Value(static_cast<unsigned long long>(model::WORLD_SCHEMA_VERSION)));
+    auto stamped = world_from_json_value(std::move(*value));
+    if (!stamped) return std::move(stamped).take_error();
+    *value = std::move(*stamped);
     prepared.bytes = json::write_pretty(*value);
   }
   if (*owner && (*owner)->book.metadata.experimental_branch) {

@@ -4,8 +4,12 @@ import { html, say, fill } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import { mountAtlas } from "./atlas_view.js";
 import { mountDrawnMap } from "./drawn_view.js";
+import { errorText } from "../session.js";
+import { kPlateSizes, makeMapPlate } from "../plates.js";
 
-export function mountMaps(container, session) {
+// `context` (the World screen's, when it gives one) lets an atlas map be made into a plate for the
+// book.
+export function mountMaps(container, session, _target, context = null) {
   let open = null;       // { kind, id }
   let mounted = null;
   const list = html("nav", { class: "map-picker", "aria-label": "The World's maps" });
@@ -33,7 +37,33 @@ export function mountMaps(container, session) {
         const map = { id: newId(), name: title, image: "" };
         session.change((w) => { (w.maps ??= []).push(map); });
         show({ kind: "atlas", id: map.id });
-      } }, "New atlas map")), status);
+      } }, "New atlas map")), platePart(), status);
+  }
+
+  // A plate of the atlas map shown, for the book the World was opened from.
+  function platePart() {
+    const map = open?.kind === "atlas" ? (session.world.maps ?? []).find((m) => m.id === open.id) : null;
+    if (!map || !context?.projectPath) return null;
+    const size = html("select", { id: "map-plate-size", "aria-label": "Print size" },
+      ...kPlateSizes.map(([key, words]) => html("option", { value: key }, words)));
+    const keep = html("input", { type: "checkbox", id: "map-plate-keep" });
+    const said = html("p", { class: "status", role: "status", id: "map-plate-status" });
+    const make = async () => {
+      said.className = "status info";
+      said.textContent = "Making the plate…";
+      try {
+        const record = await makeMapPlate({ ...context, session }, map, size.value, keep.checked);
+        document.body.dataset.worldPlate = record.filename;
+        said.className = "status ok";
+        said.textContent = `The plate of “${map.name}” is in the book's pictures as “${record.filename}”.`;
+      } catch (error) {
+        said.className = "status bad";
+        said.textContent = errorText(error);
+      }
+    };
+    return html("div", { class: "map-plate" }, html("h3", {}, "A plate for the book"), size,
+      html("label", { class: "check" }, keep, " Keep a copy among the World's pictures"),
+      html("button", { type: "button", id: "map-plate-make", onclick: make }, "Make a plate of this map"), said);
   }
 
   function show(m) {

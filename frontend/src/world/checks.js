@@ -1,0 +1,77 @@
+// The world-building checks: what in the World needs the author's eye, as findings in words,
+// each with the way to the entry or event it is about. Nothing is changed here.
+import { el } from "./dom.js";
+import { entryById } from "./entries.js";
+
+const kLimits = { languages: 20, lexemes: 10000, accounts: 500, archived: 10000, layout: 10000 };
+
+// Every finding: { id, words, section, target } (target: the entry or event to go to, if any).
+export function worldFindings(world) {
+  const findings = [];
+  const add = (id, words, section = "", target = "") => findings.push({ id, words, section, target });
+  const entries = world.entities ?? [];
+  const named = new Map();
+  for (const entry of entries) {
+    const name = String(entry.name ?? "").trim();
+    if (!name) { add(`nameless-${entry.id}`, "An entry has no name.", "Encyclopedia", entry.id); continue; }
+    const key = name.toLocaleLowerCase();
+    named.set(key, [...(named.get(key) ?? []), entry]);
+    if (!String(entry.kind ?? "").trim()) add(`kindless-${entry.id}`, `“${name}” has no kind yet.`, "Encyclopedia", entry.id);
+  }
+  for (const [, same] of named) {
+    if (same.length > 1) add(`twice-${same[0].id}`, `${same.length} entries are named “${same[0].name.trim()}”.`, "Encyclopedia", same[1].id);
+  }
+  for (const relation of world.relations ?? []) {
+    const from = entryById(world, relation.from), to = entryById(world, relation.to);
+    if (!from || !to) {
+      const known = from ?? to;
+      add(`relation-${relation.id}`, known ? `A relation of “${known.name}” points to an entry no longer in this World.`
+        : "A relation joins two entries no longer in this World.", known ? "Encyclopedia" : "", known?.id ?? "");
+    } else if (relation.from === relation.to) {
+      add(`self-${relation.id}`, `“${from.name}” is related to itself.`, "Encyclopedia", from.id);
+    }
+  }
+  for (const event of world.events ?? []) {
+    const title = String(event.title ?? "").trim();
+    if (!title) add(`untitled-${event.id}`, "An event has no title.", "Timeline", event.id);
+    const gone = (event.entities ?? []).filter((id) => !entryById(world, id)).length;
+    if (gone) add(`event-${event.id}`, `“${title || "An untitled event"}” names ${gone === 1 ? "an entry" : `${gone} entries`} no longer in this World.`, "Timeline", event.id);
+  }
+  for (const map of world.maps ?? []) {
+    for (const pin of map.pins ?? []) {
+      if (pin.entity && !entryById(world, pin.entity)) add(`pin-${pin.id}`, `A pin on “${map.name}” points to an entry no longer in this World.`, "Maps", map.id);
+    }
+  }
+  const building = world.worldBuilding ?? {};
+  const languages = building.languages ?? [];
+  if (languages.length > kLimits.languages) add("languages", `The World has ${languages.length} languages; it can keep ${kLimits.languages}.`);
+  const lexemes = languages.reduce((n, l) => n + (l.lexemes?.length ?? 0), 0);
+  if (lexemes > kLimits.lexemes) add("lexemes", `The languages hold ${lexemes} words; they can keep ${kLimits.lexemes}.`);
+  for (const [entryId, accounts] of Object.entries(building.accountsByEntry ?? {})) {
+    if (!entryById(world, entryId)) add(`accounts-${entryId}`, "Accounts are kept for an entry no longer in this World.");
+    else if (accounts.length > kLimits.accounts) add(`accounts-${entryId}`, `“${entryById(world, entryId).name}” has ${accounts.length} accounts; an entry can keep ${kLimits.accounts}.`, "Encyclopedia", entryId);
+  }
+  if ((building.archivedEntityIds ?? []).length > kLimits.archived) add("archived", `More than ${kLimits.archived} entries are archived.`);
+  if ((building.graphLayout ?? []).length > kLimits.layout) add("layout", `The graph places more than ${kLimits.layout} entries.`);
+  return findings;
+}
+
+// The checks as a list; `context.open(section, target)` goes to what a finding is about.
+export function mountChecks(container, context) {
+  const { session } = context;
+  const draw = () => {
+    const findings = worldFindings(session.world);
+    document.body.dataset.worldChecks = String(findings.length);
+    const items = findings.map((f, i) => el("li", { class: "finding" }, el("span", {}, f.words), " ",
+      f.section ? el("button", { type: "button", class: "small", id: `finding-${i}`,
+        onclick: () => context.open(f.section, f.target || undefined) },
+      f.section === "Timeline" ? "Go to the timeline" : f.section === "Maps" ? "Go to the map" : "Go to the entry") : null));
+    container.replaceChildren(el("div", { class: "world-checks" }, el("h2", {}, "Checks"),
+      findings.length ? el("p", {}, findings.length === 1 ? "One thing needs a look." : `${findings.length} things need a look.`)
+        : el("p", { class: "world-empty", id: "checks-clear" }, "Nothing in this World needs a look."),
+      items.length ? el("ol", { class: "findings", id: "world-findings" }, ...items) : null));
+  };
+  draw();
+  const unlisten = session.onChange(() => draw());
+  return { unmount() { unlisten(); } };
+}

@@ -1,0 +1,168 @@
+#include "src/export/world_reader/images/picture_conversion.hpp"
+
+#include <cmath>
+#include <pugixml.hpp>
+
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/export/common/base64.hpp"
+#include "src/export/world_reader/images/svg_rules.hpp"
+
+namespace sorvel::exporting::world_reader::art {
+namespace {
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+constexpr std::size_t kNodeLimit = 50'000;
+constexpr std::uint64_t kEmbeddedBytes = 128'000'000;
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    char32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto n = static_cast<unsigned char>(s[i + k]);
+      if ((n & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (n & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::size_t count_nodes(pugi::xml_node document) {
+  std::size_t count = 1;
+  std::vector<pugi::xml_node> stack{document};
+  while (!stack.empty()) {
+    pugi::xml_node at = stack.back();
+    stack.pop_back();
+    for (pugi::xml_node child : at.children()) {
+      ++count;
+      if (count > kNodeLimit) return count;
+      stack.push_back(child);
+    }
+  }
+  return count;
+}
+
+// The decoded size of every picture embedded as data; a media type other than the raster
+// pictures, or a picture that cannot be measured, refuses the SVG.
+Result<std::uint64_t> embedded_pictures(pugi::xml_node document) {
+  std::uint64_t total = 0;
+  std::vector<pugi::xml_node> stack{document};
+  while (!stack.empty()) {
+    pugi::xml_node at = stack.back();
+    stack.pop_back();
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) stack.push_back(child);
+    if (at.type() != pugi::node_element) continue;
+    for (pugi::xml_attribute attribute : at.attributes()) {
+      std::string_view name = attribute.name();
+      if (name != "href" && !name.ends_with(":href")) continue;
+      std::string_view value = attribute.value();
+      if (!value.starts_with("data:image/")) continue;
+      const auto comma = value.find(',');
+      if (comma == std::string_view::npos) return make_error("imageUnsupported");
+      const std::string_view meta = value.substr(5, comma - 5);
+      const std::string_view mime = meta.substr(0, meta.find(';'));
+      if (mime != "image/png" && mime != "image/jpg" && mime != "image/gif" && mime != "image/jpeg" &&
+          mime != "image/webp")
+        return make_error("imageUnsupported");
+      if (!meta.ends_with(";base64")) return make_error("imageUnsupported");
+      auto bytes = base64_decode(value.substr(comma + 1));
+      if (!bytes) return make_error("imageUnsupported");
+      const auto size = domain::raster_pixel_size(*bytes);
+      if (!size) return make_error("imageUnsupported");
+      total += std::uint64_t{size->width} * size->height * 4;
+      if (total > kEmbeddedBytes) return make_error("imageUnsupported");
+    }
+  }
+  return total;
+}
+
+// Raster formats the signature table knows but no decoder here reads: they are refused as
+// unsupported pictures, never read as SVG.
+bool raster_like(std::string_view b) {
+  return b.starts_with("BM") || b.starts_with(std::string_view("II*\0", 4)) ||
+         b.starts_with(std::string_view("MM\0*", 4)) || b.starts_with(std::string_view("\0\0\1\0", 4)) ||
+         (b.size() >= 12 && b.substr(4, 4) == "ftyp");
+}
+
+}  // namespace
+
+Result<std::uint64_t> check_image_size(double width, double height) {
+  if (!(width >= 1 && height >= 1 && width <= 8192 && height <= 8192) || width * height > 32'000'000)
+    return make_error("imageTooLarge");
+  return static_cast<std::uint64_t>(width * height);
+}
+
+Result<ConvertedPicture> reencode_raster_image(std::string_view bytes) {
+  auto made = domain::reencode_raster_as_png(bytes);
+  if (auto* code = std::get_if<std::string>(&made)) return make_error(*code);
+  auto& picture = std::get<domain::ReencodedPicture>(made);
+  return ConvertedPicture{std::move(picture.png), picture.decoded_bytes};
+}
+
+Result<std::string> sanitize_svg_image(std::string_view bytes) {
+  if (bytes.size() > kSvgPictureBytes) return make_error("imageTooLarge");
+  if (!valid_utf8(bytes)) return make_error("imageUnsupported");
+  if (bytes.find("<!DOCTYPE") != std::string_view::npos) return make_error("imageUnsupported");
+  pugi::xml_document document;
+  // Declarations are parsed so that any document type declaration refuses the picture.
+  const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_pi | pugi::parse_comments;
+  if (!document.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8))
+    return make_error("imageUnsupported");
+  if (count_nodes(document) > kNodeLimit) return make_error("imageUnsupported");
+  const pugi::xml_node root = document.document_element();
+  const std::string_view root_name = root.name();
+  const std::string_view xmlns = root.attribute("xmlns").value();
+  if (root_name != "svg" || !(xmlns.empty() || xmlns == kSvgNamespace)) return make_error("imageUnsupported");
+  if (auto checked = check_svg_document(document); !checked) return std::move(checked).take_error();
+  auto embedded = embedded_pictures(document);
+  if (!embedded) return std::move(embedded).take_error();
+  const auto size = svg_canvas_size(root);
+  if (!size) return make_error("imageUnsupported");
+  const double width = std::max(1.0, std::round(size->first));
+  const double height = std::max(1.0, std::round(size->second));
+  if (!std::isfinite(width) || !std::isfinite(height)) return make_error("imageTooLarge");
+  if (auto pixels = check_image_size(width, height); !pixels) return std::move(pixels).take_error();
+  const std::uint64_t memory = *embedded + static_cast<std::uint64_t>(width * height * 4);
+  if (memory > 256'000'000) return make_error("imageTooLarge");
+  if (auto cost = check_render_cost(root, width, height, memory); !cost) return std::move(cost).take_error();
+  // Drawn by librsvg onto a cairo canvas, with no base file for relative resources and every
+  // embedded picture re-encoded on the way.
+  auto drawn = domain::sanitize_svg_image(bytes);
+  if (auto* code = std::get_if<std::string>(&drawn)) return make_error(*code);
+  return std::move(std::get<domain::ReencodedPicture>(drawn).png);
+}
+
+Result<std::string> read_image_or_svg(std::string_view bytes) {
+  if (domain::detect_raster_format(bytes) || raster_like(bytes)) {
+    auto picture = reencode_raster_image(bytes);
+    if (!picture) return std::move(picture).take_error();
+    return std::move(picture->png);
+  }
+  return sanitize_svg_image(bytes);
+}
+
+}  // namespace sorvel::exporting::world_reader::art

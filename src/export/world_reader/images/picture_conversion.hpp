@@ -1,0 +1,32 @@
+// Stored pictures made safe for the World reader: a raster picture is decoded under fixed limits
+// and written again as PNG; anything else is taken as SVG, checked against a closed set of rules
+// on its own parse and then drawn. No picture reaches the reader as it was stored. The codes are
+// "imageTooLarge" and "imageUnsupported". Ornaments and World imports use the same conversion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "json/result.hpp"
+
+namespace sorvel::exporting::world_reader::art {
+
+inline constexpr std::uint64_t kSvgPictureBytes = 8'000'000;
+
+struct ConvertedPicture {
+  std::string png;
+  std::uint64_t decoded_bytes = 0;  // width × height × 4
+};
+
+// PNG bytes, or one of the two codes.
+Result<std::string> read_image_or_svg(std::string_view bytes);
+Result<ConvertedPicture> reencode_raster_image(std::string_view bytes);
+Result<std::string> sanitize_svg_image(std::string_view bytes);
+
+// The pixel count when both sides are 1 to 8192 and the count at most 32,000,000; else
+// "imageTooLarge".
+Result<std::uint64_t> check_image_size(double width, double height);
+
+}  // namespace sorvel::exporting::world_reader::art

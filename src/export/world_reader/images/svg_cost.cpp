@@ -1,0 +1,518 @@
+// The drawing budget of an SVG picture, walked over our own parse of the document: librsvg keeps
+// its render tree to itself, so the groups, layers, filters, paths, pictures and pattern tiles it
+// would build are found here from the elements that make them, with the transforms they are
+// drawn under. Layers are counted at the size of the picture's canvas, where the renderer makes
+// them.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <pugixml.hpp>
+#include <unordered_map>
+
+#include "src/export/world_reader/images/svg_rules.hpp"
+
+namespace sorvel::exporting::world_reader::art {
+namespace {
+
+constexpr std::uint64_t kNodeBudget = 100'000;
+constexpr std::uint64_t kWorkBudget = 256'000'000;
+constexpr std::uint64_t kMemoryBudget = 256'000'000;
+
+Error too_large() { return make_error("imageTooLarge"); }
+
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // x' = a·x + c·y + e, y' = b·x + d·y + f
+};
+Affine operator*(const Affine& p, const Affine& q) {
+  return {p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b,       p.a * q.c + p.c * q.d,
+          p.b * q.c + p.d * q.d, p.a * q.e + p.c * q.f + p.e, p.b * q.e + p.d * q.f + p.f};
+}
+double scale_x(const Affine& t) { return std::hypot(t.a, t.b); }
+double scale_y(const Affine& t) { return std::hypot(t.c, t.d); }
+
+std::string_view local_name(std::string_view qualified) {
+  auto colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// The numbers of a list (commas and white space between them); stops at anything else.
+std::vector<double> numbers(std::string_view text) {
+  std::vector<double> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char ch = text[i];
+    if (ch == ',' || std::isspace(static_cast<unsigned char>(ch))) {
+      ++i;
+      continue;
+    }
+    double v = 0;
+    const char* begin = text.data() + i;
+    if (*begin == '+') ++begin;
+    auto [end, error] = std::from_chars(begin, text.data() + text.size(), v);
+    if (error != std::errc()) break;
+    out.push_back(v);
+    i = static_cast<std::size_t>(end - text.data());
+  }
+  return out;
+}
+
+double length(std::string_view text, double relative_to) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  double v = 0;
+  const char* begin = text.data();
+  if (!text.empty() && *begin == '+') ++begin;
+  auto [end, error] = std::from_chars(begin, text.data() + text.size(), v);
+  if (error != std::errc()) return 0;
+  const std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+  if (unit.empty() || unit == "px") return v;
+  if (unit == "in") return v * 96;
+  if (unit == "cm") return v * 96 / 2.54;
+  if (unit == "mm") return v * 96 / 25.4;
+  if (unit == "pt") return v * 4 / 3;
+  if (unit == "pc") return v * 16;
+  if (unit == "em") return v * 16;
+  if (unit == "ex") return v * 8;
+  if (unit == "%") return v * relative_to / 100;
+  return 0;
+}
+
+Affine parse_transform(std::string_view text) {
+  Affine t;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t open = text.find('(', i);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find(')', open);
+    if (close == std::string_view::npos) break;
+    std::string_view name = text.substr(i, open - i);
+    while (!name.empty() && (std::isspace(static_cast<unsigned char>(name.front())) || name.front() == ','))
+      name.remove_prefix(1);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+    const std::vector<double> v = numbers(text.substr(open + 1, close - open - 1));
+    Affine m;
+    if (name == "matrix" && v.size() == 6)
+      m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    else if (name == "translate" && !v.empty())
+      m = {1, 0, 0, 1, v[0], v.size() > 1 ? v[1] : 0};
+    else if (name == "scale" && !v.empty())
+      m = {v[0], 0, 0, v.size() > 1 ? v[1] : v[0], 0, 0};
+    else if (name == "rotate" && !v.empty()) {
+      const double r = v[0] * 3.141592653589793 / 180;
+      m = {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+      if (v.size() == 3) m = Affine{1, 0, 0, 1, v[1], v[2]} * m * Affine{1, 0, 0, 1, -v[1], -v[2]};
+    } else if (name == "skewX" && !v.empty())
+      m = {1, 0, std::tan(v[0] * 3.141592653589793 / 180), 1, 0, 0};
+    else if (name == "skewY" && !v.empty())
+      m = {1, std::tan(v[0] * 3.141592653589793 / 180), 0, 1, 0, 0};
+    t = t * m;
+    i = close + 1;
+  }
+  return t;
+}
+
+struct Box {
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  void add(double x, double y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  bool empty() const { return x0 > x1; }
+};
+
+// A box holding the path: every end and control point (an arc widened by its radii).
+Box path_box(std::string_view d) {
+  Box box;
+  double cx = 0, cy = 0, sx = 0, sy = 0;
+  char command = 0;
+  std::size_t i = 0;
+  auto read = [&](std::size_t count, std::vector<double>& out) {
+    out.clear();
+    while (out.size() < count && i < d.size()) {
+      const char ch = d[i];
+      if (ch == ',' || std::isspace(static_cast<unsigned char>(ch))) {
+        ++i;
+        continue;
+      }
+      double v = 0;
+      const char* begin = d.data() + i;
+      if (*begin == '+') ++begin;
+      auto [end, error] = std::from_chars(begin, d.data() + d.size(), v);
+      if (error != std::errc()) return false;
+      out.push_back(v);
+      i = static_cast<std::size_t>(end - d.data());
+    }
+    return out.size() == count;
+  };
+  std::vector<double> v;
+  while (i < d.size()) {
+    const char ch = d[i];
+    if (std::isspace(static_cast<unsigned char>(ch)) || ch == ',') {
+      ++i;
+      continue;
+    }
+    if (std::isalpha(static_cast<unsigned char>(ch))) {
+      command = ch;
+      ++i;
+      if (command == 'Z' || command == 'z') {
+        cx = sx;
+        cy = sy;
+      }
+      continue;
+    }
+    const bool rel = std::islower(static_cast<unsigned char>(command));
+    const double ox = rel ? cx : 0, oy = rel ? cy : 0;
+    switch (std::toupper(static_cast<unsigned char>(command))) {
+      case 'M':
+      case 'L':
+      case 'T':
+        if (!read(2, v)) return box;
+        cx = ox + v[0];
+        cy = oy + v[1];
+        if (std::toupper(static_cast<unsigned char>(command)) == 'M') {
+          sx = cx;
+          sy = cy;
+          command = rel ? 'l' : 'L';
+        }
+        box.add(cx, cy);
+        break;
+      case 'H':
+        if (!read(1, v)) return box;
+        cx = ox + v[0];
+        box.add(cx, cy);
+        break;
+      case 'V':
+        if (!read(1, v)) return box;
+        cy = oy + v[0];
+        box.add(cx, cy);
+        break;
+      case 'C':
+        if (!read(6, v)) return box;
+        for (int k = 0; k < 6; k += 2) box.add(ox + v[k], oy + v[k + 1]);
+        cx = ox + v[4];
+        cy = oy + v[5];
+        break;
+      case 'S':
+      case 'Q':
+        if (!read(4, v)) return box;
+        for (int k = 0; k < 4; k += 2) box.add(ox + v[k], oy + v[k + 1]);
+        cx = ox + v[2];
+        cy = oy + v[3];
+        break;
+      case 'A': {
+        if (!read(7, v)) return box;
+        const double rx = std::fabs(v[0]), ry = std::fabs(v[1]);
+        const double nx = ox + v[5], ny = oy + v[6];
+        box.add(cx - 2 * rx, cy - 2 * ry);
+        box.add(cx + 2 * rx, cy + 2 * ry);
+        box.add(nx, ny);
+        cx = nx;
+        cy = ny;
+        break;
+      }
+      default:
+        return box;
+    }
+  }
+  return box;
+}
+
+// The element's own box in user units; nothing for an element that draws nothing itself.
+std::optional<Box> shape_box(pugi::xml_node e, std::string_view name, double w, double h) {
+  auto attr = [&](const char* key, double rel) { return length(e.attribute(key).value(), rel); };
+  Box box;
+  if (name == "rect" || name == "image") {
+    const double x = attr("x", w), y = attr("y", h);
+    box.add(x, y);
+    box.add(x + attr("width", w), y + attr("height", h));
+  } else if (name == "circle") {
+    const double r = attr("r", std::hypot(w, h) / std::sqrt(2.0));
+    box.add(attr("cx", w) - r, attr("cy", h) - r);
+    box.add(attr("cx", w) + r, attr("cy", h) + r);
+  } else if (name == "ellipse") {
+    const double rx = attr("rx", w), ry = attr("ry", h);
+    box.add(attr("cx", w) - rx, attr("cy", h) - ry);
+    box.add(attr("cx", w) + rx, attr("cy", h) + ry);
+  } else if (name == "line") {
+    box.add(attr("x1", w), attr("y1", h));
+    box.add(attr("x2", w), attr("y2", h));
+  } else if (name == "polyline" || name == "polygon") {
+    const std::vector<double> v = numbers(e.attribute("points").value());
+    for (std::size_t k = 0; k + 1 < v.size(); k += 2) box.add(v[k], v[k + 1]);
+  } else if (name == "path") {
+    box = path_box(e.attribute("d").value());
+  } else {
+    return std::nullopt;
+  }
+  if (box.empty()) box.add(0, 0);
+  return box;
+}
+
+std::optional<Box> device_box(const Box& box, const Affine& t) {
+  Box out;
+  for (double x : {box.x0, box.x1})
+    for (double y : {box.y0, box.y1}) out.add(t.a * x + t.c * y + t.e, t.b * x + t.d * y + t.f);
+  if (!std::isfinite(out.x0) || !std::isfinite(out.y0) || !std::isfinite(out.x1) || !std::isfinite(out.y1))
+    return std::nullopt;
+  return out;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, double b) {
+  if (!(b >= 0)) return UINT64_MAX;
+  if (b >= static_cast<double>(UINT64_MAX - a)) return UINT64_MAX;
+  return a + static_cast<std::uint64_t>(b);
+}
+
+// A presentation property from the attribute or the element's style declarations.
+std::string property(pugi::xml_node e, std::string_view name) {
+  std::string value = e.attribute(std::string(name).c_str()).value();
+  const std::string_view style = e.attribute("style").value();
+  std::size_t i = 0;
+  while (i < style.size()) {
+    std::size_t end = style.find(';', i);
+    if (end == std::string_view::npos) end = style.size();
+    const std::string_view declaration = style.substr(i, end - i);
+    const std::size_t colon = declaration.find(':');
+    if (colon != std::string_view::npos) {
+      std::string_view key = declaration.substr(0, colon), val = declaration.substr(colon + 1);
+      while (!key.empty() && std::isspace(static_cast<unsigned char>(key.front()))) key.remove_prefix(1);
+      while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
+      while (!val.empty() && std::isspace(static_cast<unsigned char>(val.front()))) val.remove_prefix(1);
+      while (!val.empty() && std::isspace(static_cast<unsigned char>(val.back()))) val.remove_suffix(1);
+      if (key == name) value = std::string(val);
+    }
+    i = end + 1;
+  }
+  return value;
+}
+
+// The id a url(#id) paint or reference names, or empty.
+std::string referenced_id(std::string_view value) {
+  const auto at = value.find("url(");
+  if (at == std::string_view::npos) return {};
+  const auto close = value.find(')', at);
+  std::string_view inner =
+      value.substr(at + 4, close == std::string_view::npos ? std::string_view::npos : close - at - 4);
+  while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.front())) ||
+                            inner.front() == '\'' || inner.front() == '"'))
+    inner.remove_prefix(1);
+  while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.back())) || inner.back() == '\'' ||
+                            inner.back() == '"'))
+    inner.remove_suffix(1);
+  return inner.starts_with("#") ? std::string(inner.substr(1)) : std::string{};
+}
+
+struct Walk {
+  std::unordered_map<std::string, pugi::xml_node> ids;
+  double width, height;  // the canvas
+  std::uint64_t memory = 0, nodes = 0, work = 0;
+
+  pugi::xml_node by_id(const std::string& id) const {
+    auto found = ids.find(id);
+    return found == ids.end() ? pugi::xml_node() : found->second;
+  }
+
+  Result<void> count_node() {
+    if (++nodes > kNodeBudget) return too_large();
+    return {};
+  }
+
+  double filter_pixel_cost(pugi::xml_node primitive, const Affine& t) const {
+    const std::string_view name = local_name(primitive.name());
+    if (name == "feConvolveMatrix") {
+      std::vector<double> order = numbers(primitive.attribute("order").value());
+      const double columns = order.empty() ? 3 : order[0], rows = order.size() > 1 ? order[1] : columns;
+      return 4 * columns * rows;
+    }
+    if (name == "feMorphology") {
+      std::vector<double> r = numbers(primitive.attribute("radius").value());
+      const double rx = r.empty() ? 0 : r[0], ry = r.size() > 1 ? r[1] : rx;
+      return 4 * (2 * std::ceil(rx * scale_x(t)) + 1) * (2 * std::ceil(ry * scale_y(t)) + 1);
+    }
+    if (name == "feTurbulence") {
+      std::vector<double> octaves = numbers(primitive.attribute("numOctaves").value());
+      return 32 * (octaves.empty() ? 1 : octaves[0]);
+    }
+    return 16;
+  }
+
+  std::vector<pugi::xml_node> filter_primitives(pugi::xml_node element) const {
+    std::vector<pugi::xml_node> out;
+    const std::string id = referenced_id(property(element, "filter"));
+    if (id.empty()) return out;
+    pugi::xml_node filter = by_id(id);
+    if (!filter) return out;
+    for (pugi::xml_node child : filter.children())
+      if (child.type() == pugi::node_element && local_name(child.name()).starts_with("fe"))
+        out.push_back(child);
+    return out;
+  }
+
+  Result<void> layer(pugi::xml_node element, const Affine& t) {
+    const std::string opacity = property(element, "opacity");
+    const std::string blend = property(element, "mix-blend-mode");
+    const std::vector<pugi::xml_node> primitives = filter_primitives(element);
+    const bool needs = property(element, "isolation") == "isolate" ||
+                       (!opacity.empty() && numbers(opacity) != std::vector<double>{1}) ||
+                       !referenced_id(property(element, "clip-path")).empty() ||
+                       !referenced_id(property(element, "mask")).empty() || !primitives.empty() ||
+                       (!blend.empty() && blend != "normal");
+    if (!needs) return {};
+    const double pixels = (std::ceil(width) + 4) * (std::ceil(height) + 4);
+    for (pugi::xml_node primitive : primitives) {
+      work = saturating_add(work, pixels * filter_pixel_cost(primitive, t));
+      if (work > kWorkBudget) return too_large();
+    }
+    memory = saturating_add(memory, primitives.empty()
+                                        ? 8 * pixels
+                                        : 4 * pixels * (2 + 4 * static_cast<double>(primitives.size())));
+    if (memory > kMemoryBudget) return too_large();
+    return {};
+  }
+
+  Result<void> pattern_paint(pugi::xml_node element, const Affine& t, const Box& box) {
+    for (const char* paint : {"fill", "stroke"}) {
+      pugi::xml_node pattern = by_id(referenced_id(property(element, paint)));
+      if (!pattern || local_name(pattern.name()) != "pattern") continue;
+      const Affine combined = t * parse_transform(pattern.attribute("patternTransform").value());
+      const bool user = std::string_view(pattern.attribute("patternUnits").value()) == "userSpaceOnUse";
+      double pw = length(pattern.attribute("width").value(), width);
+      double ph = length(pattern.attribute("height").value(), height);
+      if (!user) {
+        pw *= box.x1 - box.x0;
+        ph *= box.y1 - box.y0;
+      }
+      const double sx = scale_x(combined), sy = scale_y(combined);
+      const double tw = std::round(pw * sx), th = std::round(ph * sy);
+      if (!(tw >= 1 && th >= 1 && tw <= 8192 && th <= 8192 && tw * th <= 32'000'000)) return too_large();
+      memory = saturating_add(memory, 4 * tw * th);
+      if (memory > kMemoryBudget) return too_large();
+      if (auto r = children(pattern, Affine{sx, 0, 0, sy, 0, 0}, 0); !r) return r;
+    }
+    return {};
+  }
+
+  Result<void> group(pugi::xml_node element, const Affine& t, int depth) {
+    if (auto r = count_node(); !r) return r;
+    if (auto r = layer(element, t); !r) return r;
+    return children(element, t, depth);
+  }
+
+  Result<void> referenced_subtrees(pugi::xml_node element, const Affine& t, int depth) {
+    for (const char* key : {"clip-path", "mask"}) {
+      pugi::xml_node target = by_id(referenced_id(property(element, key)));
+      if (target)
+        if (auto r = children(target, t, depth + 1); !r) return r;
+    }
+    return {};
+  }
+
+  Result<void> children(pugi::xml_node element, const Affine& t, int depth) {
+    // References are bounded by the expansion count (at most 64 deep, no cycle), so this recursion is too.
+    if (depth > 200) return too_large();
+    for (pugi::xml_node child : element.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view name = local_name(child.name());
+      static constexpr std::string_view hidden[] = {
+          "defs",  "clipPath", "mask", "pattern",  "filter", "linearGradient", "radialGradient",
+          "style", "title",    "desc", "metadata", "symbol", "marker"};
+      if (std::find(std::begin(hidden), std::end(hidden), name) != std::end(hidden)) continue;
+      if (auto r = count_node(); !r) return r;
+      const Affine ct = t * parse_transform(child.attribute("transform").value());
+      if (name == "g" || name == "svg" || name == "a" || name == "switch" || name == "use") {
+        Affine inner = ct;
+        if (name == "use" || name == "svg")
+          inner = inner * Affine{1,
+                                 0,
+                                 0,
+                                 1,
+                                 length(child.attribute("x").value(), width),
+                                 length(child.attribute("y").value(), height)};
+        if (auto r = group(child, inner, depth + 1); !r) return r;
+        if (name == "use") {
+          const char* href = child.attribute("href") ? child.attribute("href").value()
+                                                     : child.attribute("xlink:href").value();
+          const std::string_view target_id = href;
+          if (target_id.starts_with("#")) {
+            pugi::xml_node target = by_id(std::string(target_id.substr(1)));
+            if (target) {
+              if (auto r = count_node(); !r) return r;
+              if (local_name(target.name()) == "symbol" || local_name(target.name()) == "g" ||
+                  local_name(target.name()) == "svg") {
+                if (auto r = group(target, inner * parse_transform(target.attribute("transform").value()),
+                                   depth + 1);
+                    !r)
+                  return r;
+              } else {
+                if (auto r = drawn(target, local_name(target.name()),
+                                   inner * parse_transform(target.attribute("transform").value()));
+                    !r)
+                  return r;
+              }
+            }
+          }
+        }
+        if (auto r = referenced_subtrees(child, ct, depth); !r) return r;
+        continue;
+      }
+      if (auto r = layer(child, ct); !r) return r;
+      if (auto r = drawn(child, name, ct); !r) return r;
+      if (auto r = referenced_subtrees(child, ct, depth); !r) return r;
+    }
+    return {};
+  }
+
+  Result<void> drawn(pugi::xml_node element, std::string_view name, const Affine& t) {
+    std::optional<Box> box = shape_box(element, name, width, height);
+    if (!box) return {};  // text and the like: counted as nodes only
+    std::optional<Box> seen = device_box(*box, t);
+    if (!seen) return too_large();
+    work = saturating_add(work, (std::ceil(seen->x1 - seen->x0) + 2) * (std::ceil(seen->y1 - seen->y0) + 2));
+    if (work > kWorkBudget) return too_large();
+    if (name != "image") return pattern_paint(element, t, *box);
+    return {};
+  }
+};
+
+}  // namespace
+
+std::optional<std::pair<double, double>> svg_canvas_size(const pugi::xml_node& root) {
+  const std::vector<double> view = numbers(root.attribute("viewBox").value());
+  const bool has_view = view.size() == 4 && view[2] > 0 && view[3] > 0;
+  auto side = [&](const char* key, std::size_t view_index) -> std::optional<double> {
+    const std::string_view text = root.attribute(key).value();
+    if (!text.empty() && text.find('%') == std::string_view::npos) return length(text, 0);
+    if (has_view) return view[view_index];
+    return std::nullopt;
+  };
+  auto w = side("width", 2), h = side("height", 3);
+  if (!w || !h) return std::nullopt;
+  return std::make_pair(*w, *h);
+}
+
+Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
+                               std::uint64_t memory) {
+  Walk walk;
+  walk.width = canvas_width;
+  walk.height = canvas_height;
+  walk.memory = memory;
+  if (memory > kMemoryBudget) return too_large();
+  std::vector<pugi::xml_node> pending{root};
+  while (!pending.empty()) {
+    pugi::xml_node at = pending.back();
+    pending.pop_back();
+    if (pugi::xml_attribute id = at.attribute("id")) walk.ids.emplace(id.value(), at);
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
+  Affine t;
+  const std::vector<double> view = numbers(root.attribute("viewBox").value());
+  if (view.size() == 4 && view[2] > 0 && view[3] > 0)
+    t = Affine{canvas_width / view[2], 0, 0, canvas_height / view[3], 0, 0} *
+        Affine{1, 0, 0, 1, -view[0], -view[1]};
+  return walk.group(root, t, 0);
+}
+
+}  // namespace sorvel::exporting::world_reader::art

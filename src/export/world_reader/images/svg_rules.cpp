@@ -1,0 +1,308 @@
+#include "src/export/world_reader/images/svg_rules.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <pugixml.hpp>
+#include <unordered_map>
+
+#include "src/fonts/faces/loaded_face.hpp"
+#include "src/fonts/faces/resources.hpp"
+
+namespace sorvel::exporting::world_reader::art {
+namespace {
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::size_t kNestingLimit = 63;
+constexpr std::uint64_t kExpansionLimit = 100'000;
+constexpr int kExpansionDepth = 64;
+
+Error unsupported() { return make_error("imageUnsupported"); }
+Error too_large() { return make_error("imageTooLarge"); }
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view local_name(std::string_view qualified) {
+  auto colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+std::string_view prefix_of(std::string_view qualified) {
+  auto colon = qualified.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : qualified.substr(0, colon);
+}
+
+// The namespace a prefix (empty: the default) stands for at `element`, from its own and its
+// ancestors' declarations.
+std::string_view namespace_of(pugi::xml_node element, std::string_view prefix) {
+  if (prefix == "xml") return kXmlNamespace;
+  const std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
+  for (pugi::xml_node at = element; at && at.type() == pugi::node_element; at = at.parent())
+    if (pugi::xml_attribute declared = at.attribute(attribute.c_str())) return declared.value();
+  return {};
+}
+
+bool is_svg_element(pugi::xml_node element) {
+  const std::string_view ns = namespace_of(element, prefix_of(element.name()));
+  return ns.empty() || ns == kSvgNamespace;
+}
+
+// Characters that draw nothing and so need no glyph.
+bool skipped(char32_t c) {
+  if (c <= 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  if (c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+      c == 0x202F || c == 0x205F || c == 0x3000)
+    return true;
+  return c == 0xAD || c == 0x61C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2069) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+std::u32string scalars(std::string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (i + len > text.size()) len = 1;
+    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1Fu : len == 3 ? c & 0x0Fu : c & 0x07u;
+    for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+// The three built-in faces, parsed once for the process and only read afterwards.
+const std::vector<fonts::FacePtr>& coverage_faces() {
+  static std::once_flag once;
+  static std::vector<fonts::FacePtr> faces;
+  std::call_once(once, [] {
+    for (const char* family : {"Inter", "Gelasio", "Source Code Pro"}) {
+      fonts::FontBytes bytes = fonts::builtin_face_bytes(family, fonts::FaceStyle::Regular);
+      if (!bytes) continue;
+      if (auto face = fonts::LoadedFace::from_bytes(bytes)) faces.push_back(*face);
+    }
+  });
+  return faces;
+}
+
+Result<void> check_filter_numbers(std::string_view value, double limit) {
+  std::size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && (value[i] == ',' || std::isspace(static_cast<unsigned char>(value[i])))) ++i;
+    std::size_t j = i;
+    while (j < value.size() && value[j] != ',' && !std::isspace(static_cast<unsigned char>(value[j]))) ++j;
+    if (j > i) {
+      double number = 0;
+      const auto [end, error] = std::from_chars(value.data() + i, value.data() + j, number);
+      if (error != std::errc() || end != value.data() + j) return unsupported();
+      if (!std::isfinite(number) || number < 0 || number > limit) return too_large();
+    }
+    i = j;
+  }
+  return {};
+}
+
+struct Tables {
+  std::unordered_map<std::string, pugi::xml_node> ids;
+  std::unordered_map<const void*, std::vector<std::string>> references;
+  std::unordered_map<const void*, std::uint64_t> weights;
+};
+
+Result<void> add_style_references(std::string_view css, std::vector<std::string>& into) {
+  auto found = collect_style_references(css);
+  if (!found) return std::move(found).take_error();
+  into.insert(into.end(), found->begin(), found->end());
+  return {};
+}
+
+Result<void> check_element(pugi::xml_node element, std::size_t depth, Tables& tables) {
+  if (depth >= kNestingLimit + 1) return too_large();  // ancestors, the document included
+  const bool svg = is_svg_element(element);
+  const std::string_view name = local_name(element.name());
+  static constexpr std::string_view forbidden[] = {
+      "set",    "audio",   "video",         "script",        "iframe",
+      "object", "animate", "foreignObject", "animateMotion", "animateTransform"};
+  if (svg && std::find(std::begin(forbidden), std::end(forbidden), name) != std::end(forbidden))
+    return unsupported();
+  if (svg && (name == "feTurbulence" || name == "feConvolveMatrix")) {
+    const bool turbulence = name == "feTurbulence";
+    if (pugi::xml_attribute a = element.attribute(turbulence ? "numOctaves" : "order"))
+      if (auto r = check_filter_numbers(a.value(), turbulence ? 64 : 1024); !r) return r;
+  }
+  if (pugi::xml_attribute id = element.attribute("id")) {
+    if (!tables.ids.emplace(id.value(), element).second) return unsupported();
+  }
+  if (!svg) return {};
+  std::vector<std::string>& references = tables.references[element.internal_object()];
+  std::uint64_t weight = 1;
+  for (pugi::xml_attribute attribute : element.attributes()) {
+    const std::string_view qualified = attribute.name();
+    if (qualified == "xmlns" || qualified.starts_with("xmlns:")) continue;
+    const std::string_view local = local_name(qualified);
+    const std::string_view value = attribute.value();
+    const std::string_view ns =
+        prefix_of(qualified).empty() ? std::string_view{} : namespace_of(element, prefix_of(qualified));
+    if (lower(local).starts_with("on")) return unsupported();
+    if (local == "base" && ns == kXmlNamespace) return unsupported();
+    if (local == "href") {
+      if (name == "a") continue;
+      if (value.starts_with("#")) {
+        references.emplace_back(value.substr(1));
+      } else if ((name == "image" || name == "feImage") && value.size() >= 11 &&
+                 value.starts_with("data:image/")) {
+        // Embedded pictures are judged while the drawing is built.
+      } else {
+        return unsupported();
+      }
+      continue;
+    }
+    if (qualified == "style" || lower(value).find("url(") != std::string::npos) {
+      if (auto r = add_style_references(value, references); !r) return r;
+    }
+    if (qualified == "d" || qualified == "points") weight += value.size() / 16;
+  }
+  if (name == "style") {
+    for (pugi::xml_node text : element.children())
+      if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata)
+        if (auto r = add_style_references(text.value(), references); !r) return r;
+  }
+  tables.weights[element.internal_object()] = weight;
+  return {};
+}
+
+struct Expansion {
+  const Tables& tables;
+  std::unordered_map<const void*, std::uint64_t> counts;
+  std::unordered_map<const void*, bool> in_progress;
+};
+
+Result<std::uint64_t> count_expanded_nodes(Expansion& e, pugi::xml_node element, int depth) {
+  if (depth > kExpansionDepth) return too_large();
+  const void* key = element.internal_object();
+  if (auto known = e.counts.find(key); known != e.counts.end()) return known->second;
+  if (e.in_progress[key]) return unsupported();
+  e.in_progress[key] = true;
+  auto weight = e.tables.weights.find(key);
+  std::uint64_t count = weight == e.tables.weights.end() ? 1 : weight->second;
+  auto add = [&](std::uint64_t more) -> Result<void> {
+    count = count > UINT64_MAX - more ? UINT64_MAX : count + more;
+    if (count > kExpansionLimit) return too_large();
+    return {};
+  };
+  if (auto r = add(0); !r) return std::move(r).take_error();
+  for (pugi::xml_node child : element.children()) {
+    if (child.type() != pugi::node_element) continue;
+    auto sub = count_expanded_nodes(e, child, depth + 1);
+    if (!sub) return sub;
+    if (auto r = add(*sub); !r) return std::move(r).take_error();
+  }
+  if (auto refs = e.tables.references.find(key); refs != e.tables.references.end()) {
+    for (const std::string& id : refs->second) {
+      auto target = e.tables.ids.find(id);
+      if (target == e.tables.ids.end()) continue;
+      auto sub = count_expanded_nodes(e, target->second, depth + 1);
+      if (!sub) return sub;
+      if (auto r = add(*sub); !r) return std::move(r).take_error();
+    }
+  }
+  e.in_progress[key] = false;
+  e.counts[key] = count;
+  return count;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> collect_style_references(std::string_view css) {
+  if (css.find('@') != std::string_view::npos || css.find('\\') != std::string_view::npos)
+    return unsupported();
+  std::string text;
+  for (std::size_t i = 0; i < css.size();) {
+    if (css.substr(i, 2) == "/*") {
+      const auto end = css.find("*/", i + 2);
+      if (end == std::string_view::npos) return unsupported();
+      i = end + 2;
+    } else {
+      text += css[i++];
+    }
+  }
+  const std::string folded = lower(text);
+  std::vector<std::string> ids;
+  for (auto at = folded.find("url("); at != std::string::npos; at = folded.find("url(", at + 4)) {
+    const auto close = text.find(')', at + 4);
+    if (close == std::string::npos) return unsupported();
+    std::string_view inner = std::string_view(text).substr(at + 4, close - at - 4);
+    while (!inner.empty() && std::isspace(static_cast<unsigned char>(inner.front()))) inner.remove_prefix(1);
+    while (!inner.empty() && std::isspace(static_cast<unsigned char>(inner.back()))) inner.remove_suffix(1);
+    while (!inner.empty() && (inner.front() == '\'' || inner.front() == '"')) inner.remove_prefix(1);
+    while (!inner.empty() && (inner.back() == '\'' || inner.back() == '"')) inner.remove_suffix(1);
+    if (inner.size() < 2 || inner.front() != '#') return unsupported();
+    ids.emplace_back(inner.substr(1));
+  }
+  return ids;
+}
+
+bool char_has_glyph(char32_t c) {
+  for (const fonts::FacePtr& face : coverage_faces())
+    if (face->covers(c)) return true;
+  return false;
+}
+
+Result<void> check_svg_document(const pugi::xml_node& document) {
+  Tables tables;
+  std::unordered_map<char32_t, bool> coverage;
+  struct Pending {
+    pugi::xml_node node;
+    std::size_t depth;  // ancestors, the document node included
+    bool in_text;
+  };
+  // Document order without recursion: a hostile file may nest deeply before the depth rule meets it.
+  std::vector<Pending> stack;
+  for (pugi::xml_node child = document.last_child(); child; child = child.previous_sibling())
+    stack.push_back({child, 1, false});
+  while (!stack.empty()) {
+    const Pending at = stack.back();
+    stack.pop_back();
+    switch (at.node.type()) {
+      case pugi::node_pi:
+      case pugi::node_doctype:
+        return unsupported();
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        if (at.in_text) {
+          for (char32_t c : scalars(at.node.value())) {
+            if (skipped(c)) continue;
+            auto known = coverage.find(c);
+            const bool has = known != coverage.end() ? known->second
+                                                     : coverage.emplace(c, char_has_glyph(c)).first->second;
+            if (!has) return unsupported();
+          }
+        }
+        break;
+      case pugi::node_element: {
+        if (auto r = check_element(at.node, at.depth, tables); !r) return r;
+        const bool text = at.in_text || (is_svg_element(at.node) && local_name(at.node.name()) == "text");
+        for (pugi::xml_node child = at.node.last_child(); child; child = child.previous_sibling())
+          stack.push_back({child, at.depth + 1, text});
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  Expansion expansion{tables, {}, {}};
+  if (auto count = count_expanded_nodes(
+          expansion, document.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }), 0);
+      !count)
+    return std::move(count).take_error();
+  return {};
+}
+
+}  // namespace sorvel::exporting::world_reader::art

@@ -1,0 +1,47 @@
+// The closed set of rules an SVG picture passes before the reader draws it, on our own parse of
+// the document: no processing instruction, script, animation, embedded document, event
+// attribute, base address or outside reference; unique ids; bounded nesting, reference
+// expansion and filter settings; text only in characters the built-in faces can draw; and a
+// budget of nodes, pixel work and memory walked over the drawing before any pixel is drawn.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/result.hpp"
+
+namespace pugi {
+class xml_node;
+}
+
+namespace sorvel::exporting::world_reader::art {
+
+// The ids a style text refers to with url(#id), in order; "imageUnsupported" for an at sign, a
+// backslash, an unclosed comment or any other url().
+Result<std::vector<std::string>> collect_style_references(std::string_view css);
+
+// True when one of the built-in faces (Inter, Gelasio, Source Code Pro) has a glyph for it.
+bool char_has_glyph(char32_t c);
+
+// The checks of the node walk and the expansion count on a parsed document; the first failing
+// rule's code.
+Result<void> check_svg_document(const pugi::xml_node& document);
+
+// The budget of the drawing alone: at most 100,000 nodes visited, 256,000,000 of pixel work and
+// 256,000,000 bytes of canvas, layer and pattern memory (starting from `memory`).
+Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
+                               std::uint64_t memory);
+
+}  // namespace sorvel::exporting::world_reader::art
+
+namespace sorvel::exporting::world_reader::art {
+
+// The picture's size in pixels (96 per inch) from the root's width and height, or its view box
+// where they are missing or relative; nothing when neither gives a size.
+std::optional<std::pair<double, double>> svg_canvas_size(const pugi::xml_node& root);
+
+}  // namespace sorvel::exporting::world_reader::art

@@ -1,0 +1,56 @@
+// Every place in a World that refers to an entry by its identifier, as JSON Pointers, each with
+// the entries that identifier resolves to. The walk reads the World as parsed JSON and never
+// fails: a part that is absent or of an unexpected type is passed over. Identity repair lists the
+// places for the author; entry merge and deletion walk them with a visitor of their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.hpp"
+
+namespace sorvel::persistence {
+
+struct EntryReferenceTarget {
+  std::string path;  // "/entities/{index}"
+  std::string name;  // the entry's name, its first 240 characters; empty when it is not text
+};
+
+struct EntryReferenceRow {
+  std::string path;                           // where the reference is
+  std::string entry_id;                       // the identifier found there, as stored
+  std::vector<EntryReferenceTarget> targets;  // the first 20 entries carrying it, in `entities` order
+  std::uint64_t target_count = 0;
+};
+
+struct EntryReferences {
+  std::vector<EntryReferenceRow> rows;  // at most the walk's limit, in visiting order
+  std::uint64_t total = 0;
+  std::uint64_t missing = 0;              // naming no entry, or blank
+  std::uint64_t ambiguous = 0;            // naming two or more entries
+  std::uint64_t unclassified_fields = 0;  // entry custom fields whose kind is not decided
+};
+
+// Called with (location, identifier) for every recorded location, whether or not a row is kept.
+using ReferenceVisitor = std::function<void(std::string_view location, std::string_view id)>;
+
+inline constexpr std::size_t kReferenceTargetLimit = 20;
+inline constexpr std::size_t kReferenceNameLimit = 240;  // characters
+
+EntryReferences collect_entry_references(const json::Value& world, std::size_t limit,
+                                         const ReferenceVisitor& visitor);
+
+// The entry references of the drawn maps' terrain data and of `worldBuilding`, in their order;
+// the visitor is called for each.
+void collect_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);
+
+// A key as a JSON Pointer token: "~" becomes "~0", then "/" becomes "~1".
+std::string pointer_token(std::string_view key);
+
+// The JSON text of the result: "total", "missing", "ambiguous", "rows", "unclassifiedFields".
+void append_entry_references_json(const EntryReferences& references, std::string& out);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,142 @@
+// Snapshots and backups in the real window under a virtual display, driven by real keys: a new
+// book is written, a snapshot taken, the text changed, the snapshot restored after its review,
+// and the room shows the old text again; then the book is backed up into a folder typed in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+bool wait_for(const fs::path& file, const std::string& text, bool present = true) {
+  for (int i = 0; i < 600 && (slurp(file).find(text) != std::string::npos) != present; ++i)
+    std::this_thread::sleep_for(100ms);
+  return (slurp(file).find(text) != std::string::npos) == present;
+}
+
+}  // namespace
+
+TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Harbour\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book_json = book / "book.json";
+  open(book, "Harbour");
+  keys("ctrl+shift+n F6");
+  type("The old words.");
+  save_and_wait(book_json);
+
+  // Ctrl+Alt+H: the snapshots; a reason typed and Return takes one.
+  keys("ctrl+alt+h");
+  ASSERT_TRUE(wait_page("panel", "Snapshots"));
+  type("before the change");
+  keys("Return");
+  ASSERT_TRUE(wait_for(book / "snapshots/index.json", "before the change"))
+      << slurp(book / "snapshots/index.json");
+  shot("snapshots-panel.png");
+  keys("Escape");
+
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+a");
+  type("Entirely new words.");
+  save_and_wait(book_json);
+  ASSERT_NE(slurp(book_json).find("Entirely new words."), std::string::npos);
+  const std::string shown_before = page_value("roomShown");
+
+  // The snapshot's Restore button, its review, and the confirmation.
+  keys("ctrl+alt+h");
+  ASSERT_TRUE(wait_page("panel", "Snapshots"));
+  ASSERT_TRUE(focus_on("Restore…"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("confirm-restore"));
+  shot("snapshot-review.png");
+  keys("Return");
+  ASSERT_NE(wait_page_change("roomShown", shown_before), shown_before)
+      << "the room never showed the restored book";
+  ASSERT_TRUE(wait_for(book_json, "Entirely new words.", false));
+  EXPECT_NE(slurp(book_json).find("The old words."), std::string::npos);
+  // The book replaced is itself a snapshot now.
+  EXPECT_NE(slurp(book / "snapshots/index.json").find("pre-restore"), std::string::npos);
+
+  // What the room shows is the old text.
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+a");
+  EXPECT_EQ(selected_text(), "The old words.");
+  shot("snapshot-restored.png");
+
+  // Ctrl+Alt+B: the backups; a folder typed in, then "Back up now".
+  const fs::path backups = dir_ / "backups";
+  fs::create_directories(backups);
+  keys("ctrl+alt+b");
+  ASSERT_TRUE(wait_page("panel", "Backups"));
+  type(backups.string());
+  ASSERT_TRUE(focus_on("backup-now"));
+  keys("Return");
+  bool made = false;
+  for (int i = 0; i < 300 && !made; ++i) {
+    for (const auto& entry : fs::directory_iterator(backups))
+      made = made || fs::exists(entry.path() / "book.json");
+    if (!made) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(made) << "no backup appeared in " << backups;
+  shot("backups-panel.png");
+  stop();
+}
+
+// The World's snapshots from the World screen: one taken by keys, the World changed on disk by
+// another save, then the snapshot reviewed and restored by keys; the file holds the old World.
+TEST_F(WritingRoom, AWorldSnapshotIsReviewedAndRestoredFromTheWorldScreen) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Coast\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  invoke("world_create_for_book",
+         "{\"projectPath\":" + sorvel::json::write_compact(sorvel::json::Value(book.string())) +
+             ",\"name\":\"The Coast\"}");
+  const fs::path world = book / "world.json";
+  const std::string first = slurp(world);
+  open(book, "Coast");
+  std::string focus = page_value("focus");
+  keys("F10");
+  focus = wait_page_change("focus", focus);
+  keys("Down");
+  wait_page_change("focus", focus);
+  ASSERT_TRUE(focus_on("world-menu", "Down", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+
+  ASSERT_TRUE(focus_on("world-history"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#world-snapshot-reason"));
+  type("before the storm");
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("worldSnapshot"));
+  const std::string file = page_value("worldSnapshot");
+
+  // Another save changes the World on disk.
+  auto value = sorvel::json::parse(first);
+  ASSERT_TRUE(value);
+  value->as_object().insert_or_assign("description", sorvel::json::Value("Changed by another save."));
+  invoke("world_save", "{\"worldFile\":" + sorvel::json::write_compact(sorvel::json::Value(world.string())) +
+                           ",\"world\":" + sorvel::json::write_compact(*value) + "}");
+  ASSERT_NE(slurp(world).find("Changed by another save."), std::string::npos);
+
+  ASSERT_TRUE(focus_on("Restore…"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("confirm-world-restore"));
+  shot("world-snapshot-review.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldRestored", file));
+  EXPECT_EQ(slurp(world), first);
+  EXPECT_NE(slurp(book / "world-snapshots/index.json").find("pre-restore"), std::string::npos);
+  shot("world-snapshot-restored.png");
+  stop();
+}

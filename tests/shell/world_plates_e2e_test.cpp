@@ -1,0 +1,134 @@
+// An author's plates, pictures and checks in the real window, by real keys: a new book, its new
+// World with two entries; the Checks list names the entry that has no kind and goes to it; a plate
+// of the other entry made for the book (judged by ImageMagick's identify); its picture refused in a
+// sentence when saved into the World's pictures folder, which stays as it was, and saved beside
+// the book instead.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+const fs::path kShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/world-plates";
+
+class WorldPlates : public WritingRoom {
+ protected:
+  fs::path books() { return dir_ / "home" / "Sorvel"; }
+  bool wait_world(const fs::path& world, const std::string& text) {
+    for (int i = 0; i < 600 && slurp(world).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(100ms);
+    return slurp(world).find(text) != std::string::npos;
+  }
+  void add_entry(const std::string& name, const std::string& kind, const std::string& summary, int count) {
+    keys("ctrl+shift+n");
+    ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
+    type(name);
+    keys("Tab");
+    if (!kind.empty()) type(kind);
+    keys("Return");
+    ASSERT_TRUE(wait_page("worldEntries", std::to_string(count)));
+    ASSERT_TRUE(wait_focus("TEXTAREA#entry-summary"));
+    type(summary);
+  }
+  void plate_shot(const std::string& name) {
+    std::this_thread::sleep_for(400ms);
+    fs::create_directories(kShots);
+    run(environment() + "import -window root " + (kShots / name).string());
+    EXPECT_TRUE(fs::exists(kShots / name)) << name;
+  }
+  std::string identify(const fs::path& file) {
+    return run("identify -format '%m %w %h' " + quoted(file.string()));
+  }
+};
+
+}  // namespace
+
+TEST_F(WorldPlates, TheChecksListAPlateForTheBookAndAPictureKeptOutOfTheWorld) {
+  start_on_shelf();
+  keys("Tab Tab");
+  type("The Fens");
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open"));
+  ASSERT_TRUE(wait_title("^The Fens — Sorvel$", 60s));
+  const fs::path book = books() / "The-Fens.bookproj", world = book / "world.json";
+
+  keys("F10 Return");
+  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
+  keys("Down Down");
+  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
+  type("Fenland");
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+
+  add_entry("Bram Hollow", "", "Nobody knows what Bram is.", 1);
+  ASSERT_FALSE(HasFatalFailure());
+  add_entry("Ada Reed", "pilot", "She steers the barges through the fog.", 2);
+  ASSERT_FALSE(HasFatalFailure());
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "She steers the barges through the fog.")) << slurp(world);
+
+  // The checks: one finding, and the way to it.
+  keys("alt+8");
+  ASSERT_TRUE(wait_page("worldSection", "Checks"));
+  ASSERT_TRUE(wait_page("worldChecks", "1"));
+  plate_shot("checks.png");
+  ASSERT_TRUE(focus_on("finding-0"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldSection", "Encyclopedia"));
+  ASSERT_TRUE(wait_page("worldPage", "Bram Hollow"));
+  ASSERT_TRUE(focus_on("entry-kind", "shift+Tab", 120));
+  type("ferryman");
+  keys("alt+8");
+  ASSERT_TRUE(wait_page("worldChecks", "0"));
+
+  // A plate of Ada for the book, a copy kept among the World's pictures.
+  keys("alt+1");
+  ASSERT_TRUE(wait_page("worldSection", "Encyclopedia"));
+  ASSERT_TRUE(focus_on("Ada Reed"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPage", "Ada Reed"));
+  ASSERT_TRUE(focus_on("plate-keep"));
+  keys("space");
+  ASSERT_TRUE(focus_on("plate-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("worldPlate")) << page_value("worldPlateSaid");
+  const std::string plate = page_value("worldPlate");
+  EXPECT_EQ(identify(book / "assets" / plate), "PNG 1200 900");
+  EXPECT_EQ(identify(book / "world" / plate), "PNG 1200 900");
+  plate_shot("plate-made.png");
+
+  // The picture, saved into the World's pictures folder: refused, and the folder as it was.
+  const auto before = fs::directory_iterator(book / "world");
+  std::size_t pictures = 0;
+  for (const auto& entry : before) pictures += entry.is_regular_file();
+  ASSERT_TRUE(focus_on("plate-picture"));
+  keys("Return");
+  save_in_dialog("Save a picture of the entry", book / "world" / "Ada.png");
+  ASSERT_TRUE(wait_page("worldPlateSaid",
+                        "Choose an export folder outside this World's project so existing book and World files "
+                        "remain protected."))
+      << page_value("worldPlateSaid");
+  plate_shot("picture-refused.png");
+  std::size_t after = 0;
+  for (const auto& entry : fs::directory_iterator(book / "world")) after += entry.is_regular_file();
+  EXPECT_EQ(after, pictures);
+  EXPECT_FALSE(fs::exists(book / "world" / "Ada.png"));
+
+  // Beside the book it is written, a PNG of the print size.
+  ASSERT_TRUE(focus_on("plate-picture"));
+  keys("Return");
+  save_in_dialog("Save a picture of the entry", books() / "Ada.png");
+  ASSERT_TRUE(wait_page("worldPlateSaid", "The picture is saved: " + (books() / "Ada.png").string()))
+      << page_value("worldPlateSaid");
+  EXPECT_EQ(identify(books() / "Ada.png"), "PNG 1200 900");
+  stop();
+}

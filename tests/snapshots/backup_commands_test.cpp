@@ -1,0 +1,95 @@
+// The backup and archive commands as the front end calls them: the texts they answer, the
+// shelf's capped counts, a backup restored as a named copy, and an archive never written over.
+#include <gtest/gtest.h>
+
+#include "tests/world_store/world_command_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+class BackupCommands : public WorldCommandTest {
+ protected:
+  fs::path project_, target_;
+  void SetUp() override {
+    WorldCommandTest::SetUp();
+    project_ = book("Tide", "  The Tide  ");
+    target_ = root() / "backups";
+    fs::create_directories(target_);
+  }
+  std::string run_args(const std::string& now) {
+    return R"({"projectPath":)" + quoted(project_.string()) + R"(,"target":)" + quoted(target_.string()) +
+           R"(,"now":)" + quoted(now) + "}";
+  }
+};
+
+TEST_F(BackupCommands, RunListStatusAndTheShelf) {
+  EXPECT_EQ(error(call("backup_run_project", run_args("2025-03-04"))),
+            "Invalid manifest: The backup date is invalid.");
+  const std::string missing = (root() / "gone").string();
+  EXPECT_EQ(error(call("backup_run_project", R"({"projectPath":"/nowhere","target":)" + quoted(missing) +
+                                                 R"(,"now":"2025-03-04T10:00:00Z"})")),
+            "Project not found: The backup folder is not there: " + missing);
+  // The answers' own text: keys in the order of their records.
+  auto status =
+      call("backup_status", R"({"target":)" + quoted(missing) + R"(,"bookName":"The Tide","now":"N"})");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, R"({"unreachableSince":"N","keepPerBook":10,"count":0})");
+
+  for (int i = 0; i < 12; ++i) {
+    char now[32];
+    std::snprintf(now, sizeof now, "2025-03-04T10:%02d:00Z", i);
+    auto made = ok(call("backup_run_project", run_args(now)));
+    EXPECT_EQ(made["bookName"].as_string(), "The Tide");  // the title, trimmed
+  }
+  // Two dated folders made by hand (as after deletions that failed): listed, never pruned.
+  for (const char* extra : {"the-tide-2020-01-01T00-00-00Z", "the-tide-2020-01-02T00-00-00Z"}) {
+    fs::create_directories(target_ / extra);
+    write_text(target_ / extra / "manifest.json", read_text(project_ / "manifest.json"));
+  }
+  auto status12 = ok(call(
+      "backup_status", R"({"target":)" + quoted(target_.string()) + R"(,"bookName":"The Tide","now":"N"})"));
+  EXPECT_EQ(status12["count"].as_uint(), 12u);
+  EXPECT_EQ(status12["lastBackupAt"].as_string(), "2025-03-04T10:11:00+00:00");
+  auto shelf = call("backup_shelf_statuses", R"({"target":)" + quoted(target_.string()) +
+                                                 R"(,"names":["the tide","Other"],"now":"N"})");
+  ASSERT_TRUE(shelf);
+  EXPECT_EQ(*shelf, R"({"books":[{"lastBackupAt":"2025-03-04T10:11:00+00:00","count":10},{"count":0}]})");
+  auto unreachable =
+      call("backup_shelf_statuses", R"({"target":)" + quoted(missing) + R"(,"names":[],"now":"N"})");
+  ASSERT_TRUE(unreachable);
+  EXPECT_EQ(*unreachable, R"({"unreachableSince":"N","books":[]})");
+}
+
+TEST_F(BackupCommands, ABackupComesBackAsANamedCopyAndReadsAsABook) {
+  auto made = ok(call("backup_run_project", run_args("2025-03-04T10:00:00Z")));
+  const std::string folder = made["entries"][0]["folder"].as_string();
+  const std::string common = R"({"target":)" + quoted(target_.string()) + R"(,"folder":)" + quoted(folder);
+  auto book = ok(call("backup_read_book", common + "}"));
+  EXPECT_EQ(book["metadata"]["title"].as_string(), "  The Tide  ");
+  EXPECT_EQ(
+      error(call("backup_read_book", R"({"target":)" + quoted(target_.string()) + R"(,"folder":".."})")),
+      "Invalid manifest: That backup name is not valid.");
+  const fs::path copy = root() / "restored/Tide copy.bookproj";
+  auto restored = ok(call("backup_restore_copy", common + R"(,"destination":)" + quoted(copy.string()) +
+                                                     R"(,"name":"  Tide, again "})"));
+  EXPECT_EQ(restored["path"].as_string(), copy.string());
+  EXPECT_EQ(restored["manifest"]["name"].as_string(), "Tide, again");
+  EXPECT_NE(read_text(copy / "manifest.json").find("\"name\": \"Tide, again\""), std::string::npos);
+  auto again = error(
+      call("backup_restore_copy", common + R"(,"destination":)" + quoted(copy.string()) + R"(,"name":""})"));
+  EXPECT_EQ(again.rfind("Invalid manifest: There is already something at ", 0), 0u) << again;
+}
+
+TEST_F(BackupCommands, ArchivesOfOneBookNeverReplaceEachOther) {
+  const std::string args = R"({"projectPath":)" + quoted(project_.string()) + R"(,"outputDir":)" +
+                           quoted((root() / "out/deep").string()) + "}";
+  auto first = ok(call("archive_write", args));
+  auto second = ok(call("archive_write", args));
+  EXPECT_EQ(first["path"].as_string(), (root() / "out/deep/Tide.sorvel-archive.zip").string());
+  EXPECT_EQ(second["path"].as_string(), (root() / "out/deep/Tide-2.sorvel-archive.zip").string());
+  EXPECT_GT(first["bytes"].as_uint(), 0u);
+  EXPECT_EQ(error(call("archive_write", R"({"projectPath":"/nowhere","outputDir":"/tmp"})")).empty(), false);
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

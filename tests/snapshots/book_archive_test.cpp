@@ -1,0 +1,166 @@
+// The book archive: its names, what it carries and leaves out, what it says it lacks, and that it
+// never replaces a file. Its bytes are judged by unzip, zipinfo and Python's zipfile in
+// book_archive_oracle_test.cpp.
+#include "src/export/archive_writer/book_archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/export/archive_writer/zip64_stream.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+using persistence::testing::book_from;
+using persistence::testing::book_text;
+using persistence::testing::folder_names;
+using persistence::testing::write_text;
+
+TEST(ArchiveNames, SlugsAndFileNames) {
+  const struct {
+    const char *in, *out;
+  } slugs[] = {{"Chapter 1: The Start", "chapter-1--the-start"},
+               {"--Already-Slugged--", "already-slugged"},
+               {"!!!", ""},
+               {"\u00c5ngstr\u00f6m \u00c9tude", "\u00e5ngstr\u00f6m-\u00e9tude"}};
+  for (const auto& c : slugs) EXPECT_EQ(archive_slugify(c.in), c.out) << c.in;
+  const struct {
+    const char *folder, *name;
+  } names[] = {{"/x/Winter Tales.bookproj", "Winter Tales.sorvel-archive.zip"},
+               {"/x/.bookproj", "book.sorvel-archive.zip"},
+               {"/x/   .bookproj", "book.sorvel-archive.zip"},
+               {"/x/Notes.BOOKPROJ", "Notes.BOOKPROJ.sorvel-archive.zip"}};
+  for (const auto& c : names) EXPECT_EQ(archive_file_name(c.folder), c.name) << c.folder;
+}
+
+TEST(ArchiveNames, EntryTimesAreTheClockInDosForm) {
+  const DosStamp late = dos_stamp_of("2026-07-17T09:15:59Z");
+  EXPECT_EQ(late.time, (9 << 11) | (15 << 5) | (58 / 2));
+  EXPECT_EQ(late.date, ((2026 - 1980) << 9) | (7 << 5) | 17);
+  const DosStamp fallback = dos_stamp_of("not a time");
+  EXPECT_EQ(fallback.time, 0);
+  EXPECT_EQ(fallback.date, (1 << 5) | 1);
+  EXPECT_EQ(dos_stamp_of("1970-01-01T00:00:00Z").date, fallback.date);
+}
+
+TEST(ArchiveNames, ReadingCopyFrontMatter) {
+  EXPECT_EQ(write_markdown_document("A \"quoted\" \\ title", "", "en", {}),
+            "---\ntitle: \"A \\\"quoted\\\" \\\\ title\"\n---\n\n");
+  EXPECT_EQ(write_markdown_document("T", "Ann", "en", {}), "---\ntitle: \"T\"\nauthor: \"Ann\"\n---\n\n");
+}
+
+class BookArchive : public persistence::testing::ProjectTest {
+ protected:
+  fs::path project_, out_;
+  void SetUp() override {
+    ProjectTest::SetUp();
+    project_ = make_project("Winter Tales");
+    out_ = root() / "out";
+  }
+  Result<ArchiveWriteResult> write(const model::Book& book, const fs::path& archive) {
+    return write_book_archive(project_, book, archive, "2026-07-17T09:15:30Z", "1.45.2");
+  }
+};
+
+TEST_F(BookArchive, LeavesOutTheTopCacheLinksAndItselfAndSaysWhatItLacks) {
+  fs::create_directories(project_ / "cache");
+  fs::create_directories(project_ / "notes/cache");
+  write_text(project_ / "notes/cache/kept.txt", "kept");
+  fs::create_directory_symlink("/usr", project_ / "outside");
+  const fs::path archive = project_ / "exports" / archive_file_name(project_);
+  fs::create_directories(archive.parent_path());
+  write_text(archive, "an earlier archive");
+  write_text(project_ / "exports/other.sorvel-archive.zip", "another one");
+  const model::Book book = book_from(book_text());
+  auto result = write(book, archive);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->path, (project_ / "exports/Winter-Tales-2.sorvel-archive.zip").string());
+  ASSERT_EQ(result->excluded.size(), 3u);
+  EXPECT_EQ(result->excluded[0].path, "cache/");
+  EXPECT_EQ(result->excluded[1].path, "exports/Winter-Tales.sorvel-archive.zip");
+  EXPECT_EQ(result->excluded[1].reason, "This archive itself.");
+  EXPECT_EQ(result->excluded[2].path, "outside");
+  EXPECT_EQ(persistence::testing::read_text(archive), "an earlier archive");  // never replaced
+  // No ledger, no snapshots, no style profiles: exactly three gaps.
+  ASSERT_EQ(result->gaps.size(), 3u);
+  EXPECT_EQ(result->gaps[0].what, "There is no writing ledger (provenance.json) in this archive.");
+  EXPECT_EQ(result->gaps[1].what,
+            "Writing statistics \u2014 words per day, streaks and goals \u2014 are not here.");
+  for (const auto& name : folder_names(project_ / "exports"))
+    EXPECT_EQ(name.find(".partial"), std::string::npos);
+}
+
+TEST_F(BookArchive, MissingPicturesAreNamedOnceSortedAndNothingIsWritten) {
+  std::string text = book_text();
+  text.replace(
+      text.find(R"("assets":[])"), 11,
+      R"("assets":[{"id":"1","filename":"b.png","mimeType":"image/png"},{"id":"2","filename":"a.png","mimeType":"image/png"},{"id":"3","filename":"a.png","mimeType":"image/png"}])");
+  const model::Book book = book_from(text);
+  auto refused = write(book, out_ / "x.sorvel-archive.zip");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(
+      refused.error(),
+      "This book refers to pictures the project folder does not contain: a.png, b.png. Nothing was written "
+      "\u2014 put them back, or take them out of the book, and try again.");
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST_F(BookArchive, TheLedgerAndTheTypefacesDecideTheirGaps) {
+  model::Book book = book_from(book_text());
+  model::StyleProfile profile;
+  profile.id = "s";
+  profile.typography.body_font_family = "EB Garamond";
+  profile.typography.heading_font_family = "EB Garamond";
+  model::HeadingStyleRule rule;
+  rule.level = 1;
+  rule.font_family = "  ";
+  profile.heading_rules.push_back(rule);
+  book.style_profiles.push_back(profile);
+  book.active_style_profile_id = "s";
+  fs::create_directories(project_ / "fonts/sub");
+  write_text(project_ / "fonts/sub/EBGaramond.ttf", "not carried from a subfolder");
+  auto gaps_of = [&] {
+    auto result = write(book, out_ / "x.sorvel-archive.zip");
+    EXPECT_TRUE(result) << (result ? "" : result.error());
+    std::vector<std::string> what;
+    if (result)
+      for (const auto& gap : result->gaps) what.push_back(gap.what);
+    return what;
+  };
+  auto gaps = gaps_of();
+  ASSERT_GE(gaps.size(), 1u);
+  EXPECT_EQ(gaps[0],
+            "The typeface \u201cEB Garamond\u201d is named by this book, and no font file for it is in this "
+            "archive.");
+  EXPECT_EQ(std::count_if(gaps.begin(), gaps.end(),
+                          [](auto& g) { return g.find("typeface") != std::string::npos; }),
+            1);
+  write_text(project_ / "fonts/EBGaramond-Regular.ttf", "font");
+  write_text(project_ / "provenance.json", R"({"enabled":false,"events":[1,2,3]})");
+  gaps = gaps_of();
+  EXPECT_EQ(gaps[0], "The writing ledger is here, but recording had been switched off.");
+  write_text(project_ / "provenance.json", R"({"events":[]})");
+  EXPECT_EQ(gaps_of()[0], "The writing ledger is here, and it has recorded nothing.");
+  fs::create_directories(project_ / "provenance/segments");
+  write_text(project_ / "provenance/segments/1.json", "{}");
+  EXPECT_EQ(gaps_of()[0], "Writing statistics \u2014 words per day, streaks and goals \u2014 are not here.");
+}
+
+TEST_F(BookArchive, PublishingNeverReplacesAndKeepsItsSuffix) {
+  fs::create_directories(out_);
+  for (const char* taken : {"B.sorvel-archive.zip", "B-2.sorvel-archive.zip"})
+    write_text(out_ / taken, taken);
+  write_text(out_ / ".tmp", "finished");
+  auto published = publish_archive_file(out_ / ".tmp", out_ / "B.sorvel-archive.zip");
+  ASSERT_TRUE(published) << published.error();
+  EXPECT_EQ(*published, out_ / "B-3.sorvel-archive.zip");
+  EXPECT_FALSE(fs::exists(out_ / ".tmp"));
+  EXPECT_EQ(persistence::testing::read_text(out_ / "B.sorvel-archive.zip"), "B.sorvel-archive.zip");
+  write_text(out_ / ".tmp", "again");
+  EXPECT_EQ(publish_archive_file(out_ / ".tmp", out_ / "B.zip").error(),
+            "Archive filename must retain its format suffix");
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

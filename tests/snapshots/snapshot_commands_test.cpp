@@ -1,0 +1,243 @@
+// Book and World snapshots through the commands, as the front end calls them: taking, listing,
+// reading, restoring, and the refusals that keep the current book or World whole.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/snapshots/book_snapshot_restore.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
+#include "tests/world_store/world_command_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+namespace p = sorvel::persistence;
+
+std::string paragraph(const std::string& text) {
+  return R"({"kind":"paragraph","id":"p1","runs":[{"text":")" + text + R"("}]})";
+}
+
+class SnapshotCommands : public WorldCommandTest {
+ protected:
+  fs::path project_;
+  std::string args_;
+  void SetUp() override {
+    WorldCommandTest::SetUp();
+    project_ = make_project("Tide", persistence::testing::book_text(paragraph("The old words.")));
+    args_ = R"("projectPath":)" + quoted(project_.string());
+  }
+  std::string with(const std::string& more = "") {
+    return "{" + args_ + (more.empty() ? "" : "," + more) + "}";
+  }
+  // The book file changed as a save would change it.
+  void save_words(const std::string& words) {
+    write_text(project_ / "book.json", persistence::testing::book_text(paragraph(words)));
+  }
+  std::string book_file() { return read_text(project_ / "book.json"); }
+};
+
+TEST_F(SnapshotCommands, ASnapshotIsTakenOnceListedReadAndRestoredByteForByte) {
+  const std::string old_bytes = book_file();
+  auto first = ok(call("snapshot_project", with(R"("reason":"Before: Big edit!!")")));
+  auto again = ok(call("snapshot_project", with(R"("reason":"again")")));
+  EXPECT_EQ(first, again);  // nothing changed in between: the newest snapshot is answered
+  EXPECT_EQ(first["reason"].as_string(), "Before: Big edit!!");
+  EXPECT_NE(first["file"].as_string().find("-before-big-edit.json.gz"), std::string::npos);
+  EXPECT_EQ(first["wordCount"].as_uint(), 3);
+
+  save_words("Brand new words here.");
+  auto read = ok(call("read_snapshot", with(R"("file":)" + quoted(first["file"].as_string()))));
+  EXPECT_EQ(json::write_compact(read["sections"][0]["nodes"][0]["runs"][0]["text"]), R"("The old words.")");
+
+  auto restored = ok(call("restore_snapshot", with(R"("file":)" + quoted(first["file"].as_string()))));
+  EXPECT_EQ(restored["id"].as_string(), "book-1");
+  EXPECT_EQ(book_file(), old_bytes);  // the snapshot's own bytes, not a rewrite of them
+  auto list = ok(call("list_snapshots", with()));
+  ASSERT_EQ(list.as_array().size(), 2u);
+  EXPECT_EQ(list[0]["reason"].as_string(), "pre-restore");
+  EXPECT_EQ(list[0]["wordCount"].as_uint(), 4);
+  auto kept = ok(call("read_snapshot", with(R"("file":)" + quoted(list[0]["file"].as_string()))));
+  EXPECT_EQ(json::write_compact(kept["sections"][0]["nodes"][0]["runs"][0]["text"]),
+            R"("Brand new words here.")");
+}
+
+TEST_F(SnapshotCommands, RefusalsNameTheProblemAndWriteNothing) {
+  const std::string bytes = book_file();
+  const fs::path missing = root() / "nowhere.bookproj";
+  const struct {
+    std::string command, args, text;
+  } cases[] = {
+      {"read_snapshot", with(R"("file":"a/b.json.gz")"), "That snapshot name is not valid."},
+      {"restore_snapshot", with(R"("file":"a\\b.json.gz")"), "That snapshot name is not valid."},
+      {"restore_snapshot", with(R"("file":"b.json")"), "That snapshot name is not valid."},
+      {"restore_snapshot", with(R"("file":"2025-01-01T00-00-00.000Z-x.json.gz")"),
+       "That snapshot could not be found. It may have been removed."},
+      {"restore_snapshot", with(R"("file":"cloud-recovery:copy-1")"),
+       "Restore this complete recovery version through Time Machine."},
+      {"restore_snapshot", R"({"projectPath":)" + quoted(missing.string()) + R"(,"file":"x.json.gz"})",
+       "The project folder is missing."},
+      {"list_snapshots", R"({"projectPath":)" + quoted(missing.string()) + "}",
+       "The project folder is missing."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error(call(c.command, c.args)), c.text) << c.command << " " << c.args;
+  EXPECT_EQ(ok(call("list_snapshots", with())), json::Value(json::Array{}));
+  EXPECT_FALSE(fs::exists(project_ / "snapshots"));  // listing never creates the folder
+
+  fs::create_directories(project_ / "snapshots");
+  write_text(project_ / "snapshots/2025-01-01T00-00-00.000Z-x.json.gz", "not gzip");
+  EXPECT_EQ(
+      error(call("restore_snapshot", with(R"("file":"2025-01-01T00-00-00.000Z-x.json.gz")"))),
+      "This snapshot appears to be damaged and cannot be restored. Your current book has not been changed.");
+  EXPECT_EQ(book_file(), bytes);
+}
+
+TEST_F(SnapshotCommands, ADamagedCurrentBookIsKeptRawBeforeTheRestore) {
+  auto taken = ok(call("snapshot_project", with(R"("reason":"good")")));
+  write_text(project_ / "book.json", "{ damaged");
+  ASSERT_TRUE(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string()))));
+  std::vector<std::string> raw;
+  for (const auto& name : persistence::testing::folder_names(project_ / "snapshots"))
+    if (name.find("-unreadable-book") != std::string::npos) raw.push_back(name);
+  ASSERT_EQ(raw.size(), 1u);
+  EXPECT_EQ(read_text(project_ / "snapshots" / raw[0]), "{ damaged");
+  // A second raw copy never replaces the first, even within the same millisecond.
+  EXPECT_TRUE(p::keep_unreadable_book_copy(project_));
+  EXPECT_TRUE(p::keep_unreadable_book_copy(project_));
+  int copies = 0;
+  for (const auto& name : persistence::testing::folder_names(project_ / "snapshots"))
+    copies += name.find("-unreadable-book") != std::string::npos;
+  EXPECT_EQ(copies, 3);
+}
+
+// When the current book cannot be kept first, the restore is refused and the book stays as it
+// was (here every file write past a few kilobytes fails, as on a full disk).
+TEST_F(SnapshotCommands, ARestoreWhoseSafetySnapshotFailsIsRefused) {
+  auto taken = ok(call("snapshot_project", with(R"("reason":"small")")));
+  std::string noise;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 60000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>('a' + (x >> 16) % 26));
+  }
+  save_words(noise);
+  const std::string current = book_file();
+  const std::string file = taken["file"].as_string();
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16 * 1024, 16 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto restored = p::restore_book_snapshot(project_, file);
+    const std::string text = restored ? "restored" : restored.error();
+    (void)!::write(pipe_ends[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string answer(4096, '\0');
+  answer.resize(std::max<ssize_t>(0, ::read(pipe_ends[0], answer.data(), answer.size())));
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_NE(
+      answer.find("The book was not restored, because a safety copy of your current book could not be kept"),
+      std::string::npos)
+      << answer;
+  EXPECT_NE(answer.find("Your current book has not been changed."), std::string::npos);
+  EXPECT_EQ(book_file(), current);
+}
+
+TEST_F(SnapshotCommands, BothRestoresWaitForTheEditingSessionToEnd) {
+  auto taken = ok(call("snapshot_project", with(R"("reason":"r")")));
+  ASSERT_TRUE(call("world_create_for_book", with(R"("name":"W")")));
+  const std::string world = R"("worldFile":)" + quoted((project_ / "world.json").string());
+  auto world_snapshot = ok(call("snapshot_world", "{" + world + R"(,"reason":"r"})"));
+  const std::string name = R"("file":)" + quoted(world_snapshot["file"].as_string());
+  auto review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
+  save_words("Changed.");
+  const std::string bytes = book_file();
+  collab().live_session_open = true;
+  const char* busy = "Finish the editing session before reviewing or replacing saved project data";
+  EXPECT_EQ(error(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string())))), busy);
+  EXPECT_EQ(error(call("review_world_snapshot_restore", "{" + world + "," + name + "}")), busy);
+  EXPECT_EQ(error(call("restore_world_snapshot",
+                       "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}")),
+            busy);
+  EXPECT_EQ(book_file(), bytes);
+  collab().live_session_open = false;
+  EXPECT_TRUE(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string()))));
+}
+
+TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
+  auto created = ok(call("world_create_for_book", with(R"("name":"Marches")")));
+  const fs::path world_file = project_ / "world.json";
+  const std::string world = R"("worldFile":)" + quoted(world_file.string());
+  EXPECT_EQ(ok(call("list_world_snapshots", "{" + world + "}")), json::Value(json::Array{}));
+  auto snap = ok(call("snapshot_world", "{" + world + R"(,"reason":"before"})"));
+  EXPECT_EQ(snap["wordCount"].as_uint(), 0);
+  const std::string old_bytes = read_text(world_file);
+
+  json::Value changed = created;
+  changed.as_object().insert_or_assign("description", json::Value("A long coast of salt and fog."));
+  ASSERT_TRUE(call("world_save", "{" + world + R"(,"world":)" + json::write_compact(changed) + "}"));
+  const std::string name = R"("file":)" + quoted(snap["file"].as_string());
+  auto read = ok(call("read_world_snapshot", "{" + world + "," + name + "}"));
+  EXPECT_EQ(read["name"].as_string(), "Marches");
+
+  auto review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
+  EXPECT_EQ(review["worldFile"].as_string(), fs::canonical(world_file).string());
+  EXPECT_EQ(review["snapshotSha256"].as_string().size(), 64u);
+  // The World saved again after the review: the apply refuses and writes nothing.
+  changed.as_object().insert_or_assign("description", json::Value("Saved once more."));
+  ASSERT_TRUE(call("world_save", "{" + world + R"(,"world":)" + json::write_compact(changed) + "}"));
+  const std::string later = read_text(world_file);
+  const std::size_t history = ok(call("list_world_snapshots", "{" + world + "}")).as_array().size();
+  EXPECT_EQ(error(call("restore_world_snapshot",
+                       "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}")),
+            "The World or its history changed after review. Review this snapshot again before restoring it.");
+  EXPECT_EQ(read_text(world_file), later);
+  EXPECT_EQ(ok(call("list_world_snapshots", "{" + world + "}")).as_array().size(), history);
+
+  review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
+  auto restored = ok(call("restore_world_snapshot",
+                          "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}"));
+  EXPECT_EQ(restored["name"].as_string(), "Marches");
+  EXPECT_EQ(read_text(world_file), old_bytes);
+  auto list = ok(call("list_world_snapshots", "{" + world + "}"));
+  EXPECT_EQ(list[0]["reason"].as_string(), "pre-restore");
+
+  const struct {
+    std::string file, text;
+  } names[] = {
+      {"a/b.json.gz", "That snapshot name is not valid."},
+      {"../b.json.gz", "That snapshot name is not valid."},
+      {"b.json", "That snapshot name is not valid."},
+      {"2020-01-01T00-00-00.000Z-x.json.gz", "That snapshot could not be found. It may have been removed."},
+  };
+  for (const auto& c : names)
+    EXPECT_EQ(error(call("read_world_snapshot", "{" + world + R"(,"file":)" + quoted(c.file) + "}")), c.text);
+  EXPECT_EQ(error(call("snapshot_world", R"({"worldFile":"/nowhere/world.json","reason":"r"})")),
+            "That world file is missing.");
+}
+
+TEST(WorldWordCount, CountsRunsBetweenUnicodeWhiteSpace) {
+  model::World world;
+  model::WorldEntity entity;
+  entity.summary = "two  words";
+  entity.body = "three\u00a0words\u3000here";
+  entity.fields = {{"ignored key words", "one"}};
+  world.entities.push_back(entity);
+  model::WorldEvent event;
+  event.note = " a b ";
+  world.events.push_back(event);
+  EXPECT_EQ(p::world_word_count(world), 8u);
+  EXPECT_EQ(p::world_word_count(model::World{}), 0u);
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

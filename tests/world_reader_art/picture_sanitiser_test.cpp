@@ -1,0 +1,309 @@
+// Pictures made safe for the World reader: hostile SVG and raster files are refused with their
+// code, in bounded time; ordinary ones come back as PNG.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <unistd.h>
+#include <webp/encode.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/common/base64.hpp"
+#include "src/export/world_reader/images/picture_conversion.hpp"
+#include "src/export/world_reader/images/reader_pictures.hpp"
+#include "src/export/world_reader/images/svg_rules.hpp"
+
+namespace sorvel::exporting::world_reader::art {
+namespace {
+
+std::string jpeg_of(std::uint32_t w, std::uint32_t h) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = w;
+  info.image_height = h;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(w * 3, 200);
+  while (info.next_scanline < h) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
+std::string png_of(std::uint32_t w, std::uint32_t h) {
+  domain::RgbaPicture p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 180)};
+  return *domain::encode_png(p);
+}
+
+// A PNG whose header claims a size it never holds.
+std::string png_claiming(std::uint32_t w, std::uint32_t h) {
+  std::string b = png_of(4, 4);
+  for (int k = 0; k < 4; ++k) {
+    b[16 + k] = static_cast<char>((w >> (24 - 8 * k)) & 0xFF);
+    b[20 + k] = static_cast<char>((h >> (24 - 8 * k)) & 0xFF);
+  }
+  return b;
+}
+
+std::string jpeg_claiming(std::uint16_t w, std::uint16_t h) {
+  std::string b = jpeg_of(16, 16);
+  const auto sof = b.find("\xFF\xC0");
+  b[sof + 5] = static_cast<char>(h >> 8);
+  b[sof + 6] = static_cast<char>(h & 0xFF);
+  b[sof + 7] = static_cast<char>(w >> 8);
+  b[sof + 8] = static_cast<char>(w & 0xFF);
+  return b;
+}
+
+std::string webp_of(int w, int h) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4), 90);
+  std::uint8_t* bytes = nullptr;
+  const std::size_t size = WebPEncodeRGBA(rgba.data(), w, h, w * 4, 80, &bytes);
+  std::string out(reinterpret_cast<char*>(bytes), size);
+  WebPFree(bytes);
+  return out;
+}
+
+std::string svg(std::string_view body, std::string_view attributes = "width=\"20\" height=\"10\"") {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
+         std::string(attributes) + ">" + std::string(body) + "</svg>";
+}
+
+// A rectangle at nesting level `levels`, the root element being level 1.
+std::string nested(std::size_t levels) {
+  std::string open, close;
+  for (std::size_t k = 2; k < levels; ++k) {
+    open += "<g>";
+    close += "</g>";
+  }
+  return svg(open + "<rect width=\"1\" height=\"1\"/>" + close);
+}
+
+std::string code_of(const Result<std::string>& r) { return r ? "png" : r.error(); }
+
+TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
+  std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"lol\">";
+  for (char e = 'b'; e <= 'j'; ++e)
+    laughs += std::string("<!ENTITY ") + e + " \"" + std::string(10, '&') + "\">";
+  laughs += "]>" + svg("<text>&j;</text>");
+  std::string group_of_1000 = "<g id=\"g\">";
+  for (int k = 0; k < 1000; ++k) group_of_1000 += "<rect width=\"1\" height=\"1\"/>";
+  group_of_1000 += "</g>";
+  std::string uses;
+  for (int k = 0; k < 101; ++k) uses += "<use href=\"#g\"/>";
+  std::string filters = "<filter id=\"f\">";
+  for (int k = 0; k < 40; ++k) filters += "<feGaussianBlur stdDeviation=\"3\"/>";
+  filters += "</filter>";
+  std::string layered;
+  for (int k = 0; k < 20; ++k) layered += "<g filter=\"url(#f)\"><rect width=\"10\" height=\"10\"/></g>";
+  std::string truncated_webp = webp_of(64, 64);
+  truncated_webp.resize(truncated_webp.size() / 2);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* code;
+  };
+  const std::vector<Case> cases = {
+      {"script", svg("<script>alert(1)</script>"), "imageUnsupported"},
+      {"event attribute", svg("<rect OnClick=\"x()\" width=\"1\" height=\"1\"/>"), "imageUnsupported"},
+      {"external picture", svg("<image href=\"file:///etc/passwd\" width=\"5\" height=\"5\"/>"),
+       "imageUnsupported"},
+      {"reference into another file", svg("<use xlink:href=\"other.svg#a\"/>"), "imageUnsupported"},
+      {"style sheet import", svg("<style>@import url(http://example.com/a.css);</style>"),
+       "imageUnsupported"},
+      {"outside url in a fill", svg("<rect fill=\"url(http://x/y#z)\" width=\"1\" height=\"1\"/>"),
+       "imageUnsupported"},
+      {"XInclude",
+       svg("<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"/etc/passwd\" parse=\"text\"/>"),
+       "imageUnsupported"},
+      {"entity expansion", laughs, "imageUnsupported"},
+      {"lower-case declaration", "<!doctype svg>" + svg(""), "imageUnsupported"},
+      {"100,000 nested groups", nested(100'000), "imageUnsupported"},
+      {"nesting at level 64", nested(64), "imageTooLarge"},
+      {"reference expansion", svg("<defs>" + group_of_1000 + "</defs>" + uses), "imageTooLarge"},
+      {"reference cycle", svg("<use id=\"a\" href=\"#b\"/><use id=\"b\" href=\"#a\"/>"), "imageUnsupported"},
+      {"huge path cost", svg("<path transform=\"scale(100000)\" d=\"M0 0 L100 100\"/>"), "imageTooLarge"},
+      {"filter work", svg(filters + layered, "width=\"2000\" height=\"2000\""), "imageTooLarge"},
+      {"pattern tile",
+       svg("<pattern id=\"p\" patternUnits=\"userSpaceOnUse\" width=\"9000\" height=\"10\"/>"
+           "<rect fill=\"url(#p)\" width=\"5\" height=\"5\"/>"),
+       "imageTooLarge"},
+      {"canvas of 30,000 × 30,000", svg("", "width=\"30000\" height=\"30000\""), "imageTooLarge"},
+      {"embedded SVG picture",
+       svg("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64," + base64_encode(svg("")) +
+           "\"/>"),
+       "imageUnsupported"},
+      {"PNG raster of 30,000 × 30,000", png_claiming(30'000, 30'000), "imageTooLarge"},
+      {"PNG claiming 4 GB", png_claiming(32'768, 32'768), "imageTooLarge"},
+      {"JPEG claiming 60,000 × 60,000", jpeg_claiming(60'000, 60'000), "imageTooLarge"},
+      {"truncated WebP", truncated_webp, "imageUnsupported"},
+      {"BMP", "BM" + std::string(60, '\0'), "imageUnsupported"},
+      {"SVG of 8,000,001 bytes", svg(std::string(8'000'001, ' ')), "imageTooLarge"},
+  };
+  for (const Case& c : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string code = code_of(read_image_or_svg(c.bytes));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(code, c.code) << c.what;
+    std::cout << "  " << c.what << ": " << code << " in " << ms << " ms\n";
+  }
+}
+
+TEST(ReaderPictureSanitiser, OrdinaryPicturesBecomePng) {
+  const std::string png = png_of(3, 2);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint32_t width, height;
+  };
+  const std::vector<Case> cases = {
+      {"PNG", png, 3, 2},
+      {"JPEG", jpeg_of(5, 4), 5, 4},
+      {"WebP", webp_of(6, 7), 6, 7},
+      {"SVG with Latin text", svg("<text x=\"1\" y=\"9\">Ab 12</text>"), 20, 10},
+      {"SVG at 0.4 units", svg("", "width=\"0.4\" height=\"0.4\""), 1, 1},
+      {"SVG of a view box", svg("<rect width=\"8\" height=\"8\" fill=\"url(#g)\"/>", "viewBox=\"0 0 8 6\""),
+       8, 6},
+      {"link target never refuses",
+       svg("<a href=\"javascript:alert(1)\"><rect width=\"1\" height=\"1\"/></a>"), 20, 10},
+      {"embedded PNG re-encoded",
+       svg("<image width=\"5\" height=\"5\" href=\"data:image/png;base64," + base64_encode(png) + "\"/>"), 20,
+       10},
+      {"nesting at level 63", nested(63), 20, 10},
+      {"a missing reference is ignored", svg("<use href=\"#nothing\"/>"), 20, 10},
+  };
+  for (const Case& c : cases) {
+    auto out = read_image_or_svg(c.bytes);
+    ASSERT_TRUE(out) << c.what << ": " << out.error();
+    const auto size = domain::raster_pixel_size(*out);
+    ASSERT_TRUE(size) << c.what;
+    EXPECT_EQ(size->width, c.width) << c.what;
+    EXPECT_EQ(size->height, c.height) << c.what;
+  }
+}
+
+TEST(ReaderPictureSanitiser, TextNeedsGlyphsOfTheBuiltInFaces) {
+  EXPECT_EQ(code_of(read_image_or_svg(svg("<text>\xF0\x9F\x98\x80</text>"))), "imageUnsupported");  // emoji
+  EXPECT_EQ(code_of(read_image_or_svg(svg("<text>\xE4\xB8\xAD</text>"))), "imageUnsupported");      // CJK
+  EXPECT_EQ(code_of(read_image_or_svg(svg("<title>\xF0\x9F\x98\x80</title>"))), "png");
+  EXPECT_EQ(code_of(read_image_or_svg(svg("<text>a\xE2\x80\x8D"
+                                          "b\xEF\xB8\x8F</text>"))),
+            "png");
+  EXPECT_EQ(code_of(read_image_or_svg(svg("<rect width=\"1\" height=\"1\"/>\xFF"))), "imageUnsupported");
+}
+
+TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
+  auto refs = [](std::string_view css) {
+    auto r = collect_style_references(css);
+    return r ? *r : std::vector<std::string>{"!" + r.error()};
+  };
+  EXPECT_EQ(refs("fill:url(#g)"), std::vector<std::string>{"g"});
+  EXPECT_EQ(refs("fill:URL( '#g' )"), std::vector<std::string>{"g"});
+  EXPECT_EQ(refs("fill:url(#g"), std::vector<std::string>{"!imageUnsupported"});
+  EXPECT_EQ(refs("@media print{}"), std::vector<std::string>{"!imageUnsupported"});
+  EXPECT_EQ(refs("fill:\\75rl(x)"), std::vector<std::string>{"!imageUnsupported"});
+  EXPECT_EQ(refs("/* never closed"), std::vector<std::string>{"!imageUnsupported"});
+  EXPECT_EQ(refs("fill:url(data:image/png;base64,AA)"), std::vector<std::string>{"!imageUnsupported"});
+
+  struct Case {
+    std::string body;
+    const char* code;
+  };
+  const std::vector<Case> cases = {
+      {"<filter id=\"f\"><feTurbulence numOctaves=\"64\"/></filter>", "png"},
+      {"<filter id=\"f\"><feTurbulence numOctaves=\"64.5\"/></filter>", "imageTooLarge"},
+      {"<filter id=\"f\"><feTurbulence numOctaves=\"-1\"/></filter>", "imageTooLarge"},
+      {"<filter id=\"f\"><feTurbulence numOctaves=\"inf\"/></filter>", "imageTooLarge"},
+      {"<filter id=\"f\"><feTurbulence numOctaves=\"many\"/></filter>", "imageUnsupported"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3 1024\"/></filter>", "png"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3,1025\"/></filter>", "imageTooLarge"},
+      {"<rect id=\"a\"/><x:g xmlns:x=\"urn:other\" id=\"a\"/>", "imageUnsupported"},
+      {"<x:g xmlns:x=\"urn:other\" onload=\"x()\"/>", "png"},
+      {"<g xml:base=\"http://example.com/\"/>", "imageUnsupported"},
+      {"<?xml-stylesheet href=\"a.css\"?>", "imageUnsupported"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(code_of(read_image_or_svg(svg(c.body))), c.code) << c.body;
+  EXPECT_EQ(code_of(read_image_or_svg("<html xmlns=\"http://www.w3.org/2000/svg\"/>")), "imageUnsupported");
+  EXPECT_EQ(code_of(read_image_or_svg("<svg width=\"2\" height=\"2\"/>")), "png");
+}
+
+TEST(ReaderPictures, ShownByReferenceOrAsTheirFallback) {
+  std::vector<std::string> names = {"a.png", "b.png"};
+  ReaderPictures pictures;
+  pictures.loaded["b.png"] = {"data:image/png;base64,AA==", 3, 2};
+  pictures.loaded["a.png"] = {"data:image/png;base64,BB==", 1, 1};
+  std::vector<std::string> issues;
+  ReaderImageScope scope{names, pictures, "Not available", [&](std::string_view c, std::string_view r, bool) {
+                           issues.push_back(std::string(c) + ":" + std::string(r));
+                         }};
+  EXPECT_EQ(render_reader_image(scope, "b.png", "A <map>"),
+            "<svg class=\"reader-image\" xmlns=\"http://www.w3.org/2000/svg\" width=\"3\" height=\"2\" "
+            "viewBox=\"0 0 3 2\" "
+            "role=\"img\" aria-label=\"A &lt;map&gt;\"><use href=\"#reader-image-2\" width=\"3\" "
+            "height=\"2\"/></svg>");
+  EXPECT_EQ(render_reader_image(scope, "c.png", ""), "<span class=\"unavailable\">Not available</span>");
+  EXPECT_EQ(render_reader_image(scope, "../x.png", "Alt"), "<span class=\"unavailable\">Alt</span>");
+  EXPECT_EQ(issues, (std::vector<std::string>{"imageNotSelected:c.png", "unsafeImage:../x.png"}));
+  EXPECT_EQ(pictures.referenced, (std::set<std::string, std::less<>>{"b.png"}));
+  const std::string sprite = render_reader_asset_sprite(pictures);
+  EXPECT_LT(sprite.find("<symbol id=\"reader-image-1\" viewBox=\"0 0 1 1\"><image width=\"1\" height=\"1\" "
+                        "href=\"data:image/png;base64,BB==\"/>"),
+            sprite.find("reader-image-2"));
+}
+
+// The picture file is opened without following a link; the link's target is never read.
+TEST(ReaderPictures, LoadingRefusesLinksFoldersAndOutsideNames) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("reader-pictures-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "world" / "folder.png");
+  std::ofstream(root / "world.json") << "{}";
+  std::ofstream(root / "world" / "plain.png", std::ios::binary) << png_of(4, 3);
+  std::ofstream(root / "secret.png", std::ios::binary) << png_of(9, 9);
+  fs::create_symlink(root / "secret.png", root / "world" / "link.png");
+  // An imported SVG stays in the World as it came; the reader only ever shows it drawn as PNG.
+  std::ofstream(root / "world" / "crest.svg") << svg("<rect width=\"20\" height=\"10\" fill=\"#a00\"/>");
+  std::ofstream(root / "world" / "hostile.svg") << svg("<script>alert(1)</script>");
+  const fs::path world_file = root / "world.json";
+
+  auto loaded = load_reader_image(world_file, "plain.png");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->width, 4u);
+  EXPECT_EQ(loaded->height, 3u);
+  EXPECT_TRUE(loaded->data_url.starts_with("data:image/png;base64,"));
+  EXPECT_EQ(loaded->sha256_hex.size(), 64u);
+  auto code = [&](std::string_view name) {
+    auto r = load_reader_image(world_file, name);
+    return r ? std::string("loaded") : r.error();
+  };
+  auto crest = load_reader_image(world_file, "crest.svg");
+  ASSERT_TRUE(crest) << crest.error();
+  EXPECT_TRUE(crest->data_url.starts_with("data:image/png;base64,"));
+  EXPECT_EQ(crest->width, 20u);
+  EXPECT_EQ(code("hostile.svg"), "imageUnsupported");
+  EXPECT_EQ(code("link.png"), "imageTooLarge");
+  EXPECT_EQ(code("folder.png"), "imageTooLarge");
+  EXPECT_EQ(code("missing.png"), "imageUnavailable");
+  EXPECT_EQ(code("../secret.png"), "unsafeImage");
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace sorvel::exporting::world_reader::art

@@ -1,0 +1,38 @@
+// The commands of the multi-file World operations (entry merge and deletion, independent copy,
+// series transfer and promotion, promotion restore and origin, portable export and import) wait
+// for their stores: until then each answers as the dispatcher answers any command not built,
+// whatever it is sent and whether or not an editing session runs.
+#include <gtest/gtest.h>
+
+#include "tests/world_store/world_command_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+constexpr const char* kWaiting[] = {
+    "world_read_entry_merge",          "world_prepare_entry_merge",      "world_apply_entry_merge",
+    "world_entry_merge_history",       "world_undo_entry_merge",         "world_read_entry_delete",
+    "world_prepare_entry_delete",      "world_apply_entry_delete",       "world_entry_delete_history",
+    "world_undo_entry_delete",         "world_prepare_independent_copy", "world_apply_independent_copy",
+    "world_resolve_independent_copy",  "world_undo_independent_copy",    "world_prepare_series_transfer",
+    "world_apply_series_transfer",     "world_promote_to_series",        "world_promotion_origin",
+    "world_prepare_promotion_restore", "world_apply_promotion_restore",  "world_prepare_portable_export",
+    "world_export_portable",           "world_prepare_portable_import",  "world_import_portable",
+};
+
+TEST_F(WorldCommandTest, TheMultiFileWorldOperationsAnswerAsCommandsNotYetBuilt) {
+  const std::string sent[] = {"{}", R"({"worldFile":"/nowhere/world.json","request":{"sourceId":1}})"};
+  for (bool live : {false, true}) {
+    collab().live_session_open = live;
+    for (const char* name : kWaiting) {
+      for (const std::string& args : sent) {
+        EXPECT_EQ(error(call(name, args)), "`" + std::string(name) + "` is not available in this build.")
+            << name << " " << args;
+      }
+    }
+  }
+  collab().live_session_open = false;
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

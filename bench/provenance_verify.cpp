@@ -47,6 +47,12 @@ int main() {
     if (!check.intact) std::abort();
     return check.chains.size();
   });
+  group.emplace_back("  of which: reading the segment file's records", [&] {
+    auto read = p::read_segment_file(file, id);
+    return std::get<sorvel::model::SegmentFile>(read).events.size();
+  });
+  group.emplace_back("  of which: checking its chain in memory",
+                     [&] { return static_cast<std::size_t>(p::check_segment(segment).intact); });
   group.emplace_back("OpenSSL SHA-256 of the segment file's bytes", [&] {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);

@@ -3,15 +3,14 @@
 #include "src/export/epub/provenance_mark.hpp"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/export/common/provenance_certificate.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/common/provenance_certificate.hpp"
 #include "src/export/common/verification_qr.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/epub_package.hpp"

@@ -77,11 +77,13 @@ model::LedgerSummary compute_provenance_status(const fs::path& project) {
 }
 
 model::LedgerChainCheck verify_provenance_chains(const fs::path& project) {
+  const model::ProvenanceFile file = load_provenance_file(project);
+  const LedgerFiles files = read_ledger_files(project);
   model::LedgerChainCheck check;
-  check.chains = compute_provenance_status(project).chains;
+  check.chains = summarize_ledger(file, files.listing.segments, files.entries, std::nullopt).chains;
   // A file of the segments folder that no longer reads is a chain that can no longer be shown
   // whole: the check must not call the ledger intact without it.
-  for (const auto& entry : list_segments(project).entries) {
+  for (const auto& entry : files.listing.entries) {
     std::string stem = entry.file_name;
     while (stem.ends_with(".json")) stem.resize(stem.size() - 5);
     check.chains.push_back({stem, std::nullopt, "", "", 0, false, 1});

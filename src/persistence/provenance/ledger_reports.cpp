@@ -58,8 +58,11 @@ struct Totals {
 void add_events_to_summary(Totals& totals, const std::vector<model::LedgerEvent>& events) {
   auto& s = totals.summary;
   add_saturating(s.event_count, events.size());
+  const std::string* previous_ts = nullptr;
   for (const auto& event : events) {
-    totals.days.insert(event_day(event.ts));
+    // Runs of one time (every event of one recording call) share their day.
+    if (!previous_ts || *previous_ts != event.ts) totals.days.insert(event_day(event.ts));
+    previous_ts = &event.ts;
     add_saturating(s.words_added, event.words_added);
     add_saturating(s.words_removed, event.words_removed);
     add_saturating(s.paste_words, event.paste_words);

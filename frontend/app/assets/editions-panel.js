@@ -4,6 +4,7 @@ import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Editions";
 export const menu = "Book";
+export const key = "KeyE";  // Ctrl+Alt+E
 
 const kTargets = [["ebook", "E-book"], ["paperback", "Paperback"], ["hardcover", "Hardback"], ["large-print", "Large print"]];
 const targetWords = (target) => kTargets.find(([key]) => key === target)?.[1] ?? target;

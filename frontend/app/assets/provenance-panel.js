@@ -5,6 +5,7 @@ import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Writing record";
 export const menu = "Book";
+export const key = "KeyW";  // Ctrl+Alt+W
 
 // The maker's certificate service; its answers are taken only from this address, and the
 // verification address it gives must be one of its own.
@@ -40,7 +41,7 @@ export async function mount(container, context) {
       `${count(d.eventCount, "entry", "entries")}, last ${when(d.lastTs)}`, d.intact ? "" : " — changed since it was written"));
     const sessions = status.sessions.slice(0, 6).map((s) => el("li", {},
       `${when(s.startTs)}: ${count(s.wordsAdded, "word", "words")} written, ${count(s.wordsRemoved, "word", "words")} taken out`));
-    summary.replaceChildren(
+    summary.replaceChildren(...[
       el("p", {}, status.eventCount
         ? `${count(status.eventCount, "entry", "entries")} over ${count(status.activeDays, "day", "days")} of writing, `
           + `${count(status.sessionCount, "session", "sessions")}, ${count(status.wordsAdded, "word", "words")} written, `
@@ -49,7 +50,8 @@ export async function mount(container, context) {
       devices.length ? el("h4", {}, "Written on") : null, devices.length ? el("ul", {}, ...devices) : null,
       sessions.length ? el("h4", {}, "Recent sessions") : null, sessions.length ? el("ul", {}, ...sessions) : null,
       status.setAside.length ? el("p", { class: "status bad" },
-        `${count(status.setAside.length, "damaged or conflicting file is", "damaged or conflicting files are")} kept aside.`) : null);
+        `${count(status.setAside.length, "damaged or conflicting file is", "damaged or conflicting files are")} kept aside.`) : null,
+    ].filter(Boolean));
     drawCertificate(status.certificate);
   }
 
@@ -62,7 +64,7 @@ export async function mount(container, context) {
     certificate.replaceChildren(
       el("p", {}, cert.revoked ? "The certificate was withdrawn." : `Certified on ${when(cert.issuedAt)}.`),
       el("p", {}, "Readers verify it at ", el("span", { class: "ledger-url" }, cert.verifyUrl)),
-      cert.revoked ? null : el("button", { type: "button", id: "ledger-qr", onclick: () => saveQr() }, "Save the QR code…"),
+      ...(cert.revoked ? [] : [el("button", { type: "button", id: "ledger-qr", onclick: () => saveQr() }, "Save the QR code…")]),
       el("button", { type: "button", onclick: () => clear() }, "Remove the certificate"));
   }
 
@@ -143,8 +145,8 @@ export async function mount(container, context) {
   container.append(
     el("h3", {}, "Writing record"),
     el("p", { class: "hint" }, "Sorvel keeps a tamper-evident record of how this book was written, on each computer you write on."),
-    el("label", { for: "ledger-recording" }, recording, " Keep the record"),
-    el("label", { for: "ledger-mark" }, marking, " Print the certificate's mark in exported books"),
+    el("p", {}, el("label", { for: "ledger-recording" }, recording, " Keep the record")),
+    el("p", {}, el("label", { for: "ledger-mark" }, marking, " Print the certificate’s mark in exported books")),
     summary,
     el("div", { class: "ledger-actions" }, verifyButton,
       el("button", { type: "button", onclick: () => exportRecord() }, "Save a copy…"),

@@ -5,6 +5,7 @@ import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Review team";
 export const menu = "Book";
+export const key = "KeyR";  // Ctrl+Alt+R
 
 const kStates = [["invited", "Invited"], ["sent", "Copy sent"], ["downloaded", "Downloaded"], ["reviewed", "Reviewed"],
   ["accepted", "Accepted"], ["declined", "Declined"]];

@@ -23,6 +23,7 @@ import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, 
 import { kindControl } from "./section_kind.js";
 import { applyPageLook } from "./page_look.js";
 import { panelMethods } from "./room_panels.js";
+import { recordMethods } from "./room_record.js";
 import { timingMethods } from "./room_timing.js";
 import { wordCountMethods } from "./room_words.js";
 import { sectionFields, metadataFields } from "./records.js";
@@ -763,6 +764,7 @@ export class Room {
     });
     this.showSaved();
     document.body.dataset.saved = ok ? "saved" : "refused";
+    if (ok) this.recordWriting();
     return ok;
   }
 
@@ -838,6 +840,7 @@ export class Room {
 
   async close() {
     if (!(await this.save(false))) return;
+    this.endWritingSession();
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();
@@ -847,4 +850,4 @@ export class Room {
 }
 
 // The panels, the word count and the benchmark's figures, each in a file of its own.
-Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods);
+Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods, recordMethods);

@@ -30,7 +30,7 @@ TEST_F(ShellTest, HyphenationWordAnswersThePiecesOfOneWord) {
   EXPECT_EQ(hyphenate("hyphenation", "ja").value(), R"(["hyphenation"])");
 }
 
-TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
+TEST_F(ShellTest, SpellingCommandsApplyTheirLimitsBeforeAnySession) {
   auto window = std::make_shared<FakeWindow>("main");
   EXPECT_EQ(
       call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":true})", window).value(),
@@ -40,16 +40,11 @@ TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
            R"({"word":")" + std::string(401, 'a') + R"(","language":"en","automaticOnly":false})", window)
           .error(),
       "Word is too long");
-  // `automaticOnly` and `words` are required: neither absence nor null reads as a default.
+  // `automaticOnly` and `words` may be left out or null: false and no words.
   EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
-            "invalid args `automaticOnly` for command `spelling_suggestions`: invalid type: null, expected a "
-            "boolean");
+            "This book's system spelling dictionary is not configured");
   EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en"})", window).error(),
-            "invalid args `automaticOnly` for command `spelling_suggestions`: command spelling_suggestions "
-            "missing required key automaticOnly");
-  EXPECT_EQ(
-      call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":false})", window).error(),
-      "`spelling_suggestions` is not available in this build.");
+            "This book's system spelling dictionary is not configured");
   std::string many = R"({"language":"en","texts":[)";
   for (int i = 0; i < 101; ++i) many += (i ? ",\"a\"" : "\"a\"");
   EXPECT_EQ(call("check_live_spelling", many + "]}", window).error(), "Spelling batch is too large");
@@ -57,11 +52,8 @@ TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
                  window)
                 .error(),
             "Spelling batch is too large");
-  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).error(),
-            "invalid args `words` for command `set_spelling_dictionary`: command set_spelling_dictionary "
-            "missing required key words");
-  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null,"words":[]})", window).error(),
-            "`set_spelling_dictionary` is not available in this build.");
+  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).value(), R"({"kind":"automatic"})");
+  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null,"words":[]})", window).value(), R"({"kind":"automatic"})");
 }
 
 TEST_F(ShellTest, NothingRunningToCancelOrRelease) {

@@ -2,6 +2,7 @@
 // book, never a damaged one.
 #include <gtest/gtest.h>
 
+#include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
@@ -11,6 +12,7 @@
 #include "src/persistence/world_store/world_import_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/suggestion_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -95,6 +97,79 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAWorldSave) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+class AcceptCrash : public testing::SuggestionTest {};
+
+// Accepting a suggested edit killed at every step: each of the book, `suggestions.json` and the
+// manifest is whole, old or new; the next load finishes or rolls the transaction back, so the
+// three agree; and a recovered book takes no write until it has been opened again.
+TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
+  ASSERT_TRUE(save_suggestions(folder_, 0, {rewrite("s1", "The mill stood on the hill.")}));
+  const json::Value old_book_value = stored_book();
+  const std::string old_book = testing::read_text(folder_ / "book.json");
+  const std::string old_suggestions = testing::read_text(folder_ / "suggestions.json");
+  const std::string old_manifest = testing::read_text(folder_ / "manifest.json");
+  const fs::path saved = root() / "saved";
+  fs::copy(folder_, saved, fs::copy_options::recursive);
+  auto accept = [&] {
+    return decide_suggestion(folder_, 1, "s1", 1, model::SuggestionStatus::accepted, old_book_value).ok();
+  };
+  const int steps = testing::count_steps([&] { accept(); });
+  ASSERT_GE(steps, 6);
+  RecordProperty("steps", steps);
+
+  // Which side of the accept a file is on; anything else (torn, missing, foreign) fails the test.
+  auto accepted_side = [&](const std::string& name, const std::string& old_text) -> int {
+    const std::string text = testing::read_text(folder_ / name);
+    if (text == old_text) return 0;
+    auto value = json::parse(text);
+    if (!value) return -1;
+    if (name == "book.json") return (*value)["sections"][0]["nodes"][0]["runs"][0]["text"] ==
+                                            json::Value("The mill stood on the hill.") ? 1 : -1;
+    if (name == "suggestions.json") return (*value)["suggestions"][0]["status"] == json::Value("accepted") ? 1 : -1;
+    auto old_value = *json::parse(old_text);
+    old_value.as_object()["updatedAt"] = (*value)["updatedAt"];
+    return *value == old_value ? 1 : -1;
+  };
+  int old_seen = 0, new_seen = 0, recovered_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder_);
+    fs::copy(saved, folder_, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, accept).killed);
+    for (const auto& [name, old_text] : {std::pair{"book.json", old_book}, {"suggestions.json", old_suggestions},
+                                          {"manifest.json", old_manifest}}) {
+      EXPECT_GE(accepted_side(name, old_text), 0) << name << " is neither the old nor the new file";
+    }
+    const bool interrupted = fs::exists(folder_ / ".session-suggestions-transaction");
+
+    auto loaded = load_project(folder_);
+    ASSERT_TRUE(loaded) << loaded.error_text();
+    EXPECT_FALSE(fs::exists(folder_ / ".session-suggestions-transaction"));
+    const int side = accepted_side("book.json", old_book);
+    ASSERT_GE(side, 0);
+    EXPECT_EQ(accepted_side("suggestions.json", old_suggestions), side);
+    EXPECT_EQ(accepted_side("manifest.json", old_manifest), side);
+    (side == 0 ? old_seen : new_seen)++;
+
+    EXPECT_EQ(fs::exists(folder_ / ".session-suggestions-recovered"), interrupted);
+    if (interrupted) {
+      ++recovered_seen;
+      EXPECT_FALSE(save_project_files(folder_, loaded->book, loaded->styles));
+      ReadDeadline deadline;
+      deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      ASSERT_TRUE(open_project_read(std::nullopt, folder_, deadline));
+    }
+    auto again = save_project_files(folder_, loaded->book, loaded->styles);
+    EXPECT_TRUE(again) << again.error_text();
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  EXPECT_GT(recovered_seen, 0);
+  RecordProperty("old", old_seen);
+  RecordProperty("new", new_seen);
+  RecordProperty("recovered", recovered_seen);
 }
 
 // An identity repair killed at every step: the World is then the old or the repaired one, never

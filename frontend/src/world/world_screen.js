@@ -15,6 +15,7 @@ import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
 import { mountChecks } from "./checks.js";
+import { mountReaderExport } from "./reader_export.js";
 
 const kAutosaveMs = 1200;
 
@@ -27,6 +28,7 @@ export const kSections = [
   { name: "Maps", mount: mountMaps },
   { name: "Boards", mount: mountBoards },
   { name: "Checks", mount: mountChecks },
+  { name: "Reader export", mount: mountReaderExport },
 ];
 
 export class WorldScreen {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -196,12 +197,22 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   const auto before = regular_file_identity(world_file);
   auto text = read_file(world_file, FileKind::Record, Links::Follow);
   if (!text) return make_error(damaged_text(world_file, "IO error: " + text.error()));
+  // The search for a branch record runs beside the reading of the World.
+  std::future<bool> unnamed;
+  if (before) {
+    try {
+      unnamed = std::async(std::launch::async, [&] { return opened_without_branch_record(*text); });
+    } catch (const std::system_error&) {
+      unnamed = std::async(std::launch::deferred, [&] { return opened_without_branch_record(*text); });
+    }
+  }
   auto world = model::world_from_json_text(*text);
+  const bool without_record = unnamed.valid() && unnamed.get();
   if (!world) return make_error(damaged_text(world_file, "JSON error: " + world.error()));
   if (auto maps = model::validate_world_drawn_maps(*world); !maps)
     return make_error(damaged_text(world_file, maps.error()));
   // The bytes just read are the file's while its identity held across the reading.
-  if (before && opened_without_branch_record(*text)) {
+  if (without_record) {
     if (auto after = regular_file_identity(world_file); after && same_file(*before, *after))
       remember_checked(world_file, *before, std::nullopt, false);
   }

@@ -5,6 +5,7 @@
 #include "src/commands/branches/branches.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
 #include "src/commands/drafts/drafts.hpp"
+#include "src/commands/editions/editions.hpp"
 #include "src/commands/editorial/editorial.hpp"
 #include "src/commands/exports/exports.hpp"
 #include "src/commands/exports/export_pdf.hpp"
@@ -17,6 +18,7 @@
 #include "src/commands/import/manuscript_import.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project.hpp"
+#include "src/commands/provenance/provenance.hpp"
 #include "src/commands/release/release_pack.hpp"
 #include "src/commands/release/review_copies.hpp"
 #include "src/commands/exports/screen_reader.hpp"
@@ -92,6 +94,8 @@ void register_all_commands(app::AppContext& app) {
   register_snapshot_commands(app);
   register_backup_commands(app);
   register_archive_commands(app);
+  register_provenance_commands(app);
+  register_editions_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -71,22 +71,23 @@ TEST_F(ShellTest, NothingRunningToCancelOrRelease) {
 
 TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   const std::string apply =
-      R"({"worldFile":"/w/world.json","expected":{"entries":[]},"sources":["/a.md"],"choices":[],"revision":"r1"})";
+      R"({"worldFile":"/w/world.json","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":["/a.md"],"choices":[],"revision":"r1"})";
   auto& collab = *app.states().find<CollabState>();
   collab.live_session_open = true;
   EXPECT_EQ(call("world_markdown_apply", apply).error(),
             "Finish the editing session before reviewing or replacing saved project data");
-  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{},"batchId":"b"})").error(),
+  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
             "Finish the editing session before reviewing or replacing saved project data");
   collab.unusable = true;
-  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{},"batchId":"b"})").error(),
+  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
             "The editing session state is unavailable");
   collab.unusable = false;
   collab.live_session_open = false;
-  EXPECT_EQ(call("world_markdown_apply", apply).error(),
-            "`world_markdown_apply` is not available in this build.");
+  // Past the guard the import itself answers: here, that the World file is not a World's.
+  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
+            "Choose the current World's world.json.");
   // Arguments are read before the guard: the first missing one is named.
-  EXPECT_EQ(call("world_markdown_export", R"({"worldFile":"/w","expected":{}})").error(),
+  EXPECT_EQ(call("world_markdown_export", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"}})").error(),
             "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing "
             "required "
             "key path");
@@ -95,24 +96,24 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   EXPECT_EQ(
       call(
           "world_markdown_apply",
-          R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],{"path":"b.md","action":"skip"}],"revision":"r"})")
+          R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md","add"],{"path":"b.md","action":"skip"}],"revision":"r"})")
           .error(),
-      "`world_markdown_apply` is not available in this build.");
+      "Choose the current World's world.json.");
   EXPECT_EQ(call("world_markdown_apply",
-                 R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],1],"revision":"r"})")
+                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md","add"],1],"revision":"r"})")
                 .error(),
             "invalid args `choices` for command `world_markdown_apply`: invalid type: integer `1`, "
             "expected struct "
             "Choice");
   EXPECT_EQ(call("world_markdown_apply",
-                 R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md"]],"revision":"r"})")
+                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md"]],"revision":"r"})")
                 .error(),
             "invalid args `choices` for command `world_markdown_apply`: invalid length 1, expected struct "
             "Choice with 4 "
             "elements");
   EXPECT_EQ(
       call("world_markdown_templates", R"({"path":"/t","fields":{"character":{"name":"Name"}}})").error(),
-      "`world_markdown_templates` is not available in this build.");
+      "Choose the seven standard entry templates.");
 }
 
 }  // namespace

@@ -8,10 +8,13 @@ import * as backupsPanel from "./backups-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
+import * as editionsPanel from "./editions-panel.js";
 import * as exportPanel from "./export-panel.js";
 import * as fontsPanel from "./fonts-panel.js";
 import * as importPanel from "./import-panel.js";
 import * as printPanel from "./print-panel.js";
+import * as provenancePanel from "./provenance-panel.js";
+import * as reviewTeamPanel from "./review-team-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import * as portablePanel from "./portable-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
@@ -26,7 +29,7 @@ const sorvel = window.__SORVEL__;
 // Panels other screens add to the writing room: { title, mount(container, context) }.
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
-  styleSheetPanel, continuityPanel, proofingPanel, portablePanel];
+  styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel];
 
 const $ = (id) => document.getElementById(id);
 

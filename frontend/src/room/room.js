@@ -24,6 +24,7 @@ import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, 
 import { kindControl } from "./section_kind.js";
 import { applyPageLook } from "./page_look.js";
 import { panelMethods } from "./room_panels.js";
+import { recordMethods } from "./room_record.js";
 import { textPlaceMethods } from "./text_places.js";
 import { timingMethods } from "./room_timing.js";
 import { wordCountMethods } from "./room_words.js";
@@ -766,6 +767,7 @@ export class Room {
     });
     this.showSaved();
     document.body.dataset.saved = ok ? "saved" : "refused";
+    if (ok) this.recordWriting();
     return ok;
   }
 
@@ -841,6 +843,7 @@ export class Room {
 
   async close() {
     if (!(await this.save(false))) return;
+    this.endWritingSession();
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();
@@ -850,4 +853,4 @@ export class Room {
 }
 
 // The panels, the word count and the benchmark's figures, each in a file of its own.
-Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods, textPlaceMethods);
+Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods, textPlaceMethods, recordMethods);

@@ -11,6 +11,7 @@ import { mountTimeline } from "./timeline.js";
 import { mountSystems } from "./systems.js";
 import { mountLayouts } from "./layouts.js";
 import { mountBible } from "./bible.js";
+import { mountMarkdown } from "./markdown_io.js";
 import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
@@ -29,6 +30,7 @@ export const kSections = [
   { name: "Boards", mount: mountBoards },
   { name: "Checks", mount: mountChecks },
   { name: "Reader export", mount: mountReaderExport },
+  { name: "Markdown", mount: mountMarkdown },
 ];
 
 export class WorldScreen {

@@ -21,8 +21,6 @@ namespace sorvel::commands {
 
 namespace {
 
-app::Answer not_built(app::Call& call) { return make_error(app::not_available_text(call.command())); }
-
 app::Answer ambient_source_release(app::Call& call) {
   (void)call.arg<std::string>("request");
   return app::null_answer();
@@ -38,40 +36,12 @@ app::Answer world_speech_job_state(app::Call& call) {
   return make_error("This speech task is no longer active.");
 }
 
-// Reads the arguments of a guarded World Markdown command, then runs the guard.
-app::Answer guarded_markdown(app::Call& call, bool sources_and_choices, const char* last_text_key) {
-  (void)call.arg<std::string>("worldFile");
-  (void)call.arg<json::Value>("expected");
-  if (sources_and_choices) {
-    (void)call.arg<std::vector<std::string>>("sources");
-    (void)call.arg<std::vector<model::markdown_import::Choice>>("choices");
-  }
-  if (last_text_key) (void)call.arg<std::string>(last_text_key);
-  auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state,
-                                              [&]() -> Result<std::string> { return not_built(call); });
-}
-
-app::Answer world_markdown_apply(app::Call& call) { return guarded_markdown(call, true, "revision"); }
-app::Answer world_markdown_export(app::Call& call) { return guarded_markdown(call, false, "path"); }
-app::Answer world_markdown_undo(app::Call& call) { return guarded_markdown(call, false, "batchId"); }
-
-app::Answer world_markdown_templates(app::Call& call) {
-  (void)call.arg<std::string>("path");
-  (void)call.arg<std::map<std::string, std::map<std::string, std::string>>>("fields");
-  return not_built(call);
-}
-
 }  // namespace
 
 void register_feature_arms(app::AppContext& app) {
   app::register_command(app, "ambient_source_release", ambient_source_release);
   app::register_command(app, "world_speech_job_cancel", world_speech_job_cancel);
   app::register_command(app, "world_speech_job_state", world_speech_job_state);
-  app::register_command(app, "world_markdown_apply", world_markdown_apply);
-  app::register_command(app, "world_markdown_export", world_markdown_export);
-  app::register_command(app, "world_markdown_undo", world_markdown_undo);
-  app::register_command(app, "world_markdown_templates", world_markdown_templates);
 }
 
 }  // namespace sorvel::commands

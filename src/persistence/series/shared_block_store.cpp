@@ -1,9 +1,5 @@
 #include "src/persistence/series/shared_block_store.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +8,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -36,21 +33,6 @@ constexpr std::string_view kNotLinked = "That section is not linked to a shared 
 constexpr std::string_view kBlockMissing = "That shared block could not be found. It may have been deleted.";
 constexpr std::string_view kBookNotSaved = "The updated book could not be saved.";
 
-// The advisory lock that orders changes of the list between processes; the storage lock orders
-// them between the threads of this one.
-class BlocksFileLock {
- public:
-  explicit BlocksFileLock(int fd) : fd_(fd) {}
-  BlocksFileLock(const BlocksFileLock&) = delete;
-  BlocksFileLock& operator=(const BlocksFileLock&) = delete;
-  ~BlocksFileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-
- private:
-  int fd_;
-};
-
 Result<void> ensure_settings_folder(const fs::path& path) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
@@ -58,18 +40,11 @@ Result<void> ensure_settings_folder(const fs::path& path) {
   return {};
 }
 
-Result<std::unique_ptr<BlocksFileLock>> lock_blocks_file(const fs::path& path) {
+Result<FileLock> lock_blocks_file(const fs::path& path) {
   if (auto r = ensure_settings_folder(path); !r) return std::move(r).take_error();
-  const fs::path lock_path = path.parent_path() / ".shared-blocks.lock";
-  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return make_error(std::string(kNotSaved));
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd);
-      return make_error(std::string(kNotSaved));
-    }
-  }
-  return std::make_unique<BlocksFileLock>(fd);
+  auto lock = lock_file_exclusively(path.parent_path() / ".shared-blocks.lock");
+  if (!lock) return make_error(std::string(kNotSaved));
+  return lock;
 }
 
 // Compact JSON with every object's keys in ascending byte order.

@@ -1,5 +1,7 @@
 #include "src/commands/library/series_commands.hpp"
 
+#include <algorithm>
+
 #include "json/record.hpp"
 #include "model/series/series.hpp"
 #include "model/world/command_results.hpp"
@@ -172,18 +174,20 @@ app::Answer series_batch_export(app::Call& call) {
   auto watermark = call.optional_arg<bool>("watermark").value_or(false);
   auto* app = &call.app();
   return with_registry(call, [id, preset, watermark, app](const fs::path& registry) -> Result<std::string> {
+    auto series = p::series_get_task(registry, id);
+    const std::uint64_t total = series ? series->books.size() : 0;
+    std::uint64_t done = 0;
     auto rows = p::series_batch_export_task(
         registry, id, preset, watermark,
-        [app](const model::Book&, const fs::path& project, const model::ReleasePreset& used) {
-          return build_release_pack(*app, project, used);
+        [app, total, &done](const model::Book&, const fs::path& project, const model::ReleasePreset& used) {
+          auto artifacts = build_release_pack(*app, project, used);
+          const bool ok = artifacts && std::all_of(artifacts->begin(), artifacts->end(),
+                                                   [](const model::ReleaseArtifact& a) { return a.ok; });
+          (void)app->emit("series-export-progress",
+                          json::write_compact(ExportProgress{project.string(), done++, total, ok}));
+          return artifacts;
         });
-    if (!rows) return std::move(rows).take_error();
-    for (std::size_t i = 0; i < rows->size(); ++i) {
-      (void)app->emit(
-          "series-export-progress",
-          json::write_compact(ExportProgress{(*rows)[i].project_path, i, rows->size(), (*rows)[i].ok}));
-    }
-    return json::write_compact(*rows);
+    return as_json(std::move(rows));
   });
 }
 

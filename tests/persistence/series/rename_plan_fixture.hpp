@@ -33,7 +33,8 @@ inline RenamePlan make_rename_plan(const std::filesystem::path& root) {
     model::Book book = book_from(book_text());
     book.id = std::string("book-") + name;
     book.metadata.title = name;
-    book.metadata.series = model::SeriesMetadata{"Tides", static_cast<std::uint32_t>(plan.books.size() + 1), 3};
+    book.metadata.series =
+        model::SeriesMetadata{"Tides", static_cast<std::uint32_t>(plan.books.size() + 1), 3};
     auto created = create_project_folder(root / "shelf", name, book, false);
     EXPECT_TRUE(created.ok());
     plan.books.push_back(created->folder);
@@ -43,7 +44,8 @@ inline RenamePlan make_rename_plan(const std::filesystem::path& root) {
   EXPECT_TRUE(own.ok());
   const fs::path shared_folder = root / "shared-world";
   fs::create_directories(shared_folder / "book.bookproj");
-  auto shared = create_world_for_book(shared_folder / "book.bookproj", "Shared Tides", "2026-01-02T03:04:05Z");
+  auto shared =
+      create_world_for_book(shared_folder / "book.bookproj", "Shared Tides", "2026-01-02T03:04:05Z");
   EXPECT_TRUE(shared.ok());
   series.world_path = (shared_folder / "book.bookproj").string();
   EXPECT_TRUE(write_series_registry(plan.registry, {series}));

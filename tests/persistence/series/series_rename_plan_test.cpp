@@ -51,13 +51,16 @@ TEST_F(RenamePlanTest, RefusesPlansThatNoLongerMatchWithoutWritingAnything) {
       {"twice", [](auto& p) { p.updates[1].project_path = p.updates[0].project_path + "/"; },
        "The same book appeared twice in the rename plan."},
       {"changed", [](auto& p) { p.updates[2].expected_book.metadata.title = "Other"; },
-       plan.updates[2].project_path + " changed after the rename preview, so nothing was renamed. Run the preview again."},
+       plan.updates[2].project_path +
+           " changed after the rename preview, so nothing was renamed. Run the preview again."},
       {"other book", [](auto& p) { p.updates[0].book.id = "someone-else"; },
        plan.updates[0].project_path + " now contains a different book, so nothing was renamed."},
-      {"foreign world", [&](auto& p) { p.worlds[0].world_file = (root() / "elsewhere" / "world.json").string(); },
+      {"foreign world",
+       [&](auto& p) { p.worlds[0].world_file = (root() / "elsewhere" / "world.json").string(); },
        "A rename target is not this series' world."},
       {"world changed", [](auto& p) { p.worlds[1].expected_world.name = "Renamed"; },
-       plan.worlds[1].world_file + " changed after the rename preview, so nothing was renamed. Run the preview again."},
+       plan.worlds[1].world_file +
+           " changed after the rename preview, so nothing was renamed. Run the preview again."},
       {"index twice", [](auto& p) { p.apparatus.push_back(p.apparatus[0]); },
        "The same index appeared twice in the rename plan."},
   };
@@ -65,7 +68,8 @@ TEST_F(RenamePlanTest, RefusesPlansThatNoLongerMatchWithoutWritingAnything) {
     SCOPED_TRACE(c.name);
     testing::RenamePlan spoiled = plan;
     c.spoil(spoiled);
-    auto r = apply_series_rename_plan(plan.registry, "s-1", spoiled.updates, spoiled.worlds, spoiled.apparatus);
+    auto r =
+        apply_series_rename_plan(plan.registry, "s-1", spoiled.updates, spoiled.worlds, spoiled.apparatus);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), c.error);
   }

@@ -33,8 +33,10 @@ std::string sections_with_back_matter(const std::string& newsletter, const std::
   return R"([{"kind":"chapter","id":"c1","title":"One","labels":[],"nodes":[]},)"
          R"({"kind":"Volume","id":"v1","title":"Book One","sections":[)"
          R"({"kind":"back_matter","id":"news","role":"newsletter","title":"Stay in touch","nodes":[)" +
-         newsletter + R"(]}]},)" R"({"kind":"back_matter","id":"about","role":"about_author","nodes":[)" + about +
-         "]}]";
+         newsletter +
+         R"(]}]},)"
+         R"({"kind":"back_matter","id":"about","role":"about_author","nodes":[)" +
+         about + "]}]";
 }
 
 class SharedBlocks : public testing::ProjectTest {
@@ -55,7 +57,11 @@ class SharedBlocks : public testing::ProjectTest {
   }
   static std::vector<std::string> reasons(const fs::path& project) {
     std::vector<std::string> out;
-    for (const auto& meta : list_book_snapshots(project).value()) out.push_back(meta.reason);
+    auto points = list_book_snapshots(project);
+    EXPECT_TRUE(points.ok());
+    if (points) {
+      for (const auto& meta : *points) out.push_back(meta.reason);
+    }
     return out;
   }
 };
@@ -68,14 +74,16 @@ TEST(SharedBlockHash, FollowsContentNotIdsNorTitle) {
   const auto swapped = nodes("[" + paragraph("y", "Now") + "," + paragraph("x", "Join") + "]");
   EXPECT_EQ(shared_block_content_hash(a).value(), shared_block_content_hash(renamed).value());
   EXPECT_NE(shared_block_content_hash(a).value(), shared_block_content_hash(swapped).value());
-  EXPECT_NE(legacy_shared_block_hash(std::string("Title"), a).value(), legacy_shared_block_hash(std::nullopt, a).value());
+  EXPECT_NE(legacy_shared_block_hash(std::string("Title"), a).value(),
+            legacy_shared_block_hash(std::nullopt, a).value());
 }
 
 TEST_F(SharedBlocks, PromotePushSyncAndDetachAcrossTwoBooks) {
   const fs::path first = book("First", sections_with_back_matter(paragraph("n1", "Join my list"), ""));
   const fs::path second = book("Second", sections_with_back_matter(paragraph("n7", "Old text"), ""));
 
-  EXPECT_EQ(promote_section_to_shared_block(blocks(), first, "news", "   ").error(), "A shared block needs a name.");
+  EXPECT_EQ(promote_section_to_shared_block(blocks(), first, "news", "   ").error(),
+            "A shared block needs a name.");
   EXPECT_EQ(promote_section_to_shared_block(blocks(), first, "c1", "News").error(),
             "That back matter section could not be found in this book.");
   // The section lies inside a volume and is found there.
@@ -92,7 +100,8 @@ TEST_F(SharedBlocks, PromotePushSyncAndDetachAcrossTwoBooks) {
   find_back_matter_section(b.sections, "news")->shared_block_id = block->id;
   ASSERT_TRUE(save_updated_member_book(second, b).ok());
   std::vector<std::string> stale;
-  ASSERT_TRUE(check_stale_shared_section(section(second, "news"), load_shared_blocks(blocks()).value(), stale));
+  ASSERT_TRUE(
+      check_stale_shared_section(section(second, "news"), load_shared_blocks(blocks()).value(), stale));
   EXPECT_EQ(stale, std::vector<std::string>{"news"});
 
   auto synced = sync_book_from_shared_blocks(blocks(), second);
@@ -115,7 +124,8 @@ TEST_F(SharedBlocks, PromotePushSyncAndDetachAcrossTwoBooks) {
   auto pushed = push_section_to_shared_block(blocks(), first, "news");
   ASSERT_TRUE(pushed.ok()) << pushed.error();
   EXPECT_EQ(pushed->name, "Newsletter");
-  EXPECT_EQ(pushed->content_hash, shared_block_content_hash(nodes("[" + paragraph("z", "New offer") + "]")).value());
+  EXPECT_EQ(pushed->content_hash,
+            shared_block_content_hash(nodes("[" + paragraph("z", "New offer") + "]")).value());
   EXPECT_EQ(push_section_to_shared_block(blocks(), first, "about").error(),
             "That section is not linked to a shared block.");
 
@@ -134,7 +144,8 @@ TEST_F(SharedBlocks, PromotePushSyncAndDetachAcrossTwoBooks) {
 
 TEST_F(SharedBlocks, AnEarlierFormHashIsRenewedWithoutChangingTheBook) {
   const fs::path project = book("Legacy", sections_with_back_matter("", ""));
-  model::SharedBlock old{"b-1", "Empty", "newsletter", std::nullopt, {}, "2020-01-01T00:00:00Z", "854eaeb02e494839"};
+  model::SharedBlock old{
+      "b-1", "Empty", "newsletter", std::nullopt, {}, "2020-01-01T00:00:00Z", "854eaeb02e494839"};
   ASSERT_TRUE(save_shared_blocks(blocks(), {old}));
   model::Book b = loaded(project);
   auto* about = find_back_matter_section(b.sections, "about");
@@ -150,7 +161,8 @@ TEST_F(SharedBlocks, AnEarlierFormHashIsRenewedWithoutChangingTheBook) {
 TEST_F(SharedBlocks, ADamagedFileIsReportedAndLeftAlone) {
   fs::create_directories(blocks().parent_path());
   std::ofstream(blocks()) << R"([{"id":"x"}])";
-  EXPECT_EQ(list_shared_blocks(blocks()).error(), "Your shared blocks file appears to be damaged and could not be read.");
+  EXPECT_EQ(list_shared_blocks(blocks()).error(),
+            "Your shared blocks file appears to be damaged and could not be read.");
   EXPECT_FALSE(delete_shared_block(blocks(), "x"));
   std::ifstream in(blocks());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"([{"id":"x"}])");
@@ -167,8 +179,13 @@ TEST_F(SharedBlocks, TwoProcessesChangingTheListAtOnceLoseNothing) {
       bool ok = true;
       for (int i = 0; i < kChanges && ok; ++i) {
         ok = change_shared_blocks(blocks(), [&](std::vector<model::SharedBlock>& list) -> Result<bool> {
-               list.push_back({"p" + std::to_string(p) + "-" + std::to_string(i), "Block", "about_author",
-                               std::nullopt, {}, "2026-01-01T00:00:00Z", "4a2edbcedf1469f0"});
+               list.push_back({"p" + std::to_string(p) + "-" + std::to_string(i),
+                               "Block",
+                               "about_author",
+                               std::nullopt,
+                               {},
+                               "2026-01-01T00:00:00Z",
+                               "4a2edbcedf1469f0"});
                return true;
              }).ok();
       }

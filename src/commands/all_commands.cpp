@@ -11,9 +11,11 @@
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/fonts/fonts.hpp"
 #include "src/commands/writing/hyphenation.hpp"
+#include "src/commands/library/series_commands.hpp"
 #include "src/commands/writing/spelling.hpp"
 #include "src/commands/portable/portable_commands.hpp"
 #include "src/commands/library/series_rows.hpp"
+#include "src/commands/library/shared_block_commands.hpp"
 #include "src/commands/library/library_index.hpp"
 #include "src/commands/import/manuscript_import.hpp"
 #include "src/commands/print/print_commands.hpp"
@@ -77,6 +79,8 @@ void register_all_commands(app::AppContext& app) {
   register_font_commands(app);
   register_style_library_commands(app);
   register_series_row_commands(app);
+  register_series_commands(app);
+  register_shared_block_commands(app);
   register_export_commands(app);
   register_review_copy_commands(app);
   register_screen_reader_command(app);

@@ -2,6 +2,9 @@
 // book, never a damaged one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "json/text.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/content_hash.hpp"
@@ -12,8 +15,10 @@
 #include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 #include "src/persistence/world_store/world_import_transaction.hpp"
+#include "src/persistence/series/series_rename_plan.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/series/rename_plan_fixture.hpp"
 #include "tests/persistence/suggestion_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -367,6 +372,62 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASnapshotRestore) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+// A series rename killed at every step of its writes: after the next open (of the series list
+// or of a member book) every book, World and apparatus file of the plan is old, or every one is new.
+TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home ? old_home : "";
+  auto plan = testing::make_rename_plan(root());
+  ::setenv("HOME", (root() / "home").c_str(), 1);
+  const std::vector<fs::path> folders = {root() / "shelf", root() / "shared-world", root() / "home"};
+  fs::create_directories(root() / "saved");
+  for (const fs::path& f : folders) fs::copy(f, root() / "saved" / f.filename(), fs::copy_options::recursive);
+  auto rename = [&] {
+    return apply_series_rename_plan(plan.registry, "s-1", plan.updates, plan.worlds, plan.apparatus).ok();
+  };
+  // Which of the six targets hold the plan's new version.
+  auto renamed = [&] {
+    std::vector<bool> state;
+    for (const fs::path& project : plan.books) {
+      auto loaded = load_project(project);
+      EXPECT_TRUE(loaded.ok()) << loaded.error_text();
+      state.push_back(loaded.ok() && loaded->book.metadata.series->name == "Tides of Salt");
+    }
+    for (const fs::path& world_file : plan.world_files) {
+      auto world = load_world_file(world_file);
+      EXPECT_TRUE(world.ok() && world->has_value());
+      state.push_back(world.ok() && world->has_value() && (*world)->description == "A Tides of Salt world");
+    }
+    state.push_back(load_apparatus_file(plan.books[0]).permissions_enabled);
+    return state;
+  };
+  const int steps = testing::count_steps([&] { rename(); });
+  ASSERT_GE(steps, 12);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    for (const fs::path& f : folders) {
+      fs::remove_all(f);
+      fs::copy(root() / "saved" / f.filename(), f, fs::copy_options::recursive);
+    }
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, rename).killed);
+    if (k % 2 == 0) {
+      ASSERT_TRUE(load_series_list(plan.registry).ok());
+    } else {
+      ASSERT_TRUE(load_project(plan.books[2]).ok());
+    }
+    const std::vector<bool> state = renamed();
+    const bool all_new = std::all_of(state.begin(), state.end(), [](bool b) { return b; });
+    const bool all_old = std::none_of(state.begin(), state.end(), [](bool b) { return b; });
+    ASSERT_TRUE(all_new || all_old);
+    (all_new ? new_seen : old_seen)++;
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  if (old_home) ::setenv("HOME", kept_home.c_str(), 1);
 }
 
 }  // namespace

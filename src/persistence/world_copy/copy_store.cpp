@@ -514,7 +514,14 @@ Result<void> recover_independent_copy(const fs::path& folder) {
   auto again = link_metadata(journal_folder);
   if (!again) return std::move(again).take_error();
   if (!again->has_value()) return {};
-  auto journal = load_transaction_journal(journal_folder, owners);
+  // The names are judged from the journal's own text before anything it names is touched.
+  auto journal_path =
+      resolve_transaction_path(owners, "world", std::string(kCopyJournalFolder) + "/journal.json");
+  if (!journal_path) return std::move(journal_path).take_error();
+  auto journal_text = read_optional_regular_file(*journal_path);
+  if (!journal_text) return std::move(journal_text).take_error();
+  if (!journal_text->has_value()) return recover_file_transaction(journal_folder, owners);
+  auto journal = read_journal(**journal_text);
   if (!journal) return std::move(journal).take_error();
   auto own_file = [](const std::string& path) {
     if (path == "world.json") return true;

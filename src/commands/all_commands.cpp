@@ -32,6 +32,8 @@
 #include "src/commands/fonts/style_library.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/writing/templates.hpp"
+#include "src/commands/world/world_copy_commands.hpp"
+#include "src/commands/world/world_promotion_commands.hpp"
 #include "src/commands/world/world_identity_repair.hpp"
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
@@ -62,6 +64,8 @@ void register_all_commands(app::AppContext& app) {
   register_world_reader_commands(app);
   register_world_map_image_commands(app);
   register_world_store_commands(app);
+  register_world_copy_commands(app);
+  register_world_promotion_commands(app);
   register_world_identity_repair_commands(app);
   register_world_series_commands(app);
   register_world_bible_sources_commands(app);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 
 #include "json/text.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
@@ -11,6 +13,7 @@
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/world_copy/copy_store.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
@@ -428,6 +431,107 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
   if (old_home) ::setenv("HOME", kept_home.c_str(), 1);
+}
+
+// Every file below a folder, by its path relative to the folder, with its bytes. The staging
+// folder of a transaction killed before it published its journal, and the retired journal of
+// one killed after it committed, are scratch that no reader takes for a World file.
+std::map<std::string, std::string> files_below(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = fs::relative(entry.path(), folder).string();
+    if (entry.is_regular_file() && relative.rfind(".branch-prepare-", 0) != 0 &&
+        relative.rfind(".branch-retired-", 0) != 0)
+      files[relative] = testing::read_text(entry.path());
+  }
+  return files;
+}
+
+// An independent copy's apply, resolve and undo, each killed at every step: once the destination
+// is recovered, every file of both Worlds is wholly as before or wholly as after the operation.
+TEST_F(SaveCrash, KilledAtEveryStepOfAnIndependentCopy) {
+  const fs::path source = root() / "Coast", destination = root() / "Isle";
+  const std::string id = "0d9f6a52-3c1b-4a7e-8f20-6b5c4d3e2f10";
+  auto request = [&] {
+    auto parsed = json::parse(R"({"operationId":")" + id +
+                              R"(","entries":["ada"],"references":{"bo":""},"includeNotes":false})");
+    return *read_copy_request(*parsed);
+  }();
+  auto start = [&] {
+    fs::remove_all(source);
+    fs::remove_all(destination);
+    fs::create_directories(source / "world");
+    fs::create_directories(destination);
+    testing::write_text(source / "world/ada.png", std::string(70000, 'p'));
+    testing::write_text(source / "world.json",
+                        R"({"id":"w1","name":"Coast","createdAt":"2026-01-02T03:04:05Z",)"
+                        R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"ada","kind":"character",)"
+                        R"("name":"Ada","image":"ada.png"},{"id":"bo","kind":"character","name":"Bo"}],)"
+                        R"("relations":[{"id":"r","from":"ada","to":"bo","kind":"sibling_of"}]})");
+    testing::write_text(destination / "world.json",
+                        R"({"id":"w2","name":"Isle","createdAt":"2026-01-02T03:04:05Z",)"
+                        R"("updatedAt":"2026-01-02T03:04:05Z","entities":[]})");
+  };
+  auto apply = [&] {
+    auto review =
+        build_independent_copy_review(source / "world.json", destination / "world.json", {}, request);
+    return review && apply_independent_copy(source / "world.json", destination / "world.json", {}, request,
+                                            review->revision)
+                         .ok();
+  };
+  struct Row {
+    const char* operation;
+    std::function<void()> before;
+    std::function<bool()> body;
+  };
+  const Row rows[] = {
+      {"apply", [] {}, apply},
+      {"resolve", [] {},
+       [&] {
+         return resolve_independent_copy(source / "world.json", destination / "world.json", {}, request).ok();
+       }},
+      {"undo", [&] { ASSERT_TRUE(apply()); },
+       [&] { return undo_independent_copy(destination / "world.json", {}, id).ok(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.operation);
+    start();
+    row.before();
+    const fs::path saved = root() / "saved";
+    fs::remove_all(saved);
+    fs::create_directories(saved);
+    fs::copy(source, saved / "Coast", fs::copy_options::recursive);
+    fs::copy(destination, saved / "Isle", fs::copy_options::recursive);
+    const auto old_files = std::pair(files_below(source), files_below(destination));
+    ASSERT_TRUE(row.body());
+    const auto new_files = std::pair(files_below(source), files_below(destination));
+    ASSERT_NE(old_files, new_files);
+    auto restore = [&] {
+      fs::remove_all(source);
+      fs::remove_all(destination);
+      fs::copy(saved / "Coast", source, fs::copy_options::recursive);
+      fs::copy(saved / "Isle", destination, fs::copy_options::recursive);
+    };
+    restore();
+    const int steps = testing::count_steps([&] { row.body(); });
+    ASSERT_GE(steps, 4);
+    RecordProperty(std::string(row.operation) + "Steps", steps);
+    int old_seen = 0, new_seen = 0;
+    for (int k = 1; k <= steps; ++k) {
+      SCOPED_TRACE("killed at step " + std::to_string(k));
+      restore();
+      EXPECT_TRUE(testing::run_killed_at(k, nullptr, row.body).killed);
+      ASSERT_TRUE(recover_independent_copy(destination).ok());
+      EXPECT_FALSE(fs::exists(destination / kCopyJournalFolder));
+      const auto files = std::pair(files_below(source), files_below(destination));
+      std::string listed;
+      for (const auto& [path, bytes] : files.second) listed += path + " ";
+      ASSERT_TRUE(files == old_files || files == new_files) << listed;
+      (files == old_files ? old_seen : new_seen)++;
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "src/commands/writing/ambient.hpp"
 #include "src/commands/writing/writing_stats.hpp"
+#include "src/commands/writing/desk.hpp"
 #include "src/commands/writing/apparatus.hpp"
 #include "src/commands/branches/branches.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
@@ -51,6 +52,7 @@ void register_all_commands(app::AppContext& app) {
   register_branches_commands(app);
   register_ambient_commands(app);
   register_writing_stats_commands(app);
+  register_desk_commands(app);
   register_world_model_commands(app);
   register_world_plate_commands(app);
   register_world_map_image_commands(app);

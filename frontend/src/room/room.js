@@ -515,6 +515,7 @@ export class Room {
     this.drawHead();
     this.markBinderItem();
     this.drawInspector();
+    this.tellSectionWords(undefined, true);
     this.showWords();
     this.tellDock();
     this.find?.shown();

@@ -21,7 +21,7 @@ TEST_F(WritingRoom, WordsWrittenInANewBookShowOnTheDeskWithTheStreak) {
   type("The lamp was lit at dusk by the keeper.");
   save_and_wait(book / "book.json");
 
-  keys("ctrl+alt+k");
+  keys("ctrl+alt+j");
   ASSERT_TRUE(wait_page("panel", "Writing desk"));
   ASSERT_TRUE(wait_page("deskToday", "9")) << page_value("deskToday");
   ASSERT_TRUE(wait_page("deskStreak", "1")) << page_value("deskStreak");

@@ -4,7 +4,7 @@ import { change, dateText, loadStats, onStats, stats, writingToday } from "./des
 import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Writing desk";
-export const key = "KeyK";
+export const key = "KeyJ";  // Ctrl+Alt+J
 
 const number = (n) => Number(n || 0).toLocaleString();
 const plural = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;

@@ -1,6 +1,8 @@
 #include "src/commands/all_commands.hpp"
 
 #include "src/commands/writing/ambient.hpp"
+#include "src/commands/writing/writing_stats.hpp"
+#include "src/commands/writing/desk.hpp"
 #include "src/commands/writing/apparatus.hpp"
 #include "src/commands/branches/branches.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
@@ -59,6 +61,8 @@ void register_all_commands(app::AppContext& app) {
   register_drafts_commands(app);
   register_branches_commands(app);
   register_ambient_commands(app);
+  register_writing_stats_commands(app);
+  register_desk_commands(app);
   register_world_model_commands(app);
   register_world_plate_commands(app);
   register_world_reader_commands(app);

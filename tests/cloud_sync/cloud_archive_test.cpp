@@ -113,6 +113,7 @@ TEST_F(CloudArchive, ListingStopsAtTheEntryAndSizeLimits) {
 }
 
 TEST_F(CloudArchive, RoundTripGivesTheSameBytesUnderANewFolder) {
+  write_text(book_ / "notes" / "\u00c9t\u00e9.txt", "Summer.");
   const auto zip = root() / "out.zip";
   auto written = ca::write_cloud_archive(book_, zip);
   ASSERT_TRUE(written.ok()) << written.error().detail;
@@ -125,7 +126,10 @@ TEST_F(CloudArchive, RoundTripGivesTheSameBytesUnderANewFolder) {
       "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
       "assert z.testzip() is None; "
       "m={i.filename:(i.external_attr>>16) for i in z.infolist()}; "
-      "assert m['notes/']==0o40700 and m['notes/ideas.txt']==0o100600, m\" " +
+      "assert m['notes/']==0o40700 and m['notes/ideas.txt']==0o100600, m; "
+                            "assert z.getinfo('notes/\u00c9t\u00e9.txt').flag_bits & 0x800; "
+                            "assert not z.getinfo('notes/ideas.txt').flag_bits & 0x800; "
+                            "n=z.namelist(); assert n==sorted(n, key=lambda s: s.rstrip('/').encode()), n\" " +
       zip.string();
   EXPECT_EQ(std::system(check.c_str()), 0);
 

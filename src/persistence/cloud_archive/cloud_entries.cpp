@@ -1,6 +1,5 @@
 #include "src/persistence/cloud_archive/cloud_entries.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -16,6 +15,7 @@
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/new_files.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 namespace fs = std::filesystem;
@@ -244,9 +244,9 @@ CloudStatus ArchiveFile::flush_and_close() {
 }
 
 CloudResult<ArchiveFile> create_archive_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return make_local_cloud_error(os_error_text(errno));
-  return ArchiveFile(fd);
+  auto fd = create_new_file(path);
+  if (!fd) return make_local_cloud_error(fd.error());
+  return ArchiveFile(*fd);
 }
 
 CloudStatus ensure_staging_not_symlink(const fs::path& folder) {

@@ -25,6 +25,7 @@
 #include "src/commands/fonts/style_library.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/writing/templates.hpp"
+#include "src/commands/world/world_entry_change_commands.hpp"
 #include "src/commands/world/world_identity_repair.hpp"
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
@@ -54,6 +55,7 @@ void register_all_commands(app::AppContext& app) {
   register_world_map_image_commands(app);
   register_world_store_commands(app);
   register_world_identity_repair_commands(app);
+  register_world_entry_change_commands(app);
   register_world_series_commands(app);
   register_world_bible_sources_commands(app);
   register_world_bible_export_commands(app);

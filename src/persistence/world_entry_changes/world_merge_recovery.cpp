@@ -1,6 +1,5 @@
 #include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 
 #include "json/text.hpp"
 #include "src/domain/world/operations/entry_merge_owners.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -51,17 +51,8 @@ Result<void> validate(const model::EntryMergeRecoveryRecord& marker) {
 }
 
 Result<void> write_marker_file(const fs::path& folder, const std::string& content) {
-  const fs::path temporary = folder / (".entry-merge-marker-" + new_uuid_v4());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return make_error(os_error_text(errno));
-  auto written = write_all(fd, content);
-  if (written && ::fsync(fd) != 0) written = make_error(os_error_text(errno));
-  if (written && ::link(temporary.c_str(), (folder / std::string(kEntryMergeMarkerName)).c_str()) != 0)
-    written = make_error(os_error_text(errno));
-  ::unlink(temporary.c_str());
-  ::close(fd);
-  if (written) (void)sync_folder(folder);
-  return written;
+  return publish_new_file_by_link(folder / (".entry-merge-marker-" + new_uuid_v4()),
+                                  folder / std::string(kEntryMergeMarkerName), content);
 }
 
 std::string marker_text(const model::EntryMergeRecoveryRecord& marker) { return json::write_compact(marker); }

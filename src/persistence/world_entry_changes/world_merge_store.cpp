@@ -489,9 +489,10 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
   if (!*present) return std::string("[]");
   const std::string current = inspection_revision(*inspection);
   std::vector<model::EntryChangeReceipt> items;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(inspection->roots.at(kWorld) / history, error)) {
-    const std::string name = entry.path().filename().string();
+  auto entries = list_folder(inspection->roots.at(kWorld) / history);
+  if (!entries) return std::move(entries).take_error();
+  for (const FolderEntry& entry : *entries) {
+    const std::string& name = entry.name;
     auto id = canonical_uuid(name);
     if (!id || *id != name) return make_error("An entry change history folder has an invalid identity.");
     if (items.size() >= 1000) return make_error("Entry change history exceeds the 1,000-record review limit.");
@@ -503,7 +504,6 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
       return make_error("Entry change history has a conflicting identity.");
     items.push_back(std::move(*receipt));
   }
-  if (error) return make_error(os_error_text(error.value()));
   // Newest first by the instant each review was prepared, whatever its offset.
   std::sort(items.begin(), items.end(), [](const model::EntryChangeReceipt& a, const model::EntryChangeReceipt& b) {
     const auto x = rfc3339_instant(a.prepared_at), y = rfc3339_instant(b.prepared_at);

@@ -28,11 +28,16 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&CommentThread::section_id>("sectionId"), j::field<&CommentThread::block_id>("blockId"),
     j::field<&CommentThread::quote>("quote"), j::field<&CommentThread::start>("start"),
     j::field<&CommentThread::end>("end"), j::field<&CommentThread::created_at>("createdAt"),
-    j::field<&CommentThread::resolved>("resolved"), j::field<&CommentThread::messages>("messages"));
+    j::field<&CommentThread::resolved>("resolved", j::defaulted),
+    j::field<&CommentThread::messages>("messages", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(CommentsFile, "CommentsFile", j::RecordOptions{},
                          j::field<&CommentsFile::version>("version"),
-                         j::field<&CommentsFile::threads>("threads"));
+                         j::field<&CommentsFile::threads>("threads", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(ContinuityFile, "ContinuityFile", j::RecordOptions{},
+                         j::field<&ContinuityFile::version>("version"),
+                         j::field<&ContinuityFile::dismissed>("dismissed"));
 
 SORVEL_JSON_RECORD_TABLE(ReimportDecision, "ReimportDecision", j::RecordOptions{},
                          j::field<&ReimportDecision::incoming_index>("incomingIndex", j::required, {},

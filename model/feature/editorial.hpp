@@ -47,6 +47,7 @@ struct CommentMessage {
 SORVEL_JSON_RECORD(CommentMessage);
 
 // A comment thread on a passage; `start` and `end` count UTF-16 code units of the block's text.
+// `resolved` (false) and `messages` (none) may be left out when read; both are always written.
 struct CommentThread {
   std::string id;
   std::string section_id;
@@ -61,13 +62,22 @@ struct CommentThread {
 };
 SORVEL_JSON_RECORD(CommentThread);
 
-// The root of `comments.json`.
+// The root of `comments.json`; `threads` may be left out when read (no threads).
 struct CommentsFile {
   std::uint32_t version = 1;
   std::vector<CommentThread> threads;
   bool operator==(const CommentsFile&) const = default;
 };
 SORVEL_JSON_RECORD(CommentsFile);
+
+// The root of `continuity.json`: the keys of dismissed continuity findings. Both keys required;
+// the store keeps `dismissed` sorted by bytes and without repeats.
+struct ContinuityFile {
+  std::uint32_t version = 1;
+  std::vector<std::string> dismissed;
+  bool operator==(const ContinuityFile&) const = default;
+};
+SORVEL_JSON_RECORD(ContinuityFile);
 
 enum class ReimportAction : std::uint8_t { accept, skip };
 SORVEL_JSON_ENUM(ReimportAction);

@@ -10,4 +10,8 @@ SORVEL_JSON_RECORD_TABLE(SystemUse, "SystemUse", j::RecordOptions{},
                          j::field<&SystemUse::values>("values", j::defaulted, j::omit_empty),
                          j::field<&SystemUse::accepted>("accepted", j::defaulted, j::omit_empty));
 
+SORVEL_JSON_RECORD_TABLE(SystemUseFile, "SystemUseFile", j::RecordOptions{},
+                         j::field<&SystemUseFile::version>("version"),
+                         j::field<&SystemUseFile::uses>("uses", j::defaulted, j::omit_never));
+
 }  // namespace sorvel::model

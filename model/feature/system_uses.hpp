@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "json/record.hpp"
 
@@ -20,5 +21,13 @@ struct SystemUse {
   bool operator==(const SystemUse&) const = default;
 };
 SORVEL_JSON_RECORD(SystemUse);
+
+// The root of `system-uses.json`; `uses` may be left out (no declarations), always written.
+struct SystemUseFile {
+  std::uint32_t version = 1;
+  std::vector<SystemUse> uses;
+  bool operator==(const SystemUseFile&) const = default;
+};
+SORVEL_JSON_RECORD(SystemUseFile);
 
 }  // namespace sorvel::model

@@ -31,13 +31,13 @@ SORVEL_JSON_RECORD_TABLE(SectionFingerprint, "SectionFingerprint", j::RecordOpti
 
 SORVEL_JSON_RECORD_TABLE(EditionRecord, "EditionRecord", j::RecordOptions{},
                          j::field<&EditionRecord::export_id>("exportId"), j::field<&EditionRecord::at>("at"),
+                         j::field<&EditionRecord::content_hash>("contentHash"),
                          j::field<&EditionRecord::style_profile_id>("styleProfileId"),
                          j::field<&EditionRecord::style_profile_name>("styleProfileName"),
                          j::field<&EditionRecord::target>("target"),
                          j::field<&EditionRecord::engine_version>("engineVersion"),
-                         j::field<&EditionRecord::content_hash>("contentHash"),
                          j::field<&EditionRecord::sections>("sections", j::defaulted),
-                         j::field<&EditionRecord::live_at>("liveAt", j::optional_defaulted));
+                         j::field<&EditionRecord::live_at>("liveAt", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(EditionLedger, "EditionLedger", j::RecordOptions{},
                          j::field<&EditionLedger::version>("version"),

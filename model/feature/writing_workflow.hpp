@@ -62,17 +62,17 @@ struct SectionFingerprint {
 };
 SORVEL_JSON_RECORD(SectionFingerprint);
 
-// One released export of the editions ledger.
+// One released export of the editions ledger, keys in their stored order.
 struct EditionRecord {
   std::string export_id;
   std::string at;
+  std::string content_hash;
   std::string style_profile_id;
   std::string style_profile_name;
   std::string target;
   std::string engine_version;
-  std::string content_hash;
   std::vector<SectionFingerprint> sections;
-  std::optional<std::string> live_at;
+  std::vector<std::string> live_at;  // kept for the front end, never read here
   bool operator==(const EditionRecord&) const = default;
 };
 SORVEL_JSON_RECORD(EditionRecord);

@@ -58,6 +58,8 @@ struct CollabState {
   std::mutex mutex;
   bool unusable = false;  // set when a holder failed half-way; the guards then refuse
   bool live_session_open = false;
+  // 0 idle, 1 a session being started or joined, 2 host, 3 guest.
+  std::uint8_t role = 0;
 };
 
 // Stops the ambient sound server if one runs; called once when the application exits.

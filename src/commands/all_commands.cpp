@@ -5,15 +5,20 @@
 #include "src/commands/branches/branches.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
 #include "src/commands/drafts/drafts.hpp"
+#include "src/commands/editions/editions.hpp"
+#include "src/commands/editorial/editorial.hpp"
 #include "src/commands/exports/exports.hpp"
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/fonts/fonts.hpp"
 #include "src/commands/writing/hyphenation.hpp"
+#include "src/commands/writing/spelling.hpp"
+#include "src/commands/portable/portable_commands.hpp"
 #include "src/commands/library/series_rows.hpp"
 #include "src/commands/library/library_index.hpp"
 #include "src/commands/import/manuscript_import.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project.hpp"
+#include "src/commands/provenance/provenance.hpp"
 #include "src/commands/release/release_pack.hpp"
 #include "src/commands/release/review_copies.hpp"
 #include "src/commands/exports/screen_reader.hpp"
@@ -30,6 +35,7 @@
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
 #include "src/commands/world/world_plate_commands.hpp"
+#include "src/commands/world/world_reader_commands.hpp"
 #include "src/commands/world/world_reference.hpp"
 #include "src/commands/world/world_bible_export.hpp"
 #include "src/commands/world/world_bible_images.hpp"
@@ -52,6 +58,7 @@ void register_all_commands(app::AppContext& app) {
   register_ambient_commands(app);
   register_world_model_commands(app);
   register_world_plate_commands(app);
+  register_world_reader_commands(app);
   register_world_map_image_commands(app);
   register_world_store_commands(app);
   register_world_identity_repair_commands(app);
@@ -67,6 +74,8 @@ void register_all_commands(app::AppContext& app) {
   register_apparatus_commands(app);
   register_shelf_commands(app);
   register_hyphenation_commands(app);
+  register_spelling_commands(app);
+  register_portable_commands(app);
   register_font_commands(app);
   register_style_library_commands(app);
   register_series_row_commands(app);
@@ -83,9 +92,12 @@ void register_all_commands(app::AppContext& app) {
   register_print_cover_wrap_commands(app);
   register_print_report_commands(app);
   register_writing_page_commands(app);
+  register_editorial_commands(app);
   register_snapshot_commands(app);
   register_backup_commands(app);
   register_archive_commands(app);
+  register_provenance_commands(app);
+  register_editions_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -30,7 +30,7 @@ TEST_F(ShellTest, HyphenationWordAnswersThePiecesOfOneWord) {
   EXPECT_EQ(hyphenate("hyphenation", "ja").value(), R"(["hyphenation"])");
 }
 
-TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
+TEST_F(ShellTest, SpellingCommandsApplyTheirLimitsBeforeAnySession) {
   auto window = std::make_shared<FakeWindow>("main");
   EXPECT_EQ(
       call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":true})", window).value(),
@@ -40,16 +40,11 @@ TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
            R"({"word":")" + std::string(401, 'a') + R"(","language":"en","automaticOnly":false})", window)
           .error(),
       "Word is too long");
-  // `automaticOnly` and `words` are required: neither absence nor null reads as a default.
+  // `automaticOnly` and `words` may be left out or null: false and no words.
   EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
-            "invalid args `automaticOnly` for command `spelling_suggestions`: invalid type: null, expected a "
-            "boolean");
+            "This book's system spelling dictionary is not configured");
   EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en"})", window).error(),
-            "invalid args `automaticOnly` for command `spelling_suggestions`: command spelling_suggestions "
-            "missing required key automaticOnly");
-  EXPECT_EQ(
-      call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":false})", window).error(),
-      "`spelling_suggestions` is not available in this build.");
+            "This book's system spelling dictionary is not configured");
   std::string many = R"({"language":"en","texts":[)";
   for (int i = 0; i < 101; ++i) many += (i ? ",\"a\"" : "\"a\"");
   EXPECT_EQ(call("check_live_spelling", many + "]}", window).error(), "Spelling batch is too large");
@@ -57,11 +52,8 @@ TEST_F(ShellTest, SpellingArmsApplyTheirLimits) {
                  window)
                 .error(),
             "Spelling batch is too large");
-  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).error(),
-            "invalid args `words` for command `set_spelling_dictionary`: command set_spelling_dictionary "
-            "missing required key words");
-  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null,"words":[]})", window).error(),
-            "`set_spelling_dictionary` is not available in this build.");
+  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).value(), R"({"kind":"automatic"})");
+  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null,"words":[]})", window).value(), R"({"kind":"automatic"})");
 }
 
 TEST_F(ShellTest, NothingRunningToCancelOrRelease) {
@@ -79,22 +71,23 @@ TEST_F(ShellTest, NothingRunningToCancelOrRelease) {
 
 TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   const std::string apply =
-      R"({"worldFile":"/w/world.json","expected":{"entries":[]},"sources":["/a.md"],"choices":[],"revision":"r1"})";
+      R"({"worldFile":"/w/world.json","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":["/a.md"],"choices":[],"revision":"r1"})";
   auto& collab = *app.states().find<CollabState>();
   collab.live_session_open = true;
   EXPECT_EQ(call("world_markdown_apply", apply).error(),
             "Finish the editing session before reviewing or replacing saved project data");
-  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{},"batchId":"b"})").error(),
+  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
             "Finish the editing session before reviewing or replacing saved project data");
   collab.unusable = true;
-  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{},"batchId":"b"})").error(),
+  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
             "The editing session state is unavailable");
   collab.unusable = false;
   collab.live_session_open = false;
-  EXPECT_EQ(call("world_markdown_apply", apply).error(),
-            "`world_markdown_apply` is not available in this build.");
+  // Past the guard the import itself answers: here, that the World file is not a World's.
+  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
+            "Choose the current World's world.json.");
   // Arguments are read before the guard: the first missing one is named.
-  EXPECT_EQ(call("world_markdown_export", R"({"worldFile":"/w","expected":{}})").error(),
+  EXPECT_EQ(call("world_markdown_export", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"}})").error(),
             "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing "
             "required "
             "key path");
@@ -103,24 +96,24 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   EXPECT_EQ(
       call(
           "world_markdown_apply",
-          R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],{"path":"b.md","action":"skip"}],"revision":"r"})")
+          R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md","add"],{"path":"b.md","action":"skip"}],"revision":"r"})")
           .error(),
-      "`world_markdown_apply` is not available in this build.");
+      "Choose the current World's world.json.");
   EXPECT_EQ(call("world_markdown_apply",
-                 R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md","add"],1],"revision":"r"})")
+                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md","add"],1],"revision":"r"})")
                 .error(),
             "invalid args `choices` for command `world_markdown_apply`: invalid type: integer `1`, "
             "expected struct "
             "Choice");
   EXPECT_EQ(call("world_markdown_apply",
-                 R"({"worldFile":"/w","expected":{},"sources":[],"choices":[["a.md"]],"revision":"r"})")
+                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md"]],"revision":"r"})")
                 .error(),
             "invalid args `choices` for command `world_markdown_apply`: invalid length 1, expected struct "
             "Choice with 4 "
             "elements");
   EXPECT_EQ(
       call("world_markdown_templates", R"({"path":"/t","fields":{"character":{"name":"Name"}}})").error(),
-      "`world_markdown_templates` is not available in this build.");
+      "Choose the seven standard entry templates.");
 }
 
 }  // namespace

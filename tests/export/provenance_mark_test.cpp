@@ -3,11 +3,14 @@
 #include "src/export/epub/provenance_mark.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/common/provenance_certificate.hpp"
 #include "src/export/common/verification_qr.hpp"
 #include "src/export/epub/chapter_design_styles.hpp"
 #include "src/export/epub/epub_package.hpp"
@@ -234,6 +237,26 @@ TEST_F(ProvenancePackage, NoCopyrightPageNoMark) {
   EXPECT_EQ(zip.read("OEBPS/content.opf")->find("sorvel-provenance-qr"), std::string::npos);
   EXPECT_EQ(zip.read("OEBPS/styles.css")->find("provenance"), std::string::npos);
   EXPECT_EQ(designed_chapter(zip).find("provenance"), std::string::npos);
+}
+
+// An export marks the book only with a live certificate whose address is https, whatever a
+// hand-edited ledger file holds.
+TEST(ProvenanceMarkCertificate, OnlyALiveHttpsCertificateMarksAnExport) {
+  std::string pattern = (fs::temp_directory_path() / "sorvel-mark-XXXXXX").string();
+  const fs::path book = ::mkdtemp(pattern.data());
+  auto with = [&](bool mark, const std::string& url, bool revoked) {
+    std::ofstream(book / "provenance.json")
+        << R"({"version":1,"enabled":false,"markInExports":)" << (mark ? "true" : "false")
+        << R"(,"salt":"","events":[],"head":"","certificate":{"id":"c","token":"t","issuedAt":"i","verifyUrl":")"
+        << url << R"(","revoked":)" << (revoked ? "true" : "false") << "}}";
+    return provenance_certificate_for_exports(book).has_value();
+  };
+  EXPECT_TRUE(with(true, "https://verify.sorvel.app/c", false));
+  EXPECT_FALSE(with(false, "https://verify.sorvel.app/c", false));
+  EXPECT_FALSE(with(true, "https://verify.sorvel.app/c", true));
+  EXPECT_FALSE(with(true, "http://verify.sorvel.app/c", false));
+  EXPECT_FALSE(with(true, "javascript:alert(1)", false));
+  fs::remove_all(book);
 }
 
 }  // namespace

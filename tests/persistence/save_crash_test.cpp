@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
@@ -12,10 +13,12 @@
 #include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world_entry_changes/world_merge_store.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"
+#include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 #include "src/persistence/world_store/world_import_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/suggestion_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -100,6 +103,170 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAWorldSave) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+// A Markdown import and its undo killed at every step: the World then opens as it was before or as
+// the step would leave it, with the pictures and the receipt to match, and never half written.
+TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
+  install_world_import_recovery();
+  const fs::path folder = root() / "saga";
+  fs::create_directories(folder / "notes");
+  const fs::path world_file = folder / "world.json";
+  testing::write_text(world_file, json::write_pretty(*json::parse(
+      R"({"id":"w","name":"Saga","createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z",
+          "entities":[{"id":"ann","kind":"person","name":"Ann","summary":"old"}]})")));
+  testing::write_text(folder / "notes/ann.md", "---\nid: ann\nsummary: new\n---\nHi ![p](p.png)");
+  testing::write_text(folder / "notes/p.png", std::string(100000, 'p'));
+  testing::write_text(folder / "notes/bo.md", "---\nkind: person\n---\n# Bo\n");
+  auto opened_summary = [&]() -> std::string {
+    auto opened = load_world_file(world_file);
+    EXPECT_TRUE(opened) << opened.error();
+    if (!opened || !opened->has_value()) return "<unreadable>";
+    return (**opened).entities.front().summary + "/" + std::to_string((**opened).entities.size());
+  };
+  auto request = [&] {
+    auto world = load_world_file(world_file);
+    return MarkdownImportRequest{world_file, **world, {(folder / "notes").string()},
+                                 {{"ann.md", "update", std::string("ann"), std::nullopt}}};
+  };
+  auto apply = [&] {
+    auto plan = prepare_markdown_import(request());
+    return plan && apply_markdown_import(request(), plan->revision).ok();
+  };
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  const int steps = testing::count_steps([&] { apply(); });
+  ASSERT_GE(steps, 4);
+  RecordProperty("apply_steps", steps);
+  std::map<std::string, int> seen;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("apply killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, apply).killed);
+    const std::string state = opened_summary();
+    ASSERT_TRUE(state == "old/1" || state == "new/2") << state;
+    seen[state]++;
+    std::size_t receipts = 0, pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      receipts += entry.path().filename().string().starts_with(".world-markdown-");
+      pictures += entry.path().filename().string().starts_with("markdown-");
+    }
+    EXPECT_EQ(receipts, state == "new/2" ? 1u : 0u);
+    EXPECT_EQ(pictures, state == "new/2" ? 1u : 0u);
+  }
+  EXPECT_GT(seen["old/1"], 0);
+  EXPECT_GT(seen["new/2"], 0);
+
+  // Undo of a finished import, killed at every step.
+  fs::remove_all(folder);
+  fs::copy(saved, folder, fs::copy_options::recursive);
+  ASSERT_TRUE(apply());
+  std::string batch;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with(".world-markdown-")) batch = name.substr(16, 36);
+  }
+  const fs::path applied = root() / "applied";
+  fs::copy(folder, applied, fs::copy_options::recursive);
+  auto undo = [&] {
+    auto world = load_world_file(world_file);
+    return undo_markdown_import(world_file, **world, batch).ok();
+  };
+  const int undo_steps = testing::count_steps([&] { undo(); });
+  ASSERT_GE(undo_steps, 4);
+  RecordProperty("undo_steps", undo_steps);
+  seen.clear();
+  for (int k = 1; k <= undo_steps; ++k) {
+    SCOPED_TRACE("undo killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::copy(applied, folder, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, undo).killed);
+    const std::string state = opened_summary();
+    ASSERT_TRUE(state == "new/2" || state == "old/1") << state;
+    seen[state]++;
+    // The receipt says undone exactly when the World is back.
+    auto world = load_world_file(world_file);
+    auto history = markdown_import_history(world_file, **world);
+    ASSERT_TRUE(history) << history.error();
+    ASSERT_EQ(history->size(), 1u);
+    EXPECT_EQ((*history)[0].undone, state == "old/1");
+  }
+  EXPECT_GT(seen["old/1"], 0);
+  EXPECT_GT(seen["new/2"], 0);
+}
+
+class AcceptCrash : public testing::SuggestionTest {};
+
+// Accepting a suggested edit killed at every step: each of the book, `suggestions.json` and the
+// manifest is whole, old or new; the next load finishes or rolls the transaction back, so the
+// three agree; and a recovered book takes no write until it has been opened again.
+TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
+  ASSERT_TRUE(save_suggestions(folder_, 0, {rewrite("s1", "The mill stood on the hill.")}));
+  const json::Value old_book_value = stored_book();
+  const std::string old_book = testing::read_text(folder_ / "book.json");
+  const std::string old_suggestions = testing::read_text(folder_ / "suggestions.json");
+  const std::string old_manifest = testing::read_text(folder_ / "manifest.json");
+  const fs::path saved = root() / "saved";
+  fs::copy(folder_, saved, fs::copy_options::recursive);
+  auto accept = [&] {
+    return decide_suggestion(folder_, 1, "s1", 1, model::SuggestionStatus::accepted, old_book_value).ok();
+  };
+  const int steps = testing::count_steps([&] { accept(); });
+  ASSERT_GE(steps, 6);
+  RecordProperty("steps", steps);
+
+  // Which side of the accept a file is on; anything else (torn, missing, foreign) fails the test.
+  auto accepted_side = [&](const std::string& name, const std::string& old_text) -> int {
+    const std::string text = testing::read_text(folder_ / name);
+    if (text == old_text) return 0;
+    auto value = json::parse(text);
+    if (!value) return -1;
+    if (name == "book.json") return (*value)["sections"][0]["nodes"][0]["runs"][0]["text"] ==
+                                            json::Value("The mill stood on the hill.") ? 1 : -1;
+    if (name == "suggestions.json") return (*value)["suggestions"][0]["status"] == json::Value("accepted") ? 1 : -1;
+    auto old_value = *json::parse(old_text);
+    old_value.as_object()["updatedAt"] = (*value)["updatedAt"];
+    return *value == old_value ? 1 : -1;
+  };
+  int old_seen = 0, new_seen = 0, recovered_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder_);
+    fs::copy(saved, folder_, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, accept).killed);
+    for (const auto& [name, old_text] : {std::pair{"book.json", old_book}, {"suggestions.json", old_suggestions},
+                                          {"manifest.json", old_manifest}}) {
+      EXPECT_GE(accepted_side(name, old_text), 0) << name << " is neither the old nor the new file";
+    }
+    const bool interrupted = fs::exists(folder_ / ".session-suggestions-transaction");
+
+    auto loaded = load_project(folder_);
+    ASSERT_TRUE(loaded) << loaded.error_text();
+    EXPECT_FALSE(fs::exists(folder_ / ".session-suggestions-transaction"));
+    const int side = accepted_side("book.json", old_book);
+    ASSERT_GE(side, 0);
+    EXPECT_EQ(accepted_side("suggestions.json", old_suggestions), side);
+    EXPECT_EQ(accepted_side("manifest.json", old_manifest), side);
+    (side == 0 ? old_seen : new_seen)++;
+
+    EXPECT_EQ(fs::exists(folder_ / ".session-suggestions-recovered"), interrupted);
+    if (interrupted) {
+      ++recovered_seen;
+      EXPECT_FALSE(save_project_files(folder_, loaded->book, loaded->styles));
+      ReadDeadline deadline;
+      deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      ASSERT_TRUE(open_project_read(std::nullopt, folder_, deadline));
+    }
+    auto again = save_project_files(folder_, loaded->book, loaded->styles);
+    EXPECT_TRUE(again) << again.error_text();
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  EXPECT_GT(recovered_seen, 0);
+  RecordProperty("old", old_seen);
+  RecordProperty("new", new_seen);
+  RecordProperty("recovered", recovered_seen);
 }
 
 // An identity repair killed at every step: the World is then the old or the repaired one, never

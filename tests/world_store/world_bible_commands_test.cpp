@@ -363,10 +363,8 @@ TEST_F(BibleSourcesTest, TheMarkdownImportReviewAndHistoryRunBehindTheSessionGua
                               R"(,"sources":[],"choices":[]})";
   const std::string history =
       R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + world + "}";
-  EXPECT_EQ(error(call("world_markdown_prepare", prepare)),
-            "`world_markdown_prepare` is not available in this build.");
-  EXPECT_EQ(error(call("world_markdown_history", history)),
-            "`world_markdown_history` is not available in this build.");
+  EXPECT_EQ(error(call("world_markdown_prepare", prepare)), "Choose between one and 1,000 Markdown inputs.");
+  EXPECT_EQ(json::write_compact(ok(call("world_markdown_history", history))), "[]");
   // The World the front end holds is read as a World before anything runs.
   const std::string broken = R"({"worldFile":"w","expected":{"id":1}})";
   EXPECT_NE(error(call("world_markdown_history", broken)).find("invalid args `expected`"), std::string::npos);

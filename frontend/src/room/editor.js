@@ -1,5 +1,6 @@
 // The chapter editor: a ProseMirror view over one chapter's blocks, with undo over the whole
-// chapter, the mark and block shortcuts, cards for story blocks and find and replace.
+// chapter, the mark and block shortcuts, cards for story blocks, find and replace and the
+// live spelling marks.
 import { EditorState } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { history as editorHistory, redo, undo } from "prosemirror-history";
@@ -8,6 +9,7 @@ import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
 import { schema } from "./schema.js";
 import { CardView } from "./card.js";
 import { findPlugin } from "./find.js";
+import { spellingPlugin } from "./spelling.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -26,13 +28,13 @@ export function chapterState(doc, history = null) {
     "Mod-Alt-q": setBlockType(schema.nodes.block_quote),
   };
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
-  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin()];
+  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin()];
   return EditorState.create({ doc, plugins: history ? plugins : [editorHistory(), ...plugins] });
 }
 
 export function chapterView(place, state, { onChange, context, dir }) {
-  // The web view's own spelling marks are off: the window enables no spell checker, and the
-  // attribute alone cost a long chapter about 50 ms a key.
+  // The web view's own spelling marks are off (the window enables no spell checker, and the
+  // attribute alone cost a long chapter about 50 ms a key): the marks come from spelling.js.
   const view = new EditorView(place, {
     state,
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },

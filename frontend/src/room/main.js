@@ -5,6 +5,11 @@ import { Room } from "./room.js";
 export * as designPanel from "../design/design_screen.js";
 export * as designModel from "../design/design_model.js";
 export * as previewPanel from "../preview/preview_panel.js";
+export * as commentsPanel from "./editorial/comments_panel.js";
+export * as suggestionsPanel from "./editorial/suggestions_panel.js";
+export * as styleSheetPanel from "./editorial/style_sheet_panel.js";
+export * as continuityPanel from "./editorial/continuity_panel.js";
+export * as proofingPanel from "./proofing_panel.js";
 
 export function openRoom(host, path, opened, options) {
   return new Room(host, path, opened, options);

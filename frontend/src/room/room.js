@@ -9,6 +9,7 @@ import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor.js";
+import { spelling } from "./spelling.js";
 import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find.js";
 import { FindBar } from "./find_bar.js";
 import { PendingSections } from "./pending_sections.js";
@@ -23,6 +24,8 @@ import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, 
 import { kindControl } from "./section_kind.js";
 import { applyPageLook } from "./page_look.js";
 import { panelMethods } from "./room_panels.js";
+import { recordMethods } from "./room_record.js";
+import { textPlaceMethods } from "./text_places.js";
 import { timingMethods } from "./room_timing.js";
 import { wordCountMethods } from "./room_words.js";
 import { sectionFields, metadataFields } from "./records.js";
@@ -55,6 +58,7 @@ export class Room {
   // Shows a book as it was read: at first, and again when another draft was opened.
   start(opened) {
     this.book = opened.book;
+    spelling.configure(this.book);
     this.manifest = opened.manifest;
     // Sections whose blocks come after the first paint; `whole` resolves true once none is left.
     this.pending = new PendingSections(sorvel.invoke, this.path, this.book, opened);
@@ -763,6 +767,7 @@ export class Room {
     });
     this.showSaved();
     document.body.dataset.saved = ok ? "saved" : "refused";
+    if (ok) this.recordWriting();
     return ok;
   }
 
@@ -838,6 +843,7 @@ export class Room {
 
   async close() {
     if (!(await this.save(false))) return;
+    this.endWritingSession();
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();
@@ -847,4 +853,4 @@ export class Room {
 }
 
 // The panels, the word count and the benchmark's figures, each in a file of its own.
-Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods);
+Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods, textPlaceMethods, recordMethods);

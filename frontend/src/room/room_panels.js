@@ -18,13 +18,18 @@ export const panelMethods = {
     this.host.append(dialog);
     dialog.showModal();
     const context = {
-      invoke: sorvel.invoke, projectPath: this.path, book: this.book,
+      invoke: sorvel.invoke, projectPath: this.path, room: this, book: this.book,
       save: () => this.save(false),              // resolves true once the book on disk is current
       currentSection: () => { this.flush(); return this.current; },
       insertSection: (section) => { dialog.close(); this.insertSection(section); },
       insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       status: (text) => this.status(text),
+      goToText: (place) => {                     // closes the panel and selects a place of the text
+        dialog.close();
+        return this.goToText(place.sectionId, place.nodeId, place.runIndex, place.charOffset, place.length);
+      },
+      replaceText: (place, replacement) => this.replaceText(place, replacement),  // false when the text moved on
       changed: () => this.changed(),             // the panel changed the book (its design): saved like an edit
       openPanel: (title) => {                    // closes this panel and opens another by its title
         const other = this.panels.find((p) => p.title === title);
@@ -70,7 +75,7 @@ export const panelMethods = {
     room.append(box);
     const owner = this;
     const context = {
-      invoke: sorvel.invoke, projectPath: this.path,
+      invoke: sorvel.invoke, projectPath: this.path, room: this,
       get book() { owner.flush(); return owner.book; },  // the book with the editor's latest text
       currentSection: () => { this.flush(); return this.current; },
       onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown

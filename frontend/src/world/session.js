@@ -49,6 +49,16 @@ export function createWorldSession({ worldFile, world, invoke }) {
       return () => listeners.delete(listener);
     },
 
+    // Takes the World the back end has just written (an import or its undo) as the saved World.
+    adopt(written) {
+      session.world = written;
+      revision += 1;
+      savedRevision = revision;
+      for (const listener of [...listeners]) listener(session.world, session);
+      notifyState();
+      return session.world;
+    },
+
     // Hears of saving and of the unsaved state (not part of every screen's needs).
     onState(listener) {
       stateListeners.add(listener);

@@ -11,10 +11,12 @@ import { mountTimeline } from "./timeline.js";
 import { mountSystems } from "./systems.js";
 import { mountLayouts } from "./layouts.js";
 import { mountBible } from "./bible.js";
+import { mountMarkdown } from "./markdown_io.js";
 import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
 import { mountChecks } from "./checks.js";
+import { mountReaderExport } from "./reader_export.js";
 
 const kAutosaveMs = 1200;
 
@@ -27,6 +29,8 @@ export const kSections = [
   { name: "Maps", mount: mountMaps },
   { name: "Boards", mount: mountBoards },
   { name: "Checks", mount: mountChecks },
+  { name: "Reader export", mount: mountReaderExport },
+  { name: "Markdown", mount: mountMarkdown },
 ];
 
 export class WorldScreen {

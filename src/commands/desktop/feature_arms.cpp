@@ -1,7 +1,6 @@
 // Synchronous arms whose work belongs to a feature that is not built yet. Each reads its
 // arguments and applies the limits the arm itself owns, so the argument contract holds
 // now; then it answers as the desktop does while that feature has nothing running:
-//   - spelling: not available in this build;
 //   - ambient_source_release: null (no such source exists);
 //   - the speech-job commands: no job exists, so the id is never the current one;
 //   - the World Markdown commands: the live-session guard, then not available (the review and
@@ -22,35 +21,6 @@ namespace sorvel::commands {
 
 namespace {
 
-app::Answer not_built(app::Call& call) { return make_error(app::not_available_text(call.command())); }
-
-app::Answer check_live_spelling(app::Call& call) {
-  (void)call.window();
-  auto texts = call.arg<std::vector<std::string>>("texts");
-  (void)call.arg<std::string>("language");
-  std::size_t bytes = 0;
-  for (const auto& t : texts) bytes += t.size();
-  if (texts.size() > 100 || bytes > 200000) return make_error("Spelling batch is too large");
-  return not_built(call);
-}
-
-app::Answer spelling_suggestions(app::Call& call) {
-  (void)call.window();
-  auto word = call.arg<std::string>("word");
-  (void)call.arg<std::string>("language");
-  bool automatic_only = call.arg<bool>("automaticOnly");
-  if (automatic_only) return std::string("[]");
-  if (word.size() > 400) return make_error("Word is too long");
-  return not_built(call);
-}
-
-app::Answer set_spelling_dictionary(app::Call& call) {
-  (void)call.window();
-  (void)call.optional_arg<std::string>("language");
-  (void)call.arg<std::vector<std::string>>("words");
-  return not_built(call);
-}
-
 app::Answer ambient_source_release(app::Call& call) {
   (void)call.arg<std::string>("request");
   return app::null_answer();
@@ -66,43 +36,12 @@ app::Answer world_speech_job_state(app::Call& call) {
   return make_error("This speech task is no longer active.");
 }
 
-// Reads the arguments of a guarded World Markdown command, then runs the guard.
-app::Answer guarded_markdown(app::Call& call, bool sources_and_choices, const char* last_text_key) {
-  (void)call.arg<std::string>("worldFile");
-  (void)call.arg<json::Value>("expected");
-  if (sources_and_choices) {
-    (void)call.arg<std::vector<std::string>>("sources");
-    (void)call.arg<std::vector<model::markdown_import::Choice>>("choices");
-  }
-  if (last_text_key) (void)call.arg<std::string>(last_text_key);
-  auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state,
-                                              [&]() -> Result<std::string> { return not_built(call); });
-}
-
-app::Answer world_markdown_apply(app::Call& call) { return guarded_markdown(call, true, "revision"); }
-app::Answer world_markdown_export(app::Call& call) { return guarded_markdown(call, false, "path"); }
-app::Answer world_markdown_undo(app::Call& call) { return guarded_markdown(call, false, "batchId"); }
-
-app::Answer world_markdown_templates(app::Call& call) {
-  (void)call.arg<std::string>("path");
-  (void)call.arg<std::map<std::string, std::map<std::string, std::string>>>("fields");
-  return not_built(call);
-}
-
 }  // namespace
 
 void register_feature_arms(app::AppContext& app) {
-  app::register_command(app, "check_live_spelling", check_live_spelling);
-  app::register_command(app, "spelling_suggestions", spelling_suggestions);
-  app::register_command(app, "set_spelling_dictionary", set_spelling_dictionary);
   app::register_command(app, "ambient_source_release", ambient_source_release);
   app::register_command(app, "world_speech_job_cancel", world_speech_job_cancel);
   app::register_command(app, "world_speech_job_state", world_speech_job_state);
-  app::register_command(app, "world_markdown_apply", world_markdown_apply);
-  app::register_command(app, "world_markdown_export", world_markdown_export);
-  app::register_command(app, "world_markdown_undo", world_markdown_undo);
-  app::register_command(app, "world_markdown_templates", world_markdown_templates);
 }
 
 }  // namespace sorvel::commands

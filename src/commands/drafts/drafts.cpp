@@ -6,6 +6,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/project_guards.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
@@ -23,6 +24,13 @@ app::Answer record_or_error(Result<T> result) {
   return app::record_answer(*result);
 }
 
+// A draft operation that succeeded brings the book's portable folder up to date behind it.
+template <class T>
+app::Answer record_and_follow(app::Call& call, const std::string& project_path, Result<T> result) {
+  if (result) portable::sync_portable_after_draft_change(call.app(), project_path);
+  return record_or_error(std::move(result));
+}
+
 app::Answer drafts_get(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return app::record_answer(p::read_drafts_state(project_path));
@@ -33,7 +41,7 @@ app::Answer draft_create(app::Call& call) {
   auto name = call.optional_arg<std::string>("name");
   auto folder = require_project_folder(project_path);
   if (!folder) return std::move(folder).take_error();
-  return record_or_error(p::create_draft(*folder, name));
+  return record_and_follow(call, project_path, p::create_draft(*folder, name));
 }
 
 app::Answer draft_rename(app::Call& call) {
@@ -42,7 +50,7 @@ app::Answer draft_rename(app::Call& call) {
   auto name = call.arg<std::string>("name");
   auto folder = require_project_folder(project_path);
   if (!folder) return std::move(folder).take_error();
-  return record_or_error(p::rename_draft(*folder, draft_id, name));
+  return record_and_follow(call, project_path, p::rename_draft(*folder, draft_id, name));
 }
 
 app::Answer draft_delete(app::Call& call) {
@@ -50,7 +58,7 @@ app::Answer draft_delete(app::Call& call) {
   auto draft_id = call.arg<std::string>("draftId");
   auto folder = require_project_folder(project_path);
   if (!folder) return std::move(folder).take_error();
-  return record_or_error(p::delete_draft(*folder, draft_id));
+  return record_and_follow(call, project_path, p::delete_draft(*folder, draft_id));
 }
 
 app::Answer draft_switch(app::Call& call) {
@@ -58,7 +66,7 @@ app::Answer draft_switch(app::Call& call) {
   auto draft_id = call.arg<std::string>("draftId");
   auto folder = require_project_folder(project_path);
   if (!folder) return std::move(folder).take_error();
-  return record_or_error(p::switch_draft(*folder, draft_id));
+  return record_and_follow(call, project_path, p::switch_draft(*folder, draft_id));
 }
 
 app::Answer draft_read_book(app::Call& call) {

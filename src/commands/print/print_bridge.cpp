@@ -5,6 +5,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/commands/desktop/path_text.hpp"
+#include "src/commands/editorial/editorial.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/print/qr_png.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
@@ -22,16 +23,9 @@ extern const std::size_t print_bridge_flap_png_size;
 namespace {
 
 Result<std::string> check_bridge_address(std::string_view url) {
-  std::string_view address = trim_white_space(url);
-  if (address.empty()) return make_error("Give the page a web address first.");
-  if (character_count(address) > 300) {
-    return make_error(
-        "That address is too long to print as a scannable code. A shorter link will read better.");
-  }
-  if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
-    return make_error("The address needs to start with http:// or https://.");
-  }
-  return std::string(address);
+  auto address = check_print_web_address(url);
+  if (!address) return std::move(address).take_error();
+  return std::string(*address);
 }
 
 app::Answer print_bridge_qr(app::Call& call) {
@@ -40,10 +34,9 @@ app::Answer print_bridge_qr(app::Call& call) {
   auto filename_stem = path_arg(call, "filenameStem", "file name");
 
   auto lock = persistence::storage_lock();
-  std::filesystem::path project(project_path);
-  std::error_code ec;
-  (void)std::filesystem::status(project, ec);
-  if (ec) return make_error("The project folder is missing.");
+  auto present = check_project_folder_present(project_path);
+  if (!present) return std::move(present).take_error();
+  const std::filesystem::path project = *present;
 
   auto address = check_bridge_address(url);
   if (!address) return std::move(address).take_error();

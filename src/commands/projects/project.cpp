@@ -13,6 +13,8 @@
 #include "src/appconfig/asset_scope.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/commands/portable/portable_store.hpp"
+#include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/held_books.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/persistence/files/atomic_write.hpp"
@@ -169,10 +171,13 @@ app::Answer save_book(app::Call& call) {
         SaveBookArguments{std::move(path), call.arg<model::Book>("book")});
   }
   if (auto checked = p::refuse_nul("path", args->path); !checked) return std::move(checked).take_error();
-  return storage_job(call, [args = std::move(args)]() mutable -> Result<std::string> {
+  auto* app = &call.app();
+  return storage_job(call, [app, args = std::move(args)]() mutable -> Result<std::string> {
     auto saved = p::save_updated_member_book(args->path, args->book);
+    std::string path = args->path;
     release_in_background(std::move(args));
     if (!saved) return make_error(saved.error_text());
+    portable::sync_portable_after_draft_change(*app, path);
     return std::string("null");
   });
 }
@@ -298,6 +303,8 @@ app::Answer rename_project(app::Call& call) {
   const bool rename_folder = call.arg<bool>("renameFolder");
   return storage_job(call, [path, new_name, apply_title, rename_folder]() -> Result<std::string> {
     auto registry = p::series_registry_path();
+    // The portable folder's settings are keyed by the folder's canonical path: taken before.
+    auto portable_settings = portable::portable_settings_path(path);
     auto renamed = p::rename_project_folder(path, new_name, apply_title, rename_folder);
     if (!renamed) return make_error(renamed.error_text());
 
@@ -312,6 +319,10 @@ app::Answer rename_project(app::Call& call) {
       if (!updated) warn("RENAME_RECENTS_NOT_UPDATED", updated.error_text());
     }
     if (renamed->folder_renamed && !registry) warn("RENAME_SERIES_NOT_UPDATED", registry.error());
+    if (renamed->folder_renamed && portable_settings && fs::exists(*portable_settings)) {
+      auto moved = portable::move_portable_settings(*portable_settings, renamed->folder);
+      if (!moved) warn("RENAME_PORTABLE_SETTINGS_NOT_MOVED", moved.error());
+    }
     warnings += "]";
 
     return ObjectText()

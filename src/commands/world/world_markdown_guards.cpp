@@ -1,6 +1,7 @@
-// The guarded steps of the World Markdown import's review and history: the arguments are read
-// (the World the front end holds as a whole World), then the editing-session guard runs around
-// the import store, which answers as an unbuilt feature until it lands.
+// The World Markdown commands: the editable Markdown export and entry templates, the review of
+// edited notes brought back, their apply, the import history and undo. Each reads its arguments
+// (the World the front end holds as a whole World), then runs under the editing-session guard;
+// the templates touch no World and take no guard.
 #include "src/commands/world/world_markdown_guards.hpp"
 
 #include "model/style/feature_records.hpp"
@@ -9,35 +10,105 @@
 #include "src/app/dispatcher.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
+#include "src/persistence/world_markdown/markdown_export.hpp"
+#include "src/persistence/world_markdown/markdown_import.hpp"
 
 namespace sorvel::commands {
 namespace {
 
-Result<std::string> markdown_import_store(app::Call& call) {
-  return make_error(app::not_available_text(call.command()));
+namespace p = sorvel::persistence;
+
+p::MarkdownImportRequest import_request(app::Call& call) {
+  p::MarkdownImportRequest request;
+  request.world_file = path_arg(call, "worldFile");
+  request.expected = call.arg<model::World>("expected");
+  request.sources = call.arg<std::vector<std::string>>("sources");
+  request.choices = call.arg<std::vector<model::markdown_import::Choice>>("choices");
+  return request;
 }
 
 app::Answer world_markdown_prepare(app::Call& call) {
-  (void)path_arg(call, "worldFile");
-  (void)call.arg<model::World>("expected");
-  (void)call.arg<std::vector<std::string>>("sources");
-  (void)call.arg<std::vector<model::markdown_import::Choice>>("choices");
+  const auto request = import_request(call);
   auto& state = call.state<app::CollabState>("state");
-  return run_session_guarded<std::string>(state, [&] { return markdown_import_store(call); });
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto plan = p::prepare_markdown_import(request);
+    if (!plan) return std::move(plan).take_error();
+    return json::write_compact(p::markdown_import_plan_json(*plan));
+  });
+}
+
+app::Answer world_markdown_apply(app::Call& call) {
+  const auto request = import_request(call);
+  const auto revision = call.arg<std::string>("revision");
+  auto& state = call.state<app::CollabState>("state");
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto applied = p::apply_markdown_import(request, revision);
+    if (!applied) return std::move(applied).take_error();
+    std::string out = "{\"world\":";
+    model::world_to_json_writer(applied->world, out);
+    out += ",\"batchId\":";
+    json::append_quoted(out, applied->batch_id);
+    out += "}";
+    return out;
+  });
+}
+
+app::Answer world_markdown_undo(app::Call& call) {
+  const auto world_file = path_arg(call, "worldFile");
+  const auto expected = call.arg<model::World>("expected");
+  const auto batch = call.arg<std::string>("batchId");
+  auto& state = call.state<app::CollabState>("state");
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto world = p::undo_markdown_import(world_file, expected, batch);
+    if (!world) return std::move(world).take_error();
+    std::string out;
+    model::world_to_json_writer(*world, out);
+    return out;
+  });
 }
 
 app::Answer world_markdown_history(app::Call& call) {
-  (void)path_arg(call, "worldFile");
-  (void)call.arg<model::World>("expected");
+  const auto world_file = path_arg(call, "worldFile");
+  const auto expected = call.arg<model::World>("expected");
   auto& state = call.state<app::CollabState>("state");
-  return run_session_guarded<std::string>(state, [&] { return markdown_import_store(call); });
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto rows = p::markdown_import_history(world_file, expected);
+    if (!rows) return std::move(rows).take_error();
+    return json::write_compact(p::markdown_history_json(*rows));
+  });
+}
+
+app::Answer world_markdown_export(app::Call& call) {
+  const auto world_file = path_arg(call, "worldFile");
+  const auto expected = call.arg<model::World>("expected");
+  const auto output = path_arg(call, "path");
+  auto& state = call.state<app::CollabState>("state");
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto count = p::export_world_markdown(world_file, expected, output);
+    if (!count) return std::move(count).take_error();
+    return std::to_string(*count);
+  });
+}
+
+app::Answer world_markdown_templates(app::Call& call) {
+  const auto output = path_arg(call, "path");
+  const auto fields = call.arg<p::TemplateFields>("fields");
+  if (auto written = p::world_markdown_templates_write(output, fields); !written)
+    return std::move(written).take_error();
+  return app::null_answer();
 }
 
 }  // namespace
 
 void register_world_markdown_guard_commands(app::AppContext& app) {
+  // An interrupted import or undo is finished or rolled back when its World is next opened.
+  p::install_world_import_recovery();
   app::register_command(app, "world_markdown_prepare", world_markdown_prepare);
+  app::register_command(app, "world_markdown_apply", world_markdown_apply);
+  app::register_command(app, "world_markdown_undo", world_markdown_undo);
   app::register_command(app, "world_markdown_history", world_markdown_history);
+  app::register_command(app, "world_markdown_export", world_markdown_export);
+  app::register_command(app, "world_markdown_templates", world_markdown_templates);
 }
 
 }  // namespace sorvel::commands

@@ -8,6 +8,7 @@
 #include "src/export/common/image_headers.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/persistence/comments/comments_store.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -179,6 +180,16 @@ Result<std::string> build_docx_package(const model::Book& stored,
   for (const std::string& id : endnote_refs)
     if (!context.endnotes.count(id))
       return make_error("DOCX export found a note reference without its definition");
+  if (project) {
+    // The comment threads go with the paragraphs, headings and quotes that carry their passages.
+    std::set<std::string> commented_blocks;
+    for (const model::ContentNode* node : nodes) {
+      if (auto* p = std::get_if<model::Paragraph>(node)) commented_blocks.insert(p->id);
+      if (auto* h = std::get_if<model::Heading>(node)) commented_blocks.insert(h->id);
+      if (auto* q = std::get_if<model::BlockQuote>(node)) commented_blocks.insert(q->id);
+    }
+    context.comments = docx_comments_from(persistence::load_comments_file(*project), commented_blocks);
+  }
 
   std::string types =
       std::string(kDeclaration) +
@@ -211,6 +222,16 @@ Result<std::string> build_docx_package(const model::Book& stored,
     relationships += "<Relationship Id=\"" + std::string(kind) + "\" Type=\"" +
                      std::string(kOfficeRelationships) + std::string(kind) + "\" Target=\"" +
                      std::string(kind) + ".xml\"/>";
+  }
+  if (!context.comments.empty()) {
+    types += "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>"
+             "<Override PartName=\"/word/commentsExtended.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml\"/>";
+    relationships += "<Relationship Id=\"comments\" Type=\"" + std::string(kOfficeRelationships) +
+                     "comments\" Target=\"comments.xml\"/><Relationship Id=\"commentsExtended\" "
+                     "Type=\"http://schemas.microsoft.com/office/2011/relationships/commentsExtended\" "
+                     "Target=\"commentsExtended.xml\"/>";
   }
   types += "</Types>";
   relationships += "</Relationships>";
@@ -245,6 +266,11 @@ Result<std::string> build_docx_package(const model::Book& stored,
   for (const auto& [id, image] : context.images) {
     if (auto r = add("word/media/image" + std::to_string(image.number) + "." + image.extension, image.bytes);
         !r)
+      return std::move(r).take_error();
+  }
+  if (!context.comments.empty()) {
+    if (auto r = add("word/comments.xml", docx_comments_xml(context.comments)); !r) return std::move(r).take_error();
+    if (auto r = add("word/commentsExtended.xml", docx_comments_extended_xml(context.comments)); !r)
       return std::move(r).take_error();
   }
   if (!context.footnotes.empty()) {

@@ -11,6 +11,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "src/export/docx/docx_comments.hpp"
 
 namespace sorvel::exporting {
 
@@ -39,21 +40,23 @@ struct DocxExportContext {
   std::map<std::string, std::uint32_t> image_blocks;  // image node id -> drawing id
   std::map<std::string, DocxNote> footnotes;         // by footnote id
   std::map<std::string, DocxNote> endnotes;          // by endnote id
+  DocxComments comments;                             // the book's comment threads
 };
 
 // "&", "<", ">", '"', "'" as "&amp;", "&lt;", "&gt;", "&quot;", "&apos;".
 std::string escape_xml_attr(std::string_view text);
 
 // One paragraph of runs with its style and an optional leading text; note references known to
-// the context become note references, others stay text.
+// the context become note references, others stay text. The passages of block `block_id` that
+// comment threads are on are marked.
 std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::string_view style, std::string_view prefix,
-                                const DocxExportContext& context);
+                                const DocxExportContext& context, const std::string& block_id = {});
 
 // The text of "word/document.xml".
 std::string docx_document_xml(const model::Book& book, const std::optional<DocxSceneOptions>& scenes,
                               const DocxExportContext& context);
 
-// The package bytes; without a project folder no picture is embedded.
+// The package bytes; without a project folder no picture and no comment is embedded.
 Result<std::string> build_docx_package(const model::Book& book, const std::optional<DocxSceneOptions>& scenes,
                                        const std::optional<std::filesystem::path>& project);
 

@@ -79,20 +79,6 @@ void section_text(const model::Section& section, std::string_view language, std:
   out += "\n";
 }
 
-// Every section, at any depth, heads with one "#".
-void section_markdown(const model::Section& section, const std::string& language, std::string& out) {
-  if (auto title = html_section_title(section, language)) out += "# " + *title + "\n\n";
-  if (const auto* chapter = std::get_if<model::Chapter>(&section);
-      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
-    out += *chapter->subtitle + "\n\n";
-  if (const auto* volume = std::get_if<model::Volume>(&section)) {
-    for (const model::Section& inner : volume->sections) section_markdown(inner, language, out);
-    return;
-  }
-  if (const auto* nodes = section_nodes(section))
-    for (const model::ContentNode& node : *nodes) out += model::story_block_markdown(node, language);
-}
-
 // A double-quoted front-matter value.
 std::string front_matter_text(std::string_view text) {
   std::string out = "\"";
@@ -104,6 +90,20 @@ std::string front_matter_text(std::string_view text) {
 }
 
 }  // namespace
+
+// Every section, at any depth, heads with one "#".
+void write_sections_markdown(const model::Section& section, std::string_view language, std::string& out) {
+  if (auto title = html_section_title(section, language)) out += "# " + *title + "\n\n";
+  if (const auto* chapter = std::get_if<model::Chapter>(&section);
+      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+    out += *chapter->subtitle + "\n\n";
+  if (const auto* volume = std::get_if<model::Volume>(&section)) {
+    for (const model::Section& inner : volume->sections) write_sections_markdown(inner, language, out);
+    return;
+  }
+  if (const auto* nodes = section_nodes(section))
+    for (const model::ContentNode& node : *nodes) out += model::story_block_markdown(node, language);
+}
 
 std::string escape_rtf(std::string_view text) {
   std::string out;
@@ -139,7 +139,7 @@ std::string markdown_manuscript(const model::Book& book) {
   std::string out = "---\ntitle: " + front_matter_text(book.metadata.title) + "\n";
   if (!book.metadata.author_name.empty()) out += "author: " + front_matter_text(book.metadata.author_name) + "\n";
   out += "---\n\n";
-  for (const model::Section& section : book.sections) section_markdown(section, book.metadata.language, out);
+  for (const model::Section& section : book.sections) write_sections_markdown(section, book.metadata.language, out);
   return out;
 }
 
@@ -152,7 +152,7 @@ std::string rtf_manuscript(const model::Book& book) {
   for (const model::Section& section : book.sections) {
     if (!first) out += "\\page\n";
     first = false;
-    write_sections_rtf(section, out);
+    write_sections_rtf(section, out, book.metadata.language);
   }
   return out + "}";
 }

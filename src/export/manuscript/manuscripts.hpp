@@ -16,6 +16,11 @@ std::string rtf_manuscript(const model::Book& book);
 // The single-file HTML document of src/export/html, with the project's pictures and fonts inside.
 Result<std::string> html_manuscript(const model::Book& book, const std::filesystem::path& project);
 
+// Appends one section as Markdown: "# " and its title for every kind that has a heading (a
+// part or volume always, a chapter with a title, front and back matter by their localized
+// titles), a chapter's subtitle, then its blocks; a volume's sections follow in place.
+void write_sections_markdown(const model::Section& section, std::string_view language, std::string& out);
+
 // "\\", "\{", "\}", ASCII as it is, and "\uN?" per UTF-16 unit (N signed) from U+0080.
 std::string escape_rtf(std::string_view text);
 

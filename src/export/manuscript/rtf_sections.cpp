@@ -18,7 +18,9 @@ std::string attribution_rtf(const model::OptionalText& attribution) {
   return attribution ? indented(escape_rtf("\u2014 " + *attribution)) : std::string();
 }
 
-std::string content_node_rtf(const model::ContentNode& node) {
+}  // namespace
+
+std::string rtf_content_node(const model::ContentNode& node) {
   if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
     return "\\pard\\fi360 " + runs_rtf(paragraph->runs) + "\\par\n";
   if (const auto* heading = std::get_if<model::Heading>(&node))
@@ -45,8 +47,6 @@ std::string content_node_rtf(const model::ContentNode& node) {
     return "\\pard\\fi360 [" + escape_rtf(note->marker) + "] " + runs_rtf(note->content) + "\\par\n";
   return texts_rtf_paragraphs(model::story_block_plain_text(node));
 }
-
-}  // namespace
 
 std::string rtf_run_markup(const model::TextRun& run) {
   const bool bold = run.bold.value_or(false);
@@ -79,17 +79,17 @@ std::string texts_rtf_paragraphs(const std::vector<std::string>& texts) {
   return out;
 }
 
-void write_sections_rtf(const model::Section& section, std::string& out) {
-  if (auto title = html_section_title(section)) out += "\\pard\\b\\fs36 " + escape_rtf(*title) + "\\b0\\fs24\\par\\par\n";
+void write_sections_rtf(const model::Section& section, std::string& out, std::string_view language) {
+  if (auto title = html_section_title(section, language)) out += "\\pard\\b\\fs36 " + escape_rtf(*title) + "\\b0\\fs24\\par\\par\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::trim(*chapter->subtitle).empty())
     out += "\\pard\\i " + escape_rtf(*chapter->subtitle) + "\\i0\\par\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
-    for (const model::Section& inner : volume->sections) write_sections_rtf(inner, out);
+    for (const model::Section& inner : volume->sections) write_sections_rtf(inner, out, language);
     return;
   }
   if (const auto* nodes = section_nodes(section))
-    for (const model::ContentNode& node : *nodes) out += content_node_rtf(node);
+    for (const model::ContentNode& node : *nodes) out += rtf_content_node(node);
 }
 
 }  // namespace sorvel::exporting

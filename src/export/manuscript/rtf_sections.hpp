@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/book/book.hpp"
@@ -14,7 +15,11 @@ std::string rtf_run_markup(const model::TextRun& run);
 std::string runs_rtf(const std::vector<model::TextRun>& runs);
 // One plain paragraph per text.
 std::string texts_rtf_paragraphs(const std::vector<std::string>& texts);
-// Appends the section, its heading first, and for a volume its child sections.
-void write_sections_rtf(const model::Section& section, std::string& out);
+// The RTF of one block (paragraphs, headings, scene breaks, quotes, verse, lists and footnotes
+// by their own rules; every other block by its plain text lines).
+std::string rtf_content_node(const model::ContentNode& node);
+// Appends the section, its heading first (front and back matter titled in the book's language),
+// and for a volume its child sections.
+void write_sections_rtf(const model::Section& section, std::string& out, std::string_view language = "en");
 
 }  // namespace sorvel::exporting

@@ -9,6 +9,7 @@
 #include <semaphore>
 #include <set>
 
+#include "src/persistence/suggestion_store/suggestion_store.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -238,7 +239,7 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
   if (recent_folder) {
     (void)update_recent_projects(*recent_folder, path, loaded->manifest, kRecentProjectsLimit);
   }
-  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  if (auto r = settle_suggestion_recovery_on_open(path, deadline); !r) return std::move(r).take_error();
   return std::move(*loaded);
 }
 

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "json/text.hpp"
+#include "src/persistence/suggestion_store/suggestion_recovery.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/json_files.hpp"
@@ -207,7 +208,7 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
 
 ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book& book) {
   StorageGuard guard = storage_lock();
-  if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_suggestion_store_settled(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto manifest = resolve_project_files_locked(folder);
   if (!manifest) return manifest.error();
   bool music = false;

@@ -1,7 +1,10 @@
 #include "src/persistence/provenance/ledger_chain.hpp"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
@@ -13,6 +16,8 @@ namespace {
 constexpr std::string_view kDeviceTag = "sorvel-ledger-device-key v1";
 constexpr std::string_view kSegmentTag = "sorvel-ledger-segment-id v1";
 constexpr std::string_view kSaltTag = "sorvel-ledger-segment-salt v1";
+
+constexpr std::string_view kHeadsTag = "sorvel-ledger-heads v1";
 
 constexpr std::array<std::string_view, 6> kPlatforms = {"ios",   "windows", "android",
                                                         "macos", "linux",   "other"};
@@ -61,39 +66,113 @@ std::string ledger_json_string(std::string_view text) {
   return out;
 }
 
+namespace {
+
+void append_number(std::string& out, std::uint64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void append_canonical_event_text(std::string& text, const model::LedgerEvent& event, std::string_view salt) {
+  text += "{\"aiKind\":";
+  if (event.ai_kind) {
+    ((text += '"') += ai_kind_name(*event.ai_kind)) += '"';
+  } else {
+    text += "null";
+  }
+  ((text += ",\"kind\":\"") += event_kind_name(event.kind)) += '"';
+  text += ",\"pasteWords\":";
+  append_number(text, event.paste_words);
+  text += ",\"prevHash\":";
+  json::append_quoted(text, event.prev_hash);
+  if (event.kind == model::EventKind::genesis) {
+    text += ",\"salt\":";
+    json::append_quoted(text, salt);
+  }
+  text += ",\"sectionId\":";
+  if (event.section_id)
+    json::append_quoted(text, *event.section_id);
+  else
+    text += "null";
+  text += ",\"seq\":";
+  append_number(text, event.seq);
+  text += ",\"spanWords\":";
+  append_number(text, event.span_words);
+  text += ",\"ts\":";
+  json::append_quoted(text, event.ts);
+  text += ",\"wordsAdded\":";
+  append_number(text, event.words_added);
+  text += ",\"wordsRemoved\":";
+  append_number(text, event.words_removed);
+  text += '}';
+}
+
+// One digest context per thread, fetched once: a chain of many events is hashed event by event.
+struct Hasher {
+  EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  std::string buffer;
+  ~Hasher() {
+    EVP_MD_CTX_free(context);
+    EVP_MD_free(sha256);
+  }
+  // The hash of the event as 64 lower-case hexadecimal characters in `hex`.
+  void hash(const model::LedgerEvent& event, std::string_view salt, char (&hex)[64]) {
+    buffer.clear();
+    buffer.reserve(320 + event.prev_hash.size());
+    buffer += event.prev_hash;
+    append_canonical_event_text(buffer, event, salt);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!sha256 || !context || EVP_DigestInit_ex2(context, sha256, nullptr) != 1 ||
+        EVP_DigestUpdate(context, buffer.data(), buffer.size()) != 1 ||
+        EVP_DigestFinal_ex(context, digest, &length) != 1 || length != 32) {
+      const std::string fallback = content_hash_hex(buffer);
+      std::copy_n(fallback.data(), 64, hex);
+      return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned int i = 0; i < 32; ++i) {
+      hex[2 * i] = kHex[digest[i] >> 4];
+      hex[2 * i + 1] = kHex[digest[i] & 0x0F];
+    }
+  }
+};
+
+Hasher& thread_hasher() {
+  thread_local Hasher hasher;
+  return hasher;
+}
+
+}  // namespace
+
 std::string canonical_event_text(const model::LedgerEvent& event, std::string_view salt) {
   std::string text;
   text.reserve(320);
-  text += "{\"aiKind\":";
-  text += event.ai_kind ? "\"" + std::string(ai_kind_name(*event.ai_kind)) + "\"" : "null";
-  text += ",\"kind\":\"" + std::string(event_kind_name(event.kind)) + "\"";
-  text += ",\"pasteWords\":" + std::to_string(event.paste_words);
-  text += ",\"prevHash\":" + ledger_json_string(event.prev_hash);
-  if (event.kind == model::EventKind::genesis) text += ",\"salt\":" + ledger_json_string(salt);
-  text +=
-      ",\"sectionId\":" + (event.section_id ? ledger_json_string(*event.section_id) : std::string("null"));
-  text += ",\"seq\":" + std::to_string(event.seq);
-  text += ",\"spanWords\":" + std::to_string(event.span_words);
-  text += ",\"ts\":" + ledger_json_string(event.ts);
-  text += ",\"wordsAdded\":" + std::to_string(event.words_added);
-  text += ",\"wordsRemoved\":" + std::to_string(event.words_removed);
-  return text + "}";
+  append_canonical_event_text(text, event, salt);
+  return text;
 }
 
 std::string event_hash(const model::LedgerEvent& event, std::string_view salt) {
-  return content_hash_hex(event.prev_hash + canonical_event_text(event, salt));
+  char hex[64];
+  thread_hasher().hash(event, salt, hex);
+  return std::string(hex, 64);
 }
 
 ChainCheck verify_chain(std::string_view salt, const std::vector<model::LedgerEvent>& events,
                         std::string_view head) {
   if (events.empty()) return ChainCheck{head.empty(), std::nullopt};
-  std::string expected(kZeroHash);
+  std::string_view expected = kZeroHash;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const auto& event = events[i];
     const std::uint64_t position = i + 1;
     if (event.seq != position || (event.kind == model::EventKind::genesis) != (position == 1) ||
-        event.prev_hash != expected || event_hash(event, salt) != event.hash)
+        event.prev_hash != expected)
       return ChainCheck{false, position};
+    char hex[64];
+    thread_hasher().hash(event, salt, hex);
+    if (event.hash != std::string_view(hex, 64)) return ChainCheck{false, position};
     expected = event.hash;
   }
   if (head != events.back().hash) return ChainCheck{false, events.size()};
@@ -146,6 +225,33 @@ ChainCheck check_segment(const model::SegmentFile& segment) {
                                    segment.platform, segment.nonce))
     return ChainCheck{false, 1};
   return verify_chain(segment.salt, segment.events, segment.head);
+}
+
+const std::string_view kLedgerHeadsTag = kHeadsTag;
+
+SetAsideEntry classify_set_aside_entry(std::string file_name, std::optional<model::SegmentFile> segment,
+                                       std::optional<model::ProvenanceFile> ledger_file) {
+  SetAsideEntry entry{std::move(file_name), std::move(segment), std::move(ledger_file), 2};
+  if (entry.segment)
+    entry.status = check_segment(*entry.segment).intact ? 1 : 0;
+  else if (entry.ledger_file)
+    entry.status =
+        verify_chain(entry.ledger_file->salt, entry.ledger_file->events, entry.ledger_file->head).intact ? 1
+                                                                                                         : 0;
+  return entry;
+}
+
+std::string ledger_head(const model::ProvenanceFile& file, const std::vector<model::SegmentFile>& segments) {
+  std::vector<std::string> lines;
+  for (const auto& segment : segments)
+    if (!segment.events.empty()) lines.push_back(segment.segment_id + " " + segment.head + "\n");
+  if (lines.empty()) return file.head;
+  if (!file.events.empty()) lines.push_back("legacy " + file.head + "\n");
+  std::sort(lines.begin(), lines.end());
+  std::string text(kHeadsTag);
+  text += "\n";
+  for (const auto& line : lines) text += line;
+  return content_hash_hex(text);
 }
 
 }  // namespace sorvel::persistence

@@ -45,6 +45,23 @@ std::string segment_salt(std::string_view segment_id, std::string_view device_ke
 // its chain decides.
 ChainCheck check_segment(const model::SegmentFile& segment);
 
+// A ledger file that is reported rather than used; status 0 when its chain is broken, 1 when
+// intact, 2 when it holds neither a segment nor a whole ledger file.
+struct SetAsideEntry {
+  std::string file_name;
+  std::optional<model::SegmentFile> segment;
+  std::optional<model::ProvenanceFile> ledger_file;
+  int status = 2;
+};
+SetAsideEntry classify_set_aside_entry(std::string file_name, std::optional<model::SegmentFile> segment,
+                                       std::optional<model::ProvenanceFile> ledger_file);
+
+// One digest over the heads of every chain that has events; the earlier record's own head when
+// no segment has any.
+std::string ledger_head(const model::ProvenanceFile& file, const std::vector<model::SegmentFile>& segments);
+// The tag line of that digest, which the ledger export names in its recipe.
+extern const std::string_view kLedgerHeadsTag;
+
 // Unicode scalar values in UTF-8 text.
 std::size_t scalar_count(std::string_view text);
 // The text cut after its first `count` scalar values.

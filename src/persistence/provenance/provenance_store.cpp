@@ -105,8 +105,13 @@ std::string load_or_create_install_id() {
     if (auto stored = json::read_text<model::StoredProvenanceDevice>(**bytes);
         stored && parses_as_uuid(stored->install_id))
       return stored->install_id;
+  // The id names this installation in every book it writes: only its owner may read it.
   auto folder = make_folders(file.parent_path());
-  if (!folder || !write_file_atomically(file, json::write_pretty(model::StoredProvenanceDevice{fresh})))
+  bool saved =
+      folder && write_file_atomically(file, json::write_pretty(model::StoredProvenanceDevice{fresh}));
+  std::error_code error;
+  if (saved) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, error);
+  if (!saved || error)
     std::cerr << "[provenance] device identity could not be saved; this run writes a segment of its own\n";
   return fresh;
 }
@@ -187,28 +192,58 @@ model::SegmentFile new_segment(const std::string& segment_id, const ProvenanceDe
   return segment;
 }
 
+namespace {
+
+// This device's segment among its 64 possible ids: the first that is its own and intact, or the
+// first free id (nothing when every id is taken by a file that cannot be used).
+struct DeviceSegmentSearch {
+  std::optional<model::SegmentFile> found;
+  std::optional<std::string> free_id;
+};
+
+DeviceSegmentSearch find_device_segment(const fs::path& project, const ProvenanceDevice& device) {
+  const std::string path_text = project_path_text(project);
+  for (std::uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string id = segment_id_for_attempt(device.device_key, path_text, attempt);
+    auto read = read_segment_file(segment_file_path(project, id), id);
+    if (std::holds_alternative<SegmentAbsent>(read)) return {std::nullopt, id};
+    if (auto* found = std::get_if<model::SegmentFile>(&read);
+        found && found->device_key == device.device_key && check_segment(*found).intact)
+      return {std::move(*found), std::nullopt};
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<void> append_to_device_segment(const fs::path& project, const ProvenanceDevice& device,
                                       const std::vector<model::IncomingEvent>& events,
                                       const std::string& time) {
   if (events.empty()) return {};
-  const std::string path_text = project_path_text(project);
-  std::optional<model::SegmentFile> segment;
-  for (std::uint32_t attempt = 0; attempt < kAttempts && !segment; ++attempt) {
-    const std::string id = segment_id_for_attempt(device.device_key, path_text, attempt);
-    auto read = read_segment_file(segment_file_path(project, id), id);
-    if (std::holds_alternative<SegmentAbsent>(read)) {
-      segment = new_segment(id, device, time);
-    } else if (auto* found = std::get_if<model::SegmentFile>(&read);
-               found && found->device_key == device.device_key && check_segment(*found).intact) {
-      segment = std::move(*found);
-    }
-  }
+  auto search = find_device_segment(project, device);
+  std::optional<model::SegmentFile> segment = std::move(search.found);
+  if (search.free_id) segment = new_segment(*search.free_id, device, time);
   if (!segment) return make_error("This book's writing record has too many damaged files to add to.");
   for (const auto& input : events) {
     segment->events.push_back(chained(*segment, input, time));
     segment->head = segment->events.back().hash;
   }
   return write_segment_file(project, *segment);
+}
+
+void stamp_device_segment_sent(const fs::path& project, const ProvenanceDevice& device,
+                               const std::string& time) {
+  auto search = find_device_segment(project, device);
+  if (!search.found) return;
+  search.found->sent_at = time;
+  (void)write_segment_file(project, *search.found);
+}
+
+Result<void> save_provenance_file(const fs::path& project, const model::ProvenanceFile& file) {
+  auto guard = storage_lock();
+  if (auto written = write_file_atomically(project / "provenance.json", json::write_pretty(file)); !written)
+    return make_error("The writing ledger could not be saved: " + written.error());
+  return {};
 }
 
 void append_provenance_event(const fs::path& project, model::EventKind kind) {

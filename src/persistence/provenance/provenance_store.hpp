@@ -52,6 +52,15 @@ Result<void> append_to_device_segment(const std::filesystem::path& project, cons
                                       const std::vector<model::IncomingEvent>& events,
                                       const std::string& time);
 
+// Sets `sentAt` of this device's segment; a book where the device has none is left unchanged.
+// Never reports a failure.
+void stamp_device_segment_sent(const std::filesystem::path& project, const ProvenanceDevice& device,
+                               const std::string& time);
+
+// Saves the root file pretty-printed through the atomic writer: "The writing ledger could not be
+// saved: " and the cause on failure.
+Result<void> save_provenance_file(const std::filesystem::path& project, const model::ProvenanceFile& file);
+
 // One event of the system's own ("import", "export") when the book's recording is on. Never
 // fails and reports nothing: the caller's result stands whatever happens here.
 void append_provenance_event(const std::filesystem::path& project, model::EventKind kind);

@@ -1,0 +1,67 @@
+// Where a comment is: the open chapter's block under the cursor, the words selected in it and
+// their place in its text (counted as the editor counts them, in UTF-16 code units), and back
+// from a comment to its words in the editor.
+import { TextSelection } from "prosemirror-state";
+
+// The index, in the chapter's blocks, of the editor's top-level node number `index`.
+function blockIndex(room, index) {
+  const kept = room.states.get(room.current);
+  return (kept?.before?.length ?? 0) + index;
+}
+
+// { sectionId, blockId, quote, start, end } for the selection, or a sentence saying what to do.
+export function selectionAnchor(room) {
+  const view = room.view;
+  if (!view || !room.current) return { problem: "Open a chapter and select the words the comment is about." };
+  const { $from, $to, empty } = view.state.selection;
+  if (empty) return { problem: "Select the words the comment is about first." };
+  if ($from.depth < 1 || !$from.sameParent($to) || !$from.parent.isTextblock) {
+    return { problem: "Select words within one paragraph for a comment." };
+  }
+  const index = $from.index(0);
+  const start = $from.parentOffset, end = $to.parentOffset;
+  const quote = $from.parent.textBetween(start, end);
+  room.flush();
+  const block = room.current.nodes?.[blockIndex(room, index)];
+  if (!block?.id) return { problem: "That paragraph cannot carry a comment yet." };
+  // A paragraph typed since the chapter opened gets its identifier anew at each save; the node
+  // keeps the block it was saved as from now on, so the comment stays on it.
+  if (!$from.parent.attrs.src) {
+    const at = $from.before(1);
+    const node = view.state.doc.nodeAt(at);
+    const tr = view.state.tr.setNodeMarkup(at, null, { ...node.attrs, src: block }).setMeta("addToHistory", false);
+    view.dispatch(tr);
+  }
+  return { sectionId: room.current.id, blockId: block.id, quote, start, end };
+}
+
+// Selects a comment's words in the editor when its chapter is open; false when they are not there.
+export function revealAnchor(room, thread) {
+  const view = room.view;
+  if (!view || room.current?.id !== thread.sectionId) return false;
+  room.flush();
+  const kept = room.states.get(room.current);
+  const before = kept?.before?.length ?? 0;
+  let found = null;
+  view.state.doc.forEach((node, offset, index) => {
+    if (found !== null) return;
+    const block = room.current.nodes?.[before + index];
+    if (block?.id === thread.blockId) found = { node, offset };
+  });
+  if (!found) return false;
+  const inner = found.offset + 1;
+  const size = found.node.content.size;
+  const from = inner + Math.min(thread.start, size), to = inner + Math.min(Math.max(thread.end, thread.start), size);
+  view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, from, to)).scrollIntoView());
+  view.focus();
+  return true;
+}
+
+// The id of the block the cursor is in, once the chapter's blocks are current; null without one.
+export function cursorBlockId(room) {
+  const view = room.view;
+  if (!view || !room.current) return null;
+  const index = view.state.selection.$from.index(0);
+  room.flush();
+  return room.current.nodes?.[blockIndex(room, index)]?.id ?? null;
+}

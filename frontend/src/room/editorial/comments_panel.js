@@ -1,0 +1,125 @@
+// Comments in the margin: beside the text, the comment threads of the open chapter, each on the
+// words it is about, with its remarks; a new comment on the selected words, a reply, resolve or
+// reopen, and delete. Every change is stored at once (`comments.json`, beside the book).
+import { el } from "../form.js";
+import { revealAnchor, selectionAnchor } from "./anchor.js";
+
+export const title = "Comments";
+export const docked = true;  // in the margin, open while the author writes
+export const key = "KeyM";   // Ctrl+Alt+M
+export const menu = "Tools";
+
+const newId = () => crypto.randomUUID();
+const when = (at) => {
+  const date = new Date(at);
+  return Number.isNaN(date.getTime()) ? at : date.toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" });
+};
+
+export async function mount(container, context) {
+  const { invoke, projectPath } = context;
+  const line = el("p", { class: "status info", role: "status", "aria-live": "polite" });
+  const say = (text, kind = "info") => { line.textContent = text; line.className = `status ${kind}`; };
+  const me = () => context.book?.metadata?.authorName?.trim() || "Author";
+  let threads = [];
+  let showResolved = false;
+
+  // F6 into the margin lands here (the room gives a docked panel its first control with a tab stop).
+  const first = el("textarea", { id: "comment-new", rows: 3, tabindex: "0", "aria-label": "New comment on the selected words",
+    placeholder: "Select words in the text, then write your comment here" });
+  const add = el("button", { type: "button", id: "comment-add", onclick: () => create() }, "Add comment");
+  const resolvedBox = el("input", { type: "checkbox", id: "comments-show-resolved",
+    onchange: () => { showResolved = resolvedBox.checked; draw(); } });
+  const list = el("div", { class: "comment-threads", role: "list", "aria-label": "Comment threads of this chapter" });
+  const elsewhere = el("p", { class: "hint" });
+  container.append(el("h2", {}, "Comments"), first, el("div", { class: "row" }, add), line,
+    el("label", { class: "check" }, resolvedBox, " Show resolved comments"), list, elsewhere,
+    el("p", { class: "hint" }, "Ctrl+Enter adds or replies · Ctrl+Alt+M closes"));
+  first.addEventListener("keydown", (e) => { if (e.key === "Enter" && e.ctrlKey) { e.preventDefault(); create(); } });
+
+  // Runs one command; the answer is the whole comments document.
+  async function change(working, name, args) {
+    say(working);
+    try {
+      const document_ = await invoke(name, { projectPath, ...args });
+      threads = document_.threads;
+      say("");
+      draw();
+      return true;
+    } catch (error) {
+      say(String(error), "bad");
+      return false;
+    }
+  }
+
+  async function create() {
+    const anchor = selectionAnchor(context.room);
+    if (anchor.problem) return say(anchor.problem, "bad");
+    if (!first.value.trim()) return say("Write the comment first.", "bad");
+    const at = new Date().toISOString();
+    const thread = { id: newId(), ...anchor, createdAt: at, resolved: false,
+      messages: [{ id: newId(), authorKey: "author", authorName: me(), text: first.value, at }] };
+    if (await change("Saving the comment…", "comment_thread_create", { thread })) {
+      first.value = "";
+      say("Comment added.", "ok");
+    }
+  }
+
+  function remark(message) {
+    return el("li", { class: "comment-remark" },
+      el("p", { class: "comment-who" }, el("strong", {}, message.authorName || "Someone"), ` · ${when(message.at)}`),
+      el("p", { class: "comment-text" }, message.text));
+  }
+
+  function threadCard(thread) {
+    const reply = el("textarea", { rows: 2, "aria-label": "Reply to this comment", title: `Reply to the comment on “${thread.quote}”`,
+      placeholder: "Reply" });
+    const send = async () => {
+      if (!reply.value.trim()) return say("Write the reply first.", "bad");
+      const message = { id: newId(), authorKey: "author", authorName: me(), text: reply.value, at: new Date().toISOString() };
+      if (await change("Saving the reply…", "comment_reply", { threadId: thread.id, message })) say("Reply added.", "ok");
+    };
+    reply.addEventListener("keydown", (e) => { if (e.key === "Enter" && e.ctrlKey) { e.preventDefault(); send(); } });
+    const toggle = () => change(thread.resolved ? "Reopening…" : "Resolving…", "comment_set_resolved",
+      { threadId: thread.id, resolved: !thread.resolved });
+    const remove = async () => {
+      const question = `Delete the comment on “${thread.quote}” and its replies?`;
+      const sure = await invoke("plugin:dialog|message", { title: "Delete a comment", message: question, kind: "warning",
+        okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
+      if (sure) await change("Deleting the comment…", "comment_thread_delete", { threadId: thread.id });
+    };
+    const show = () => { if (!revealAnchor(context.room, thread)) say("Those words are not in the part of the chapter shown now.", "info"); };
+    return el("article", { class: `comment-thread${thread.resolved ? " resolved" : ""}`, role: "listitem" },
+      el("button", { type: "button", class: "comment-quote", title: "Show these words in the text", onclick: show },
+        `“${thread.quote}”`),
+      thread.resolved ? el("p", { class: "hint" }, "Resolved") : null,
+      el("ul", { class: "comment-remarks" }, ...thread.messages.map(remark)),
+      reply,
+      el("div", { class: "row" },
+        el("button", { type: "button", onclick: send }, "Reply"),
+        el("button", { type: "button", onclick: toggle }, thread.resolved ? "Reopen" : "Resolve"),
+        el("button", { type: "button", onclick: remove }, "Delete")));
+  }
+
+  function draw() {
+    const section = context.currentSection();
+    const here = threads.filter((t) => t.sectionId === section?.id);
+    const shown = here.filter((t) => showResolved || !t.resolved);
+    list.replaceChildren(...shown.map(threadCard));
+    if (!shown.length) list.append(el("p", { class: "hint" }, here.length ? "Every comment here is resolved." : "No comments on this chapter yet."));
+    const others = threads.filter((t) => t.sectionId !== section?.id && !t.resolved).length;
+    elsewhere.textContent = others ? `${others} open comment${others === 1 ? "" : "s"} in other sections.` : "";
+    // For whoever drives the window: threads of the book, and how many are resolved.
+    document.body.dataset.comments = `${threads.length}/${threads.filter((t) => t.resolved).length}/` +
+      threads.reduce((n, t) => n + t.messages.length, 0);
+  }
+
+  // Drawn anew when another section is shown, not at every keystroke (a reply being written stays).
+  let shownSection = context.currentSection()?.id;
+  context.onChange((section) => {
+    if (section?.id === shownSection) return;
+    shownSection = section?.id;
+    draw();
+  });
+  await change("Reading the comments…", "comments_get", {});
+  first.focus();
+}

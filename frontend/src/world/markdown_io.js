@@ -1,0 +1,187 @@
+// The World as editable Markdown: "Export the World as Markdown" (the entries, or blank entry
+// templates, saved as a ZIP), "Bring back edited Markdown" (a folder or ZIP of notes, reviewed entry
+// by entry in words before anything changes) and the list of earlier imports, each of which can be
+// undone.
+import { el } from "./dom.js";
+import { errorText } from "./session.js";
+
+const kKindWords = { person: "person", place: "place", thing: "thing", event: "event", lore: "lore",
+  faction: "faction", ecology: "ecology" };
+// The prompts an author answers in each template.
+const kTemplatePrompts = { person: { age: "", wants: "" }, place: { climate: "" }, thing: { origin: "" },
+  event: { when: "" }, lore: { source: "" }, faction: { goal: "" }, ecology: { habitat: "" } };
+const kEntryParts = { name: "name", kind: "kind", summary: "summary", body: "article", image: "picture",
+  aliases: "other names", tags: "tags", fields: "fields", parentId: "parent", pinned: "pinned",
+  bornDay: "first day", diedDay: "last day" };
+
+const folderOf = (path) => path.replace(/[/\\][^/\\]*$/, "");
+
+export function mountMarkdown(place, { session, invoke, projectPath }) {
+  const said = el("p", { class: "status", role: "status", "aria-live": "polite", id: "markdown-status" });
+  const say = (text, kind = "info") => { said.textContent = text; said.className = `status ${kind}`; };
+  const saved = async () => { if (session.unsaved) { say("Saving the World…"); await session.save(); } };
+  const start = () => projectPath ? `${projectPath}/exports` : folderOf(session.worldFile);
+  const name = () => (session.world.name || "World").trim().replace(/[/\\:]/g, "-");
+
+  // Export.
+  const what = el("select", { id: "markdown-export-what", "aria-label": "What to export" },
+    el("option", { value: "entries" }, "The World’s entries"),
+    el("option", { value: "templates" }, "Blank entry templates, one for each kind"));
+  const exportButton = el("button", { type: "button", id: "markdown-export" }, "Export the World as Markdown…");
+  exportButton.addEventListener("click", () => busy(exportButton, async () => {
+    const templates = what.value === "templates";
+    await saved();
+    const path = await invoke("plugin:dialog|save", { options: { title: "Export the World as Markdown",
+      defaultPath: `${start()}/${name()} ${templates ? "templates" : "notes"}.zip`,
+      filters: [{ name: "ZIP archive", extensions: ["zip"] }] } });
+    if (!path) return say("");
+    say("Exporting…");
+    if (templates) {
+      await invoke("world_markdown_templates", { path, fields: kTemplatePrompts });
+      say(`Seven entry templates were written to ${path}.`, "good");
+    } else {
+      const count = await invoke("world_markdown_export", { worldFile: session.worldFile, expected: session.world, path });
+      say(`${count === 1 ? "One entry was" : `${count} entries were`} written to ${path}. Edit them in any editor and bring them back here.`, "good");
+    }
+  }));
+
+  // Re-import: the review.
+  const review = el("div", { id: "markdown-review", class: "markdown-review" });
+  const applyButton = el("button", { type: "button", id: "markdown-apply", disabled: true }, "Apply these changes");
+  let current = null;  // { sources, rows, choices }
+
+  const request = (sources, choices) => ({ worldFile: session.worldFile, expected: session.world, sources, choices });
+  const choose = (folder) => busy(null, async () => {
+    const picked = await invoke("plugin:dialog|open", { options: folder
+      ? { title: "Choose the folder of edited notes", directory: true }
+      : { title: "Choose the ZIP of edited notes", filters: [{ name: "ZIP archive", extensions: ["zip"] }] } });
+    if (!picked) return;
+    await saved();
+    say("Reading the notes…");
+    const sources = [Array.isArray(picked) ? picked[0] : picked];
+    // Every note that names an entry of this World is compared with it; the rest are new.
+    const first = await invoke("world_markdown_prepare", request(sources, []));
+    const choices = first.rows.map((row) => row.before
+      ? { path: row.path, action: "update", targetId: row.targetId }
+      : row.candidates.length ? { path: row.path, action: "skip" } : { path: row.path, action: "add" });
+    const plan = await invoke("world_markdown_prepare", request(sources, choices));
+    for (const row of plan.rows) {
+      const choice = choices.find((c) => c.path === row.path);
+      if (choice.action === "update" && sameEntry(row)) choice.action = "skip";
+    }
+    current = { sources, rows: plan.rows, choices };
+    showReview();
+    say("");
+  });
+
+  const showReview = () => {
+    const { rows, choices } = current;
+    const items = rows.map((row, i) => {
+      const choice = choices[i];
+      const unchanged = row.before && sameEntry(row);
+      const state = !row.before && choice.action !== "update" ? "New"
+        : unchanged ? "Unchanged" : row.issues.length ? "Needs a decision" : "Changed";
+      const picker = el("select", { "aria-label": `What to do with ${row.name}` },
+        el("option", { value: "add" }, "Add as a new entry"),
+        ...(row.targetId && row.before ? [el("option", { value: "update" }, `Update “${row.before.name ?? row.name}”`)] : []),
+        el("option", { value: "skip" }, "Leave it out"));
+      picker.value = choice.action;
+      picker.addEventListener("change", () => { choice.action = picker.value; showReview(); });
+      const detail = state === "Changed" ? `what changes: ${changedParts(row).join(", ") || "its connections"}`
+        : state === "New" ? `a new ${kKindWords[row.kind] ?? (row.kind || "entry")}` : "";
+      return el("li", { class: `markdown-row ${state.toLowerCase().replace(/ /g, "-")}` },
+        el("strong", {}, `${state}: `), `${row.name || row.path}`, detail ? ` — ${detail}` : "", " ", picker,
+        row.issues.length && choice.action !== "skip" ? el("ul", { class: "issues" }, ...row.issues.map((t) => el("li", {}, t))) : null);
+    });
+    const kept = (session.world.entities ?? []).filter((e) => !rows.some((r) => r.targetId === e.id));
+    review.replaceChildren(el("h3", {}, "What will change"), el("ul", {}, ...items),
+      kept.length ? el("p", {}, `${kept.length === 1 ? "One entry has no note here and stays as it is"
+        : `${kept.length} entries have no note here and stay as they are`}: ${kept.map((e) => e.name).join(", ")}.`) : null,
+      applyButton);
+    applyButton.disabled = !choices.some((c) => c.action !== "skip");
+  };
+
+  applyButton.addEventListener("click", () => busy(applyButton, async () => {
+    const { sources, choices } = current;
+    const plan = await invoke("world_markdown_prepare", request(sources, choices));
+    if (!plan.canImport) {
+      current.rows = plan.rows;
+      showReview();
+      return say("Some notes still need a decision: choose what to do with them, or leave them out.", "bad");
+    }
+    say("Applying…");
+    const result = await invoke("world_markdown_apply", { ...request(sources, choices), revision: plan.revision });
+    session.adopt(result.world);
+    current = null;
+    review.replaceChildren();
+    say(`Brought back: ${plan.added} new, ${plan.updated} updated. You can undo this below.`, "good");
+    await showHistory();
+  }));
+
+  // History.
+  const history = el("ul", { id: "markdown-history", class: "markdown-history" });
+  const showHistory = async () => {
+    const rows = await invoke("world_markdown_history", { worldFile: session.worldFile, expected: session.world });
+    if (!rows.length) return history.replaceChildren(el("li", {}, "No Markdown has been brought back into this World yet."));
+    history.replaceChildren(...rows.map((row) => {
+      const when = new Date(row.createdAt);
+      const words = `${isNaN(when) ? row.createdAt : when.toLocaleString()}: ${row.entries === 1 ? "one entry" : `${row.entries} entries`}`;
+      if (row.undone) return el("li", {}, `${words} (undone)`);
+      const undo = el("button", { type: "button", disabled: row.conflicts.length > 0 }, "Undo");
+      undo.addEventListener("click", () => busy(undo, async () => {
+        await saved();
+        const world = await invoke("world_markdown_undo", { worldFile: session.worldFile, expected: session.world, batchId: row.id });
+        session.adopt(world);
+        say("The import was undone.", "good");
+        await showHistory();
+      }));
+      return el("li", {}, words, " ", undo,
+        row.conflicts.length ? el("ul", { class: "issues" }, ...row.conflicts.map((t) => el("li", {}, t))) : null);
+    }));
+  };
+
+  async function busy(button, work) {
+    if (button) button.disabled = true;
+    try { await work(); } catch (error) { say(errorText(error), "bad"); } finally { if (button) button.disabled = false; }
+  }
+
+  place.replaceChildren(el("div", { class: "world-markdown" },
+    el("h2", {}, "Export the World as Markdown"),
+    el("p", {}, "Each entry becomes a Markdown file you can edit in any editor."),
+    el("div", { class: "row" }, what, exportButton),
+    el("h2", {}, "Bring back edited Markdown"),
+    el("div", { class: "row" },
+      el("button", { type: "button", id: "markdown-choose-folder", onclick: () => choose(true) }, "Choose a folder…"),
+      el("button", { type: "button", id: "markdown-choose-zip", onclick: () => choose(false) }, "Choose a ZIP…")),
+    review,
+    el("h2", {}, "Earlier imports"),
+    history,
+    said));
+  showHistory().catch((error) => say(errorText(error), "bad"));
+  return { unmount() {} };
+}
+
+// Whether a note leaves its entry and connections as they are.
+function sameEntry(row) {
+  return JSON.stringify(normal(row.before)) === JSON.stringify(normal(row.after)) &&
+    JSON.stringify(row.beforeConnections) === JSON.stringify(row.afterConnections);
+}
+
+function normal(entry) {
+  if (!entry) return entry;
+  const out = {};
+  for (const key of Object.keys(entry).sort()) {
+    const v = entry[key];
+    if (v === "" || v === null || v === false || (Array.isArray(v) && !v.length) ||
+        (v && typeof v === "object" && !Array.isArray(v) && !Object.keys(v).length)) continue;
+    out[key] = v;
+  }
+  return out;
+}
+
+function changedParts(row) {
+  const before = normal(row.before) ?? {}, after = normal(row.after) ?? {};
+  const keys = new Set([...Object.keys(before), ...Object.keys(after)]);
+  return [...keys].filter((k) => JSON.stringify(before[k]) !== JSON.stringify(after[k])).map((k) => kEntryParts[k] ?? k);
+}
+

@@ -1,0 +1,91 @@
+// session_suggestions_*: the author's review of suggested edits. Every call is one job on the
+// blocking pool that holds the collaboration session lock for the whole store operation, so a
+// guest, or a session still being set up, can neither read nor change the author's review.
+#include "src/app/arguments.hpp"
+#include "src/app/managed_states.hpp"
+#include "src/commands/editorial/editorial.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/persistence/suggestion_store/suggestion_recovery.hpp"
+#include "src/persistence/suggestion_store/suggestion_store.hpp"
+#include "src/persistence/suggestion_store/suggestions_file.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace p = sorvel::persistence;
+using Job = std::function<Result<std::string>()>;
+
+constexpr std::uint8_t kRoleJoining = 1;
+constexpr std::uint8_t kRoleGuest = 3;
+
+app::Answer guarded(app::Call& call, Job operation) {
+  auto& state = call.state<app::CollabState>("state");
+  return storage_job(
+      call,
+      [&state, operation = std::move(operation)]() -> Result<std::string> {
+        std::lock_guard lock(state.mutex);
+        if (state.unusable) return make_error("The editing session state is unavailable");
+        if (state.role == kRoleJoining || state.role == kRoleGuest) {
+          return make_error(
+              "Only the author can save or review suggested edits. Guests send suggestions through the "
+              "editing "
+              "session.");
+        }
+        return operation();
+      },
+      "Suggestion storage task failed: ");
+}
+
+Result<std::string> document_text(Result<model::SuggestionsDocument> document) {
+  if (!document) return std::move(document).take_error();
+  return p::serialize_suggestions_document_compact(*document);
+}
+
+Result<std::string> snapshot_text(Result<p::SuggestionSnapshot> snapshot) {
+  if (!snapshot) return std::move(snapshot).take_error();
+  return p::suggestion_snapshot_to_json(*snapshot);
+}
+
+app::Answer session_suggestions_load(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  return guarded(call, [project] { return document_text(p::load_suggestions(project)); });
+}
+
+app::Answer session_suggestions_save(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  auto expected = call.arg<std::uint64_t>("expectedRevision");
+  auto suggestions = call.arg<std::vector<model::Suggestion>>("suggestions");
+  return guarded(call, [project, expected, suggestions = std::move(suggestions)] {
+    return document_text(p::save_suggestions(project, expected, suggestions));
+  });
+}
+
+app::Answer session_suggestions_snapshot(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  return guarded(call, [project] { return snapshot_text(p::snapshot_suggestions(project)); });
+}
+
+app::Answer session_suggestions_decide(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  auto expected = call.arg<std::uint64_t>("expectedRevision");
+  auto suggestion_id = call.arg<std::string>("suggestionId");
+  auto expected_suggestion = call.arg<std::uint64_t>("expectedSuggestionRevision");
+  auto decision = call.arg<model::SuggestionStatus>("decision");
+  auto expected_book = call.arg<json::Value>("expectedBook");
+  return guarded(call, [=] {
+    return snapshot_text(
+        p::decide_suggestion(project, expected, suggestion_id, expected_suggestion, decision, expected_book));
+  });
+}
+
+}  // namespace
+
+void register_session_suggestion_commands(app::AppContext& app) {
+  p::install_suggestion_recovery();
+  app::register_command(app, "session_suggestions_load", session_suggestions_load);
+  app::register_command(app, "session_suggestions_save", session_suggestions_save);
+  app::register_command(app, "session_suggestions_snapshot", session_suggestions_snapshot);
+  app::register_command(app, "session_suggestions_decide", session_suggestions_decide);
+}
+
+}  // namespace sorvel::commands

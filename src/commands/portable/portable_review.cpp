@@ -1,0 +1,203 @@
+#include "src/commands/portable/portable_review.hpp"
+
+#include "model/hash/sha256.hpp"
+#include "src/export/manuscript/section_text.hpp"
+#include "src/import/markdown_importer.hpp"
+#include "src/import/rtf_manuscript.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_store.hpp"
+
+namespace sorvel::commands::portable {
+
+namespace j = sorvel::json;
+namespace p = sorvel::persistence;
+
+SORVEL_JSON_RECORD_TABLE(PortableReview, "PortableReview", j::RecordOptions{},
+                         j::field<&PortableReview::digest>("digest"),
+                         j::field<&PortableReview::current>("current"),
+                         j::field<&PortableReview::outside>("outside"),
+                         j::field<&PortableReview::nodes>("nodes"),
+                         j::field<&PortableReview::active>("active"));
+
+namespace {
+
+struct OpenEntry {
+  fs::path settings_path;
+  PortableSettings settings;
+  fs::path file;
+};
+
+Result<OpenEntry> open_portable_entry(const fs::path& project, const std::string& key) {
+  auto settings_path = portable_settings_path(project);
+  if (!settings_path) return std::move(settings_path).take_error();
+  auto settings = read_portable_settings(*settings_path);
+  if (!settings) return std::move(settings).take_error();
+  if (!*settings) return make_error("Connect the portable folder first.");
+  fs::path folder = (*settings)->folder;
+  if (!p::parent_of(folder) || folder == folder.root_path())
+    return make_error("Reconnect the manuscript folder.");
+  if (auto ok = check_portable_destination(folder); !ok) return std::move(ok).take_error();
+  auto entry = (*settings)->files.find(key);
+  if (entry == (*settings)->files.end())
+    return make_error("This file already exists in the destination. Choose another folder to preserve it.");
+  auto file = resolve_portable_file(folder, entry->second.relative);
+  if (!file) return std::move(file).take_error();
+  return OpenEntry{*settings_path, std::move(**settings), *file};
+}
+
+// Every section the importer found, as the book of the outside revision.
+Result<model::Book> parse_outside_revision(const std::string& bytes, PortableFormat format) {
+  fs::path work = fs::temp_directory_path() / p::new_uuid_v4();
+  std::error_code ec;
+  if (!fs::create_directory(work, ec) || ec) return make_error(p::os_error_text(ec ? ec.value() : EEXIST));
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } remove{work};
+  fs::path chapter = work / (std::string("Chapter.") + format_extension(format));
+  if (auto written = write_new_file(chapter, bytes); !written) return std::move(written).take_error();
+  importers::ImportProgress silent;
+  model::Book book;
+  std::uint32_t dropped = 0;
+  if (format == PortableFormat::markdown) {
+    auto imported = importers::import_markdown(chapter, work, importers::ChapterSplit::Heading1, silent);
+    if (!imported) return std::move(imported).take_error();
+    book = std::move(imported->book);
+    dropped = imported->pictures_dropped;
+  } else {
+    auto imported = importers::read_rtf_manuscript(chapter, work, silent);
+    if (!imported) return std::move(imported).take_error();
+    book = std::move(imported->book);
+    dropped = imported->pictures_dropped;
+  }
+  // A picture the importer could not take in would vanish from the chapter on acceptance.
+  if (!book.assets.empty() || dropped > 0)
+    return make_error(
+        "This outside revision includes pictures. Import it as a manuscript to keep its images.");
+  return book;
+}
+
+const std::vector<model::ContentNode>* section_nodes(const model::Section& section) {
+  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return &front->nodes;
+  if (const auto* chapter = std::get_if<model::Chapter>(&section)) return &chapter->nodes;
+  if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) return &back->nodes;
+  return nullptr;
+}
+
+std::string plain_text(const model::Paragraph& paragraph) {
+  std::string text;
+  for (const auto& run : paragraph.runs) text += run.text;
+  return text;
+}
+
+}  // namespace
+
+Result<PortableReview> review_portable_file(const fs::path& project, const std::string& key) {
+  auto entry = open_portable_entry(project, key);
+  if (!entry) return std::move(entry).take_error();
+  auto bytes = read_outside_file(entry->file);
+  if (!bytes) return std::move(bytes).take_error();
+  if (!*bytes) return make_error("The chapter file is unavailable. Reconnect it or choose a new folder.");
+
+  PortableReview review;
+  review.digest = model::sha256_hex(**bytes);
+  auto ids = j::read_text<std::vector<std::string>>(key);
+  if (!ids || ids->size() != 2) return make_error("Invalid chapter identity.");
+  const std::string& draft_id = (*ids)[0];
+  const std::string& section_id = (*ids)[1];
+
+  auto index = current_drafts_index(project);
+  review.active = draft_id == index.active_draft_id;
+  model::Book book;
+  if (review.active) {
+    auto loaded = p::load_project(project);
+    if (!loaded) return make_error(loaded.error_text());
+    book = std::move(loaded->book);
+  } else {
+    auto saved = read_saved_draft_book(project, draft_id);
+    if (!saved) return std::move(saved).take_error();
+    book = std::move(*saved);
+  }
+  const PortableChapter* chapter = nullptr;
+  auto chapters = collect_portable_chapters(book);
+  for (const auto& candidate : chapters) {
+    if (candidate.id == section_id) {
+      chapter = &candidate;
+      break;
+    }
+  }
+  if (chapter == nullptr) return make_error("This chapter has moved.");
+  const auto& language = book.metadata.language;
+  review.current =
+      exporting::render_section_text(*chapter->section, language, exporting::SectionTextFormat::markdown);
+
+  auto revision = parse_outside_revision(**bytes, entry->settings.format);
+  if (!revision) return std::move(revision).take_error();
+  for (const auto& section : revision->sections) {
+    review.outside +=
+        exporting::render_section_text(section, language, exporting::SectionTextFormat::markdown);
+    if (const auto* nodes = section_nodes(section))
+      review.nodes.insert(review.nodes.end(), nodes->begin(), nodes->end());
+  }
+
+  // The headings the folder wrote come back as leading paragraphs: they are not content.
+  auto first_paragraph_is = [&](const std::string& text) {
+    if (review.nodes.empty()) return false;
+    const auto* paragraph = std::get_if<model::Paragraph>(&review.nodes.front());
+    return paragraph != nullptr && plain_text(*paragraph) == text;
+  };
+  if (entry->settings.format == PortableFormat::rtf && first_paragraph_is(chapter->title))
+    review.nodes.erase(review.nodes.begin());
+  if (const auto* stored = std::get_if<model::Chapter>(chapter->section); stored && stored->subtitle) {
+    if (first_paragraph_is(*stored->subtitle)) review.nodes.erase(review.nodes.begin());
+  }
+
+  // Unchanged paragraphs keep the book's own block (its id and every field), pairing in order.
+  if (const auto* nodes = section_nodes(*chapter->section)) {
+    std::vector<bool> used(nodes->size(), false);
+    for (auto& node : review.nodes) {
+      const auto* outside = std::get_if<model::Paragraph>(&node);
+      if (outside == nullptr) continue;
+      auto outside_runs = j::to_value(outside->runs);
+      for (std::size_t i = 0; i < nodes->size(); ++i) {
+        const auto* inside = std::get_if<model::Paragraph>(&(*nodes)[i]);
+        if (used[i] || inside == nullptr || j::to_value(inside->runs) != outside_runs) continue;
+        used[i] = true;
+        node = (*nodes)[i];
+        break;
+      }
+    }
+  }
+  return review;
+}
+
+Result<PortableStatus> accept_portable_file(const fs::path& project, const std::string& key,
+                                            const std::string& expected) {
+  auto entry = open_portable_entry(project, key);
+  if (!entry) return std::move(entry).take_error();
+  auto bytes = read_outside_file(entry->file);
+  if (!bytes) return std::move(bytes).take_error();
+  if (!*bytes) return make_error("The outside file is unavailable.");
+  if (model::sha256_hex(**bytes) != expected)
+    return make_error("The outside file changed again. Review the latest version.");
+
+  auto reviewed = entry->settings_path.parent_path() / "reviewed";
+  if (auto made = p::make_folders(reviewed); !made) return std::move(made).take_error();
+  auto copy = reviewed / (expected + "." + format_extension(entry->settings.format));
+  auto there = p::link_metadata(copy);
+  if (!there) return std::move(there).take_error();
+  if (!*there) {
+    if (auto written = write_new_file(copy, **bytes); !written) return std::move(written).take_error();
+  }
+  entry->settings.files[key].hash = expected;
+  if (auto saved = write_portable_settings(entry->settings_path, entry->settings); !saved)
+    return std::move(saved).take_error();
+  return refresh_portable_folder(entry->settings_path, project, std::move(entry->settings));
+}
+
+}  // namespace sorvel::commands::portable

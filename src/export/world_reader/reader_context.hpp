@@ -1,0 +1,111 @@
+// The state that every renderer of a World reader shares during one render pass, the findings
+// it records, and the summaries the preflight lists. The driver creates it, the section
+// renderers fill it, and the driver reads it back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "model/world/reader_selection.hpp"
+#include "model/world/world_document.hpp"
+#include "src/export/world_reader/canvas/reader_canvases.hpp"
+#include "src/export/world_reader/images/reader_pictures.hpp"
+#include "src/export/world_reader/reader_labels.hpp"
+
+namespace sorvel::exporting::world_reader {
+
+using model::world_reader::Selection;
+
+// One finding of the preflight.
+struct ReaderIssue {
+  std::string code;
+  std::string page;
+  std::string reference;
+  bool blocking = false;
+  bool operator==(const ReaderIssue&) const = default;
+};
+
+struct ReaderTimelineSummary {
+  std::string title;
+  std::uint64_t included_events = 0;
+  std::uint64_t excluded_events = 0;
+};
+
+struct ReaderLineageSummary {
+  std::string title;
+  std::string subject_id;
+  std::uint64_t included_entries = 0;
+  std::uint64_t included_relations = 0;
+  bool circular = false;
+};
+
+struct ReaderMapSummary {
+  std::string title;
+  std::uint64_t layers = 0;
+  std::uint64_t pins = 0;
+  std::uint64_t regions = 0;
+  std::uint64_t routes = 0;
+};
+
+using art::ReaderCanvasSummary;
+
+struct IncludedEntry {
+  const model::WorldEntity* entry = nullptr;
+  std::string anchor;  // "entry-{n}"
+};
+
+struct ReaderRenderContext {
+  ReaderRenderContext(const model::World& world, const Selection& selection, const Labels& labels)
+      : world(world), selection(selection), included(selection), labels(labels) {}
+
+  const model::World& world;
+  const Selection& selection;  // as received
+  Selection included;          // its entry ids only the included ones
+  const Labels& labels;
+
+  std::map<std::string, IncludedEntry> entries;
+  std::map<std::string, std::string> map_anchors;  // World map id -> "map-{k}"
+  art::ReaderPictures pictures;                    // loaded ones by name, and every name a renderer asked for
+  std::string page;
+
+  std::vector<ReaderIssue> issues;
+  std::uint64_t excluded_facts = 0;
+  std::uint64_t excluded_blocks = 0;
+  std::vector<ReaderTimelineSummary> timelines;
+  std::vector<ReaderLineageSummary> lineages;
+  std::vector<ReaderMapSummary> maps;
+  std::vector<ReaderCanvasSummary> canvases;
+
+  // The World's relations by the entries at their ends, in stored order (built once, kept).
+  std::map<std::string, std::vector<std::size_t>, std::less<>> relations_by_entry;
+  bool relations_indexed = false;
+
+  // Renderers' own collections, emptied between the two passes.
+  std::set<std::pair<std::string, std::string>> excluded_fact_keys;  // (entry id, fact key)
+  std::set<std::string> drawn_maps;
+  // Further renderers register how their own collections are emptied.
+  std::vector<std::function<void()>> pass_resets;
+
+  // The only way a renderer records a finding; an exact repeat (code, page, reference) is ignored.
+  void push_issue(std::string_view code, std::string_view reference, bool blocking);
+  // Step between the passes: issues, summaries, counts and renderer collections emptied.
+  void start_second_pass();
+
+  bool horizon_hides(const std::optional<std::uint32_t>& first_visible_in) const {
+    return selection.horizon && first_visible_in && *first_visible_in > *selection.horizon;
+  }
+
+ private:
+  std::set<std::tuple<std::string, std::string, std::string>> seen_issues_;
+};
+
+// Whether an entry shows at the horizon, by its series presence.
+bool entity_visible_at_horizon(const model::WorldEntity& entry, bool has_horizon, std::uint32_t horizon);
+
+}  // namespace sorvel::exporting::world_reader

@@ -1,0 +1,59 @@
+// The one operation behind both reader commands: under the storage lock it reads the World
+// again, proves it unchanged, checks the selection and the labels, renders the whole reader
+// twice (the first pass learns which pictures to load) and returns the document with its
+// findings, summaries and a revision digest over everything it was made from.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "src/export/world_reader/reader_context.hpp"
+
+namespace sorvel::exporting::world_reader {
+
+struct ReaderPreflight {
+  std::optional<std::uint32_t> horizon;
+  std::vector<std::string> included_entries;
+  std::vector<std::string> included_images;
+  std::vector<ReaderTimelineSummary> included_timelines;
+  std::vector<ReaderLineageSummary> included_lineages;
+  std::vector<ReaderMapSummary> included_maps;
+  std::vector<ReaderCanvasSummary> included_canvases;
+  std::uint64_t excluded_entries = 0;
+  std::uint64_t excluded_facts = 0;
+  std::uint64_t excluded_blocks = 0;
+  std::vector<ReaderIssue> issues;
+  bool content_ready = false;
+  bool search_available = true;
+  bool theme_included = false;
+  std::string revision;
+  std::string html;
+};
+
+Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_file,
+                                            const model::World& expected,
+                                            const std::optional<std::string>& expected_label,
+                                            const Selection& selection, const Labels& labels);
+
+// The preflight as the front end reads it; keys in the documented order.
+std::string reader_preflight_summary(const ReaderPreflight& preflight);
+
+// The selection checks that run before anything is rendered, in their order; `excluded` gets
+// the ids of the selected entries hidden at the horizon.
+Result<void> check_reader_selection(const model::World& world, const Selection& selection,
+                                    const Labels& labels, std::set<std::string>& excluded);
+
+// Renders again, refuses a changed revision or blocking findings and an unsafe destination,
+// then writes the document atomically.
+Result<void> write_reader_file(const std::filesystem::path& world_file, const model::World& expected,
+                               const std::optional<std::string>& expected_label, const Selection& selection,
+                               const Labels& labels, const std::string& revision,
+                               const std::filesystem::path& path);
+
+// The Base64 SHA-256 of a text, as a content security policy names a script.
+std::string csp_digest(std::string_view text);
+
+}  // namespace sorvel::exporting::world_reader

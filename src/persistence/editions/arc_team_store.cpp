@@ -1,0 +1,161 @@
+#include "src/persistence/editions/arc_team_store.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+#include "json/text.hpp"
+#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNotSaved = "Your review team could not be saved.";
+
+std::mutex& arc_team_save_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The identity as 36 lower-case hyphenated characters, when it is a UUID in any usual form.
+std::optional<std::string> hyphenated_uuid(std::string_view text) {
+  if (text.starts_with("urn:uuid:")) text.remove_prefix(9);
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
+  std::string digits;
+  if (text.size() == 36) {
+    for (std::size_t i = 0; i < 36; ++i) {
+      const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+      if (hyphen != (text[i] == '-')) return std::nullopt;
+      if (!hyphen) digits += text[i];
+    }
+  } else if (text.size() == 32) {
+    digits = text;
+  } else {
+    return std::nullopt;
+  }
+  if (!std::all_of(digits.begin(), digits.end(),
+                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  std::transform(digits.begin(), digits.end(), digits.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(c)); });
+  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+         digits.substr(16, 4) + "-" + digits.substr(20);
+}
+
+// Whether the UTF-8 text is empty once the Unicode White_Space characters at both ends are gone.
+bool blank(std::string_view text) {
+  static constexpr std::string_view kSpaces[] = {" ",
+                                                 "\t",
+                                                 "\n",
+                                                 "\v",
+                                                 "\f",
+                                                 "\r",
+                                                 "\xc2\x85",
+                                                 "\xc2\xa0",
+                                                 "\xe1\x9a\x80",
+                                                 "\xe2\x80\xa8",
+                                                 "\xe2\x80\xa9",
+                                                 "\xe2\x80\xaf",
+                                                 "\xe2\x81\x9f",
+                                                 "\xe3\x80\x80"};
+  while (!text.empty()) {
+    bool cut = false;
+    for (std::string_view space : kSpaces)
+      if (text.starts_with(space)) {
+        text.remove_prefix(space.size());
+        cut = true;
+        break;
+      }
+    // U+2000 to U+200A
+    if (!cut && text.size() >= 3 && text[0] == '\xe2' && text[1] == '\x80' &&
+        static_cast<unsigned char>(text[2]) >= 0x80 && static_cast<unsigned char>(text[2]) <= 0x8a) {
+      text.remove_prefix(3);
+      cut = true;
+    }
+    if (!cut) return false;
+  }
+  return true;
+}
+
+bool exists_here(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+Result<fs::path> resolve_project_side_file(const fs::path& project, const std::string& name) {
+  auto guard = storage_lock();
+  if (auto allowed = ensure_output_outside_pending_recovery(project / name); !allowed)
+    return std::move(allowed).take_error();
+  if (!exists_here(project / "manifest.json")) return project / name;
+  auto loaded = load_project(project);
+  if (!loaded) return make_error(loaded.error_text());
+  const auto& branch = loaded->book.metadata.experimental_branch;
+  if (!branch) return project / name;
+  if (auto state = read_branch_state_for_world(project); !state) return std::move(state).take_error();
+  auto id = hyphenated_uuid(branch->id);
+  if (!id) return make_error("The branch identity is invalid.");
+  if (!name.ends_with(".json")) return make_error("Invalid ARC sidecar name.");
+  return project / (name.substr(0, name.size() - 5) + "." + *id + ".json");
+}
+
+bool is_known_arc_member_state(const std::string& state) {
+  static constexpr std::string_view kStates[] = {"invited",  "sent",     "downloaded",
+                                                 "reviewed", "accepted", "declined"};
+  return std::find(std::begin(kStates), std::end(kStates), state) != std::end(kStates);
+}
+
+std::optional<model::ArcTeamMember> normalize_arc_team_member(model::ArcTeamMember member) {
+  if (blank(member.email)) return std::nullopt;
+  if (blank(member.id)) member.id = new_uuid_v4();
+  if (!is_known_arc_member_state(member.state)) member.state = "invited";
+  return member;
+}
+
+Result<model::ArcTeam> load_arc_team(const fs::path& project) {
+  auto guard = storage_lock();
+  auto path = resolve_project_side_file(project, "arc-team.json");
+  if (!path) return std::move(path).take_error();
+  if (!exists_here(*path)) return model::ArcTeam{};
+  auto bytes = read_file(*path, FileKind::Record, Links::Refuse);
+  if (!bytes) return make_error("Your ARC team file could not be read: IO error: " + bytes.error());
+  auto team = json::read_text<model::ArcTeam>(*bytes);
+  if (!team) return make_error("Your ARC team file could not be read: JSON error: " + team.error());
+  if (team->version != 1)
+    return make_error("This ARC team uses file version " + std::to_string(team->version) +
+                      ". This version of Sorvel understands version 1 and will not overwrite it.");
+  return team;
+}
+
+Result<model::ArcTeam> save_arc_team(const fs::path& project, std::vector<model::ArcTeamMember> members,
+                                     std::optional<std::uint64_t> expected_generation) {
+  auto guard = storage_lock();
+  std::lock_guard save(arc_team_save_lock());
+  auto loaded = load_arc_team(project);
+  if (!loaded) return loaded;
+  if (expected_generation && *expected_generation != loaded->generation)
+    return make_error(
+        "Your ARC team changed since it was loaded. Reload it before saving so no reader is overwritten.");
+  model::ArcTeam team;
+  team.generation = loaded->generation == std::numeric_limits<std::uint64_t>::max() ? loaded->generation
+                                                                                    : loaded->generation + 1;
+  for (auto& member : members)
+    if (auto kept = normalize_arc_team_member(std::move(member))) team.members.push_back(std::move(*kept));
+  auto path = resolve_project_side_file(project, "arc-team.json");
+  if (!path) return std::move(path).take_error();
+  if (!write_file_atomically(*path, json::write_pretty(team))) return make_error(std::string(kNotSaved));
+  return team;
+}
+
+}  // namespace sorvel::persistence

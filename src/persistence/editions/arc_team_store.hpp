@@ -1,0 +1,32 @@
+// The review team of a book ("arc-team.json", or its branch's own name in a branch working copy):
+// loaded as stored, saved whole with a generation counter that refuses a stale copy, its members
+// given ids and known states on the way in. A file that cannot be used blocks both until it is
+// repaired: it is never moved aside or replaced by an empty team.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/feature/arc_team.hpp"
+
+namespace sorvel::persistence {
+
+// The path of a named side file of the project: the name beside the book, or in the working copy
+// of an experimental branch, "<stem>.<branch id>.json".
+Result<std::filesystem::path> resolve_project_side_file(const std::filesystem::path& project,
+                                                        const std::string& name);
+
+bool is_known_arc_member_state(const std::string& state);
+// Nothing when the member has no address; a blank id gets a new one, an unknown state "invited".
+std::optional<model::ArcTeamMember> normalize_arc_team_member(model::ArcTeamMember member);
+
+Result<model::ArcTeam> load_arc_team(const std::filesystem::path& project);
+Result<model::ArcTeam> save_arc_team(const std::filesystem::path& project,
+                                     std::vector<model::ArcTeamMember> members,
+                                     std::optional<std::uint64_t> expected_generation);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,178 @@
+#include "src/persistence/editions/edition_ledger.hpp"
+
+#include <cstdio>
+#include <map>
+
+#include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_store.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kWriteFailed = "The edition ledger could not be written.";
+constexpr std::string_view kNotCompared = "This section could not be compared with the shared block.";
+
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
+  for (const unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string hex16(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+void rename_references(json::Value& value, const std::map<std::string, std::string>& names) {
+  if (value.is_array()) {
+    for (auto& item : value.as_array()) rename_references(item, names);
+  } else if (value.is_object()) {
+    for (auto& [key, member] : value.as_object()) {
+      if ((key == "id" || key == "endnoteRef" || key == "footnoteRef") && member.is_string()) {
+        if (auto found = names.find(member.as_string()); found != names.end())
+          member = json::Value(found->second);
+      } else {
+        rename_references(member, names);
+      }
+    }
+  }
+}
+
+Result<void> collect_section_fingerprints(const model::Section& section,
+                                          std::vector<model::SectionFingerprint>& out) {
+  static const std::vector<model::ContentNode> none;
+  auto add = [&](const std::string& id, const std::string& title,
+                 const std::vector<model::ContentNode>& blocks) -> Result<void> {
+    auto digest = section_content_digest(title, blocks);
+    if (!digest) return std::move(digest).take_error();
+    out.push_back({id, title, std::move(*digest)});
+    return {};
+  };
+  if (auto* front = std::get_if<model::FrontMatterBlock>(&section))
+    return add(front->id, front->title ? *front->title : "", front->nodes);
+  if (auto* chapter = std::get_if<model::Chapter>(&section))
+    return add(chapter->id, chapter->title, chapter->nodes);
+  if (auto* back = std::get_if<model::BackMatterBlock>(&section))
+    return add(back->id, back->title ? *back->title : "", back->nodes);
+  if (auto* part = std::get_if<model::Part>(&section)) return add(part->id, part->title, none);
+  const auto& volume = std::get<model::Volume>(section);
+  if (auto added = add(volume.id, volume.title, none); !added) return added;
+  for (const auto& child : volume.sections)
+    if (auto added = collect_section_fingerprints(child, out); !added) return added;
+  return {};
+}
+
+// The project's book as it is on disk; the load's own error is not passed on.
+Result<model::Book> read_book_for_editions(const fs::path& project) {
+  auto loaded = load_project(project);
+  if (!loaded) return make_error("This book could not be read, so the export was not recorded.");
+  return std::move(loaded->book);
+}
+
+}  // namespace
+
+model::EditionLedger load_editions_ledger(const fs::path& project) {
+  auto guard = storage_lock();
+  auto bytes = read_file(project / "editions.json", FileKind::Record, Links::Refuse);
+  if (!bytes) return {};
+  auto ledger = json::read_text<model::EditionLedger>(*bytes);
+  if (!ledger || ledger->version != 1) return {};
+  return std::move(*ledger);
+}
+
+Result<void> save_editions_ledger(const fs::path& project, const model::EditionLedger& ledger) {
+  auto guard = storage_lock();
+  if (!write_file_atomically(project / "editions.json", json::write_pretty(ledger)))
+    return make_error(std::string(kWriteFailed));
+  return {};
+}
+
+Result<std::string> story_blocks_digest(const std::vector<model::ContentNode>& blocks) {
+  json::Array nodes;
+  std::map<std::string, std::string> names;
+  try {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      json::Value value = json::to_value(blocks[i]);
+      if (!value.is_object()) return make_error(std::string(kNotCompared));
+      if (const json::Value* id = value.as_object().find("id"); id && id->is_string())
+        names.emplace(id->as_string(), "node-" + std::to_string(i));
+      nodes.push_back(std::move(value));
+    }
+  } catch (...) {
+    return make_error(std::string(kNotCompared));
+  }
+  json::Value whole(json::Object{{"nodes", json::Value(std::move(nodes))}});
+  rename_references(whole, names);
+  return hex16(fnv1a(json::write_compact(whole)));
+}
+
+Result<std::string> section_content_digest(const std::string& title,
+                                           const std::vector<model::ContentNode>& blocks) {
+  auto digest = story_blocks_digest(blocks);
+  if (!digest) return digest;
+  return hex16(fnv1a(*digest, fnv1a("\x1f", fnv1a(title))));
+}
+
+Result<std::vector<model::SectionFingerprint>> section_fingerprints(const model::Book& book) {
+  std::vector<model::SectionFingerprint> out;
+  for (const auto& section : book.sections)
+    if (auto added = collect_section_fingerprints(section, out); !added) return std::move(added).take_error();
+  return out;
+}
+
+Result<std::string> edition_content_hash(const model::Book& book) {
+  auto fingerprints = section_fingerprints(book);
+  if (!fingerprints) return std::move(fingerprints).take_error();
+  std::string text;
+  for (const auto& f : *fingerprints) text += f.section_id + "\x1f" + f.content_hash + "\x1e";
+  return hex16(fnv1a(text));
+}
+
+Result<model::EditionLedger> record_edition_export(const fs::path& project,
+                                                   const model::EditionRecordInput& entry) {
+  auto guard = storage_lock();
+  auto book = read_book_for_editions(project);
+  if (!book) return std::move(book).take_error();
+  auto hash = edition_content_hash(*book);
+  if (!hash) return std::move(hash).take_error();
+  auto sections = section_fingerprints(*book);
+  if (!sections) return std::move(sections).take_error();
+  model::EditionRecord record{entry.export_id,
+                              entry.at,
+                              std::move(*hash),
+                              entry.style_profile_id,
+                              entry.style_profile_name,
+                              entry.target,
+                              entry.engine_version,
+                              std::move(*sections),
+                              {}};
+  model::EditionLedger ledger = load_editions_ledger(project);
+  ledger.history.insert(ledger.history.begin(), std::move(record));
+  if (auto saved = save_editions_ledger(project, ledger); !saved) return std::move(saved).take_error();
+  return ledger;
+}
+
+Result<model::EditionLedger> forget_edition_export(const fs::path& project, const std::string& export_id) {
+  auto guard = storage_lock();
+  model::EditionLedger ledger = load_editions_ledger(project);
+  std::erase_if(ledger.history, [&](const auto& r) { return r.export_id == export_id; });
+  if (auto saved = save_editions_ledger(project, ledger); !saved) return std::move(saved).take_error();
+  return ledger;
+}
+
+Result<model::EditionLedger> replace_editions_ledger(const fs::path& project,
+                                                     const model::EditionLedger& ledger) {
+  auto guard = storage_lock();
+  if (auto saved = save_editions_ledger(project, ledger); !saved) return std::move(saved).take_error();
+  return load_editions_ledger(project);
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,40 @@
+// The editions ledger of a book (`editions.json` beside `book.json`): the exports the author
+// recorded as released, newest first, each with a fingerprint of the book's content then, one
+// FNV-1a digest per outline section, so that a later state of the book can be set against it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "model/feature/writing_workflow.hpp"
+#include "model/style/feature_records.hpp"
+
+namespace sorvel::persistence {
+
+// Never fails: a missing, unreadable or damaged file, or another version, reads as the empty
+// version-1 ledger.
+model::EditionLedger load_editions_ledger(const std::filesystem::path& project);
+// "The edition ledger could not be written." on any failure; the old file stays whole.
+Result<void> save_editions_ledger(const std::filesystem::path& project, const model::EditionLedger& ledger);
+
+// A digest of story blocks that ignores their own identities (and the references that name
+// them): 16 lower-case hexadecimal digits of FNV-1a 64.
+Result<std::string> story_blocks_digest(const std::vector<model::ContentNode>& blocks);
+Result<std::string> section_content_digest(const std::string& title,
+                                           const std::vector<model::ContentNode>& blocks);
+// One fingerprint per outline section, in pre-order (a volume before its children).
+Result<std::vector<model::SectionFingerprint>> section_fingerprints(const model::Book& book);
+Result<std::string> edition_content_hash(const model::Book& book);
+
+Result<model::EditionLedger> record_edition_export(const std::filesystem::path& project,
+                                                   const model::EditionRecordInput& entry);
+Result<model::EditionLedger> forget_edition_export(const std::filesystem::path& project,
+                                                   const std::string& export_id);
+// Writes the front end's copy unchanged and answers the ledger as read back.
+Result<model::EditionLedger> replace_editions_ledger(const std::filesystem::path& project,
+                                                     const model::EditionLedger& ledger);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,123 @@
+#include "src/persistence/provenance/ledger_set_aside.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "json/lenient_utf8.hpp"
+#include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool candidate_name(const std::string& name) {
+  return json::is_valid_utf8(name) && name.ends_with(".json") && !name.starts_with(".");
+}
+
+fs::path set_aside_folder(const fs::path& project) { return project / "provenance" / "set-aside"; }
+
+bool entry_exists(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+Result<void> keep_copy(const fs::path& project, const std::string& name, const std::string& content) {
+  const fs::path path = set_aside_folder(project) / name;
+  if (entry_exists(path)) return {};
+  std::error_code error;
+  fs::create_directories(set_aside_folder(project), error);
+  if (error) return make_error("A copy of the writing record could not be kept: " + error.message());
+  if (auto written = write_file_atomically(path, content); !written)
+    return make_error("A copy of the writing record could not be kept: " + written.error());
+  return {};
+}
+
+}  // namespace
+
+SegmentListing list_segments(const fs::path& project) {
+  SegmentListing listing;
+  const fs::path folder = project / "provenance" / "segments";
+  auto entries = list_folder(folder);
+  if (!entries) return listing;
+  std::vector<std::string> names;
+  for (const auto& entry : *entries)
+    if (entry.type == EntryType::File && candidate_name(entry.name)) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    std::string stem = name;
+    while (stem.ends_with(".json")) stem.resize(stem.size() - 5);
+    if (is_ledger_id(stem)) {
+      auto read = read_segment_file(folder / name, stem);
+      if (auto* segment = std::get_if<model::SegmentFile>(&read)) {
+        listing.segments.push_back(std::move(*segment));
+        continue;
+      }
+    }
+    listing.entries.push_back(classify_set_aside_entry(name, std::nullopt, std::nullopt));
+  }
+  return listing;
+}
+
+std::vector<SetAsideEntry> list_set_aside_entries(const fs::path& project) {
+  std::vector<SetAsideEntry> result;
+  auto entries = list_folder(set_aside_folder(project));
+  if (!entries) return result;
+  std::vector<std::string> names;
+  for (const auto& entry : *entries)
+    if (candidate_name(entry.name)) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    auto bytes = read_file(set_aside_folder(project) / name, FileKind::Record, Links::Refuse);
+    std::optional<model::SegmentFile> segment;
+    std::optional<model::ProvenanceFile> ledger;
+    if (bytes) {
+      if (auto s = json::read_text<model::SegmentFile>(*bytes))
+        segment = std::move(*s);
+      else if (auto l = json::read_text<model::ProvenanceFile>(*bytes))
+        ledger = std::move(*l);
+    }
+    result.push_back(classify_set_aside_entry(name, std::move(segment), std::move(ledger)));
+  }
+  return result;
+}
+
+std::string set_aside_name(std::string_view id, std::string_view digest) {
+  std::string name;
+  for (const char c : id)
+    if (name.size() < 32 && std::isalnum(static_cast<unsigned char>(c))) name += c;
+  name += "-";
+  std::size_t taken = 0;
+  for (const char c : digest)
+    if (taken < 16 && std::isxdigit(static_cast<unsigned char>(c))) {
+      name += c;
+      ++taken;
+    }
+  return name + ".json";
+}
+
+Result<void> set_aside_segment(const fs::path& project, const model::SegmentFile& segment) {
+  return keep_copy(project, set_aside_name(segment.segment_id, segment.head), json::write_pretty(segment));
+}
+
+Result<void> set_aside_unreadable_file(const fs::path& project, const std::string& segment_id,
+                                       const fs::path& damaged) {
+  auto bytes = read_file(damaged, FileKind::Record, Links::Refuse);
+  const std::string text = bytes ? json::lenient_utf8(*bytes) : std::string();
+  std::string content = "{\n  \"unreadableFile\": ";
+  json::append_quoted(content, text);
+  content += "\n}";
+  return keep_copy(project, set_aside_name(segment_id, content_hash_hex(text)), content);
+}
+
+Result<void> set_aside_earlier_record(const fs::path& project, const model::ProvenanceFile& file) {
+  return keep_copy(project, set_aside_name("legacy", file.head), json::write_pretty(file));
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,35 @@
+// What a book's ledger folders hold, listed for reports, and the copies of damaged or
+// conflicting records kept in "provenance/set-aside", which only ever grows.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/ledger/ledger.hpp"
+#include "src/persistence/provenance/ledger_chain.hpp"
+
+namespace sorvel::persistence {
+
+struct SegmentListing {
+  std::vector<model::SegmentFile> segments;  // in ascending byte order of their file names
+  std::vector<SetAsideEntry> entries;        // the other candidate files, as unreadable
+};
+
+// Never fails: a folder that cannot be listed gives nothing.
+SegmentListing list_segments(const std::filesystem::path& project);
+std::vector<SetAsideEntry> list_set_aside_entries(const std::filesystem::path& project);
+
+// The name of a kept copy: up to 32 ASCII letters or digits of the id, "-", up to 16 hexadecimal
+// digits of the digest, ".json".
+std::string set_aside_name(std::string_view id, std::string_view digest);
+
+// Each keeps one copy; a name already taken is left as it is and counts as kept.
+Result<void> set_aside_segment(const std::filesystem::path& project, const model::SegmentFile& segment);
+Result<void> set_aside_unreadable_file(const std::filesystem::path& project, const std::string& segment_id,
+                                       const std::filesystem::path& damaged);
+Result<void> set_aside_earlier_record(const std::filesystem::path& project,
+                                      const model::ProvenanceFile& file);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,23 @@
+// The change of one suggested edit checked and applied to the book as a JSON value: the run of
+// paragraphs it replaces must still stand, unchanged, between the same neighbours.
+#pragma once
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/feature/suggestion_patch.hpp"
+
+namespace sorvel::persistence {
+
+// One suggested paragraph: the story-block field check, its reading as a manuscript block and
+// the content checks of its kind.
+Result<void> check_suggested_node(const json::Value& paragraph);
+
+Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch);
+
+// Section and paragraph ids valid and unique across the whole book (box-set books included).
+Result<void> check_manuscript_identities(const json::Value& book);
+
+// The new book value; the stored one is not touched.
+Result<json::Value> apply_suggestion_patch(const json::Value& book, const model::SuggestionPatch& patch);
+
+}  // namespace sorvel::persistence

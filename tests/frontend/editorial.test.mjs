@@ -1,0 +1,57 @@
+// The editorial screens' model code under node: a suggested edit compared word by word, continuity
+// notes found in the prose, and a comment's place taken from the editor's selection and back.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { EditorState, TextSelection } from "prosemirror-state";
+import { docFromBlocks, blocksFromDoc } from "../../frontend/src/room/chapter_doc.js";
+import { schema } from "../../frontend/src/room/schema.js";
+import { wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
+import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
+import { selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
+
+test("a suggested edit is shown as the words it takes out and puts in", () => {
+  const cases = [
+    ["The mill stood by the river.", "The mill stood on the hill.",
+      [["same", "The mill stood "], ["out", "by"], ["in", "on"], ["same", " the "], ["out", "river."], ["in", "hill."]]],
+    ["Same.", "Same.", [["same", "Same."]]],
+    ["", "New words", [["in", "New words"]]],
+    ["Old words", "", [["out", "Old words"]]],
+  ];
+  for (const [before, after, expected] of cases) {
+    const pieces = wordDiff(before, after);
+    assert.deepEqual(pieces.map((p) => [p.kind, p.text]), expected, before);
+    assert.equal(pieces.filter((p) => p.kind !== "in").map((p) => p.text).join(""), before);
+    assert.equal(pieces.filter((p) => p.kind !== "out").map((p) => p.text).join(""), after);
+  }
+});
+
+test("a character described two ways makes one note, whatever the order", () => {
+  const book = (texts) => ({ sections: [{ kind: "chapter", id: "c", title: "One",
+    nodes: texts.map((text, i) => ({ kind: "paragraph", id: `p${i}`, runs: [{ text }] })) }] });
+  const notes = continuityNotes(book(["Mara's green eyes shone.", "Tom had dark hair.", "Mara had grey eyes.", "Mara's green eyes again."]));
+  assert.equal(notes.length, 1);
+  assert.equal(notes[0].key, "Mara|eyes|green|grey");
+  assert.deepEqual(notes[0].descriptions.map((d) => d.word), ["green", "grey"]);
+  assert.equal(continuityNotes(book(["Mara had grey eyes.", "Mara's green eyes."]))[0].key, notes[0].key);
+  assert.equal(continuityNotes(book(["Mara had her eyes closed.", "Mara's green eyes."])).length, 0);
+});
+
+test("a comment on words of a paragraph typed since the chapter opened keeps its block", () => {
+  const section = { id: "c1", nodes: [] };
+  let state = EditorState.create({ schema, doc: docFromBlocks([]) });
+  state = state.apply(state.tr.insertText("The mill stood by the river.", 1));
+  const room = {
+    current: section, states: new Map([[section, { before: [], after: [] }]]),
+    view: { get state() { return state; }, dispatch(tr) { state = state.apply(tr); } },
+    flush() { section.nodes = blocksFromDoc(state.doc, false); },
+  };
+  state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 16, 28)));
+  const anchor = selectionAnchor(room);
+  assert.deepEqual({ ...anchor, blockId: undefined },
+    { sectionId: "c1", blockId: undefined, quote: "by the river", start: 15, end: 27 });
+  // Later edits and saves keep the identifier the comment names.
+  state = state.apply(state.tr.insertText(" All winter.", state.doc.content.size - 1));
+  room.flush();
+  assert.equal(section.nodes[0].id, anchor.blockId);
+  assert.match(selectionAnchor({ ...room, view: { state: EditorState.create({ schema, doc: state.doc }) } }).problem, /Select/);
+});

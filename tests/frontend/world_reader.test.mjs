@@ -1,0 +1,89 @@
+// The World screen's reader export under node: the check sends the chosen entries, horizon and
+// pictures, shows its findings in words and allows saving only a ready reader; the save goes
+// through the save chooser and hands back the revision of the check.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { installDocument } from "./fake_dom.mjs";
+import { createWorldSession } from "../../frontend/src/world/session.js";
+import { mountReaderExport } from "../../frontend/src/world/reader_export.js";
+
+function world() {
+  return {
+    schemaVersion: 37, id: "w", name: "The Salt Coast", createdAt: "2026-01-01T00:00:00Z", updatedAt: "2026-01-01T00:00:00Z",
+    coverImage: "cover.png",
+    entities: [{ id: "ada", kind: "character", name: "Ada", image: "ada.png" }, { id: "bren", kind: "character", name: "Bren" }],
+    maps: [{ id: "m", name: "Coast", image: "coast.png", layers: [] }],
+  };
+}
+
+function preflight(overrides) {
+  return { horizon: null, includedEntries: ["ada"], includedImages: ["ada.png"], includedTimelines: [], includedLineages: [],
+    includedMaps: [], includedCanvases: [], excludedEntries: 1, excludedFacts: 0, excludedBlocks: 0,
+    excludedPrivateCategories: [], issues: [], contentReady: true, searchAvailable: true, themeIncluded: false,
+    revision: "abc", html: "", ...overrides };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+test("the check reports in words and only a ready reader can be saved, with the check's revision", async () => {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const calls = [];
+  let answer = preflight({ contentReady: false, issues: [
+    { code: "unclassifiedFact", page: "ada", reference: "eyes", blocking: true },
+    { code: "imageNotReferenced", page: "assets", reference: "cover.png", blocking: false }] });
+  const invoke = async (name, args) => {
+    calls.push({ name, args });
+    if (name === "world_prepare_reader") return answer;
+    if (name === "plugin:dialog|save") return "/out/The Salt Coast reader.html";
+    return null;
+  };
+  const session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
+  mountReaderExport(host, { session, invoke });
+  const bren = host.querySelector("#reader-entry-bren");
+  bren.checked = false;
+  bren.dispatch("change");
+  host.querySelector("#reader-horizon").value = "2";
+  host.querySelector("#reader-check").click();
+  await settle();
+  const check = calls.find((c) => c.name === "world_prepare_reader").args;
+  assert.deepEqual(check.selection.entryIds, ["ada"]);
+  assert.equal(check.selection.horizon, 2);
+  assert.deepEqual(check.selection.imageNames, ["ada.png", "coast.png", "cover.png"]);
+  assert.equal(check.labels.day.includes("{day}"), true);
+  const text = host.textContent;
+  assert.match(text, /To resolve before saving/);
+  assert.match(text, /“eyes” on “Ada” is a fact with no name/);
+  assert.match(text, /The picture “cover.png” is chosen but no page shows it/);
+  assert.equal(host.querySelector("#reader-save").disabled, true);
+  assert.doesNotMatch(text, /unclassifiedFact/);
+
+  answer = preflight({ revision: "r2" });
+  host.querySelector("#reader-check").click();
+  await settle();
+  assert.equal(host.querySelector("#reader-save").disabled, false);
+  host.querySelector("#reader-save").click();
+  await settle();
+  await settle();
+  const write = calls.find((c) => c.name === "world_write_reader").args;
+  assert.equal(write.revision, "r2");
+  assert.equal(write.path, "/out/The Salt Coast reader.html");
+  assert.match(host.querySelector("#reader-status").textContent, /The reader is saved/);
+});
+
+test("a refused check shows the back end's sentence and keeps the reader unsaved", async () => {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const invoke = async (name) => {
+    if (name === "world_prepare_reader") throw "No selected entries are visible at this reading horizon.";
+    return null;
+  };
+  const session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
+  mountReaderExport(host, { session, invoke });
+  host.querySelector("#reader-check").click();
+  await settle();
+  assert.equal(host.querySelector("#reader-status").textContent, "No selected entries are visible at this reading horizon.");
+  assert.equal(host.querySelector("#reader-save").disabled, true);
+});

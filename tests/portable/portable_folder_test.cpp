@@ -1,0 +1,321 @@
+// The portable manuscript folder through its commands, on a book made as an author makes one
+// (a new project, chapters saved into it) and a folder of the author's choice.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "model/hash/sha256.hpp"
+#include "tests/app/shell_fixture.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::slurp;
+
+constexpr const char* kEvent = "portable-manuscript-status";
+
+model::ContentNode paragraph(const std::string& id, const std::string& text) {
+  model::Paragraph p;
+  p.id = id;
+  p.runs.push_back(model::TextRun{});
+  p.runs.back().text = text;
+  return model::ContentNode{p};
+}
+
+model::Section chapter(const std::string& id, const std::string& title,
+                       std::vector<model::ContentNode> nodes) {
+  model::Chapter c;
+  c.id = id;
+  c.title = title;
+  c.nodes = std::move(nodes);
+  return model::Section{c};
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string js(const std::string& text) {
+  std::string out;
+  json::append_quoted(out, text);
+  return out;
+}
+
+struct PortableFolder : ShellTest {
+  PortableFolder() {
+    root = fs::path(std::getenv("HOME")) / ("portable-" + std::to_string(counter++));
+    fs::create_directories(root / "books");
+    fs::create_directories(root / "sync");
+    auto created =
+        call("create_project", R"({"name":"My Book","parentDir":)" + js((root / "books").string()) + "}");
+    EXPECT_TRUE(created) << created.error();
+    project = json::read_text<json::Value>(created.value()).value()["path"].as_string();
+    book = model::deserialize_book(slurp(fs::path(project) / "book.json")).value();
+    book.sections = {
+        chapter("ch-1", "The Storm", {paragraph("p1", "Rain fell."), paragraph("p2", "Wind rose.")}),
+        chapter("ch-2", "Calm", {paragraph("p3", "Quiet.")})};
+    save();
+  }
+
+  // Saves the book; when a folder is connected, waits for the background refresh's event.
+  void save() {
+    std::size_t before = events.count(kEvent);
+    auto saved =
+        call("save_book", R"({"path":)" + js(project) + R"(,"book":)" + json::write_compact(book) + "}");
+    ASSERT_TRUE(saved) << saved.error();
+    if (!connected) return;
+    for (int i = 0; i < 6000 && events.count(kEvent) == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(events.count(kEvent), before);
+  }
+
+  Answer status() { return call("portable_status", R"({"projectPath":)" + js(project) + "}"); }
+  Answer connect(const char* format, const fs::path& folder) {
+    auto answer = call("portable_configure", R"({"projectPath":)" + js(project) + R"(,"format":")" + format +
+                                                 R"(","folder":)" + js(folder.string()) + "}");
+    connected = connected || answer.ok();
+    return answer;
+  }
+  Answer review(const std::string& key) {
+    return call("portable_review", R"({"projectPath":)" + js(project) + R"(,"key":)" + js(key) + "}");
+  }
+  Answer accept(const std::string& key, const std::string& expected) {
+    return call("portable_accept", R"({"projectPath":)" + js(project) + R"(,"key":)" + js(key) +
+                                       R"(,"expected":)" + js(expected) + "}");
+  }
+  json::Value value(const Answer& answer) { return json::read_text<json::Value>(answer.value()).value(); }
+
+  fs::path book_folder() { return value(status())["folder"].as_string(); }
+  fs::path file_of(const char* prefix) {
+    for (const auto& entry : fs::recursive_directory_iterator(book_folder())) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path();
+    }
+    return {};
+  }
+  fs::path settings_file() {
+    return fs::path(std::getenv("XDG_CONFIG_HOME")) / "sorvel" / "portable-manuscripts" /
+           (model::sha256_hex(fs::canonical(project).string()) + ".json");
+  }
+
+  fs::path root;
+  std::string project;
+  model::Book book;
+  bool connected = false;
+  static inline int counter = 0;
+};
+
+const std::string kStorm = R"(["draft-1","ch-1"])";
+
+TEST_F(PortableFolder, ConnectingWritesEveryChapterAndASecondLookWritesNothing) {
+  EXPECT_EQ(status().value(), R"({"folder":null,"format":null,"conflicts":[],"message":null})");
+  auto connected = connect("markdown", root / "sync");
+  ASSERT_TRUE(connected) << connected.error();
+  auto folder = book_folder();
+  EXPECT_EQ(folder.parent_path(), root / "sync");
+  EXPECT_EQ(folder.filename().string().rfind("My Book - ", 0), 0u);
+  auto storm = file_of("001");
+  EXPECT_EQ(storm.parent_path().filename().string().rfind("Draft 1 - ", 0), 0u);
+  EXPECT_EQ(storm.filename().string().rfind("001 - The Storm - ", 0), 0u);
+  EXPECT_EQ(slurp(storm), "# The Storm\n\nRain fell.\n\nWind rose.\n\n");
+  EXPECT_EQ(slurp(file_of("002")), "# Calm\n\nQuiet.\n\n");
+  auto settings = slurp(settings_file());
+  EXPECT_EQ(settings.find(' ', settings.find("\"files\"")),
+            settings.find("Draft 1") + 5);  // no white space of its own
+
+  auto written = fs::last_write_time(storm);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(value(status())["conflicts"].size(), 0u);
+  EXPECT_EQ(fs::last_write_time(storm), written);
+
+  // Renaming a chapter moves its file; deleting one removes its file.
+  std::get<model::Chapter>(book.sections[0]).title = "The Great Storm";
+  book.sections.pop_back();
+  save();
+  EXPECT_TRUE(fs::exists(file_of("001 - The Great Storm")));
+  EXPECT_FALSE(fs::exists(storm));
+  EXPECT_TRUE(file_of("002").empty());
+}
+
+TEST_F(PortableFolder, AnOutsideEditIsReviewedAndAcceptedIntoTheBook) {
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  auto storm = file_of("001");
+  std::string edited = "# The Storm\n\nRain fell.\n\nWind rose high over the hills.\n";
+  write_text(storm, edited);
+
+  // The refresh never overwrites the edited file, even when the book's chapter changes too.
+  auto found = value(status());
+  ASSERT_EQ(found["conflicts"].size(), 1u);
+  EXPECT_EQ(found["conflicts"][0]["key"].as_string(), kStorm);
+  EXPECT_EQ(found["conflicts"][0]["path"].as_string(), storm.lexically_relative(book_folder()).string());
+  std::get<model::Chapter>(book.sections[0]).nodes.push_back(paragraph("p9", "Inside edit."));
+  save();
+  EXPECT_EQ(slurp(storm), edited);
+  EXPECT_EQ(value(status())["conflicts"].size(), 1u);
+  EXPECT_EQ(slurp(storm), edited);
+
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto r = value(reviewed);
+  EXPECT_EQ(r["current"].as_string(), "# The Storm\n\nRain fell.\n\nWind rose.\n\nInside edit.\n\n");
+  EXPECT_EQ(r["outside"].as_string(), "# The Storm\n\nRain fell.\n\nWind rose high over the hills.\n\n");
+  EXPECT_TRUE(r["active"].as_bool());
+  ASSERT_EQ(r["nodes"].size(), 2u);
+  EXPECT_EQ(r["nodes"][0]["id"].as_string(), "p1");  // unchanged: the book's own block
+  EXPECT_NE(r["nodes"][1]["id"].as_string(), "p2");  // changed: a new block
+
+  // The author takes the revision into the chapter and saves, then accepts.
+  auto nodes = json::read_value<std::vector<model::ContentNode>>(r["nodes"]).value();
+  std::get<model::Chapter>(book.sections[0]).nodes = nodes;
+  save();
+  auto settings_before = slurp(settings_file());
+  auto stale = accept(kStorm, std::string(64, '0'));
+  EXPECT_EQ(stale.error(), "The outside file changed again. Review the latest version.");
+  EXPECT_EQ(slurp(settings_file()), settings_before);
+
+  auto accepted = accept(kStorm, r["digest"].as_string());
+  ASSERT_TRUE(accepted) << accepted.error();
+  EXPECT_EQ(value(accepted)["conflicts"].size(), 0u);
+  auto copy = settings_file().parent_path() / "reviewed" / (r["digest"].as_string() + ".md");
+  EXPECT_EQ(slurp(copy), edited);
+  auto saved = model::deserialize_book(slurp(fs::path(project) / "book.json")).value();
+  EXPECT_EQ(std::get<model::Chapter>(saved.sections[0]).nodes, nodes);
+  EXPECT_EQ(slurp(storm), "# The Storm\n\nRain fell.\n\nWind rose high over the hills.\n\n");
+  EXPECT_EQ(value(status())["conflicts"].size(), 0u);
+}
+
+TEST_F(PortableFolder, FilesChangedOutsideAreNeverDeletedOrTakenOverByTheRefresh) {
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  auto calm = file_of("002");
+  write_text(calm, "mine");
+  book.sections.pop_back();
+  save();
+  EXPECT_EQ(slurp(calm), "mine");  // the edited file stays, its record goes
+  EXPECT_EQ(value(status())["conflicts"].size(), 0u);
+
+  // A file put by hand where a new chapter's file belongs is a conflict that cannot be taken in.
+  book.sections.push_back(chapter("ch-3", "Dawn", {paragraph("p5", "Light.")}));
+  auto dawn =
+      file_of("001").parent_path() / ("002 - Dawn - " + model::sha256_hex("ch-3").substr(0, 8) + ".md");
+  write_text(dawn, "foreign");
+  save();
+  auto found = value(status());
+  ASSERT_EQ(found["conflicts"].size(), 1u);
+  EXPECT_EQ(review(found["conflicts"][0]["key"].as_string()).error(),
+            "This file already exists in the destination. Choose another folder to preserve it.");
+  EXPECT_EQ(slurp(dawn), "foreign");
+
+  // An outside edit equal to the chapter's new text is adopted.
+  write_text(dawn, "# Dawn\n\nLight.\n\n");
+  EXPECT_EQ(value(status())["conflicts"].size(), 0u);
+
+  // A link put in place of the draft folder stops the refresh.
+  auto draft = dawn.parent_path();
+  fs::rename(draft, root / "moved");
+  fs::create_directory_symlink(root / "moved", draft);
+  EXPECT_EQ(status().error(),
+            "A portable file or folder was replaced by a link. Choose a different destination.");
+  fs::remove(draft);
+  fs::remove_all(book_folder());
+  EXPECT_EQ(status().error(), "Reconnect your manuscript folder in Book settings.");
+}
+
+TEST_F(PortableFolder, RtfCopiesAndTheirReview) {
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  auto storm = file_of("001");
+  EXPECT_EQ(storm.extension(), ".rtf");
+  auto text = slurp(storm);
+  EXPECT_EQ(
+      text.rfind("{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times New Roman;}} \\pard\\b\\fs36 The Storm", 0),
+      0u);
+  EXPECT_EQ(text.back(), '}');
+  write_text(storm, text.substr(0, text.size() - 1) + "\\pard\\fi360 Thunder.\\par\n}");
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto nodes = value(reviewed)["nodes"];
+  ASSERT_EQ(nodes.size(), 3u);  // the title paragraph is dropped
+  EXPECT_EQ(nodes[0]["id"].as_string(), "p1");
+  EXPECT_EQ(nodes[1]["id"].as_string(), "p2");
+  EXPECT_EQ(nodes[2]["runs"][0]["text"].as_string(), "Thunder.");
+}
+
+TEST_F(PortableFolder, ConfigureRefusalsDisconnectAndTheDesktopAnswers) {
+  const std::string p = R"({"projectPath":)" + js(project);
+  EXPECT_EQ(call("portable_configure", p + R"(,"format":"markdown"})").error(),
+            "Choose a folder for the manuscript.");
+  EXPECT_EQ(connect("markdown", root / "missing").error(), "Choose an available folder.");
+  EXPECT_EQ(connect("markdown", project).error(), "Choose a folder outside the Sorvel project.");
+  EXPECT_EQ(connect("markdown", fs::path(project) / "assets").error(),
+            "Choose a folder outside the Sorvel project.");
+  EXPECT_EQ(call("portable_reveal", p + "}").error(), "Choose a manuscript folder first.");
+  EXPECT_EQ(call("portable_pick_android_folder", "{}").error(),
+            "Android document access is only available in the Android app.");
+  EXPECT_EQ(call("portable_configure", p + R"(,"format":null})").value(),
+            R"({"folder":null,"format":null,"conflicts":[],"message":null})");
+
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  auto storm = file_of("001");
+  write_text(storm, "edited");
+  ASSERT_TRUE(connect("markdown", root / "sync"));  // the same folder and format keep the records
+  EXPECT_EQ(value(status())["conflicts"].size(), 1u);
+  EXPECT_EQ(call("portable_configure", p + "}").value(),
+            R"({"folder":null,"format":null,"conflicts":[],"message":null})");
+  EXPECT_FALSE(fs::exists(settings_file()));
+  EXPECT_EQ(slurp(storm), "edited");  // disconnecting touches no file of the folder
+}
+
+TEST_F(PortableFolder, SavesRefreshInTheBackgroundAndReportFailures) {
+  std::size_t before = events.count(kEvent);
+  save();  // not connected: no refresh, no event
+  EXPECT_EQ(events.count(kEvent), before);
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  std::get<model::Chapter>(book.sections[1]).title = "Quiet";
+  save();
+  auto last = events.events().back();
+  EXPECT_EQ(last.name, kEvent);
+  EXPECT_EQ(last.payload_json.rfind("[" + js(project) + ",{\"folder\":", 0), 0u) << last.payload_json;
+  EXPECT_TRUE(fs::exists(file_of("002 - Quiet")));
+
+  fs::remove_all(book_folder());
+  save();
+  EXPECT_EQ(
+      events.events().back().payload_json,
+      "[" + js(project) +
+          R"(,{"folder":null,"format":null,"conflicts":[],"message":"Reconnect your manuscript folder in Book settings."}])");
+}
+
+TEST_F(PortableFolder, RenamingTheProjectFolderKeepsItsPortableFolder) {
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  auto storm = file_of("001");
+  write_text(storm, "edited");
+  auto renamed =
+      call("rename_project", R"({"path":)" + js(project) +
+                                 R"(,"newName":"Second Name","applyToBookTitle":false,"renameFolder":true})");
+  ASSERT_TRUE(renamed) << renamed.error();
+  auto answer = value(renamed);
+  EXPECT_EQ(answer["warnings"].size(), 0u) << renamed.value();
+  project = answer["path"].as_string();
+  auto found = value(status());  // the same folder, and the edit is still known as one
+  EXPECT_EQ(found["folder"].as_string().rfind((root / "sync").string(), 0), 0u);
+  EXPECT_EQ(found["conflicts"].size(), 1u);
+}
+
+TEST_F(PortableFolder, ARevisionWithAPictureIsNotTakenInWithoutIt) {
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  auto storm = file_of("001");
+  // The importer cannot take the picture in from the folder: accepting would drop it.
+  write_text(storm, "# The Storm\n\nRain fell.\n\n![A map](map.png)\n");
+  EXPECT_EQ(review(kStorm).error(),
+            "This outside revision includes pictures. Import it as a manuscript to keep its images.");
+}
+
+}  // namespace
+}  // namespace sorvel::app::testing

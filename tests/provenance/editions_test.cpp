@@ -1,0 +1,97 @@
+// The editions ledger: its file read leniently and written whole, the section fingerprints that
+// ignore the blocks' own identities, and recording, forgetting and replacing editions.
+#include <gtest/gtest.h>
+
+#include "json/text.hpp"
+#include "src/persistence/editions/edition_ledger.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+model::EditionRecordInput entry(const std::string& id) {
+  return {id, "2024-06-01", "s1", "Classic", "kdp", "1.0"};
+}
+
+TEST_F(ProjectTest, TheEditionsFileReadsAsEmptyWhenItCannotBeUsed) {
+  const fs::path book = root();
+  EXPECT_EQ(load_editions_ledger(book), model::EditionLedger{});
+  const std::string record = R"({"exportId":"e","at":"a","contentHash":"h","styleProfileId":"s",)"
+                             R"("styleProfileName":"n","target":"t","engineVersion":"v","note":1})";
+  for (const char* text :
+       {R"({"version":2,"history":[]})", R"({"version":-1})", R"({"version":4294967296})", "not json",
+        R"({"version":1,"history":[{"exportId":"e","at":"a","contentHash":"h","styleProfileId":"s",)"
+        R"("styleProfileName":"n","engineVersion":"v"}]})"}) {
+    write_text(book / "editions.json", text);
+    EXPECT_EQ(load_editions_ledger(book), model::EditionLedger{}) << text;
+  }
+  write_text(book / "editions.json",
+             R"({"version":1,"history":[)" + record + R"(,["e2","a","h","s","n","t","v"]]})");
+  const auto ledger = load_editions_ledger(book);
+  ASSERT_EQ(ledger.history.size(), 2u);
+  EXPECT_EQ(ledger.history[1].export_id, "e2");
+  EXPECT_EQ(ledger.history[1].engine_version, "v");
+  ASSERT_TRUE(save_editions_ledger(book, ledger));
+  const std::string written = read_text(book / "editions.json");
+  EXPECT_EQ(written.find("note"), std::string::npos);
+  EXPECT_NE(written.find("\"sections\": [],\n      \"liveAt\": []"), std::string::npos) << written;
+  EXPECT_TRUE(written.starts_with("{\n  \"version\": 1,\n  \"history\""));
+  EXPECT_NE(written.back(), '\n');
+}
+
+TEST_F(ProjectTest, FingerprintsFollowTheOutlineAndIgnoreBlockIdentities) {
+  auto with = [](const std::string& nodes) { return book_from(book_text(nodes)); };
+  model::Book part_only = book_from(book_text());
+  part_only.sections = {model::Part{"p1", "abc", {}, {}, {}}};
+  EXPECT_EQ(*story_blocks_digest({}), "4a2edbcedf1469f0");
+  auto prints = section_fingerprints(part_only);
+  ASSERT_TRUE(prints);
+  EXPECT_EQ(*prints, (std::vector<model::SectionFingerprint>{{"p1", "abc", "c28ee911990ec7e0"}}));
+  EXPECT_EQ(*edition_content_hash(part_only), "9e4be11383d610ef");
+  part_only.sections.clear();
+  EXPECT_EQ(*edition_content_hash(part_only), "cbf29ce484222325");
+
+  const std::string a =
+      R"({"kind":"paragraph","id":"n1","runs":[{"text":"One word"}]},{"kind":"paragraph","id":"n2","runs":[{"text":"Two"}]})";
+  const std::string b =
+      R"({"kind":"paragraph","id":"x9","runs":[{"text":"One word"}]},{"kind":"paragraph","id":"y8","runs":[{"text":"Two"}]})";
+  const std::string c =
+      R"({"kind":"paragraph","id":"n1","runs":[{"text":"One ward"}]},{"kind":"paragraph","id":"n2","runs":[{"text":"Two"}]})";
+  const auto first = section_fingerprints(with(a)), renamed = section_fingerprints(with(b)),
+             edited = section_fingerprints(with(c));
+  ASSERT_TRUE(first && renamed && edited);
+  EXPECT_EQ(*first, *renamed);
+  EXPECT_NE((*first)[0].content_hash, (*edited)[0].content_hash);
+}
+
+TEST_F(ProjectTest, RecordingForgettingAndReplacingEditions) {
+  const fs::path book = make_project();
+  auto once = record_edition_export(book, entry("E1"));
+  ASSERT_TRUE(once) << once.error();
+  auto twice = record_edition_export(book, entry("E1"));
+  ASSERT_TRUE(twice);
+  ASSERT_EQ(twice->history.size(), 2u);
+  EXPECT_EQ(twice->history[0].sections.size(), 1u);
+  EXPECT_EQ(twice->history[0].content_hash.size(), 16u);
+  EXPECT_EQ(forget_edition_export(book, "e1")->history.size(), 2u);
+  EXPECT_EQ(forget_edition_export(book, "E1 ")->history.size(), 2u);
+  EXPECT_TRUE(forget_edition_export(book, "E1")->history.empty());
+
+  auto refused = record_edition_export(root() / "nowhere", entry("E2"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "This book could not be read, so the export was not recorded.");
+  auto missing = forget_edition_export(root() / "nowhere", "E1");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "The edition ledger could not be written.");
+
+  model::EditionLedger other{2, once->history};
+  EXPECT_EQ(*replace_editions_ledger(book, other), model::EditionLedger{});
+  other.version = 1;
+  other.history[0].live_at = {"store-a"};
+  EXPECT_EQ(*replace_editions_ledger(book, other), other);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

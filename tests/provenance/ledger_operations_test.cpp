@@ -1,0 +1,272 @@
+// The ledger as the author sees it: the summary of every chain, the request payload, recording
+// and its refusals, the certificate kept without showing its token, the export document, and
+// merging other copies of the book.
+#include "src/persistence/provenance/ledger_operations.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "json/text.hpp"
+#include "src/persistence/provenance/ledger_reports.hpp"
+#include "src/persistence/provenance/ledger_set_aside.hpp"
+#include "tests/provenance/ledger_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using model::EventKind;
+
+model::SegmentFile only_segment(const fs::path& book) {
+  auto listing = list_segments(book);
+  EXPECT_EQ(listing.segments.size(), 1u);
+  return listing.segments.empty() ? model::SegmentFile{} : listing.segments.front();
+}
+
+TEST_F(LedgerTest, AnEmptyBookReportsOneSoundEmptyChain) {
+  const auto status = compute_provenance_status(book_);
+  EXPECT_EQ(
+      json::write_compact(status),
+      R"({"enabled":true,"markInExports":false,"chainIntact":true,"eventCount":0,"firstTs":null,)"
+      R"("lastTs":null,"sessionCount":0,"activeDays":0,"wordsAdded":0,"wordsRemoved":0,"pasteCount":0,)"
+      R"("pasteWords":0,"largestPasteWords":0,"importCount":0,"aiCounts":{},"maxAiSpanWords":0,)"
+      R"("certificate":null,"devices":[],"chains":[{"chainId":"legacy","deviceKey":null,"deviceName":"",)"
+      R"("platform":"","eventCount":0,"intact":true,"brokenAtSeq":null}],"sessions":[],"setAside":[]})");
+  const auto document = build_ledger_export(book_);
+  EXPECT_EQ(document.ledger_head, "");
+  EXPECT_TRUE(document.earlier_record_intact);
+  EXPECT_EQ(document.flagged_records, 0u);
+  EXPECT_FALSE(gather_certificate_request(book_, "T", "A"));
+  EXPECT_FALSE(fs::exists(book_ / "provenance.json"));
+}
+
+TEST_F(LedgerTest, TheSummaryFoldsEveryChainAndDevice) {
+  ASSERT_TRUE(append_to_device_segment(book_, desk_, session(100), "2024-03-02T00:30:00+02:00"));
+  auto assisted = input(EventKind::ai_assist);
+  assisted.ai_kind = model::AiKind::alt_text;
+  assisted.span_words = 40;
+  auto bare = input(EventKind::ai_assist);
+  bare.span_words = 90;
+  auto paste = input(EventKind::paste);
+  paste.paste_words = 25;
+  paste.span_words = 500;
+  ASSERT_TRUE(append_to_device_segment(
+      book_, laptop_, {assisted, bare, paste, input(EventKind::session_start)}, "2024-03-01T23:00:00Z"));
+  const auto s = summarize_project_ledger(book_, load_provenance_file(book_), desk_.device_key);
+  EXPECT_EQ(s.event_count, 4u + 5);  // each segment opens with its genesis event
+  EXPECT_EQ(s.active_days, 2u);      // days as written, not converted
+  EXPECT_EQ(s.session_count, 2u);
+  EXPECT_EQ(s.words_added, 100u);
+  EXPECT_EQ(s.paste_count, 1u);
+  EXPECT_EQ(s.largest_paste_words, 25u);
+  EXPECT_EQ(s.max_ai_span_words, 90u);
+  EXPECT_EQ(s.ai_counts, (std::map<std::string, std::uint32_t>{{"alt_text", 1}}));
+  EXPECT_EQ(s.first_ts, "2024-03-02T00:30:00+02:00");  // 22:30 in UTC, before 23:00
+  EXPECT_EQ(s.last_ts, "2024-03-01T23:00:00Z");
+  ASSERT_EQ(s.devices.size(), 2u);
+  EXPECT_EQ(s.chains.size(), 3u);
+  EXPECT_EQ(s.devices[0].this_device || s.devices[1].this_device, true);
+  ASSERT_EQ(s.sessions.size(), 2u);
+  EXPECT_EQ(s.sessions[0].start_ts, "2024-03-01T23:00:00Z");
+  EXPECT_FALSE(s.sessions[0].end_ts);
+  EXPECT_EQ(s.sessions[1].words_added, 100u);
+
+  const auto payload = gather_certificate_request(book_, "A \"quoted\"\ntitle", "Ann");
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(payload, gather_certificate_request(book_, "A \"quoted\"\ntitle", "Ann"));
+  auto parsed = json::parse(*payload);
+  ASSERT_TRUE(parsed) << *payload;
+  EXPECT_TRUE(payload->starts_with(R"({"author":"Ann","ledgerHead":")"));
+  EXPECT_NE(
+      payload->find(R"("summary":{"activeDays":2,"aiCounts":{"alt_text":1},"deviceCount":2,"eventCount":9,)"
+                    R"("firstTs":"2024-03-02T00:30:00+02:00","flaggedRecords":0,"importCount":0,)"),
+      std::string::npos)
+      << *payload;
+}
+
+TEST_F(LedgerTest, TimesCompareAsInstantsAndUnreadableOnesRankLowest) {
+  EXPECT_LT(*timestamp_instant("2024-03-01T22:30:00Z"), *timestamp_instant("2024-03-02t00:31:00+02:00"));
+  EXPECT_EQ(timestamp_instant("2024-03-01 10:00:00.5+00:00"), timestamp_instant("2024-03-01T10:00:00.500Z"));
+  for (const char* bad : {"", "2024-03-01", "2024-02-30T00:00:00Z", "2024-03-01T10:00:00", "yesterday"})
+    EXPECT_FALSE(timestamp_instant(bad)) << bad;
+  std::optional<std::string> kept = "nonsense";
+  keep_earlier_timestamp(kept, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(kept, "nonsense");
+  keep_later_timestamp(kept, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(kept, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(later_timestamp(std::string("x"), std::string("y")), "x");
+  EXPECT_EQ(later_timestamp(std::string("x"), std::string("2024-01-01T00:00:00Z")), "2024-01-01T00:00:00Z");
+}
+
+TEST_F(LedgerTest, RecordingRefusesSystemKindsAndFollowsTheSwitch) {
+  auto refused = record_provenance_events(book_, {input(EventKind::delta), input(EventKind::export_)});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Provenance 'export' events are recorded by Sorvel itself, never by the interface.");
+  EXPECT_FALSE(fs::exists(book_ / "provenance"));
+  ASSERT_TRUE(record_provenance_events(book_, {}));
+  EXPECT_FALSE(fs::exists(book_ / "provenance"));
+
+  ASSERT_TRUE(set_provenance_flags(book_, false, std::nullopt));
+  auto off = record_provenance_events(book_, session(5));
+  ASSERT_TRUE(off);
+  EXPECT_EQ(off->event_count, 0u);
+  EXPECT_FALSE(off->enabled);
+  append_provenance_event(book_, EventKind::export_);
+  EXPECT_FALSE(fs::exists(book_ / "provenance"));
+
+  ASSERT_TRUE(set_provenance_flags(book_, true, true));
+  auto on = record_provenance_events(book_, session(5));
+  ASSERT_TRUE(on);
+  EXPECT_EQ(on->event_count, 4u);
+  const auto segment = only_segment(book_);
+  EXPECT_EQ(segment.events[1].ts, segment.events[3].ts);
+  EXPECT_TRUE(load_provenance_file(book_).mark_in_exports);
+}
+
+TEST_F(LedgerTest, TheCertificateIsKeptButItsTokenNeverShown) {
+  auto refused =
+      store_provenance_certificate(book_, "c1", "secret-token", "2024-05-01", "javascript:alert(1)");
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(fs::exists(book_ / "provenance.json"));
+  ASSERT_TRUE(
+      store_provenance_certificate(book_, "c1", "secret-token", "2024-05-01", "https://verify.example/c1"));
+  EXPECT_EQ(load_provenance_file(book_).certificate->token, "secret-token");
+  const auto status = compute_provenance_status(book_);
+  ASSERT_TRUE(status.certificate);
+  EXPECT_EQ(status.certificate->verify_url, "https://verify.example/c1");
+  EXPECT_EQ(json::write_compact(status).find("secret-token"), std::string::npos);
+  EXPECT_EQ(json::write_pretty(build_ledger_export(book_)).find("secret-token"), std::string::npos);
+  ASSERT_TRUE(clear_provenance_certificate(book_));
+  EXPECT_FALSE(load_provenance_file(book_).certificate);
+}
+
+TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
+  const std::string id = load_or_create_install_id();
+  EXPECT_EQ(load_or_create_install_id(), id);
+  struct stat info {};
+  ASSERT_EQ(::stat((root() / "home" / ".sorvel" / "provenance-device.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LedgerTest, TheExportCarriesEveryChainAndEveryKeptFile) {
+  ASSERT_TRUE(append_to_device_segment(book_, desk_, session(3), "2024-03-01T09:00:00Z"));
+  const fs::path kept = book_ / "provenance" / "set-aside";
+  fs::create_directories(kept / "folder.json");
+  write_text(kept / "b.json", R"({"k":1})");
+  write_text(kept / "a.json", "not json");
+  const fs::path dest = root() / "ledger.json";
+  ASSERT_TRUE(export_provenance_ledger(book_, dest));
+  auto parsed = json::parse(read_text(dest));
+  ASSERT_TRUE(parsed);
+  const auto& doc = parsed->as_object();
+  EXPECT_EQ(doc.find("format")->as_string(), "sorvel-writing-ledger/2");
+  EXPECT_EQ(doc.find("ledgerHead")->as_string(),
+            ledger_head(load_provenance_file(book_), list_segments(book_).segments));
+  // The three kept entries read as no record; the listing does not pass over the sub-folder.
+  EXPECT_EQ(doc.find("flaggedRecords")->as_uint(), 3u);
+  const auto& aside = doc.find("setAside")->as_array();
+  ASSERT_EQ(aside.size(), 2u);
+  EXPECT_EQ(aside[0].as_string(), "not json");
+  EXPECT_EQ(aside[1].as_object().find("k")->as_uint(), 1u);
+  EXPECT_EQ(doc.find("devices")->as_array().size(), 1u);
+}
+
+struct MergeFixture : LedgerTest {
+  fs::path other_;
+  void SetUp() override {
+    LedgerTest::SetUp();
+    other_ = root() / "other";
+    fs::create_directories(other_);
+  }
+  // The same chain as this book's, in the other copy, grown by `more` events.
+  model::SegmentFile grown(const model::SegmentFile& segment, std::size_t more) {
+    model::SegmentFile s = segment;
+    for (std::size_t i = 0; i < more; ++i) {
+      model::LedgerEvent e;
+      e.seq = s.events.size() + 1;
+      e.ts = "2024-04-01T00:00:00Z";
+      e.kind = EventKind::delta;
+      e.prev_hash = s.head;
+      e.hash = event_hash(e, s.salt);
+      s.events.push_back(e);
+      s.head = e.hash;
+    }
+    return s;
+  }
+  void put(const fs::path& book, const model::SegmentFile& s) { ASSERT_TRUE(write_segment_file(book, s)); }
+  model::LedgerMergeResult merge() {
+    auto result = reconcile_provenance_ledger(book_, {other_, book_, root() / "missing", root() / "home"});
+    EXPECT_TRUE(result) << (result ? "" : result.error());
+    return result ? *result : model::LedgerMergeResult{};
+  }
+};
+
+TEST_F(MergeFixture, CopiesAddExtendAndWhatCannotBeJoinedIsKeptAside) {
+  ASSERT_TRUE(append_to_device_segment(book_, desk_, session(7), "2024-03-01T09:00:00Z"));
+  const auto mine = only_segment(book_);
+  ASSERT_TRUE(append_to_device_segment(other_, laptop_, session(9), "2024-03-02T09:00:00Z"));
+  auto longer = grown(mine, 3);
+  longer.sent_at = "2024-04-02T00:00:00Z";
+  put(other_, longer);
+
+  EXPECT_EQ(merge(), (model::LedgerMergeResult{1, 1, 0}));
+  const auto listing = list_segments(book_);
+  ASSERT_EQ(listing.segments.size(), 2u);
+  EXPECT_EQ(merge(), (model::LedgerMergeResult{0, 0, 0}));
+  const auto extended = std::find_if(listing.segments.begin(), listing.segments.end(),
+                                     [&](const auto& s) { return s.segment_id == mine.segment_id; });
+  EXPECT_EQ(extended->events.size(), mine.events.size() + 3);
+  EXPECT_EQ(extended->sent_at, "2024-04-02T00:00:00Z");
+  EXPECT_TRUE(verify_provenance_chains(book_).intact);
+
+  // Another salt under the same id: the incoming chain is kept aside, this book's stays.
+  auto foreign = grown(mine, 5);
+  foreign.salt = std::string(64, 'a');
+  put(other_, foreign);
+  EXPECT_EQ(merge().set_aside, 1u);
+  EXPECT_TRUE(
+      fs::exists(book_ / "provenance" / "set-aside" / set_aside_name(foreign.segment_id, foreign.head)));
+
+  // This book's file no longer reads: its text is kept, the other copy's chain takes its place.
+  write_text(segment_file_path(book_, mine.segment_id), "broken \xff");
+  put(other_, longer);
+  EXPECT_EQ(merge().set_aside, 1u);
+  bool kept_text = false;
+  for (const auto& entry : fs::directory_iterator(book_ / "provenance" / "set-aside"))
+    kept_text |=
+        read_text(entry.path()).find("\"unreadableFile\": \"broken \xef\xbf\xbd\"") != std::string::npos;
+  EXPECT_TRUE(kept_text);
+  EXPECT_TRUE(verify_provenance_chains(book_).intact);
+}
+
+TEST_F(MergeFixture, AnotherCopysEarlierRecordIsKeptAsideUnlessItIsAPrefix) {
+  model::ProvenanceFile own;
+  own.salt = "s";
+  model::SegmentFile seed;
+  seed.salt = "s";
+  model::LedgerEvent genesis;
+  genesis.seq = 1;
+  genesis.ts = "t";
+  genesis.prev_hash = kZeroHash;
+  genesis.hash = event_hash(genesis, "s");
+  seed.events = {genesis};
+  seed.head = genesis.hash;
+  seed = grown(seed, 3);
+  own.events = seed.events;
+  own.head = seed.head;
+  ASSERT_TRUE(save_provenance_file(book_, own));
+  model::ProvenanceFile prefix = own;
+  prefix.events.resize(3);
+  prefix.head = prefix.events.back().hash;
+  ASSERT_TRUE(save_provenance_file(other_, prefix));
+  EXPECT_EQ(merge(), (model::LedgerMergeResult{0, 0, 0}));
+  prefix.salt = "other";
+  ASSERT_TRUE(save_provenance_file(other_, prefix));
+  EXPECT_EQ(merge().set_aside, 1u);
+  EXPECT_EQ(merge().set_aside, 1u);  // counted again, not written again
+  EXPECT_EQ(load_provenance_file(book_), own);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

@@ -1,0 +1,124 @@
+// Editorial work in the real window under a virtual display, by real keys: on a new book with a
+// chapter, a comment on selected words in the margin, a reply and resolving it; an editor's two
+// suggested edits, one accepted and one rejected; then the book reopened, all of it kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "json/text.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+namespace json = sorvel::json;
+
+namespace {
+
+class Editorial : public WritingRoom {
+ protected:
+  // A new book whose chapter holds the paragraphs, as a manuscript import leaves it.
+  fs::path book_with_chapter() {
+    fs::create_directories(dir_ / "books");
+    const fs::path book = project(
+        invoke("create_project", "{\"name\":\"Mill\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+    auto value = *json::parse(slurp(book / "book.json"));
+    value.as_object()["sections"] =
+        *json::parse(R"([{"kind":"chapter","id":"c1","title":"The Mill","labels":[],"nodes":[)"
+                     R"({"kind":"paragraph","id":"p1","runs":[{"text":"The mill stood by the river."}]},)"
+                     R"({"kind":"paragraph","id":"p2","runs":[{"text":"She waited."}]},)"
+                     R"({"kind":"paragraph","id":"p3","runs":[{"text":"Nobody came."}]}]}])");
+    invoke("save_book", "{\"path\":" + json::write_compact(json::Value(book.string())) +
+                            ",\"book\":" + json::write_compact(value) + "}");
+    return book;
+  }
+  // An editor's suggestion that rewords paragraph `index` of the stored chapter.
+  std::string suggestion(const fs::path& book, int index, const std::string& id, const std::string& who,
+                         const std::string& text) {
+    const auto stored = *json::parse(slurp(book / "book.json"));
+    const auto& nodes = stored["sections"][0]["nodes"];
+    json::Value after = nodes[index];
+    after.as_object()["runs"] = json::Array{json::Object{{"text", json::Value(text)}}};
+    const auto id_of = [&](int i) { return i < 0 || i >= 3 ? json::Value() : nodes[i]["id"]; };
+    json::Object patch{{"sectionId", json::Value("c1")},
+                       {"before", json::Array{nodes[index]}},
+                       {"after", json::Array{after}},
+                       {"precedingId", id_of(index - 1)},
+                       {"followingId", id_of(index + 1)}};
+    json::Object s{{"id", json::Value(id)},
+                   {"revision", json::Value(1)},
+                   {"authorKey", json::Value("editor")},
+                   {"authorName", json::Value(who)},
+                   {"createdAt", json::Value("")},
+                   {"updatedAt", json::Value("")},
+                   {"status", json::Value("pending")},
+                   {"patch", json::Value(patch)}};
+    return json::write_compact(json::Value(s));
+  }
+};
+
+TEST_F(Editorial, CommentsRepliesResolvesAcceptsAndRejectsThenReopens) {
+  const fs::path book = book_with_chapter();
+  invoke("session_suggestions_save",
+         "{\"projectPath\":" + json::write_compact(json::Value(book.string())) +
+             ",\"expectedRevision\":0,\"suggestions\":[" +
+             suggestion(book, 0, "s1", "Editor Ed", "The mill stood on the hill.") + "," +
+             suggestion(book, 1, "s2", "Copy Ed", "She waited for him.") + "]}");
+  open(book, "Mill");
+
+  // The margin opens beside the text; words selected in the text get a comment.
+  keys("ctrl+alt+m");
+  ASSERT_TRUE(wait_page("dock", "Comments"));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home ctrl+shift+Right ctrl+shift+Right");
+  // Shift+F6 goes round the room's areas the other way, past the binder, to the margin.
+  ASSERT_TRUE(focus_on("comment-new", "shift+F6", 6));
+  type("Which mill?");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("comments", "1/0/1"));
+  ASSERT_TRUE(focus_on("Reply to this comment"));
+  type("The old one, on the hill.");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("comments", "1/0/2"));
+  shot("editorial-comments.png");
+  ASSERT_TRUE(focus_on("Resolve"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("comments", "1/1/2"));
+  keys("ctrl+alt+m");
+
+  // The suggested edits in place: the first accepted, the second rejected.
+  keys("ctrl+alt+g");
+  ASSERT_TRUE(wait_page("suggestions", "2/0/0"));
+  shot("editorial-suggestions.png");
+  ASSERT_TRUE(focus_on("Accept this edit by Editor Ed"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("suggestions", "1/1/0"));
+  ASSERT_TRUE(focus_on("Reject this edit by Copy Ed"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("suggestions", "0/1/1"));
+  const std::string shown = page_value("roomShown");
+  keys("Escape");  // the room shows the book as the accepted edit left it
+  EXPECT_NE(wait_page_change("roomShown", shown), shown);
+
+  EXPECT_NE(slurp(book / "book.json").find("The mill stood on the hill."), std::string::npos);
+  EXPECT_EQ(slurp(book / "book.json").find("She waited for him."), std::string::npos);
+  const auto comments = *json::parse(slurp(book / "comments.json"));
+  ASSERT_EQ(comments["threads"].size(), 1u);
+  EXPECT_EQ(comments["threads"][0]["blockId"], json::Value("p1"));
+  EXPECT_EQ(comments["threads"][0]["quote"].as_string().rfind("The mill", 0), 0u);
+  EXPECT_EQ(comments["threads"][0]["messages"][1]["text"], json::Value("The old one, on the hill."));
+  stop();
+
+  // Reopened, the book keeps the accepted wording and the resolved thread with its reply.
+  open(book, "Mill");
+  keys("ctrl+alt+m");
+  ASSERT_TRUE(wait_page("comments", "1/1/2"));
+  keys("ctrl+alt+m ctrl+alt+g");
+  ASSERT_TRUE(wait_page("suggestions", "0/1/1"));
+  stop();
+  EXPECT_NE(slurp(book / "book.json").find("The mill stood on the hill."), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Live spelling and proofing in the real window, from an empty home and a new book, by real
+// keys: a misspelt word typed into a chapter is marked by the back end's checker (Debian's
+// English dictionary of the new book's language, en-GB), F7 shows its suggestions, the keys take one, and the
+// mark goes; then the proofing sweep finds a doubled word and fixes it; then the manuscript folder is
+// connected, a chapter edited outside is reviewed and taken into the book.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "model/book/book.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+class Speller : public WritingRoom {
+ protected:
+  fs::path books() { return dir_ / "home" / "Sorvel"; }
+  bool wait_book_has(const fs::path& book, const std::string& text) {
+    for (int i = 0; i < 600 && slurp(book / "book.json").find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(100ms);
+    return slurp(book / "book.json").find(text) != std::string::npos;
+  }
+};
+
+}  // namespace
+
+TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsideEdit) {
+  start_on_shelf();
+  keys("Tab Tab");
+  type("Spelling Book");
+  keys("Tab");
+  type("Ann Writer");
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open"));
+  ASSERT_TRUE(wait_title("^Spelling Book — Sorvel$", 60s));
+  const fs::path book = books() / "Spelling-Book.bookproj";
+  ASSERT_TRUE(wait_page("spelling", "local")) << "the window's dictionary was not set";
+
+  keys("ctrl+shift+n F6");
+  type("The quick brwn fox ran the the hill.");
+  ASSERT_TRUE(wait_page("spellingMarks", "1"));
+  shot("spelling-marked.png");
+
+  // F7 from the paragraph's start: the suggestions of the first marked word.
+  keys("Home F7");
+  ASSERT_TRUE(wait_page("spellingMenu", "open"));
+  // Hunspell's own order (the command line gives the same for en_GB).
+  EXPECT_EQ(page_value("spellingSuggestions"), "brawn|brown|bran");
+  shot("spelling-suggestions.png");
+  keys("Down Return");
+  ASSERT_TRUE(wait_page("spellingMarks", "0"));
+  save_and_wait(book / "book.json");
+  ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran the the hill.")) << slurp(book / "book.json");
+
+  // The proofing sweep (Ctrl+Alt+K): the doubled word, fixed from the list.
+  keys("ctrl+alt+k");
+  ASSERT_TRUE(wait_page("panel", "Spelling and proofing"));
+  keys("Return");  // "Check the whole book" has the keyboard
+  ASSERT_TRUE(wait_page("proofFindings", "1"));
+  shot("proofing-findings.png");
+  ASSERT_TRUE(focus_on("Fix"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("proofFindings", "0"));
+  keys("Escape");
+  save_and_wait(book / "book.json");
+  ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran the hill.")) << slurp(book / "book.json");
+
+  // The manuscript folder: connected to a folder of the author's, then a chapter edited there.
+  const fs::path sync = dir_ / "home" / "Synced";
+  fs::create_directories(sync);
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_page("panel", "Manuscript folder"));
+  ASSERT_TRUE(focus_on("portable-folder"));
+  type(sync.string());
+  ASSERT_TRUE(focus_on("portable-connect"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("portable", "connected"));
+  fs::path copy;
+  for (const auto& entry : fs::recursive_directory_iterator(sync))
+    if (entry.path().extension() == ".md") copy = entry.path();
+  ASSERT_FALSE(copy.empty());
+  EXPECT_NE(slurp(copy).find("The quick brown fox ran the hill."), std::string::npos) << slurp(copy);
+  {
+    std::ofstream edit(copy, std::ios::trunc);
+    edit << "# New chapter\n\nThe quick brown fox ran up the hill at dawn.\n";
+  }
+  keys("Escape");
+  ASSERT_TRUE(wait_page_change("panel", "Manuscript folder", 10s) != "Manuscript folder");
+  keys("ctrl+alt+f");  // opened again: the status shows the edited file
+  ASSERT_TRUE(wait_page("portableConflicts", "1"));
+  keys("Return");  // "Review" has the keyboard
+  ASSERT_TRUE(wait_page_has("portableReview"));
+  shot("portable-review.png");
+  keys("Return");  // "Take this version into the book"
+  ASSERT_TRUE(wait_page_has("portableAccepted"));
+  ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran up the hill at dawn."))
+      << slurp(book / "book.json");
+  EXPECT_EQ(slurp(copy), "# New chapter\n\nThe quick brown fox ran up the hill at dawn.\n\n");
+}

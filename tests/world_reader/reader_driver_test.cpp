@@ -1,0 +1,264 @@
+// The reader driver on World folders made here: anchors and sections, findings, the revision,
+// the staleness and selection checks, the pictures it loads, the theme style and the write.
+#include "src/export/world_reader/reader_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/export/world_reader/reader_pictures.hpp"
+#include "src/export/world_reader/reader_styles.hpp"
+#include "tests/support/files.hpp"
+#include "tests/world_reader/reader_fixture.hpp"
+
+namespace sorvel::exporting::world_reader {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DriverFixture : ::testing::Test {
+  test_support::ReaderWorldFolder folder;
+  Labels labels = test_support::reader_labels();
+  Selection selection;
+
+  void SetUp() override {
+    test_support::fill_rich_world(folder);
+    folder.save();
+    selection.entry_ids = {"ada", "bren", "cyl", "cove"};
+    selection.image_names = {"ada.png", "coast.png"};
+  }
+  Result<ReaderPreflight> render() {
+    return render_world_reader(folder.world_file, folder.world, std::nullopt, selection, labels);
+  }
+  static bool has_issue(const ReaderPreflight& p, const std::string& code,
+                        const std::string& reference = "") {
+    for (const auto& issue : p.issues)
+      if (issue.code == code && (reference.empty() || issue.reference == reference)) return true;
+    return false;
+  }
+};
+
+TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
+  auto p = render();
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_TRUE(p->content_ready);
+  EXPECT_EQ(p->included_entries, selection.entry_ids);
+  EXPECT_EQ(p->included_images, (std::vector<std::string>{"ada.png", "coast.png"}));
+  for (const char* anchor :
+       {"id=\"entry-1\"", "id=\"entry-2\"", "id=\"entry-3\"", "id=\"entry-4\"", "id=\"map-1\""})
+    EXPECT_NE(p->html.find(anchor), std::string::npos) << anchor;
+  // The timeline on the World's calendar, sorted by day, with the duration's end date.
+  const auto storm = p->html.find("The great storm"), lit = p->html.find("The lamp is lit");
+  ASSERT_NE(storm, std::string::npos);
+  EXPECT_LT(storm, lit);
+  EXPECT_NE(p->html.find("the 11th of Thaw, 400 \xE2\x80\x93 the 14th of Thaw, 400"), std::string::npos);
+  ASSERT_EQ(p->included_timelines.size(), 1u);
+  EXPECT_EQ(p->included_timelines[0].included_events, 2u);
+  ASSERT_EQ(p->included_lineages.size(), 1u);
+  EXPECT_EQ(p->included_lineages[0].included_entries, 3u);
+  EXPECT_EQ(p->included_lineages[0].included_relations, 2u);
+  ASSERT_EQ(p->included_canvases.size(), 1u);
+  EXPECT_GE(p->included_canvases[0].cards, 2u);
+  EXPECT_GE(p->included_canvases[0].connections, 2u);
+  ASSERT_EQ(p->included_maps.size(), 1u);
+  EXPECT_EQ(p->included_maps[0].pins, 1u);
+  // The pin of a 640 by 480 picture at (0.5, 0.25).
+  EXPECT_NE(p->html.find("<circle cx=\"320\" cy=\"120\" r=\"7\""), std::string::npos);
+  EXPECT_NE(p->html.find("<li>contains <a href=\"#entry-4\">Gull Cove</a></li>"), std::string::npos);
+  EXPECT_NE(p->html.find("<li>child of <a href=\"#entry-1\">Ada Marrow</a></li>"), std::string::npos);
+  EXPECT_NE(p->html.find("<p>#north \xC2\xB7 #sea</p>"), std::string::npos);
+  EXPECT_TRUE(has_issue(*p, "rawHtmlAsText"));
+  EXPECT_EQ(p->html.find("<b>full"), std::string::npos);
+
+  auto again = render();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->revision, p->revision);
+  EXPECT_EQ(again->html, p->html);
+  folder.write_picture("ada.png", test_support::png_picture(40, 30, 201));
+  auto touched = render();
+  ASSERT_TRUE(touched);
+  EXPECT_NE(touched->revision, p->revision);
+}
+
+TEST_F(DriverFixture, ThePolicyAdmitsTheSearchScriptByItsDigestAndNothingElse) {
+  auto p = render();
+  ASSERT_TRUE(p);
+  const std::string policy =
+      "script-src 'sha256-" + csp_digest(reader_search_script()) + "'; script-src-attr 'none'";
+  EXPECT_NE(p->html.find(policy), std::string::npos);
+  EXPECT_NE(p->html.find("connect-src 'none'"), std::string::npos);
+  EXPECT_EQ(p->html.find("blob:"), std::string::npos);
+  EXPECT_EQ(p->html.find("<script>"), p->html.rfind("<script>"));
+}
+
+TEST_F(DriverFixture, FindingsOfTheHorizonPicturesAndFacts) {
+  folder.world.entities[2].series_presence = model::WorldSeriesPresence{3, std::nullopt, {}};
+  folder.world.entities[1].fields = {{"mood", "calm"}, {"blank", "   "}};
+  folder.save();
+  selection.horizon = 2;
+  selection.image_names.push_back("unused.png");
+  auto p = render();
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_FALSE(p->content_ready);  // the fact without a term blocks
+  EXPECT_TRUE(has_issue(*p, "unclassifiedFact", "mood"));
+  EXPECT_TRUE(has_issue(*p, "imageNotReferenced", "unused.png"));
+  bool horizon_issue = false;
+  for (const auto& issue : p->issues)
+    horizon_issue |= issue.code == "entryHorizonExcluded" && issue.page == "cyl";
+  EXPECT_TRUE(horizon_issue);
+  EXPECT_EQ(p->excluded_entries, 1u);
+  EXPECT_NE(p->html.find("Reading horizon: 2"), std::string::npos);
+
+  selection.entry_ids = {"cyl"};
+  auto none = render();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "No selected entries are visible at this reading horizon.");
+}
+
+TEST_F(DriverFixture, RefusesAChangedWorldOrBranch) {
+  model::World stale = folder.world;
+  stale.updated_at = "2030-01-01T00:00:00Z";
+  stale.schema_version = 12;
+  EXPECT_TRUE(render_world_reader(folder.world_file, stale, std::nullopt, selection, labels));
+  stale.name = "Another name";
+  auto changed = render_world_reader(folder.world_file, stale, std::nullopt, selection, labels);
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error(), "The World changed. Save and review the reader selection again.");
+  auto branch =
+      render_world_reader(folder.world_file, folder.world, std::string("Branch: x"), selection, labels);
+  ASSERT_FALSE(branch);
+  EXPECT_EQ(branch.error(), "The World branch changed. Review the reader selection again.");
+}
+
+TEST_F(DriverFixture, SelectionAndLabelChecksRefuseInTheirOrder) {
+  const std::string shape = "Select unique entries, local images and a positive book horizon or Everything.";
+  struct Case {
+    std::function<void(Selection&, Labels&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](Selection& s, Labels&) { s.horizon = 0; }, shape},
+      {[](Selection& s, Labels&) { s.entry_ids.push_back("ada"); }, shape},
+      {[](Selection& s, Labels&) { s.image_names = {"."}; }, shape},
+      {[](Selection& s, Labels&) { s.image_names = {"a/b.png"}; }, shape},
+      {[](Selection& s, Labels&) {
+         s.image_names.assign(129, "");
+         for (int i = 0; i < 129; ++i) s.image_names[i] = std::to_string(i);
+       },
+       shape},
+      {[](Selection&, Labels& l) { l.language = "en_GB"; }, "The reader language or labels are invalid."},
+      {[](Selection&, Labels& l) { l.language = std::string(33, 'a'); },
+       "The reader language or labels are invalid."},
+      {[](Selection&, Labels& l) { l.day = "Day"; }, "The reader language or labels are invalid."},
+      {[](Selection&, Labels& l) { l.facts = std::string(64'000, 'x'); },
+       "The reader language or labels are invalid."},
+      {[](Selection& s, Labels&) {
+         s.map_presentation = model::MapPresentation{"baroque", false, ""};
+       },
+       "Choose a supported map frame and a credit up to 160 characters."},
+      {[](Selection& s, Labels&) {
+         s.cards = model::CardSelection{{"a", "a"}};
+       },
+       "Choose up to six unique card statistics."},
+      {[](Selection& s, Labels&) { s.entry_ids = {"nobody"}; },
+       "A selected reader entry is missing or ambiguous."},
+      {[](Selection& s, Labels&) { s.media_playback = true; },
+       "Enable external links and select references before allowing Wiki playback."},
+      {[](Selection& s, Labels&) {
+         s.media_references = {{"zed", "m"}};
+       },
+       "Select unique media references from included entries."},
+      {[](Selection& s, Labels&) {
+         s.media_references = {{"ada", "m"}};
+       },
+       "A selected media reference changed. Review the selection again."},
+  };
+  for (const auto& test : cases) {
+    Selection s = selection;
+    Labels l = labels;
+    test.change(s, l);
+    auto p = render_world_reader(folder.world_file, folder.world, std::nullopt, s, l);
+    ASSERT_FALSE(p) << test.message;
+    EXPECT_EQ(p.error(), test.message);
+  }
+  Labels pt = labels;
+  pt.language = "pt-BR";
+  EXPECT_TRUE(render_world_reader(folder.world_file, folder.world, std::nullopt, selection, pt));
+}
+
+TEST_F(DriverFixture, PicturesLoadOnlyAsRegularFilesWithinTheLimit) {
+  const fs::path images = folder.root / "world";
+  folder.write_picture("big.png", std::string(32'000'001, 'x'));
+  folder.write_picture("text.png", "not a picture");
+  fs::create_directory(images / "folder.png");
+  fs::create_symlink(folder.root / "world.json", images / "outside.png");
+  const std::pair<const char*, const char*> cases[] = {
+      {"big.png", "imageTooLarge"},     {"text.png", "imageUnsupported"},    {"folder.png", "imageTooLarge"},
+      {"outside.png", "imageTooLarge"}, {"missing.png", "imageUnavailable"}, {"../world.json", "unsafeImage"},
+      {"a:b.png", "unsafeImage"},
+  };
+  for (const auto& [name, code] : cases) {
+    auto loaded = load_reader_image(folder.world_file, name);
+    ASSERT_FALSE(loaded) << name;
+    EXPECT_EQ(loaded.error(), code) << name;
+  }
+  auto good = load_reader_image(folder.world_file, "ada.png");
+  ASSERT_TRUE(good) << good.error();
+  EXPECT_EQ(good->width, 40u);
+  EXPECT_TRUE(good->data_url.starts_with("data:image/png;base64,iVBOR"));
+}
+
+TEST_F(DriverFixture, ThemeColoursReachTheStyleOnlyInTheSixDigitForm) {
+  model::WorldTheme theme;
+  theme.body_font = "serif";
+  theme.heading_font = "system";
+  theme.colors = {"#112233", "red;}</style><script>alert(1)</script>", "#abcdef", "#12345", "#ABCDEF"};
+  theme.include_in_reader_export = true;
+  model::World world = folder.world;
+  ReaderRenderContext context(world, selection, labels);
+  const std::string css = render_reader_theme_css(&theme, context);
+  EXPECT_EQ(css,
+            ":root{--background:#112233;--surface:#fbf7ee;--text:#abcdef;--muted:#574d40;--accent:#ABCDEF;"
+            "--body:Georgia,serif;--heading:system-ui,sans-serif}");
+  model::WorldAtmosphere atmosphere;
+  atmosphere.source = "cover";
+  atmosphere.mode = "quiet";
+  atmosphere.intensity = 0.6;
+  atmosphere.overlay = 1.2;
+  theme.atmosphere = atmosphere;
+  world.cover_image = "ada.png";
+  world.theme = theme;
+  context.pictures.loaded["ada.png"] = {"data:image/png;base64,AAAA", 1, 1};
+  const std::string layered = render_reader_theme_css(&theme, context);
+  EXPECT_NE(layered.find("opacity:0.21}"), std::string::npos) << layered;
+  EXPECT_NE(layered.find("linear-gradient(#112233ff,#112233ff)"), std::string::npos);
+  theme.atmosphere->mode = "off";
+  EXPECT_EQ(render_reader_theme_css(&theme, context).find("html::before"), std::string::npos);
+}
+
+TEST_F(DriverFixture, WritesOnlyTheReaderThePreflightShowed) {
+  auto p = render();
+  ASSERT_TRUE(p);
+  const fs::path out = folder.root / "reader.html";
+  auto write = [&](const std::string& revision, const fs::path& path) {
+    return write_reader_file(folder.world_file, folder.world, std::nullopt, selection, labels, revision,
+                             path);
+  };
+  auto stale = write(std::string(64, '0'), out);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error(), "The World, assets or reader choices changed. Run the preflight again.");
+  EXPECT_EQ(write(p->revision, folder.root / "reader.txt").error(),
+            "Choose an HTML file for the local reader.");
+  EXPECT_EQ(write(p->revision, folder.root / "world" / "reader.html").error(),
+            "Save the reader outside the source World's image folder.");
+  fs::create_directory(folder.root / "dir.html");
+  EXPECT_EQ(write(p->revision, folder.root / "dir.html").error(),
+            "The reader output must be a regular file.");
+  ASSERT_TRUE(write(p->revision, folder.root / "Reader.HTML"));
+  ASSERT_TRUE(write(p->revision, out));
+  EXPECT_EQ(test_support::slurp(out), p->html);
+}
+
+}  // namespace
+}  // namespace sorvel::exporting::world_reader

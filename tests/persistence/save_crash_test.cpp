@@ -508,7 +508,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
       const int recovery_steps = testing::count_steps([&] { reopen(); });
       for (int j = 0; j <= recovery_steps; ++j) {
         load_state(killed_state);
-        if (j > 0) EXPECT_TRUE(testing::run_killed_at(j, nullptr, reopen).killed);
+        if (j > 0) {
+          EXPECT_TRUE(testing::run_killed_at(j, nullptr, reopen).killed);
+        }
         ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": " << read_world_with_owner(world_file, *registry).error();
         EXPECT_FALSE(pending());
         const std::vector<std::string> now = files();
@@ -522,7 +524,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
           ++old_seen;
           auto listed = json::parse(*history);
           for (const json::Value& item : listed->as_array()) EXPECT_FALSE(item["available"].as_bool() && item["undone"].as_bool());
-          if (row.start == &saved) EXPECT_EQ(listed->size(), 0u);
+          if (row.start == &saved) {
+            EXPECT_EQ(listed->size(), 0u);
+          }
         }
       }
     }

@@ -2,6 +2,8 @@
 // undo over a World shared by three books, judged on the files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "src/persistence/files/content_hash.hpp"
 #include "tests/world_entry_changes/entry_change_fixture.hpp"
 
@@ -77,6 +79,16 @@ std::vector<std::string> strings_equal(const json::Value& v, const std::string& 
   return found;
 }
 
+// The outside judge: every JSON Pointer of the review walked in the written World.
+int judged_by_python(const fs::path& folder, const json::Value& review, const fs::path& world, const std::string& old_id,
+                     const std::string& new_id) {
+  const fs::path review_file = folder / "review.json";
+  write_text(review_file, json::write_compact(review));
+  const std::string command = "python3 " SORVEL_SOURCE_DIR "/tests/world_entry_changes/check_entry_change.py '" +
+                              review_file.string() + "' '" + world.string() + "' '" + old_id + "' '" + new_id + "'";
+  return std::system(command.c_str());
+}
+
 constexpr const char* kMerge = R"({"sourceId":"e-bob","targetId":"e-robert","choices":{}})";
 constexpr const char* kMergeAnswered =
     R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/entry/name":"target","/entry/body":"source"}})";
@@ -97,6 +109,7 @@ TEST_F(EntryChangeTest, AMergeWaitsForItsChoicesThenRepointsEveryPlaceAndUndoGiv
   ASSERT_EQ(answered["manuscripts"].size(), 3u);
   for (const json::Value& m : answered["manuscripts"].as_array()) EXPECT_EQ(m["references"].size(), 1u);
   json::Value done = ok(apply("merge", answered));
+  EXPECT_EQ(judged_by_python(root(), answered, world_file(), "e-bob", "e-robert"), 0);
 
   auto world = json::parse(read_text(world_file()));
   ASSERT_TRUE(world);
@@ -154,6 +167,7 @@ TEST_F(EntryChangeTest, ADeletionCutsLinksKeepsTextAndUndoRestoresIt) {
   json::Value open = review("delete", R"({"entryId":"e-bob"})");
   EXPECT_TRUE(open["world"]["blockers"].as_array().empty()) << json::write_compact(open["world"]["blockers"]);
   const std::string id = ok(apply("delete", open))["receiptId"].as_string();
+  EXPECT_EQ(judged_by_python(root(), open, world_file(), "e-bob", ""), 0);
   auto world = json::parse(read_text(world_file()));
   ASSERT_TRUE(world);
   // What still names the entry is exactly what the review listed as kept.

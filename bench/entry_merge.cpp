@@ -45,7 +45,11 @@ std::string book_text(int n) {
              R"(","runs":[{"text":"One","worldRef":"e1"},{"text":" and a long stretch of plain words."}]})";
   return R"({"id":"book-)" + std::to_string(n) + R"(","metadata":{"title":"Book )" + std::to_string(n) +
          R"(","authorName":"","language":"en-GB"},"sections":[{"kind":"chapter","id":"c1","title":"One","labels":[],"nodes":[)" +
-         nodes + R"(]}],"activeStyleProfileId":"","styleProfiles":[],"assets":[],"createdAt":"","updatedAt":""})";
+         nodes + R"(]}],"activeStyleProfileId":"","styleProfiles":[],)"
+         R"("exportSettings":{"epub":{"includeTableOfContents":true},"print":{"pageSettings":{"trimWidthIn":5.5,)"
+         R"("trimHeightIn":8.5,"marginTopIn":0.875,"marginBottomIn":0.875,"marginInsideIn":0.875,)"
+         R"("marginOutsideIn":0.625},"includePageNumbers":true,"pageNumberPosition":"bottom_center",)"
+         R"("includeRunningHeaders":false}},"assets":[],"createdAt":"","updatedAt":""})";
 }
 
 void merge_in_a_large_world(benchmark::State& state) {
@@ -58,7 +62,15 @@ void merge_in_a_large_world(benchmark::State& state) {
   std::string members;
   for (int i = 0; i < 3; ++i) {
     auto book = sorvel::model::deserialize_book(book_text(i));
+    if (!book) {
+      state.SkipWithError(book.error().c_str());
+      return;
+    }
     auto created = p::create_project_folder(root, "Book " + std::to_string(i), *book, false);
+    if (!created.ok()) {
+      state.SkipWithError(created.error_text().c_str());
+      return;
+    }
     members += std::string(i ? "," : "") + R"({"projectPath":)" +
                sorvel::json::write_compact(sorvel::json::Value(created->folder.string())) + R"(,"position":)" +
                std::to_string(i) + "}";
@@ -67,7 +79,7 @@ void merge_in_a_large_world(benchmark::State& state) {
   write(registry, R"([{"id":"s","name":"Big","books":[)" + members + R"(],"worldPath":)" +
                       sorvel::json::write_compact(sorvel::json::Value(world_folder.string())) + "}]");
   const fs::path world_file = world_folder / "world.json";
-  const sorvel::model::EntryMergeRequest request{"e1", "e2", {{"/entry/name", "target"}}};
+  const sorvel::model::EntryMergeRequest request{"e1", "e2", {{"/entry/name", "target"}, {"/entry/parentId", "source"}}};
   for (auto _ : state) {
     auto inspection = p::read_world_with_owner(world_file, registry);
     const std::string source = p::inspection_revision(*inspection);

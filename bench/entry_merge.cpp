@@ -25,8 +25,9 @@ std::string generated_world() {
   std::string out = R"({"schemaVersion":37,"id":"w","name":"Big","createdAt":"2026-01-02T03:04:05Z",)"
                     R"("updatedAt":"2026-01-02T03:04:05Z","entities":[)";
   for (int i = 0; i < 10'000; ++i) {
-    out += std::string(i ? "," : "") + R"({"id":"e)" + std::to_string(i) + R"(","kind":"person","name":"Person )" +
-           std::to_string(i) + R"(","body":")" + (i % 10 == 0 ? "Meets [[e1|One]]." : "Plain.") + "\"";
+    out += std::string(i ? "," : "") + R"({"id":"e)" + std::to_string(i) +
+           R"(","kind":"person","name":"Person )" + std::to_string(i) + R"(","body":")" +
+           (i % 10 == 0 ? "Meets [[e1|One]]." : "Plain.") + "\"";
     if (i % 5) out += R"(,"parentId":"e)" + std::to_string(i - 1) + "\"";
     out += "}";
   }
@@ -45,7 +46,8 @@ std::string book_text(int n) {
              R"(","runs":[{"text":"One","worldRef":"e1"},{"text":" and a long stretch of plain words."}]})";
   return R"({"id":"book-)" + std::to_string(n) + R"(","metadata":{"title":"Book )" + std::to_string(n) +
          R"(","authorName":"","language":"en-GB"},"sections":[{"kind":"chapter","id":"c1","title":"One","labels":[],"nodes":[)" +
-         nodes + R"(]}],"activeStyleProfileId":"","styleProfiles":[],)"
+         nodes +
+         R"(]}],"activeStyleProfileId":"","styleProfiles":[],)"
          R"("exportSettings":{"epub":{"includeTableOfContents":true},"print":{"pageSettings":{"trimWidthIn":5.5,)"
          R"("trimHeightIn":8.5,"marginTopIn":0.875,"marginBottomIn":0.875,"marginInsideIn":0.875,)"
          R"("marginOutsideIn":0.625},"includePageNumbers":true,"pageNumberPosition":"bottom_center",)"
@@ -72,14 +74,15 @@ void merge_in_a_large_world(benchmark::State& state) {
       return;
     }
     members += std::string(i ? "," : "") + R"({"projectPath":)" +
-               sorvel::json::write_compact(sorvel::json::Value(created->folder.string())) + R"(,"position":)" +
-               std::to_string(i) + "}";
+               sorvel::json::write_compact(sorvel::json::Value(created->folder.string())) +
+               R"(,"position":)" + std::to_string(i) + "}";
   }
   const fs::path registry = root / "home/.sorvel/series.json";
   write(registry, R"([{"id":"s","name":"Big","books":[)" + members + R"(],"worldPath":)" +
                       sorvel::json::write_compact(sorvel::json::Value(world_folder.string())) + "}]");
   const fs::path world_file = world_folder / "world.json";
-  const sorvel::model::EntryMergeRequest request{"e1", "e2", {{"/entry/name", "target"}, {"/entry/parentId", "source"}}};
+  const sorvel::model::EntryMergeRequest request{
+      "e1", "e2", {{"/entry/name", "target"}, {"/entry/parentId", "source"}}};
   for (auto _ : state) {
     auto inspection = p::read_world_with_owner(world_file, registry);
     const std::string source = p::inspection_revision(*inspection);
@@ -89,8 +92,8 @@ void merge_in_a_large_world(benchmark::State& state) {
       break;
     }
     const std::string revision = (*sorvel::json::parse(*review))["revision"].as_string();
-    auto applied = p::apply_entry_merge(world_file, registry, source, request, "2026-03-01T09:00:00Z", revision,
-                                        std::nullopt);
+    auto applied = p::apply_entry_merge(world_file, registry, source, request, "2026-03-01T09:00:00Z",
+                                        revision, std::nullopt);
     if (!applied) {
       state.SkipWithError(applied.error().c_str());
       break;

@@ -3,6 +3,7 @@
 place of the written World that now holds what the review said, and the changed identity is left
 only at the places the review listed as kept. Usage: check_entry_change.py REVIEW WORLD OLD_ID NEW_ID"""
 import json
+import re
 import sys
 
 
@@ -45,7 +46,7 @@ def main():
         if "span" in rewrite:
             if not found or not isinstance(value, str):
                 problems.append(f"{rewrite['path']}: the text is gone")
-            elif f"[[{old}|" in value:
+            elif f"[[{old}|" in re.sub(r"`[^`]*`", "", value):  # a code span shows, never links
                 problems.append(f"{rewrite['path']}: still links {old}")
             elif new and f"[[{new}|{rewrite['span']['label']}]]" not in value:
                 problems.append(f"{rewrite['path']}: no link to {new}")

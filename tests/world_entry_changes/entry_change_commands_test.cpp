@@ -24,7 +24,8 @@ class EntryChangeTest : public WorldCommandTest {
     for (int i = 0; i < 3; ++i) {
       const std::string title = "Book " + std::to_string(i + 1);
       books_.push_back(make_project(title, linked_book_text("book-" + std::to_string(i + 1), title)));
-      series[0].books.push_back({books_.back().string(), static_cast<std::uint32_t>(i), std::nullopt, std::nullopt});
+      series[0].books.push_back(
+          {books_.back().string(), static_cast<std::uint32_t>(i), std::nullopt, std::nullopt});
     }
     write_series(series);
   }
@@ -42,8 +43,9 @@ class EntryChangeTest : public WorldCommandTest {
 
   // read then prepare; answers the review.
   json::Value review(const std::string& kind, const std::string& request) {
-    json::Value stamp = ok(call("world_read_entry_" + kind,
-                                R"({"worldFile":)" + world_arg() + R"(,"expected":)" + read_text(world_file()) + "}"));
+    json::Value stamp =
+        ok(call("world_read_entry_" + kind,
+                R"({"worldFile":)" + world_arg() + R"(,"expected":)" + read_text(world_file()) + "}"));
     last_args_ = R"({"worldFile":)" + world_arg() + R"(,"sourceRevision":)" +
                  quoted(stamp["revision"].as_string()) + R"(,"request":)" + request + R"(,"preparedAt":)" +
                  quoted(stamp["preparedAt"].as_string());
@@ -57,7 +59,8 @@ class EntryChangeTest : public WorldCommandTest {
     return ok(call("world_entry_" + kind + "_history", R"({"worldFile":)" + world_arg() + "}"));
   }
   app::Answer undo(const std::string& kind, const std::string& id) {
-    return call("world_undo_entry_" + kind, R"({"worldFile":)" + world_arg() + R"(,"receiptId":)" + quoted(id) + "}");
+    return call("world_undo_entry_" + kind,
+                R"({"worldFile":)" + world_arg() + R"(,"receiptId":)" + quoted(id) + "}");
   }
 
   fs::path world_folder_;
@@ -65,7 +68,8 @@ class EntryChangeTest : public WorldCommandTest {
   std::string last_args_;
 };
 
-std::vector<std::string> strings_equal(const json::Value& v, const std::string& text, const std::string& at = "") {
+std::vector<std::string> strings_equal(const json::Value& v, const std::string& text,
+                                       const std::string& at = "") {
   std::vector<std::string> found;
   if (v.is_string() && v.as_string() == text) found.push_back(at);
   if (v.is_array())
@@ -80,12 +84,13 @@ std::vector<std::string> strings_equal(const json::Value& v, const std::string& 
 }
 
 // The outside judge: every JSON Pointer of the review walked in the written World.
-int judged_by_python(const fs::path& folder, const json::Value& review, const fs::path& world, const std::string& old_id,
-                     const std::string& new_id) {
+int judged_by_python(const fs::path& folder, const json::Value& review, const fs::path& world,
+                     const std::string& old_id, const std::string& new_id) {
   const fs::path review_file = folder / "review.json";
   write_text(review_file, json::write_compact(review));
-  const std::string command = "python3 " SORVEL_SOURCE_DIR "/tests/world_entry_changes/check_entry_change.py '" +
-                              review_file.string() + "' '" + world.string() + "' '" + old_id + "' '" + new_id + "'";
+  const std::string command =
+      "python3 " SORVEL_SOURCE_DIR "/tests/world_entry_changes/check_entry_change.py '" +
+      review_file.string() + "' '" + world.string() + "' '" + old_id + "' '" + new_id + "'";
   return std::system(command.c_str());
 }
 
@@ -105,7 +110,8 @@ TEST_F(EntryChangeTest, AMergeWaitsForItsChoicesThenRepointsEveryPlaceAndUndoGiv
   EXPECT_EQ(files(), before);
 
   json::Value answered = review("merge", kMergeAnswered);
-  ASSERT_TRUE(answered["world"]["unresolved"].as_array().empty()) << json::write_compact(answered["world"]["unresolved"]);
+  ASSERT_TRUE(answered["world"]["unresolved"].as_array().empty())
+      << json::write_compact(answered["world"]["unresolved"]);
   ASSERT_EQ(answered["manuscripts"].size(), 3u);
   for (const json::Value& m : answered["manuscripts"].as_array()) EXPECT_EQ(m["references"].size(), 1u);
   json::Value done = ok(apply("merge", answered));
@@ -153,12 +159,14 @@ TEST_F(EntryChangeTest, AMergeWaitsForItsChoicesThenRepointsEveryPlaceAndUndoGiv
 
 TEST_F(EntryChangeTest, AnotherSpellingOfAReceiptIdentityNamesTheSameRecord) {
   json::Value answered = review("merge", kMergeAnswered);
-  ASSERT_TRUE(answered["world"]["unresolved"].as_array().empty()) << json::write_compact(answered["world"]["unresolved"]);
+  ASSERT_TRUE(answered["world"]["unresolved"].as_array().empty())
+      << json::write_compact(answered["world"]["unresolved"]);
   const std::string id = ok(apply("merge", answered))["receiptId"].as_string();
   std::string upper = id;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ok(undo("merge", "{" + upper + "}"));
-  EXPECT_EQ(error(undo("merge", "urn:uuid:" + id)), "This entry change cannot be undone from this history record.");
+  EXPECT_EQ(error(undo("merge", "urn:uuid:" + id)),
+            "This entry change cannot be undone from this history record.");
   EXPECT_EQ(error(undo("merge", "not-an-id")), "Invalid entry change history identity.");
 }
 
@@ -173,11 +181,12 @@ TEST_F(EntryChangeTest, ADeletionCutsLinksKeepsTextAndUndoRestoresIt) {
   // What still names the entry is exactly what the review listed as kept.
   std::vector<std::string> retained;
   for (const json::Value& r : open["world"]["retained"].as_array()) retained.push_back(r["path"].as_string());
-  EXPECT_EQ(retained, (std::vector<std::string>{"/entities/1/fields/lord", "/boards/0/nodes/0/entityId",
-                                                 "/wikiPages/0/entryId", "/worldBuilding/accountsByEntry/e-bob"}));
+  EXPECT_EQ(retained,
+            (std::vector<std::string>{"/entities/1/fields/lord", "/boards/0/nodes/0/entityId",
+                                      "/wikiPages/0/entryId", "/worldBuilding/accountsByEntry/e-bob"}));
   EXPECT_EQ(strings_equal(*world, "e-bob"),
-            (std::vector<std::string>{"/boards/0/nodes/0/entityId", "/entities/1/fields/lord", "/wikiPages/0/entryId",
-                                      "/worldBuilding/accountsByEntry/e-bob (key)"}));
+            (std::vector<std::string>{"/boards/0/nodes/0/entityId", "/entities/1/fields/lord",
+                                      "/wikiPages/0/entryId", "/worldBuilding/accountsByEntry/e-bob (key)"}));
   EXPECT_NE(read_text(world_file()).find("Held by Dr\\\\. Vale"), std::string::npos);
   EXPECT_TRUE((*world)["boards"][0]["nodes"][0]["orphaned"].as_bool());
   EXPECT_EQ((*world)["relations"].size(), 0u);
@@ -236,8 +245,8 @@ TEST_F(EntryChangeTest, TheHistoryIsNewestFirstByInstantWhateverTheOffset) {
 
 TEST_F(EntryChangeTest, RefusalsWriteNothing) {
   const auto before = files();
-  json::Value stamp = ok(call("world_read_entry_merge",
-                              R"({"worldFile":)" + world_arg() + R"(,"expected":)" + read_text(world_file()) + "}"));
+  json::Value stamp = ok(call("world_read_entry_merge", R"({"worldFile":)" + world_arg() + R"(,"expected":)" +
+                                                            read_text(world_file()) + "}"));
   const std::string head = R"({"worldFile":)" + world_arg() + R"(,"sourceRevision":)" +
                            quoted(stamp["revision"].as_string()) + R"(,"request":)";
   const struct {
@@ -246,20 +255,24 @@ TEST_F(EntryChangeTest, RefusalsWriteNothing) {
     const char* message;
   } cases[] = {
       {kMerge, "yesterday", "The entry change review timestamp is invalid."},
-      {R"({"sourceId":"e-bob","targetId":"e-bob","choices":{}})", "2026-03-01T09:00:00Z", "Choose two different entries."},
-      {R"({"sourceId":"nobody","targetId":"e-bob","choices":{}})", "2026-03-01T09:00:00Z", "The source entry is missing."},
-      {R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/wikiPages":"source"}})", "2026-03-01T09:00:00Z",
-       "A merge choice is stale or does not belong to these entries. Review again."},
-      {R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/entry/name":"survivor"}})", "2026-03-01T09:00:00Z",
-       "Invalid merge choice at /entry/name"},
+      {R"({"sourceId":"e-bob","targetId":"e-bob","choices":{}})", "2026-03-01T09:00:00Z",
+       "Choose two different entries."},
+      {R"({"sourceId":"nobody","targetId":"e-bob","choices":{}})", "2026-03-01T09:00:00Z",
+       "The source entry is missing."},
+      {R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/wikiPages":"source"}})",
+       "2026-03-01T09:00:00Z", "A merge choice is stale or does not belong to these entries. Review again."},
+      {R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/entry/name":"survivor"}})",
+       "2026-03-01T09:00:00Z", "Invalid merge choice at /entry/name"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(error(call("world_prepare_entry_merge", head + c.request + R"(,"preparedAt":)" + quoted(c.at) + "}")),
-              c.message)
+    EXPECT_EQ(
+        error(call("world_prepare_entry_merge", head + c.request + R"(,"preparedAt":)" + quoted(c.at) + "}")),
+        c.message)
         << c.request;
   EXPECT_EQ(error(call("world_prepare_entry_delete",
-                       R"({"worldFile":)" + world_arg() + R"(,"sourceRevision":"stale","request":{"entryId":"e-bob"},)"
-                       R"("preparedAt":"2026-03-01T09:00:00Z"})")),
+                       R"({"worldFile":)" + world_arg() +
+                           R"(,"sourceRevision":"stale","request":{"entryId":"e-bob"},)"
+                           R"("preparedAt":"2026-03-01T09:00:00Z"})")),
             "The World, manuscript drafts or ownership changed. Review the entry change again.");
   collab().live_session_open = true;
   EXPECT_EQ(error(call("world_entry_merge_history", R"({"worldFile":)" + world_arg() + "}")),

@@ -47,7 +47,8 @@ TEST(WikiReferences, TellsReferencesFromCodeImagesAndLookalikes) {
       {"| a | b |\n|---|:-:|\n| [[e1|x]] | c |", "e1"},
       {"| a |\n|---|\n| [[e1\\|x]] |", "e1~"},
       {"a paragraph [[e1|label\nover two]] lines", "e1~"},
-      {"a paragraph [[e\n1|label]]", "error: A Wiki reference ID crosses transformed text. Put its ID on one line before merging."},
+      {"a paragraph [[e\n1|label]]",
+       "error: A Wiki reference ID crosses transformed text. Put its ID on one line before merging."},
   };
   for (const auto& c : cases) EXPECT_EQ(ids(c.text), c.found) << c.text;
 }
@@ -56,8 +57,9 @@ TEST(WikiReferences, RefusesOversizedTextAndRunawayDelimiters) {
   const std::string limit(kWikiTextLimit, 'a');
   EXPECT_EQ(ids(limit), "");
   EXPECT_EQ(ids(limit + "a"), "error: A Wiki text field exceeds the 2 MiB merge review limit.");
-  EXPECT_EQ(ids(std::string(200'000, '[') , true),
-            "error: Wiki syntax exceeds the merge scanning limit. Simplify unmatched delimiters before merging.");
+  EXPECT_EQ(
+      ids(std::string(200'000, '['), true),
+      "error: Wiki syntax exceeds the merge scanning limit. Simplify unmatched delimiters before merging.");
 }
 
 }  // namespace

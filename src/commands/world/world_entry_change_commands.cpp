@@ -14,7 +14,8 @@ namespace {
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
-app::Answer guarded(app::Call& call, const std::function<Result<std::string>(const fs::path& registry)>& operation) {
+app::Answer guarded(app::Call& call,
+                    const std::function<Result<std::string>(const fs::path& registry)>& operation) {
   auto& state = call.state<app::CollabState>("state");
   auto answer = run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
     auto registry = p::series_registry_path();
@@ -34,7 +35,8 @@ std::optional<fs::path> project_arg(app::Call& call) {
 app::Answer read_change(app::Call& call) {
   const fs::path world_file = path_arg(call, "worldFile");
   const auto expected = call.arg<model::World>("expected");
-  return guarded(call, [&](const fs::path& registry) { return p::read_entry_change(world_file, registry, expected); });
+  return guarded(
+      call, [&](const fs::path& registry) { return p::read_entry_change(world_file, registry, expected); });
 }
 
 app::Answer prepare_merge(app::Call& call) {
@@ -65,7 +67,8 @@ app::Answer apply_merge(app::Call& call) {
   const auto revision = call.arg<std::string>("revision");
   const auto project = project_arg(call);
   return guarded(call, [&](const fs::path& registry) {
-    return p::apply_entry_merge(world_file, registry, source_revision, request, prepared_at, revision, project);
+    return p::apply_entry_merge(world_file, registry, source_revision, request, prepared_at, revision,
+                                project);
   });
 }
 
@@ -77,14 +80,15 @@ app::Answer apply_delete(app::Call& call) {
   const auto revision = call.arg<std::string>("revision");
   const auto project = project_arg(call);
   return guarded(call, [&](const fs::path& registry) {
-    return p::apply_entry_delete(world_file, registry, source_revision, request, prepared_at, revision, project);
+    return p::apply_entry_delete(world_file, registry, source_revision, request, prepared_at, revision,
+                                 project);
   });
 }
 
 app::Answer history(app::Call& call, std::string_view folder) {
   const fs::path world_file = path_arg(call, "worldFile");
-  return guarded(call,
-                 [&](const fs::path& registry) { return p::entry_change_history(folder, world_file, registry); });
+  return guarded(
+      call, [&](const fs::path& registry) { return p::entry_change_history(folder, world_file, registry); });
 }
 
 app::Answer undo(app::Call& call, std::string_view folder) {

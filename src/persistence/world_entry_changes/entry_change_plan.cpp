@@ -27,7 +27,8 @@ std::vector<std::string> pointer_tokens(std::string_view pointer) {
   std::size_t i = pointer.front() == '/' ? 1 : 0;
   while (true) {
     const std::size_t next = pointer.find('/', i);
-    tokens.push_back(unescape_pointer_token(pointer.substr(i, next == std::string_view::npos ? next : next - i)));
+    tokens.push_back(
+        unescape_pointer_token(pointer.substr(i, next == std::string_view::npos ? next : next - i)));
     if (next == std::string_view::npos) break;
     i = next + 1;
   }

@@ -15,14 +15,16 @@ const Value* member(const Value& v, std::string_view key) {
 }
 std::string text_of(const Value* v) { return v && v->is_string() ? v->as_string() : std::string(); }
 
-const std::set<std::string_view> kRunKinds{"paragraph", "block_quote", "Epigraph",   "Flashback",    "DreamSequence",
-                                           "Excerpt",   "Redacted",    "StoryDocument", "NewsArticle", "WrittenNote",
-                                           "DiaryEntry", "SocialPost", "Letter",      "heading",      "Endnote"};
+const std::set<std::string_view> kRunKinds{"paragraph",     "block_quote", "Epigraph",   "Flashback",
+                                           "DreamSequence", "Excerpt",     "Redacted",   "StoryDocument",
+                                           "NewsArticle",   "WrittenNote", "DiaryEntry", "SocialPost",
+                                           "Letter",        "heading",     "Endnote"};
 
 struct Walk {
   std::vector<ManuscriptEntryReference>& out;
 
-  void runs(const Value* list, const std::string& pointer, const std::string& section, const std::string& node) {
+  void runs(const Value* list, const std::string& pointer, const std::string& section,
+            const std::string& node) {
     if (!list || !list->is_array()) return;
     for (std::size_t r = 0; r < list->as_array().size(); ++r) {
       const Value& run = list->as_array()[r];
@@ -60,8 +62,8 @@ struct Walk {
           const Value* items = member(node, "items");
           if (!items || !items->is_array()) continue;
           for (std::size_t k = 0; k < items->as_array().size(); ++k)
-            runs(member(items->as_array()[k], "runs"), at + "/items/" + std::to_string(k) + "/runs", section_id,
-                 node_id);
+            runs(member(items->as_array()[k], "runs"), at + "/items/" + std::to_string(k) + "/runs",
+                 section_id, node_id);
         }
       }
     }
@@ -76,7 +78,8 @@ std::vector<ManuscriptEntryReference> find_manuscript_entry_references(const Val
   walk.sections(member(book, "sections"), "/sections");
   if (const Value* box = member(book, "boxSetBooks"); box && box->is_array())
     for (std::size_t i = 0; i < box->as_array().size(); ++i)
-      walk.sections(member(box->as_array()[i], "sections"), "/boxSetBooks/" + std::to_string(i) + "/sections");
+      walk.sections(member(box->as_array()[i], "sections"),
+                    "/boxSetBooks/" + std::to_string(i) + "/sections");
   return out;
 }
 

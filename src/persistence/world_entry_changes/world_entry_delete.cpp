@@ -37,7 +37,8 @@ std::optional<std::size_t> index_of(std::string_view token) {
 std::string escape_label(const std::string& label) {
   std::string out;
   for (char c : label) {
-    if ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E))
+    if ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+        (c >= 0x7B && c <= 0x7E))
       out += '\\';
     out += c;
   }
@@ -76,8 +77,8 @@ std::string rewrite_owner_label(const std::string& path, const Value& proposed, 
   const std::string& first = tokens[0];
   const auto pair = [&](const char* list, const char* inner) {
     const Value* holder = at_index(proposed, list, tokens, 1);
-    const Value* element = holder && tokens.size() >= 4 ? at_index(*holder, inner ? inner : tokens[2], tokens, 3)
-                                                        : nullptr;
+    const Value* element =
+        holder && tokens.size() >= 4 ? at_index(*holder, inner ? inner : tokens[2], tokens, 3) : nullptr;
     return entry_display_name(holder) + " \u2014 " + entry_display_name(element);
   };
   if (first == "maps") return pair("maps", nullptr);
@@ -110,8 +111,8 @@ std::string rewrite_owner_label(const std::string& path, const Value& proposed, 
     const std::string middle = label && label->is_string() ? label->as_string()
                                : kind && kind->is_string() ? kind->as_string()
                                                            : std::string();
-    return entry_display_name(entity_by_id(current, member(*relation, "from"))) + " \u2014 " + middle + " \u2014 " +
-           entry_display_name(entity_by_id(current, member(*relation, "to")));
+    return entry_display_name(entity_by_id(current, member(*relation, "from"))) + " \u2014 " + middle +
+           " \u2014 " + entry_display_name(entity_by_id(current, member(*relation, "to")));
   }
   if (first == "layout" && tokens.size() > 1) {
     const Value id(unescape_pointer_token(tokens[1]));
@@ -134,7 +135,8 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
   auto found = entities ? std::find_if(entities->begin(), entities->end(),
                                        [&](const Value& e) { return text_is(member(e, "id"), id); })
                         : json::Array::iterator();
-  if (!entities || found == entities->end()) return make_error("The entry is unavailable. Refresh the deletion review.");
+  if (!entities || found == entities->end())
+    return make_error("The entry is unavailable. Refresh the deletion review.");
   plan.source_entry = *found;
   entities->erase(found);
   auto& rewrites = plan.rewrites;
@@ -182,9 +184,9 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
         for (std::size_t j = 0; j < nodes->size(); ++j) {
           Value& node = (*nodes)[j];
           const Value* binding = member(node, "binding");
-          const bool shows = (text_is(member(node, "kind"), "entity") && text_is(member(node, "entityId"), id)) ||
-                             (binding && text_is(member(*binding, "kind"), "entity") &&
-                              text_is(member(*binding, "id"), id));
+          const bool shows =
+              (text_is(member(node, "kind"), "entity") && text_is(member(node, "entityId"), id)) ||
+              (binding && text_is(member(*binding, "kind"), "entity") && text_is(member(*binding, "id"), id));
           const Value* orphaned = member(node, "orphaned");
           if (!shows || (orphaned && orphaned->is_bool() && orphaned->as_bool())) continue;
           node.as_object().insert_or_assign("orphaned", Value(true));
@@ -211,11 +213,13 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
       if (r.entry_id == id) kept.push_back(std::move(r));
     if (kept.empty()) continue;
     if (std::any_of(kept.begin(), kept.end(), [](const WikiReference& r) { return !r.whole; })) {
-      plan.blockers.push_back(field.pointer + ": Repair the source of this transformed link before deleting.");
+      plan.blockers.push_back(field.pointer +
+                              ": Repair the source of this transformed link before deleting.");
       continue;
     }
     std::string text = v->as_string();
-    for (auto r = kept.rbegin(); r != kept.rend(); ++r) text.replace(r->start, r->end - r->start, escape_label(r->label));
+    for (auto r = kept.rbegin(); r != kept.rend(); ++r)
+      text.replace(r->start, r->end - r->start, escape_label(r->label));
     *v = Value(std::move(text));
     for (WikiReference& r : kept) {
       std::string label = r.label;
@@ -243,7 +247,8 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
     const std::size_t last = p.rfind('/');
     if (p.find("/graphLayout/") != std::string::npos) {
       const std::size_t before = p.rfind('/', last - 1);
-      return Key{"/worldBuilding/graphLayout", index_of(std::string_view(p).substr(before + 1, last - before - 1))};
+      return Key{"/worldBuilding/graphLayout",
+                 index_of(std::string_view(p).substr(before + 1, last - before - 1))};
     }
     return Key{p.substr(0, last), index_of(std::string_view(p).substr(last + 1))};
   };
@@ -270,13 +275,17 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
   }
 
   for (auto& [pointer, ref] : world_entry_reference_places(proposed))
-    if (ref == id) plan.retained.push_back({pointer, "Kept as an unresolved reference; no replacement identity is inferred."});
+    if (ref == id)
+      plan.retained.push_back(
+          {pointer, "Kept as an unresolved reference; no replacement identity is inferred."});
   if (const Value* bible = member(proposed, "bible"); bible && member(*bible, "composition"))
-    plan.retained.push_back({"/bible/composition",
-                             "Captured Bible composition remains historical evidence; rebuild it separately to update "
-                             "its sources."});
+    plan.retained.push_back(
+        {"/bible/composition",
+         "Captured Bible composition remains historical evidence; rebuild it separately to update "
+         "its sources."});
   if (plan.retained.size() + rewrites.size() > kEntryChangeReviewLimit)
-    return make_error("The deletion exceeds the 20,000-reference review limit; no partial deletion can be applied.");
+    return make_error(
+        "The deletion exceeds the 20,000-reference review limit; no partial deletion can be applied.");
   for (EntryRewrite& r : rewrites) r.label = rewrite_owner_label(r.path, proposed, world);
   plan.target_entry = Value();
   plan.proposed = std::move(proposed);

@@ -69,12 +69,14 @@ struct Planner {
 
   Result<void> push(EntryRewrite rewrite) {
     if (rewrites.size() >= kEntryChangeReviewLimit)
-      return make_error("The merge exceeds the 20,000-reference review limit; no partial plan can be applied.");
+      return make_error(
+          "The merge exceeds the 20,000-reference review limit; no partial plan can be applied.");
     rewrites.push_back(std::move(rewrite));
     return {};
   }
   Result<void> push(std::string path) {
-    return push(EntryRewrite{std::nullopt, std::move(path), request.source_id, request.target_id, std::nullopt});
+    return push(
+        EntryRewrite{std::nullopt, std::move(path), request.source_id, request.target_id, std::nullopt});
   }
 };
 
@@ -89,11 +91,13 @@ std::set<std::string> reference_field_keys(const json::Array& entities, const st
   const Value* fields = member(entry, "fields");
   if (!fields || !fields->is_object()) return keys;
   for (const auto& [key, value] : fields->as_object())
-    if (pointers.count("/entities/" + std::to_string(index) + "/fields/" + pointer_token(key))) keys.insert(key);
+    if (pointers.count("/entities/" + std::to_string(index) + "/fields/" + pointer_token(key)))
+      keys.insert(key);
   return keys;
 }
 
-std::optional<Value> field_view(const std::string& key, const Value& entry, const std::set<std::string>& refs) {
+std::optional<Value> field_view(const std::string& key, const Value& entry,
+                                const std::set<std::string>& refs) {
   const Value* fields = member(entry, "fields");
   const Value* facts = member(entry, "factPositions");
   const Value* value = fields && fields->is_object() ? fields->as_object().find(key) : nullptr;
@@ -188,8 +192,9 @@ Result<void> merge_lore_accounts(Value& world, Planner& planner) {
   if (!accounts || !accounts->is_object() || !accounts->as_object().find(s)) return {};
   Value moved = *accounts->as_object().find(s);
   accounts->as_object().erase(s);
-  Value& target = accounts->as_object().find(t) ? *accounts->as_object().find(t)
-                                                  : accounts->as_object().insert_or_assign(t, Value(json::Array{}));
+  Value& target = accounts->as_object().find(t)
+                      ? *accounts->as_object().find(t)
+                      : accounts->as_object().insert_or_assign(t, Value(json::Array{}));
   if (!moved.is_array() || !target.is_array()) return make_error("Invalid lore accounts");
   std::set<std::string> taken;
   for (const Value& a : target.as_array())
@@ -199,18 +204,20 @@ Result<void> merge_lore_accounts(Value& world, Planner& planner) {
       if (!taken.insert(id->as_string()).second) {
         std::string renamed = "merged-" + content_hash_hex(s + ":" + t + ":" + id->as_string()).substr(0, 32);
         if (!taken.insert(renamed).second)
-          return make_error("The merged accounts have conflicting identities. Rename an account before merging.");
+          return make_error(
+              "The merged accounts have conflicting identities. Rename an account before merging.");
         *id = Value(renamed);
       }
     }
     target.as_array().push_back(std::move(account));
   }
-  return planner.push(EntryRewrite{"World building reference", "/worldBuilding/accountsByEntry/" + pointer_token(s),
-                                   s, t, std::nullopt});
+  return planner.push(EntryRewrite{"World building reference",
+                                   "/worldBuilding/accountsByEntry/" + pointer_token(s), s, t, std::nullopt});
 }
 
 void tidy_world_building(Value& world, Planner& planner) {
-  if (json::Array* archived = array_at(world, "/worldBuilding/archivedEntityIds")) keep_first_of_equal(*archived);
+  if (json::Array* archived = array_at(world, "/worldBuilding/archivedEntityIds"))
+    keep_first_of_equal(*archived);
   if (json::Array* designs = array_at(world, "/worldBuilding/entryTable/cardDesigns")) {
     std::set<std::size_t> repointed;
     const std::string prefix = "/worldBuilding/entryTable/cardDesigns/";
@@ -235,8 +242,8 @@ void tidy_world_building(Value& world, Planner& planner) {
       const std::string entry = id->as_string();
       if (seen.insert(entry).second) continue;
       d.as_object().insert_or_assign("archived", Value(true));
-      (void)planner.push(EntryRewrite{"World building reference", prefix + std::to_string(i) + "/archived", entry,
-                                      "", std::nullopt});
+      (void)planner.push(EntryRewrite{"World building reference", prefix + std::to_string(i) + "/archived",
+                                      entry, "", std::nullopt});
     }
   }
   if (json::Array* profiles = array_at(world, "/worldBuilding/entryTable/profiles"))
@@ -247,8 +254,10 @@ void tidy_world_building(Value& world, Planner& planner) {
     for (Value& l : *languages)
       if (Value* lexemes = member(l, "lexemes"); lexemes && lexemes->is_array())
         for (Value& x : lexemes->as_array())
-          if (Value* ids = member(x, "entryIds"); ids && ids->is_array()) keep_first_of_equal(ids->as_array());
-  if (Value* accounts = resolve_pointer(world, "/worldBuilding/accountsByEntry"); accounts && accounts->is_object()) {
+          if (Value* ids = member(x, "entryIds"); ids && ids->is_array())
+            keep_first_of_equal(ids->as_array());
+  if (Value* accounts = resolve_pointer(world, "/worldBuilding/accountsByEntry");
+      accounts && accounts->is_object()) {
     for (auto& [key, list] : accounts->as_object()) {
       if (!list.is_array()) continue;
       for (std::size_t j = 0; j < list.as_array().size(); ++j) {
@@ -265,10 +274,10 @@ void tidy_world_building(Value& world, Planner& planner) {
         Value* merged = member(account, name);
         if (!merged) merged = &account.as_object().insert_or_assign(name, Value(json::Array{}));
         add_unique(merged->as_array(), self);
-        (void)planner.push(EntryRewrite{"World building reference",
-                                        "/worldBuilding/accountsByEntry/" + pointer_token(key) + "/" +
-                                            std::to_string(j) + "/sourceIds",
-                                        key, "", std::nullopt});
+        (void)planner.push(EntryRewrite{
+            "World building reference",
+            "/worldBuilding/accountsByEntry/" + pointer_token(key) + "/" + std::to_string(j) + "/sourceIds",
+            key, "", std::nullopt});
       }
     }
   }
@@ -345,7 +354,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     }
   }
 
-  if (Value* layout = member(proposed, "layout"); layout && layout->is_object() && layout->as_object().find(S)) {
+  if (Value* layout = member(proposed, "layout");
+      layout && layout->is_object() && layout->as_object().find(S)) {
     Value removed = *layout->as_object().find(S);
     layout->as_object().erase(S);
     auto chosen = planner.state.choose("/layout", &removed, layout->as_object().find(T));
@@ -381,10 +391,10 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
         const Value* id = member((*boards)[i], "id");
         options.push_back({id && id->is_string() ? id->as_string() : std::string(), (*boards)[i]});
       }
-      auto chosen = planner.state.offer(
-          "/boards",
-          "Choose the entry's Canvas shelf. Other shelves remain ordinary Canvas boards with all their contents.",
-          options, options.size() - 1);
+      auto chosen = planner.state.offer("/boards",
+                                        "Choose the entry's Canvas shelf. Other shelves remain ordinary "
+                                        "Canvas boards with all their contents.",
+                                        options, options.size() - 1);
       if (!chosen) return std::move(chosen).take_error();
       const Value* kept = member(*chosen, "id");
       for (std::size_t i : candidates) {
@@ -401,13 +411,15 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
       const Value* from = member(r, "from");
       const Value* to = member(r, "to");
       if (from && to && from->is_string() && to->is_string() &&
-          ((from->as_string() == S && to->as_string() == T) || (from->as_string() == T && to->as_string() == S))) {
+          ((from->as_string() == S && to->as_string() == T) ||
+           (from->as_string() == T && to->as_string() == S))) {
         Value self = r;
         self.as_object().insert_or_assign("from", Value(T));
         self.as_object().insert_or_assign("to", Value(T));
-        auto chosen = planner.state.offer("/relations/" + std::to_string(i),
-                                          "This relationship becomes a self-link. Keep or remove it explicitly.",
-                                          {{"keep", std::move(self)}, {"remove", Value()}}, 0);
+        auto chosen =
+            planner.state.offer("/relations/" + std::to_string(i),
+                                "This relationship becomes a self-link. Keep or remove it explicitly.",
+                                {{"keep", std::move(self)}, {"remove", Value()}}, 0);
         if (!chosen) return std::move(chosen).take_error();
         if (chosen->is_null()) continue;
       }
@@ -420,15 +432,16 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     bool names_source = false;
     if (const Value* sources = member(*composition, "sources"); sources && sources->is_array())
       for (const Value& s : sources->as_array())
-        if (const Value* src = member(s, "source"); src && text_is(member(*src, "kind"), "entry") &&
-                                                   text_is(member(*src, "id"), S))
+        if (const Value* src = member(s, "source");
+            src && text_is(member(*src, "kind"), "entry") && text_is(member(*src, "id"), S))
           names_source = true;
     if (names_source) {
-      auto chosen = planner.state.offer("/bible/composition",
-                                        "Retain the captured Bible source record. Its generated sections and "
-                                        "pictures remain as built; review new source choices when rebuilding the "
-                                        "Bible.",
-                                        {{"preserve-bible", *composition}}, 0);
+      auto chosen =
+          planner.state.offer("/bible/composition",
+                              "Retain the captured Bible source record. Its generated sections and "
+                              "pictures remain as built; review new source choices when rebuilding the "
+                              "Bible.",
+                              {{"preserve-bible", *composition}}, 0);
       if (!chosen) return std::move(chosen).take_error();
     }
   }
@@ -436,12 +449,13 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   if (auto r = merge_lore_accounts(proposed, planner); !r) return std::move(r).take_error();
 
   if (json::Array* graph = array_at(proposed, "/worldBuilding/graphLayout")) {
-    auto sp = std::find_if(graph->begin(), graph->end(), [&](const Value& v) { return text_is(member(v, "id"), S); });
+    auto sp = std::find_if(graph->begin(), graph->end(),
+                           [&](const Value& v) { return text_is(member(v, "id"), S); });
     if (sp != graph->end()) {
       Value removed = *sp;
       graph->erase(sp);
-      auto tp =
-          std::find_if(graph->begin(), graph->end(), [&](const Value& v) { return text_is(member(v, "id"), T); });
+      auto tp = std::find_if(graph->begin(), graph->end(),
+                             [&](const Value& v) { return text_is(member(v, "id"), T); });
       auto chosen =
           planner.state.choose("/worldBuilding/graphLayout", &removed, tp == graph->end() ? nullptr : &*tp);
       if (!chosen) return std::move(chosen).take_error();
@@ -451,8 +465,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
         graph->push_back(std::move(position));
       else
         *tp = std::move(position);
-      if (auto r = planner.push(EntryRewrite{"World graph position", "/worldBuilding/graphLayout", S, T,
-                                             std::nullopt});
+      if (auto r = planner.push(
+              EntryRewrite{"World graph position", "/worldBuilding/graphLayout", S, T, std::nullopt});
           !r)
         return std::move(r).take_error();
     }
@@ -461,7 +475,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   const std::string accounts = "/worldBuilding/accountsByEntry/";
   std::vector<std::string> remaining;
   for (auto& [pointer, id] : world_entry_reference_places(proposed)) {
-    if (id != S || pointer.rfind("/layout/", 0) == 0 || pointer.rfind("/bible/composition/", 0) == 0) continue;
+    if (id != S || pointer.rfind("/layout/", 0) == 0 || pointer.rfind("/bible/composition/", 0) == 0)
+      continue;
     if (pointer.rfind(accounts, 0) == 0 && pointer.find('/', accounts.size()) == std::string::npos) continue;
     remaining.push_back(pointer);
   }
@@ -482,7 +497,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     for (const Value& e : proposed["entities"].as_array()) {
       const Value* id = member(e, "id");
       const Value* parent = member(e, "parentId");
-      if (id && id->is_string() && parent && parent->is_string()) parents[id->as_string()] = parent->as_string();
+      if (id && id->is_string() && parent && parent->is_string())
+        parents[id->as_string()] = parent->as_string();
     }
     std::set<std::string> visited{T};
     std::string at = T;
@@ -544,8 +560,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     const std::string templates = "/propertyTemplates/";
     if (r.path.rfind(templates, 0) == 0 && r.path.size() > 13 &&
         r.path.compare(r.path.size() - 13, 13, "/defaultValue") == 0) {
-      definition = resolve_pointer(proposed, templates + r.path.substr(templates.size(),
-                                                                       r.path.size() - 13 - templates.size()));
+      definition = resolve_pointer(
+          proposed, templates + r.path.substr(templates.size(), r.path.size() - 13 - templates.size()));
     } else if (r.path.rfind("/entities/", 0) == 0) {
       const std::size_t split = r.path.find("/fields/", 10);
       if (split != std::string::npos)
@@ -555,8 +571,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     const Value* required = member(*definition, "entityKind");
     if (required && required->is_string() && !required->as_string().empty() &&
         required->as_string() != survivor_kind)
-      plan.blockers.push_back(r.path + " requires an entry of kind " + required->as_string() + "; the survivor is " +
-                              survivor_kind +
+      plan.blockers.push_back(r.path + " requires an entry of kind " + required->as_string() +
+                              "; the survivor is " + survivor_kind +
                               ". Choose a compatible survivor kind or resolve that reference first.");
   }
   if (auto typed = model::deserialize_world_value_ref(proposed); !typed)

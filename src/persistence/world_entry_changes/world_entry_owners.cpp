@@ -32,7 +32,8 @@ Result<void> open_folder(const fs::path& folder) {
   return ensure_no_pending_recovery(folder);
 }
 
-Result<OwnerManuscript> read_manuscript(const std::string& owner, const fs::path& root, const std::string& path) {
+Result<OwnerManuscript> read_manuscript(const std::string& owner, const fs::path& root,
+                                        const std::string& path) {
   auto bytes = read_file_limited(root / path, kManuscriptLimit);
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);
@@ -182,7 +183,8 @@ Result<std::string> inspection_revision_after(const WorldOwnerInspection& inspec
           slot = &digests[i];
     }
     if (!slot) return make_error("A merge output is not a reviewed source.");
-    if (!change.before || *change.before != *slot) return make_error("A merge output has the wrong before revision.");
+    if (!change.before || *change.before != *slot)
+      return make_error("A merge output has the wrong before revision.");
     if (!change.after) return make_error("Merge cannot delete a manuscript");
     *slot = content_hash_hex(*change.after);
   }

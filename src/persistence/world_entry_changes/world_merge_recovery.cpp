@@ -65,8 +65,8 @@ std::optional<std::string> canonical_uuid(std::string_view text) {
   for (char c : text.substr(text.size() == 45 ? 9 : 0))
     if (std::isxdigit(static_cast<unsigned char>(c))) digits += static_cast<char>(std::tolower(c));
   if (digits.size() != 32) return std::nullopt;
-  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
-         "-" + digits.substr(20);
+  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+         digits.substr(16, 4) + "-" + digits.substr(20);
 }
 
 Result<std::optional<model::EntryMergeRecoveryRecord>> read_entry_merge_marker(const fs::path& folder) {
@@ -105,7 +105,8 @@ Result<model::EntryMergeRecoveryRecord> write_entry_merge_markers(const WorldOwn
     if (auto written = write_marker_file(folder, content); !written) {
       for (const fs::path& again : folders) {
         auto present = read_entry_merge_marker(again);
-        if (present && *present && **present == marker) ::unlink((again / std::string(kEntryMergeMarkerName)).c_str());
+        if (present && *present && **present == marker)
+          ::unlink((again / std::string(kEntryMergeMarkerName)).c_str());
       }
       return std::move(written).take_error();
     }
@@ -126,7 +127,8 @@ Result<void> remove_entry_merge_markers(const model::EntryMergeRecoveryRecord& m
     if (!present) return std::move(present).take_error();
     if (!*present) continue;
     storage_step("entry-change-marker-removal");
-    if (::unlink((folder / std::string(kEntryMergeMarkerName)).c_str()) != 0) return make_error(os_error_text(errno));
+    if (::unlink((folder / std::string(kEntryMergeMarkerName)).c_str()) != 0)
+      return make_error(os_error_text(errno));
     (void)sync_folder(folder);
   }
   return {};
@@ -134,7 +136,8 @@ Result<void> remove_entry_merge_markers(const model::EntryMergeRecoveryRecord& m
 
 Result<fs::path> entry_merge_transaction_folder(const model::EntryMergeRecoveryRecord& marker) {
   if (auto valid = validate(marker); !valid) return std::move(valid).take_error();
-  return resolve_transaction_path(owners_of(marker), std::string(kWorldOwner), ".world-entry-merge-" + marker.id);
+  return resolve_transaction_path(owners_of(marker), std::string(kWorldOwner),
+                                  ".world-entry-merge-" + marker.id);
 }
 
 Result<bool> recover_entry_merge(const fs::path& folder) {

@@ -21,7 +21,8 @@ inline constexpr std::string_view kEntryMergeMarkerName = ".world-entry-merge-re
 // The lower-case hyphenated form of any accepted UUID spelling; none when the text is no UUID.
 std::optional<std::string> canonical_uuid(std::string_view text);
 
-Result<std::optional<model::EntryMergeRecoveryRecord>> read_entry_merge_marker(const std::filesystem::path& folder);
+Result<std::optional<model::EntryMergeRecoveryRecord>> read_entry_merge_marker(
+    const std::filesystem::path& folder);
 Result<model::EntryMergeRecoveryRecord> write_entry_merge_markers(const WorldOwnerInspection& inspection);
 Result<void> remove_entry_merge_markers(const model::EntryMergeRecoveryRecord& marker);
 // ".world-entry-merge-{id}" inside the World's folder.

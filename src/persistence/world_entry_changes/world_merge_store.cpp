@@ -146,20 +146,23 @@ std::string review_revision(const PreparedEntryChange& change) {
 }
 
 // The manuscript with its references to the entry rewritten; the count of those references.
-Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscript(const ChangeRequest& request,
-                                                                                   const Value& manuscript) {
+Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscript(
+    const ChangeRequest& request, const Value& manuscript) {
   const std::string& S = request.source_id();
   if (request.merge && (blank(S) || blank(request.merge->target_id)))
     return make_error("Choose two entries with nonempty identities before merging.");
-  if (!request.merge && blank(S)) return make_error("Choose an entry with a nonempty identity before deleting.");
+  if (!request.merge && blank(S))
+    return make_error("Choose an entry with a nonempty identity before deleting.");
   Value copy = manuscript;
   std::vector<ManuscriptEntryReference> selected;
   for (ManuscriptEntryReference& r : find_manuscript_entry_references(manuscript))
-    if (r.entry_id == S && !(request.merge && S == request.merge->target_id)) selected.push_back(std::move(r));
+    if (r.entry_id == S && !(request.merge && S == request.merge->target_id))
+      selected.push_back(std::move(r));
   for (const ManuscriptEntryReference& r : selected) {
     const std::size_t slash = r.path.rfind('/');
     Value* parent = resolve_pointer(copy, r.path.substr(0, slash));
-    if (!parent || !parent->is_object()) return make_error("A manuscript reference location changed during planning.");
+    if (!parent || !parent->is_object())
+      return make_error("A manuscript reference location changed during planning.");
     const std::string key = unescape_pointer_token(r.path.substr(slash + 1));
     Value* at = parent->as_object().find(key);
     if (!at || !at->is_string() || at->as_string() != S)
@@ -173,8 +176,8 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
 }
 
 Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const fs::path& registry,
-                                               const std::string& source_revision, const ChangeRequest& request,
-                                               const std::string& prepared_at) {
+                                               const std::string& source_revision,
+                                               const ChangeRequest& request, const std::string& prepared_at) {
   if (!rfc3339_instant(prepared_at)) return make_error("The entry change review timestamp is invalid.");
   auto inspection = read_world_with_owner(world_file, registry);
   if (!inspection) return std::move(inspection).take_error();
@@ -218,8 +221,10 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
       break;
     }
   std::string world_bytes = json::write_pretty(proposed);
-  if (world_bytes.size() > kWorldOutputLimit) return make_error("The changed World exceeds the 32 MiB limit.");
-  change.files.push_back({kWorld, "world.json", content_hash_hex(inspection->world_bytes), std::move(world_bytes)});
+  if (world_bytes.size() > kWorldOutputLimit)
+    return make_error("The changed World exceeds the 32 MiB limit.");
+  change.files.push_back(
+      {kWorld, "world.json", content_hash_hex(inspection->world_bytes), std::move(world_bytes)});
   std::size_t total = plan->retained.size() + plan->rewrites.size();
   for (const OwnerManuscript& m : inspection->owners) {
     auto rewritten = rewrite_manuscript(request, m.value);
@@ -227,12 +232,14 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
     total += rewritten->second.size();
     if (total > kEntryChangeReviewLimit)
       return make_error(
-          "The entry change exceeds the 20,000-reference review limit; no partial entry change can be applied.");
+          "The entry change exceeds the 20,000-reference review limit; no partial entry change can be "
+          "applied.");
     if (!rewritten->second.empty()) {
       if (rewritten->first.is_object())
         rewritten->first.as_object().insert_or_assign("updatedAt", Value(prepared_at));
       std::string bytes = json::write_pretty(rewritten->first);
-      if (bytes.size() > kManuscriptOutputLimit) return make_error("A changed manuscript exceeds the 128 MiB limit.");
+      if (bytes.size() > kManuscriptOutputLimit)
+        return make_error("A changed manuscript exceeds the 128 MiB limit.");
       change.files.push_back({m.owner, m.path, content_hash_hex(m.bytes), std::move(bytes)});
     }
     change.manuscripts.push_back({m.owner, inspection->roots.at(m.owner).string(), m.path, m.book_id, m.title,
@@ -327,7 +334,8 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
   auto change = build_entry_change(world_file, registry, source_revision, request, prepared_at);
   if (!change) return std::move(change).take_error();
   if (change->revision != revision || !change->plan.unresolved.empty() || !change->plan.blockers.empty())
-    return make_error("Resolve every entry change choice and review the exact proposed changes before applying.");
+    return make_error(
+        "Resolve every entry change choice and review the exact proposed changes before applying.");
   auto book = active_book_update(change->inspection, change->files, project);
   if (!book) return std::move(book).take_error();
   const std::string history = request.history();
@@ -367,10 +375,12 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
     }
     if (!current) return make_error("An entry change output is not an owning manuscript.");
     const std::string digest = content_hash_hex(*current);
-    if (!f.before || *f.before != digest) return make_error("An entry change backup disagrees with its source.");
+    if (!f.before || *f.before != digest)
+      return make_error("An entry change backup disagrees with its source.");
     if (!f.after) return make_error("Merge cannot delete a manuscript");
     receipt.files.push_back({f.owner, f.path, digest, content_hash_hex(*f.after)});
-    if (backed_up.insert(digest).second) files.push_back({kWorld, record + "/" + digest, std::nullopt, *current});
+    if (backed_up.insert(digest).second)
+      files.push_back({kWorld, record + "/" + digest, std::nullopt, *current});
   }
   files.push_back({kWorld, record + "/receipt.json", std::nullopt, json::write_pretty(receipt)});
   for (const FileChange& f : change->files) files.push_back(f);
@@ -391,12 +401,13 @@ std::optional<std::pair<std::int64_t, std::uint32_t>> rfc3339_instant(std::strin
     }
     return v;
   };
-  auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2), minute = digits(14, 2),
-       second = digits(17, 2);
+  auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+       minute = digits(14, 2), second = digits(17, 2);
   if (!year || !month || !day || !hour || !minute || !second || t[4] != '-' || t[7] != '-' ||
       (t[10] != 'T' && t[10] != 't' && t[10] != ' ') || t[13] != ':' || t[16] != ':')
     return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+  const std::chrono::year_month_day date{std::chrono::year(*year),
+                                         std::chrono::month(static_cast<unsigned>(*month)),
                                          std::chrono::day(static_cast<unsigned>(*day))};
   if (!date.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
   std::size_t i = 19;
@@ -445,37 +456,42 @@ Result<std::string> read_entry_change(const fs::path& world_file, const fs::path
 }
 
 Result<std::string> prepare_entry_merge(const fs::path& world_file, const fs::path& registry,
-                                        const std::string& source_revision, const model::EntryMergeRequest& request,
+                                        const std::string& source_revision,
+                                        const model::EntryMergeRequest& request,
                                         const std::string& prepared_at) {
   auto guard = storage_lock();
-  auto change = build_entry_change(world_file, registry, source_revision, ChangeRequest{&request, nullptr}, prepared_at);
+  auto change = build_entry_change(world_file, registry, source_revision, ChangeRequest{&request, nullptr},
+                                   prepared_at);
   if (!change) return std::move(change).take_error();
   return review_json(*change);
 }
 
 Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::path& registry,
-                                         const std::string& source_revision, const model::EntryDeleteRequest& request,
+                                         const std::string& source_revision,
+                                         const model::EntryDeleteRequest& request,
                                          const std::string& prepared_at) {
   auto guard = storage_lock();
-  auto change = build_entry_change(world_file, registry, source_revision, ChangeRequest{nullptr, &request}, prepared_at);
+  auto change = build_entry_change(world_file, registry, source_revision, ChangeRequest{nullptr, &request},
+                                   prepared_at);
   if (!change) return std::move(change).take_error();
   return review_json(*change);
 }
 
 Result<std::string> apply_entry_merge(const fs::path& world_file, const fs::path& registry,
-                                      const std::string& source_revision, const model::EntryMergeRequest& request,
-                                      const std::string& prepared_at, const std::string& revision,
-                                      const std::optional<fs::path>& project) {
-  return apply_entry_change(world_file, registry, source_revision, ChangeRequest{&request, nullptr}, prepared_at,
-                            revision, project);
+                                      const std::string& source_revision,
+                                      const model::EntryMergeRequest& request, const std::string& prepared_at,
+                                      const std::string& revision, const std::optional<fs::path>& project) {
+  return apply_entry_change(world_file, registry, source_revision, ChangeRequest{&request, nullptr},
+                            prepared_at, revision, project);
 }
 
 Result<std::string> apply_entry_delete(const fs::path& world_file, const fs::path& registry,
-                                       const std::string& source_revision, const model::EntryDeleteRequest& request,
+                                       const std::string& source_revision,
+                                       const model::EntryDeleteRequest& request,
                                        const std::string& prepared_at, const std::string& revision,
                                        const std::optional<fs::path>& project) {
-  return apply_entry_change(world_file, registry, source_revision, ChangeRequest{nullptr, &request}, prepared_at,
-                            revision, project);
+  return apply_entry_change(world_file, registry, source_revision, ChangeRequest{nullptr, &request},
+                            prepared_at, revision, project);
 }
 
 Result<std::string> entry_change_history(std::string_view history_name, const fs::path& world_file,
@@ -495,7 +511,8 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
     const std::string& name = entry.name;
     auto id = canonical_uuid(name);
     if (!id || *id != name) return make_error("An entry change history folder has an invalid identity.");
-    if (items.size() >= 1000) return make_error("Entry change history exceeds the 1,000-record review limit.");
+    if (items.size() >= 1000)
+      return make_error("Entry change history exceeds the 1,000-record review limit.");
     auto bytes = read_history_file(inspection->roots, history + "/" + name + "/receipt.json", kReceiptLimit);
     if (!bytes) return std::move(bytes).take_error();
     auto receipt = json::read_record<model::EntryChangeReceipt>(*bytes);
@@ -505,12 +522,13 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
     items.push_back(std::move(*receipt));
   }
   // Newest first by the instant each review was prepared, whatever its offset.
-  std::sort(items.begin(), items.end(), [](const model::EntryChangeReceipt& a, const model::EntryChangeReceipt& b) {
-    const auto x = rfc3339_instant(a.prepared_at), y = rfc3339_instant(b.prepared_at);
-    if (x != y) return x > y;
-    if (a.prepared_at != b.prepared_at) return a.prepared_at > b.prepared_at;
-    return a.id > b.id;
-  });
+  std::sort(items.begin(), items.end(),
+            [](const model::EntryChangeReceipt& a, const model::EntryChangeReceipt& b) {
+              const auto x = rfc3339_instant(a.prepared_at), y = rfc3339_instant(b.prepared_at);
+              if (x != y) return x > y;
+              if (a.prepared_at != b.prepared_at) return a.prepared_at > b.prepared_at;
+              return a.id > b.id;
+            });
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     const model::EntryChangeReceipt& r = items[i];
@@ -557,7 +575,8 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
     return make_error("This entry change cannot be undone from this history record.");
   if (inspection_revision(*inspection) != receipt->after_revision)
     return make_error(
-        "The World, drafts or ownership changed after this entry change. Undo would replace newer work; originals "
+        "The World, drafts or ownership changed after this entry change. Undo would replace newer work; "
+        "originals "
         "remain in entry change history.");
   std::vector<FileChange> restoring;
   std::set<std::pair<std::string, std::string>> seen;
@@ -578,7 +597,8 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
     if (!bytes) return std::move(bytes).take_error();
     total += bytes->size();
     if (total > kUndoLimit) return make_error("Entry change undo exceeds the 512 MiB limit.");
-    if (content_hash_hex(*bytes) != saved.before) return make_error("Entry change backup is corrupt; nothing was restored.");
+    if (content_hash_hex(*bytes) != saved.before)
+      return make_error("Entry change backup is corrupt; nothing was restored.");
     auto parsed = json::parse(*bytes);
     if (!parsed) return std::move(parsed).take_error();
     if (!is_world) {
@@ -590,7 +610,8 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
       auto world = model::deserialize_world_value_ref(*parsed);
       if (!world) return std::move(world).take_error();
       if (auto refusal = world_identity_refusal(*parsed)) return make_error(*refusal);
-      if (world->id != inspection->world_id) return make_error("Entry change backup belongs to another World.");
+      if (world->id != inspection->world_id)
+        return make_error("Entry change backup belongs to another World.");
       world_backup = *parsed;
     }
     restoring.push_back({saved.owner, saved.path, saved.after, std::move(*bytes)});
@@ -607,7 +628,8 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
       break;
     }
   for (FileChange& f : restoring)
-    if (f.owner == kWorld && f.path == "world.json" && !(*prepared == *world_backup)) f.after = json::write_pretty(*prepared);
+    if (f.owner == kWorld && f.path == "world.json" && !(*prepared == *world_backup))
+      f.after = json::write_pretty(*prepared);
   auto book = active_book_update(*inspection, restoring, project);
   if (!book) return std::move(book).take_error();
   receipt->undone = true;

@@ -20,24 +20,32 @@ inline constexpr std::string_view kEntryMergeHistory = ".world-entry-merges";
 inline constexpr std::string_view kEntryDeleteHistory = ".world-entry-deletions";
 
 // {"revision", "preparedAt"}
-Result<std::string> read_entry_change(const std::filesystem::path& world_file, const std::filesystem::path& registry,
-                                      const model::World& expected);
+Result<std::string> read_entry_change(const std::filesystem::path& world_file,
+                                      const std::filesystem::path& registry, const model::World& expected);
 
 // The review: {"sourceRevision","revision","preparedAt","world","manuscripts"}.
 Result<std::string> prepare_entry_merge(const std::filesystem::path& world_file,
-                                        const std::filesystem::path& registry, const std::string& source_revision,
-                                        const model::EntryMergeRequest& request, const std::string& prepared_at);
+                                        const std::filesystem::path& registry,
+                                        const std::string& source_revision,
+                                        const model::EntryMergeRequest& request,
+                                        const std::string& prepared_at);
 Result<std::string> prepare_entry_delete(const std::filesystem::path& world_file,
-                                         const std::filesystem::path& registry, const std::string& source_revision,
-                                         const model::EntryDeleteRequest& request, const std::string& prepared_at);
+                                         const std::filesystem::path& registry,
+                                         const std::string& source_revision,
+                                         const model::EntryDeleteRequest& request,
+                                         const std::string& prepared_at);
 
 // {"receiptId","world","book"}
-Result<std::string> apply_entry_merge(const std::filesystem::path& world_file, const std::filesystem::path& registry,
-                                      const std::string& source_revision, const model::EntryMergeRequest& request,
-                                      const std::string& prepared_at, const std::string& revision,
+Result<std::string> apply_entry_merge(const std::filesystem::path& world_file,
+                                      const std::filesystem::path& registry,
+                                      const std::string& source_revision,
+                                      const model::EntryMergeRequest& request, const std::string& prepared_at,
+                                      const std::string& revision,
                                       const std::optional<std::filesystem::path>& project);
-Result<std::string> apply_entry_delete(const std::filesystem::path& world_file, const std::filesystem::path& registry,
-                                       const std::string& source_revision, const model::EntryDeleteRequest& request,
+Result<std::string> apply_entry_delete(const std::filesystem::path& world_file,
+                                       const std::filesystem::path& registry,
+                                       const std::string& source_revision,
+                                       const model::EntryDeleteRequest& request,
                                        const std::string& prepared_at, const std::string& revision,
                                        const std::optional<std::filesystem::path>& project);
 

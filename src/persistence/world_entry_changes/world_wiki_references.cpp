@@ -451,7 +451,8 @@ std::string_view trim_text_space(std::string_view text) {
 }
 
 Result<std::vector<WikiReference>> find_wiki_references(std::string_view text, bool inline_mode) {
-  if (text.size() > kWikiTextLimit) return make_error("A Wiki text field exceeds the 2 MiB merge review limit.");
+  if (text.size() > kWikiTextLimit)
+    return make_error("A Wiki text field exceeds the 2 MiB merge review limit.");
   MappedText m;
   m.bytes = std::string(text);
   m.origin.resize(text.size());
@@ -467,7 +468,8 @@ Result<std::vector<WikiReference>> find_wiki_references(std::string_view text, b
 std::vector<WikiTextField> wiki_text_fields(const json::Value& world,
                                             const std::vector<std::string>& reference_pointers) {
   std::vector<WikiTextField> fields;
-  const auto text_at = [&](const json::Value& holder, std::string_view key, std::string pointer, bool inline_mode) {
+  const auto text_at = [&](const json::Value& holder, std::string_view key, std::string pointer,
+                           bool inline_mode) {
     const json::Value* v = member(holder, key);
     if (v && v->is_string()) fields.push_back({std::move(pointer), inline_mode});
   };
@@ -489,7 +491,8 @@ std::vector<WikiTextField> wiki_text_fields(const json::Value& world,
           if (!(tkind ? kind && *tkind == *kind : !kind)) continue;
           if (const json::Array* defs = array_member(t, "fields"))
             for (const json::Value& d : *defs)
-              if (const json::Value* id = member(d, "id"); id && id->is_string()) declared.insert(id->as_string());
+              if (const json::Value* id = member(d, "id"); id && id->is_string())
+                declared.insert(id->as_string());
         }
       }
       for (const auto& [key, value] : own->as_object()) {
@@ -507,8 +510,8 @@ std::vector<WikiTextField> wiki_text_fields(const json::Value& world,
     for (std::size_t i = 0; i < pages->size(); ++i)
       if (const json::Array* blocks = array_member((*pages)[i], "blocks"))
         for (std::size_t j = 0; j < blocks->size(); ++j)
-          text_at((*blocks)[j], "text", "/wikiPages/" + std::to_string(i) + "/blocks/" + std::to_string(j) + "/text",
-                  false);
+          text_at((*blocks)[j], "text",
+                  "/wikiPages/" + std::to_string(i) + "/blocks/" + std::to_string(j) + "/text", false);
   if (const json::Value* bible = member(world, "bible"))
     if (const json::Array* sections = array_member(*bible, "sections"))
       for (std::size_t i = 0; i < sections->size(); ++i) {

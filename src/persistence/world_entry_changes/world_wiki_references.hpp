@@ -17,7 +17,7 @@ namespace sorvel::persistence {
 inline constexpr std::size_t kWikiTextLimit = 2'097'152;  // 2 MiB
 
 struct WikiReference {
-  bool whole = false;      // the whole `[[ID|label]]` lies unchanged in the stored text
+  bool whole = false;       // the whole `[[ID|label]]` lies unchanged in the stored text
   std::uint64_t start = 0;  // offset of the first "[" (only when whole)
   std::uint64_t end = 0;    // just after the last "]" (only when whole)
   std::string entry_id;

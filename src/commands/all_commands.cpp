@@ -36,6 +36,7 @@
 #include "src/commands/writing/templates.hpp"
 #include "src/commands/world/world_copy_commands.hpp"
 #include "src/commands/world/world_promotion_commands.hpp"
+#include "src/commands/world/world_entry_change_commands.hpp"
 #include "src/commands/world/world_identity_repair.hpp"
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
@@ -71,6 +72,7 @@ void register_all_commands(app::AppContext& app) {
   register_world_copy_commands(app);
   register_world_promotion_commands(app);
   register_world_identity_repair_commands(app);
+  register_world_entry_change_commands(app);
   register_world_series_commands(app);
   register_world_bible_sources_commands(app);
   register_world_bible_export_commands(app);

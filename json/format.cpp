@@ -395,6 +395,15 @@ void append_quoted(std::string& out, std::string_view text) {
   const char* q = p;
   while (end - q >= 8 && !has_special(load8(q), false)) q += 8;
   while (q != end && !kEscape.bytes[static_cast<unsigned char>(*q)]) ++q;
+  if (q == end && text.size() <= 62) {
+    // A short text with nothing to escape (most names and identifiers) goes out in one piece.
+    char piece[64];
+    piece[0] = '"';
+    std::memcpy(piece + 1, p, text.size());
+    piece[text.size() + 1] = '"';
+    out.append(piece, text.size() + 2);
+    return;
+  }
   out += '"';
   if (q == end) {
     out.append(p, text.size());

@@ -1,6 +1,7 @@
 // The three written forms of every declared type: pretty text, compact text and the Value form, with the
 // same keys, order and omissions.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <system_error>
@@ -47,12 +48,32 @@ struct TextOut {
     out += c;
   }
   void key(std::string_view k) {
+    // A short key that needs no escape (every declared key) goes out in one piece.
+    char piece[64];
+    if (k.size() + 4 <= sizeof piece && !needs_escape(k)) {
+      char* end = piece;
+      *end++ = '"';
+      std::memcpy(end, k.data(), k.size());
+      end += k.size();
+      *end++ = '"';
+      *end++ = ':';
+      if (pretty) *end++ = ' ';
+      out.append(piece, end);
+      return;
+    }
     append_quoted(out, k);
     if (pretty) {
       out.append(": ", 2);
     } else {
       out += ':';
     }
+  }
+  static bool needs_escape(std::string_view k) {
+    for (char c : k) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || c == '"' || c == '\\') return true;
+    }
+    return false;
   }
 };
 

@@ -232,6 +232,32 @@ TEST_F(Library, WorldSaveMarksItsProjectsForACheck) {
   EXPECT_FALSE(index.entries.empty());
 }
 
+// Saving a series' shared World drops what every member derived from it; a member's own World
+// keeps its entries.
+TEST_F(Library, SavingASharedWorldMarksEveryMember) {
+  const std::string early = project("Early"), late = project("Late");
+  fs::create_directories(root() / "shared");
+  write_text(root() / "shared" / "world.json", kWorld);
+  write_text(
+      fs::path(early) / "world.json",
+      R"({"id":"own","name":"Own","createdAt":"c","updatedAt":"u","entities":[{"id":"x","kind":"place","name":"Home"}]})");
+  write_series(R"([{"id":"s","name":"S","worldPath":")" + (root() / "shared").string() +
+               R"(","books":[{"projectPath":")" + early + R"(","position":2},{"projectPath":")" + late +
+               R"(","position":3}]}])");
+  ASSERT_TRUE(put_library_entries(data_, registry_, early, {entry(early, "section", "own")}));
+  load();
+  // The World named through another spelling of its path.
+  invalidate_index_for_world(data_, registry_, root() / "shared" / "." / "world.json", "w1");
+  model::LibraryIndex index = read_library_index(data_);
+  std::vector<std::string> left;
+  for (const auto& e : index.entries) left.push_back(e.project_id + "|" + e.kind + "|" + e.text);
+  EXPECT_EQ(left, (std::vector<std::string>{early + "|section|own", early + "|world-entry|Home"}));
+  EXPECT_EQ(index.unavailable_projects, (std::vector<std::string>{early, late}));
+  index = load();
+  EXPECT_TRUE(index.unavailable_projects.empty());
+  EXPECT_EQ(texts_of(index, "world-entry").size(), 6u);
+}
+
 // A project folder comes from the front end: its files are read only as regular files inside
 // it, so a link to a file elsewhere or a pipe makes the project unavailable instead of being
 // read or waited on.

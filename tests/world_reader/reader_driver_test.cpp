@@ -260,5 +260,30 @@ TEST_F(DriverFixture, WritesOnlyTheReaderThePreflightShowed) {
   EXPECT_EQ(test_support::slurp(out), p->html);
 }
 
+// A World whose images folder is a link: the reader is kept out of the folder it leads to.
+TEST(ReaderFile, ALinkedImagesFolderIsGuardedWhereItLeads) {
+  test_support::ReaderWorldFolder plain;
+  plain.world.description.clear();
+  plain.world.entities = {test_support::reader_entity("ada", "character", "Ada Marrow")};
+  plain.save();
+  const fs::path elsewhere = plain.root / "pictures";
+  fs::create_directory(elsewhere);
+  fs::remove(plain.root / "world");
+  fs::create_directory_symlink(elsewhere, plain.root / "world");
+  Selection chosen;
+  chosen.entry_ids = {"ada"};
+  const Labels labels = test_support::reader_labels();
+  auto p = render_world_reader(plain.world_file, plain.world, std::nullopt, chosen, labels);
+  ASSERT_TRUE(p) << p.error();
+  ASSERT_TRUE(p->content_ready);
+  auto into = write_reader_file(plain.world_file, plain.world, std::nullopt, chosen, labels, p->revision,
+                                elsewhere / "reader.html");
+  ASSERT_FALSE(into);
+  EXPECT_EQ(into.error(), "Save the reader outside the source World's image folder.");
+  EXPECT_FALSE(fs::exists(elsewhere / "reader.html"));
+  EXPECT_TRUE(write_reader_file(plain.world_file, plain.world, std::nullopt, chosen, labels, p->revision,
+                                plain.root / "reader.html"));
+}
+
 }  // namespace
 }  // namespace sorvel::exporting::world_reader

@@ -330,6 +330,45 @@ TEST_F(BibleSourcesTest, TheOwnerWorldAndBranchMustBeTheOnesTheFrontEndHolds) {
             "Finish the editing session before reviewing or replacing saved project data");
 }
 
+// A branch's frozen base, a manifest of another version and a book file past the read limit
+// each give the book an issue of its own.
+TEST_F(BibleSourcesTest, BooksThatCannotSupplyScenesAreListedWithTheirReason) {
+  const fs::path world_file = world_with();
+  const fs::path kept = book_with("Kept", "b1", "[" + chapter("c1") + "]");
+  const fs::path frozen = root() / "branch" / "base";
+  fs::create_directories(frozen.parent_path());
+  fs::rename(book_with("Frozen", "b2", "[" + chapter("c1") + "]"), frozen);
+  write_text(frozen.parent_path() / "branch.json", "{}");
+  const fs::path newer = book_with("Newer", "b3", "[" + chapter("c1") + "]");
+  auto manifest = json::parse(read_text(newer / "manifest.json"));
+  ASSERT_TRUE(manifest) << manifest.error();
+  manifest->as_object().insert_or_assign("version", json::Value(std::string("3")));
+  write_text(newer / "manifest.json", json::write_compact(*manifest));
+  const fs::path huge = book_with("Huge", "b4", "[" + chapter("c1") + "]");
+  auto huge_manifest = json::parse(read_text(huge / "manifest.json"));
+  ASSERT_TRUE(huge_manifest) << huge_manifest.error();
+  fs::resize_file(huge / (*huge_manifest)["bookFile"].as_string(), 268'435'457);  // sparse
+
+  model::Series series;
+  series.id = "s1";
+  series.name = "Saga";
+  series.world_path = world_file.parent_path().string();
+  series.books = {ref(kept, 1), ref(frozen, 2), ref(newer, 3), ref(huge, 4)};
+  write_series({series});
+  auto answer =
+      ok(call("world_bible_sources", sources_args(R"({"kind":"series","seriesId":"s1"})", world_file)));
+  ASSERT_EQ(answer["books"].as_array().size(), 1u);
+  EXPECT_EQ(answer["books"].as_array()[0]["id"].as_string(), "b1");
+  std::vector<std::string> issues;
+  for (const auto& issue : answer["issues"].as_array())
+    issues.push_back(issue["title"].as_string() + ": " + issue["message"].as_string());
+  EXPECT_EQ(issues, (std::vector<std::string>{
+                        "base: An immutable branch base cannot supply authoring scenes.",
+                        "Newer.bookproj: This project uses an unsupported manifest version.",
+                        "Huge.bookproj: The source is not a readable manuscript file within the size limit.",
+                    }));
+}
+
 // When a book has its own World and its series a shared one, the shared World is the one shown:
 // the book's owner lists the whole series, and the book's own World lists no book at all.
 TEST_F(BibleSourcesTest, TheSharedWorldWinsOverTheBooksOwn) {

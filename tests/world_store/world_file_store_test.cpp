@@ -49,7 +49,7 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
        "Unsupported World building version. Open it with a compatible newer Sorvel; the original has not "
        "been "
        "changed."},
-      {"a newer drawn map", "{" + kWorldMembers + R"(,"drawnMaps":[{"version":3}]})",
+      {"a newer drawn map", "{" + kWorldMembers + R"(,"worldBuilding":{"version":2}})",
        "Unsupported World building version."},
       {"a damaged branch record", "{" + kWorldMembers + R"(,"experimentalBranch":{"id":"b"}})",
        "Invalid World branch identity: "},
@@ -167,6 +167,34 @@ TEST_F(WorldStoreTest, TheWriteGateTellsCanonicalWorldsFromBranchCopies) {
   EXPECT_EQ(base.error(),
             "This World is part of an immutable branch base. Open the working branch or its original World "
             "instead.");
+}
+
+TEST_F(WorldStoreTest, WhatAnOpeningReadIsTrustedOnlyForTheSameFile) {
+  // Opened, then replaced by another writer with a branch record: the write gate reads it anew.
+  write_text(file(), kWorldText);
+  ASSERT_TRUE(load_world_file(file()));
+  auto canonical = load_world_for_write(file());
+  ASSERT_TRUE(canonical) << canonical.error();
+  EXPECT_FALSE(canonical->has_value());
+  write_text(
+      file(),
+      "{" + kWorldMembers +
+          R"(,"experimentalBranch":{"id":"b","name":"Dark","baseBookId":"book-1","baseWorldId":"w0"}})");
+  auto exported = load_world_for_write(file());
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error().rfind("This is an exported branch World.", 0), 0u) << exported.error();
+
+  // Opened, then damaged by another writer: the save reads it anew and keeps it.
+  write_text(file(), kWorldText);
+  ASSERT_TRUE(load_world_file(file()));
+  ASSERT_TRUE(load_world_for_write(file()));
+  const std::string damaged = "{\"id\":\"w1\",";
+  write_text(file(), damaged);
+  auto saved = world_lock_guard(file(), world_named("New"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().rfind("Your world file appears to be damaged, so it was not replaced (", 0), 0u)
+      << saved.error();
+  EXPECT_EQ(read_text(file()), damaged);
 }
 
 TEST_F(WorldStoreTest, CreatingABookWorldNeverReplacesOne) {

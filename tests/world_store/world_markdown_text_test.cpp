@@ -148,6 +148,17 @@ TEST(WorldMarkdownView, PagesCarryFrontMatterParentAndFields) {
   EXPECT_EQ(readme.rfind("# Saga\n\n## Boards\n\n- North (3 cards, 0 connections)\n\n`world.json`", 0), 0u)
       << readme;
 
+  // Two entries of one identifier (a World read before its identities are repaired) keep a
+  // page each, under their own names; the parent line names the first of them.
+  model::World twice = *world;
+  twice.entities[2].id = "p";
+  twice.entities[2].name = "Moor";
+  auto both = write_world_entity_view(twice);
+  ASSERT_TRUE(both) << both.error();
+  EXPECT_EQ(both->count("entities/Keep-p.md"), 1u);
+  EXPECT_EQ(both->count("entities/Moor-p.md"), 1u);
+  EXPECT_NE(both->at("entities/Ann-c.md").find("Parent: [[Keep-p|Keep]]"), std::string::npos);
+
   const ViewBranchNotice branch{"Branch: What if?", "This is not canon."};
   auto marked = write_world_entity_view(*world, &branch);
   ASSERT_TRUE(marked);

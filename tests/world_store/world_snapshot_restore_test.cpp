@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/branches/branch_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {
@@ -84,6 +85,37 @@ TEST_F(WorldRestoreTest, ASnapshotThatCannotGoBackIsRefused) {
   auto newer = prepare_world_snapshot_restore(book / "world.json", "s.json.gz");
   ASSERT_FALSE(newer);
   EXPECT_EQ(newer.error().rfind("Unsupported World schema version.", 0), 0u) << newer.error();
+}
+
+// A branch's World keeps the branch's identity whatever the snapshot carries.
+class BranchWorldRestoreTest : public BranchTest {};
+
+TEST_F(BranchWorldRestoreTest, ASnapshotWithoutTheIdentityGoesBackWithTheBranchs) {
+  const auto created = branch_ok(make_book());
+  const fs::path copy = created.project_path;
+  auto current = json::parse(read_text(copy / "world.json"));
+  ASSERT_TRUE(current) << current.error();
+  const json::Value* identity = current->find("experimentalBranch");
+  ASSERT_NE(identity, nullptr);
+  const json::Value kept = *identity;
+  json::Value plain = *current;
+  plain.as_object().erase("experimentalBranch");
+  plain.as_object().insert_or_assign("schemaVersion", json::Value(37ull));
+  const std::string snapshot_text = json::write_compact(plain);
+  fs::create_directories(copy / "world-snapshots");
+  write_text(copy / "world-snapshots" / "s.json.gz", gzip_bytes(snapshot_text).value());
+
+  auto prepared = prepare_world_snapshot_restore(copy / "world.json", "s.json.gz");
+  ASSERT_TRUE(prepared) << prepared.error();
+  EXPECT_EQ(prepared->snapshot_sha256, content_hash_hex(snapshot_text));
+  auto written = json::parse(prepared->bytes);
+  ASSERT_TRUE(written) << written.error();
+  const json::Value* stamped = written->find("experimentalBranch");
+  ASSERT_NE(stamped, nullptr);
+  EXPECT_EQ(*stamped, kept);
+  for (const char* key : {"id", "name", "baseBookId", "baseWorldId"}) EXPECT_NE(stamped->find(key), nullptr);
+  // Written in the normalised form.
+  EXPECT_EQ(prepared->bytes, json::write_pretty(*written));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "src/commands/projects/project_guards.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/epub/provenance_mark.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
@@ -125,7 +126,7 @@ app::Answer provenance_qr_png(app::Call& call) {
   if (!png) return std::move(png).take_error();
   if (auto allowed = p::ensure_output_outside_pending_recovery(dest); !allowed)
     return std::move(allowed).take_error();
-  if (auto written = p::write_file_directly(
+  if (auto written = p::write_file_atomically(
           dest, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
       !written)
     return std::move(written).take_error();

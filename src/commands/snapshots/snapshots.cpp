@@ -115,7 +115,8 @@ app::Answer review_world_snapshot_restore(app::Call& call) {
   auto name = call.arg<std::string>("file");
   auto& state = call.state<app::CollabState>("state");
   return record_or_error(with_live_session_guard<p::WorldRestoreReview>(
-      state, [&]() -> Result<p::WorldRestoreReview> { return p::compute_world_restore_review(file, name); }));
+      state,
+      [&]() -> Result<p::WorldRestoreReview> { return p::build_world_snapshot_restore_review(file, name); }));
 }
 
 app::Answer restore_world_snapshot(app::Call& call) {

@@ -212,7 +212,18 @@ Result<WorldLookup> world_for_series_lookup(const std::string& series_id, const 
   return lookup;
 }
 
-std::string world_for_book_result_to_json(const WorldLookup& lookup) { return j::write_compact(lookup); }
+std::string world_for_book_result_to_json(const WorldLookup& lookup) {
+  constexpr std::size_t kAnswerRoomLimit = std::size_t{512} << 20;
+  // Room for the whole answer at once, judged by the stored file (its pretty form is the larger):
+  // the writer's runs then never grow by copying themselves into ever larger memory.
+  std::string out;
+  if (lookup.world && lookup.world_file) {
+    if (auto info = p::link_metadata(*lookup.world_file); info && info->has_value())
+      out.reserve(std::min<std::size_t>(static_cast<std::size_t>((*info)->st_size), kAnswerRoomLimit) + 4096);
+  }
+  j::write_compact(lookup, out);
+  return out;
+}
 
 Result<void> repair_series_world_path(const std::string& series_id, const std::string& world_dir) {
   // The folder checked is the folder stored: the trimmed text.

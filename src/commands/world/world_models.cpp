@@ -30,7 +30,7 @@ app::Answer world_write_reference_model(app::Call& call) {
   auto name = call.arg<std::string>("name");
   auto base64 = call.arg<std::string>("base64");
   auto stored = on_pool<model::WorldReferenceModel>(call, [&] {
-    return persistence::store_reference_model(world_file, name, base64, exporting::base64_decode);
+    return persistence::store_model_asset(world_file, name, base64, exporting::base64_decode);
   });
   if (!stored) return std::move(stored).take_error();
   return app::record_answer(*stored);
@@ -63,17 +63,20 @@ app::Answer world_export_reference_model(app::Call& call) {
 
 // A picture of the World's images folder, decoded within the picture limits and always written
 // again as PNG: nothing reaches the window as it was stored.
+Result<std::string> read_guest_image_data_url(const std::filesystem::path& world_file,
+                                              std::string_view name) {
+  auto bytes = persistence::read_guest_image_bytes(world_file, name);
+  if (!bytes) return std::move(bytes).take_error();
+  auto png =
+      looks_like_svg(*bytes) ? domain::sanitize_svg_image(*bytes) : domain::reencode_raster_as_png(*bytes);
+  if (auto* refused = std::get_if<std::string>(&png)) return make_error(*refused);
+  return "data:image/png;base64," + exporting::base64_encode(std::get<domain::ReencodedPicture>(png).png);
+}
+
 app::Answer world_read_guest_image(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");
   auto name = call.arg<std::string>("name");
-  auto url = on_pool<std::string>(call, [&]() -> Result<std::string> {
-    auto bytes = persistence::read_guest_image_bytes(world_file, name);
-    if (!bytes) return std::move(bytes).take_error();
-    auto png =
-        looks_like_svg(*bytes) ? domain::sanitize_svg_image(*bytes) : domain::reencode_raster_as_png(*bytes);
-    if (auto* refused = std::get_if<std::string>(&png)) return make_error(*refused);
-    return "data:image/png;base64," + exporting::base64_encode(std::get<domain::ReencodedPicture>(png).png);
-  });
+  auto url = on_pool<std::string>(call, [&] { return read_guest_image_data_url(world_file, name); });
   if (!url) return std::move(url).take_error();
   return app::string_answer(*url);
 }

@@ -1,6 +1,9 @@
 #include "src/commands/world/world_store_commands.hpp"
 
 #include <future>
+#include <memory>
+#include <mutex>
+#include <system_error>
 
 #include "json/member_texts.hpp"
 #include "json/text.hpp"
@@ -103,9 +106,30 @@ app::Answer world_create_for_book(app::Call& call) {
   return world_answer(*world);
 }
 
+// A World of many entries takes a while to give back to the allocator (a fifth of an open of
+// 10,000 entries): the answer goes out first and the World is freed beside it. At most one World
+// waits to be freed, so opening after opening never holds more than one spare World.
+constexpr std::size_t kFreedBeside = 1000;
+std::mutex release_mutex;
+std::future<void> release_pending;
+
+void release_after_answer(WorldLookup&& lookup) {
+  if (!lookup.world || lookup.world->entities.size() < kFreedBeside) return;
+  auto world = std::make_unique<model::World>(std::move(*lookup.world));
+  std::lock_guard lock(release_mutex);
+  if (release_pending.valid()) release_pending.wait();
+  try {
+    release_pending = std::async(std::launch::async, [held = std::move(world)]() mutable { held.reset(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the World is freed here, as the lambda that held it is dropped.
+  }
+}
+
 app::Answer lookup_answer(Result<WorldLookup> lookup) {
   if (!lookup) return std::move(lookup).take_error();
-  return world_for_book_result_to_json(*lookup);
+  std::string answer = world_for_book_result_to_json(*lookup);
+  release_after_answer(std::move(*lookup));
+  return answer;
 }
 
 app::Answer world_for_book(app::Call& call) {

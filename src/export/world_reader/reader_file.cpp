@@ -42,8 +42,10 @@ Result<void> write_reader_file(const fs::path& world_file, const model::World& e
     return make_error(std::string("The reader output must be a regular file."));
   const fs::path world_folder = world_file.parent_path();
   if (world_folder.empty()) return make_error(std::string("The World folder is missing."));
-  const fs::path images = fs::weakly_canonical(world_folder, error) / "world";
-  if (persistence::path_within(*target, images))
+  // The images folder as it resolves: a linked "world" folder counts where it leads. A World
+  // without one has no pictures to guard.
+  const fs::path images = fs::canonical(world_folder / "world", error);
+  if (!error && persistence::path_within(*target, images))
     return make_error(std::string("Save the reader outside the source World's image folder."));
   if (auto gate = persistence::ensure_output_outside_pending_recovery(*target); !gate)
     return make_error(std::string(gate.error()));

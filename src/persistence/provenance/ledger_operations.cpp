@@ -1,10 +1,11 @@
 #include "src/persistence/provenance/ledger_operations.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 #include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/provenance/ledger_reports.hpp"
@@ -35,14 +36,6 @@ void hide_token(std::optional<model::LedgerCertificate>& certificate) {
 }
 
 }  // namespace
-
-Result<void> write_file_directly(const fs::path& dest, std::string_view bytes) {
-  std::ofstream out(dest, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.flush();
-  if (!out) return make_error(std::error_code(errno, std::generic_category()).message());
-  return {};
-}
 
 namespace {
 
@@ -114,11 +107,11 @@ model::LedgerExport build_ledger_export(const fs::path& project) {
     const ChainCheck check = check_segment(segment);
     document.devices.push_back({check.intact, check.broken_at_seq, segment});
   }
-  std::error_code error;
   std::vector<fs::path> kept;
-  for (fs::directory_iterator it(project / "provenance" / "set-aside", error), end; !error && it != end;
-       it.increment(error))
-    kept.push_back(it->path());
+  const fs::path set_aside = project / "provenance" / "set-aside";
+  if (auto entries = list_folder(set_aside))
+    for (const auto& entry : *entries)
+      if (entry.type == EntryType::File) kept.push_back(set_aside / entry.name);
   std::sort(kept.begin(), kept.end(),
             [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   for (const auto& path : kept) {
@@ -134,7 +127,7 @@ Result<void> export_provenance_ledger(const fs::path& project, const fs::path& d
   auto guard = storage_lock();
   if (auto allowed = ensure_output_outside_pending_recovery(dest); !allowed) return allowed;
   const std::string text = json::write_pretty(build_ledger_export(project));
-  if (auto written = write_file_directly(dest, text); !written)
+  if (auto written = write_file_atomically(dest, text); !written)
     return make_error("The ledger copy could not be written: " + written.error());
   return {};
 }

@@ -43,10 +43,6 @@ Result<model::LedgerSummary> record_provenance_events(const std::filesystem::pat
 // Nothing when no chain holds an event.
 std::optional<std::string> gather_certificate_request(const std::filesystem::path& project,
                                                       const std::string& title, const std::string& author);
-// Creates or replaces `dest` in place (not atomically), for copies the author asked for; the
-// system's text on failure.
-Result<void> write_file_directly(const std::filesystem::path& dest, std::string_view bytes);
-
 // Takes in the segments of other copies of the book: missing ones are added, longer versions of
 // the same chain extend, and whatever cannot be reconciled is kept in "provenance/set-aside".
 Result<model::LedgerMergeResult> reconcile_provenance_ledger(

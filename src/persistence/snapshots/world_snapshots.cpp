@@ -131,7 +131,8 @@ Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, s
   return WorldSnapshotRead{std::move(*bytes), std::move(*world)};
 }
 
-Result<WorldRestoreReview> compute_world_restore_review(const fs::path& world_file, std::string_view file) {
+Result<WorldRestoreReview> build_world_snapshot_restore_review(const fs::path& world_file,
+                                                               std::string_view file) {
   auto lock = storage_lock();
   // The snapshot is read with this history's own texts before the restore's deeper checks.
   if (auto read = read_world_snapshot_file(world_file, file); !read) return std::move(read).take_error();
@@ -153,7 +154,7 @@ Result<WorldRestoreReview> compute_world_restore_review(const fs::path& world_fi
 Result<model::World> write_restored_world_snapshot(const fs::path& world_file, std::string_view file,
                                                    const WorldRestoreReview& expected) {
   auto lock = storage_lock();
-  auto fresh = compute_world_restore_review(world_file, file);
+  auto fresh = build_world_snapshot_restore_review(world_file, file);
   if (!fresh) return std::move(fresh).take_error();
   if (!(*fresh == expected))
     return make_error(

@@ -52,8 +52,8 @@ struct WorldRestoreReview {
 SORVEL_JSON_RECORD(WorldRestoreReview);
 
 // Both under the storage lock; the callers hold the live-session guard first.
-Result<WorldRestoreReview> compute_world_restore_review(const std::filesystem::path& world_file,
-                                                        std::string_view file);
+Result<WorldRestoreReview> build_world_snapshot_restore_review(const std::filesystem::path& world_file,
+                                                               std::string_view file);
 Result<model::World> write_restored_world_snapshot(const std::filesystem::path& world_file,
                                                    std::string_view file, const WorldRestoreReview& expected);
 

@@ -1,8 +1,10 @@
 #include "src/persistence/world_store/world_file_store.hpp"
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -32,12 +34,16 @@ std::atomic<bool> world_save_poisoned{false};
 // with the branch record they carry. A stored file with exactly that identity (device, inode,
 // size and both change times) is that same file, so the checks of its content need not read
 // 30 MB again; any other writer changes the identity and the file is read and checked anew.
+// A World only opened is kept too, for its branch record alone: the gate before a write takes
+// that record from the opening instead of reading the file a second time, but a save still
+// checks such a file in full.
 struct CheckedWorld {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{}, changed{};
   std::optional<model::ExperimentalBranch> record;
+  bool checked_in_full = true;
 };
 std::mutex checked_worlds_mutex;
 std::map<std::string, CheckedWorld> checked_worlds;
@@ -60,30 +66,54 @@ void forget_checked(const fs::path& world_file) {
   checked_worlds.erase(world_file.string());
 }
 
-void remember_checked(const fs::path& world_file, const struct stat& st,
-                      std::optional<model::ExperimentalBranch> record) {
-  std::lock_guard lock(checked_worlds_mutex);
-  if (checked_worlds.size() >= kCheckedWorldsKept) checked_worlds.clear();
-  checked_worlds[world_file.string()] = {st.st_dev,  st.st_ino,  st.st_size,
-                                         st.st_mtim, st.st_ctim, std::move(record)};
-}
-
-// The branch record of the stored file when it is still the file last written or checked there.
-std::optional<std::optional<model::ExperimentalBranch>> known_record(const fs::path& world_file) {
-  auto now = regular_file_identity(world_file);
-  if (!now) return std::nullopt;
-  std::lock_guard lock(checked_worlds_mutex);
-  auto found = checked_worlds.find(world_file.string());
-  if (found == checked_worlds.end()) return std::nullopt;
-  const CheckedWorld& known = found->second;
+struct stat identity_of(const CheckedWorld& known) {
   struct stat seen {};
   seen.st_dev = known.device;
   seen.st_ino = known.inode;
   seen.st_size = known.size;
   seen.st_mtim = known.modified;
   seen.st_ctim = known.changed;
-  if (!same_file(*now, seen)) return std::nullopt;
+  return seen;
+}
+
+void remember_checked(const fs::path& world_file, const struct stat& st,
+                      std::optional<model::ExperimentalBranch> record, bool in_full = true) {
+  std::lock_guard lock(checked_worlds_mutex);
+  if (!in_full) {
+    // An opening never demotes the same file checked in full.
+    auto found = checked_worlds.find(world_file.string());
+    if (found != checked_worlds.end() && found->second.checked_in_full &&
+        same_file(st, identity_of(found->second)))
+      return;
+  }
+  if (checked_worlds.size() >= kCheckedWorldsKept) checked_worlds.clear();
+  checked_worlds[world_file.string()] = {st.st_dev,  st.st_ino,         st.st_size, st.st_mtim,
+                                         st.st_ctim, std::move(record), in_full};
+}
+
+// The branch record of the stored file when it is still the file last written or checked there
+// (or, when `opened_will_do`, last opened there).
+std::optional<std::optional<model::ExperimentalBranch>> known_record(const fs::path& world_file,
+                                                                     bool opened_will_do = false) {
+  auto now = regular_file_identity(world_file);
+  if (!now) return std::nullopt;
+  std::lock_guard lock(checked_worlds_mutex);
+  auto found = checked_worlds.find(world_file.string());
+  if (found == checked_worlds.end()) return std::nullopt;
+  const CheckedWorld& known = found->second;
+  if (!known.checked_in_full && !opened_will_do) return std::nullopt;
+  if (!same_file(*now, identity_of(known))) return std::nullopt;
   return known.record;
+}
+
+// The branch record of a World just read from `bytes`, as the ownership check would read it from
+// the same bytes: a text that reads as a World and never names the record has none. A text that
+// names it is left to the ownership check.
+bool opened_without_branch_record(std::string_view bytes) {
+  // memmem skips ahead by the key's length; a search led by the key's first letter stops at
+  // every 'e' of the World's texts.
+  constexpr std::string_view key = "experimentalBranch";
+  return ::memmem(bytes.data(), bytes.size(), key.data(), key.size()) == nullptr;
 }
 
 // The checks of the file already on disk: the versions, the parts this release must keep, that
@@ -164,12 +194,28 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   }
   auto info = followed_metadata(world_file);
   if (!info || !info->has_value()) return Answer{};
+  const auto before = regular_file_identity(world_file);
   auto text = read_file(world_file, FileKind::Record, Links::Follow);
   if (!text) return make_error(damaged_text(world_file, "IO error: " + text.error()));
+  // The search for a branch record runs beside the reading of the World.
+  std::future<bool> unnamed;
+  if (before) {
+    try {
+      unnamed = std::async(std::launch::async, [&] { return opened_without_branch_record(*text); });
+    } catch (const std::system_error&) {
+      unnamed = std::async(std::launch::deferred, [&] { return opened_without_branch_record(*text); });
+    }
+  }
   auto world = model::world_from_json_text(*text);
+  const bool without_record = unnamed.valid() && unnamed.get();
   if (!world) return make_error(damaged_text(world_file, "JSON error: " + world.error()));
   if (auto maps = model::validate_world_drawn_maps(*world); !maps)
     return make_error(damaged_text(world_file, maps.error()));
+  // The bytes just read are the file's while its identity held across the reading.
+  if (without_record) {
+    if (auto after = regular_file_identity(world_file); after && same_file(*before, *after))
+      remember_checked(world_file, *before, std::nullopt, false);
+  }
   return Answer(std::move(*world));
 }
 
@@ -193,6 +239,9 @@ Result<std::optional<WorldBranchState>> load_world_for_write(const fs::path& wor
     return std::move(recovered).take_error();
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
     return std::move(gate).take_error();
+  // The file last opened, written or checked here is not read again for its branch record.
+  if (auto known = known_record(world_file, true))
+    return load_canonical_world_checked(world_file, nullptr, *known);
   auto record = check_branch_ownership(world_file);
   if (!record) return std::move(record).take_error();
   return load_canonical_world_checked(world_file, nullptr, *record);

@@ -171,10 +171,11 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
     base_names.push_back(entity_file_name(entity.name, entity.id));
     ++group_counts[lower_case(base_names.back())];
   }
+  // Each page is stored under its entry's own stem; links by identifier take the last entry of
+  // that identifier.
+  const auto own_stems = assign_entity_file_stems(entities, base_names, group_counts);
   std::map<std::string, std::string> stems;
-  for (auto& [id, stem] : assign_entity_file_stems(entities, base_names, group_counts)) {
-    stems.insert_or_assign(id, stem);
-  }
+  for (const auto& [id, stem] : own_stems) stems.insert_or_assign(id, stem);
   const std::string notice = prepend_branch_notice(branch, "");
 
   WorldEntityView view;
@@ -218,7 +219,7 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
     if (!entity.parent_id.empty()) {
       for (std::size_t p = 0; p < entities.size(); ++p) {
         if (entities[p].id != entity.parent_id) continue;
-        page += "\nParent: [[" + stems[entities[p].id] + "|" + entities[p].name + "]]\n";
+        page += "\nParent: [[" + own_stems[p].second + "|" + entities[p].name + "]]\n";
         break;
       }
     }
@@ -227,7 +228,7 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
     for (const auto& [field, value] : entity.fields) {
       page += "\n## " + field + "\n\n" + rewrite_entry_links(value, entities, stems, "../world/") + "\n";
     }
-    view.insert_or_assign("entities/" + stems[entity.id] + ".md", std::move(page));
+    view.insert_or_assign("entities/" + own_stems[i].second + ".md", std::move(page));
   }
 
   const std::string world_name = trim_unicode_space(world.name);

@@ -80,6 +80,12 @@ Result<fs::path> images_folder_made(const fs::path& world_file) {
   return folder;
 }
 
+// The answer of an import's copy: the name stored under, or the copy's failure in words.
+Result<std::string> copy_map_image_result(const Result<void>& written, std::string candidate) {
+  if (!written) return make_error("Could not copy that image into the world: " + written.error());
+  return candidate;
+}
+
 // The last component of a stored name, or empty when it has none ("", ".", "..").
 std::string stored_file_name(std::string_view name) {
   std::string file_name = last_component(fs::path(std::string(name)));
@@ -201,10 +207,7 @@ Result<std::string> import_map_image(const fs::path& world_file, const fs::path&
     if (auto kept = check(*bytes, map_picture_kind(file_name)); !kept) return std::move(kept).take_error();
   }
   // The name is taken only when nothing appeared there meanwhile: nothing stored is replaced.
-  if (auto written = write_new_file_atomically(*folder / candidate, *bytes); !written) {
-    return make_error("Could not copy that image into the world: " + written.error());
-  }
-  return candidate;
+  return copy_map_image_result(write_new_file_atomically(*folder / candidate, *bytes), candidate);
 }
 
 }  // namespace sorvel::persistence

@@ -99,7 +99,7 @@ Result<void> check_zip(std::string_view bytes) {
 
 }  // namespace
 
-Result<void> validate_model_bytes(std::string_view bytes, std::string_view extension) {
+Result<void> check_model_bytes(std::string_view bytes, std::string_view extension) {
   if (extension == "glb") return check_glb(bytes);
   if (extension == "stl") return check_stl(bytes);
   if (extension == "obj") return check_obj(bytes);

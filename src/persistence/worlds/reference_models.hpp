@@ -21,14 +21,14 @@ inline constexpr std::uint64_t kReferenceModelBase64Limit = 69'905'068;  // its 
 using Base64Decoder = Result<std::string> (*)(std::string_view text);
 
 // The lower-cased extension after the last ".", when it is glb, obj, stl, ply or zip.
-std::optional<std::string> reference_model_extension(std::string_view name);
+std::optional<std::string> model_type_from_name(std::string_view name);
 
 // "world" in the canonical folder of the World file; refused when it is a symbolic link.
 Result<std::filesystem::path> world_assets_folder(const std::filesystem::path& world_file);
 
 // Whether the bytes are a model of that kind: a self-contained binary glTF 2.0, an OBJ, STL or
 // PLY mesh, or a ZIP bundle. Nothing is converted.
-Result<void> validate_model_bytes(std::string_view bytes, std::string_view extension);
+Result<void> check_model_bytes(std::string_view bytes, std::string_view extension);
 
 // The stored model `asset` ("model-", a UUID, a model extension) of the World's assets folder:
 // a plain file, no link, at most 50 MiB, whose bytes pass the checks of its kind; answered
@@ -51,8 +51,8 @@ bool is_safe_image_name(std::string_view name);
 // "imageTooLarge" (a folder, a link, a FIFO or more than the limit). Takes no lock.
 Result<std::string> read_guest_image_bytes(const std::filesystem::path& world_file, std::string_view name);
 
-Result<model::WorldReferenceModel> store_reference_model(const std::filesystem::path& world_file,
-                                                         std::string_view name, std::string_view base64,
-                                                         Base64Decoder decode);
+Result<model::WorldReferenceModel> store_model_asset(const std::filesystem::path& world_file,
+                                                     std::string_view name, std::string_view base64,
+                                                     Base64Decoder decode);
 
 }  // namespace sorvel::persistence

@@ -43,7 +43,7 @@ class ReferenceModelTest : public TempFolderTest {
   fs::path world() const { return root() / "Marches/world.json"; }
   Result<model::WorldReferenceModel> store(const std::string& name, const std::string& base64,
                                            const fs::path& file = {}) {
-    return store_reference_model(file.empty() ? world() : file, name, base64, base64_decode);
+    return store_model_asset(file.empty() ? world() : file, name, base64, base64_decode);
   }
   std::size_t stored_files() const {
     if (!fs::exists(root() / "Marches/world")) return 0;
@@ -142,10 +142,11 @@ TEST_F(ReferenceModelTest, WorldAndFolderRefusals) {
   const std::string newer =
       R"({"schemaVersion":38,"id":"w","name":"Marches","createdAt":"c","updatedAt":"u","newerPart":[1]})";
   write_text(world(), newer);
-  EXPECT_EQ(store("a.obj", obj).error(),
-            "Your world file appears to be damaged and could not be read (" + world().string() +
-                "): JSON error: Unsupported World schema version. Open this file with a compatible newer Sorvel; "
-                "the original has not been changed. at line 1 column 19");
+  EXPECT_EQ(
+      store("a.obj", obj).error(),
+      "Your world file appears to be damaged and could not be read (" + world().string() +
+          "): JSON error: Unsupported World schema version. Open this file with a compatible newer Sorvel; "
+          "the original has not been changed. at line 1 column 19");
   EXPECT_EQ(read_text(world()), newer);
   EXPECT_EQ(stored_files(), 0u);
 
@@ -181,7 +182,7 @@ TEST(ModelBytes, KindsAndTheirChecks) {
       {kObj, "zip", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(validate_model_bytes(c.bytes, c.kind).ok(), c.valid) << c.kind << " " << c.bytes.size();
+    EXPECT_EQ(check_model_bytes(c.bytes, c.kind).ok(), c.valid) << c.kind << " " << c.bytes.size();
   }
 }
 

@@ -189,7 +189,7 @@ Result<std::string> prepare_reader_glb(std::string_view bytes, std::string_view 
   const std::string ext = lower_extension(asset);
   if (ext == "zip") return pack_bundle(bytes);
   if (ext != "glb") return make_error(std::string(kOtherKinds));
-  if (auto valid = persistence::validate_model_bytes(bytes, "glb"); !valid)
+  if (auto valid = persistence::check_model_bytes(bytes, "glb"); !valid)
     return make_error(std::string(kNotSelfContained));
   auto document = json::parse(bytes.substr(20, u32(bytes, 12)));
   if (!document || needs_missing_decoder(*document)) return make_error(std::string(kNotSelfContained));

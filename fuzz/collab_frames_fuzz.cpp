@@ -1,5 +1,5 @@
-// libFuzzer target for the collaboration wire: the frame decoder and the message reader, the
-// host's handshake and guest-frame handling on a live session, and the address checks.
+// libFuzzer target for the collaboration wire: the frame decoder, the message and relay
+// message readers, the host's handshake and guest-frame handling on a live session, and the address checks.
 // A frame that decodes must encode again, compressed or not, to a frame that decodes to the
 // same message.
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "src/collab_client/frame_codec.hpp"
 #include "src/collab_relay/relay_address.hpp"
+#include "src/collab_relay/relay_messages.hpp"
 #include "src/collab_server/guest_frames.hpp"
 #include "src/collab_server/host_handshake.hpp"
 #include "src/collab_server/invitations.hpp"
@@ -55,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto joined = host_connection_handshake(*session, attempts, "peer", in, sink);
   if (joined.result == HandshakeResult::Joined) host_handle_guest_frame(*session, joined.guest_id, 0, in);
 
+  if (auto relay = parse_relay_msg(in)) {
+    auto again = parse_relay_msg(write_relay_msg(*relay));
+    if (!again || !(*again == *relay)) fail("a relay message does not survive being written");
+  }
+  (void)relay_room_error(in);
   (void)check_relay_address(in, true);
   (void)is_valid_session_host(in);
   (void)check_author_code(in);

@@ -75,3 +75,29 @@ TEST(RelayAddress, OnlyASecureAddressCarriesTheTokenUnlessTestsAllowLoopback) {
 
 }  // namespace
 }  // namespace sorvel::collab
+
+#include "src/collab_server/host_addresses.hpp"
+
+namespace sorvel::collab {
+namespace {
+
+TEST(LanInvitation, NamesTheFirstAddressOrLoopbackWhenThereIsNone) {
+  auto inv = lan_invitation("ABCD2345", 5123, {"10.1.2.3", "10.1.2.3", "10.1.2.3"});
+  EXPECT_EQ(inv.link, "sorvel://session/join?h=10.1.2.3&p=5123&c=ABCD2345");
+  EXPECT_EQ(*inv.ips, std::vector<std::string>{"10.1.2.3"});
+  auto none = lan_invitation("ABCD2345", 5123, {"127.0.0.1"});
+  EXPECT_EQ(none.link, "sorvel://session/join?h=127.0.0.1&p=5123&c=ABCD2345");
+  EXPECT_EQ(
+      write_collab_invitation(none),
+      R"({"code":"ABCD2345","link":"sorvel://session/join?h=127.0.0.1&p=5123&c=ABCD2345","transport":"lan",)"
+      R"("port":5123,"ips":[]})");
+}
+
+TEST(LanInvitation, AProbeTowardsLoopbackGivesLoopbackAndBadProbesAreSkipped) {
+  EXPECT_EQ(probe_local_addresses({"127.0.0.1:9", "not-an-address:9", "nonsense"}),
+            std::vector<std::string>{"127.0.0.1"});
+  EXPECT_TRUE(order_host_addresses(probe_local_addresses({"127.0.0.1:9"})).empty());
+}
+
+}  // namespace
+}  // namespace sorvel::collab
